@@ -14,8 +14,8 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "App/MainFrame.h"
-#include "App/Zr7ProApp.h"
+#include "App/ui/MainFrame.h"
+#include "App/ui/Zr7ProApp.h"
 #include "libprs/common/FileHelpers.h"
 
 int main(int argc, char* argv[]) {

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "App/CommandIds.h"
+#include "App/core/CommandIds.h"
 #include "BoxTestKit.h"
 #include "DocTestKit.h"
 #include "libprs/common/TimeHelpers.h"

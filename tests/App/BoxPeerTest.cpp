@@ -19,11 +19,11 @@
 #include <fstream>
 #include <thread>
 
-#include "App/CommandIds.h"
-#include "App/FtpDownloadWindow.h"
-#include "App/MainFrame.h"
-#include "App/QtDocDialogs.h"
-#include "App/Zr7ProApp.h"
+#include "App/core/CommandIds.h"
+#include "App/ui/FtpDownloadWindow.h"
+#include "App/ui/MainFrame.h"
+#include "App/ui/QtDocDialogs.h"
+#include "App/ui/Zr7ProApp.h"
 #include "BoxTestKit.h"
 #include "DocTestKit.h"
 #include "FakeBox.h"

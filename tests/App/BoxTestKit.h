@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "App/FtpDownloadDlg.h"
-#include "App/Zr7AcqPrmDlg.h"
+#include "App/core/FtpDownloadDlg.h"
+#include "App/core/Zr7AcqPrmDlg.h"
 #include "libprs/box/BoxLink.h"
 
 // The download dialog's window: records what the logic shows; the controls

@@ -13,10 +13,10 @@
 
 #include <thread>
 
-#include "App/AcqPrmWindow.h"
-#include "App/BoxLinkRelay.h"
-#include "App/DownloadProgressWindow.h"
-#include "App/FtpDownloadWindow.h"
+#include "App/ui/AcqPrmWindow.h"
+#include "App/ui/BoxLinkRelay.h"
+#include "App/ui/DownloadProgressWindow.h"
+#include "App/ui/FtpDownloadWindow.h"
 #include "BoxTestKit.h"
 #include "DocTestKit.h"
 #include "QtTestApp.h"

@@ -3,8 +3,8 @@
 // the gain edits that follow the gain type.
 #include <gtest/gtest.h>
 
-#include "App/PlotPrmWindow.h"
-#include "App/SetDisplayGainWindow.h"
+#include "App/ui/PlotPrmWindow.h"
+#include "App/ui/SetDisplayGainWindow.h"
 #include "QtTestApp.h"
 #include "platform/qt/ScriptedUiServices.h"
 

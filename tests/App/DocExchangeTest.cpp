@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "App/CommandIds.h"
+#include "App/core/CommandIds.h"
 #include "DocTestKit.h"
 #include "libprs/exchange/EdiSite.h"
 

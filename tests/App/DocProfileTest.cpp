@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "App/CommandIds.h"
+#include "App/core/CommandIds.h"
 #include "DocTestKit.h"
 
 namespace {

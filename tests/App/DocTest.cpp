@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "App/CommandIds.h"
-#include "App/RecentFileList.h"
+#include "App/core/CommandIds.h"
+#include "App/core/RecentFileList.h"
 #include "DocTestKit.h"
 
 namespace {

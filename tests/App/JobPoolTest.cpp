@@ -4,7 +4,7 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "App/JobPool.h"
+#include "App/core/JobPool.h"
 #include "libprs/common/TimeHelpers.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The grid control: text setters, editing, combo cells and focus behaviour.
-#include "App/LumGrid.h"
+#include "App/ui/LumGrid.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "App/MtPrcesDlg.h"
+#include "App/core/MtPrcesDlg.h"
 #include "TestSupport.h"
 #include "TsTestFiles.h"
 #include "platform/qt/ScriptedUiServices.h"

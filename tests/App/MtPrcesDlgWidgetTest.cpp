@@ -12,11 +12,11 @@
 
 #include <atomic>
 
-#include "App/JobPool.h"
-#include "App/LumGrid.h"
-#include "App/MtPrcesDlg.h"
-#include "App/MtPrcesDlgWidget.h"
-#include "App/QtDocDialogs.h"
+#include "App/core/JobPool.h"
+#include "App/ui/LumGrid.h"
+#include "App/core/MtPrcesDlg.h"
+#include "App/ui/MtPrcesDlgWidget.h"
+#include "App/ui/QtDocDialogs.h"
 #include "QtTestApp.h"
 #include "TestSupport.h"
 #include "TsTestFiles.h"

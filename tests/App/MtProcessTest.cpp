@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
-#include "App/CommandIds.h"
-#include "App/MtProcessing.h"
+#include "App/core/CommandIds.h"
+#include "App/core/MtProcessing.h"
 #include "DocTestKit.h"
 #include "SynthSite.h"
 #include "TsTestFiles.h"

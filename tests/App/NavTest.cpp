@@ -3,8 +3,8 @@
 // enabling rules of the document's and the view's commands.
 #include <gtest/gtest.h>
 
-#include "App/CommandIds.h"
-#include "App/Zr7ProView.h"
+#include "App/core/CommandIds.h"
+#include "App/core/Zr7ProView.h"
 #include "DocTestKit.h"
 
 namespace {

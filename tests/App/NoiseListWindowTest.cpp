@@ -7,8 +7,8 @@
 #include <QCheckBox>
 #include <QPushButton>
 
-#include "App/LumGrid.h"
-#include "App/NoiseListWindow.h"
+#include "App/ui/LumGrid.h"
+#include "App/ui/NoiseListWindow.h"
 #include "DocTestKit.h"
 #include "QtTestApp.h"
 #include "libprs/common/TimeHelpers.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "App/CommandIds.h"
+#include "App/core/CommandIds.h"
 #include "DocTestKit.h"
 #include "NoiseRecords.h"
 #include "libprs/common/TimeHelpers.h"

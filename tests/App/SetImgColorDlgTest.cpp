@@ -3,8 +3,8 @@
 // and the checks of their OK.
 #include <gtest/gtest.h>
 
-#include "App/SetImgClrLvlDlg.h"
-#include "App/SetImgColorDlg.h"
+#include "App/core/SetImgClrLvlDlg.h"
+#include "App/core/SetImgColorDlg.h"
 #include "libprs/plot/ImgPrm.h"
 #include "platform/qt/ScriptedUiServices.h"
 

@@ -9,9 +9,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "App/LumGrid.h"
-#include "App/SetImgColorDlg.h"
-#include "App/SetImgColorWindow.h"
+#include "App/ui/LumGrid.h"
+#include "App/core/SetImgColorDlg.h"
+#include "App/ui/SetImgColorWindow.h"
 #include "QtTestApp.h"
 #include "platform/qt/ScriptedUiServices.h"
 

@@ -5,9 +5,9 @@
 
 #include <fstream>
 
-#include "App/InputStrikeDlg.h"
-#include "App/Zr7ProApp.h"
-#include "App/Zr7Bar.h"
+#include "App/ui/InputStrikeDlg.h"
+#include "App/ui/Zr7ProApp.h"
+#include "App/ui/Zr7Bar.h"
 #include "QtTestApp.h"
 #include "DocTestKit.h"
 #include "platform/qt/QtCommandBinder.h"

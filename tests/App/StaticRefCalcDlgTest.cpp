@@ -3,7 +3,7 @@
 
 #include <QLineEdit>
 
-#include "App/StaticRefCalcDlg.h"
+#include "App/ui/StaticRefCalcDlg.h"
 #include "QtTestApp.h"
 #include "platform/qt/ScriptedUiServices.h"
 

@@ -8,7 +8,7 @@
 #include <cfloat>
 #include <functional>
 
-#include "App/CommandIds.h"
+#include "App/core/CommandIds.h"
 #include "TsTestFiles.h"
 #include "ViewTestKit.h"
 #include "libprs/common/TextHelpers.h"

@@ -5,10 +5,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 
-#include "App/CheckCurSiteTsWindow.h"
-#include "App/DelRmtFileWindow.h"
-#include "App/GoToRecWindow.h"
-#include "App/TsFileInfoWindow.h"
+#include "App/ui/CheckCurSiteTsWindow.h"
+#include "App/ui/DelRmtFileWindow.h"
+#include "App/ui/GoToRecWindow.h"
+#include "App/ui/TsFileInfoWindow.h"
 #include "DocTestKit.h"
 #include "QtTestApp.h"
 

@@ -8,8 +8,8 @@
 #include <map>
 #include <memory>
 
-#include "App/CommandIds.h"
-#include "App/Zr7ProView.h"
+#include "App/core/CommandIds.h"
+#include "App/core/Zr7ProView.h"
 #include "DocTestKit.h"
 #include "PlotTestKit.h"
 #include "ViewTestKit.h"

@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 
-#include "App/Zr7ProView.h"
+#include "App/core/Zr7ProView.h"
 #include "DocTestKit.h"
 #include "platform/dc/RecordingDc.h"
 

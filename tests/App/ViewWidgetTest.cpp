@@ -8,8 +8,8 @@
 
 #include <random>
 
-#include "App/ViewWidget.h"
-#include "App/Zr7ProView.h"
+#include "App/ui/ViewWidget.h"
+#include "App/core/Zr7ProView.h"
 #include "DocTestKit.h"
 #include "QtTestApp.h"
 #include "SynthSite.h"

@@ -1,17 +1,29 @@
 # Fails when a file under libprs/ or platform/{archive,dc,ftp,net} includes a Qt
-# header or a header of App/ or platform/qt.
-set(dirs libprs platform/archive platform/dc platform/ftp platform/net)
-set(bad "")
-foreach(dir ${dirs})
-  file(GLOB_RECURSE files ${SOURCE_DIR}/${dir}/*.h ${SOURCE_DIR}/${dir}/*.cpp)
-  foreach(f ${files})
-    file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](Q[A-Za-z]+|Qt[A-Za-z]*/|App/|platform/qt/|qt/)")
-    if(lines)
-      list(APPEND bad "${f}: ${lines}")
-    endif()
+# header or a header of App/ or platform/qt, or when a file under App/core
+# includes a Qt header, a widget of App/ui or a Qt backend of platform/qt.
+function(find_bad_includes out pattern)
+  set(bad "")
+  foreach(dir ${ARGN})
+    file(GLOB_RECURSE files ${SOURCE_DIR}/${dir}/*.h ${SOURCE_DIR}/${dir}/*.cpp)
+    foreach(f ${files})
+      file(STRINGS ${f} lines REGEX "${pattern}")
+      if(lines)
+        list(APPEND bad "${f}: ${lines}")
+      endif()
+    endforeach()
   endforeach()
-endforeach()
+  set(${out} "${bad}" PARENT_SCOPE)
+endfunction()
+
+set(include "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+find_bad_includes(below "${include}(Q[A-Za-z]+|Qt[A-Za-z]*/|App/|platform/qt/|qt/)"
+                  libprs platform/archive platform/dc platform/ftp platform/net)
+# The document and view may use the Qt-free command map and user-interface
+# services interface, nothing else of platform/qt.
+find_bad_includes(core "${include}(Q[A-Za-z]+|Qt[A-Za-z]*/|App/ui/|platform/qt/(Q|Data|File))"
+                  App/core)
+set(bad ${below} ${core})
 if(bad)
   string(REPLACE ";" "\n" msg "${bad}")
-  message(FATAL_ERROR "Qt or App includes below App/:\n${msg}")
+  message(FATAL_ERROR "Qt, widget or App includes below their layer:\n${msg}")
 endif()

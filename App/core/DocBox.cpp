@@ -1,0 +1,97 @@
+// The document's side of the instrument link: the box commands and their
+// enabling, the download pane, the download folder kept in "DataFolder.txt",
+// and the waits for the box link's jobs.
+#include <filesystem>
+#include <fstream>
+
+#include "App/core/CommandIds.h"
+#include "App/core/FtpDownloadDlg.h"
+#include "App/core/Zr7AcqPrmDlg.h"
+#include "App/core/Zr7ProDoc.h"
+
+void CZr7ProDoc::MapBoxCommands() {
+  const auto idle = [this](CmdUI& ui) { ui.Enable(!m_boxLink->IsRunning()); };
+  OnCommand(Cmd::DownloadData, [this] { OnDownloadData(); });
+  OnUpdate(Cmd::DownloadData, idle);
+  OnCommand(Cmd::Disconnect, [this] { OnDisconnect(); });
+  OnUpdate(Cmd::Disconnect, [this](CmdUI& ui) { ui.Enable(m_boxLink->IsRunning()); });
+  OnCommand(Cmd::AcqPrm, [this] { OnAcqPrm(); });
+  OnUpdate(Cmd::AcqPrm, idle);
+  OnUpdate(Cmd::PaneDownload, [this](CmdUI& ui) { OnUpdateDownloadStatus(ui); });
+}
+
+BoxResult CZr7ProDoc::WaitForBox(std::future<BoxResult> job) {
+  if (!job.valid()) return {};
+  WaitCursor wait(m_ui);
+  return job.get();
+}
+
+bool CZr7ProDoc::PingBox(bool quiet) {
+  const bool reachable = WaitForBox(m_boxLink->PingBox()).ok;
+  if (!reachable && !quiet) m_ui.Message(BoxNotReachableText(m_boxLink->Settings()));
+  return reachable;
+}
+
+bool CZr7ProDoc::ConnectAndListBoxFiles() { return WaitForBox(m_boxLink->ConnectAndList()).ok; }
+
+bool CZr7ProDoc::ReadBoxStartUpPrm(CZr7AcqPrm& prm) {
+  const BoxResult r = WaitForBox(m_boxLink->ReadStartUpPrm());
+  if (!r.ok || !r.prm) return false;
+  prm = *r.prm;
+  return true;
+}
+
+std::future<BoxResult> CZr7ProDoc::DownloadFiles(int32_t first, int32_t last) {
+  const auto size = static_cast<int32_t>(m_boxLink->RemoteFiles().size());
+  if (size == 0) return {};
+  const bool allRows = first == 0 && last == size - 1;
+  return m_boxLink->StartDownload(allRows ? DownloadKind::All : DownloadKind::Selected, first, last);
+}
+
+bool CZr7ProDoc::DownloadInBackground() { return m_boxLink->StartDownload(DownloadKind::Background).valid(); }
+
+std::future<BoxResult> CZr7ProDoc::StopAndLogOut() {
+  // The log-out is queued behind the stopped run, so it never meets a transfer.
+  m_boxLink->StopDownload();
+  return m_boxLink->Disconnect();
+}
+
+void CZr7ProDoc::WriteDataFolder(const std::string& folder) {
+  if (folder.empty()) return;
+  m_boxLink->SetLocalFolder(folder);
+  const std::filesystem::path target = m_folders.WritePath("DataFolder.txt");
+  const std::filesystem::path temp = target.parent_path() / ".DataFolder.txt.saving";
+  std::error_code ec;
+  std::filesystem::create_directories(target.parent_path(), ec);
+  std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+  out << folder;
+  out.close();
+  if (out) std::filesystem::rename(temp, target, ec);
+  if (!out || ec) std::filesystem::remove(temp, ec);
+}
+
+void CZr7ProDoc::OnDownloadData() {
+  if (!PingBox(false)) return;
+  CFtpDownloadDlg dialog(*this, ReadDataFolder(), m_boxLink->SiteGapMinutes(), m_boxLink->TodayOnly());
+  m_dialogs.RunFtpDownload(dialog);
+  if (dialog.EndedForBackground()) {
+    m_boxLink->SetTodayOnly(dialog.m_todayOnly);
+    m_boxLink->SetSiteGapMinutes(dialog.m_siteGapMinutes);
+    DownloadInBackground();
+  }
+  WriteDataFolder(dialog.m_folder);
+}
+
+void CZr7ProDoc::OnDisconnect() { StopAndLogOut(); }
+
+void CZr7ProDoc::OnAcqPrm() {
+  CZr7AcqPrmDlg dialog(*this);  // reads the box's start-up file
+  m_dialogs.RunAcqPrm(dialog);
+}
+
+void CZr7ProDoc::OnUpdateDownloadStatus(CmdUI& ui) {
+  ui.Enable(true);
+  // No file transferred yet: the pane keeps its text.
+  const std::string text = m_boxLink->DownloadStatus();
+  if (!text.empty()) ui.SetText(text);
+}

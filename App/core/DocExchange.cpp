@@ -1,0 +1,150 @@
+// The exchange-format commands: EDI and KZM exports of the sites, and the
+// imports that replace the site list by the sites of EDI, CSAMT USF or the
+// older box's "@" files.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/core/CommandIds.h"
+#include "App/core/Zr7ProDoc.h"
+#include "libprs/exchange/EdiSite.h"
+#include "libprs/exchange/ImportFinish.h"
+#include "libprs/exchange/KmzExport.h"
+#include "libprs/exchange/UsfFile.h"
+#include "libprs/exchange/Zr6Import.h"
+
+namespace {
+
+// The default dipole length of an EDI file that defines no EX channel, metres.
+constexpr double kEdiDefaultDipole = 50.0;
+
+// An export into a folder the user picks, under the wait cursor; one message
+// names every file it could not write.
+void RunExport(UiServices& ui, const std::string& title,
+               const std::function<std::vector<std::string>(const std::string&)>& exportInto) {
+  const std::optional<std::string> folder = ui.PickFolder(title, "");
+  if (!folder) return;
+  std::vector<std::string> errors;
+  {
+    WaitCursor wait(ui);
+    errors = exportInto(*folder);
+  }
+  if (errors.empty()) return;
+  std::string text;
+  for (const std::string& error : errors) text += (text.empty() ? "" : "\n") + error;
+  ui.Message(text, MsgButtons::Ok, MsgIcon::Error);
+}
+
+}  // namespace
+
+void CZr7ProDoc::MapExchangeCommands() {
+  OnCommand(Cmd::ExportEdi, [this] { OnExportEdiFiles(); });
+  OnCommand(Cmd::ExportKmz, [this] { OnExportKmzFiles(); });
+  const auto anySite = [this](CmdUI& ui) { ui.Enable(!m_stnList.empty()); };
+  OnUpdate(Cmd::ExportEdi, anySite);
+  OnUpdate(Cmd::ExportKmz, anySite);
+  OnCommand(Cmd::ImportEdi, [this] { OnImportEdiFiles(); });
+  OnCommand(Cmd::ImportUsf, [this] { OnImportUsfFile(); });
+  OnCommand(Cmd::ImportZr6, [this] { OnImportZr6File(); });
+}
+
+void CZr7ProDoc::OnExportEdiFiles() {
+  RunExport(m_ui, "Choose Folder To Export EDI Files",
+            [this](const std::string& folder) { return ExportEdiFiles(m_stnList, folder); });
+}
+
+void CZr7ProDoc::OnExportKmzFiles() {
+  RunExport(m_ui, "Choose Folder To Export KZM Files",
+            [this](const std::string& folder) { return ExportKmzFiles(m_stnList, folder); });
+}
+
+void CZr7ProDoc::OnImportEdiFiles() {
+  FileDialogRequest request;
+  request.title = "Import EDI File(s)";
+  request.filter = "EDI File (*.EDI)|*.EDI|All Files (*.*)|*.*||";
+  request.defaultExt = "EDI";
+  request.multiSelect = true;
+  const std::vector<std::string> paths = m_ui.PickOpenFiles(request);
+  if (paths.empty()) return;
+  WaitCursor wait(m_ui);
+  std::vector<CMtStn> sites;
+  for (const std::string& path : paths) {
+    // A record of its own for every file: nothing of one file reaches the next.
+    CEdiFile edi;
+    const std::string error = edi.Read(path, kEdiDefaultDipole);
+    if (!error.empty()) {
+      m_ui.Message(error, MsgButtons::Ok, MsgIcon::None);
+      continue;
+    }
+    CMtStn site;
+    FromEdiFile(site, edi);
+    sites.push_back(std::move(site));
+  }
+  if (!sites.empty()) TakeImportedSites(std::move(sites), false);
+}
+
+void CZr7ProDoc::OnImportUsfFile() {
+  FileDialogRequest request;
+  request.title = "Import USF File";
+  request.filter = "CSAMT USF (*.usf)|*.usf|All Files (*.*)|*.*||";
+  request.defaultExt = "usf";
+  const std::vector<std::string> paths = m_ui.PickOpenFiles(request);
+  if (paths.empty()) return;
+  WaitCursor wait(m_ui);
+  std::vector<CUsfSounding> soundings;
+  const std::string error = ReadUsfFile(paths.front(), soundings);
+  std::vector<CMtStn> sites;
+  for (const CUsfSounding& sounding : soundings) {
+    CMtStn site;
+    FromUsfSounding(site, sounding);
+    if (!site.m_freqs.empty()) sites.push_back(std::move(site));
+  }
+  // The soundings read before an error are still imported; the error says
+  // where the file went wrong.
+  if (!error.empty()) m_ui.Message(error);
+  if (!sites.empty()) TakeImportedSites(std::move(sites), true);
+}
+
+void CZr7ProDoc::OnImportZr6File() {
+  FileDialogRequest request;
+  request.title = "Import ZR7 @ File";
+  request.filter = "ZR6 @ File |@?|All Files (*.*)|*.*||";
+  request.defaultExt = "@";
+  const std::vector<std::string> paths = m_ui.PickOpenFiles(request);
+  if (paths.empty()) return;
+  WaitCursor wait(m_ui);
+  std::vector<CMtStn> sites;
+  std::string error;
+  ImportZr6Files(paths.front(), sites, error);
+  if (!error.empty()) {
+    m_ui.Message(error);
+    return;
+  }
+  if (!sites.empty()) TakeImportedSites(std::move(sites), true);
+}
+
+void CZr7ProDoc::TakeImportedSites(std::vector<CMtStn> sites, bool fromPlaneOffsets) {
+  int32_t mode = 9;
+  if (fromPlaneOffsets) {
+    if (sites.size() == 1) mode = 0;
+    CalcAutoPlotRange(sites, m_freqMin, m_freqMax, m_rhoMin, m_rhoMax);
+    // Soundings of 1 kHz and below reach deeper than the default depth axis.
+    if (m_freqMax <= 1000.0) {
+      m_depthMin = 10.0;
+      m_depthMax = 10000.0;
+    }
+    SetLatLonFromOffsets(sites);
+  }
+  m_stnList = std::move(sites);
+  ForgetPageRecords();
+  m_siteMap.m_profileHidden = false;
+  // The sites in their profile order first: the first of them is shown.
+  OnSitesChanged();
+  m_curStn = 0;
+  m_nDisplayMode = mode;
+  SetModifiedFlag();
+  UpdateBarCombos();
+  UpdateAllViews();
+  ClearSectionData();
+}

@@ -1,0 +1,166 @@
+// Navigation and display settings: "Previous" and "Next" by display mode,
+// the static-shift view, "Display Settings...", clearing the section's colour
+// table, and the enabling rules of the document's commands.
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <utility>
+
+#include "App/core/CommandIds.h"
+#include "App/core/PlotPrmDlg.h"
+#include "App/core/Zr7ProDoc.h"
+
+namespace {
+
+// One step back (-1) or forth (+1) over a list of count items, from the
+// first to the last and from the last to the first.
+void StepWrapping(int32_t& index, int32_t count, int step) {
+  index += step;
+  if (index < 0) index = count - 1;
+  if (index >= count) index = 0;
+}
+
+}  // namespace
+
+void CZr7ProDoc::MapNavCommands() {
+  OnCommand(Cmd::PrevStation, [this] { OnPrevStation(); });
+  OnCommand(Cmd::NextStation, [this] { OnNextStation(); });
+  OnCommand(Cmd::StaticShiftView, [this] { OnStaticShiftView(); });
+  OnCommand(Cmd::DisplaySettings, [this] { OnDisplaySettings(); });
+  OnCommand(Cmd::ClearSectionData, [this] { ClearSectionData(); });
+}
+
+void CZr7ProDoc::OnPrevStation() { StepStation(-1); }
+void CZr7ProDoc::OnNextStation() { StepStation(1); }
+
+void CZr7ProDoc::StepStation(int step) {
+  const int32_t mode = m_nDisplayMode;
+  if (mode >= 0 && mode <= 3) {
+    StepWrapping(m_curStn, static_cast<int32_t>(m_stnList.size()), step);
+    UpdateBarCombos();
+  } else if (mode >= 4 && mode <= 7) {
+    // Screens of the multi-site page: no wrapping.
+    const int32_t pages = m_multiPlot.GetPageCount();
+    if (pages > 0) {
+      if (step < 0 && m_multiPlot.m_page > 0) --m_multiPlot.m_page;
+      if (step > 0 && m_multiPlot.m_page < pages - 1) ++m_multiPlot.m_page;
+    }
+  } else if (mode == 11) {
+    StepWrapping(m_curPar, static_cast<int32_t>(m_parList.size()), step);
+  } else if (mode == 12) {
+    StepWrapping(m_curShort, static_cast<int32_t>(m_shortList.size()), step);
+  } else if (mode == 200) {
+    StepWrapping(m_stackPlot.m_curGroup, m_stackPlot.m_groupCount, step);
+  } else {
+    return;
+  }
+  UpdateAllViews();
+}
+
+bool CZr7ProDoc::CanStepStation() const {
+  const int32_t mode = m_nDisplayMode;
+  if (mode == 8 || mode == 9 || (mode >= 13 && mode <= 25)) return false;
+  if (mode == 11) return m_parList.size() > 1;
+  if (mode == 12) return m_shortList.size() > 1;
+  if (mode == 200) return m_stackPlot.m_groupCount > 1;
+  return m_stnList.size() > 1 || m_multiPlot.GetPageCount() > 0;
+}
+
+void CZr7ProDoc::OnStaticShiftView() {
+  if (m_stnList.size() < 3) return;
+  m_bStaticShiftView = !m_bStaticShiftView;
+  SetModifiedFlag();
+  if (m_bStaticShiftView) {
+    const bool corrected = std::any_of(m_stnList.begin(), m_stnList.end(), [](const CMtStn& s) {
+      return s.m_enabled &&
+             (s.m_staticShift[CMtStn::kSsXyFactor] != 1.0 || s.m_staticShift[CMtStn::kSsYxFactor] != 1.0);
+    });
+    // Nothing to show yet: the correction runs first.
+    if (!corrected) Execute(Cmd::StaticShiftCorrection);
+  }
+  if (m_nDisplayMode == 4 || m_nDisplayMode == 6) m_multiPlot.m_refill = true;
+  UpdateAllViews();
+}
+
+void CZr7ProDoc::OnDisplaySettings() {
+  CPlotPrmDlg dlg;
+  dlg.m_bAutoRange = m_bAutoRange;
+  dlg.m_depthMax = m_depthMax;
+  dlg.m_freqMax = m_freqMax;
+  dlg.m_phaseMax = m_phaseMax;
+  dlg.m_psdMax = m_psdMax;
+  dlg.m_rhoMax = m_rhoMax;
+  dlg.m_depthMin = m_depthMin;
+  dlg.m_freqMin = m_freqMin;
+  dlg.m_phaseMin = m_phaseMin;
+  dlg.m_psdMin = m_psdMin;
+  dlg.m_rhoMin = m_rhoMin;
+  dlg.m_emapSmooth = m_emapSmooth;
+  dlg.m_siteLabelMode = m_siteLabelMode;
+  dlg.m_tipMax = m_tipMax;
+  dlg.m_tipMin = m_tipMin;
+  if (!m_dialogs.RunPlotPrm(dlg)) return;
+
+  if (m_nDisplayMode == 5 && dlg.m_phaseMin != m_phaseMin) m_multiPlot.m_refill = true;
+  if (dlg.m_tipMin >= 0.0 && dlg.m_tipMax >= 0.0 && dlg.m_tipMin < dlg.m_tipMax) {
+    m_tipMin = dlg.m_tipMin;
+    m_tipMax = dlg.m_tipMax;
+  } else {
+    m_tipMin = 0.0;
+    m_tipMax = 1.0;
+  }
+  m_depthMax = dlg.m_depthMax;
+  m_freqMax = dlg.m_freqMax;
+  m_phaseMax = dlg.m_phaseMax;
+  m_psdMax = dlg.m_psdMax;
+  m_rhoMax = dlg.m_rhoMax;
+  m_depthMin = dlg.m_depthMin;
+  m_freqMin = dlg.m_freqMin;
+  m_psdMin = dlg.m_psdMin;
+  m_rhoMin = dlg.m_rhoMin;
+  m_bAutoRange = dlg.m_bAutoRange;
+  m_phaseMin = dlg.m_phaseMin;
+  m_emapSmooth = dlg.m_emapSmooth;
+  m_siteLabelMode = dlg.m_siteLabelMode;
+  SetModifiedFlag();
+  UpdateAllViews();
+}
+
+void CZr7ProDoc::MapEnableRules() {
+  const auto sites = [this] { return !m_stnList.empty(); };
+  const auto sectionMode = [this] { return IsSectionMode(m_nDisplayMode); };
+  const std::pair<int, std::function<bool()>> rules[] = {
+      {Cmd::PrevStation, [this] { return CanStepStation(); }},
+      {Cmd::NextStation, [this] { return CanStepStation(); }},
+      {Cmd::ExportEdi, sites},
+      {Cmd::ExportKmz, sites},
+      {Cmd::ExportEmapXyz, sectionMode},
+      {Cmd::EmapDisplaySettings, sectionMode},
+      {Cmd::SiteList, sites},
+      {Cmd::RotateAllSites, sites},
+      {Cmd::SetAllImpRefType, sites},
+      {Cmd::EnableAllFreqs, sites},
+      {Cmd::DeleteFreqs, sites},
+      {Cmd::DeleteUnusedRemote, sites},
+      {Cmd::SetAllTeTmMode, sites},
+      {Cmd::ParNoiseList, [this] { return !m_parList.empty(); }},
+      {Cmd::ShortNoiseList, [this] { return !m_shortList.empty(); }},
+      {Cmd::CheckCurSiteTs, [this] { return !GetCurTsFiles().empty(); }},
+  };
+  // A rule joins only a command that is handled here, so that a command not
+  // built does not show in the menus.
+  for (const auto& [id, rule] : rules) {
+    if (HasHandler(id)) OnUpdate(id, [rule = rule](CmdUI& ui) { ui.Enable(rule()); });
+  }
+  // The static-shift view: never with 2 sites or fewer (and no check mark
+  // then), else in the modes that show apparent resistivity or Bostick values.
+  OnUpdate(Cmd::StaticShiftView, [this](CmdUI& ui) {
+    if (m_stnList.size() <= 2) {
+      ui.Enable(false);
+      return;
+    }
+    static constexpr int32_t kModes[] = {0, 4, 6, 13, 15, 17, 18, 19, 21, 23, 24};
+    ui.Enable(std::find(std::begin(kModes), std::end(kModes), m_nDisplayMode) != std::end(kModes));
+    ui.SetCheck(m_bStaticShiftView);
+  });
+}

@@ -1,0 +1,110 @@
+// The noise-test commands: processing short-circuit and parallel-noise
+// tests from the processing dialog, and the two noise-test lists.
+#include <functional>
+
+#include "App/core/CommandIds.h"
+#include "App/core/JobPool.h"
+#include "App/core/MtPrcesDlg.h"
+#include "App/core/NoiseListDlg.h"
+#include "App/core/Zr7ProDoc.h"
+
+namespace {
+
+// The processing dialog's minimum frequency for noise tests, Hz.
+constexpr double kNoiseMinFreq = 3.0;
+// Reference choice of a short-circuit test: inputs shorted, no coil.
+constexpr int32_t kShortCircuitChoice = 6;
+
+// The road both commands share: the dialog in its noise mode, one job per
+// test on its own record, the failed tests' messages in test order and the
+// others appended to the list; then the noise page shows the list's last
+// test. rememberFolder keeps the dialog's calibration folder for later runs.
+template <typename Record>
+void ProcessNoiseTests(CZr7ProDoc& doc, int32_t dialogMode, const std::string& title, bool rememberFolder,
+                       const std::function<std::string(Record&, const TsDataset&, const CMtPrcesDlg&)>& process,
+                       std::vector<Record>& list, int32_t& current, int32_t displayMode) {
+  CMtPrcesDlg dialog(doc.Ui(), dialogMode, false);
+  doc.FindCalFiles("");
+  dialog.m_calFolder = doc.m_calFolder;
+  dialog.m_minFreq = kNoiseMinFreq;
+  if (!doc.Dialogs().ShowMtPrcesDlg(dialog)) return;
+
+  const std::vector<TsDataset>& tests = dialog.m_datasets;
+  std::vector<Record> results(tests.size());
+  std::vector<std::string> errors;
+  {
+    WaitCursor wait(doc.Ui());
+    if (rememberFolder) doc.FindCalFiles(dialog.m_calFolder);
+    if (!tests.empty()) {
+      std::vector<CJobPool::Job> jobs;
+      for (size_t i = 0; i < tests.size(); ++i) {
+        jobs.push_back([&, i] { return process(results[i], tests[i], dialog); });
+      }
+      CJobPool pool(std::move(jobs));
+      doc.Dialogs().WaitForJobs(pool, title, "Noise Tests");
+      errors = pool.Wait();
+    }
+  }
+  bool appended = false;
+  for (size_t i = 0; i < results.size(); ++i) {
+    if (!errors[i].empty()) {
+      doc.Ui().Message(errors[i], MsgButtons::Ok);
+      continue;
+    }
+    list.push_back(std::move(results[i]));
+    appended = true;
+  }
+  doc.m_nDisplayMode = displayMode;
+  current = static_cast<int32_t>(list.size()) - 1;
+  if (appended) doc.SetModifiedFlag();
+  doc.UpdateBarCombos();
+  doc.UpdateAllViews();
+}
+
+}  // namespace
+
+// The lists' enabling rules (a test in the list) are among the document's
+// enable rules.
+void CZr7ProDoc::MapNoiseCommands() {
+  OnCommand(Cmd::ShortNoiseProcess, [this] { OnShortNoiseProcess(); });
+  OnCommand(Cmd::ParNoiseProcess, [this] { OnParNoiseProcess(); });
+  OnCommand(Cmd::ParNoiseList, [this] { OnParNoiseList(); });
+  OnCommand(Cmd::ShortNoiseList, [this] { OnShortNoiseList(); });
+}
+
+void CZr7ProDoc::OnShortNoiseProcess() {
+  ProcessNoiseTests<CMtStn>(
+      *this, CMtPrcesDlg::kShortNoise, "Short Circuit Noise Processing", false,
+      [](CMtStn& test, const TsDataset& files, const CMtPrcesDlg& dialog) {
+        return test.ProcessTs(files, dialog.m_calFolder, kShortCircuitChoice, true, false, false, false,
+                              dialog.m_minFreq);
+      },
+      m_shortList, m_curShort, 12);
+}
+
+void CZr7ProDoc::OnParNoiseProcess() {
+  ProcessNoiseTests<CParNoise>(
+      *this, CMtPrcesDlg::kParNoise, "Parallel Noise Processing", true,
+      [](CParNoise& test, const TsDataset& files, const CMtPrcesDlg& dialog) {
+        return test.Process(files, dialog.m_calFolder, dialog.m_minFreq);
+      },
+      m_parList, m_curPar, 11);
+}
+
+void CZr7ProDoc::OnParNoiseList() {
+  CParNoiseListDlg dialog(*this);
+  dialog.m_nCurItem = m_curPar;
+  dialog.m_bLocalTime = true;
+  m_dialogs.ShowNoiseList(dialog);
+  m_curPar = dialog.m_nCurItem;
+  if (m_nDisplayMode == 11) UpdateAllViews();
+}
+
+void CZr7ProDoc::OnShortNoiseList() {
+  CShortNoiseListDlg dialog(*this);
+  dialog.m_nCurItem = m_curShort;
+  dialog.m_bLocalTime = false;
+  m_dialogs.ShowNoiseList(dialog);
+  m_curShort = dialog.m_nCurItem;
+  if (m_nDisplayMode == 12) UpdateAllViews();
+}

@@ -1,0 +1,180 @@
+// The MT processing commands: the coil calibration folder, the processing
+// road from the dialog through one job per site to the site list, undo of a
+// re-processing, and the commands that process the download folder.
+#include <fstream>
+
+#include "App/core/CommandIds.h"
+#include "App/core/JobPool.h"
+#include "App/core/MtPrcesDlg.h"
+#include "App/core/MtProcessing.h"
+#include "App/core/Zr7ProDoc.h"
+#include "libprs/common/FileHelpers.h"
+
+namespace {
+
+constexpr const char* kCoilIdFile = "CoilId.txt";
+
+}  // namespace
+
+void CZr7ProDoc::MapProcessCommands() {
+  OnCommand(Cmd::MtProcess, [this] { MtProcess(false, {}); });
+  OnCommand(Cmd::ReProcess, [this] { MtProcess(true, {}); });
+  OnUpdate(Cmd::ReProcess, [this](CmdUI& ui) {
+    const CMtStn* site = GetCurStn();
+    ui.Enable(site && !site->m_fileNames.empty());
+  });
+  OnCommand(Cmd::UndoProcessing, [this] { OnUndoProcessing(); });
+  OnUpdate(Cmd::UndoProcessing, [this](CmdUI& ui) { ui.Enable(CanUndoProcessing()); });
+  OnCommand(Cmd::ProcessDownloadFolder, [this] { OnProcessDownloadFolder(false); });
+  OnCommand(Cmd::ProcessToday, [this] { OnProcessDownloadFolder(true); });
+  const auto folderExists = [this](CmdUI& ui) { ui.Enable(FolderExists(m_boxLink->LocalFolder())); };
+  OnUpdate(Cmd::ProcessDownloadFolder, folderExists);
+  OnUpdate(Cmd::ProcessToday, folderExists);
+  OnCommand(Cmd::ProcessLastSite, [this] { OnProcessLastSite(); });
+  OnUpdate(Cmd::ProcessLastSite, [this](CmdUI& ui) { ui.Enable(!m_boxLink->LastSitePaths().empty()); });
+}
+
+void CZr7ProDoc::FindCalFiles(const std::string& folder) {
+  if (!folder.empty()) {
+    m_folders.WriteText(kCoilIdFile, folder);
+    return;
+  }
+  m_calFolder.clear();
+  if (const std::filesystem::path file = m_folders.Find(kCoilIdFile); !file.empty()) {
+    std::ifstream in(file);
+    std::string line;
+    if (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (FolderExists(line)) m_calFolder = line;
+    }
+  }
+  for (const std::filesystem::path& base : {m_folders.settings, m_folders.program}) {
+    if (!m_calFolder.empty()) break;
+    if (!base.empty() && FolderExists(base / "Cal")) m_calFolder = (base / "Cal").string();
+  }
+}
+
+void CZr7ProDoc::MtProcess(bool reprocessing, const std::vector<std::string>& files, bool closeFirst) {
+  CMtPrcesDlg dialog(m_ui, CMtPrcesDlg::kMt, reprocessing, files);
+  // The current site by value (-1: none): the list may move while the
+  // results are added.
+  int32_t curIndex = -1;
+  int32_t curBoxSn = 0;
+  if (const CMtStn* site = GetCurStn()) {
+    curIndex = m_curStn;
+    curBoxSn = site->m_boxSn;
+  }
+  const bool replacing = reprocessing && curIndex >= 0;
+
+  FindCalFiles("");
+  dialog.m_calFolder = m_calFolder;
+  dialog.m_maxGpsErr = m_maxGpsErr;
+  dialog.m_minFreq = m_minProcFreq;
+  if (replacing) {
+    const CMtStn& site = m_stnList[static_cast<size_t>(curIndex)];
+    dialog.ReadTsFileHeads(site.m_fileNames, site.m_rmtBoxSn);
+    dialog.m_refType = ReprocessRefChoice(site);
+  }
+  if (!m_dialogs.ShowMtPrcesDlg(dialog)) return;
+
+  if (closeFirst && !m_stnList.empty()) {
+    OnClose();
+    if (!m_stnList.empty()) return;  // the user kept the unsaved sites
+  }
+  FindCalFiles(dialog.m_calFolder);
+  if (replacing) {
+    m_undoStn = m_stnList[static_cast<size_t>(curIndex)];
+    m_undoIndex = curIndex;
+  }
+  m_minProcFreq = dialog.m_minFreq;
+  const std::string calFolder = dialog.m_calFolder;
+
+  // One job per site group, each on its own record; the document changes
+  // only after the last job has ended.
+  const std::vector<TsDataset>& groups = dialog.m_datasets;
+  std::vector<CMtStn> results(groups.size());
+  std::vector<std::string> errors;
+  if (!groups.empty()) {
+    WaitCursor wait(m_ui);
+    std::vector<CJobPool::Job> jobs;
+    for (size_t i = 0; i < groups.size(); ++i) {
+      jobs.push_back([&results, &groups, &calFolder, i, refChoice = dialog.m_refType, minFreq = m_minProcFreq] {
+        return MtProcessStnThread(results[i], groups[i], calFolder, refChoice, GroupHasHz(groups[i]), minFreq, false);
+      });
+    }
+    CJobPool pool(std::move(jobs));
+    m_dialogs.WaitForJobs(pool, "MT Processing", "MT Sites");
+    errors = pool.Wait();
+  }
+
+  bool replaced = false;
+  for (size_t i = 0; i < results.size(); ++i) {
+    if (!errors[i].empty()) {
+      m_ui.Message(errors[i], MsgButtons::Ok);
+      continue;
+    }
+    CMtStn& site = results[i];
+    site.FixPhaseQuadrant();
+    // Only one group takes the re-processed site's place, even when several
+    // come from its box; the others join the list.
+    if (replacing && !replaced && site.m_boxSn == curBoxSn) {
+      CMtStn& target = m_stnList[static_cast<size_t>(curIndex)];
+      target = std::move(site);
+      target.m_siteName = m_undoStn.m_siteName;
+      target.m_lat = m_undoStn.m_lat;
+      target.m_lon = m_undoStn.m_lon;
+      target.m_elev = m_undoStn.m_elev;
+      replaced = true;
+    } else {
+      m_stnList.push_back(std::move(site));
+    }
+  }
+
+  m_maxGpsErr = dialog.m_maxGpsErr;
+  if (!reprocessing) m_curStn = static_cast<int32_t>(m_stnList.size()) - 1;
+  m_nDisplayMode = 0;
+  m_siteMap.m_profileHidden = false;
+  OnSitesChanged();
+  if (!results.empty()) SetModifiedFlag();
+  UpdateBarCombos();
+  UpdateAllViews();
+}
+
+bool CZr7ProDoc::CanUndoProcessing() {
+  const CMtStn* site = GetCurStn();
+  return site && m_undoIndex == m_curStn && !m_undoStn.m_freqs.empty() && site->m_boxSn == m_undoStn.m_boxSn &&
+         site->m_siteName == m_undoStn.m_siteName && site->m_startTime == m_undoStn.m_startTime;
+}
+
+void CZr7ProDoc::OnUndoProcessing() {
+  if (!CanUndoProcessing()) return;
+  // Copies, not moves: each record keeps its own keep-segments flag.
+  CMtStn& site = m_stnList[static_cast<size_t>(m_curStn)];
+  const CMtStn processed = site;
+  site = m_undoStn;
+  m_undoStn = processed;
+  SetModifiedFlag();
+  UpdateAllViews();
+}
+
+void CZr7ProDoc::OnProcessDownloadFolder(bool todayOnly) {
+  const std::string folder = m_boxLink->LocalFolder();
+  if (!FolderExists(folder)) return;
+  std::vector<std::string> files;
+  if (todayOnly) {
+    GetTodayTsFileList(folder, files);
+  } else {
+    GetTsFileList(folder, files);
+  }
+  // A background download may be writing into the folder.
+  if (m_boxLink->IsRunning()) KeepFinishedDownloads(files, m_boxLink->RemoteFiles(), folder);
+  if (files.empty()) return;
+  MtProcess(false, files, true);
+}
+
+void CZr7ProDoc::OnProcessLastSite() {
+  const std::set<std::string> lastSite = m_boxLink->LastSitePaths();
+  const std::vector<std::string> files =
+      CollectLastSiteFiles(lastSite, lastSite.empty() ? m_boxLink->RemoteFiles() : RemoteList(), m_boxLink->LocalFolder());
+  MtProcess(false, files, true);
+}

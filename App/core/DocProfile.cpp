@@ -1,0 +1,75 @@
+// The profile line's commands and the static-shift correction along it.
+#include <algorithm>
+#include <utility>
+
+#include "App/core/CommandIds.h"
+#include "App/core/Zr7ProDoc.h"
+#include "libprs/mt/StaticShift.h"
+
+void CZr7ProDoc::MapProfileCommands() {
+  OnCommand(Cmd::SetDefaultProfile, [this] { OnSetDefaultProfile(); });
+  OnUpdate(Cmd::SetDefaultProfile,
+           [this](CmdUI& ui) { ui.Enable(!m_stnList.empty() && !m_siteMap.m_defaultProfile); });
+  OnCommand(Cmd::ReverseProfile, [this] { OnReverseProfileAzimuth(); });
+  OnUpdate(Cmd::ReverseProfile, [this](CmdUI& ui) { ui.Enable(m_nDisplayMode == 8 || m_nDisplayMode == 9); });
+  const auto moreThanTwoSites = [this](CmdUI& ui) { ui.Enable(m_stnList.size() > 2); };
+  OnCommand(Cmd::StaticShiftCorrection, [this] { OnStaticShiftCorrection(); });
+  OnUpdate(Cmd::StaticShiftCorrection, moreThanTwoSites);
+  OnCommand(Cmd::UndoStaticShift, [this] { OnUndoStaticShift(); });
+  OnUpdate(Cmd::UndoStaticShift, moreThanTwoSites);
+}
+
+void CZr7ProDoc::OnSetDefaultProfile() {
+  m_siteMap.m_defaultProfile = true;
+  m_siteMap.m_reverse = 0;
+  SetModifiedFlag();
+  UpdateAllViews();
+}
+
+void CZr7ProDoc::OnReverseProfileAzimuth() {
+  CSiteMapPlot& map = m_siteMap;
+  if (map.m_defaultProfile) {
+    map.m_reverse = map.m_reverse == 0 ? 1 : 0;
+  } else {
+    std::swap(map.m_x1, map.m_x2);
+    std::swap(map.m_y1, map.m_y2);
+  }
+  // The sites take their new order now, so that the current site stays the
+  // one the user had (on a straight line its index becomes count - 1 - index).
+  OnSitesChanged();
+  SetModifiedFlag();
+  UpdateAllViews();
+}
+
+void CZr7ProDoc::OnStaticShiftCorrection() {
+  if (m_ssFreqMin <= 0.0 || m_ssFreqMax <= 0.0) {
+    // A range from the sites: below the highest first frequency, no lower
+    // than the lowest last one.
+    double highest = 0.0;
+    double lowest = 1000000.0;
+    for (const CMtStn& s : m_stnList) {
+      if (s.m_freqs.empty()) continue;
+      highest = std::max(highest, s.m_freqs.front().m_freq);
+      lowest = std::min(lowest, s.m_freqs.back().m_freq);
+    }
+    m_ssFreqMax = 0.9 * highest;
+    m_ssFreqMin = std::max(0.18 * highest, lowest);
+  }
+  const bool correct = m_dialogs.StaticRefCalc(m_ssFreqMin, m_ssFreqMax, m_ssFilterOrder);
+  OnSitesChanged();
+  SplineFilterStaticShift(m_ssFilterOrder, m_stnList, m_ssRef0, m_ssRef1, m_ssRef2, correct);
+  SetModifiedFlag();
+  m_nDisplayMode = 100;
+  UpdateBarCombos();
+  UpdateAllViews();
+}
+
+void CZr7ProDoc::OnUndoStaticShift() {
+  for (CMtStn& s : m_stnList) {
+    s.m_staticShift[CMtStn::kSsXyFactor] = 1.0;
+    s.m_staticShift[CMtStn::kSsYxFactor] = 1.0;
+  }
+  if (m_nDisplayMode == 4 || m_nDisplayMode == 6) m_multiPlot.m_refill = true;
+  SetModifiedFlag();
+  UpdateAllViews();
+}

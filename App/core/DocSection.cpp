@@ -1,0 +1,121 @@
+// The section display modes (8, the EMAP section, and 13 to 24, the section
+// quantities): their checks (duplicate sites and, for the TE and TM
+// quantities, a defined TE/TM mode), the XYZ export of the section and its
+// display settings. The questions are asked when such a mode is entered;
+// drawing only repeats the checks to decide whether it draws.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "App/core/CommandIds.h"
+#include "App/core/SetImgColorDlg.h"
+#include "App/core/Zr7ProDoc.h"
+#include "libprs/exchange/XyzExport.h"
+#include "libprs/mt/SiteList.h"
+
+namespace {
+
+// The TE and TM section quantities.
+bool IsTeTmSectionMode(int32_t mode) { return mode >= 19 && mode <= 24; }
+
+// False when the sites lie at fewer than two distinct positions (sites closer
+// than the GPS error count once); message gets the duplicate-site text, ""
+// without duplicates.
+bool FindSectionSites(const CZr7ProDoc& doc, std::string& message) {
+  std::vector<std::vector<int32_t>> groups;
+  return FindDupSites(doc.m_stnList, doc.m_siteMap.m_reverse, doc.m_maxGpsErr, message, groups) &&
+         groups.size() >= 2;
+}
+
+bool HasUndefinedTeTm(const CZr7ProDoc& doc) {
+  return std::any_of(doc.m_stnList.begin(), doc.m_stnList.end(),
+                     [](const CMtStn& s) { return s.m_enabled && s.m_teTmMode == 0; });
+}
+
+}  // namespace
+
+// Their enabling (the section modes) is among the document's enable rules.
+void CZr7ProDoc::MapSectionCommands() {
+  OnCommand(Cmd::ExportEmapXyz, [this] { OnExportEmapXyz(); });
+  OnCommand(Cmd::EmapDisplaySettings, [this] { OnEmapDisplaySettings(); });
+}
+
+bool CZr7ProDoc::CanDrawSection() const {
+  std::string message;
+  return FindSectionSites(*this, message) && !(IsTeTmSectionMode(m_nDisplayMode) && HasUndefinedTeTm(*this));
+}
+
+void CZr7ProDoc::CheckSectionMode() {
+  if (!IsSectionMode(m_nDisplayMode)) return;
+  std::string message;
+  if (!FindSectionSites(*this, message)) return;
+  if (!message.empty() &&
+      m_ui.Message(message + "\n\n Do You Like to Combine Duplicate Sites?", MsgButtons::YesNo, MsgIcon::Question,
+                   "Duplicate Site") == MsgResult::Yes) {
+    const std::string error = CombineDupSites(m_stnList, m_siteMap.m_reverse, m_maxGpsErr);
+    if (!error.empty()) {
+      m_ui.Message(error, MsgButtons::Ok, MsgIcon::Error);
+    } else {
+      // The list was rebuilt: what the pages held of the old sites is gone.
+      ForgetPageRecords();
+      SetModifiedFlag();
+      UpdateBarCombos();
+      UpdateAllViews();
+    }
+  }
+  if (IsTeTmSectionMode(m_nDisplayMode) && HasUndefinedTeTm(*this)) {
+    m_ui.Message("TE/TM Mode Need to be Defined for Section Display!");
+  }
+}
+
+void CZr7ProDoc::OnExportEmapXyz() {
+  if (m_nDisplayMode != 8) return;
+  FileDialogRequest request;
+  request.title = m_imgPrm.m_title;
+  request.filter = "XYZ File (*.xyz)|*.xyz|All Files (*.*)|*.*||";
+  request.defaultExt = "xyz";
+  const std::optional<std::string> path = m_ui.PickSaveFile(request);
+  if (!path) return;
+  WaitCursor wait(m_ui);
+  std::vector<std::string> lines;
+  m_emapSection.MakeXyzLines(lines, m_imgPrm);
+  const std::string error = WriteXyzFile(*path, lines);
+  if (!error.empty()) m_ui.Message(error, MsgButtons::Ok, MsgIcon::Error);
+}
+
+void CZr7ProDoc::OnEmapDisplaySettings() {
+  if (m_nDisplayMode != 8) return;
+  CImgPrm& prm = m_imgPrm;
+  CSetImgColorDlg dialog(m_ui);
+  prm.GetColorTable(dialog.m_levels, dialog.m_colors);
+  dialog.LoadSettings(prm);
+  if (m_dialogs.ShowSetImgColorDlg(dialog)) {
+    prm.m_maxElevation = dialog.m_maxElevation;
+    prm.m_elevation = dialog.m_includeTopo;
+    prm.m_markSites = dialog.m_showSites;
+    if (dialog.m_logDepth != prm.m_logDepth) {
+      // The two limits change unit: the next drawing takes them from the data.
+      prm.m_logDepth = dialog.m_logDepth;
+      prm.m_depthMin = prm.m_depthMax = 0.0;
+    } else {
+      prm.m_depthMin = prm.m_logDepth ? std::log10(dialog.m_start) : dialog.m_start;
+      prm.m_depthMax = prm.m_logDepth ? std::log10(dialog.m_end) : dialog.m_end;
+    }
+    if (dialog.m_defaultTable) {
+      prm.m_colors.clear();
+      prm.m_levels.clear();
+      prm.m_depthMin = prm.m_depthMax = 0.0;
+    } else if (dialog.m_levels.size() == dialog.m_colors.size() &&
+               !(prm.m_logValue && std::any_of(dialog.m_levels.begin(), dialog.m_levels.end(),
+                                               [](double level) { return level <= 0.0; }))) {
+      prm.m_colors.clear();
+      prm.m_levels.clear();
+      for (size_t i = 0; i < dialog.m_levels.size(); ++i) {
+        prm.m_colors.push_back(dialog.m_colors[i].ToRgb());
+        prm.m_levels.push_back(prm.m_logValue ? std::log10(dialog.m_levels[i]) : dialog.m_levels[i]);
+      }
+    }
+  }
+  UpdateAllViews();
+}

@@ -1,0 +1,250 @@
+// The download dialog's logic.
+#include "App/core/FtpDownloadDlg.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "App/core/Zr7ProDoc.h"
+#include "libprs/common/FileHelpers.h"
+#include "libprs/common/TimeHelpers.h"
+
+namespace {
+
+// Spare empty rows below the last file.
+constexpr int kSpareRows = 15;
+
+std::string WithSeparator(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
+}  // namespace
+
+std::vector<DownloadGridRow> MakeDownloadGridRows(const RemoteList& list, bool localTime) {
+  std::vector<DownloadGridRow> rows;
+  rows.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const CFTPFileStatus& f = *list[i];
+    DownloadGridRow row;
+    row.number = static_cast<int>(i + 1);
+    row.name = f.m_name;
+    row.stateText = std::string(DownloadStateText(f.m_state));
+    row.stateColour = DownloadStateColour(f.m_state);
+    row.startTime = TimeToString(localTime ? UtcToLocal(f.m_startTime) : f.m_startTime, false);
+    // Kilobytes rounded half up; an unknown size (-1) shows 0.
+    row.sizeKb = f.m_size < 0 ? 0 : (f.m_size + 512) / 1024;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+bool NothingToDownload(const RemoteList& list) {
+  return list.empty() || (list.size() == 3 && list.front()->m_state == kAcquiring);
+}
+
+std::string DownloadFolderRoot() {
+  std::string home;
+  if (const char* env = std::getenv("HOME"); env && *env) {
+    home = env;
+  } else {
+    passwd pw{};
+    passwd* found = nullptr;
+    char buf[4096];
+    if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir) home = found->pw_dir;
+  }
+  return (std::filesystem::path(home.empty() ? "/tmp" : home) / "Zr7Data").string();
+}
+
+CFtpDownloadDlg::CFtpDownloadDlg(CZr7ProDoc& doc, std::string folder, int32_t siteGapMinutes, bool todayOnly)
+    : m_folder(std::move(folder)), m_siteGapMinutes(siteGapMinutes), m_todayOnly(todayOnly), m_doc(doc) {}
+
+void CFtpDownloadDlg::OnInitDialog() {
+  CBoxLink& link = *m_doc.m_boxLink;
+  // The file length decides which files are still being acquired, so it is
+  // read from the box's start-up record before the listing gives the states.
+  CZr7AcqPrm prm;
+  link.SetFileMinutes(m_doc.ReadBoxStartUpPrm(prm) ? prm.FileMinutes() : 5);
+  if (!m_doc.ConnectAndListBoxFiles()) m_doc.Ui().Message("Check Zr7 Wi-Fi connection!");
+  if (m_folder.empty() &&
+      m_doc.Ui().Message("Download Folder is Empty, Do You Want to Create Default One?", MsgButtons::YesNo,
+                         MsgIcon::Question) == MsgResult::Yes) {
+    OnCreateFolderByDate();
+  }
+  UpdateControls();
+  FillGrid();
+}
+
+void CFtpDownloadDlg::OnBrowseFolder() {
+  const std::string home = std::filesystem::path(DownloadFolderRoot()).parent_path().string();
+  const std::string start = FolderExists(m_folder) ? m_folder : home;
+  const std::optional<std::string> picked = m_doc.Ui().PickFolder("Select Folder to Download Zr7 Files", start);
+  if (!picked) return;
+  m_folder = WithSeparator(*picked);
+  m_doc.m_boxLink->SetLocalFolder(m_folder);
+  m_view->UpdateData(false);
+  OnRefresh();
+  UpdateControls();
+}
+
+void CFtpDownloadDlg::OnCreateFolderByDate() {
+  const std::filesystem::path folder = std::filesystem::path(DownloadFolderRoot()) / TimeToDateString(GetLocalTimeT());
+  if (!FolderExists(folder)) CreateFolderTree(folder);
+  m_folder = WithSeparator(folder.string());
+  m_doc.m_boxLink->SetLocalFolder(m_folder);
+  m_view->UpdateData(false);
+  OnRefresh();
+  UpdateControls();
+}
+
+void CFtpDownloadDlg::OnLocalTime() {
+  m_view->UpdateData(true);
+  FillGrid();
+}
+
+void CFtpDownloadDlg::OnRefresh() {
+  if (!m_doc.ConnectAndListBoxFiles()) {
+    m_doc.Ui().Message("Zr7 is not connected! ");
+    return;
+  }
+  FillGrid();
+  UpdateControls();
+}
+
+bool CFtpDownloadDlg::CheckFolder() {
+  if (!m_view->UpdateData(true)) return false;
+  m_doc.m_boxLink->SetLocalFolder(m_folder);
+  if (!FolderExists(m_folder)) {
+    m_doc.Ui().Message("Download Folder does not Exist! ");
+    return false;
+  }
+  if (m_folder.back() != '/') {
+    m_folder = WithSeparator(m_folder);
+    m_doc.m_boxLink->SetLocalFolder(m_folder);
+    m_view->UpdateData(false);
+  }
+  return true;
+}
+
+void CFtpDownloadDlg::SelectAll() {
+  m_first = 0;
+  m_last = static_cast<int32_t>(m_shown.size()) - 1;
+}
+
+void CFtpDownloadDlg::OnDownload() {
+  if (!m_doc.m_boxLink->IsConnected()) {
+    if (!m_doc.ConnectAndListBoxFiles()) {
+      m_doc.Ui().Message("Zr7 is not connected! ");
+      return;
+    }
+    FillGrid();
+  }
+  if (!CheckFolder()) return;
+  m_view->EnableControls(DownloadControls{});
+  std::future<BoxResult> run = m_doc.DownloadFiles(m_first, m_last);
+  if (run.valid()) m_view->RunProgress(run);
+  FillGrid();
+  UpdateControls();
+  if (m_cancelled) m_view->EndDialog(false);
+}
+
+void CFtpDownloadDlg::OnDownloadAll() {
+  m_doc.ConnectAndListBoxFiles();
+  FillGrid();
+  SelectAll();
+  OnDownload();
+}
+
+void CFtpDownloadDlg::OnDelete() {
+  if (m_doc.Ui().Message("Do You Realy Like Delete Zr7 File(s)?", MsgButtons::YesNo, MsgIcon::Question) !=
+      MsgResult::Yes) {
+    return;
+  }
+  // Names of the entries the user saw; the link deletes only listed, safe names.
+  std::vector<std::string> names;
+  const int32_t size = static_cast<int32_t>(m_shown.size());
+  for (int32_t i = std::max(m_first, 0); i <= m_last && i < size; ++i) {
+    names.push_back(m_shown[static_cast<std::size_t>(i)]->m_name);
+  }
+  m_doc.WaitForBox(m_doc.m_boxLink->DeleteFiles(names));
+  FillGrid();
+  m_controls.deleteFiles = false;
+  m_controls.download = false;
+  m_view->EnableControls(m_controls);
+}
+
+void CFtpDownloadDlg::OnDeleteAll() {
+  if (m_doc.Ui().Message("Do you like to delete ALL TS files in Zr7?", MsgButtons::YesNo, MsgIcon::Question) !=
+      MsgResult::Yes) {
+    return;
+  }
+  m_doc.ConnectAndListBoxFiles();
+  FillGrid();
+  SelectAll();
+  OnDelete();
+}
+
+void CFtpDownloadDlg::OnChangeSiteInterval() {
+  if (m_view->UpdateData(true)) m_doc.m_boxLink->SetSiteGapMinutes(m_siteGapMinutes);
+}
+
+void CFtpDownloadDlg::OnTodayOnly() {
+  if (m_view->UpdateData(true)) m_doc.m_boxLink->SetTodayOnly(m_todayOnly);
+}
+
+void CFtpDownloadDlg::OnOK() {
+  if (!CheckFolder()) return;
+  if (NothingToDownload(m_doc.m_boxLink->RemoteFiles())) {
+    m_doc.Ui().Message("No File is available to download!");
+    return;
+  }
+  m_backgroundChosen = true;
+  m_view->EndDialog(true);
+}
+
+void CFtpDownloadDlg::OnProgressCancel() {
+  // The run ends within about a second; RunProgress returns then, and
+  // OnDownload closes the dialog.
+  m_doc.StopAndLogOut();
+  m_cancelled = true;
+}
+
+void CFtpDownloadDlg::UpdateControls() {
+  m_view->UpdateData(true);
+  GetSelectedRows();
+  const bool idle = !m_doc.m_boxLink->IsRunning();
+  const bool selection = m_first >= 0 && m_last < static_cast<int32_t>(m_shown.size());
+  const bool folder = !m_folder.empty();
+  m_controls.deleteAll = idle;
+  m_controls.refresh = idle;
+  m_controls.background = idle;
+  m_controls.deleteFiles = selection && idle;
+  m_controls.downloadAll = folder && idle;
+  m_controls.interval = folder && idle;
+  m_controls.todayOnly = folder && idle;
+  m_controls.download = selection && folder && idle;
+  m_view->EnableControls(m_controls);
+}
+
+int CFtpDownloadDlg::GetSelectedRows() {
+  auto [first, last] = m_view->SelectedGridRows();
+  --first;  // the header row is not an entry
+  --last;
+  if (first > last) std::swap(first, last);
+  const int32_t lastIndex = static_cast<int32_t>(m_shown.size()) - 1;
+  if (first < 0 || first > lastIndex) {
+    m_first = m_last = -1;
+    return 0;
+  }
+  m_first = first;
+  m_last = std::min(last, lastIndex);
+  return m_last - m_first + 1;
+}
+
+void CFtpDownloadDlg::FillGrid() {
+  m_shown = m_doc.m_boxLink->RemoteFiles();
+  m_view->ShowRows(MakeDownloadGridRows(m_shown, m_localTime), kSpareRows);
+}

@@ -1,0 +1,303 @@
+// The processing dialog's logic.
+#include "App/core/MtPrcesDlg.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "libprs/common/FileHelpers.h"
+#include "libprs/common/NumberHelpers.h"
+#include "libprs/common/TextHelpers.h"
+#include "libprs/common/TimeHelpers.h"
+#include "libprs/common/Zr7TsFile.h"
+
+namespace {
+
+constexpr const char* kMissingCalQuestion = " Do you want use dummy Qx500 Cal File ?";
+constexpr const char* kEmptyCalFolder = "Cal Folder Is Empty!";
+// Files this small hold no whole record after the 256-byte head.
+constexpr int64_t kTooSmall = 266;
+
+constexpr std::array<const char*, CMtPrcesDlg::kColumns> kHeaders = {
+    "No.",         "File Name ",  "Box Type",    "Serial Number", "Channels",    "Start Time",
+    "End Time",    "Ex Len",      "Ey Len",      "Ex Azim",       "Declination", "Hx Coil ID",
+    "Hy Coil ID",  "Hz Coil ID",  "Site Name",   "Sample Rate",   "E Gain",      "H Gain",
+    "Latitude",    "longitude",   "Elevation",   "Scans Per Rec", "Total Records"};
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+    return std::tolower(x) == std::tolower(y);
+  });
+}
+
+std::string Fixed(double value, int decimals) { return DoubleToString(value, decimals, false); }
+
+}  // namespace
+
+void AddCoilFileNames(const CZr7FileHead& head, std::set<std::string>& names) {
+  const auto add = [&](const std::string& id) {
+    if (!id.empty()) names.insert(id + ".rsp");
+  };
+  if (head.m_nch == 4 || head.m_nch == 5) {
+    add(head.m_hxCoil);
+    add(head.m_hyCoil);
+  }
+  if (head.m_nch == 5) add(head.m_hzCoil);
+}
+
+CMtPrcesDlg::CMtPrcesDlg(UiServices& ui, int32_t mode, bool reprocessing, const std::vector<std::string>& fileList)
+    : m_mode(mode >= kMt && mode <= kParNoise ? mode : kMt), m_reprocessing(reprocessing), m_ui(ui) {
+  if (!fileList.empty()) ReadTsFileHeads(fileList, 0);
+}
+
+std::string CMtPrcesDlg::Title() const {
+  if (m_reprocessing) return "Re-Precessing MT Site";
+  switch (m_mode) {
+    case kShortNoise: return "Add Zr7 Ts Files For Short Circuit Noise Processing";
+    case kParNoise: return "Add Zr7 Ts Files For Parallel Noise Processing";
+    default: return "Add Zr7 Ts Files For MT Processing";
+  }
+}
+
+std::string CMtPrcesDlg::Header(int column) const {
+  if (column < 0 || column >= kColumns) return {};
+  if (column == 14 && m_mode != kMt) return "Test ID";
+  return kHeaders[static_cast<size_t>(column)];
+}
+
+int CMtPrcesDlg::ColumnWidth(int column) {
+  static constexpr std::array<int, 7> kFirst = {30, 160, 70, 40, 30, 100, 100};
+  if (column >= 0 && column < 7) return kFirst[static_cast<size_t>(column)];
+  if (column >= 7 && column <= 10) return 50;
+  if (column >= 11 && column <= 13) return 75;
+  if (column == 16 || column == 17) return 40;
+  return 0;
+}
+
+std::array<std::string, CMtPrcesDlg::kColumns> CMtPrcesDlg::TableRow(size_t index) const {
+  std::array<std::string, kColumns> row;
+  if (index >= m_heads.size()) return row;
+  const CZr7FileHead& h = m_heads[index];
+  // The box's last record ends one interval after its start; the 5 seconds
+  // keep a file that ends on a full minute on that minute.
+  const int64_t end = h.m_startTime + int64_t{h.m_recInterval} * h.m_nrec + 5;
+  const auto time = [&](int64_t t) { return TimeToString(m_localTime ? UtcToLocal(t) : t, true); };
+  row = {std::to_string(index + 1),
+         GetFileName(h.m_path),
+         h.m_remote ? "Remote" : "Base",
+         std::to_string(h.m_boxSn),
+         std::to_string(h.m_nch),
+         time(h.m_startTime),
+         time(end),
+         Fixed(h.m_exDipole, 1),
+         Fixed(h.m_eyDipole, 1),
+         Fixed(h.m_exAzimuth, 1),
+         Fixed(h.m_declination, 1),
+         h.m_hxCoil,
+         h.m_hyCoil,
+         h.m_hzCoil,
+         h.m_siteName,
+         std::to_string(h.m_sampleRate),
+         std::to_string(h.m_eGain),
+         std::to_string(h.m_hGain),
+         Fixed(h.m_lat, 6),
+         Fixed(h.m_lon, 6),
+         Fixed(h.m_elev, 1),
+         std::to_string(h.m_nsamp),
+         std::to_string(h.m_nrec)};
+  return row;
+}
+
+std::string CMtPrcesDlg::ReadTsFileHeads(const std::vector<std::string>& paths, int32_t remoteSerial) {
+  m_heads.clear();
+  for (const std::string& path : paths) {
+    CZr7FileHead head;
+    if (!head.ReadFromTsFile(path, m_maxGpsErr)) continue;
+    // Serial 0 names no box: re-processing a site without remote files.
+    head.m_remote = remoteSerial != 0 && head.m_boxSn == remoteSerial ? 1 : 0;
+    AddCoilFileNames(head, m_coilFiles);
+    m_heads.push_back(std::move(head));
+  }
+  FillGrid();
+  return {};
+}
+
+void CMtPrcesDlg::FillGrid() { SortTsFileHeads(m_heads); }
+
+void CMtPrcesDlg::OnInitDialog() {
+  FillGrid();
+  if (!m_heads.empty()) m_okEnabled = true;
+}
+
+void CMtPrcesDlg::OnAddTsFiles() {
+  FileDialogRequest request;
+  request.defaultExt = "TS";
+  request.filter = "TS File (*.TS)|*.TS?|All Files (*.*)|*.*||";
+  request.multiSelect = true;
+  const std::vector<std::string> chosen = m_ui.PickOpenFiles(request);
+  if (!chosen.empty()) {
+    WaitCursor wait(m_ui);
+    for (const std::string& path : chosen) {
+      if (GetFileSize(path) <= kTooSmall) continue;
+      if (std::any_of(m_heads.begin(), m_heads.end(),
+                      [&](const CZr7FileHead& h) { return EqualNoCase(h.m_path, path); })) {
+        continue;
+      }
+      CZr7FileHead head;
+      if (!head.ReadFromTsFile(path, m_maxGpsErr)) continue;
+      AddCoilFileNames(head, m_coilFiles);
+      m_heads.push_back(std::move(head));
+    }
+  }
+  m_dummyCal = false;
+  CheckCalibrationAfterAdd();
+  FillGrid();
+}
+
+void CMtPrcesDlg::CheckCalibrationAfterAdd() {
+  if (m_mode == kShortNoise) {
+    m_okEnabled = !m_heads.empty();
+    return;
+  }
+  const std::string check = CheckFilesInFolder(m_coilFiles, m_calFolder);
+  if (!check.empty()) {
+    const std::string text = (m_calFolder.empty() ? std::string(kEmptyCalFolder) : check) + kMissingCalQuestion;
+    m_dummyCal = m_ui.Message(text, MsgButtons::YesNo) == MsgResult::Yes;
+  }
+  m_okEnabled = m_dummyCal || (!m_heads.empty() && check.empty());
+}
+
+void CMtPrcesDlg::OnSelectCalFolder() {
+  const std::string start = FolderExists(m_calFolder) ? m_calFolder : std::string();
+  const std::optional<std::string> folder = m_ui.PickFolder("Select Coil Calibration Folder", start);
+  if (!folder) return;
+  m_calFolder = *folder;
+  if (m_calFolder.empty() || m_calFolder.back() != '/') m_calFolder += '/';
+  std::string check;
+  if (!m_coilFiles.empty()) {
+    check = CheckFilesInFolder(m_coilFiles, m_calFolder);
+    if (!check.empty()) m_ui.Message(check, MsgButtons::Ok, MsgIcon::Error);
+  }
+  // A list whose files have no coils needs no coil file.
+  m_okEnabled = !m_heads.empty() && check.empty();
+}
+
+void CMtPrcesDlg::OnClearTsFiles() {
+  if (m_heads.empty()) return;
+  m_heads.clear();
+  FillGrid();
+}
+
+void CMtPrcesDlg::OnDeleteFile() {
+  if (m_heads.empty() || m_selectedFile < 0 || m_selectedFile >= static_cast<int32_t>(m_heads.size())) return;
+  m_heads.erase(m_heads.begin() + m_selectedFile);
+  FillGrid();
+}
+
+void CMtPrcesDlg::OnGridSelChanging(int row) {
+  if (row >= 1 && row <= static_cast<int>(m_heads.size())) m_selectedFile = row - 1;
+}
+
+bool CMtPrcesDlg::OnGridBeginEdit(int row, int column) const {
+  if (row < 1 || row > static_cast<int>(m_heads.size())) return false;
+  if (column >= 7 && column <= 14) return true;
+  return column == kBoxTypeColumn && m_mode == kMt;
+}
+
+bool CMtPrcesDlg::OnGridEndEdit(int row, int column, const std::string& cellText) {
+  if (row < 1 || row > static_cast<int>(m_heads.size())) return false;
+  m_selectedFile = row - 1;
+  const CZr7FileHead& selected = m_heads[static_cast<size_t>(m_selectedFile)];
+  std::vector<CZr7FileHead*> targets;
+  for (CZr7FileHead& h : m_heads) {
+    const bool related = &h == &selected ||
+                         (m_updateByBoxSn ? h.m_boxSn == selected.m_boxSn
+                                          : EqualNoCase(GetFileNameNoExt(h.m_path), GetFileNameNoExt(selected.m_path)));
+    if (related) targets.push_back(&h);
+  }
+
+  std::string untrimmed = cellText;
+  const std::string text = TrimChars(untrimmed, " \t");
+  if (column >= 7 && column <= 10) {
+    bool ok = false;
+    double value = StringToDouble(text, true, &ok);
+    // Text that is no number is refused rather than taken as 0.
+    if (!ok) return false;
+    if (column <= 8) {
+      if (!(value > 0.0)) return false;
+    } else {
+      if (value < -360.0 || value > 360.0) return false;
+      if (value < 0.0) value += 360.0;
+    }
+    for (CZr7FileHead* h : targets) {
+      double& field = column == 7 ? h->m_exDipole : column == 8 ? h->m_eyDipole : column == 9 ? h->m_exAzimuth : h->m_declination;
+      field = value;
+    }
+    return true;
+  }
+  if (column >= 11 && column <= 14) {
+    for (CZr7FileHead* h : targets) {
+      std::string& field = column == 11 ? h->m_hxCoil : column == 12 ? h->m_hyCoil : column == 13 ? h->m_hzCoil : h->m_siteName;
+      field = text;
+    }
+    return true;
+  }
+  return false;
+}
+
+void CMtPrcesDlg::OnGridComboCloseUp(int row, const std::string& choice) {
+  if (m_mode != kMt || row < 1 || row > static_cast<int>(m_heads.size())) return;
+  m_selectedFile = row - 1;
+  const int32_t serial = m_heads[static_cast<size_t>(m_selectedFile)].m_boxSn;
+  if (EqualNoCase(choice, "Base")) {
+    m_refType = 1;
+    for (CZr7FileHead& h : m_heads) {
+      if (h.m_boxSn == serial) h.m_remote = 0;
+    }
+  } else {
+    m_refType = 4;
+    for (CZr7FileHead& h : m_heads) h.m_remote = h.m_boxSn == serial ? 1 : 0;
+  }
+  FillGrid();
+}
+
+bool CMtPrcesDlg::CheckCalibrationAtOk() {
+  if (m_mode == kShortNoise) return true;
+  // The coil ids may have been edited since the files were added, and the
+  // folder text changed since it was checked.
+  std::set<std::string> coils;
+  for (const CZr7FileHead& h : m_heads) AddCoilFileNames(h, coils);
+  if (coils.empty()) return true;
+  const std::string check = CheckFilesInFolder(coils, m_calFolder);
+  if (check.empty()) return true;
+  const std::string text = (m_calFolder.empty() ? std::string(kEmptyCalFolder) : check) + kMissingCalQuestion;
+  m_dummyCal = m_ui.Message(text, MsgButtons::YesNo) == MsgResult::Yes;
+  return m_dummyCal;
+}
+
+bool CMtPrcesDlg::OnOK() {
+  // The window refuses values out of these limits with its own messages.
+  if (!(m_maxGpsErr >= 0.0 && m_maxGpsErr <= 50.0) || !(m_minFreq >= 1.0 && m_minFreq <= 10.0)) return false;
+  if (!CheckCalibrationAtOk()) return false;
+  WaitCursor wait(m_ui);
+  if (m_mode != kMt) {
+    GroupTsFilesByOverlap(m_heads, m_datasets);
+    return true;
+  }
+  CZr7TsFile reader;
+  for (CZr7FileHead& h : m_heads) {
+    h.m_distThreshold = m_maxGpsErr;
+    h.m_siteRule = m_siteRule;
+    // Sites by location: where the box stood at the end of its file.
+    if (m_siteRule == CZr7FileHead::kSameLocation && reader.OpenWithLastPos(h.m_path)) {
+      h.m_lat = reader.m_head.lat;
+      h.m_lon = reader.m_head.lon;
+      h.m_elev = reader.m_head.elev;
+    }
+  }
+  if (!GroupTsFilesIntoSites(m_heads, m_datasets)) {
+    m_ui.Message("Check Zr7 Files in Table to Make Sure Complete MT Stations are Defined Properply!", MsgButtons::Ok,
+                 MsgIcon::Error);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,250 @@
+// The document's data, defaults and lifecycle.
+#include "App/core/Zr7ProDoc.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+
+#include "libprs/plot/ProfileLine.h"
+
+namespace {
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+    return std::tolower(x) == std::tolower(y);
+  });
+}
+
+template <typename T>
+T* ItemAt(std::vector<T>& list, int32_t index) {
+  if (list.empty() || index < 0 || index >= static_cast<int32_t>(list.size())) return nullptr;
+  return &list[static_cast<size_t>(index)];
+}
+
+}  // namespace
+
+CZr7ProDoc::CZr7ProDoc(UiServices& ui, DocDialogs& dialogs, AppFolders folders, BoxLinkSettings box)
+    : m_boxLink(std::make_unique<CBoxLink>(std::move(box))),
+      m_ui(ui),
+      m_dialogs(dialogs),
+      m_folders(std::move(folders)) {
+  m_bFirstOpen = true;
+  m_nFileVersion = 1;
+  ResetSettings();
+  m_bPlaying = false;
+  MapFileCommands();
+  MapBarCommands();
+  MapBoxCommands();
+  MapProcessCommands();
+  MapNoiseCommands();
+  MapSectionCommands();
+  MapTimeSeriesCommands();
+  MapExchangeCommands();
+  MapNavCommands();
+  MapUpgradeCommands();
+  MapProfileCommands();
+  MapEnableRules();  // last: it looks at the commands mapped above
+}
+
+CZr7ProDoc::~CZr7ProDoc() = default;
+
+void CZr7ProDoc::ResetSettings() {
+  m_siteLabelMode = 1;
+  m_bMouseEdit = false;
+  m_bStaticShiftView = false;
+  m_nDisplayMode = 0;
+  m_tipMin = 0.0;
+  m_tipMax = 1.0;
+  m_depthMin = 1.0;
+  m_depthMax = 1000.0;
+  m_freqMin = 1.0;
+  m_freqMax = 100000.0;
+  m_rhoMin = 1.0;
+  m_rhoMax = 1000.0;
+  m_phaseMin = -180.0;
+  m_phaseMax = 90.0;
+  m_psdMin = 0.0001;
+  m_psdMax = 10000.0;
+  m_bAutoRange = true;
+  m_dReserved = 0.0;
+  m_emapSmooth = 1.0;
+  m_maxGpsErr = 10.0;
+  m_minProcFreq = 3.0;
+  m_curShort = 0;
+  m_curStn = 0;
+  m_playMs = 1000;
+  m_undoIndex = -1;
+  m_ssFilterOrder = 2;
+  m_ssFreqMin = 0.0;
+  m_ssFreqMax = 0.0;
+  m_imgPrm.m_logValue = true;
+  m_imgPrm.m_logDepth = false;
+  m_imgPrm.m_elevation = false;
+  m_imgPrm.m_barDecimals = 1;
+  m_imgPrm.m_depthDecimals = 0;
+  m_imgPrm.m_depthTitle = "Depth(m)";
+  m_imgPrm.m_valueTitle = "(ohm.m)";
+  ReadDataFolder();
+}
+
+bool CZr7ProDoc::OnNewDocument() {
+  SetPathName("");
+  SetModifiedFlag(false);
+  m_bFirstOpen = false;
+  return true;
+}
+
+void CZr7ProDoc::OnSitesChanged() {
+  std::vector<int32_t> order;
+  CalcProfileLine(m_stnList, m_siteMap, &order);
+  if (!order.empty()) FollowSiteOrder(order);
+  m_undoIndex = -1;
+  if (m_undoStn.m_freqs.empty()) return;
+  for (size_t i = 0; i < m_stnList.size(); ++i) {
+    const CMtStn& s = m_stnList[i];
+    if (s.m_lat == m_undoStn.m_lat && s.m_lon == m_undoStn.m_lon && EqualNoCase(s.m_siteName, m_undoStn.m_siteName)) {
+      m_undoIndex = static_cast<int32_t>(i);
+      return;
+    }
+  }
+}
+
+void CZr7ProDoc::FollowSiteOrder(const std::vector<int32_t>& order) {
+  // The list kept its storage: a pointer to a site now points to whichever
+  // site took its place, so it moves to where its own site went.
+  const size_t n = m_stnList.size();
+  if (order.size() != n) return;
+  std::vector<size_t> newIndex(n);
+  for (size_t j = 0; j < n; ++j) newIndex[static_cast<size_t>(order[j])] = j;
+  const auto follow = [&](CMtStn*& site) {
+    for (size_t i = 0; i < n; ++i) {
+      if (site == &m_stnList[i]) {
+        site = &m_stnList[newIndex[i]];
+        return;
+      }
+    }
+  };
+  const auto followIndex = [&](int32_t& index) {
+    if (index >= 0 && static_cast<size_t>(index) < n) index = static_cast<int32_t>(newIndex[static_cast<size_t>(index)]);
+  };
+  followIndex(m_curStn);
+  followIndex(m_undoIndex);
+  follow(m_curvePlot.m_site);
+  follow(m_polarPlot.m_site);
+  follow(m_tipperPlot.m_pSite);
+  follow(m_stackPlot.m_pSite);
+  followIndex(m_stackPlot.m_siteIndex);
+  for (CMtStn*& site : m_multiPlot.m_sites) follow(site);
+  for (size_t j = 0; j < n; ++j) {
+    if (order[j] != static_cast<int32_t>(j)) m_multiPlot.m_refill = true;
+  }
+}
+
+CMtStn* CZr7ProDoc::GetCurStn() { return ItemAt(m_stnList, m_curStn); }
+CMtStn* CZr7ProDoc::GetCurShortNoise() { return ItemAt(m_shortList, m_curShort); }
+CParNoise* CZr7ProDoc::GetCurParNoise() { return ItemAt(m_parList, m_curPar); }
+
+bool CZr7ProDoc::HasStackData() const {
+  if (m_curStn < 0 || m_curStn >= static_cast<int32_t>(m_stnList.size())) return false;
+  const CMtStn& s = m_stnList[static_cast<size_t>(m_curStn)];
+  return std::any_of(s.m_fileGroups.begin(), s.m_fileGroups.end(),
+                     [](const MtFileGroup& g) { return !g.segments.empty(); });
+}
+
+bool CZr7ProDoc::IsCurStnStkLoaded() const {
+  return m_nDisplayMode == 0 && m_stackPlot.m_siteIndex == m_curStn && !m_stackPlot.m_savedSegs.empty();
+}
+
+std::vector<std::string> CZr7ProDoc::GetCurTsFiles() const {
+  auto files = [](const auto& list, int32_t index) -> std::vector<std::string> {
+    if (index < 0 || index >= static_cast<int32_t>(list.size())) return {};
+    return list[static_cast<size_t>(index)].m_fileNames;
+  };
+  if (m_nDisplayMode == 11) return files(m_parList, m_curPar);
+  if (m_nDisplayMode == 12) return files(m_shortList, m_curShort);
+  return files(m_stnList, m_curStn);
+}
+
+void CZr7ProDoc::ForgetPageRecords() {
+  m_siteMap.m_pSites = nullptr;
+  m_tipperPlot.m_pSite = nullptr;
+  m_curvePlot.m_site = nullptr;
+  m_polarPlot.m_site = nullptr;
+  m_polarPlot.m_diagrams.clear();
+  m_stackPlot = CStackPlot();  // its saved segment sets belong to the sites gone
+  m_parPlot.m_pTest = nullptr;
+  m_multiPlot.m_sites.clear();
+  m_multiPlot.m_siteCurves.clear();
+  m_multiPlot.m_siteTitles.clear();
+  m_multiPlot.m_siteLegends.clear();
+  m_multiPlot.m_rows.clear();
+  m_multiPlot.m_refill = true;
+}
+
+void CZr7ProDoc::OnClose() {
+  if (m_stnList.empty()) return;
+  if (!SaveModified()) return;
+  m_stnList.clear();
+  for (CPlotFrame& frame : m_tipperPlot.m_frames) frame.ClearCurves();
+  for (CPlotFrame& frame : m_curvePlot.m_frames) frame.ClearCurves();
+  ForgetPageRecords();
+  OnNewDocument();
+  UpdateAllViews();
+  ResetSettings();
+}
+
+std::string CZr7ProDoc::ReadDataFolder() {
+  const std::filesystem::path file = m_folders.Find("DataFolder.txt");
+  if (!file.empty()) {
+    std::ifstream in(file);
+    std::string line;
+    if (in && std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      m_boxLink->SetLocalFolder(line);
+    }
+  }
+  return m_boxLink->LocalFolder();
+}
+
+void CZr7ProDoc::ClearSectionData() {
+  m_imgPrm.m_colors.clear();
+  m_imgPrm.m_levels.clear();
+  m_imgPrm.m_depthMin = 0.0;
+  m_imgPrm.m_depthMax = 0.0;
+  UpdateAllViews();
+}
+
+void CZr7ProDoc::UpdateBarCombos() {
+  BarSelection sel;
+  if (HasAnyList()) {
+    sel.plotType = (m_nDisplayMode >= 0 && m_nDisplayMode <= 12) ? m_nDisplayMode : -1;
+  }
+  if (!m_stnList.empty()) {
+    if (m_curStn < 0 || m_curStn >= static_cast<int32_t>(m_stnList.size())) m_curStn = 0;
+    const CMtStn& s = m_stnList[static_cast<size_t>(m_curStn)];
+    sel.reference = s.m_impRefType;
+    sel.rotation = s.m_rotateType;
+    sel.layout = m_multiPlot.m_layout;
+  }
+  if (m_listener) m_listener->OnBarSync(sel);
+}
+
+void CZr7ProDoc::UpdateAllViews() {
+  if (m_listener) m_listener->OnDocRefresh();
+}
+
+void CZr7ProDoc::RotateAllSites(int32_t type, double angle) {
+  int32_t teTm = 0;
+  if (type == 4) {
+    type = 3;
+    angle = m_siteMap.CalcProfileAzimuth();
+    teTm = 1;
+  }
+  for (CMtStn& s : m_stnList) {
+    s.m_teTmMode = teTm;
+    s.RotateImp(type, angle);
+    s.m_staticShift[CMtStn::kSsXyFactor] = 1.0;
+    s.m_staticShift[CMtStn::kSsYxFactor] = 1.0;
+  }
+  SetModifiedFlag();
+}

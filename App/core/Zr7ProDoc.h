@@ -1,0 +1,426 @@
+// The one document of the program (CZr7ProDoc): it owns the sites, the undo
+// copy of one site, the two noise-test lists with their current indices, the
+// display mode, the display, processing and static-shift settings, every
+// plot page (by value), the time-series display and the instrument-link
+// state. It lives from start-up to exit; "new", opening a project and
+// "Close" change its contents, never replace it.
+//
+// The document is plain C++: it reaches the user through UiServices and its
+// dialogs through DocDialogs, and tells the window what changed through a
+// DocListener. Its commands are routed to it as a CommandTarget. The
+// handlers are spread over topic files (Doc*.cpp); each topic registers its
+// commands in a Map*Commands member that the constructor calls.
+//
+// Members carry the names the program's design gives them and are public:
+// the view, the dialogs and the pages work on them directly, on the
+// user-interface thread only (the instrument link guards its own shared
+// state).
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <cstdint>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "App/core/AppFolders.h"
+#include "App/core/DocDialogs.h"
+#include "App/core/DocListener.h"
+#include "libprs/box/BoxLink.h"
+#include "libprs/mt/MtStn.h"
+#include "libprs/mt/ParNoise.h"
+#include "libprs/plot/EmapSection.h"
+#include "libprs/plot/ImgPrm.h"
+#include "libprs/plot/MtCurvePlot.h"
+#include "libprs/plot/MultiSitePlot.h"
+#include "libprs/plot/ParNoisePlot.h"
+#include "libprs/plot/PhaseRespPlot.h"
+#include "libprs/plot/PlotFrame.h"
+#include "libprs/plot/PolarPlot.h"
+#include "libprs/plot/ShortNoisePlot.h"
+#include "libprs/plot/SiteMapPlot.h"
+#include "libprs/plot/StackPlot.h"
+#include "libprs/plot/TipperPlot.h"
+#include "libprs/plot/TsPlot.h"
+#include "platform/qt/CommandMap.h"
+#include "platform/qt/UiServices.h"
+
+class CArchive;
+
+class CZr7ProDoc : public CommandTarget {
+ public:
+  // The box link is built from its connection settings (the box's defaults
+  // unless the settings file says otherwise).
+  CZr7ProDoc(UiServices& ui, DocDialogs& dialogs, AppFolders folders, BoxLinkSettings box = {});
+  ~CZr7ProDoc() override;
+  CZr7ProDoc(const CZr7ProDoc&) = delete;
+  CZr7ProDoc& operator=(const CZr7ProDoc&) = delete;
+
+  void SetListener(DocListener* listener) { m_listener = listener; }
+  UiServices& Ui() { return m_ui; }
+  DocDialogs& Dialogs() { return m_dialogs; }
+  const AppFolders& Folders() const { return m_folders; }
+
+  // --- Lifecycle and accessors (Zr7ProDoc.cpp) ---
+  // Every "reset" default, then the local download folder (ReadDataFolder).
+  void ResetSettings();
+  // The framework's new-document step: no path, title "Untitled", not
+  // modified; the data stays. Clears m_bFirstOpen.
+  bool OnNewDocument();
+  // After every change of the site list: the profile line, which re-orders
+  // the sites along it (FollowSiteOrder), and the index of the undo copy's
+  // site.
+  void OnSitesChanged();
+  // The site list was put in a new order (order[j]: the former position of
+  // the site now at j; CalcProfileLine tells it): the current index, the
+  // undo copy's index, the sites the pages show and the stack page's index
+  // follow their sites, and the multi-site page refills.
+  void FollowSiteOrder(const std::vector<int32_t>& order);
+  // True when any of the site, short-circuit and parallel-noise lists holds a record.
+  bool HasAnyList() const { return !m_stnList.empty() || !m_shortList.empty() || !m_parList.empty(); }
+  CMtStn* GetCurStn();
+  CMtStn* GetCurShortNoise();
+  CParNoise* GetCurParNoise();
+  // True when the current site exists and one of its file groups holds a
+  // segment set.
+  bool HasStackData() const;
+  // True in display mode 0 when the stack page was loaded for the current
+  // site and holds its saved segment sets.
+  bool IsCurStnStkLoaded() const;
+  // The TS file paths of the current item of the display mode: mode 11 the
+  // parallel-noise test's, 12 the short-circuit test's, else the site's.
+  std::vector<std::string> GetCurTsFiles() const;
+  // Command "Close": empties the site list and returns the settings to their
+  // defaults; the noise tests, the undo copy, m_curPar and the multi-site
+  // layout stay. Asks first to save a changed document.
+  void OnClose();
+  // First line of "DataFolder.txt" as the box link's local download folder
+  // (kept when there is none); returns the folder.
+  std::string ReadDataFolder();
+  // Empties the section's colour table and depth range, then refreshes.
+  void ClearSectionData();
+  // Puts the toolbar boxes in step with the document; m_curStn returns to 0
+  // when it lies outside the site list.
+  void UpdateBarCombos();
+  void UpdateAllViews();
+  // Rotates every site: type 4 turns them to the profile azimuth (as a fixed
+  // strike, TE/TM mode 1), any other type uses type and angle (TE/TM mode
+  // 0); the XY and YX static-shift factors return to 1.
+  void RotateAllSites(int32_t type, double angle);
+
+  // --- Section display modes (DocSection.cpp) ---
+  // Mode 8 (EMAP section) and 13 to 24 (section quantities).
+  static bool IsSectionMode(int32_t mode) { return mode == 8 || (mode >= 13 && mode <= 24); }
+  // False when a section cannot be drawn: the sites lie at fewer than two
+  // distinct positions (sites closer than m_maxGpsErr count once), or in the
+  // TE/TM modes 19 to 24 an enabled site's TE/TM mode is undefined.
+  bool CanDrawSection() const;
+  // The questions of a section mode, asked when the mode is entered (never
+  // while drawing): whether to combine duplicate sites (Yes combines them),
+  // then in modes 19 to 24 the message about an undefined TE/TM mode. Nothing
+  // in other modes or with fewer than two distinct positions.
+  void CheckSectionMode();
+  // "Export EMAP To XYZ File(Right Click)...", in mode 8 only: the section's
+  // XYZ lines as the last drawing left them into a file chosen in a save
+  // dialog titled with the section's title (WriteXyzFile: CR LF line ends,
+  // through a temporary file); "Fail to  open file" when the file cannot be
+  // made, and a failed write names the file and the cause.
+  void OnExportEmapXyz();
+  // "EMAP Display Settings (Double Click)...", in mode 8 only: the section
+  // settings dialog over m_imgPrm; OK writes back the elevation axis, the
+  // site marks, the depth range (emptied when the logarithmic depth axis was
+  // switched), and the colour table (emptied with "Default Color Table",
+  // kept when colour and level counts differ or a level is not above 0 with
+  // logarithmic values). Refreshes the views, also after Cancel.
+  void OnEmapDisplaySettings();
+
+  // --- Profile line and static shift (DocProfile.cpp) ---
+  // "Set Default Profile": the profile runs through the extreme sites again,
+  // not reversed.
+  void OnSetDefaultProfile();
+  // "Reverse Profile Azimuth": a default profile starts at its other end, a
+  // user's profile has its ends swapped; the sites are put in the new order
+  // at once and the current site stays the current site.
+  void OnReverseProfileAzimuth();
+  // "Spline Filter Static Shift Correction...": proposes a frequency range
+  // from the sites when none is set, shows the dialog, keeps its values,
+  // recomputes the profile and fits the static shift (the factors are stored
+  // only after "Correct", the reference curves in either case), then shows
+  // the static-shift reference page (display mode 100).
+  void OnStaticShiftCorrection();
+  // "Undo Static Shift Correction": every site's XY and YX factors become 1.
+  void OnUndoStaticShift();
+
+  // --- MT processing (DocProcess.cpp) ---
+  // With an empty text, finds the coil calibration folder into m_calFolder:
+  // the first line of "CoilId.txt" when it names a folder, else a "Cal"
+  // folder (settings folder first, then the program's), else empty. With a
+  // text, remembers it as "CoilId.txt" in the settings folder.
+  void FindCalFiles(const std::string& folder);
+  // The processing road: the processing dialog (preloaded with files, or
+  // with the current site's files when re-processing), one job per site
+  // group under a progress window, then each failed group's message and the
+  // new sites added, or the current site replaced (the old one kept as the
+  // undo copy). With closeFirst the site list is closed ("Close") once the
+  // dialog was accepted; cancelling the dialog changes nothing.
+  void MtProcess(bool reprocessing, const std::vector<std::string>& files, bool closeFirst = false);
+  // "Undo Processing" is possible: the undo copy holds results and is the
+  // current site's former self (same index, box serial, name and start).
+  bool CanUndoProcessing();
+  // Swaps the current site with the undo copy.
+  void OnUndoProcessing();
+  // "Process All Data in Download Folder..." and, with todayOnly, "Process
+  // Today (local Time) Data...".
+  void OnProcessDownloadFolder(bool todayOnly);
+  // "Process Last MT Site...".
+  void OnProcessLastSite();
+
+  // --- Noise tests (DocNoise.cpp) ---
+  // "Short Circuit Noise Process..." and "Parallel Noise Process...": the
+  // processing dialog in its noise mode (minimum frequency 3 Hz), one job
+  // per test under a progress window, each failed test's message in test
+  // order, the others appended to their list; then the noise page shows the
+  // last test of the list. Only the parallel command remembers the dialog's
+  // calibration folder. Cancelling the dialog changes nothing.
+  void OnShortNoiseProcess();
+  void OnParNoiseProcess();
+  // "Parallel Noise List..." and "Short Circuit Noise List...": the list
+  // dialog opened at the list's current index, which takes the dialog's
+  // index when it closes; the noise page is redrawn when it is shown.
+  void OnParNoiseList();
+  void OnShortNoiseList();
+
+  // --- Path, title and change tracking (DocProject.cpp) ---
+  const std::string& GetPathName() const { return m_pathName; }
+  // The file name of the path, or "Untitled"; a title set by SetTitle
+  // instead, until the next path is set.
+  std::string GetTitle() const;
+  // Shows text as the document's title (the time-series display shows the
+  // displayed file's path there).
+  void SetTitle(const std::string& title);
+  bool IsModified() const { return m_bModified; }
+  void SetModifiedFlag(bool modified = true);
+  // Offers to save a changed document: Yes saves, No drops the changes.
+  // False when the user cancels or the save fails.
+  bool SaveModified();
+  // Asked before the program closes: a running download's question, then
+  // SaveModified; on the way out the download stops and the box link logs
+  // out. False keeps the program open.
+  bool CanCloseFrame();
+
+  // --- Project file (DocProject.cpp) ---
+  // Stores the document, or loads a project into a new document state that
+  // replaces the stored parts of this one only when the whole file was read.
+  // A file of another version, a damaged or truncated file throws
+  // CArchiveException and leaves the document as it was.
+  void Serialize(CArchive& ar);
+  // Opens a project (no save prompt); on failure shows why and changes
+  // nothing. Adds the path to the recent files on success.
+  bool OnOpenDocument(const std::string& path);
+  // Writes the project through a temporary file renamed over the target; on
+  // failure shows why and leaves the target as it was.
+  bool OnSaveDocument(const std::string& path);
+  // The framework's open of a named file: save prompt, then OnOpenDocument.
+  bool OpenDocumentFile(const std::string& path);
+  void OnFileNew();
+  void OnFileOpen();
+  void OnFileSave();
+  void OnFileSaveAs();
+
+  // --- Instrument link (DocBox.cpp) ---
+  // Runs on the user-interface thread; the box jobs run on the link's worker,
+  // and the operations below wait for them (with the wait cursor where the
+  // user started them), except the runs and the log-out, which go on alone.
+  //
+  // Waits for a box job with the wait cursor and returns its result.
+  BoxResult WaitForBox(std::future<BoxResult> job);
+  // True when the box answers; unless quiet, a box that does not answer
+  // shows "Please Connect to Zr7 First! Zr7 Wi-Fi Password is ...".
+  bool PingBox(bool quiet);
+  // Logs on when needed and lists the box's data folder with the download
+  // states; false when that failed (the list stays as it was).
+  bool ConnectAndListBoxFiles();
+  // Reads the box's start-up file into prm; false (prm unchanged) when the
+  // box does not answer or the file cannot be read. No message.
+  bool ReadBoxStartUpPrm(CZr7AcqPrm& prm);
+  // Starts a foreground run over rows first..last of the remote list (every
+  // row counts as "Download All": three passes, the today filter); an invalid
+  // future when the rows are out of range or a run is going on.
+  std::future<BoxResult> DownloadFiles(int32_t first, int32_t last);
+  // Starts the background run (four passes); false when a run is going on.
+  bool DownloadInBackground();
+  // Stops a running transfer and run, empties the remote list, then logs
+  // out. Does not wait; the future tells when the box is logged out.
+  std::future<BoxResult> StopAndLogOut();
+  // Makes folder the local download folder and keeps it in "DataFolder.txt"
+  // of the settings folder (written without a line end); an empty folder
+  // changes nothing, a file that cannot be written is skipped silently.
+  void WriteDataFolder(const std::string& folder);
+  // Commands: "Download Zr7 Data Files...", disconnect, "Zr7 Acquisition
+  // Parameters...", and the download pane of the status bar.
+  void OnDownloadData();
+  void OnDisconnect();
+  void OnAcqPrm();
+  void OnUpdateDownloadStatus(CmdUI& ui);
+
+  // --- Time series (DocTimeSeries.cpp) ---
+  // "Save Current Record To ASCII File...", in display mode 10 only: the
+  // shown record's samples as text (CZr7TsFile::SaveRecordToAscii).
+  void OnSaveRecordToAscii();
+
+  // --- Navigation and display settings (DocNav.cpp) ---
+  // "Previous" and "Next": by display mode, the site (wrapping; the toolbar
+  // boxes follow), the multi-site screen (not wrapping), the noise test or
+  // the stack (wrapping); then every view redraws. Nothing in other modes.
+  void OnPrevStation();
+  void OnNextStation();
+  // Whether "Previous" and "Next" can act: more than one test or stack in
+  // the noise and stack modes; more than one site, or curve sets on the
+  // multi-site page, in the others; never on the section, map and phase
+  // response pages.
+  bool CanStepStation() const;
+  // The static-shift view toggle (3 sites or more); turning it on with no
+  // correction applied to any enabled site runs the correction first.
+  void OnStaticShiftView();
+  // "Display Settings...": the display ranges, the automatic range flag, the
+  // EMAP smoothing factor and the site labels; a tipper range that is not
+  // 0 <= min < max becomes 0 to 1.
+  void OnDisplaySettings();
+
+  // --- Box upgrades (DocUpgrade.cpp) ---
+  // Packs a chosen firmware image into "Zr7FirmWare-<local date>.bin" beside it.
+  void OnEncodeFirmware();
+  // "Upgrade Zr7 Firmware..." and "Upgrade Zr7 Web Based Gui...".
+  void OnUpgradeFirmware();
+  void OnUpgradeGui();
+
+  // --- Exchange formats (DocExchange.cpp) ---
+  // "Export EDI Files... " and "Export KZM Files...": one file per enabled
+  // site (and per remote-reference site for KZM) into a folder the user
+  // picks; the files that could not be written are named in one message.
+  // The document does not change.
+  void OnExportEdiFiles();
+  void OnExportKmzFiles();
+  // "Import EDI Files...", "Import V8 CSAMT USF File..." and "Import Zr6(@)
+  // File...": the sites read from the chosen files replace the site list,
+  // and the site map (several sites) or the curves of the one site are
+  // shown. A file that cannot be read is named in a message; when no site
+  // could be read the document stays as it was.
+  void OnImportEdiFiles();
+  void OnImportUsfFile();
+  void OnImportZr6File();
+
+  // --- Toolbar boxes (DocBar.cpp) ---
+  void OnSelChangePlotType(int index);
+  void OnSelEndOkRotation(int index);
+  void OnSelEndOkRefType(int index);
+  void OnSelChangeLayout(int index);
+
+  // Lists and records
+  std::vector<CMtStn> m_stnList;
+  CMtStn m_undoStn;
+  std::vector<CMtStn> m_shortList;
+  std::vector<CParNoise> m_parList;
+  std::string m_calFolder;
+  bool m_bFirstOpen = true;
+  int32_t m_siteLabelMode = 1;
+  bool m_bMouseEdit = false;
+  bool m_bStaticShiftView = false;
+  int32_t m_nFileVersion = 1;
+  int32_t m_nDisplayMode = 0;
+
+  // Display ranges, in the order of the project file.
+  double m_tipMin = 0.0;
+  double m_tipMax = 1.0;
+  double m_depthMin = 1.0;
+  double m_depthMax = 1000.0;
+  double m_freqMin = 1.0;
+  double m_freqMax = 100000.0;
+  double m_rhoMin = 1.0;
+  double m_rhoMax = 1000.0;
+  double m_phaseMin = -180.0;
+  double m_phaseMax = 90.0;
+  double m_psdMin = 0.0001;
+  double m_psdMax = 10000.0;
+
+  // Further settings
+  bool m_bAutoRange = true;
+  double m_dReserved = 0.0;
+  double m_emapSmooth = 1.0;
+  double m_maxGpsErr = 10.0;   // metres
+  double m_minProcFreq = 3.0;  // Hz
+  int32_t m_curShort = 0;
+  int32_t m_curPar = 0;
+  int32_t m_curStn = 0;
+  int32_t m_playMs = 1000;
+  int32_t m_undoIndex = -1;
+  int32_t m_ssFilterOrder = 2;
+  double m_ssFreqMin = 0.0;
+  double m_ssFreqMax = 0.0;
+
+  // Plot pages and displays
+  CSiteMapPlot m_siteMap;
+  CTipperPlot m_tipperPlot;
+  CMtCurvePlot m_curvePlot;
+  CPolarPlot m_polarPlot;
+  CPlotFrame m_ssFrame;
+  CMultiSitePlot m_multiPlot;
+  CEmapSection m_emapSection;
+  CStackPlot m_stackPlot;
+  std::string m_statusHint;
+  bool m_bPlaying = false;
+  CImgPrm m_imgPrm;
+  std::vector<double> m_ssRef0;
+  std::vector<double> m_ssRef1;
+  std::vector<double> m_ssRef2;
+  CShortNoisePlot m_shortPlot;
+  CParNoisePlot m_parPlot;
+  CPhaseRespPlot m_phasePlot;
+  CTsPlot m_tsPlot;
+
+  // Instrument link: the FTP connection on its worker thread, the box's file
+  // list with its lock, the running flag, the folders and time windows of
+  // the downloads (remote folder "/Data/", 5-minute files, 10-minute site
+  // gaps, today only).
+  std::unique_ptr<CBoxLink> m_boxLink;
+
+ private:
+  // Command tables of the topics.
+  void MapFileCommands();
+  void MapBarCommands();
+  void MapBoxCommands();
+  void MapProcessCommands();
+  void MapNoiseCommands();
+  void MapProfileCommands();
+  void MapSectionCommands();
+  void MapTimeSeriesCommands();
+  void MapNavCommands();
+  void MapUpgradeCommands();
+  // The enabling rules of the commands this document handles; runs after
+  // every Map*Commands.
+  void MapEnableRules();
+  void StepStation(int step);
+  // An upgrade's file, after the box answered; nothing (after the failure
+  // text when a download holds the box link) when it cannot go ahead.
+  std::optional<std::string> PickUpgradeFile(const std::string& failure, const std::string& title,
+                                             const std::string& filter, const std::string& ext);
+  void MapExchangeCommands();
+  // Puts imported sites in place of the site list and shows them. Sites
+  // placed by plane offsets (USF, "@") first get their positions and fitted
+  // plot ranges, and the one site of such an import shows its curves.
+  void TakeImportedSites(std::vector<CMtStn> sites, bool fromPlaneOffsets);
+  // Pages drop what they hold of the records: after the site list was emptied
+  // or replaced, their pointers and saved copies belong to sites gone.
+  void ForgetPageRecords();
+  void SetPathName(const std::string& path);
+
+  UiServices& m_ui;
+  DocDialogs& m_dialogs;
+  AppFolders m_folders;
+  DocListener* m_listener = nullptr;
+  std::string m_pathName;
+  std::string m_title;  // shown instead of the path's name when not empty
+  bool m_bModified = false;
+};

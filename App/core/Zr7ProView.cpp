@@ -1,0 +1,266 @@
+// The view's drawing: the page of each display mode filled from the document,
+// ranged and drawn, the status-bar hint, and the overlay of a drag.
+#include "App/core/Zr7ProView.h"
+
+#include <string>
+#include <vector>
+
+#include "App/core/Zr7ProDoc.h"
+#include "libprs/common/NumberHelpers.h"
+#include "libprs/mt/EmapSectionBuilder.h"
+
+namespace {
+
+// An index outside its list (negative, or not below the length) becomes 0.
+void ClampIndex(int32_t& index, size_t size) {
+  if (index < 0 || static_cast<size_t>(index) >= size) index = 0;
+}
+
+// The site a single-site page shows: the current one, the index brought
+// into the list first; null without sites.
+CMtStn* ShownSite(CZr7ProDoc& doc) {
+  if (doc.m_stnList.empty()) return nullptr;
+  ClampIndex(doc.m_curStn, doc.m_stnList.size());
+  return doc.GetCurStn();
+}
+
+void DrawImpedancePolars(CZr7ProDoc& doc, Dc& dc, const DcRect& client) {
+  CMtStn* site = ShownSite(doc);
+  if (!site) return;
+  // Only frequencies whose four points are all switched on.
+  doc.m_polarPlot.Fill(*site, site->GetTitle(doc.m_curStn, false), site->m_impRefType, false);
+  doc.m_polarPlot.DrawImpedance(dc, client);
+}
+
+void DrawTipperCurves(CZr7ProDoc& doc, Dc& dc, const DcRect& client) {
+  CMtStn* site = ShownSite(doc);
+  if (!site) return;
+  CTipperPlot& page = doc.m_tipperPlot;
+  page.Fill(*site, site->GetTitle(doc.m_curStn, true), site->m_tipRefType);
+  page.SetRange(doc.m_freqMin, doc.m_freqMax, doc.m_bAutoRange, doc.m_tipMin, doc.m_tipMax);
+  page.Draw(dc, client);
+}
+
+// The tipper polars: one diagram per frequency with a stack whose tipper is
+// switched on. The figure is the tipper of the local-E estimate, whatever
+// reference the site's tipper uses; the strike is that of the site's
+// reference.
+void DrawTipperPolars(CZr7ProDoc& doc, Dc& dc, const DcRect& client) {
+  CMtStn* site = ShownSite(doc);
+  if (!site) return;
+  CPolarPlot& page = doc.m_polarPlot;
+  page.m_title = site->GetTitle(doc.m_curStn, false);
+  page.m_diagrams.clear();
+  for (const CMtFreq& rec : site->m_freqs) {
+    if (!rec.HasStack() || !rec.m_bTipper) continue;
+    double strike = 0.0;
+    double error = 0.0;
+    rec.m_crossPow.GetTipperStrike(strike, error, site->m_tipRefType, rec.m_angle);
+    page.m_diagrams.emplace_back(rec.m_freq, rec.m_angle, strike, rec.m_crossPow.CalcTipper(2),
+                                 rec.m_bTipper);
+  }
+  page.m_siteEnabled = site->m_enabled;
+  page.DrawTipper(dc, client);
+}
+
+}  // namespace
+
+void CZr7ProView::OnDraw(Dc& dc, const DcRect& client) {
+  CZr7ProDoc& doc = m_doc;
+  doc.m_statusHint.clear();
+  const int32_t mode = doc.m_nDisplayMode;
+  // A profile drag ends without effect when the map is left.
+  if (m_profileDrag && mode != 9) m_bDragging = m_profileDrag = false;
+  switch (mode) {
+    case 0:
+      DrawSiteCurves(dc, client);
+      break;
+    case 1:
+      DrawImpedancePolars(doc, dc, client);
+      break;
+    case 2:
+      DrawTipperCurves(doc, dc, client);
+      break;
+    case 3:
+      DrawTipperPolars(doc, dc, client);
+      break;
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+      DrawMultiSite(dc, client, mode);
+      break;
+    case 9:
+      DrawSiteMap(dc, client);
+      break;
+    case 10:
+      if (doc.m_tsPlot.HasRecord()) {
+        CTsPlot& ts = doc.m_tsPlot;
+        ts.PrepareDC(dc);
+        if (ts.m_viewKind == 0) {
+          ts.DrawTime(dc, client);
+        } else {
+          ts.DrawSpectra(dc, client);
+        }
+      }
+      if (!doc.m_bPlaying && m_host) m_host->KillTimer(kPlayTimer);
+      break;
+    case 11:
+      DrawParNoise(dc, client);
+      break;
+    case 12:
+      DrawShortNoise(dc, client);
+      break;
+    case 25:
+      doc.m_phasePlot.Draw(dc, client);
+      break;
+    case 100:
+      if (!doc.m_stnList.empty()) {
+        doc.m_ssFrame.DrawStaticShift(dc, client, doc.m_stnList, doc.m_ssRef0, doc.m_ssRef1, doc.m_ssRef2,
+                                      doc.m_rhoMin, doc.m_rhoMax);
+      }
+      break;
+    default:
+      if (CZr7ProDoc::IsSectionMode(mode)) DrawSection(dc, client);
+      break;
+  }
+}
+
+void CZr7ProView::DrawSiteMap(Dc& dc, const DcRect& client) {
+  CZr7ProDoc& doc = m_doc;
+  if (doc.m_stnList.empty()) return;
+  // The sites take their order along the profile; the current site and the
+  // pages follow them.
+  CSiteMapPlot& map = doc.m_siteMap;
+  std::vector<int32_t> order;
+  map.Prepare(dc, client, doc.m_stnList, &order);
+  if (!order.empty()) doc.FollowSiteOrder(order);
+  // While a profile is dragged the page shows no profile line: only the
+  // rubber line over it.
+  const bool hidden = map.m_profileHidden;
+  if (m_bDragging && m_profileDrag) {
+    map.m_profileHidden = true;
+    m_eraseProfile = false;
+  }
+  map.Draw(dc, doc.m_siteLabelMode, doc.m_curStn);
+  map.m_profileHidden = hidden;
+}
+
+void CZr7ProView::DrawSiteCurves(Dc& dc, const DcRect& client) {
+  CZr7ProDoc& doc = m_doc;
+  CMtStn* shown = ShownSite(doc);
+  if (!shown) return;
+  CMtStn& site = *shown;
+  CMtCurvePlot& page = doc.m_curvePlot;
+  // A site without results draws nothing: the page would still hold the
+  // curves of the site it showed before.
+  if (page.Fill(site, site.GetTitle(doc.m_curStn, false), site.m_impRefType, doc.m_bStaticShiftView,
+                doc.m_phaseMin >= -90.0, site.m_teTmMode)) {
+    page.SetRange(doc.m_freqMin, doc.m_freqMax, doc.m_rhoMin, doc.m_rhoMax, doc.m_phaseMin, doc.m_phaseMax,
+                  doc.m_depthMin, doc.m_depthMax, doc.m_psdMin, doc.m_psdMax, doc.m_bAutoRange);
+    page.Draw(dc, client);
+  }
+  if (doc.IsCurStnStkLoaded()) {
+    doc.m_statusHint = DoubleToString(doc.m_stackPlot.m_freq, 3, true) + " Hz";
+  } else if (doc.HasStackData()) {
+    doc.m_statusHint = "Ctrl+Click Stk";  // Ctrl+click enters stack editing
+  }
+}
+
+void CZr7ProView::DrawParNoise(Dc& dc, const DcRect& client) {
+  CZr7ProDoc& doc = m_doc;
+  if (doc.m_parList.empty()) return;
+  ClampIndex(doc.m_curPar, doc.m_parList.size());
+  CParNoisePlot& page = doc.m_parPlot;
+  // A test without results draws nothing: the page would still hold the
+  // curves of the test it showed before.
+  if (!page.Fill(*doc.GetCurParNoise())) return;
+  page.SetRange(doc.m_freqMin, doc.m_freqMax, doc.m_psdMin, doc.m_psdMax, doc.m_bAutoRange);
+  page.Draw(dc, client);
+}
+
+void CZr7ProView::DrawShortNoise(Dc& dc, const DcRect& client) {
+  CZr7ProDoc& doc = m_doc;
+  if (doc.m_shortList.empty()) return;
+  ClampIndex(doc.m_curShort, doc.m_shortList.size());
+  CShortNoisePlot& page = doc.m_shortPlot;
+  if (!page.Fill(*doc.GetCurShortNoise())) return;
+  page.SetRange(doc.m_freqMin, doc.m_freqMax, doc.m_psdMax, doc.m_bAutoRange);
+  page.Draw(dc, client);
+}
+
+void CZr7ProView::DrawMultiSite(Dc& dc, const DcRect& client, int32_t mode) {
+  CZr7ProDoc& doc = m_doc;
+  CMultiSitePlot& page = doc.m_multiPlot;
+  // Kinds 0 resistivity, 1 phase, 3 Bostick, 4 strike for modes 4 to 7 (the
+  // fill keeps the kind); the YX phase is shown in the XY quadrant unless the
+  // phase axis reaches below -90 degrees.
+  const int32_t kind = mode == 4 ? 0 : mode == 5 ? 1 : mode == 6 ? 3 : 4;
+  page.Fill(doc.m_stnList, kind, doc.m_bStaticShiftView, mode != 5 || doc.m_phaseMin >= -90.0);
+  page.m_xMin = kind == 3 ? doc.m_depthMin : doc.m_freqMin;
+  page.m_xMax = kind == 3 ? doc.m_depthMax : doc.m_freqMax;
+  page.m_yMin = kind == 1 ? doc.m_phaseMin : kind == 4 ? -180.0 : doc.m_rhoMin;
+  page.m_yMax = kind == 1 ? doc.m_phaseMax : kind == 4 ? 180.0 : doc.m_rhoMax;
+  page.m_fitData = kind != 4 && doc.m_bAutoRange;
+  page.Draw(dc, client);
+}
+
+// The questions of the section modes were asked when the mode was entered
+// (CZr7ProDoc::CheckSectionMode); here the same checks only decide whether
+// anything is drawn.
+void CZr7ProView::DrawSection(Dc& dc, const DcRect& client) {
+  CZr7ProDoc& doc = m_doc;
+  CEmapSection& section = doc.m_emapSection;
+  if (!doc.CanDrawSection()) {
+    // Nothing is shown, so nothing may be exported either.
+    section.m_columns.clear();
+    return;
+  }
+  doc.OnSitesChanged();
+  if (doc.m_nDisplayMode == 8) {
+    const int32_t azimuth = doc.m_siteMap.CalcProfileAzimuth();
+    // The builder reports no error of its own; a message could not be shown
+    // from inside painting anyway.
+    if (BuildEmapSection(doc.m_stnList, doc.m_emapSmooth, 0.0, 0.0, section.m_columns).empty()) {
+      section.Draw(dc, client, azimuth, doc.m_imgPrm, "", doc.m_emapSmooth);
+    }
+    return;
+  }
+  // No image parameters exist for the section quantities: the site map shows instead.
+  doc.m_nDisplayMode = 9;
+  doc.UpdateBarCombos();
+  Invalidate();
+}
+
+void CZr7ProView::DrawXorLine(Dc& dc, int x1, int y1, int x2, int y2) {
+  const DcRop2 rop = dc.SetROP2(DcRop2::Not);
+  dc.MoveTo(x1, y1);
+  dc.LineTo(x2, y2);
+  dc.SetROP2(rop);
+}
+
+void CZr7ProView::DrawOverlay(Dc& dc) const {
+  if (!m_bDragging) return;
+  if (m_profileDrag) {
+    if (m_eraseProfile) {
+      // The profile line as the page drew it, inverted away.
+      m_doc.m_siteMap.SetLogicalFrame(dc);
+      DrawXorLine(dc, m_oldProfile[0].x, m_oldProfile[0].y, m_oldProfile[1].x, m_oldProfile[1].y);
+      dc.SetMapMode(DcMapMode::Text);
+      dc.SetViewportOrg(0, 0);
+    }
+    DrawXorLine(dc, m_ptAnchor.x, m_ptAnchor.y, m_ptCur.x, m_ptCur.y);
+    return;
+  }
+  if (m_rcRubber.Width() <= 0 || m_rcRubber.Height() <= 0) return;
+  // Red while the rectangle rejects segments, green while it keeps them; a
+  // 2-pixel dotted pen draws solid, as on Windows.
+  const DcColor colour = m_doc.m_stackPlot.m_clearOnDrag ? DcColor(255, 0, 0) : DcColor(0, 255, 0);
+  const DcRop2 rop = dc.SetROP2(DcRop2::NotXorPen);
+  const DcPen pen = dc.SelectPen({DcPenStyle::Dot, 2, colour});
+  const DcBrush brush = dc.SelectBrush(DcBrush::Hollow());
+  dc.Rectangle(m_rcRubber);
+  dc.SelectBrush(brush);
+  dc.SelectPen(pen);
+  dc.SetROP2(rop);
+}

@@ -1,0 +1,426 @@
+// The view's input: keys, characters, clicks and drags by display mode, the
+// rubber rectangle, playback and the view's toolbar commands.
+#include <algorithm>
+#include <vector>
+
+#include "App/core/CommandIds.h"
+#include "App/core/Zr7ProDoc.h"
+#include "App/core/Zr7ProView.h"
+
+namespace {
+
+// One step back (-1) or forth (+1) in a list of size items, stopping at both
+// ends; an index outside the list becomes 0.
+void StepIndex(int32_t& index, size_t size, int step) {
+  if (index < 0 || static_cast<size_t>(index) >= size) {
+    index = 0;
+  } else if (step < 0 && index > 0) {
+    --index;
+  } else if (step > 0 && static_cast<size_t>(index) + 1 < size) {
+    ++index;
+  }
+}
+
+// The modes whose right click exports the section and whose double click
+// opens its display settings (both commands act in mode 8 only).
+bool TakesSectionClicks(int32_t mode) {
+  return mode == 8 || (mode >= 13 && mode <= 24) || mode == 1000 || (mode >= 1003 && mode <= 1014) ||
+         mode == 2000 || (mode >= 2003 && mode <= 2014);
+}
+
+// What an edit click can change in a site's records.
+struct PointState {
+  bool rhoX, rhoY, phsX, phsY, tipper;
+  double angle;
+  friend bool operator==(const PointState&, const PointState&) = default;
+};
+
+std::vector<PointState> EditState(const std::vector<CMtStn>& sites) {
+  std::vector<PointState> state;
+  for (const CMtStn& site : sites) {
+    for (const CMtFreq& f : site.m_freqs) {
+      state.push_back({f.m_bRhoX, f.m_bRhoY, f.m_bPhsX, f.m_bPhsY, f.m_bTipper, f.m_angle});
+    }
+  }
+  return state;
+}
+
+DcRect SpanRect(DcPoint a, DcPoint b) {
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+}  // namespace
+
+CZr7ProView::CZr7ProView(CZr7ProDoc& doc) : m_doc(doc) {
+  MapCommands();
+  MapTsCommands();
+}
+
+void CZr7ProView::MapCommands() {
+  CZr7ProDoc& doc = m_doc;
+  const auto sites = [&doc] { return !doc.m_stnList.empty(); };
+  const auto stacks = [&doc] { return doc.m_stackPlot.m_groupCount > 0; };
+  const auto tsOpen = [&doc] { return doc.m_tsPlot.IsFileOpen(); };
+  OnCommand(Cmd::MouseEdit, [this] { OnMouseEdit(); });
+  OnUpdate(Cmd::MouseEdit, [&doc, sites, stacks](CmdUI& ui) {
+    const int32_t m = doc.m_nDisplayMode;
+    ui.Enable(m == 200 ? stacks()
+                       : (sites() && (m == 0 || m == 2 || m == 4 || m == 5 || m == 9)) ||
+                             (!doc.m_parList.empty() && m == 11));
+    ui.SetCheck(doc.m_bMouseEdit);
+  });
+  OnCommand(Cmd::PlayTs, [this] { OnPlayTs(); });
+  OnUpdate(Cmd::PlayTs, [&doc, sites, stacks, tsOpen](CmdUI& ui) {
+    const int32_t m = doc.m_nDisplayMode;
+    ui.Enable(m == 200 ? stacks() : m == 10 ? tsOpen() : (m == 0 || m == 2 || m == 9) && sites());
+  });
+  OnCommand(Cmd::ToggleEnable, [this] { OnToggleEnable(); });
+  OnUpdate(Cmd::ToggleEnable, [&doc, sites, stacks, tsOpen](CmdUI& ui) {
+    const int32_t m = doc.m_nDisplayMode;
+    ui.Enable(m == 200 ? stacks() : m == 10 ? tsOpen() : sites() && (m == 0 || m == 1));
+  });
+  OnCommand(Cmd::SwitchDisplay, [this] { OnSwitchDisplay(); });
+  OnUpdate(Cmd::SwitchDisplay, [&doc, sites, stacks, tsOpen](CmdUI& ui) {
+    const int32_t m = doc.m_nDisplayMode;
+    ui.Enable(m == 200 ? stacks() : m == 10 ? tsOpen() : ((m >= 0 && m <= 3) || m == 9) && sites());
+  });
+}
+
+// --- Keys ---
+
+void CZr7ProView::OnKeyDown(int vk) {
+  CZr7ProDoc& doc = m_doc;
+  const int32_t mode = doc.m_nDisplayMode;
+  const auto stepList = [this, vk](int32_t& index, size_t size) {
+    if (size == 0 || (vk != Vk::Back && vk != Vk::Return)) return;
+    StepIndex(index, size, vk == Vk::Back ? -1 : 1);
+    Invalidate();
+  };
+  if (mode >= 0 && mode <= 3) {
+    if (doc.m_stnList.empty()) return;
+    switch (vk) {
+      case Vk::Back:
+      case Vk::Return:
+        stepList(doc.m_curStn, doc.m_stnList.size());
+        break;
+      case Vk::Escape:
+      case Vk::Home:
+        doc.m_nDisplayMode = 9;
+        Invalidate();
+        break;
+      case Vk::Z:
+      case Vk::F11:
+        doc.Execute(Cmd::UndoProcessing);
+        break;
+      default:
+        break;
+    }
+  } else if (mode == 9) {
+    // Pans step by a tenth of the map within -1 to 1, tested before the step.
+    CSiteMapPlot& map = doc.m_siteMap;
+    switch (vk) {
+      case Vk::Escape:
+        doc.m_nDisplayMode = 0;
+        break;
+      case Vk::Home:
+        map.m_panEast = map.m_panNorth = 0.0;
+        map.m_zoom = 1.0;
+        break;
+      case Vk::Left:
+        if (map.m_panEast < 1.0) map.m_panEast += 0.1;
+        break;
+      case Vk::Right:
+        if (map.m_panEast > -1.0) map.m_panEast -= 0.1;
+        break;
+      case Vk::Up:
+        if (map.m_panNorth > -1.0) map.m_panNorth -= 0.1;
+        break;
+      case Vk::Down:
+        if (map.m_panNorth < 1.0) map.m_panNorth += 0.1;
+        break;
+      default:
+        return;
+    }
+    Invalidate();
+  } else if (mode == 10) {
+    OnTsKey(vk);
+  } else if (mode == 11) {
+    stepList(doc.m_curPar, doc.m_parList.size());
+  } else if (mode == 12) {
+    stepList(doc.m_curShort, doc.m_shortList.size());
+  } else if ((mode >= 13 && mode <= 24) || (mode >= 1000 && mode <= 1014)) {
+    // The section quantities, and the modes 1000 to 1014 that nothing draws.
+    if (vk != Vk::Back && vk != Vk::Return) return;
+    const int32_t first = mode <= 24 ? 13 : 1000;
+    const int32_t last = mode <= 24 ? 24 : 1014;
+    const int32_t next = std::clamp(mode + (vk == Vk::Return ? 1 : -1), first, last);
+    if (next != mode) {
+      doc.m_nDisplayMode = next;
+      doc.CheckSectionMode();
+    }
+    Invalidate();
+  }
+}
+
+void CZr7ProView::OnChar(int ch) {
+  if (m_doc.m_nDisplayMode != 9) {
+    // The time-series window halves or doubles, whatever page is shown.
+    CTsPlot& ts = m_doc.m_tsPlot;
+    if (ts.IsFileOpen() && (ch == '+' || ch == '-') && ts.ScaleWindow(ch == '+' ? 0.5 : 2.0)) Invalidate();
+    return;
+  }
+  // Map zoom: the shown span as a multiple of the map's, 0.1 to 5.
+  double& zoom = m_doc.m_siteMap.m_zoom;
+  if (ch == '+' && zoom > 0.2) zoom -= 0.1;
+  if (ch == '-' && zoom < 5.0) zoom += 0.1;
+  Invalidate();
+}
+
+// --- Mouse ---
+
+template <typename Click>
+void CZr7ProView::EditPage(CMtStn* const* pageSite, Click click) {
+  if (!m_host) return;
+  const std::unique_ptr<Dc> dc = m_host->ClientDc();
+  if (pageSite && (!*pageSite || *pageSite != m_doc.GetCurStn())) return;
+  const std::vector<PointState> before = EditState(m_doc.m_stnList);
+  click(*dc);
+  if (EditState(m_doc.m_stnList) != before) m_doc.SetModifiedFlag();
+}
+
+void CZr7ProView::OnLButtonDown(unsigned flags, DcPoint p) {
+  const int32_t mode = m_doc.m_nDisplayMode;
+  const bool edit = m_doc.m_bMouseEdit;
+  if (mode == 0 && edit) {
+    EditPage(&m_doc.m_curvePlot.m_site, [&](Dc& dc) { m_doc.m_curvePlot.OnLButtonDown(dc, p); });
+  } else if (mode == 2 && edit) {
+    EditPage(&m_doc.m_tipperPlot.m_pSite, [&](Dc& dc) { m_doc.m_tipperPlot.OnLButtonDown(dc, p); });
+  } else if ((mode == 4 || mode == 5) && edit) {
+    EditPage(nullptr, [&](Dc& dc) { m_doc.m_multiPlot.OnLButtonDown(dc, p, mode - 4); });
+  } else if (mode == 9) {
+    SiteMapLeftClick(flags, p);
+  } else if (mode == 10) {
+    OnPlayTs();
+  } else if (mode == 11 && edit) {
+    EditParNoise(p);
+  }
+}
+
+void CZr7ProView::EditParNoise(DcPoint p) {
+  if (!m_host) return;
+  const std::unique_ptr<Dc> dc = m_host->ClientDc();
+  CParNoise* test = m_doc.GetCurParNoise();
+  if (!test || m_doc.m_parPlot.m_pTest != test) return;
+  const auto flags = [test] {
+    std::vector<bool> state;
+    for (const auto& [freq, accs] : test->m_freqMap)
+      for (const CParNoiseAcc& a : accs) state.push_back(a.m_enabled);
+    return state;
+  };
+  const std::vector<bool> before = flags();
+  m_doc.m_parPlot.OnLButtonDown(*dc, p);
+  if (flags() != before) m_doc.SetModifiedFlag();
+  Invalidate();
+}
+
+void CZr7ProView::OnRButtonDown(unsigned /*flags*/, DcPoint p) {
+  const int32_t mode = m_doc.m_nDisplayMode;
+  if (mode == 0) {
+    if (m_doc.m_bMouseEdit) {
+      EditPage(&m_doc.m_curvePlot.m_site, [&](Dc& dc) { m_doc.m_curvePlot.OnRButtonDown(dc, p); });
+    }
+  } else if (mode == 4 || mode == 5) {
+    // The exchange of XY and YX acts also without the edit flag.
+    EditPage(nullptr, [&](Dc& dc) { m_doc.m_multiPlot.OnRButtonDown(dc, p); });
+  } else if (mode == 9) {
+    SiteMapRightClick(p);
+  } else if (mode == 10) {
+    OnPlayTs();
+  } else if (TakesSectionClicks(mode)) {
+    m_doc.Execute(Cmd::ExportEmapXyz);
+  }
+}
+
+void CZr7ProView::SiteMapLeftClick(unsigned flags, DcPoint p) {
+  if (!m_doc.m_bMouseEdit || m_doc.m_stnList.empty() || !m_host) return;
+  m_host->UpdateBuffer();  // the map as the window shows it
+  CSiteMapPlot& map = m_doc.m_siteMap;
+  if (!map.IsPtInMapArea(p.x, p.y)) return;
+  if (flags & kMkControl) {
+    BeginProfileDrag(p);
+    return;
+  }
+  if (map.HitTest(p, true) >= 0) m_doc.SetModifiedFlag();
+  Invalidate();
+}
+
+void CZr7ProView::SiteMapRightClick(DcPoint p) {
+  if (m_doc.m_stnList.empty() || !m_host) return;
+  m_host->UpdateBuffer();
+  CSiteMapPlot& map = m_doc.m_siteMap;
+  if (!map.IsPtInMapArea(p.x, p.y)) return;
+  const int32_t site = map.HitTest(p, false);
+  if (site < 0) return;
+  m_doc.m_curStn = site;
+  m_doc.m_nDisplayMode = 0;
+  m_doc.UpdateBarCombos();
+  Invalidate();
+}
+
+void CZr7ProView::BeginProfileDrag(DcPoint p) {
+  if (m_bDragging) return;
+  CSiteMapPlot& map = m_doc.m_siteMap;
+  m_eraseProfile = !map.m_profileHidden;
+  m_oldProfile[0] = map.PlaneToLogical(map.m_x1, map.m_y1);
+  m_oldProfile[1] = map.PlaneToLogical(map.m_x2, map.m_y2);
+  // The first end takes effect with the second, so that a repaint during
+  // the drag keeps the sites in their order.
+  map.ScreenToWorld(p, m_dragNorth, m_dragEast);
+  m_ptAnchor = m_ptCur = p;
+  m_bDragging = true;
+  m_profileDrag = true;
+  map.m_defaultProfile = false;
+  if (m_host) m_host->UpdateOverlay();
+}
+
+void CZr7ProView::EndProfileDrag(unsigned flags, DcPoint p) {
+  // Released without Ctrl, the line goes on following the mouse.
+  if (!(flags & kMkControl)) return;
+  CSiteMapPlot& map = m_doc.m_siteMap;
+  map.m_x1 = m_dragNorth;
+  map.m_y1 = m_dragEast;
+  map.ScreenToWorld(p, map.m_x2, map.m_y2);
+  m_ptCur = p;
+  m_bDragging = false;
+  m_profileDrag = false;
+  m_doc.OnSitesChanged();
+  map.m_profileHidden = false;
+  m_doc.SetModifiedFlag();
+  Invalidate();
+}
+
+void CZr7ProView::OnLButtonDblClk(unsigned /*flags*/, DcPoint p) {
+  const int32_t mode = m_doc.m_nDisplayMode;
+  const bool edit = m_doc.m_bMouseEdit;
+  if (mode == 0 && edit) {
+    EditPage(&m_doc.m_curvePlot.m_site, [&](Dc& dc) { m_doc.m_curvePlot.OnLButtonDblClk(dc, p); });
+  } else if ((mode == 4 || mode == 5) && edit) {
+    EditPage(nullptr, [&](Dc& dc) { m_doc.m_multiPlot.OnLButtonDblClk(dc, p, mode - 4); });
+  } else if (TakesSectionClicks(mode)) {
+    m_doc.Execute(Cmd::EmapDisplaySettings);
+  }
+}
+
+void CZr7ProView::BeginRubberRect(DcPoint p) {
+  m_rcRubber = {};
+  m_ptAnchor = p;
+  m_bDragging = true;
+}
+
+void CZr7ProView::OnMouseMove(unsigned /*flags*/, DcPoint p) {
+  if (!m_doc.m_bMouseEdit || !m_bDragging || !m_host) return;
+  if (m_profileDrag) {
+    m_ptCur = p;
+    m_host->UpdateOverlay();
+    return;
+  }
+  // The rectangle stays inside the client area, as if the cursor were held there.
+  const DcRect client = m_host->ClientRect();
+  p.x = std::clamp(p.x, client.left, std::max(client.left, client.right - 1));
+  p.y = std::clamp(p.y, client.top, std::max(client.top, client.bottom - 1));
+  m_rcRubber = SpanRect(m_ptAnchor, p);
+  m_host->UpdateOverlay();
+}
+
+void CZr7ProView::EndRubberRect(DcPoint p) {
+  m_ptAnchor = p;
+  m_bDragging = false;
+  m_rcRubber = {};
+  Invalidate();
+}
+
+void CZr7ProView::OnLButtonUp(unsigned flags, DcPoint p) {
+  if (!m_doc.m_bMouseEdit || !m_bDragging) return;
+  if (m_profileDrag) {
+    EndProfileDrag(flags, p);
+  } else {
+    EndRubberRect(p);
+  }
+}
+
+void CZr7ProView::OnRButtonUp(unsigned /*flags*/, DcPoint p) {
+  if (m_doc.m_bMouseEdit && m_bDragging && !m_profileDrag) EndRubberRect(p);
+}
+
+// --- Playback ---
+
+void CZr7ProView::OnTimer(int id) {
+  if (id != kPlayTimer || m_doc.m_nDisplayMode != 10) return;
+  // The next record; at the last one nothing more is read. Errors are not shown.
+  CZr7TsFile& file = m_doc.m_tsPlot.File();
+  file.ReadRecord(file.m_curRec + 1);
+  Invalidate();
+}
+
+void CZr7ProView::StopPlayback() {
+  if (m_host) m_host->KillTimer(kPlayTimer);
+  m_doc.m_bPlaying = false;
+}
+
+// --- Toolbar commands ---
+
+void CZr7ProView::OnPlayTs() {
+  CZr7ProDoc& doc = m_doc;
+  if (doc.m_nDisplayMode != 10) {
+    Invalidate();
+    return;
+  }
+  if (doc.m_bPlaying) {
+    StopPlayback();
+  } else {
+    if (m_host) m_host->SetTimer(kPlayTimer, doc.m_playMs);
+    doc.m_bPlaying = true;
+  }
+}
+
+void CZr7ProView::OnSwitchDisplay() {
+  CZr7ProDoc& doc = m_doc;
+  const int32_t mode = doc.m_nDisplayMode;
+  if ((mode >= 0 && mode <= 3) || mode == 9) {
+    doc.m_nDisplayMode = mode == 9 ? 0 : 9;
+    doc.UpdateBarCombos();
+    Invalidate();
+  } else if (mode == 10) {
+    // Time view and spectrum view.
+    doc.m_tsPlot.m_viewKind = doc.m_tsPlot.m_viewKind == 0 ? 1 : 0;
+    Invalidate();
+    if (doc.m_bPlaying) StopPlayback();
+  }
+}
+
+void CZr7ProView::ToggleSiteEnable(bool& pageCopy, CMtStn* pageSite) {
+  pageCopy = !pageCopy;
+  CMtStn* site = m_doc.GetCurStn();
+  if (site && pageSite == site) {
+    site->m_enabled = pageCopy;
+    m_doc.SetModifiedFlag();
+  }
+  Invalidate();
+}
+
+void CZr7ProView::OnToggleEnable() {
+  CZr7ProDoc& doc = m_doc;
+  // The pages are filled for the document as it is now.
+  if (m_host) m_host->UpdateBuffer();
+  if (doc.m_nDisplayMode == 0) {
+    ToggleSiteEnable(doc.m_curvePlot.m_siteEnabled, doc.m_curvePlot.m_site);
+  } else if (doc.m_nDisplayMode == 1) {
+    ToggleSiteEnable(doc.m_polarPlot.m_siteEnabled, doc.m_polarPlot.m_site);
+  } else if (doc.m_nDisplayMode == 10) {
+    StopPlayback();
+    doc.m_tsPlot.ToggleRecord();
+    Invalidate();
+  }
+}
+
+void CZr7ProView::OnMouseEdit() { m_doc.m_bMouseEdit = !m_doc.m_bMouseEdit; }

@@ -1,0 +1,76 @@
+// The window of "Check Current MT Site Time Series".
+#include "App/ui/CheckCurSiteTsWindow.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
+
+#include "App/ui/SlotGuard.h"
+
+CheckCurSiteTsWindow::CheckCurSiteTsWindow(CCheckCurSiteTsDlg& logic, UiServices& ui, QWidget* parent)
+    : QDialog(parent),
+      m_logic(logic),
+      m_ui(ui),
+      m_grid(new CLumGrid(this)),
+      m_open(new QPushButton(QStringLiteral("Open Ts File"), this)),
+      m_combine(new QPushButton(QStringLiteral("Combine"), this)),
+      m_copy(new QPushButton(QStringLiteral("Copy To..."), this)) {
+  setWindowTitle(QString::fromStdString(m_logic.Title()));
+  m_grid->SetColumnCount(4);
+  m_grid->SetRowCount(1);
+  const char* headers[] = {"No.", "File Name", "File Size(KB)", "Folder"};
+  const int widths[] = {40, 140, 110, 300};
+  for (int c = 0; c < 4; ++c) {
+    m_grid->SetItemTextStr(0, c, headers[c]);
+    m_grid->SetColumnWidth(c, widths[c]);
+  }
+  m_grid->SetEditable(false);
+  m_grid->setMinimumSize(620, 360);
+  FillGrid();
+
+  m_open->setDefault(true);
+  m_combine->setEnabled(m_logic.CombineEnabled());
+  auto* exit = new QPushButton(QStringLiteral("Exit"), this);
+  auto* buttons = new QHBoxLayout;
+  for (QPushButton* button : {m_open, m_combine, m_copy, exit}) buttons->addWidget(button);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(m_grid);
+  layout->addLayout(buttons);
+
+  connect(m_grid, &CLumGrid::CellClick, this,
+          [this](int row, int) { RunGuarded(m_ui, [&] { m_logic.OnGridClick(row); }); });
+  connect(m_grid, &CLumGrid::CellDblClick, this, [this](int row, int) {
+    RunGuarded(m_ui, [&] {
+      if (m_logic.OnGridDblClk(row)) QDialog::accept();
+    });
+  });
+  connect(m_open, &QPushButton::clicked, this, &CheckCurSiteTsWindow::accept);
+  connect(m_combine, &QPushButton::clicked, this, [this] { RunGuarded(m_ui, [&] { m_logic.OnCombine(); }); });
+  connect(m_copy, &QPushButton::clicked, this, [this] { RunGuarded(m_ui, [&] { m_logic.OnCopyTo(); }); });
+  connect(exit, &QPushButton::clicked, this, &CheckCurSiteTsWindow::reject);
+}
+
+void CheckCurSiteTsWindow::FillGrid() {
+  const std::vector<TsFileGridRow> rows = m_logic.Rows();
+  m_grid->SetRowCount(1 + static_cast<int>(rows.size()) + CCheckCurSiteTsDlg::kSpareRows);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const TsFileGridRow& r = rows[i];
+    const int row = static_cast<int>(i) + 1;
+    m_grid->SetItemTextInt(row, 0, r.number, false);
+    m_grid->SetItemTextStr(row, 1, r.name);
+    if (r.exists) {
+      m_grid->SetItemTextInt(row, 2, static_cast<int>(std::min<int64_t>(r.sizeKb, INT_MAX)), true);
+    } else {
+      m_grid->SetItemTextStr(row, 2, "Not Available!");
+    }
+    m_grid->SetItemTextStr(row, 3, r.folder);
+  }
+}
+
+void CheckCurSiteTsWindow::accept() {
+  RunGuarded(m_ui, [&] {
+    if (m_logic.OnOK()) QDialog::accept();
+  });
+}

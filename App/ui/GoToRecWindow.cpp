@@ -1,0 +1,71 @@
+// The window of "Go To Record".
+#include "App/ui/GoToRecWindow.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+GoToRecWindow::GoToRecWindow(CGoToRecDlg& logic, UiServices& ui, QWidget* parent)
+    : ExchangeDialog(ui, parent),
+      m_logic(logic),
+      m_recNo(new QLineEdit(this)),
+      m_totalRec(new QLineEdit(this)),
+      m_startTime(new QLineEdit(this)),
+      m_endTime(new QLineEdit(this)),
+      m_time(new QLineEdit(this)),
+      m_mode(new QButtonGroup(this)) {
+  setWindowTitle(QStringLiteral("Go To Record"));
+  for (QLineEdit* shown : {m_totalRec, m_startTime, m_endTime}) shown->setReadOnly(true);
+
+  auto* modeBox = new QGroupBox(QStringLiteral("Go To"), this);
+  auto* modeLayout = new QHBoxLayout(modeBox);
+  int id = 0;
+  for (const char* text : {"By Rec No.", "By Time"}) {
+    auto* button = new QRadioButton(QString::fromLatin1(text), modeBox);
+    m_mode->addButton(button, id++);
+    modeLayout->addWidget(button);
+  }
+  connect(m_mode, &QButtonGroup::idClicked, this, [this] { OnGoToMode(); });
+
+  auto* fields = new QFormLayout;
+  fields->addRow(QStringLiteral("Total Records:  "), m_totalRec);
+  fields->addRow(QStringLiteral("Start Time:"), m_startTime);
+  fields->addRow(QStringLiteral("End Time:"), m_endTime);
+  fields->addRow(QStringLiteral("Go To Record:"), m_recNo);
+  fields->addRow(QStringLiteral("Go To By Time:"), m_time);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, &GoToRecWindow::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &GoToRecWindow::reject);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(fields);
+  layout->addWidget(modeBox);
+  layout->addWidget(buttons);
+}
+
+void GoToRecWindow::EnableEdits() {
+  m_recNo->setEnabled(m_logic.RecNoEnabled());
+  m_time->setEnabled(m_logic.TimeEnabled());
+}
+
+void GoToRecWindow::OnGoToMode() {
+  m_logic.m_nGoToMode = m_mode->checkedId();
+  EnableEdits();
+}
+
+void GoToRecWindow::DoDataExchange(DataExchange& dx) {
+  dx.Int(m_recNo, m_logic.m_nRecNo);
+  dx.Int(m_totalRec, m_logic.m_nTotalRec);
+  dx.Text(m_startTime, m_logic.m_strStartTime);
+  dx.Text(m_endTime, m_logic.m_strEndTime);
+  dx.Text(m_time, m_logic.m_strTime);
+  dx.Radio(m_mode, m_logic.m_nGoToMode);
+}
+
+void GoToRecWindow::showEvent(QShowEvent* event) {
+  ExchangeDialog::showEvent(event);  // loads the controls first
+  EnableEdits();
+}

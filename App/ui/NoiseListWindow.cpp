@@ -1,0 +1,94 @@
+// The window of a noise-test list dialog.
+#include "App/ui/NoiseListWindow.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "App/ui/LumGrid.h"
+#include "App/core/NoiseListDlg.h"
+#include "App/ui/SlotGuard.h"
+
+NoiseListWindow::NoiseListWindow(CNoiseListDlg& dialog, UiServices& ui, QWidget* parent)
+    : QDialog(parent),
+      m_dlg(dialog),
+      m_ui(ui),
+      m_grid(new CLumGrid(this)),
+      m_localTime(new QCheckBox(QStringLiteral("Local Time"), this)),
+      m_delete(new QPushButton(QString::fromStdString(dialog.DeleteLabel()), this)) {
+  setWindowTitle(QString::fromStdString(m_dlg.Title()));
+  resize(m_dlg.Columns() > 11 ? 980 : 890, 380);
+
+  auto* close = new QPushButton(QStringLiteral("Close"), this);
+  close->setDefault(true);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(m_grid, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(m_localTime);
+  buttons->addStretch(1);
+  buttons->addWidget(m_delete);
+  buttons->addWidget(close);
+  layout->addLayout(buttons);
+
+  m_grid->SetColumnCount(m_dlg.Columns());
+  m_grid->SetRowCount(15);
+  for (int c = 0; c < m_dlg.Columns(); ++c) {
+    m_grid->SetItemTextStr(0, c, m_dlg.Header(c));
+    if (const int width = m_dlg.ColumnWidth(c)) m_grid->SetColumnWidth(c, width);
+  }
+  m_grid->SetBeginEditHandler([this](int row, int column) { return m_dlg.OnGridBeginEdit(row, column); });
+
+  connect(close, &QPushButton::clicked, this, &QDialog::reject);
+  connect(m_localTime, &QCheckBox::clicked, this, [this](bool on) {
+    RunGuarded(m_ui, [&] {
+      m_dlg.m_bLocalTime = on;
+      m_dlg.OnLocalTime();
+      ShowState();
+    });
+  });
+  connect(m_delete, &QPushButton::clicked, this, [this] {
+    RunGuarded(m_ui, [this] {
+      m_dlg.OnDeleteTest();
+      ShowState();
+    });
+  });
+  connect(m_grid, &CLumGrid::SelChanged, this, [this](int row, int) {
+    if (m_filling) return;
+    RunGuarded(m_ui, [&] { m_dlg.OnGridSelChanging(row); });
+    m_delete->setEnabled(m_dlg.m_deleteEnabled);
+  });
+  // The grid reports an edit while its editor is still closing: the table
+  // is written again once that is done.
+  connect(m_grid, &CLumGrid::EndEdit, this, [this](int row, int column) {
+    RunGuarded(m_ui, [&] { m_dlg.OnGridEndEdit(row, column, m_grid->GetItemText(row, column)); });
+    QTimer::singleShot(0, this, [this] { ShowState(); });
+  });
+
+  m_localTime->setChecked(m_dlg.m_bLocalTime);
+  RunGuarded(m_ui, [this] { m_dlg.OnInitDialog(); });
+  ShowState();
+  if (m_dlg.m_deleteEnabled) {  // the current item is one of the tests
+    m_filling = true;
+    m_grid->SetSelectedRange(m_dlg.m_nCurItem + 1, 1, m_dlg.m_nCurItem + 1, m_dlg.Columns() - 1);
+    m_filling = false;
+  }
+}
+
+void NoiseListWindow::ShowState() {
+  m_filling = true;
+  const auto& rows = m_dlg.Rows();
+  m_grid->SetRowCount(static_cast<int>(rows.size()) + 1);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const int row = static_cast<int>(r) + 1;
+    for (size_t c = 0; c < rows[r].size(); ++c) {
+      const int column = static_cast<int>(c);
+      m_grid->SetItemText(row, column, rows[r][c].text);
+      m_grid->SetItemFgColour(row, column, rows[r][c].colour);
+    }
+  }
+  m_grid->viewport()->update();
+  m_delete->setEnabled(m_dlg.m_deleteEnabled);
+  m_filling = false;
+}

@@ -1,0 +1,37 @@
+// The document's dialogs shown with Qt.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "App/ui/BoxLinkRelay.h"
+#include "App/core/DocDialogs.h"
+#include "platform/qt/UiServices.h"
+
+class QtDocDialogs : public DocDialogs {
+ public:
+  QtDocDialogs(UiServices& ui, QWidget* parent) : m_ui(ui), m_parent(parent) {}
+  void SetParent(QWidget* parent) { m_parent = parent; }
+  // The box link's notifications for the protocol log and the progress window.
+  void SetBoxRelay(BoxLinkRelay* relay) { m_relay = relay; }
+
+  std::optional<double> InputFixStrike(double initial) override;
+  bool StaticRefCalc(double& freqMin, double& freqMax, int32_t& filterOrder) override;
+  bool ShowMtPrcesDlg(CMtPrcesDlg& dialog) override;
+  void ShowNoiseList(CNoiseListDlg& dialog) override;
+  void WaitForJobs(CJobPool& jobs, const std::string& title, const std::string& what) override;
+  void RunFtpDownload(CFtpDownloadDlg& dialog) override;
+  void RunAcqPrm(CZr7AcqPrmDlg& dialog) override;
+  bool ShowSetImgColorDlg(CSetImgColorDlg& dialog) override;
+  bool RunCheckCurSiteTs(CCheckCurSiteTsDlg& dialog) override;
+  bool RunTsFileInfo(CTsFileInfoDlg& dialog) override;
+  bool RunGoToRec(CGoToRecDlg& dialog) override;
+  bool RunDelRmtFile(CDelRmtFileDlg& dialog) override;
+  bool RunPlotPrm(CPlotPrmDlg& dialog) override;
+  bool RunSetDisplayGain(CSetDisplayGainDlg& dialog) override;
+
+ private:
+  UiServices& m_ui;
+  QPointer<QWidget> m_parent;
+  QPointer<BoxLinkRelay> m_relay;
+};

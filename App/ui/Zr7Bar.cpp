@@ -1,0 +1,115 @@
+// The plot toolbar.
+#include "App/ui/Zr7Bar.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QFontMetrics>
+#include <QSignalBlocker>
+
+#include "App/core/CommandIds.h"
+#include "App/ui/Icons.h"
+#include "App/core/Zr7ProDoc.h"
+#include "platform/dc/DcTypes.h"
+#include "platform/qt/QtCommandBinder.h"
+#include "platform/qt/QtDc.h"
+
+CZr7Bar::CZr7Bar(CZr7ProDoc& doc, QtCommandBinder& binder, std::function<void()> afterChoice, QWidget* parent)
+    : QToolBar(QStringLiteral("Plot"), parent),
+      m_doc(doc),
+      m_binder(binder),
+      m_afterChoice(std::move(afterChoice)),
+      m_font(MapDcFont(DcPointFont("MS Sans Serif", 80))) {
+  setObjectName(QStringLiteral("PlotToolBar"));
+  setToolButtonStyle(Qt::ToolButtonIconOnly);
+  AddButton(Cmd::MouseEdit, {});
+  addSeparator();
+  AddButton(Cmd::PrevStation, QStringLiteral("Previous Station"));
+  addSeparator();
+  AddButton(Cmd::NextStation, {});
+  addSeparator();
+  AddButton(Cmd::PlayTs, {});
+  addSeparator();
+  AddButton(Cmd::ToggleEnable, {});
+  addSeparator();
+  AddButton(Cmd::SwitchDisplay, {});
+  addSeparator();
+  m_plotType = AddBox(Cmd::PlotTypeBox, 36,
+                      {"Impedance Curves", "Impedance Polars", "Tipper Curves", "Tipper Polars",
+                       "Apparent Resistivity", "Impedance Phase", "Bostick Transform",
+                       "Imp. Strike And Skew & Beta", "EMAP Section", "Site Location Map", "Time Series",
+                       "Parllel Noise", "Short Circuit Noise"},
+                      "Select Plot Type", "Plot Type");
+  addSeparator();
+  m_rotation = AddBox(Cmd::RotationBox, 20, {"Original Axis", "Max Zxy", "Max Zyx", "Fixed Strike", "Swap"},
+                      "Impedance Rotation", "Rotation");
+  addSeparator();
+  m_refType = AddBox(Cmd::RefTypeBox, 20, {"Remote", "Local H", "Local E", "Scalar"},
+                     "Select Impedance Reference Type", "Reference");
+  addSeparator();
+  m_layout = AddBox(Cmd::LayoutBox, 15,
+                    {"1X1", "1X2", "2X2", "2X3", "3X3", "3X4", "4X4", "4X5", "5X5", "5X6", "6X6"}, "Plot Layout", {});
+  addSeparator();
+  AddButton(Cmd::ToolbarSpare, {});
+  connect(m_plotType, &QComboBox::activated, this, &CZr7Bar::OnSelChangePlotType);
+  connect(m_rotation, &QComboBox::activated, this, &CZr7Bar::OnSelEndOkRotation);
+  connect(m_refType, &QComboBox::activated, this, &CZr7Bar::OnSelEndOkRefType);
+  connect(m_layout, &QComboBox::activated, this, &CZr7Bar::OnSelChangeLayout);
+}
+
+void CZr7Bar::AddButton(int id, const QString& prompt) {
+  QAction* action = m_binder.AddAction(id, prompt, false, this);
+  action->setIcon(ToolbarIcon(id));
+  if (!prompt.isEmpty()) action->setStatusTip(prompt);
+  addAction(action);
+}
+
+QComboBox* CZr7Bar::AddBox(int id, int widthChars, const QStringList& items, const QString& prompt,
+                           const QString& tip) {
+  auto* box = new QComboBox(this);
+  box->setFont(m_font);
+  box->addItems(items);
+  box->setCurrentIndex(-1);
+  box->setMaxVisibleItems(11);
+  box->setFocusPolicy(Qt::ClickFocus);
+  box->setMinimumContentsLength(1);
+  box->setFixedWidth(QFontMetrics(m_font).averageCharWidth() * widthChars);
+  box->view()->setMinimumWidth(QFontMetrics(m_font).horizontalAdvance(QStringLiteral("Imp. Strike And Skew & Beta")) + 24);
+  box->setStatusTip(prompt);
+  if (!tip.isEmpty()) box->setToolTip(tip);
+  box->setObjectName(QStringLiteral("box%1").arg(id));
+  addWidget(box);
+  m_binder.AddWidget(id, box);
+  return box;
+}
+
+void CZr7Bar::SyncSelections(const BarSelection& selection) {
+  const auto set = [](QComboBox* box, const std::optional<int>& index) {
+    if (!index) return;
+    const QSignalBlocker block(box);
+    box->setCurrentIndex(*index >= 0 && *index < box->count() ? *index : -1);
+  };
+  set(m_plotType, selection.plotType);
+  set(m_rotation, selection.rotation);
+  set(m_refType, selection.reference);
+  set(m_layout, selection.layout);
+}
+
+void CZr7Bar::OnSelChangePlotType(int index) {
+  m_binder.Guard([this, index] { m_doc.OnSelChangePlotType(index); });
+  if (m_afterChoice) m_afterChoice();
+}
+
+void CZr7Bar::OnSelEndOkRotation(int index) {
+  m_binder.Guard([this, index] { m_doc.OnSelEndOkRotation(index); });
+  if (m_afterChoice) m_afterChoice();
+}
+
+void CZr7Bar::OnSelEndOkRefType(int index) {
+  m_binder.Guard([this, index] { m_doc.OnSelEndOkRefType(index); });
+  if (m_afterChoice) m_afterChoice();
+}
+
+void CZr7Bar::OnSelChangeLayout(int index) {
+  m_binder.Guard([this, index] { m_doc.OnSelChangeLayout(index); });
+  if (m_afterChoice) m_afterChoice();
+}
