@@ -145,10 +145,19 @@ void CFtpDownloadDlg::OnDownload() {
   if (!CheckFolder()) return;
   m_view->EnableControls(DownloadControls{});
   std::future<BoxResult> run = m_doc.DownloadFiles(m_first, m_last);
-  if (run.valid()) m_view->RunProgress(run);
+  BoxResult result;
+  if (run.valid()) result = m_view->RunProgress(run);
   FillGrid();
   UpdateControls();
-  if (m_cancelled) m_view->EndDialog(false);
+  if (m_cancelled) {
+    m_view->EndDialog(false);
+    return;
+  }
+  // A run that lost files says so, with each file's cause.
+  if (result.failedFiles > 0) {
+    m_doc.Ui().Message(DownloadFailedText(result.failedFiles) + "\n\n" + result.detail, MsgButtons::Ok,
+                       MsgIcon::Error);
+  }
 }
 
 void CFtpDownloadDlg::OnDownloadAll() {

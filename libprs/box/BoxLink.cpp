@@ -300,5 +300,6 @@ std::set<std::string> CBoxLink::DownloadedPaths() const {
 
 std::string CBoxLink::DownloadStatus() const {
   std::shared_lock lk(m_listLock);
-  return FormatDownloadStatus(m_curTransfer, m_downloaded.size(), m_running.load() != 0);
+  return FormatDownloadStatus(m_curTransfer, m_downloaded.size(), m_running.load() != 0,
+                              m_lastRunFailed.load());
 }

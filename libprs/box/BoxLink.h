@@ -50,6 +50,7 @@ struct BoxResult {
   std::string message;
   std::string detail;
   std::optional<CZr7AcqPrm> prm;  // filled by ReadStartUpPrm
+  int failedFiles = 0;            // download runs: files not fetched, their causes in detail
 };
 
 // Notifications from the worker thread. Implementations must return quickly
@@ -128,6 +129,11 @@ class CBoxLink {
   // row for All and Background). Claims the running flag first: returns an
   // invalid future when a run is going on already or, for Selected, the rows
   // are out of range (first < 0 or last >= the list size).
+  // A file that fails does not end the run: the link logs on again when the
+  // failure closed it, the other files go first, and the file is tried again
+  // after them, at most kDownloadTriesPerRun times in the run. The result
+  // fails when any file was not fetched (failedFiles, with each cause in
+  // detail); a short file (fewer bytes than listed) is such a failure.
   std::future<BoxResult> StartDownload(DownloadKind kind, int32_t first = 0, int32_t last = -1);
 
   // Stops the run going on: cancels its transfer, empties the remote list
@@ -215,6 +221,7 @@ class CBoxLink {
   std::set<std::string> m_lastSite;
 
   std::atomic<int32_t> m_running{0};
+  std::atomic<int> m_lastRunFailed{0};  // files the last download run failed to fetch
   std::atomic<bool> m_connected{false};
 
   std::unique_ptr<CFTPClient> m_client;  // worker only

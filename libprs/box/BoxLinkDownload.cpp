@@ -1,6 +1,7 @@
 // Download runs of the box link: passes over the remote list, each followed
 // (in runs of more than one pass) by a relisting, because files under
 // acquisition grow and new files appear while the run goes on.
+#include <map>
 #include <system_error>
 
 #include "libprs/box/BoxLink.h"
@@ -24,6 +25,7 @@ BoxResult CBoxLink::RunDownload(DownloadKind kind, int32_t first, int32_t last) 
     std::unique_lock lk(m_listLock);
     m_lastSite.clear();
   }
+  m_lastRunFailed = 0;
   BoxResult conn = Connect(cfg);
   if (!conn.ok) return conn;
 
@@ -31,21 +33,38 @@ BoxResult CBoxLink::RunDownload(DownloadKind kind, int32_t first, int32_t last) 
   const bool todayFilter = cfg.todayOnly && allRows;
   const int passLimit = PassLimit(kind);
   std::set<std::string> pending;  // last-site and acquiring files met in this run
-  int failures = 0;
+  // One file that fails (a stall, a dropped link, a full disk) must not hold
+  // up the others: it is tried again only after every other file of the pass,
+  // and at most kDownloadTriesPerRun times in a run.
+  std::map<std::string, int> tries;         // failed tries per local path in this run
+  std::map<std::string, std::string> failed;  // files whose last try failed, and why
+  bool linkLost = false;
   int fetched = 0;
-  for (int pass = 0; pass < passLimit && !Cancelled(); ++pass) {
+  for (int pass = 0; pass < passLimit && !Cancelled() && !linkLost; ++pass) {
     // "All" walks the whole list as it is now, so files that appeared since
     // the last pass are fetched too.
     const RemoteList list = RemoteFiles();
     DownloadPass plan =
         PlanDownloadPass(list, allRows ? 0 : first, allRows ? static_cast<int64_t>(list.size()) - 1 : last,
                          todayFilter, [](const CFTPFileStatus& f) { return f.IsToday(); }, folder);
+    DeferFailedItems(plan.queue, tries, kDownloadTriesPerRun);
     pending.merge(plan.pending);
     {
       std::unique_lock lk(m_listLock);
       m_lastSite.merge(plan.lastSite);
     }
     while (!plan.queue.empty() && !Cancelled()) {
+      // A failure may have closed the link: log on again before the next file.
+      if (!Client().IsConnected()) {
+        const BoxResult again = Connect(cfg);
+        if (!again.ok) {
+          // The box is gone: what is left of the pass is not fetched either.
+          for (const DownloadItem& left : plan.queue)
+            failed.try_emplace(left.localPath.string(), "Not downloaded: " + again.detail);
+          linkLost = true;
+          break;
+        }
+      }
       const DownloadItem item = std::move(plan.queue.back());
       plan.queue.pop_back();
       const std::string local = item.localPath.string();
@@ -60,17 +79,19 @@ BoxResult CBoxLink::RunDownload(DownloadKind kind, int32_t first, int32_t last) 
       });
       int64_t bytes = 0;
       const FtpResult r = Client().DownloadFile(
-          item.remotePath, item.localPath, item.startTime,
+          item.remotePath, item.localPath, item.startTime, item.size,
           [this](int64_t done, int64_t total) {
             Notify([&](IBoxLinkObserver& o) { o.OnTransferProgress(done, total); });
           },
           bytes);
       if (!r.Ok()) {
-        ++failures;
-        res.detail = r.text;
-        if (Cancelled() || !Client().IsConnected()) break;
+        if (Cancelled()) break;
+        failed[local] = r.text;
+        // Again after every other file of this pass, while tries are left.
+        if (++tries[local] < kDownloadTriesPerRun) plan.queue.push_front(item);
         continue;
       }
+      failed.erase(local);
       if (bytes == 0) continue;  // nothing kept, nothing counted
       ++fetched;
       {
@@ -79,15 +100,19 @@ BoxResult CBoxLink::RunDownload(DownloadKind kind, int32_t first, int32_t last) 
       }
       Notify([](IBoxLinkObserver& o) { o.OnStateChanged(); });
     }
-    if (passLimit == 1 || Cancelled()) break;
+    if (passLimit == 1 || Cancelled() || linkLost) break;
     // A stop empties the list; an empty list after a relisting ends the run.
     if (!PauseMs(200) || RemoteFiles().empty()) break;
     std::string err;
     if (!Relist(cfg, &err)) res.detail = err;
     if (RemoteFiles().empty() || !PauseMs(200)) break;
   }
-  res.ok = failures == 0 && !Cancelled();
+  res.failedFiles = static_cast<int>(failed.size());
+  m_lastRunFailed = res.failedFiles;
+  for (const auto& [local, why] : failed) res.detail += (res.detail.empty() ? "" : "\n") + why;
+  res.ok = failed.empty() && !linkLost && !Cancelled();
   res.message = std::to_string(fetched) + " file(s) downloaded";
+  if (!failed.empty()) res.message += ", " + std::to_string(failed.size()) + " failed";
   if (Cancelled()) res.detail = "stopped";
   return res;
 }

@@ -2,6 +2,7 @@
 #include "libprs/box/DownloadPlan.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 int PassLimit(DownloadKind kind) {
@@ -47,10 +48,29 @@ DownloadPass PlanDownloadPass(const RemoteList& list, int64_t first, int64_t las
   return pass;
 }
 
+void DeferFailedItems(std::deque<DownloadItem>& queue, const std::map<std::string, int>& tries,
+                      int maxTries) {
+  // Items are taken from the back: the front is what comes last.
+  std::deque<DownloadItem> fresh;
+  std::deque<DownloadItem> retried;
+  for (DownloadItem& item : queue) {
+    const auto t = tries.find(item.localPath.string());
+    if (t == tries.end()) fresh.push_back(std::move(item));
+    else if (t->second < maxTries) retried.push_back(std::move(item));
+  }
+  queue = std::move(retried);
+  for (DownloadItem& item : fresh) queue.push_back(std::move(item));
+}
+
+std::string DownloadFailedText(int failed) {
+  return std::to_string(failed) + " File(s) Failed to Download!";
+}
+
 std::string FormatDownloadStatus(const std::string& currentTransfer, std::size_t downloaded,
-                                 bool running) {
+                                 bool running, int failed) {
   if (currentTransfer.empty()) return {};
   std::string s = currentTransfer + " ( Files: " + std::to_string(downloaded) + ")";
-  if (!running) s += "   Download Done!";
-  return s;
+  if (running) return s;
+  if (failed > 0) return s + "   " + DownloadFailedText(failed);
+  return s + "   Download Done!";
 }

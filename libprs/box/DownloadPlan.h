@@ -6,6 +6,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -42,9 +43,25 @@ DownloadPass PlanDownloadPass(const RemoteList& list, int64_t first, int64_t las
                               const std::function<bool(const CFTPFileStatus&)>& isToday,
                               const std::filesystem::path& localFolder);
 
+// A file that failed is tried again only after every other file of its
+// pass, and at most this many times in one run; a later run tries it anew.
+constexpr int kDownloadTriesPerRun = 2;
+
+// Reorders a planned queue (taken from the back) by the failed tries of this
+// run (keyed by local path): files that never failed come first, in their
+// order; then those that failed, in their order; those that failed maxTries
+// times are dropped.
+void DeferFailedItems(std::deque<DownloadItem>& queue, const std::map<std::string, int>& tries,
+                      int maxTries);
+
+// What the download dialog and the pane say of a run that lost files:
+// "N File(s) Failed to Download!".
+std::string DownloadFailedText(int failed);
+
 // The download pane: the file in transfer, " ( Files: ", the count of files
-// downloaded in this program run and ")", then "   Download Done!" once no
-// run is going on. Empty (the pane keeps its text) while no file was
+// downloaded in this program run and ")"; once no run is going on,
+// "   Download Done!" when the last run lost no file, else "   N File(s)
+// Failed to Download!". Empty (the pane keeps its text) while no file was
 // transferred yet.
 std::string FormatDownloadStatus(const std::string& currentTransfer, std::size_t downloaded,
-                                 bool running);
+                                 bool running, int failed = 0);

@@ -6,24 +6,33 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "libprs/common/TimeHelpers.h"
 
 namespace {
 
-// An open part file that is removed unless it was committed.
+// An open part file that is removed unless it was committed. Its name is
+// hidden and holds a random part (".NAME.XXXXXX.part"): no box file name
+// starts with a dot, so it never meets a listed file or its local copy, and
+// it is created exclusively, so it never follows a link placed there.
 class PartFile {
  public:
-  explicit PartFile(std::filesystem::path path) : m_path(std::move(path)) {
-    // A part file left by a crash is stale; never follow a link placed there.
-    unlink(m_path.c_str());
-    m_fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (m_fd < 0) m_errno = errno;
+  explicit PartFile(const std::filesystem::path& target) {
+    std::string name = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX.part")).string();
+    m_fd = mkostemps(name.data(), 5, O_CLOEXEC);
+    m_path = name;
+    if (m_fd < 0) {
+      m_errno = errno;
+      return;
+    }
+    m_created = true;
+    fchmod(m_fd, 0644);  // mkostemps makes 0600; a download is an ordinary file
   }
   ~PartFile() {
     if (m_fd >= 0) close(m_fd);
-    if (!m_committed) unlink(m_path.c_str());
+    if (m_created && !m_committed) unlink(m_path.c_str());
   }
   PartFile(const PartFile&) = delete;
   PartFile& operator=(const PartFile&) = delete;
@@ -69,6 +78,7 @@ class PartFile {
   int m_fd = -1;
   int m_errno = 0;
   int64_t m_written = 0;
+  bool m_created = false;
   bool m_committed = false;
 };
 
@@ -109,16 +119,23 @@ bool CFTPClient::ListWithState(const std::string& remoteFolder, RemoteList& list
 
 FtpResult CFTPClient::DownloadFile(const std::string& remotePath,
                                    const std::filesystem::path& localPath, int64_t startTime,
-                                   const FtpProgressFn& progress, int64_t& bytes) {
+                                   int64_t listedSize, const FtpProgressFn& progress,
+                                   int64_t& bytes) {
   bytes = 0;
-  std::filesystem::path partPath = localPath;
-  partPath += ".part";
-  PartFile part(partPath);
+  PartFile part(localPath);
   if (!part.ok()) return {FtpStatus::Failed, 0, part.Error("Cannot create")};
   FtpResult r = m_ftp->Retrieve(
       remotePath, [&](std::span<const char> b) { return part.Write(b); }, progress);
   if (!part.ok()) return {FtpStatus::Failed, r.reply, part.Error("Cannot write")};
   if (!r.Ok()) return r;
+  // A box that gives no size and closes the data connection early still
+  // answers 226: only the count tells a short file. The box only ever appends
+  // to a file, so more than listed is a file still being written.
+  if (listedSize > 0 && part.written() < listedSize) {
+    return {FtpStatus::Failed, r.reply,
+            "RETR " + remotePath + " failed: only " + std::to_string(part.written()) + " of " +
+                std::to_string(listedSize) + " bytes arrived"};
+  }
   bytes = part.written();
   if (bytes == 0) return r;  // an empty file is never kept
   if (!part.Commit(localPath, startTime)) {

@@ -30,13 +30,16 @@ class CFTPClient {
                      int32_t siteGapMinutes, const std::string& localFolder,
                      std::string* error = nullptr);
 
-  // Downloads remotePath into localPath: the bytes land in "localPath.part",
-  // which gets startTime (UTC seconds) as its modification time and is then
-  // renamed to localPath. A failed or stopped transfer removes the part file
-  // and leaves an earlier copy at localPath as it was; an empty result is not
-  // kept. bytes receives the size written.
+  // Downloads remotePath into localPath: the bytes land in a hidden part file
+  // beside it (a name no box file can have), which gets startTime (UTC
+  // seconds) as its modification time and is then renamed to localPath. A
+  // failed or stopped transfer, and one that brought fewer bytes than
+  // listedSize (when >= 0), removes the part file, leaves an earlier copy at
+  // localPath as it was and fails; an empty result is not kept. bytes
+  // receives the size kept.
   FtpResult DownloadFile(const std::string& remotePath, const std::filesystem::path& localPath,
-                         int64_t startTime, const FtpProgressFn& progress, int64_t& bytes);
+                         int64_t startTime, int64_t listedSize, const FtpProgressFn& progress,
+                         int64_t& bytes);
 
   // Downloads a small file into memory, keeping at most maxBytes of it.
   FtpResult ReadSmallFile(const std::string& remotePath, std::string& bytes,

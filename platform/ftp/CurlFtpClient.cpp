@@ -23,6 +23,12 @@ void GlobalInitOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// A 4xx or 5xx reply line ("421 Too many connections").
+bool IsErrorReply(std::string_view line) {
+  return line.size() >= 3 && (line[0] == '4' || line[0] == '5') && std::isdigit(static_cast<unsigned char>(line[1])) &&
+         std::isdigit(static_cast<unsigned char>(line[2]));
+}
+
 bool HasControlChar(std::string_view s) {
   return std::any_of(s.begin(), s.end(),
                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
@@ -60,6 +66,7 @@ class CurlFtpClient final : public IFtpClient {
 
   bool Prepare(const std::string& path, FtpResult& fail);
   FtpResult Perform(const char* what, const std::string& path);
+  std::string FailureCause(CURLcode rc) const;
   std::string Url(const std::string& path) const;
 
   static int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* self);
@@ -73,6 +80,8 @@ class CurlFtpClient final : public IFtpClient {
   FtpLogFn m_log;
   FtpCancelFn m_cancel;
   const FtpProgressFn* m_progress = nullptr;
+  std::string* m_listing = nullptr;  // collects the raw bytes of a LIST
+  bool m_listingTooLong = false;
   bool m_upload = false;
   // Stall watch: libcurl's own low-speed limit averages over several seconds,
   // so a transfer that moves nothing for the reply time-out is ended here.
@@ -120,6 +129,7 @@ bool CurlFtpClient::Prepare(const std::string& path, FtpResult& fail) {
   m_lastReply.clear();
   m_error[0] = '\0';
   m_progress = nullptr;
+  m_listing = nullptr;
   m_upload = false;
   m_stalled = false;
   m_movedBytes = 0;
@@ -194,10 +204,26 @@ FtpResult CurlFtpClient::Perform(const char* what, const std::string& path) {
   } else if (r.status == FtpStatus::Aborted) {
     r.text = head + " stopped";
   } else {
-    r.text = head + " failed: " + (m_error[0] ? m_error : curl_easy_strerror(rc));
+    r.text = head + " failed: " + FailureCause(rc);
   }
-  if (r.status != FtpStatus::Aborted && !m_lastReply.empty()) r.text += " (" + m_lastReply + ")";
+  if (r.status != FtpStatus::Aborted && !m_lastReply.empty() && !IsErrorReply(m_lastReply))
+    r.text += " (" + m_lastReply + ")";
   return r;
+}
+
+std::string CurlFtpClient::FailureCause(CURLcode rc) const {
+  // An error reply of the box is the cause in its own words. libcurl turns a
+  // 421 (the box will not serve: too many connections, shutting down) into
+  // "Timeout was reached", so the reply must come first.
+  if (IsErrorReply(m_lastReply)) return "the box answered \"" + m_lastReply + "\"";
+  // libcurl's error buffer keeps the first error of an operation, which need
+  // not be the one that ended it: in active mode it holds a complaint about
+  // formatting the listening socket's address ("sa_addr inet_ntop() failed
+  // with errno 97") for every transfer. Its text is used only where no data
+  // connection was opened yet, to say why the control connection failed.
+  const bool connectPhase = rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST;
+  if (connectPhase && m_error[0]) return m_error;
+  return curl_easy_strerror(rc);
 }
 
 FtpResult CurlFtpClient::Logon(const FtpEndpoint& endpoint) {
@@ -214,16 +240,20 @@ FtpResult CurlFtpClient::List(const std::string& folder, std::string& raw) {
   std::string dir = folder;
   if (dir.empty() || dir.back() != '/') dir += '/';
   if (!Prepare(dir, r)) return r;
+  // libcurl lists in ASCII mode and turns every CR of the listing into a line
+  // end, so a CR inside a name would split it into a phantom name. The bytes
+  // as they came off the data connection reach the debug callback before that
+  // conversion: the listing is taken from there, the converted copy dropped.
   std::string text;
+  m_listing = &text;
+  m_listingTooLong = false;
   curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION,
-                   +[](char* p, size_t n, size_t m, void* ud) -> size_t {
-                     auto* s = static_cast<std::string*>(ud);
-                     if (s->size() + n * m > kMaxListing) return 0;
-                     s->append(p, n * m);
-                     return n * m;
+                   +[](char*, size_t n, size_t m, void* self) -> size_t {
+                     return static_cast<CurlFtpClient*>(self)->m_listingTooLong ? 0 : n * m;
                    });
-  curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &text);
+  curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, this);
   r = Perform("LIST", dir);
+  m_listing = nullptr;
   if (r.Ok()) raw = std::move(text);
   return r;
 }
@@ -328,6 +358,11 @@ void CurlFtpClient::LogLines(FtpLogKind kind, std::string_view text) {
 
 int CurlFtpClient::OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* self) {
   auto* c = static_cast<CurlFtpClient*>(self);
+  if (type == CURLINFO_DATA_IN && c->m_listing) {
+    if (c->m_listing->size() + size > kMaxListing) c->m_listingTooLong = true;
+    else c->m_listing->append(data, size);
+    return 0;
+  }
   if (type == CURLINFO_HEADER_OUT) c->LogLines(FtpLogKind::Command, {data, size});
   else if (type == CURLINFO_HEADER_IN) c->LogLines(FtpLogKind::Reply, {data, size});
   return 0;

@@ -111,7 +111,10 @@ std::optional<FtpListEntry> ParseDos(std::string_view line) {
 }  // namespace
 
 std::optional<FtpListEntry> ParseFtpListLine(std::string_view line) {
-  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+  // Only the line end goes: a CR before it that belongs to the name stays, so
+  // "X.TS3\r" never turns into a phantom "X.TS3" (the name is refused later).
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (line.empty()) return std::nullopt;
   if (IsDigit(line.front())) return ParseDos(line);
   return ParseUnix(line);

@@ -289,6 +289,40 @@ TEST_F(BoxPeer, BackgroundDownloadShowsItsProgressAndStopsOnDisconnect) {
   EXPECT_EQ(m_ui.unscripted, 0);
 }
 
+TEST_F(BoxPeer, ARunThatLostFilesSaysHowManyInTheDialogAndThePane) {
+  const fs::path folder = UseLocalFolder();
+  const int64_t now = GetUtcTimeT() / 60 * 60;
+  const std::string good = AddFile(now - 3600, 5000);
+  const std::string bad = AddFile(now - 3300, 40000);
+  m_dialogs.ftpDownload = [&](CFtpDownloadDlg& dlg) {
+    FakeDownloadView view;
+    dlg.SetView(&view);
+    dlg.OnInitDialog();
+    // The box gives no size and ends the newer file early with a 226.
+    ASSERT_TRUE(m_box->Switch("no_size on"));
+    ASSERT_TRUE(m_box->Switch("short_retr 100"));
+    ASSERT_TRUE(m_box->Switch("retr_only " + bad));
+    dlg.m_todayOnly = false;  // the files may lie on another local day
+    dlg.OnTodayOnly();
+    view.selection = {1, 2};
+    dlg.OnGridClick();
+    dlg.OnDownload();
+    dlg.SetView(nullptr);
+  };
+  m_router.Execute(Cmd::DownloadData);
+  ASSERT_EQ(m_ui.messages.size(), 1u);
+  EXPECT_EQ(m_ui.messages[0].text.rfind("1 File(s) Failed to Download!\n", 0), 0u) << m_ui.messages[0].text;
+  EXPECT_NE(m_ui.messages[0].text.find("RETR /Data/" + bad + " failed: only 100 of 40000 bytes arrived"),
+            std::string::npos)
+      << m_ui.messages[0].text;
+  EXPECT_EQ(m_ui.messages[0].icon, MsgIcon::Error);
+  EXPECT_EQ(zr7test::ReadFileBytes(folder / good), zr7test::ReadFileBytes(BoxPath("Data/" + good)));
+  EXPECT_FALSE(fs::exists(folder / bad));
+  // The failed file was tried last.
+  EXPECT_EQ(Pane(), (folder / bad).string() + " ( Files: 1)   1 File(s) Failed to Download!");
+  EXPECT_EQ(m_ui.unscripted, 0);
+}
+
 TEST_F(BoxPeer, ClosingDuringADownloadAsksAndThenStopsAndJoins) {
   StartStalledBackgroundRun();
   ASSERT_TRUE(WaitUntil([&] { return Pane().has_value(); }, 20s));

@@ -8,6 +8,11 @@ line, and answers each with "OK" or "ERR <why>":
 
   stall_retr <bytes>      every RETR sends that many bytes, then sends nothing
   drop_retr <bytes>       every RETR sends that many bytes, then drops both connections
+  short_retr <bytes>      every RETR sends that many bytes, closes the data connection and
+                          still answers 226
+  retr_only <name>|off    the RETR faults above hit only files of that name (off: every file)
+  no_size on|off          SIZE is answered 502 (not implemented), so the client learns no size
+  greet_421 on|off        a new connection is greeted with 421 and closed
   refuse_dele on|off      DELE is answered 550
   refuse_stor on|off|<n>  STOR is answered 553 (always, never, or the next n times)
   hostile on|off          LIST adds lines with hostile names ("../", separators, blanks,
@@ -34,8 +39,10 @@ from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler, FileProducer
 from pyftpdlib.servers import ThreadedFTPServer
 
-faults = {"stall_retr": -1, "drop_retr": -1, "refuse_dele": False, "refuse_stor": 0,
-          "hostile": False, "dos": False}
+CLEAR = {"stall_retr": -1, "drop_retr": -1, "short_retr": -1, "retr_only": None,
+         "no_size": False, "greet_421": False, "refuse_dele": False, "refuse_stor": 0,
+         "hostile": False, "dos": False}
+faults = dict(CLEAR)
 fault_changed = threading.Event()
 stopping = threading.Event()
 
@@ -72,11 +79,12 @@ class BoxFS(AbstractedFS):
 
 
 class FaultProducer(FileProducer):
-    """Sends the first bytes of a file, then stalls or drops the link."""
+    """Sends the first bytes of a file, then stalls, drops the link or ends the
+    transfer as if the file were complete."""
 
-    def __init__(self, file, type_, handler, limit, drop):
+    def __init__(self, file, type_, handler, limit, mode):
         super().__init__(file, type_)
-        self.handler, self.limit, self.drop, self.sent = handler, limit, drop, 0
+        self.handler, self.limit, self.mode, self.sent = handler, limit, mode, 0
 
     def more(self):
         if self.sent < self.limit:
@@ -84,8 +92,10 @@ class FaultProducer(FileProducer):
             self.sent += len(data)
             if data:
                 return data
-        if self.drop:
+        if self.mode == "drop":
             self.handler.close()
+            return b""
+        if self.mode == "short":
             return b""
         # Stall until the fault is cleared or the server stops; the client's
         # low-speed time-out or its cancel ends the transfer first.
@@ -95,16 +105,43 @@ class FaultProducer(FileProducer):
 
 
 class BoxHandler(FTPHandler):
+    refused = False
+
+    def handle(self):
+        if faults["greet_421"]:
+            # The connection is closed on the client's next line or by the
+            # client: closing here, before the server's loop has taken the
+            # channel, would leave the loop a dead socket.
+            self.refused = True
+            self.push("421 Too many connections. Service temporarily unavailable.\r\n")
+            return
+        super().handle()
+
+    def found_terminator(self):
+        if self.refused:
+            self.close()
+            return
+        super().found_terminator()
+
+    def ftp_SIZE(self, path):
+        if faults["no_size"]:
+            self.respond("502 Command not implemented.")
+            return None
+        return super().ftp_SIZE(path)
+
     def ftp_RETR(self, file):
-        limit = max(faults["stall_retr"], faults["drop_retr"])
-        if limit < 0:
+        only = faults["retr_only"]
+        modes = [(faults[k], m) for k, m in (("stall_retr", "stall"), ("drop_retr", "drop"),
+                                              ("short_retr", "short")) if faults[k] >= 0]
+        if not modes or (only is not None and os.path.basename(file) != only):
             return super().ftp_RETR(file)
+        limit, mode = max(modes)
         try:
             fd = self.run_as_current_user(self.fs.open, file, "rb")
         except OSError as err:
             self.respond("550 %s." % err.strerror)
             return None
-        producer = FaultProducer(fd, self._current_type, self, limit, faults["drop_retr"] >= 0)
+        producer = FaultProducer(fd, self._current_type, self, limit, mode)
         self.push_dtp_data(producer, isproducer=True, file=None, cmd="RETR")
         return file
 
@@ -161,19 +198,20 @@ def command(line):
     if not words:
         return "ERR empty"
     name, args = words[0], words[1:]
-    if name in ("stall_retr", "drop_retr") and len(args) == 1:
+    if name in ("stall_retr", "drop_retr", "short_retr") and len(args) == 1:
         faults[name] = int(args[0])
+    elif name == "retr_only" and len(args) == 1:
+        faults[name] = None if args[0] == "off" else args[0]
     elif name == "refuse_stor" and len(args) == 1:
         words = {"on": -1, "off": 0}
         faults[name] = words[args[0]] if args[0] in words else int(args[0])
-    elif name in ("refuse_dele", "hostile", "dos") and len(args) == 1:
+    elif name in ("refuse_dele", "hostile", "dos", "no_size", "greet_421") and len(args) == 1:
         faults[name] = args[0] == "on"
     elif name == "grow" and len(args) == 4:
         threading.Thread(target=grow, args=(args[0], int(args[1]), int(args[2]), int(args[3])),
                          daemon=True).start()
     elif name == "clear" and not args:
-        faults.update(stall_retr=-1, drop_retr=-1, refuse_dele=False, refuse_stor=0,
-                      hostile=False, dos=False)
+        faults.update(CLEAR)
     else:
         return "ERR unknown switch: " + line
     fault_changed.set()

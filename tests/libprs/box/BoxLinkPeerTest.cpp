@@ -38,6 +38,10 @@ class Recorder : public IBoxLinkObserver {
     std::lock_guard lk(m);
     return log;
   }
+  void Clear() {
+    std::lock_guard lk(m);
+    log.clear();
+  }
   std::size_t Count(const std::string& what) {
     const std::string l = Log();
     std::size_t n = 0;
@@ -228,6 +232,111 @@ TEST_F(BoxLinkPeerTest, StopAndCloseEndAStalledRunAndKeepTheEarlierCopy) {
   EXPECT_LT(Clock::now() - t0, 10s);
   EXPECT_EQ(run.wait_for(0s), std::future_status::ready);
   EXPECT_FALSE(link->ConnectAndList().get().ok);  // a closed link runs nothing
+}
+
+TEST_F(BoxLinkPeerTest, AShortFileNeverReplacesTheEarlierCopy) {
+  const std::string name = AddFile(NowMinute() - 3600, 40000);
+  fs::create_directories(m_local.path() / "dl");
+  // The box gives no size, closes the data connection early and still says 226.
+  ASSERT_TRUE(m_box->Switch("no_size on"));
+  for (bool passive : {false, true}) {
+    auto link = MakeLink(passive);
+    ASSERT_TRUE(link->ConnectAndList().get().ok);
+    for (int sent : {1, 20000, 39999}) {
+      SCOPED_TRACE(std::string(passive ? "passive " : "active ") + std::to_string(sent));
+      ASSERT_TRUE(zr7test::WriteFileBytes(Local(name), "earlier copy"));
+      ASSERT_TRUE(m_box->Switch("short_retr " + std::to_string(sent)));
+      auto run = link->StartDownload(DownloadKind::Selected, 0, 0);
+      ASSERT_TRUE(run.valid());
+      ASSERT_EQ(run.wait_for(30s), std::future_status::ready);
+      const BoxResult r = run.get();
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.failedFiles, 1);
+      EXPECT_NE(r.detail.find("only " + std::to_string(sent) + " of 40000 bytes arrived"), std::string::npos)
+          << r.detail;
+      EXPECT_EQ(zr7test::ReadFileBytes(Local(name)), "earlier copy");
+      EXPECT_EQ(std::distance(fs::directory_iterator(m_local.path() / "dl"), fs::directory_iterator()), 1);
+      EXPECT_EQ(link->DownloadStatus(), Local(name).string() + " ( Files: 0)   1 File(s) Failed to Download!");
+    }
+  }
+  // The whole file replaces the copy.
+  ASSERT_TRUE(m_box->Switch("clear"));
+  auto link = MakeLink();
+  ASSERT_TRUE(link->ConnectAndList().get().ok);
+  EXPECT_TRUE(link->StartDownload(DownloadKind::Selected, 0, 0).get().ok);
+  EXPECT_EQ(zr7test::ReadFileBytes(Local(name)), BoxBytes("Data/" + name));
+  EXPECT_EQ(link->DownloadStatus(), Local(name).string() + " ( Files: 1)   Download Done!");
+}
+
+TEST_F(BoxLinkPeerTest, OneBadFileNeverBlocksTheOthers) {
+  const int64_t now = NowMinute();
+  const std::string older = AddFile(now - 3 * 3600, 3000);
+  const std::string site = AddFile(now - 3600, 5000);
+  const std::string bad = AddFile(now - 3600 + 300, 50000);  // the newest: fetched first
+  for (const char* fault : {"stall_retr 1000", "drop_retr 1000"}) {
+    SCOPED_TRACE(fault);
+    fs::remove_all(m_local.path() / "dl");
+    ASSERT_TRUE(m_box->Switch("clear"));
+    ASSERT_TRUE(m_box->Switch(fault));
+    ASSERT_TRUE(m_box->Switch("retr_only " + bad));
+    auto link = MakeLink();
+    ASSERT_TRUE(link->ConnectAndList().get().ok);
+    auto run = link->StartDownload(DownloadKind::Background);
+    ASSERT_TRUE(run.valid());
+    ASSERT_EQ(run.wait_for(120s), std::future_status::ready);
+    const BoxResult r = run.get();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.failedFiles, 1);
+    for (const std::string& good : {older, site})
+      EXPECT_EQ(zr7test::ReadFileBytes(Local(good)), BoxBytes("Data/" + good)) << good;
+    EXPECT_FALSE(fs::exists(Local(bad)));
+    // Tried first, then again only after the others, and no more in this run.
+    const std::string log = m_rec.Log();
+    const std::string retrBad = "RETR /Data/" + bad;
+    EXPECT_EQ(m_rec.Count(retrBad), static_cast<std::size_t>(kDownloadTriesPerRun));
+    const std::size_t firstBad = log.find(retrBad);
+    const std::size_t lastBad = log.rfind(retrBad);
+    for (const std::string& good : {older, site}) {
+      const std::size_t at = log.find("RETR /Data/" + good);
+      EXPECT_LT(firstBad, at);
+      EXPECT_LT(at, lastBad);
+    }
+    // The cause is the one that ended the transfer, never libcurl's first complaint.
+    EXPECT_NE(r.detail.find(retrBad), std::string::npos) << r.detail;
+    EXPECT_EQ(r.detail.find("inet_ntop"), std::string::npos) << r.detail;
+    // The failed file was the last one tried.
+    EXPECT_EQ(link->DownloadStatus(), Local(bad).string() + " ( Files: 2)   1 File(s) Failed to Download!");
+    link.reset();
+    m_rec.Clear();
+  }
+}
+
+TEST_F(BoxLinkPeerTest, NamesOfTheBoxNeverMeetThePartFileOrSplitAtACr) {
+  const int64_t now = NowMinute();
+  const std::string name = AddFile(now - 3600, 30000);
+  const std::string part = name + ".part";  // a box file of that name
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "Data" / part, Content(part, 1000)));
+  // Box files with a CR in their names; no "X.TS3" may come of them.
+  const std::string crName = TsName(now - 7200);
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "Data" / (crName + "\r"), "cr"));
+  const std::string hidden = TsName(now - 10800);
+  ASSERT_TRUE(zr7test::WriteFileBytes(
+      m_root.path() / "Data" / ("x\r-rw-r--r--   1 zr7 zr7 2 Jan 01 12:00 " + hidden), "cr"));
+  auto link = MakeLink();
+  ASSERT_TRUE(link->ConnectAndList().get().ok);
+  const std::map<std::string, int32_t> listed = {{name, kLastSite}, {part, kLastSite}};
+  EXPECT_EQ(States(*link), listed);
+
+  // The complete local copy of "X.TS3.part" survives the download of "X.TS3".
+  ASSERT_TRUE(link->StartDownload(DownloadKind::Selected, 1, 1).get().ok);
+  ASSERT_EQ(link->RemoteFiles()[1]->m_name, part);
+  ASSERT_EQ(zr7test::ReadFileBytes(Local(part)), Content(part, 1000));
+  const BoxResult r = link->StartDownload(DownloadKind::Selected, 0, 0).get();
+  ASSERT_TRUE(r.ok) << r.detail;
+  EXPECT_EQ(zr7test::ReadFileBytes(Local(name)), Content(name, 30000));
+  EXPECT_EQ(zr7test::ReadFileBytes(Local(part)), Content(part, 1000));
+  EXPECT_FALSE(fs::exists(Local(crName)));
+  EXPECT_FALSE(fs::exists(Local(hidden)));
 }
 
 TEST_F(BoxLinkPeerTest, DeletesOnlyListedFilesAndReportsRefusals) {

@@ -131,12 +131,20 @@ TEST(DownloadPlan, OrderFiltersAndPathSets) {
   EXPECT_EQ(names(PlanDownloadPass(list, 5, 99, false, all, "/dl")), "f5 f6 ");   // clamped
   const auto odd = [](const CFTPFileStatus& f) { return f.m_startTime % 2 == 1; };
   EXPECT_EQ(names(PlanDownloadPass(list, 0, 6, true, odd, "/dl")), "f1 f5 ");
+
+  // Files that failed in this run come after the others; spent ones drop out.
+  DownloadPass retry = PlanDownloadPass(list, 0, 6, false, all, "/dl");
+  DeferFailedItems(retry.queue, {{"/dl/f2", 1}, {"/dl/f5", 2}, {"/dl/f0", 1}}, 2);
+  EXPECT_EQ(names(retry), "f1 f6 f2 f0 ");
 }
 
 TEST(DownloadPlan, StatusPaneText) {
   EXPECT_EQ(FormatDownloadStatus("", 3, true), "");
   EXPECT_EQ(FormatDownloadStatus("/dl/a.TS3", 3, true), "/dl/a.TS3 ( Files: 3)");
   EXPECT_EQ(FormatDownloadStatus("/dl/a.TS3", 12, false), "/dl/a.TS3 ( Files: 12)   Download Done!");
+  // A run that lost files is never "done".
+  EXPECT_EQ(FormatDownloadStatus("/dl/a.TS3", 12, true, 2), "/dl/a.TS3 ( Files: 12)");
+  EXPECT_EQ(FormatDownloadStatus("/dl/a.TS3", 12, false, 2), "/dl/a.TS3 ( Files: 12)   2 File(s) Failed to Download!");
 }
 
 }  // namespace

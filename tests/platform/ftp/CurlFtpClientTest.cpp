@@ -139,7 +139,7 @@ TEST_F(CurlFtpClientTest, FailuresNameTheirCauseButNeverThePassword) {
   EXPECT_NE(none.text.find("127.0.0.1:1"), std::string::npos) << none.text;
 }
 
-TEST_F(CurlFtpClientTest, FaultsOfTheBoxEndTheOperationWithTheirStatus) {
+TEST_F(CurlFtpClientTest, FaultsOfTheBoxEndTheOperationWithTheirStatusAndCause) {
   const std::string content = zr7test::GrowPattern(0, 512 * 1024);
   ASSERT_TRUE(zr7test::WriteFileBytes(s_root->path() / "ZR" / "Zr7StartUp.prm", content));
   struct Row {
@@ -147,32 +147,43 @@ TEST_F(CurlFtpClientTest, FaultsOfTheBoxEndTheOperationWithTheirStatus) {
     const char* op;
     FtpStatus status;
     int reply;
+    const char* cause;  // in the text
   };
   const Row rows[] = {
-      {"refuse_dele on", "DELE", FtpStatus::Refused, 550},
-      {"refuse_stor on", "STOR", FtpStatus::Refused, 553},
-      {"drop_retr 4096", "RETR", FtpStatus::Failed, 0},
-      {"stall_retr 4096", "RETR", FtpStatus::Failed, 0},  // the 2-second stall limit ends it
+      {"refuse_dele on", "DELE", FtpStatus::Refused, 550, "the box answered \"550 Delete operation not allowed.\""},
+      {"refuse_stor on", "STOR", FtpStatus::Refused, 553, "the box answered \"553 Store operation not allowed.\""},
+      {"drop_retr 4096", "RETR", FtpStatus::Failed, 0, "RETR /ZR/Zr7StartUp.prm failed: "},
+      // The 2-second stall limit ends it.
+      {"stall_retr 4096", "RETR", FtpStatus::Failed, 0, "RETR /ZR/Zr7StartUp.prm failed: nothing moved for 2 s"},
+      // libcurl calls a 421 a time-out; the box's own words say more.
+      {"greet_421 on", "LOGON", FtpStatus::Failed, 421, "the box answered \"421 Too many connections."},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.sw);
-    ASSERT_TRUE(s_box->Switch("clear"));
-    ASSERT_TRUE(s_box->Switch(row.sw));
-    auto c = LoggedOnClient(false);
-    const auto t0 = Clock::now();
-    FtpResult r;
-    std::string got;
-    if (std::string(row.op) == "DELE") r = c->Delete("/ZR/Zr7StartUp.prm");
-    else if (std::string(row.op) == "STOR") r = c->Store("/ZR/Zr7StartUp.prm", "new", {});
-    else r = Fetch(*c, "/ZR/Zr7StartUp.prm", got);
-    EXPECT_EQ(r.status, row.status) << r.text;
-    if (row.reply) {
-      EXPECT_EQ(r.reply, row.reply);
+  for (bool passive : {false, true}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(passive ? "passive " : "active ") + row.sw);
+      ASSERT_TRUE(s_box->Switch("clear"));
+      std::unique_ptr<IFtpClient> c;
+      if (std::string(row.op) == "LOGON") c = CreateCurlFtpClient();
+      else c = LoggedOnClient(passive);
+      ASSERT_TRUE(s_box->Switch(row.sw));
+      const auto t0 = Clock::now();
+      FtpResult r;
+      std::string got;
+      if (std::string(row.op) == "DELE") r = c->Delete("/ZR/Zr7StartUp.prm");
+      else if (std::string(row.op) == "STOR") r = c->Store("/ZR/Zr7StartUp.prm", "new", {});
+      else if (std::string(row.op) == "LOGON") r = c->Logon(Endpoint(passive));
+      else r = Fetch(*c, "/ZR/Zr7StartUp.prm", got);
+      EXPECT_EQ(r.status, row.status) << r.text;
+      if (row.reply) {
+        EXPECT_EQ(r.reply, row.reply);
+      }
+      EXPECT_NE(r.text.find(row.cause), std::string::npos) << r.text;
+      // libcurl's first complaint of an active transfer is no cause.
+      EXPECT_EQ(r.text.find("inet_ntop"), std::string::npos) << r.text;
+      EXPECT_LT(Clock::now() - t0, 8s);
+      EXPECT_LT(got.size(), content.size());
+      EXPECT_EQ(zr7test::ReadFileBytes(s_root->path() / "ZR" / "Zr7StartUp.prm"), content);
     }
-    EXPECT_FALSE(r.text.empty());
-    EXPECT_LT(Clock::now() - t0, 8s);
-    EXPECT_LT(got.size(), content.size());
-    EXPECT_EQ(zr7test::ReadFileBytes(s_root->path() / "ZR" / "Zr7StartUp.prm"), content);
   }
 }
 

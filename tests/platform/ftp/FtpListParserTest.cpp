@@ -33,6 +33,10 @@ TEST(FtpListParser, TakesNameAndSizeFromUnixAndDosLines) {
       {"-rw-r--r--   1 zr7 zr7  12 Jan 02 12:05", false, "", 0, false},
       {"01-02-24  12:05PM  -5 negative.TS3", false, "", 0, false},
       {"garbage line", false, "", 0, false},
+      // A CR that belongs to the name stays in it: only the line end goes.
+      {"-rw-r--r-- 1 a b 5 Jan 01 00:00 0001202401011200.TS3\r\r\n", true, "0001202401011200.TS3\r", 5, false},
+      {"-rw-r--r-- 1 a b 5 Jan 01 00:00 0001202401011200.TS3\r0001202401011205.TS3\r\n", true,
+       "0001202401011200.TS3\r0001202401011205.TS3", 5, false},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.line);
@@ -52,6 +56,14 @@ TEST(FtpListParser, ListingKeepsOrderAndSkipsNonEntries) {
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].name, "b.TS3");
   EXPECT_EQ(entries[1].size, 2);
+
+  // A name with a CR in it never splits into a second, phantom entry.
+  const auto crs = ParseFtpListing(
+      "-rw-r--r-- 1 a b 5 Jan 01 00:00 0001202401011200.TS3\r\r\n"
+      "-rw-r--r-- 1 a b 6 Jan 01 00:00 x\r-rw-r--r-- 1 a b 7 Jan 01 00:00 0001202401011205.TS3\r\n");
+  ASSERT_EQ(crs.size(), 2u);
+  EXPECT_EQ(crs[0].name, "0001202401011200.TS3\r");
+  EXPECT_EQ(crs[1].size, 6);
 }
 
 TEST(FtpProtocolLog, PassIsMasked) {
