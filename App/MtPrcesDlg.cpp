@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 #include "libprs/common/FileHelpers.h"
 #include "libprs/common/NumberHelpers.h"
@@ -155,8 +157,9 @@ void CMtPrcesDlg::OnAddTsFiles() {
 }
 
 std::string CMtPrcesDlg::ReadTsFileHead(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return "cannot be read";
   const int64_t size = GetFileSize(path);
-  if (size < 0) return "cannot be read";
   if (size <= kTooSmall) return "too short to hold a record";
   CZr7FileHead head;
   if (!head.ReadFromTsFile(path, m_maxGpsErr)) {

@@ -320,7 +320,13 @@ void CPlotFrame::DrawYTitles(Dc& dc) const {
   const double plotW = m_rcPlot.Width();
   const int a = TruncToInt(band.right + fl::kRightTitleAt * plotW);
   const int b = TruncToInt(band.left + fl::kRightTitleAt * plotW);
-  const int x = (a + b) / 2 - ext2.cy / 2 + fl::kRightTitleShift + (m_y2Max != m_y2Min ? fl::kRightTitleRangeShift : 0);
+  int x = (a + b) / 2 - ext2.cy / 2 + fl::kRightTitleShift + (m_y2Max != m_y2Min ? fl::kRightTitleRangeShift : 0);
+  // Clear of the right tick labels, which end at the shift's distance from
+  // the plot's right edge less the label gap.
+  const bool rightRange = m_y2Max != m_y2Min && !m_yLog;
+  if (m_uprightYLabels && (rightRange || !m_y2Title.empty())) {
+    x = std::max(x, m_rcPlot.right + fl::kRightLabelShift - fl::kYLabelGap + fl::kTextGap);
+  }
   dc.TextOut(x, (band.top + band.bottom) / 2 + ext2.cx / 2, m_y2Title);
 }
 

@@ -204,7 +204,9 @@ TEST_F(TsPlotFile, TimeTracesFollowTheSamples) {
     const int centre = rc.left + static_cast<int>(c) * column + column / 2;
     const int swing = static_cast<int>(0.9 * rc.Width() / 10.0);
     EXPECT_EQ(trace.front(), (DcPoint{centre + swing, rc.top}));
-    EXPECT_EQ(trace.back().y, rc.bottom);
+    // The window ends one sample interval after the last sample.
+    EXPECT_LT(trace.back().y, rc.bottom);
+    EXPECT_GE(trace.back().y, rc.bottom - rc.Height() / 100);
     int lowest = centre;
     int highest = centre;
     for (const DcPoint& p : trace) {
