@@ -68,6 +68,7 @@ void CZr7ProDoc::MtProcess(bool reprocessing, const std::vector<std::string>& fi
 
   FindCalFiles("");
   dialog.m_calFolder = m_calFolder;
+  dialog.m_dataFolder = m_boxLink->LocalFolder();
   dialog.m_maxGpsErr = m_maxGpsErr;
   dialog.m_minFreq = m_minProcFreq;
   if (replacing) {

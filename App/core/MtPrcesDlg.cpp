@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 #include "libprs/common/FileHelpers.h"
 #include "libprs/common/NumberHelpers.h"
@@ -133,24 +135,40 @@ void CMtPrcesDlg::OnAddTsFiles() {
   request.defaultExt = "TS";
   request.filter = "TS File (*.TS)|*.TS?|All Files (*.*)|*.*||";
   request.multiSelect = true;
+  if (FolderExists(m_dataFolder)) request.initialPath = m_dataFolder;
   const std::vector<std::string> chosen = m_ui.PickOpenFiles(request);
+  std::string leftOut;
   if (!chosen.empty()) {
     WaitCursor wait(m_ui);
     for (const std::string& path : chosen) {
-      if (GetFileSize(path) <= kTooSmall) continue;
       if (std::any_of(m_heads.begin(), m_heads.end(),
                       [&](const CZr7FileHead& h) { return EqualNoCase(h.m_path, path); })) {
         continue;
       }
-      CZr7FileHead head;
-      if (!head.ReadFromTsFile(path, m_maxGpsErr)) continue;
-      AddCoilFileNames(head, m_coilFiles);
-      m_heads.push_back(std::move(head));
+      const std::string reason = ReadTsFileHead(path);
+      if (!reason.empty()) leftOut += "\n" + GetFileName(path) + ": " + reason;
     }
   }
+  // One message for the whole choice, after the wait cursor is gone.
+  if (!leftOut.empty()) m_ui.Message("These files were left out:" + leftOut, MsgButtons::Ok, MsgIcon::Warning);
   m_dummyCal = false;
   CheckCalibrationAfterAdd();
   FillGrid();
+}
+
+std::string CMtPrcesDlg::ReadTsFileHead(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return "cannot be read";
+  const int64_t size = GetFileSize(path);
+  if (size <= kTooSmall) return "too short to hold a record";
+  CZr7FileHead head;
+  if (!head.ReadFromTsFile(path, m_maxGpsErr)) {
+    // The head was read when the path was taken: only the record is missing.
+    return head.m_path.empty() ? "not a TS file" : "too short to hold a record";
+  }
+  AddCoilFileNames(head, m_coilFiles);
+  m_heads.push_back(std::move(head));
+  return {};
 }
 
 void CMtPrcesDlg::CheckCalibrationAfterAdd() {

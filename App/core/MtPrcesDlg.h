@@ -88,6 +88,7 @@ class CMtPrcesDlg {
   int32_t m_mode = kMt;
   bool m_reprocessing = false;
   std::string m_calFolder;
+  std::string m_dataFolder;     // where the file picker starts (when it exists)
   int32_t m_selectedFile = -1;
   int32_t m_refType = 1;        // 0 Local H, 1 Local E, 2 Scalar, 3 Remote H, 4 Remote E, 5 Remote EH
   int32_t m_siteRule = CZr7FileHead::kSameLocation;
@@ -107,6 +108,8 @@ class CMtPrcesDlg {
   // The calibration check at OK over the files as the table holds them.
   bool CheckCalibrationAtOk();
   void FillGrid();
+  // Appends the head of one chosen file; the reason it was left out otherwise.
+  std::string ReadTsFileHead(const std::string& path);
 
   UiServices& m_ui;
 };

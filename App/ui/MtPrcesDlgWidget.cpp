@@ -1,11 +1,14 @@
 // The processing dialog's window.
 #include "App/ui/MtPrcesDlgWidget.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -101,7 +104,10 @@ MtPrcesDlgWidget::MtPrcesDlgWidget(CMtPrcesDlg& dialog, UiServices& ui, QWidget*
   m_grid->SetRowCount(kFirstRows);
   for (int c = 0; c < CMtPrcesDlg::kColumns; ++c) {
     m_grid->SetItemText(0, c, m_dlg.Header(c));
-    if (const int width = CMtPrcesDlg::ColumnWidth(c)) m_grid->SetColumnWidth(c, width);
+    // At least as wide as the header's text in the window's font.
+    QHeaderView* header = m_grid->horizontalHeader();
+    const int width = CMtPrcesDlg::ColumnWidth(c);
+    m_grid->SetColumnWidth(c, std::max(width ? width : header->defaultSectionSize(), header->sectionSizeHint(c)));
   }
   m_grid->SetBeginEditHandler([this](int row, int column) { return m_dlg.OnGridBeginEdit(row, column); });
 

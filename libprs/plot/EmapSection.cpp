@@ -26,9 +26,26 @@ constexpr int kBarLeft = 870;
 constexpr int kBarRight = 950;
 constexpr int kBarTop = 890;  // top of the first box; each box is 60 units high
 constexpr int kBarStep = 60;
+constexpr int kBarLabelGap = 5;      // level label right of its box
+constexpr int kBarLabelDrop = 10;    // and below the box's top
+constexpr int kBarTitleIndent = 10;  // value title under the last box
+constexpr int kBarTitleDrop = 20;
+// The title's box above the image.
+constexpr DcRect kTitleBox{0, 1160, 900, 1010};
+// Label font: this many times the 10-point height.
+constexpr double kLabelFontScale = 2.9;
 // Offset labels: at most this many steps along the axis; beyond it the
 // axis is divided evenly instead of labelling every column.
 constexpr int kMaxOffsetLabels = 20;
+constexpr int kTickLength = 10;       // offset ticks, down from the image
+constexpr int kOffsetLabelBack = 8;   // label left of its place
+constexpr int kOffsetLabelDrop = 8;   // label top below the image
+// Depth ticks and labels left of the image.
+constexpr int kDepthTick = 6;
+constexpr int kMinorDepthTick = 4;
+constexpr int kDepthLabelBack = 45;
+constexpr int kLogDepthLabelBack = 55;
+constexpr int kDepthLabelRise = 20;
 
 // trunc(v) as an int, held within a range that every coordinate fits into;
 // a value that is not a number gives a point far outside every frame.
@@ -93,6 +110,132 @@ std::vector<double> Log10Of(const std::vector<double>& values, bool logarithmic)
   return out;
 }
 
+// Topography and order of the columns: every column moves down by its
+// elevation below the highest (elevation axis, linear depths); then the
+// columns are put in offset order and of equal offsets the first stays.
+void ArrangeColumns(std::vector<SectionColumn>& columns, CImgPrm& prm) {
+  double maxElevation = columns.front().elevation;
+  for (SectionColumn& c : columns) {
+    c.elevShift = 0.0;
+    maxElevation = std::max(maxElevation, c.elevation);
+  }
+  prm.m_maxElevation = maxElevation;
+  if (prm.m_elevation && !prm.m_logDepth) {
+    for (SectionColumn& c : columns) {
+      c.elevShift = maxElevation - c.elevation;
+      for (double& d : c.depths) d += c.elevShift;
+    }
+  }
+  SortSectionColumns(columns);
+  columns.erase(std::unique(columns.begin(), columns.end(),
+                            [](const SectionColumn& a, const SectionColumn& b) { return a.offset == b.offset; }),
+                columns.end());
+}
+
+// Colour bar right of the image, lowest level at the top, its value title
+// under the last box.
+void DrawColourBar(Dc& dc, CImgPrm& prm) {
+  if (prm.m_logValue && !prm.m_levels.empty() && std::pow(10.0, prm.m_levels.front()) < 0.1) prm.m_barDecimals = 2;
+  const int colours = static_cast<int>(std::min(prm.m_levels.size(), prm.m_colors.size()));
+  for (int i = 0; i < colours; ++i) {
+    const DcBrush oldBrush = dc.SelectBrush(DcBrush::Solid(DcColor::FromRgb(prm.m_colors[static_cast<size_t>(i)])));
+    dc.Rectangle(kBarLeft, kBarTop - kBarStep * i, kBarRight, kBarTop - kBarStep - kBarStep * i);
+    dc.SelectBrush(oldBrush);
+    const double level = prm.m_levels[static_cast<size_t>(i)];
+    dc.TextOut(kBarRight + kBarLabelGap, kBarTop - kBarLabelDrop - kBarStep * i,
+               DoubleToString(prm.m_logValue ? std::pow(10.0, level) : level, prm.m_barDecimals, false));
+  }
+  dc.TextOut(kBarLeft + kBarTitleIndent, kBarTop - kBarTitleDrop - kBarStep * colours, prm.m_valueTitle);
+}
+
+// Offset axis under the image: a tick per column, labels evenly spaced in
+// column order; with many columns, even steps instead.
+void DrawOffsetAxis(Dc& dc, const std::vector<double>& offsets) {
+  const int k = static_cast<int>(offsets.size());
+  const double first = offsets.front();
+  const double span = offsets.back() - first;
+  if (k > kMaxOffsetLabels) {
+    for (int i = 0; i <= kMaxOffsetLabels; ++i) {
+      const int x = kImage.right * i / kMaxOffsetLabels;
+      Line(dc, x, 0, x, -kTickLength);
+      dc.TextOut(x - kOffsetLabelBack, -kOffsetLabelDrop, DoubleToString(first + i * span / kMaxOffsetLabels, 0, false));
+    }
+    return;
+  }
+  for (int i = 0; i < k; ++i) {
+    const double offset = offsets[static_cast<size_t>(i)];
+    const int x = span == 0.0 ? 0 : Trunc((offset - first) * kImage.right / span);
+    Line(dc, x, 0, x, -kTickLength);
+    const int labelX = k == 1 ? 0 : kImage.right * i / (k - 1);
+    dc.TextOut(labelX - kOffsetLabelBack, -kOffsetLabelDrop, DoubleToString(offset, 0, false));
+  }
+}
+
+// Vertical axis left of the image: decades with minor ticks on a
+// logarithmic axis, else ten steps (the bottom end gets none).
+void DrawDepthAxis(Dc& dc, const CImgPrm& prm) {
+  const double range = prm.m_depthMax - prm.m_depthMin;
+  const int h = kImage.bottom;
+  if (!(range > 0.0) || !std::isfinite(range)) return;
+  if (prm.m_logDepth) {
+    // A range of no more decades than a double spans (the limit keeps a
+    // range set by hand from looping for ever).
+    const double firstDecade = std::floor(prm.m_depthMin);
+    const int decades = static_cast<int>(std::min(std::floor(prm.m_depthMax) - firstDecade, 1000.0));
+    for (int i = 0; i <= decades; ++i) {
+      const double decade = firstDecade + i;
+      const int y = Trunc((prm.m_depthMax - decade) * h / range);
+      if (y >= 0 && y <= h) {
+        Line(dc, 0, y, -kDepthTick, y);
+        dc.TextOut(-kLogDepthLabelBack, y + kDepthLabelRise,
+                   DoubleToString(std::pow(10.0, decade), prm.m_depthDecimals, false));
+      }
+      for (int m = 20; m <= 100; m += 10) {
+        const int minor = Trunc(y - (std::log10(m) - 1.0) * h / range);
+        if (minor >= 0 && minor <= h) Line(dc, 0, minor, -kMinorDepthTick, minor);
+      }
+    }
+    return;
+  }
+  const double step = range / 10.0;
+  for (int j = 0; j < 10; ++j) {
+    const double d = prm.m_depthMin + j * step;
+    const int y = Trunc((range - j * step) * h / range);
+    if (y < 0 || y > h) continue;
+    Line(dc, 0, y, -kDepthTick, y);
+    dc.TextOut(-kDepthLabelBack, y + kDepthLabelRise,
+               DoubleToString(prm.m_elevation ? prm.m_maxElevation - d : d, prm.m_depthDecimals, false));
+  }
+}
+
+// The image title above it, the offset title under it and the vertical
+// title left of it, running downward; base is the 10-point font height.
+void DrawTitles(Dc& dc, const CImgPrm& prm, int base) {
+  dc.SelectFont(Font("Times New Roman", 4 * base, 400));
+  dc.DrawText(prm.m_title, kTitleBox, DcFormat::Center | DcFormat::VCenter | DcFormat::SingleLine);
+  dc.SelectFont(Font("Times New Roman", static_cast<int>(base * 3.5 + 0.5), 400));
+  dc.TextOut(kImage.Width() / 2 - 50, -50, prm.m_xTitle);
+  dc.SelectFont(Font("Times New Roman", 3 * base, 400, 2700));
+  dc.TextOut(-90, 400, prm.GetYAxisTitle());
+}
+
+// A small black triangle above the image, pointing down at each site.
+void DrawSiteMarks(Dc& dc, std::vector<double> marks, double first, double last) {
+  const double span = last - first;
+  const int h = kImage.bottom;
+  std::erase_if(marks, [](double v) { return !std::isfinite(v); });
+  std::sort(marks.begin(), marks.end());
+  const DcPen oldPen = dc.SelectPen({DcPenStyle::Solid, 1, kDcBlack});
+  const DcBrush oldBrush = dc.SelectBrush(DcBrush::Solid(kDcBlack));
+  for (double mark : marks) {
+    const int x = span == 0.0 ? 0 : Trunc((mark - first) * kImage.Width() / span);
+    const DcPoint triangle[3] = {{x - 3, h + 23}, {x, h + 17}, {x + 3, h + 23}};
+    dc.Polygon(triangle);
+  }
+  dc.SelectBrush(oldBrush);
+  dc.SelectPen(oldPen);
+}
+
 }  // namespace
 
 CEmapSection::CEmapSection() = default;
@@ -115,24 +258,7 @@ bool CEmapSection::DrawImage(Dc& dc, const DcRect& client, CImgPrm& prm, std::ve
   dc.SetViewportExt(client.Width(), -client.Height());
   dc.SetViewportOrg(static_cast<int>(client.Width() * 0.125), static_cast<int>(client.Height() * 0.9));
   if (m_columns.empty()) return false;
-
-  // Topography: every column moves down by its elevation below the highest.
-  double maxElevation = m_columns.front().elevation;
-  for (SectionColumn& c : m_columns) {
-    c.elevShift = 0.0;
-    maxElevation = std::max(maxElevation, c.elevation);
-  }
-  prm.m_maxElevation = maxElevation;
-  if (prm.m_elevation && !prm.m_logDepth) {
-    for (SectionColumn& c : m_columns) {
-      c.elevShift = maxElevation - c.elevation;
-      for (double& d : c.depths) d += c.elevShift;
-    }
-  }
-  SortSectionColumns(m_columns);
-  m_columns.erase(std::unique(m_columns.begin(), m_columns.end(),
-                              [](const SectionColumn& a, const SectionColumn& b) { return a.offset == b.offset; }),
-                  m_columns.end());
+  ArrangeColumns(m_columns, prm);
 
   double depthMin = 0.0;
   double depthMax = 0.0;
@@ -151,9 +277,8 @@ bool CEmapSection::DrawImage(Dc& dc, const DcRect& client, CImgPrm& prm, std::ve
   if (!image) return false;
   m_hDib = std::move(*image);
 
-  // Font heights from the device's pixels per inch: base = 10 points.
   const int base = dc.GetLogPixelsY() * 10 / 72;
-  const DcFont oldFont = dc.SelectFont(Font("Arial", static_cast<int>(base * 2.9 + 0.5), 0));
+  const DcFont oldFont = dc.SelectFont(Font("Arial", static_cast<int>(base * kLabelFontScale + 0.5), 0));
   m_rcImage = kImage;
   PaintDib(dc, m_rcImage, m_hDib, {0, 0, m_hDib.width, m_hDib.height});
   dc.MoveTo(0, 0);
@@ -161,98 +286,14 @@ bool CEmapSection::DrawImage(Dc& dc, const DcRect& client, CImgPrm& prm, std::ve
   dc.LineTo(kImage.right, kImage.bottom);
   dc.LineTo(kImage.right, 0);
   dc.LineTo(0, 0);
-
-  // Colour bar, lowest level at the top, its value title under the last box.
-  if (prm.m_logValue && !prm.m_levels.empty() && std::pow(10.0, prm.m_levels.front()) < 0.1) prm.m_barDecimals = 2;
-  const int colours = static_cast<int>(std::min(prm.m_levels.size(), prm.m_colors.size()));
-  for (int i = 0; i < colours; ++i) {
-    const DcBrush oldBrush = dc.SelectBrush(DcBrush::Solid(DcColor::FromRgb(prm.m_colors[static_cast<size_t>(i)])));
-    dc.Rectangle(kBarLeft, kBarTop - kBarStep * i, kBarRight, kBarTop - kBarStep - kBarStep * i);
-    dc.SelectBrush(oldBrush);
-    const double level = prm.m_levels[static_cast<size_t>(i)];
-    dc.TextOut(kBarRight + 5, kBarTop - 10 - kBarStep * i,
-               DoubleToString(prm.m_logValue ? std::pow(10.0, level) : level, prm.m_barDecimals, false));
-  }
-  dc.TextOut(kBarLeft + 10, kBarTop - 20 - kBarStep * colours, prm.m_valueTitle);
-
-  // Offset axis: a tick per column, labels evenly spaced in column order; with
-  // many columns, 20 even steps instead.
-  const int k = static_cast<int>(m_columns.size());
-  const double first = m_columns.front().offset;
-  const double last = m_columns.back().offset;
-  const double span = last - first;
-  if (k > kMaxOffsetLabels) {
-    for (int i = 0; i <= kMaxOffsetLabels; ++i) {
-      const int x = kImage.right * i / kMaxOffsetLabels;
-      Line(dc, x, 0, x, -10);
-      dc.TextOut(x - 8, -8, DoubleToString(first + i * span / kMaxOffsetLabels, 0, false));
-    }
-  } else {
-    for (int i = 0; i < k; ++i) {
-      const double offset = m_columns[static_cast<size_t>(i)].offset;
-      const int x = span == 0.0 ? 0 : Trunc((offset - first) * kImage.right / span);
-      Line(dc, x, 0, x, -10);
-      const int labelX = k == 1 ? 0 : kImage.right * i / (k - 1);
-      dc.TextOut(labelX - 8, -8, DoubleToString(offset, 0, false));
-    }
-  }
-
-  // Vertical axis: decades with minor ticks on a logarithmic axis, else ten
-  // steps (the bottom end gets none).
-  const double range = prm.m_depthMax - prm.m_depthMin;
-  const int h = kImage.bottom;
-  if (range > 0.0 && std::isfinite(range)) {
-    if (prm.m_logDepth) {
-      // A range of no more decades than a double spans (the limit keeps a
-      // range set by hand from looping for ever).
-      const double firstDecade = std::floor(prm.m_depthMin);
-      const int decades = static_cast<int>(std::min(std::floor(prm.m_depthMax) - firstDecade, 1000.0));
-      for (int i = 0; i <= decades; ++i) {
-        const double decade = firstDecade + i;
-        const int y = Trunc((prm.m_depthMax - decade) * h / range);
-        if (y >= 0 && y <= h) {
-          Line(dc, 0, y, -6, y);
-          dc.TextOut(-55, y + 20, DoubleToString(std::pow(10.0, decade), prm.m_depthDecimals, false));
-        }
-        for (int m = 20; m <= 100; m += 10) {
-          const int minor = Trunc(y - (std::log10(m) - 1.0) * h / range);
-          if (minor >= 0 && minor <= h) Line(dc, 0, minor, -4, minor);
-        }
-      }
-    } else {
-      const double step = range / 10.0;
-      for (int j = 0; j < 10; ++j) {
-        const double d = prm.m_depthMin + j * step;
-        const int y = Trunc((range - j * step) * h / range);
-        if (y < 0 || y > h) continue;
-        Line(dc, 0, y, -6, y);
-        dc.TextOut(-45, y + 20, DoubleToString(prm.m_elevation ? prm.m_maxElevation - d : d, prm.m_depthDecimals, false));
-      }
-    }
-  }
-
-  dc.SelectFont(Font("Times New Roman", 4 * base, 400));
-  dc.DrawText(prm.m_title, {0, 1160, 900, 1010}, DcFormat::Center | DcFormat::VCenter | DcFormat::SingleLine);
-  dc.SelectFont(Font("Times New Roman", static_cast<int>(base * 3.5 + 0.5), 400));
-  dc.TextOut(m_rcImage.Width() / 2 - 50, -50, prm.m_xTitle);
-  dc.SelectFont(Font("Times New Roman", 3 * base, 400, 2700));
-  dc.TextOut(-90, 400, prm.GetYAxisTitle());
+  DrawColourBar(dc, prm);
+  DrawOffsetAxis(dc, offsets);
+  DrawDepthAxis(dc, prm);
+  DrawTitles(dc, prm, base);
   dc.SelectFont(oldFont);
-
-  // A small black triangle above the image, pointing down at each site.
   if (prm.m_markSites) {
     if (marks.empty()) marks = offsets;
-    std::erase_if(marks, [](double v) { return !std::isfinite(v); });
-    std::sort(marks.begin(), marks.end());
-    const DcPen oldPen = dc.SelectPen({DcPenStyle::Solid, 1, kDcBlack});
-    const DcBrush oldBrush = dc.SelectBrush(DcBrush::Solid(kDcBlack));
-    for (double mark : marks) {
-      const int x = span == 0.0 ? 0 : Trunc((mark - first) * m_rcImage.Width() / span);
-      const DcPoint triangle[3] = {{x - 3, h + 23}, {x, h + 17}, {x + 3, h + 23}};
-      dc.Polygon(triangle);
-    }
-    dc.SelectBrush(oldBrush);
-    dc.SelectPen(oldPen);
+    DrawSiteMarks(dc, std::move(marks), offsets.front(), offsets.back());
   }
   return true;
 }
@@ -330,11 +371,23 @@ std::optional<DcIndexedImage> CreateSectionDib(const std::vector<double>& offset
     image.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     const double o0 = offsets.front();
     const double step = width > 1 ? std::fabs(offsets.back() - o0) / (width - 1) : 0.0;
+    // Each row is interpolated between the columns that have data at its
+    // depth, and holds the value of the outermost of them beyond it: columns
+    // of different depth reach leave no white between and below them, and a
+    // row stays white only where no column reaches its depth.
+    std::vector<double> at;
+    std::vector<double> values;
     for (size_t r = 0; r < grid.size(); ++r) {
       uint8_t* row = image.pixels.data() + r * static_cast<size_t>(width);
+      at.clear();
+      values.clear();
+      for (size_t j = 0; j < offsets.size(); ++j) {
+        if (grid[r][j] > noData) continue;
+        at.push_back(offsets[j]);
+        values.push_back(grid[r][j]);
+      }
       for (int x = 0; x < width; ++x) {
-        const double v = InterpLinear(offsets, grid[r], o0 + x * step, true, kNoData);
-        row[x] = v > noData ? static_cast<uint8_t>(n) : ColourIndex(v, levels);
+        row[x] = at.empty() ? static_cast<uint8_t>(n) : ColourIndex(InterpLinear(at, values, o0 + x * step, false, kNoData), levels);
       }
     }
     return image;

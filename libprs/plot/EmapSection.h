@@ -75,10 +75,12 @@ bool GetColumnsValueRange(const std::vector<SectionColumn>& columns, double& min
 bool GetColumnsDepthRange(const std::vector<SectionColumn>& columns, double& min, double& max, bool logarithmic);
 
 // The width x height colour image of the grid: each pixel row interpolates
-// its grid row across the column offsets (ascending) and takes the colour
-// index of the interval its value falls in (0 below the first level, the
-// last at or above the last level), or index n (white, the palette's last
-// entry after the n colours) above noData or outside the offsets. Image row
+// its grid row across the offsets (ascending) of the columns that have data
+// in that row (cells above noData have none), holding the outermost value
+// beyond them, and takes the colour index of the interval its value falls
+// in (0 below the first level, the last at or above the last level); a row
+// where no column has data takes index n (white, the palette's last entry
+// after the n colours). Image row
 // 0 is grid row 0, the deepest. Nothing when the sizes do not fit, the
 // table is empty or longer than 15, or the memory cannot be had.
 std::optional<DcIndexedImage> CreateSectionDib(const std::vector<double>& offsets,

@@ -191,7 +191,16 @@ void CMtCurvePlot::SetRange(double freqMin, double freqMax, double rhoMin, doubl
                               0);
   m_frames[kStrike].SetRange(freqMin, freqMax, -180, 180, true, false, true, false, 0, 1);
   m_frames[kStrike].m_yDivs = 8;
-  m_frames[kPsd].SetRange(freqMin, freqMax, psdMin, psdMax, true, true, true, autoRange, 0, 0);
+  // With the auto-range flag the power frame spans the decades of its own
+  // amplitudes rather than the set range widened to them: electric and
+  // magnetic amplitudes together would otherwise stretch it over a dozen
+  // decades whose labels run together.
+  CPlotFrame& psd = m_frames[kPsd];
+  if (autoRange && psd.m_dataPosMin > 0.0 && psd.m_dataPosMax > psd.m_dataPosMin) {
+    psd.SetRange(freqMin, freqMax, psd.m_dataPosMin, psd.m_dataPosMax, true, true, true, false, 0, 0);
+  } else {
+    psd.SetRange(freqMin, freqMax, psdMin, psdMax, true, true, true, autoRange, 0, 0);
+  }
 }
 
 void CMtCurvePlot::Draw(Dc& dc, const DcRect& rc) {

@@ -2,6 +2,7 @@
 #include "libprs/plot/PlotFrame.h"
 
 #include "libprs/plot/detail/AxisMath.h"
+#include "libprs/plot/detail/FrameLayout.h"
 #include "libprs/common/NumberHelpers.h"
 
 #include <algorithm>
@@ -348,27 +349,28 @@ bool CPlotFrame::FindNearestPoint(DcPoint click, int& curve, int& point) const {
 }
 
 void CPlotFrame::SetLayout(const DcRect& page, int symbolSize) {
+  namespace fl = frame_layout;
   const double w = page.right - page.left;
   const double h = page.bottom - page.top;
   const auto round = [](double v) { return plot_detail::RoundToInt(v); };
   m_rcPlot = page;
   int band;
   if (!m_compact) {
-    m_rcPlot.left += round(0.15 * w);
-    m_rcPlot.right -= round(0.15 * w);
-    m_rcPlot.top += round(0.15 * h);
-    m_rcPlot.bottom -= round(0.15 * h);
-    band = round(0.12 * w);
+    m_rcPlot.left += round(fl::kSideMargin * w);
+    m_rcPlot.right -= round(fl::kSideMargin * w);
+    m_rcPlot.top += round(fl::kEndMargin * h);
+    m_rcPlot.bottom -= round(fl::kEndMargin * h);
+    band = round(fl::kYBand * w);
   } else {
-    m_rcPlot.left += round(0.04 * w);
-    m_rcPlot.right -= round(0.04 * w);
-    const int shift = plot_detail::TruncToInt(0.02 * w);
+    m_rcPlot.left += round(fl::kCompactSideMargin * w);
+    m_rcPlot.right -= round(fl::kCompactSideMargin * w);
+    const int shift = plot_detail::TruncToInt(fl::kCompactShift * w);
     m_rcPlot.left += shift;
     m_rcPlot.right += shift;
-    band = plot_detail::TruncToInt(round(0.12 * w) * 0.5);
+    band = plot_detail::TruncToInt(round(fl::kYBand * w) * fl::kCompactYBand);
   }
   m_rcYLabel = {m_rcPlot.left - band, m_rcPlot.top, m_rcPlot.left, m_rcPlot.bottom};
-  m_rcTitle = {m_rcPlot.left, m_rcPlot.top - round(0.12 * h), m_rcPlot.right, m_rcPlot.top};
-  m_rcXLabel = {m_rcPlot.left, m_rcPlot.bottom, m_rcPlot.right, m_rcPlot.bottom + round(0.12 * h)};
+  m_rcTitle = {m_rcPlot.left, m_rcPlot.top - round(fl::kTitleBand * h), m_rcPlot.right, m_rcPlot.top};
+  m_rcXLabel = {m_rcPlot.left, m_rcPlot.bottom, m_rcPlot.right, m_rcPlot.bottom + round(fl::kXBand * h)};
   m_symbolSize = symbolSize;
 }

@@ -223,4 +223,11 @@ class CPlotFrame {
   bool MapPoint(const Mapping& m, double x, double y, DcPoint& pt) const;
   bool MapClip(const Mapping& m, double x, double y, double err, DcPoint& pt, DcPoint& low,
                DcPoint& high, bool rightAxis) const;
+  // The parts of DrawAxes: the x grid and labels (x tick font selected), the
+  // y grid and labels of both sides (y tick font selected), the title with
+  // the x title and the legends, and the y titles (y title font selected).
+  void DrawXAxis(Dc& dc, const Mapping& m) const;
+  void DrawYAxis(Dc& dc, const Mapping& m) const;
+  void DrawTitles(Dc& dc, const PlotFonts& fonts, DcColor titleColour, const std::string& titleSuffix) const;
+  void DrawYTitles(Dc& dc) const;
 };

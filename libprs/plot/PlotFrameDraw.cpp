@@ -3,6 +3,7 @@
 #include "libprs/plot/PlotFrame.h"
 
 #include "libprs/plot/detail/AxisMath.h"
+#include "libprs/plot/detail/FrameLayout.h"
 #include "platform/dc/Dc.h"
 
 #include <algorithm>
@@ -55,6 +56,13 @@ void DrawGridLine(Dc& dc, DcPoint from, DcPoint to) {
   dc.MoveTo(from.x, from.y);
   dc.LineTo(to.x, to.y);
   dc.SetBkMode(old);
+}
+
+// Pixels per decade of a log axis of the given length from start to end
+// (in decades); 0 for an axis without length.
+double DecadePixels(int length, double start, double end) {
+  const double decades = std::fabs(end - start);
+  return decades > 0.0 ? length / decades : 0.0;
 }
 
 // Font size in tenths of a point for a band of the given pixels, as made for
@@ -116,15 +124,32 @@ void CPlotFrame::Draw(Dc& dc, bool smallTitle, DcColor titleColour,
 void CPlotFrame::DrawAxes(Dc& dc, bool smallTitle, DcColor titleColour,
                           const std::string& titleSuffix) const {
   const PlotFonts fonts = CreateFonts(dc, smallTitle);
-  const DcRect& rc = m_rcPlot;
   dc.SelectPen(g_gridPen);
   const DcBrush oldBrush = dc.GetBrush();
   const DcFont oldFont = dc.SelectFont(fonts.xTick);
 
   const Mapping m = MakeMapping();
+  DrawXAxis(dc, m);
+  dc.SelectFont(fonts.yTick);
+  DrawYAxis(dc, m);
+  DrawTitles(dc, fonts, titleColour, titleSuffix);
+  dc.SelectFont(fonts.yTitle);
+  DrawYTitles(dc);
 
-  // X axis. Major values and grid lines are worked out in mapping units
-  // (decades on a log axis) from the axis start.
+  dc.SelectBrush(DcBrush::Hollow());
+  dc.SelectPen(g_framePen);
+  dc.Rectangle(m_rcPlot);
+
+  dc.SelectFont(oldFont);
+  dc.SelectPen(DcPen{});
+  dc.SelectBrush(oldBrush);
+}
+
+void CPlotFrame::DrawXAxis(Dc& dc, const Mapping& m) const {
+  namespace fl = frame_layout;
+  const DcRect& rc = m_rcPlot;
+  // Major values and grid lines are worked out in mapping units (decades on
+  // a log axis) from the axis start.
   const double xStart = m_xLog ? std::log10(m_xMin) : m_xMin;
   const double xEnd = m_xLog ? std::log10(m_xMax) : m_xMax;
   const int xDivs = std::min(m_xDivs, kMaxDrawnDivisions);
@@ -134,59 +159,65 @@ void CPlotFrame::DrawAxes(Dc& dc, bool smallTitle, DcColor titleColour,
     for (int i = 1; i < xDivs; ++i) {
       int px;
       if (!xPos(xMajor(i), px)) continue;
-      DrawGridLine(dc, {px, rc.top}, {px, rc.bottom - 2});
+      DrawGridLine(dc, {px, rc.top}, {px, rc.bottom - fl::kGridEndGap});
     }
   } else {
+    const bool minor = DecadePixels(rc.Width(), xStart, xEnd) >= fl::kMinorGridDecade;
     const int last = m_xReverse ? xDivs : xDivs - 1;
     for (int i = 0; i <= last; ++i) {
       for (int k = 1; k <= 9; ++k) {
         if (m_xReverse && i == 0 && k == 1) continue;  // the value m_xMin itself
+        if (k > 1 && !minor) break;
         int px;
         if (!xPos(xMajor(i) + kLog10Of[k], px)) continue;
         DrawGridLine(dc, {px, rc.top}, {px, rc.bottom});
       }
     }
   }
-  if (!m_compact) {
-    for (int i = 0; i <= xDivs; ++i) {
-      int px;
-      const double u = SnapToEnds(xMajor(i), xStart, xEnd);
-      if (!xPos(u, px)) continue;
-      std::string text;
-      FormatTickLabel(m_xLog ? std::pow(10.0, u) : u, text);
-      const DcSize ext = dc.GetTextExtent(text);
-      const int py = rc.bottom;
-      dc.DrawText(text, {px - ext.cx / 2 - 1, py + 1, px + ext.cx / 2 + 1, py - 2 + ext.cy},
-                  kCentredLine | DcFormat::NoClip);
-    }
+  if (m_compact) return;
+  for (int i = 0; i <= xDivs; ++i) {
+    int px;
+    const double u = SnapToEnds(xMajor(i), xStart, xEnd);
+    if (!xPos(u, px)) continue;
+    std::string text;
+    FormatTickLabel(m_xLog ? std::pow(10.0, u) : u, text);
+    const DcSize ext = dc.GetTextExtent(text);
+    const int py = rc.bottom;
+    dc.DrawText(text,
+                {px - ext.cx / 2 - fl::kXLabelPad, py + fl::kXLabelTop, px + ext.cx / 2 + fl::kXLabelPad,
+                 py - fl::kXLabelBottom + ext.cy},
+                kCentredLine | DcFormat::NoClip);
   }
+}
 
-  // Y axis, from the bottom of the left axis as the frame extends it.
-  dc.SelectFont(fonts.yTick);
-  const double t = GetYAxisMax();
-  const double b = GetYAxisMin();
-  const double yStart = m_yLog ? std::log10(b) : b;
-  const double yEnd = m_yLog ? std::log10(t) : t;
+void CPlotFrame::DrawYAxis(Dc& dc, const Mapping& m) const {
+  namespace fl = frame_layout;
+  const DcRect& rc = m_rcPlot;
+  // From the bottom of the left axis as the frame extends it.
+  const double yStart = m_yLog ? std::log10(GetYAxisMin()) : GetYAxisMin();
+  const double yEnd = m_yLog ? std::log10(GetYAxisMax()) : GetYAxisMax();
   const int yDivs = std::min(m_yDivs, kMaxDrawnDivisions);
   const auto yMajor = [&](int j) { return MajorUnit(m_yLog, yStart, yEnd, m_yDivs, j); };
   const auto yPos = [&](double u, int& py) { return MapYUnit(m, SnapToEnds(u, yStart, yEnd), py); };
-  const bool rightRange = m_y2Max != m_y2Min && !m_yLog;
   if (!m_yLog) {
     for (int j = 1; j < yDivs; ++j) {
       int py;
       if (!yPos(yMajor(j), py)) continue;
-      DrawGridLine(dc, {rc.right - 2, py}, {rc.left, py});
+      DrawGridLine(dc, {rc.right - fl::kGridEndGap, py}, {rc.left, py});
     }
   } else {
+    const bool minor = DecadePixels(rc.Height(), yStart, yEnd) >= fl::kMinorGridDecade;
     for (int j = 1; j <= yDivs; ++j) {
       for (int k = 1; k <= 9; ++k) {
         if (j == 1 && k == 1) continue;  // the bottom edge
+        if (k > 1 && !minor) break;
         int py;
         if (!yPos(yMajor(j - 1) + kLog10Of[k], py)) continue;
-        DrawGridLine(dc, {rc.right - 2, py}, {rc.left, py});
+        DrawGridLine(dc, {rc.right - fl::kGridEndGap, py}, {rc.left, py});
       }
     }
   }
+
   // A tall axis in a short frame (a power density over many decades) would
   // stack its labels on top of each other: going down from the top label,
   // which always stands, a label that would touch the one above is left out.
@@ -201,11 +232,16 @@ void CPlotFrame::DrawAxes(Dc& dc, bool smallTitle, DcColor titleColour,
       FormatTickLabel(m_yLog ? std::pow(10.0, u) : u, text);
       const DcSize ext = dc.GetTextExtent(text);
       const int half = (m_uprightYLabels ? ext.cx : ext.cy) / 2;
-      if (py - half < keptBottom + 2) continue;
+      if (py - half < keptBottom + fl::kGridEndGap) continue;
       labelShown[static_cast<size_t>(j)] = 1;
       keptBottom = py + half;
     }
   }
+  // The right axis has labels of its own range; a right-axis title without
+  // a range names curves drawn on the left axis's scale, whose labels the
+  // right side repeats.
+  const bool rightRange = m_y2Max != m_y2Min && !m_yLog;
+  const bool rightLabels = m_uprightYLabels && !m_legends.empty() && (rightRange || !m_y2Title.empty());
   for (int j = 1; j <= yDivs; ++j) {
     int py;
     const double u = SnapToEnds(yMajor(j), yStart, yEnd);
@@ -216,65 +252,82 @@ void CPlotFrame::DrawAxes(Dc& dc, bool smallTitle, DcColor titleColour,
     const int px = rc.left;
     if (m_uprightYLabels) {
       // Turned text reads upwards from its reference point: centred on the line.
-      dc.TextOut(px - ext.cy - 2, py + ext.cx / 2, text);
+      dc.TextOut(px - ext.cy - fl::kYLabelGap, py + ext.cx / 2, text);
     } else {
-      dc.DrawText(text, {px - ext.cx - 3, py - ext.cy / 2 - 1, px - 3, py + ext.cy / 2},
+      dc.DrawText(text, {px - ext.cx - fl::kFlatYLabelGap, py - ext.cy / 2 - 1, px - fl::kFlatYLabelGap, py + ext.cy / 2},
                   DcFormat::Left | DcFormat::VCenter | DcFormat::SingleLine);
     }
-    if (m_uprightYLabels && rightRange && !m_legends.empty()) {
-      std::string right;
-      FormatTickLabel(m_y2Min + j * (m_y2Max - m_y2Min) / m_yDivs, right);
-      dc.TextOut(px - ext.cy - 2 + 19 + (rc.right - rc.left), py + ext.cx / 2, right);
-    }
+    if (!rightLabels) continue;
+    std::string right = text;
+    if (rightRange) FormatTickLabel(m_y2Min + j * (m_y2Max - m_y2Min) / m_yDivs, right);
+    const DcSize rext = rightRange ? ext : dc.GetTextExtent(right);
+    dc.TextOut(px - rext.cy - fl::kYLabelGap + fl::kRightLabelShift + rc.Width(), py + rext.cx / 2, right);
   }
+}
 
-  // Titles and legends.
+void CPlotFrame::DrawTitles(Dc& dc, const PlotFonts& fonts, DcColor titleColour, const std::string& titleSuffix) const {
+  namespace fl = frame_layout;
+  if (m_compact) return;
+  const size_t n = m_legends.size();
+  const bool legends = n >= 2 && n <= 4;
+  // Legends 0 and 1 of three or four share the title band: the title takes its
+  // upper part, the legends its lower part.
+  DcRect titleBox = m_rcTitle;
+  DcRect legendBox = m_rcTitle;
+  if (legends && n > 2) {
+    const int split = m_rcTitle.top + plot_detail::RoundToInt(fl::kTitleShareWithLegends * m_rcTitle.Height());
+    titleBox.bottom = split;
+    legendBox.top = split;
+  }
   dc.SelectFont(fonts.title);
   dc.SetTextColor(titleColour);
-  if (!m_compact) dc.DrawText(m_title + titleSuffix, m_rcTitle, kCentredLine);
+  dc.DrawText(m_title + titleSuffix, titleBox, kCentredLine);
   dc.SetTextColor(kDcBlack);
-  if (!m_compact) {
-    dc.SelectFont(fonts.xTitle);
-    dc.DrawText(m_xTitle, m_rcXLabel, kCentredLine);
-    const size_t n = m_legends.size();
-    if (n >= 2 && n <= 4) {
-      for (size_t i = 0; i < n; ++i) {
-        if (m_legends[i].empty()) continue;
-        const DcRect& band = (n == 2 || i >= 2) ? m_rcXLabel : m_rcTitle;
-        const bool second = (i % 2) == 1;
-        const int ax = second ? band.left + TruncToInt(0.8 * (band.right - band.left))
-                              : band.left + 25;
-        const int ay = (band.top + band.bottom) / 2;
-        const std::string text = "    " + m_legends[i];
-        dc.TextOut(ax, ay - dc.GetTextExtent(text).cy / 2, text);
-        DrawLegendSymbol(dc, g_plotShapes[i], g_plotColours[i], ax, ay);
-      }
+
+  dc.SelectFont(fonts.xTitle);
+  dc.DrawText(m_xTitle, m_rcXLabel, kCentredLine);
+  if (!legends) return;
+  for (size_t i = 0; i < n; ++i) {
+    if (m_legends[i].empty()) continue;
+    const DcRect& band = (n == 2 || i >= 2) ? m_rcXLabel : legendBox;
+    const bool second = (i % 2) == 1;
+    const std::string text = fl::kLegendLead + m_legends[i];
+    const DcSize ext = dc.GetTextExtent(text);
+    int ax = band.left + fl::kLegendInset;
+    if (second) {
+      // The second slot; a long text is moved left to end within the band,
+      // but never onto the first slot's text.
+      ax = band.left + TruncToInt(fl::kSecondLegendAt * band.Width());
+      const size_t first = i - 1;
+      const int firstEnd = m_legends[first].empty()
+                               ? band.left
+                               : band.left + fl::kLegendInset + dc.GetTextExtent(fl::kLegendLead + m_legends[first]).cx;
+      ax = std::max(std::min(ax, band.right - ext.cx), firstEnd + fl::kTextGap);
     }
+    const int ay = (band.top + band.bottom) / 2;
+    dc.TextOut(ax, ay - ext.cy / 2, text);
+    DrawLegendSymbol(dc, g_plotShapes[i], g_plotColours[i], ax, ay);
   }
+}
 
-  dc.SelectFont(fonts.yTitle);
-  {
-    const DcSize ext = dc.GetTextExtent(m_yTitle);
-    const DcRect& band = m_rcYLabel;
-    dc.TextOut((band.left + band.right) / 2 - ext.cy / 2, (band.top + band.bottom) / 2 + ext.cx / 2,
-               m_yTitle);
-    if (!m_y2Title.empty() && !m_legends.empty()) {
-      const DcSize ext2 = dc.GetTextExtent(m_y2Title);
-      const double plotW = rc.right - rc.left;
-      const int a = TruncToInt(band.right + 1.13 * plotW);
-      const int bb = TruncToInt(band.left + 1.13 * plotW);
-      const int x = (a + bb) / 2 - ext2.cy / 2 + 3 + (m_y2Max != m_y2Min ? 6 : 0);
-      dc.TextOut(x, (band.top + band.bottom) / 2 + ext2.cx / 2, m_y2Title);
-    }
+void CPlotFrame::DrawYTitles(Dc& dc) const {
+  namespace fl = frame_layout;
+  const DcSize ext = dc.GetTextExtent(m_yTitle);
+  const DcRect& band = m_rcYLabel;
+  dc.TextOut((band.left + band.right) / 2 - ext.cy / 2, (band.top + band.bottom) / 2 + ext.cx / 2, m_yTitle);
+  if (m_y2Title.empty() || m_legends.empty()) return;
+  const DcSize ext2 = dc.GetTextExtent(m_y2Title);
+  const double plotW = m_rcPlot.Width();
+  const int a = TruncToInt(band.right + fl::kRightTitleAt * plotW);
+  const int b = TruncToInt(band.left + fl::kRightTitleAt * plotW);
+  int x = (a + b) / 2 - ext2.cy / 2 + fl::kRightTitleShift + (m_y2Max != m_y2Min ? fl::kRightTitleRangeShift : 0);
+  // Clear of the right tick labels, which end at the shift's distance from
+  // the plot's right edge less the label gap.
+  const bool rightRange = m_y2Max != m_y2Min && !m_yLog;
+  if (m_uprightYLabels && (rightRange || !m_y2Title.empty())) {
+    x = std::max(x, m_rcPlot.right + fl::kRightLabelShift - fl::kYLabelGap + fl::kTextGap);
   }
-
-  dc.SelectBrush(DcBrush::Hollow());
-  dc.SelectPen(g_framePen);
-  dc.Rectangle(rc);
-
-  dc.SelectFont(oldFont);
-  dc.SelectPen(DcPen{});
-  dc.SelectBrush(oldBrush);
+  dc.TextOut(x, (band.top + band.bottom) / 2 + ext2.cx / 2, m_y2Title);
 }
 
 void CPlotFrame::DrawSymbol(Dc& dc, int shape, DcColor colour, bool enabled, int x, int y,

@@ -17,6 +17,8 @@ constexpr double kDegToRad = std::numbers::pi / 180.0;
 
 // Margin of the map frame around the sites, metres.
 constexpr double kDefaultMargin = 50.0;
+// Least margin of the map's frame, as a share of the sites' wider extent.
+constexpr double kFrameMarginShare = 0.15;
 
 // Geodesic azimuth (degrees) and distance (metres) from one site to another.
 bool Geodesic(double lat1, double lon1, double lat2, double lon2, double& azimuth, double& distance) {
@@ -169,12 +171,15 @@ void CalcProfileLine(std::vector<CMtStn>& sites, CSiteMapPlot& map, std::vector<
 
   // A square frame around the sites: the wider extent plus the margin on
   // both axes; the other axis moved so that few sites sit nearer its low
-  // edge and many are centred.
+  // edge and many are centred. The frame's margin is at least a share of
+  // the extent, so that every marker and the label under it stand inside
+  // the map, clear of its edges and tick labels.
   const auto [xMin, xMax] = std::minmax_element(x.begin(), x.end());
   const auto [yMin, yMax] = std::minmax_element(y.begin(), y.end());
   const bool eastWider = *yMax - *yMin > *xMax - *xMin;
   const double lo = eastWider ? *yMin : *xMin;
   const double hi = eastWider ? *yMax : *xMax;
+  margin = std::max(margin, kFrameMarginShare * (hi - lo));
   const double otherMax = eastWider ? *xMax : *yMax;
   const double nn = static_cast<double>(n);
   const double c = n < 5 ? (nn - 1.0) * 0.4 / nn : (nn - 1.0) * 0.5 / nn;

@@ -69,8 +69,7 @@ bool CTsPlot::OpenTsFile(const std::string& path) {
   if (!m_tsFile.Open(path)) return false;
   const TsHead& head = m_tsFile.m_file.m_head;
   m_timeStart = 0.0;
-  // In single precision, as the sample times are formed.
-  m_timeEnd = static_cast<float>(head.nsamp - 1) / static_cast<float>(head.sampleRate);
+  m_timeEnd = RecordSeconds(head.nsamp, head.sampleRate);
   m_freqLow = 0.0;
   m_freqHigh = head.sampleRate / 2.0;
   return true;

@@ -27,6 +27,14 @@
 
 class Dc;
 
+// Length in seconds of a record of n samples at the rate: the time from its
+// first sample to the end of its last sample interval, so that the whole
+// record's window runs from 0 to a round number (60 s of a 75 Hz record, not
+// the 59.99 s of its last sample). 0 for a rate that is not above 0.
+inline double RecordSeconds(int64_t samples, int32_t rate) {
+  return rate > 0 ? static_cast<double>(samples) / rate : 0.0;
+}
+
 class CTsPlot {
  public:
   CTsPlot();

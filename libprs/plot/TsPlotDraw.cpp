@@ -129,7 +129,7 @@ void CTsPlot::DrawTime(Dc& dc, const DcRect& client) {
   if (m_timeStart >= m_timeEnd || m_timeStart < 0.0 ||
       m_timeEnd > static_cast<double>(file.m_head.nsamp) / rate) {
     m_timeStart = 0.0;
-    m_timeEnd = static_cast<float>(data[0].size() - 1) / static_cast<float>(rate);
+    m_timeEnd = RecordSeconds(static_cast<int64_t>(data[0].size()), rate);
   }
   const double start = m_timeStart;
   const double w = m_timeEnd - m_timeStart;

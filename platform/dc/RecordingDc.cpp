@@ -1,6 +1,10 @@
 // Recording backend of the device context.
 #include "platform/dc/RecordingDc.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
 namespace {
 
 int CountCodePoints(std::string_view text) {
@@ -26,6 +30,40 @@ const DcRecord* RecordingDc::FindText(std::string_view text) const {
     if ((r.op == DcOp::TextOut || r.op == DcOp::DrawText) && r.text == text) return &r;
   }
   return nullptr;
+}
+
+DcRect RecordingDc::TextBox(const DcRecord& record) {
+  if (record.op != DcOp::TextOut && record.op != DcOp::DrawText) return {};
+  // The cell runs along the text line (u) and across it, downwards (v), from
+  // its origin; the line is turned counterclockwise by the escapement.
+  const double a = record.deviceFont.escapement / 10.0 * std::numbers::pi / 180.0;
+  const double c = std::cos(a);
+  const double s = std::sin(a);
+  const double w = record.textSize.cx;
+  const double h = record.textSize.cy;
+  const double us[4] = {0.0, w, 0.0, w};
+  const double vs[4] = {0.0, 0.0, h, h};
+  double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+  for (int k = 0; k < 4; ++k) {
+    const double x = record.textOrigin.x + us[k] * c + vs[k] * s;
+    const double y = record.textOrigin.y - us[k] * s + vs[k] * c;
+    left = k == 0 ? x : std::min(left, x);
+    right = k == 0 ? x : std::max(right, x);
+    top = k == 0 ? y : std::min(top, y);
+    bottom = k == 0 ? y : std::max(bottom, y);
+  }
+  return {static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)), static_cast<int>(std::lround(right)),
+          static_cast<int>(std::lround(bottom))};
+}
+
+std::vector<RecordingDc::Text> RecordingDc::TextBoxes() const {
+  std::vector<Text> found;
+  for (const DcRecord& r : m_records) {
+    if (r.op != DcOp::TextOut && r.op != DcOp::DrawText) continue;
+    if (r.text.find_first_not_of(' ') == std::string::npos) continue;
+    found.push_back({r.text, TextBox(r)});
+  }
+  return found;
 }
 
 DcTextMetrics RecordingDc::ModelMetrics(int deviceHeight) {

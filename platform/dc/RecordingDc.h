@@ -10,6 +10,7 @@
 // = em; a text is (its number of characters) x the average width wide.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,16 @@ class RecordingDc : public Dc {
   // The first text record (TextOut or DrawText) with exactly this text, or
   // null when there is none.
   const DcRecord* FindText(std::string_view text) const;
+
+  // The device rectangle that a text record's cell covers, turned with its
+  // font (escapement): for TextOut and DrawText records; empty otherwise.
+  static DcRect TextBox(const DcRecord& record);
+  // The text records with a non-blank text, in drawing order, and their boxes.
+  struct Text {
+    std::string text;
+    DcRect box;
+  };
+  std::vector<Text> TextBoxes() const;
 
   // The font model above, public so tests can compute expected positions.
   static DcTextMetrics ModelMetrics(int deviceHeight);

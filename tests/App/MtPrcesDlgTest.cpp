@@ -66,9 +66,40 @@ TEST(MtPrcesDlg, TakesEachTsFileOnce) {
   // Four channels: no tipper coil is asked for.
   EXPECT_EQ(dlg.m_coilFiles, (std::set<std::string>{"H1.rsp", "H2.rsp"}));
   EXPECT_TRUE(dlg.m_okEnabled);
-  EXPECT_TRUE(ui.messages.empty());
+  // The files left out are named, with the reason, in one message; the
+  // second choice (a file already in the table) leaves nothing out.
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text,
+            "These files were left out:\n"
+            "short.TS2: too short to hold a record\n"
+            "notes.TS2: not a TS file");
   EXPECT_EQ(ui.fileRequests.at(0).filter, "TS File (*.TS)|*.TS?|All Files (*.*)|*.*||");
   EXPECT_TRUE(ui.fileRequests.at(0).multiSelect);
+  EXPECT_EQ(ui.fileRequests.at(0).initialPath, "");  // no data folder
+}
+
+TEST(MtPrcesDlg, TellsWhichFilesWereLeftOutAndWhy) {
+  zr7test::TempDir dir;
+  ScriptedUiServices ui;
+  CMtPrcesDlg dlg(ui, CMtPrcesDlg::kShortNoise, false);
+  dlg.m_dataFolder = dir.path().string();
+  const std::string good = Write(dir / "good.TS2", BoxHead(12, 4), 1);
+  // A whole head that promises records the file does not hold.
+  const std::string cut = Write(dir / "cut.TS3", BoxHead(12, 4), 1);
+  fs::resize_file(cut, 300);
+  ASSERT_TRUE(zr7test::WriteFileBytes(dir / "tiny.TS2", "ZR7"));
+  Add(dlg, ui, {(dir / "missing.TS2").string(), good, cut, (dir / "tiny.TS2").string()});
+  EXPECT_EQ(dlg.FileCount(), 1u);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text,
+            "These files were left out:\n"
+            "missing.TS2: cannot be read\n"
+            "cut.TS3: too short to hold a record\n"
+            "tiny.TS2: too short to hold a record");
+  EXPECT_EQ(ui.messages[0].icon, MsgIcon::Warning);
+  EXPECT_EQ(ui.waitDepth, 0);
+  // The picker starts in the data folder.
+  EXPECT_EQ(ui.fileRequests.at(0).initialPath, dir.path().string());
 }
 
 TEST(MtPrcesDlg, AsksForTheDummyCoilWhenCalibrationIsMissing) {

@@ -3,6 +3,9 @@
 // window keeps the program answering while the jobs run.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QHeaderView>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QLineEdit>
@@ -53,6 +56,12 @@ TEST(MtPrcesWindow, ShowsTheTableAndForwardsEdits) {
   EXPECT_EQ(grid->GetItemText(1, 1), "box12.TS2");
   EXPECT_EQ(grid->GetItemText(2, 3), "13");
   EXPECT_EQ(grid->GetItemText(3, 1), "");
+  // Every header reads in full: its column is wider than its text.
+  const QFontMetrics metrics(grid->horizontalHeader()->font());
+  for (int c = 0; c < grid->GetColumnCount(); ++c) {
+    const QString header = QString::fromStdString(grid->GetItemText(0, c)).trimmed();
+    EXPECT_GT(grid->columnWidth(c), metrics.horizontalAdvance(header) + 4) << header.toStdString();
+  }
   EXPECT_TRUE(window.OkButton()->isEnabled());
   EXPECT_EQ(window.GpsErrEdit()->text(), "10");
   EXPECT_EQ(window.RefTypeGroup()->checkedId(), 1);

@@ -199,14 +199,49 @@ TEST(EmapSectionPage, ColourOfEachValue) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixels, (std::vector<uint8_t>{static_cast<uint8_t>(c.index), static_cast<uint8_t>(c.index)}));
   }
-  // Cells between a value and no data fall on the no-data side.
-  const auto half = CreateSectionDib({0, 100}, {{1.5, 1e35}}, levels, colours, 5, 1, 1e30);
-  ASSERT_TRUE(half);
-  EXPECT_EQ(half->pixels, (std::vector<uint8_t>{1, 3, 3, 3, 3}));
+  // A row takes its values from the columns that reach its depth: beside
+  // a column without data the value of the nearest one holds, between two
+  // with data the row is interpolated, and only a row that no column
+  // reaches stays white.
+  const auto rows = CreateSectionDib({0, 100, 200}, {{1.5, 1e35, 1e35}, {0.5, 1e35, 2.5}, {1e35, 1e35, 1e35}},
+                                     levels, colours, 5, 3, 1e30);
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(rows->pixels, (std::vector<uint8_t>{1, 1, 1, 1, 1, 0, 1, 1, 2, 2, 3, 3, 3, 3, 3}));
 
   EXPECT_FALSE(CreateSectionDib({0, 1}, {{0, 0}}, std::vector<double>(16, 0.0), std::vector<uint32_t>(16, 0), 2, 1, 1e30));
   EXPECT_FALSE(CreateSectionDib({0, 1}, {{0, 0}}, levels, {0xff0000}, 2, 1, 1e30));
   EXPECT_FALSE(CreateSectionDib({0, 1}, {{0, 0}}, levels, colours, 2, 2, 1e30));
+}
+
+TEST(EmapSectionPage, TheImageFillsEveryDepthOfItsData) {
+  // Three columns of different depth reach, as sites of different
+  // resistivity give: the shallow one ends at 530 m, the deepest at 1929 m.
+  CEmapSection page;
+  const double reach[] = {530.0, 1741.0, 1929.0};
+  for (int k = 0; k < 3; ++k) {
+    SectionColumn c;
+    c.offset = 550.0 * k;
+    for (double d = 20.0; d <= reach[k]; d *= 1.2) {
+      c.depths.push_back(d);
+      c.values.push_back(10.0 + k * 40.0 + d / 10.0);
+    }
+    c.depths.push_back(reach[k]);
+    c.values.push_back(10.0 + k * 40.0 + reach[k] / 10.0);
+    page.m_columns.push_back(c);
+  }
+  CImgPrm prm;
+  RecordingDc dc;
+  ASSERT_TRUE(page.DrawImage(dc, kClient, prm, {}, 1200, 1300));
+  EXPECT_EQ(prm.m_depthMin, 20.0);
+  EXPECT_EQ(prm.m_depthMax, 1929.0);
+  // Every pixel of the image has a colour: no white is left in the frame.
+  const DcIndexedImage& image = page.m_hDib;
+  const uint8_t white = static_cast<uint8_t>(image.palette.size() - 1);
+  int blank = 0;
+  for (uint8_t p : image.pixels) blank += p == white;
+  EXPECT_EQ(blank, 0);
+  // The depth axis reads down to the data's last depth but one tenth.
+  EXPECT_NE(dc.FindText("1738"), nullptr);
 }
 
 TEST(EmapSectionPage, NothingDrawnWithoutData) {

@@ -46,16 +46,18 @@ TEST(ProfileLine, TwoSitesDueEast) {
   EXPECT_NEAR(sites[1].m_planeY, 2000.0, 1e-6);
   EXPECT_EQ(sites[0].m_offset, 0.0);
   EXPECT_NEAR(sites[1].m_offset, 1000.0, 1e-6);
+  // The frame keeps 15 % of the extent around the sites (more than the
+  // 50 m margin): east 850 to 2150, north moved down by (2150 - 1000) x 0.2.
   EXPECT_EQ(map.m_margin, 50.0);
-  EXPECT_NEAR(map.m_yMin, 950.0, 1e-6);
-  EXPECT_NEAR(map.m_yMax, 2050.0, 1e-6);
-  EXPECT_NEAR(map.m_xMin, 740.0, 1e-6);
-  EXPECT_NEAR(map.m_xMax, 1840.0, 1e-6);
+  EXPECT_NEAR(map.m_yMin, 850.0, 1e-6);
+  EXPECT_NEAR(map.m_yMax, 2150.0, 1e-6);
+  EXPECT_NEAR(map.m_xMin, 620.0, 1e-6);
+  EXPECT_NEAR(map.m_xMax, 1920.0, 1e-6);
   EXPECT_EQ(map.CalcProfileAzimuth(), 90);
   // The geographic corners lie at the frame's corners as seen from the first site.
   double az12 = 0.0, az21 = 0.0, s = 0.0;
   GeoInverse(sites[0].m_lat, sites[0].m_lon, map.m_latMax, map.m_lonMax, kGrs80A, kGrs80F, az12, az21, s);
-  EXPECT_NEAR(s, std::hypot(840.0, 1050.0), 1e-3);
+  EXPECT_NEAR(s, std::hypot(920.0, 1150.0), 1e-3);
   EXPECT_LT(map.m_latMin, 45.0);
   EXPECT_LT(map.m_lonMin, 7.0);
 

@@ -173,3 +173,60 @@ TEST(SiteMapPlot, LabelModesAndTheCurrentSite) {
 }
 
 }  // namespace
+
+namespace {
+
+CMtStn GeoSite(const std::string& name, double lat, double lon) {
+  CMtStn s;
+  s.m_siteName = name;
+  s.m_lat = lat;
+  s.m_lon = lon;
+  return s;
+}
+
+TEST(SiteMapPlot, EverySiteLiesInsideTheFrameWithItsLabel) {
+  struct Case {
+    const char* name;
+    std::vector<CMtStn> sites;
+  } cases[] = {
+      // The demo: three sites on a north-south line 1.1 km long.
+      {"north-south line", {GeoSite("A01", 45.5, 7.25), GeoSite("A02", 45.505, 7.25), GeoSite("A03", 45.51, 7.25)}},
+      {"east-west line", {GeoSite("W", 45.5, 7.25), GeoSite("E", 45.5, 7.27)}},
+      {"with a far remote", {GeoSite("A01", 45.5, 7.25), GeoSite("A02", 45.505, 7.25), GeoSite("REF", 45.6, 7.25)}},
+      {"a cluster of six", {GeoSite("1", 45.5, 7.25), GeoSite("2", 45.5003, 7.2502), GeoSite("3", 45.5006, 7.2501),
+                            GeoSite("4", 45.5001, 7.2507), GeoSite("5", 45.5004, 7.2509), GeoSite("6", 45.5008, 7.2504)}},
+  };
+  for (Case& c : cases) {
+    for (const DcRect client : {DcRect{0, 0, 1280, 690}, DcRect{0, 0, 1920, 970}}) {
+      SCOPED_TRACE(testing::Message() << c.name << " at " << client.right << "x" << client.bottom);
+      CSiteMapPlot map;
+      RecordingDc dc;
+      std::vector<CMtStn> sites = c.sites;
+      map.Prepare(dc, client, sites);
+      map.Draw(dc, 2, 0);
+      // Each marker stands inside the square, clear of its edges by a
+      // twentieth of it at least.
+      for (const CMtStn& s : sites) {
+        DcPoint pt;
+        map.WorldToScreen(s.m_planeX, s.m_planeY, pt);
+        const DcPoint logical = dc.DPtoLP(pt);
+        EXPECT_GE(logical.x, 50) << s.m_siteName;
+        EXPECT_LE(logical.x, 950) << s.m_siteName;
+        EXPECT_GE(logical.y, 50) << s.m_siteName;
+        EXPECT_LE(logical.y, 950) << s.m_siteName;
+        // Its label too: inside the square's device rectangle.
+        const DcRecord* label = dc.FindText(s.m_siteName);
+        ASSERT_NE(label, nullptr) << s.m_siteName;
+        const DcRect box = RecordingDc::TextBox(*label);
+        const DcPoint low = dc.LPtoDP({0, 0});
+        const DcPoint high = dc.LPtoDP({1000, 1000});
+        EXPECT_GT(box.left, low.x) << s.m_siteName;
+        EXPECT_LT(box.right, high.x) << s.m_siteName;
+        EXPECT_GT(box.top, high.y) << s.m_siteName;
+        EXPECT_LT(box.bottom, low.y) << s.m_siteName;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -111,11 +111,27 @@ TEST_F(TsPlotFile, GridDivisionsFollowTheHeight) {
     EXPECT_EQ(DashedLines(), c.dashed);
     EXPECT_EQ(m_dc.Records().empty(), c.height < 10);
   }
-  // Ten line heights: a plot of six, three divisions labelled 0 to 1990 ms.
+  // Ten line heights: a plot of six, three divisions labelled 0 to 2000 ms
+  // (the record's 200 samples at 100 Hz).
   Draw({0, 0, 100 * kCw, 10 * kLh});
   EXPECT_EQ(m_plot.m_rcPlot, (DcRect{12 * kCw, 2 * kLh, 98 * kCw, 8 * kLh}));
-  EXPECT_NE(m_dc.FindText("1990"), nullptr);
-  EXPECT_NE(m_dc.FindText("663"), nullptr);
+  EXPECT_NE(m_dc.FindText("2000"), nullptr);
+  EXPECT_NE(m_dc.FindText("667"), nullptr);
+}
+
+TEST_F(TsPlotFile, TheTimeAxisOfA75HzRecordReadsWholeSeconds) {
+  Write(5, 75, 4500, {{1.0, 1.0, 0.0}});  // one minute
+  Draw();
+  EXPECT_DOUBLE_EQ(m_plot.m_timeEnd, 60.0);
+  for (const char* label : {"0.00", "6.00", "24.00", "30.00", "54.00", "60.00"}) {
+    EXPECT_NE(m_dc.FindText(label), nullptr) << label;
+  }
+  EXPECT_EQ(m_dc.FindText("59.99"), nullptr);
+  // The last sample still lies inside the window, just above the bottom.
+  const std::vector<DcRecord> traces = m_dc.Find(DcOp::Polyline);
+  ASSERT_FALSE(traces.empty());
+  EXPECT_LT(traces[0].points.back().y, m_plot.m_rcPlot.bottom);
+  EXPECT_GE(traces[0].points.back().y, m_plot.m_rcPlot.bottom - 2);
 }
 
 TEST_F(TsPlotFile, TimeUnitsFollowTheWindowWidth) {
@@ -129,8 +145,8 @@ TEST_F(TsPlotFile, TimeUnitsFollowTheWindowWidth) {
       {0.0, 4.01, "(sec)", "4.01"},
       {2.0, 2.05, "(micro sec)", "2050000"},
       {0.0, 0.1, "(micro sec)", "100000"},
-      {5.0, 2.0, "(sec)", "9.99"},  // an invalid window becomes the whole record
-      {0.0, 10.5, "(sec)", "9.99"},
+      {5.0, 2.0, "(sec)", "10.00"},  // an invalid window becomes the whole record
+      {0.0, 10.5, "(sec)", "10.00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.unit);
@@ -188,7 +204,9 @@ TEST_F(TsPlotFile, TimeTracesFollowTheSamples) {
     const int centre = rc.left + static_cast<int>(c) * column + column / 2;
     const int swing = static_cast<int>(0.9 * rc.Width() / 10.0);
     EXPECT_EQ(trace.front(), (DcPoint{centre + swing, rc.top}));
-    EXPECT_EQ(trace.back().y, rc.bottom);
+    // The window ends one sample interval after the last sample.
+    EXPECT_LT(trace.back().y, rc.bottom);
+    EXPECT_GE(trace.back().y, rc.bottom - rc.Height() / 100);
     int lowest = centre;
     int highest = centre;
     for (const DcPoint& p : trace) {
@@ -289,7 +307,7 @@ TEST_F(TsPlotFile, ResetClosesTheFileAndNamesTheChannels) {
 
   // The dropped channels are neither read nor shown.
   ASSERT_TRUE(m_plot.OpenTsFile(m_path.string()));
-  EXPECT_NEAR(m_plot.m_timeEnd, 1.99, 1e-6);
+  EXPECT_NEAR(m_plot.m_timeEnd, 2.0, 1e-12);
   EXPECT_EQ(m_plot.m_freqHigh, 50.0);
   ASSERT_EQ(m_plot.File().ReadRecord(0), 0);
   EXPECT_EQ(m_plot.File().m_chData.size(), 3u);

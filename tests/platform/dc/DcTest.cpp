@@ -120,6 +120,40 @@ TEST(DcText, TextOutPlacesTheCellByAlignmentAndEscapement) {
   }
 }
 
+TEST(DcText, TextBoxesCoverTheTurnedCells) {
+  const DcTextMetrics m = RecordingDc::ModelMetrics(-20);
+  const int w = 5 * m.aveCharWidth;
+  struct Case {
+    int escapement;
+    DcRect box;
+  } cases[] = {
+      {0, {100, 100, 100 + w, 100 + m.height}},
+      {900, {100, 100 - w, 100 + m.height, 100}},       // reads upwards, cell right of the line
+      {2700, {100 - m.height, 100, 100, 100 + w}},      // reads downwards, cell left of it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.escapement);
+    RecordingDc dc;
+    DcFont font;
+    font.height = -20;
+    font.escapement = c.escapement;
+    dc.SelectFont(font);
+    dc.TextOut(100, 100, "Hello");
+    dc.TextOut(0, 0, "   ");  // blank: no box
+    dc.MoveTo(0, 0);
+    dc.LineTo(5, 5);
+    const std::vector<RecordingDc::Text> texts = dc.TextBoxes();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].text, "Hello");
+    EXPECT_EQ(texts[0].box, c.box);
+  }
+  RecordingDc dc;
+  dc.DrawText("Hi", {10, 10, 110, 40}, DcFormat::Center | DcFormat::VCenter | DcFormat::SingleLine);
+  const DcRect box = dc.TextBoxes().at(0).box;
+  EXPECT_EQ(box.Width(), 2 * RecordingDc::ModelMetrics(16).aveCharWidth);
+  EXPECT_EQ((box.left + box.right) / 2, 60);
+}
+
 TEST(DcText, DrawTextAlignsInTheDeviceRectangle) {
   const DcTextMetrics m = RecordingDc::ModelMetrics(-10);
   const int w = 4 * m.aveCharWidth;  // "Site"

@@ -1,0 +1,103 @@
+// The pages read cleanly at the window sizes of a laptop: no title, legend,
+// tick label or axis title of a page overlaps another text of that page.
+// Every page is drawn into the recording device context at each size and
+// the boxes of its texts are compared pairwise.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "App/Zr7ProView.h"
+#include "DocTestKit.h"
+#include "PlotTestKit.h"
+#include "ViewTestKit.h"
+#include "platform/dc/RecordingDc.h"
+
+namespace {
+
+using plottest::cd;
+
+// A processed site of the demo's kind: 24 frequencies from 1000 Hz down,
+// each with a stack of a two-mode earth and a small tipper, the electric
+// amplitudes a few thousand times the magnetic ones as a real recording
+// has them.
+CMtStn DemoSite(const std::string& name, double lat) {
+  CMtStn site = MakeSite(name, lat, 7.25, 24);
+  site.m_impRefType = 1;
+  site.m_tipRefType = 2;
+  site.m_exDipole = 80.0;
+  site.m_eyDipole = 80.0;
+  for (size_t k = 0; k < site.m_freqs.size(); ++k) {
+    CMtFreq& r = site.m_freqs[k];
+    const double f = 1000.0 / std::pow(1.5, static_cast<double>(k));
+    r.m_freq = f;
+    r.m_crossPow = plottest::ModelStack({.zxy = 50.0 * plottest::Z45(100.0, f),
+                                         .zyx = -50.0 * plottest::Z45(1000.0, f),
+                                         .tx = cd(0.1, -0.05),
+                                         .ty = cd(-0.08, 0.04),
+                                         .exNoise = cd(0.01, 0.0),
+                                         .hzNoise = cd(0.001, 0.0)});
+  }
+  return site;
+}
+
+// Every pair of texts whose boxes share at least one pixel, as a message.
+std::string Overlaps(const RecordingDc& dc) {
+  const std::vector<RecordingDc::Text> texts = dc.TextBoxes();
+  std::string found;
+  const auto meet = [](const DcRect& a, const DcRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  };
+  for (size_t i = 0; i < texts.size(); ++i) {
+    for (size_t j = i + 1; j < texts.size(); ++j) {
+      if (!meet(texts[i].box, texts[j].box)) continue;
+      const auto box = [](const DcRect& r) {
+        return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+               std::to_string(r.bottom) + ")";
+      };
+      found += "\"" + texts[i].text + "\" " + box(texts[i].box) + " meets \"" + texts[j].text + "\" " +
+               box(texts[j].box) + "\n";
+    }
+  }
+  return found;
+}
+
+TEST(PageText, NoTwoTextsOfAPageOverlapAtLaptopSizes) {
+  // The client area of the main window at the smallest and largest laptop
+  // screens and one between: the screen less the frame, menu, tool bars and
+  // status bar.
+  const DcRect sizes[] = {{0, 0, 1280, 690}, {0, 0, 1440, 780}, {0, 0, 1920, 970}};
+  struct Page {
+    const char* name;
+    int mode;
+  } pages[] = {
+      {"site curves", 0},      {"tipper curves", 2},    {"multi-site resistivity", 4},
+      {"multi-site phase", 5}, {"multi-site tipper", 6}, {"multi-site coherence", 7},
+      {"site map", 9},         {"static shift", 100},
+  };
+  for (const Page& page : pages) {
+    for (const DcRect& client : sizes) {
+      SCOPED_TRACE(testing::Message() << page.name << " at " << client.right << "x" << client.bottom);
+      ViewFixture f;
+      f.doc.m_stnList = {DemoSite("A01", 45.5), DemoSite("A02", 45.505), DemoSite("A03", 45.51)};
+      if (page.mode == 100) {
+        // The static-shift page after a correction: both references and
+        // factors, so all four legends are shown.
+        f.doc.m_ssRef0 = {0.0, 550.0, 1100.0};
+        f.doc.m_ssRef1 = {100.0, 120.0, 110.0};
+        f.doc.m_ssRef2 = {1000.0, 900.0, 950.0};
+        for (CMtStn& s : f.doc.m_stnList) {
+          s.m_staticShift = {1.2, 0.9, 100.0, 1000.0, 110.0, 950.0};
+        }
+      }
+      f.doc.m_nDisplayMode = page.mode;
+      f.host.client = client;
+      f.host.Draw();
+      ASSERT_FALSE(f.host.page.TextBoxes().empty());
+      EXPECT_EQ(Overlaps(f.host.page), "");
+    }
+  }
+}
+
+}  // namespace
