@@ -16,14 +16,15 @@ CCheckCurSiteTsDlg::CCheckCurSiteTsDlg(CZr7ProDoc& doc, std::vector<std::string>
     : m_doc(doc), m_paths(std::move(paths)) {}
 
 std::string CCheckCurSiteTsDlg::Title() const {
-  if (m_doc.m_nDisplayMode == 11) return "Check Current Parallel Noise Test Time Series";
-  if (m_doc.m_nDisplayMode == 12) return "Check Current Short Circuit Noise Test Time Series";
+  if (m_doc.m_nDisplayMode == DisplayMode::ParNoise) return "Check Current Parallel Noise Test Time Series";
+  if (m_doc.m_nDisplayMode == DisplayMode::ShortNoise) return "Check Current Short Circuit Noise Test Time Series";
   const CMtStn* site = m_doc.GetCurStn();
   return (site ? site->GetStnName(m_doc.m_curStn) : std::string()) + "  Time Series Files";
 }
 
 bool CCheckCurSiteTsDlg::CombineEnabled() const {
-  return m_paths.size() > 1 && m_doc.m_nDisplayMode != 11 && m_doc.m_nDisplayMode != 12;
+  return m_paths.size() > 1 && m_doc.m_nDisplayMode != DisplayMode::ParNoise &&
+         m_doc.m_nDisplayMode != DisplayMode::ShortNoise;
 }
 
 std::vector<TsFileGridRow> CCheckCurSiteTsDlg::Rows() const {

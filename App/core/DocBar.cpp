@@ -27,11 +27,11 @@ double AxisDifference(double a, double b) {
 
 void CZr7ProDoc::OnSelChangePlotType(int index) {
   if (index < 0) return;
-  const int32_t previous = m_nDisplayMode;
-  m_nDisplayMode = index;
-  if (index == previous) return;
-  if (index >= 4 && index <= 7) m_multiPlot.m_refill = true;
-  if (index == 8) {
+  const DisplayMode previous = m_nDisplayMode;
+  m_nDisplayMode = DisplayMode{index};
+  if (m_nDisplayMode == previous) return;
+  if (InfoOf(m_nDisplayMode).multiSite) m_multiPlot.m_refill = true;
+  if (m_nDisplayMode == DisplayMode::EmapSection) {
     OnSitesChanged();
     const double azimuth = m_siteMap.CalcProfileAzimuth();
     bool off = false;
@@ -47,7 +47,7 @@ void CZr7ProDoc::OnSelChangePlotType(int index) {
     }
     if (off && m_ui.Message("Not All Sites Rotated in Profile Azimuth, Do You Like to Rotate All Sits!",
                             MsgButtons::YesNo, MsgIcon::Question, "Rotate All Site") == MsgResult::Yes) {
-      RotateAllSites(4, 0.0);
+      RotateAllSites(kRotateToProfile, 0.0);
     }
     CheckSectionMode();
   }
@@ -63,32 +63,32 @@ void CZr7ProDoc::OnSelEndOkRotation(int index) {
       UpdateBarCombos();  // the box shows the site's rotation again
       return;
     }
-    site->RotateImp(3, *strike);
+    site->RotateImp(RotateType::FixStrike, *strike);
   } else {
-    site->RotateImp(index, 0.0);
+    site->RotateImp(RotateType{index}, 0.0);
   }
-  site->m_rotateType = index;
+  site->m_rotateType = RotateType{index};
   site->m_staticShift[CMtStn::kSsXyFactor] = 1.0;
   site->m_staticShift[CMtStn::kSsYxFactor] = 1.0;
-  site->m_teTmMode = 0;
+  site->m_teTmMode = TeTmMode::Undefined;
   SetModifiedFlag();
   UpdateAllViews();
 }
 
 void CZr7ProDoc::OnSelEndOkRefType(int index) {
   CMtStn* site = GetCurStn();
-  if (!site || site->m_impRefType < 0 || index < 0) return;
+  if (!site || ToInt(site->m_impRefType) < 0 || index < 0) return;
   if (index == 0 && (site->m_rmtLat == 0.0 || site->m_rmtLon == 0.0)) {
     // No remote box position: the remote estimate cannot be formed.
-    index = 2;
+    index = ToInt(ImpRefType::LocalE);
     if (m_listener) {
       BarSelection sel;
-      sel.reference = 2;
+      sel.reference = ToInt(ImpRefType::LocalE);
       m_listener->OnBarSync(sel);
     }
   }
-  if (index == site->m_impRefType) return;
-  site->m_impRefType = index;
+  if (ImpRefType{index} == site->m_impRefType) return;
+  site->m_impRefType = ImpRefType{index};
   SetModifiedFlag();
   UpdateAllViews();
 }
@@ -104,8 +104,8 @@ void CZr7ProDoc::OnSelChangeLayout(int index) {
 
 void CZr7ProDoc::MapBarCommands() {
   OnUpdate(Cmd::PlotTypeBox, [this](CmdUI& ui) { ui.Enable(HasAnyList()); });
-  const auto siteMode0 = [this](CmdUI& ui) { ui.Enable(m_nDisplayMode == 0 && !m_stnList.empty()); };
+  const auto siteMode0 = [this](CmdUI& ui) { ui.Enable(m_nDisplayMode == DisplayMode::SiteCurves && !m_stnList.empty()); };
   OnUpdate(Cmd::RotationBox, siteMode0);
   OnUpdate(Cmd::RefTypeBox, siteMode0);
-  OnUpdate(Cmd::LayoutBox, [this](CmdUI& ui) { ui.Enable(m_nDisplayMode >= 4 && m_nDisplayMode <= 7); });
+  OnUpdate(Cmd::LayoutBox, [this](CmdUI& ui) { ui.Enable(InfoOf(m_nDisplayMode).multiSite); });
 }

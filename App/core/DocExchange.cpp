@@ -125,9 +125,9 @@ void CZr7ProDoc::OnImportZr6File() {
 }
 
 void CZr7ProDoc::TakeImportedSites(std::vector<CMtStn> sites, bool fromPlaneOffsets) {
-  int32_t mode = 9;
+  DisplayMode mode = DisplayMode::SiteMap;
   if (fromPlaneOffsets) {
-    if (sites.size() == 1) mode = 0;
+    if (sites.size() == 1) mode = DisplayMode::SiteCurves;
     CalcAutoPlotRange(sites, m_freqMin, m_freqMax, m_rhoMin, m_rhoMax);
     // Soundings of 1 kHz and below reach deeper than the default depth axis.
     if (m_freqMax <= 1000.0) {

@@ -34,35 +34,41 @@ void CZr7ProDoc::OnPrevStation() { StepStation(-1); }
 void CZr7ProDoc::OnNextStation() { StepStation(1); }
 
 void CZr7ProDoc::StepStation(int step) {
-  const int32_t mode = m_nDisplayMode;
-  if (mode >= 0 && mode <= 3) {
-    StepWrapping(m_curStn, static_cast<int32_t>(m_stnList.size()), step);
-    UpdateBarCombos();
-  } else if (mode >= 4 && mode <= 7) {
-    // Screens of the multi-site page: no wrapping.
-    const int32_t pages = m_multiPlot.GetPageCount();
-    if (pages > 0) {
-      if (step < 0 && m_multiPlot.m_page > 0) --m_multiPlot.m_page;
-      if (step > 0 && m_multiPlot.m_page < pages - 1) ++m_multiPlot.m_page;
+  switch (InfoOf(m_nDisplayMode).step) {
+    case ModeStep::Site:
+      StepWrapping(m_curStn, static_cast<int32_t>(m_stnList.size()), step);
+      UpdateBarCombos();
+      break;
+    case ModeStep::MultiScreen: {
+      // Screens of the multi-site page: no wrapping.
+      const int32_t pages = m_multiPlot.GetPageCount();
+      if (pages > 0) {
+        if (step < 0 && m_multiPlot.m_page > 0) --m_multiPlot.m_page;
+        if (step > 0 && m_multiPlot.m_page < pages - 1) ++m_multiPlot.m_page;
+      }
+      break;
     }
-  } else if (mode == 11) {
-    StepWrapping(m_curPar, static_cast<int32_t>(m_parList.size()), step);
-  } else if (mode == 12) {
-    StepWrapping(m_curShort, static_cast<int32_t>(m_shortList.size()), step);
-  } else if (mode == 200) {
-    StepWrapping(m_stackPlot.m_curGroup, m_stackPlot.m_groupCount, step);
-  } else {
-    return;
+    case ModeStep::ParNoise:
+      StepWrapping(m_curPar, static_cast<int32_t>(m_parList.size()), step);
+      break;
+    case ModeStep::ShortNoise:
+      StepWrapping(m_curShort, static_cast<int32_t>(m_shortList.size()), step);
+      break;
+    case ModeStep::Stack:
+      StepWrapping(m_stackPlot.m_curGroup, m_stackPlot.m_groupCount, step);
+      break;
+    case ModeStep::None:
+      return;
   }
   UpdateAllViews();
 }
 
 bool CZr7ProDoc::CanStepStation() const {
-  const int32_t mode = m_nDisplayMode;
-  if (mode == 8 || mode == 9 || (mode >= 13 && mode <= 25)) return false;
-  if (mode == 11) return m_parList.size() > 1;
-  if (mode == 12) return m_shortList.size() > 1;
-  if (mode == 200) return m_stackPlot.m_groupCount > 1;
+  const ModeInfo info = InfoOf(m_nDisplayMode);
+  if (!info.stepButtons) return false;
+  if (info.step == ModeStep::ParNoise) return m_parList.size() > 1;
+  if (info.step == ModeStep::ShortNoise) return m_shortList.size() > 1;
+  if (info.step == ModeStep::Stack) return m_stackPlot.m_groupCount > 1;
   return m_stnList.size() > 1 || m_multiPlot.GetPageCount() > 0;
 }
 
@@ -78,7 +84,7 @@ void CZr7ProDoc::OnStaticShiftView() {
     // Nothing to show yet: the correction runs first.
     if (!corrected) Execute(Cmd::StaticShiftCorrection);
   }
-  if (m_nDisplayMode == 4 || m_nDisplayMode == 6) m_multiPlot.m_refill = true;
+  if (m_nDisplayMode == DisplayMode::MultiRho || m_nDisplayMode == DisplayMode::MultiBostick) m_multiPlot.m_refill = true;
   UpdateAllViews();
 }
 
@@ -101,7 +107,7 @@ void CZr7ProDoc::OnDisplaySettings() {
   dlg.m_tipMin = m_tipMin;
   if (!m_dialogs.RunPlotPrm(dlg)) return;
 
-  if (m_nDisplayMode == 5 && dlg.m_phaseMin != m_phaseMin) m_multiPlot.m_refill = true;
+  if (m_nDisplayMode == DisplayMode::MultiPhase && dlg.m_phaseMin != m_phaseMin) m_multiPlot.m_refill = true;
   if (dlg.m_tipMin >= 0.0 && dlg.m_tipMax >= 0.0 && dlg.m_tipMin < dlg.m_tipMax) {
     m_tipMin = dlg.m_tipMin;
     m_tipMax = dlg.m_tipMax;
@@ -159,8 +165,7 @@ void CZr7ProDoc::MapEnableRules() {
       ui.Enable(false);
       return;
     }
-    static constexpr int32_t kModes[] = {0, 4, 6, 13, 15, 17, 18, 19, 21, 23, 24};
-    ui.Enable(std::find(std::begin(kModes), std::end(kModes), m_nDisplayMode) != std::end(kModes));
+    ui.Enable(InfoOf(m_nDisplayMode).staticShiftView);
     ui.SetCheck(m_bStaticShiftView);
   });
 }

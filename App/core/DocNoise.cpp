@@ -13,7 +13,6 @@ namespace {
 // The processing dialog's minimum frequency for noise tests, Hz.
 constexpr double kNoiseMinFreq = 3.0;
 // Reference choice of a short-circuit test: inputs shorted, no coil.
-constexpr int32_t kShortCircuitChoice = 6;
 
 // The road both commands share: the dialog in its noise mode, one job per
 // test on its own record, the failed tests' messages in test order and the
@@ -22,7 +21,7 @@ constexpr int32_t kShortCircuitChoice = 6;
 template <typename Record>
 void ProcessNoiseTests(CZr7ProDoc& doc, int32_t dialogMode, const std::string& title, bool rememberFolder,
                        const std::function<std::string(Record&, const TsDataset&, const CMtPrcesDlg&)>& process,
-                       std::vector<Record>& list, int32_t& current, int32_t displayMode) {
+                       std::vector<Record>& list, int32_t& current, DisplayMode displayMode) {
   CMtPrcesDlg dialog(doc.Ui(), dialogMode, false);
   doc.FindCalFiles("");
   dialog.m_calFolder = doc.m_calFolder;
@@ -76,10 +75,10 @@ void CZr7ProDoc::OnShortNoiseProcess() {
   ProcessNoiseTests<CMtStn>(
       *this, CMtPrcesDlg::kShortNoise, "Short Circuit Noise Processing", false,
       [](CMtStn& test, const TsDataset& files, const CMtPrcesDlg& dialog) {
-        return test.ProcessTs(files, dialog.m_calFolder, kShortCircuitChoice, true, false, false, false,
+        return test.ProcessTs(files, dialog.m_calFolder, RefChoice::ShortTest, true, false, false, false,
                               dialog.m_minFreq);
       },
-      m_shortList, m_curShort, 12);
+      m_shortList, m_curShort, DisplayMode::ShortNoise);
 }
 
 void CZr7ProDoc::OnParNoiseProcess() {
@@ -88,7 +87,7 @@ void CZr7ProDoc::OnParNoiseProcess() {
       [](CParNoise& test, const TsDataset& files, const CMtPrcesDlg& dialog) {
         return test.Process(files, dialog.m_calFolder, dialog.m_minFreq);
       },
-      m_parList, m_curPar, 11);
+      m_parList, m_curPar, DisplayMode::ParNoise);
 }
 
 void CZr7ProDoc::OnParNoiseList() {
@@ -97,7 +96,7 @@ void CZr7ProDoc::OnParNoiseList() {
   dialog.m_bLocalTime = true;
   m_dialogs.ShowNoiseList(dialog);
   m_curPar = dialog.m_nCurItem;
-  if (m_nDisplayMode == 11) UpdateAllViews();
+  if (m_nDisplayMode == DisplayMode::ParNoise) UpdateAllViews();
 }
 
 void CZr7ProDoc::OnShortNoiseList() {
@@ -106,5 +105,5 @@ void CZr7ProDoc::OnShortNoiseList() {
   dialog.m_bLocalTime = false;
   m_dialogs.ShowNoiseList(dialog);
   m_curShort = dialog.m_nCurItem;
-  if (m_nDisplayMode == 12) UpdateAllViews();
+  if (m_nDisplayMode == DisplayMode::ShortNoise) UpdateAllViews();
 }

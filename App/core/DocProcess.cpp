@@ -74,7 +74,7 @@ void CZr7ProDoc::MtProcess(bool reprocessing, const std::vector<std::string>& fi
   if (replacing) {
     const CMtStn& site = m_stnList[static_cast<size_t>(curIndex)];
     dialog.ReadTsFileHeads(site.m_fileNames, site.m_rmtBoxSn);
-    dialog.m_refType = ReprocessRefChoice(site);
+    dialog.m_refType = ToInt(ReprocessRefChoice(site));
   }
   if (!m_dialogs.ShowMtPrcesDlg(dialog)) return;
 
@@ -99,7 +99,7 @@ void CZr7ProDoc::MtProcess(bool reprocessing, const std::vector<std::string>& fi
     WaitCursor wait(m_ui);
     std::vector<CJobPool::Job> jobs;
     for (size_t i = 0; i < groups.size(); ++i) {
-      jobs.push_back([&results, &groups, &calFolder, i, refChoice = dialog.m_refType, minFreq = m_minProcFreq] {
+      jobs.push_back([&results, &groups, &calFolder, i, refChoice = RefChoice{dialog.m_refType}, minFreq = m_minProcFreq] {
         return MtProcessStnThread(results[i], groups[i], calFolder, refChoice, GroupHasHz(groups[i]), minFreq, false);
       });
     }
@@ -133,7 +133,7 @@ void CZr7ProDoc::MtProcess(bool reprocessing, const std::vector<std::string>& fi
 
   m_maxGpsErr = dialog.m_maxGpsErr;
   if (!reprocessing) m_curStn = static_cast<int32_t>(m_stnList.size()) - 1;
-  m_nDisplayMode = 0;
+  m_nDisplayMode = DisplayMode::SiteCurves;
   m_siteMap.m_profileHidden = false;
   OnSitesChanged();
   if (!results.empty()) SetModifiedFlag();

@@ -11,7 +11,7 @@ void CZr7ProDoc::MapProfileCommands() {
   OnUpdate(Cmd::SetDefaultProfile,
            [this](CmdUI& ui) { ui.Enable(!m_stnList.empty() && !m_siteMap.m_defaultProfile); });
   OnCommand(Cmd::ReverseProfile, [this] { OnReverseProfileAzimuth(); });
-  OnUpdate(Cmd::ReverseProfile, [this](CmdUI& ui) { ui.Enable(m_nDisplayMode == 8 || m_nDisplayMode == 9); });
+  OnUpdate(Cmd::ReverseProfile, [this](CmdUI& ui) { ui.Enable(m_nDisplayMode == DisplayMode::EmapSection || m_nDisplayMode == DisplayMode::SiteMap); });
   const auto moreThanTwoSites = [this](CmdUI& ui) { ui.Enable(m_stnList.size() > 2); };
   OnCommand(Cmd::StaticShiftCorrection, [this] { OnStaticShiftCorrection(); });
   OnUpdate(Cmd::StaticShiftCorrection, moreThanTwoSites);
@@ -59,7 +59,7 @@ void CZr7ProDoc::OnStaticShiftCorrection() {
   OnSitesChanged();
   SplineFilterStaticShift(m_ssFilterOrder, m_stnList, m_ssRef0, m_ssRef1, m_ssRef2, correct);
   SetModifiedFlag();
-  m_nDisplayMode = 100;
+  m_nDisplayMode = DisplayMode::StaticShiftRef;
   UpdateBarCombos();
   UpdateAllViews();
 }
@@ -69,7 +69,7 @@ void CZr7ProDoc::OnUndoStaticShift() {
     s.m_staticShift[CMtStn::kSsXyFactor] = 1.0;
     s.m_staticShift[CMtStn::kSsYxFactor] = 1.0;
   }
-  if (m_nDisplayMode == 4 || m_nDisplayMode == 6) m_multiPlot.m_refill = true;
+  if (m_nDisplayMode == DisplayMode::MultiRho || m_nDisplayMode == DisplayMode::MultiBostick) m_multiPlot.m_refill = true;
   SetModifiedFlag();
   UpdateAllViews();
 }

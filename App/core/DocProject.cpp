@@ -137,7 +137,7 @@ void CZr7ProDoc::Serialize(CArchive& ar) {
     f.curStn = m_curStn;
     f.curShort = m_curShort;
     f.curPar = m_curPar;
-    f.displayMode = m_nDisplayMode;
+    f.displayMode = ToInt(m_nDisplayMode);
     f.ranges = {m_tipMin, m_tipMax, m_depthMin, m_depthMax, m_freqMin, m_freqMax,
                 m_rhoMin, m_rhoMax, m_phaseMin, m_phaseMax, m_psdMin, m_psdMax};
     f.autoRange = m_bAutoRange;
@@ -187,7 +187,7 @@ void CZr7ProDoc::Serialize(CArchive& ar) {
   m_curStn = ClampIndex(f.curStn, m_stnList.size());
   m_curShort = ClampIndex(f.curShort, m_shortList.size());
   m_curPar = ClampIndex(f.curPar, m_parList.size());
-  m_nDisplayMode = f.displayMode;
+  m_nDisplayMode = DisplayMode{f.displayMode};
   m_tipMin = f.ranges[0];
   m_tipMax = f.ranges[1];
   m_depthMin = f.ranges[2];
@@ -233,7 +233,7 @@ void CZr7ProDoc::Serialize(CArchive& ar) {
   m_imgPrm.m_depthMin = 0.0;
   m_imgPrm.m_depthMax = 0.0;
   ForgetPageRecords();
-  if (m_stnList.size() > 1) m_nDisplayMode = 9;
+  if (m_stnList.size() > 1) m_nDisplayMode = DisplayMode::SiteMap;
 }
 
 std::string CZr7ProDoc::GetTitle() const {

@@ -17,7 +17,6 @@
 namespace {
 
 // The TE and TM section quantities.
-bool IsTeTmSectionMode(int32_t mode) { return mode >= 19 && mode <= 24; }
 
 // False when the sites lie at fewer than two distinct positions (sites closer
 // than the GPS error count once); message gets the duplicate-site text, ""
@@ -30,7 +29,7 @@ bool FindSectionSites(const CZr7ProDoc& doc, std::string& message) {
 
 bool HasUndefinedTeTm(const CZr7ProDoc& doc) {
   return std::any_of(doc.m_stnList.begin(), doc.m_stnList.end(),
-                     [](const CMtStn& s) { return s.m_enabled && s.m_teTmMode == 0; });
+                     [](const CMtStn& s) { return s.m_enabled && s.m_teTmMode == TeTmMode::Undefined; });
 }
 
 }  // namespace
@@ -70,7 +69,7 @@ void CZr7ProDoc::CheckSectionMode() {
 }
 
 void CZr7ProDoc::OnExportEmapXyz() {
-  if (m_nDisplayMode != 8) return;
+  if (m_nDisplayMode != DisplayMode::EmapSection) return;
   FileDialogRequest request;
   request.title = m_imgPrm.m_title;
   request.filter = "XYZ File (*.xyz)|*.xyz|All Files (*.*)|*.*||";
@@ -85,7 +84,7 @@ void CZr7ProDoc::OnExportEmapXyz() {
 }
 
 void CZr7ProDoc::OnEmapDisplaySettings() {
-  if (m_nDisplayMode != 8) return;
+  if (m_nDisplayMode != DisplayMode::EmapSection) return;
   CImgPrm& prm = m_imgPrm;
   CSetImgColorDlg dialog(m_ui);
   prm.GetColorTable(dialog.m_levels, dialog.m_colors);

@@ -9,7 +9,7 @@ void CZr7ProDoc::MapTimeSeriesCommands() {
 }
 
 void CZr7ProDoc::OnSaveRecordToAscii() {
-  if (m_nDisplayMode != 10) return;
+  if (m_nDisplayMode != DisplayMode::TimeSeries) return;
   // Without a record there are no samples for the count the head announces.
   if (!m_tsPlot.HasRecord()) {
     m_ui.Message("No Time Series Record to Save!", MsgButtons::Ok, MsgIcon::Error);

@@ -9,7 +9,7 @@
 #include "libprs/mt/MtStn.h"
 
 std::string MtProcessStnThread(CMtStn& site, const std::vector<TsDatasetItem>& group, const std::string& calFolder,
-                               int32_t refChoice, bool hasHz, double minFreq, bool keepSegments) {
+                               RefChoice refChoice, bool hasHz, double minFreq, bool keepSegments) {
   return site.ProcessTs(group, calFolder, refChoice, hasHz, true, true, keepSegments, minFreq);
 }
 
@@ -19,14 +19,14 @@ bool GroupHasHz(const std::vector<TsDatasetItem>& group) {
   });
 }
 
-int32_t ReprocessRefChoice(const CMtStn& site) {
+RefChoice ReprocessRefChoice(const CMtStn& site) {
   switch (site.m_impRefType) {
-    case 0:
-      if (site.m_rmtHxCoil.empty()) return 4;
-      return site.m_rmtExDipole != 0.0 && site.m_rmtEyDipole != 0.0 ? 5 : 3;
-    case 1: return 0;
-    case 3: return 2;
-    default: return 1;
+    case ImpRefType::Remote:
+      if (site.m_rmtHxCoil.empty()) return RefChoice::RemoteE;
+      return site.m_rmtExDipole != 0.0 && site.m_rmtEyDipole != 0.0 ? RefChoice::RemoteEH : RefChoice::RemoteH;
+    case ImpRefType::LocalH: return RefChoice::LocalH;
+    case ImpRefType::SingleStation: return RefChoice::SingleStation;
+    default: return RefChoice::LocalE;
   }
 }
 

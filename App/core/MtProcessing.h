@@ -11,6 +11,7 @@
 
 #include "libprs/box/BoxListing.h"
 #include "libprs/common/Zr7FileHead.h"
+#include "libprs/mt/MtCodes.h"
 
 class CMtStn;
 
@@ -20,7 +21,7 @@ class CMtStn;
 // error text ("" on success). Touches nothing but site; run it as a CJobPool
 // job, which turns an exception into its error text.
 std::string MtProcessStnThread(CMtStn& site, const std::vector<TsDatasetItem>& group, const std::string& calFolder,
-                               int32_t refChoice, bool hasHz, double minFreq, bool keepSegments);
+                               RefChoice refChoice, bool hasHz, double minFreq, bool keepSegments);
 
 // True when every item of the group has a local file of five channels with
 // an Hz coil: the tipper is processed.
@@ -30,7 +31,7 @@ bool GroupHasHz(const std::vector<TsDatasetItem>& group);
 // its impedance reference type: LocH 0, single station 2, remote by the
 // remote channels the site used (5 remote E and H, 4 remote E, 3 remote H),
 // LocE and anything else 1.
-int32_t ReprocessRefChoice(const CMtStn& site);
+RefChoice ReprocessRefChoice(const CMtStn& site);
 
 // The files of "Process Last MT Site...": the last site's paths when there
 // are any, else localFolder joined with the name of every listed file of the

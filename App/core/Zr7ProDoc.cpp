@@ -52,7 +52,7 @@ void CZr7ProDoc::ResetSettings() {
   m_siteLabelMode = 1;
   m_bMouseEdit = false;
   m_bStaticShiftView = false;
-  m_nDisplayMode = 0;
+  m_nDisplayMode = DisplayMode::SiteCurves;
   m_tipMin = 0.0;
   m_tipMax = 1.0;
   m_depthMin = 1.0;
@@ -152,7 +152,7 @@ bool CZr7ProDoc::HasStackData() const {
 }
 
 bool CZr7ProDoc::IsCurStnStkLoaded() const {
-  return m_nDisplayMode == 0 && m_stackPlot.m_siteIndex == m_curStn && !m_stackPlot.m_savedSegs.empty();
+  return m_nDisplayMode == DisplayMode::SiteCurves && m_stackPlot.m_siteIndex == m_curStn && !m_stackPlot.m_savedSegs.empty();
 }
 
 std::vector<std::string> CZr7ProDoc::GetCurTsFiles() const {
@@ -160,8 +160,8 @@ std::vector<std::string> CZr7ProDoc::GetCurTsFiles() const {
     if (index < 0 || index >= static_cast<int32_t>(list.size())) return {};
     return list[static_cast<size_t>(index)].m_fileNames;
   };
-  if (m_nDisplayMode == 11) return files(m_parList, m_curPar);
-  if (m_nDisplayMode == 12) return files(m_shortList, m_curShort);
+  if (m_nDisplayMode == DisplayMode::ParNoise) return files(m_parList, m_curPar);
+  if (m_nDisplayMode == DisplayMode::ShortNoise) return files(m_shortList, m_curShort);
   return files(m_stnList, m_curStn);
 }
 
@@ -217,13 +217,13 @@ void CZr7ProDoc::ClearSectionData() {
 void CZr7ProDoc::UpdateBarCombos() {
   BarSelection sel;
   if (HasAnyList()) {
-    sel.plotType = (m_nDisplayMode >= 0 && m_nDisplayMode <= 12) ? m_nDisplayMode : -1;
+    sel.plotType = InfoOf(m_nDisplayMode).plotTypeItem ? ToInt(m_nDisplayMode) : -1;
   }
   if (!m_stnList.empty()) {
     if (m_curStn < 0 || m_curStn >= static_cast<int32_t>(m_stnList.size())) m_curStn = 0;
     const CMtStn& s = m_stnList[static_cast<size_t>(m_curStn)];
-    sel.reference = s.m_impRefType;
-    sel.rotation = s.m_rotateType;
+    sel.reference = ToInt(s.m_impRefType);
+    sel.rotation = ToInt(s.m_rotateType);
     sel.layout = m_multiPlot.m_layout;
   }
   if (m_listener) m_listener->OnBarSync(sel);
@@ -234,15 +234,16 @@ void CZr7ProDoc::UpdateAllViews() {
 }
 
 void CZr7ProDoc::RotateAllSites(int32_t type, double angle) {
-  int32_t teTm = 0;
-  if (type == 4) {
-    type = 3;
+  TeTmMode teTm = TeTmMode::Undefined;
+  RotateType rotate = RotateType{type};
+  if (type == kRotateToProfile) {
+    rotate = RotateType::FixStrike;
     angle = m_siteMap.CalcProfileAzimuth();
-    teTm = 1;
+    teTm = TeTmMode::XyIsTm;
   }
   for (CMtStn& s : m_stnList) {
     s.m_teTmMode = teTm;
-    s.RotateImp(type, angle);
+    s.RotateImp(rotate, angle);
     s.m_staticShift[CMtStn::kSsXyFactor] = 1.0;
     s.m_staticShift[CMtStn::kSsYxFactor] = 1.0;
   }

@@ -27,6 +27,7 @@
 
 #include "App/core/AppFolders.h"
 #include "App/core/DocDialogs.h"
+#include "App/core/DisplayMode.h"
 #include "App/core/DocListener.h"
 #include "libprs/box/BoxLink.h"
 #include "libprs/mt/MtStn.h"
@@ -109,10 +110,12 @@ class CZr7ProDoc : public CommandTarget {
   // strike, TE/TM mode 1), any other type uses type and angle (TE/TM mode
   // 0); the XY and YX static-shift factors return to 1.
   void RotateAllSites(int32_t type, double angle);
+  // The choice of RotateAllSites that turns the sites to the profile azimuth.
+  static constexpr int32_t kRotateToProfile = 4;
 
   // --- Section display modes (DocSection.cpp) ---
   // Mode 8 (EMAP section) and 13 to 24 (section quantities).
-  static bool IsSectionMode(int32_t mode) { return mode == 8 || (mode >= 13 && mode <= 24); }
+  static bool IsSectionMode(DisplayMode mode) { return InfoOf(mode).section; }
   // False when a section cannot be drawn: the sites lie at fewer than two
   // distinct positions (sites closer than m_maxGpsErr count once), or in the
   // TE/TM modes 19 to 24 an enabled site's TE/TM mode is undefined.
@@ -329,7 +332,7 @@ class CZr7ProDoc : public CommandTarget {
   bool m_bMouseEdit = false;
   bool m_bStaticShiftView = false;
   int32_t m_nFileVersion = 1;
-  int32_t m_nDisplayMode = 0;
+  DisplayMode m_nDisplayMode = DisplayMode::SiteCurves;
 
   // Display ranges, in the order of the project file.
   double m_tipMin = 0.0;

@@ -56,7 +56,7 @@ void DrawTipperPolars(CZr7ProDoc& doc, Dc& dc, const DcRect& client) {
     double strike = 0.0;
     double error = 0.0;
     rec.m_crossPow.GetTipperStrike(strike, error, site->m_tipRefType, rec.m_angle);
-    page.m_diagrams.emplace_back(rec.m_freq, rec.m_angle, strike, rec.m_crossPow.CalcTipper(2),
+    page.m_diagrams.emplace_back(rec.m_freq, rec.m_angle, strike, rec.m_crossPow.CalcTipper(ImpRefType::LocalE),
                                  rec.m_bTipper);
   }
   page.m_siteEnabled = site->m_enabled;
@@ -68,32 +68,32 @@ void DrawTipperPolars(CZr7ProDoc& doc, Dc& dc, const DcRect& client) {
 void CZr7ProView::OnDraw(Dc& dc, const DcRect& client) {
   CZr7ProDoc& doc = m_doc;
   doc.m_statusHint.clear();
-  const int32_t mode = doc.m_nDisplayMode;
+  const DisplayMode mode = doc.m_nDisplayMode;
   // A profile drag ends without effect when the map is left.
-  if (m_profileDrag && mode != 9) m_bDragging = m_profileDrag = false;
+  if (m_profileDrag && mode != DisplayMode::SiteMap) m_bDragging = m_profileDrag = false;
   switch (mode) {
-    case 0:
+    case DisplayMode::SiteCurves:
       DrawSiteCurves(dc, client);
       break;
-    case 1:
+    case DisplayMode::ImpedancePolars:
       DrawImpedancePolars(doc, dc, client);
       break;
-    case 2:
+    case DisplayMode::TipperCurves:
       DrawTipperCurves(doc, dc, client);
       break;
-    case 3:
+    case DisplayMode::TipperPolars:
       DrawTipperPolars(doc, dc, client);
       break;
-    case 4:
-    case 5:
-    case 6:
-    case 7:
+    case DisplayMode::MultiRho:
+    case DisplayMode::MultiPhase:
+    case DisplayMode::MultiBostick:
+    case DisplayMode::MultiStrike:
       DrawMultiSite(dc, client, mode);
       break;
-    case 9:
+    case DisplayMode::SiteMap:
       DrawSiteMap(dc, client);
       break;
-    case 10:
+    case DisplayMode::TimeSeries:
       if (doc.m_tsPlot.HasRecord()) {
         CTsPlot& ts = doc.m_tsPlot;
         ts.PrepareDC(dc);
@@ -105,16 +105,16 @@ void CZr7ProView::OnDraw(Dc& dc, const DcRect& client) {
       }
       if (!doc.m_bPlaying && m_host) m_host->KillTimer(kPlayTimer);
       break;
-    case 11:
+    case DisplayMode::ParNoise:
       DrawParNoise(dc, client);
       break;
-    case 12:
+    case DisplayMode::ShortNoise:
       DrawShortNoise(dc, client);
       break;
-    case 25:
+    case DisplayMode::PhaseResponse:
       doc.m_phasePlot.Draw(dc, client);
       break;
-    case 100:
+    case DisplayMode::StaticShiftRef:
       if (!doc.m_stnList.empty()) {
         doc.m_ssFrame.DrawStaticShift(dc, client, doc.m_stnList, doc.m_ssRef0, doc.m_ssRef1, doc.m_ssRef2,
                                       doc.m_rhoMin, doc.m_rhoMax);
@@ -189,19 +189,22 @@ void CZr7ProView::DrawShortNoise(Dc& dc, const DcRect& client) {
   page.Draw(dc, client);
 }
 
-void CZr7ProView::DrawMultiSite(Dc& dc, const DcRect& client, int32_t mode) {
+void CZr7ProView::DrawMultiSite(Dc& dc, const DcRect& client, DisplayMode mode) {
   CZr7ProDoc& doc = m_doc;
   CMultiSitePlot& page = doc.m_multiPlot;
-  // Kinds 0 resistivity, 1 phase, 3 Bostick, 4 strike for modes 4 to 7 (the
-  // fill keeps the kind); the YX phase is shown in the XY quadrant unless the
-  // phase axis reaches below -90 degrees.
-  const int32_t kind = mode == 4 ? 0 : mode == 5 ? 1 : mode == 6 ? 3 : 4;
-  page.Fill(doc.m_stnList, kind, doc.m_bStaticShiftView, mode != 5 || doc.m_phaseMin >= -90.0);
-  page.m_xMin = kind == 3 ? doc.m_depthMin : doc.m_freqMin;
-  page.m_xMax = kind == 3 ? doc.m_depthMax : doc.m_freqMax;
-  page.m_yMin = kind == 1 ? doc.m_phaseMin : kind == 4 ? -180.0 : doc.m_rhoMin;
-  page.m_yMax = kind == 1 ? doc.m_phaseMax : kind == 4 ? 180.0 : doc.m_rhoMax;
-  page.m_fitData = kind != 4 && doc.m_bAutoRange;
+  // The curve kind of each multi-site mode (the fill keeps the kind); the YX
+  // phase is shown in the XY quadrant unless the phase axis reaches below -90
+  // degrees.
+  const int32_t kind = mode == DisplayMode::MultiRho       ? CMultiSitePlot::kRho
+                       : mode == DisplayMode::MultiPhase   ? CMultiSitePlot::kPhase
+                       : mode == DisplayMode::MultiBostick ? CMultiSitePlot::kBostick
+                                                           : CMultiSitePlot::kStrike;
+  page.Fill(doc.m_stnList, kind, doc.m_bStaticShiftView, mode != DisplayMode::MultiPhase || doc.m_phaseMin >= -90.0);
+  page.m_xMin = kind == CMultiSitePlot::kBostick ? doc.m_depthMin : doc.m_freqMin;
+  page.m_xMax = kind == CMultiSitePlot::kBostick ? doc.m_depthMax : doc.m_freqMax;
+  page.m_yMin = kind == CMultiSitePlot::kPhase ? doc.m_phaseMin : kind == CMultiSitePlot::kStrike ? -180.0 : doc.m_rhoMin;
+  page.m_yMax = kind == CMultiSitePlot::kPhase ? doc.m_phaseMax : kind == CMultiSitePlot::kStrike ? 180.0 : doc.m_rhoMax;
+  page.m_fitData = kind != CMultiSitePlot::kStrike && doc.m_bAutoRange;
   page.Draw(dc, client);
 }
 
@@ -217,7 +220,7 @@ void CZr7ProView::DrawSection(Dc& dc, const DcRect& client) {
     return;
   }
   doc.OnSitesChanged();
-  if (doc.m_nDisplayMode == 8) {
+  if (doc.m_nDisplayMode == DisplayMode::EmapSection) {
     const int32_t azimuth = doc.m_siteMap.CalcProfileAzimuth();
     // The builder reports no error of its own; a message could not be shown
     // from inside painting anyway.
@@ -227,7 +230,7 @@ void CZr7ProView::DrawSection(Dc& dc, const DcRect& client) {
     return;
   }
   // No image parameters exist for the section quantities: the site map shows instead.
-  doc.m_nDisplayMode = 9;
+  doc.m_nDisplayMode = DisplayMode::SiteMap;
   doc.UpdateBarCombos();
   Invalidate();
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "App/core/DisplayMode.h"
 #include "platform/dc/Dc.h"
 #include "platform/qt/CommandMap.h"
 
@@ -156,7 +157,7 @@ class CZr7ProView : public CommandTarget {
  private:
   // Drawing of the display modes.
   void DrawSiteCurves(Dc& dc, const DcRect& client);
-  void DrawMultiSite(Dc& dc, const DcRect& client, int32_t mode);
+  void DrawMultiSite(Dc& dc, const DcRect& client, DisplayMode mode);
   // The noise pages of the current parallel and short-circuit tests.
   void DrawParNoise(Dc& dc, const DcRect& client);
   void DrawShortNoise(Dc& dc, const DcRect& client);

@@ -23,10 +23,7 @@ void StepIndex(int32_t& index, size_t size, int step) {
 
 // The modes whose right click exports the section and whose double click
 // opens its display settings (both commands act in mode 8 only).
-bool TakesSectionClicks(int32_t mode) {
-  return mode == 8 || (mode >= 13 && mode <= 24) || mode == 1000 || (mode >= 1003 && mode <= 1014) ||
-         mode == 2000 || (mode >= 2003 && mode <= 2014);
-}
+bool TakesSectionClicks(DisplayMode mode) { return InfoOf(mode).sectionClicks; }
 
 // What an edit click can change in a site's records.
 struct PointState {
@@ -43,6 +40,11 @@ std::vector<PointState> EditState(const std::vector<CMtStn>& sites) {
     }
   }
   return state;
+}
+
+// The curve kind of the editable multi-site pages: resistivity or phase.
+int32_t MultiSiteKind(DisplayMode mode) {
+  return mode == DisplayMode::MultiRho ? CMultiSitePlot::kRho : CMultiSitePlot::kPhase;
 }
 
 DcRect SpanRect(DcPoint a, DcPoint b) {
@@ -63,26 +65,37 @@ void CZr7ProView::MapCommands() {
   const auto tsOpen = [&doc] { return doc.m_tsPlot.IsFileOpen(); };
   OnCommand(Cmd::MouseEdit, [this] { OnMouseEdit(); });
   OnUpdate(Cmd::MouseEdit, [&doc, sites, stacks](CmdUI& ui) {
-    const int32_t m = doc.m_nDisplayMode;
-    ui.Enable(m == 200 ? stacks()
-                       : (sites() && (m == 0 || m == 2 || m == 4 || m == 5 || m == 9)) ||
-                             (!doc.m_parList.empty() && m == 11));
+    using enum DisplayMode;
+    const DisplayMode m = doc.m_nDisplayMode;
+    ui.Enable(m == StackEdit ? stacks()
+                             : (sites() && (m == SiteCurves || m == TipperCurves || IsEditableMultiSite(m) ||
+                                            m == SiteMap)) ||
+                                   (!doc.m_parList.empty() && m == ParNoise));
     ui.SetCheck(doc.m_bMouseEdit);
   });
   OnCommand(Cmd::PlayTs, [this] { OnPlayTs(); });
   OnUpdate(Cmd::PlayTs, [&doc, sites, stacks, tsOpen](CmdUI& ui) {
-    const int32_t m = doc.m_nDisplayMode;
-    ui.Enable(m == 200 ? stacks() : m == 10 ? tsOpen() : (m == 0 || m == 2 || m == 9) && sites());
+    using enum DisplayMode;
+    const DisplayMode m = doc.m_nDisplayMode;
+    ui.Enable(m == StackEdit    ? stacks()
+              : m == TimeSeries ? tsOpen()
+                                : (m == SiteCurves || m == TipperCurves || m == SiteMap) && sites());
   });
   OnCommand(Cmd::ToggleEnable, [this] { OnToggleEnable(); });
   OnUpdate(Cmd::ToggleEnable, [&doc, sites, stacks, tsOpen](CmdUI& ui) {
-    const int32_t m = doc.m_nDisplayMode;
-    ui.Enable(m == 200 ? stacks() : m == 10 ? tsOpen() : sites() && (m == 0 || m == 1));
+    using enum DisplayMode;
+    const DisplayMode m = doc.m_nDisplayMode;
+    ui.Enable(m == StackEdit    ? stacks()
+              : m == TimeSeries ? tsOpen()
+                                : sites() && (m == SiteCurves || m == ImpedancePolars));
   });
   OnCommand(Cmd::SwitchDisplay, [this] { OnSwitchDisplay(); });
   OnUpdate(Cmd::SwitchDisplay, [&doc, sites, stacks, tsOpen](CmdUI& ui) {
-    const int32_t m = doc.m_nDisplayMode;
-    ui.Enable(m == 200 ? stacks() : m == 10 ? tsOpen() : ((m >= 0 && m <= 3) || m == 9) && sites());
+    using enum DisplayMode;
+    const DisplayMode m = doc.m_nDisplayMode;
+    ui.Enable(m == StackEdit    ? stacks()
+              : m == TimeSeries ? tsOpen()
+                                : (InfoOf(m).sitePage || m == SiteMap) && sites());
   });
 }
 
@@ -90,13 +103,13 @@ void CZr7ProView::MapCommands() {
 
 void CZr7ProView::OnKeyDown(int vk) {
   CZr7ProDoc& doc = m_doc;
-  const int32_t mode = doc.m_nDisplayMode;
+  const DisplayMode mode = doc.m_nDisplayMode;
   const auto stepList = [this, vk](int32_t& index, size_t size) {
     if (size == 0 || (vk != Vk::Back && vk != Vk::Return)) return;
     StepIndex(index, size, vk == Vk::Back ? -1 : 1);
     Invalidate();
   };
-  if (mode >= 0 && mode <= 3) {
+  if (InfoOf(mode).sitePage) {
     if (doc.m_stnList.empty()) return;
     switch (vk) {
       case Vk::Back:
@@ -105,7 +118,7 @@ void CZr7ProView::OnKeyDown(int vk) {
         break;
       case Vk::Escape:
       case Vk::Home:
-        doc.m_nDisplayMode = 9;
+        doc.m_nDisplayMode = DisplayMode::SiteMap;
         Invalidate();
         break;
       case Vk::Z:
@@ -115,12 +128,12 @@ void CZr7ProView::OnKeyDown(int vk) {
       default:
         break;
     }
-  } else if (mode == 9) {
+  } else if (mode == DisplayMode::SiteMap) {
     // Pans step by a tenth of the map within -1 to 1, tested before the step.
     CSiteMapPlot& map = doc.m_siteMap;
     switch (vk) {
       case Vk::Escape:
-        doc.m_nDisplayMode = 0;
+        doc.m_nDisplayMode = DisplayMode::SiteCurves;
         break;
       case Vk::Home:
         map.m_panEast = map.m_panNorth = 0.0;
@@ -142,18 +155,19 @@ void CZr7ProView::OnKeyDown(int vk) {
         return;
     }
     Invalidate();
-  } else if (mode == 10) {
+  } else if (mode == DisplayMode::TimeSeries) {
     OnTsKey(vk);
-  } else if (mode == 11) {
+  } else if (mode == DisplayMode::ParNoise) {
     stepList(doc.m_curPar, doc.m_parList.size());
-  } else if (mode == 12) {
+  } else if (mode == DisplayMode::ShortNoise) {
     stepList(doc.m_curShort, doc.m_shortList.size());
-  } else if ((mode >= 13 && mode <= 24) || (mode >= 1000 && mode <= 1014)) {
+  } else if (IsSectionQuantity(mode) || (mode >= DisplayMode::FirstUndrawn && mode <= DisplayMode::LastUndrawn)) {
     // The section quantities, and the modes 1000 to 1014 that nothing draws.
     if (vk != Vk::Back && vk != Vk::Return) return;
-    const int32_t first = mode <= 24 ? 13 : 1000;
-    const int32_t last = mode <= 24 ? 24 : 1014;
-    const int32_t next = std::clamp(mode + (vk == Vk::Return ? 1 : -1), first, last);
+    const bool quantity = IsSectionQuantity(mode);
+    const int32_t first = ToInt(quantity ? DisplayMode::FirstSectionQuantity : DisplayMode::FirstUndrawn);
+    const int32_t last = ToInt(quantity ? DisplayMode::LastSectionQuantity : DisplayMode::LastUndrawn);
+    const DisplayMode next{std::clamp(ToInt(mode) + (vk == Vk::Return ? 1 : -1), first, last)};
     if (next != mode) {
       doc.m_nDisplayMode = next;
       doc.CheckSectionMode();
@@ -163,7 +177,7 @@ void CZr7ProView::OnKeyDown(int vk) {
 }
 
 void CZr7ProView::OnChar(int ch) {
-  if (m_doc.m_nDisplayMode != 9) {
+  if (m_doc.m_nDisplayMode != DisplayMode::SiteMap) {
     // The time-series window halves or doubles, whatever page is shown.
     CTsPlot& ts = m_doc.m_tsPlot;
     if (ts.IsFileOpen() && (ch == '+' || ch == '-') && ts.ScaleWindow(ch == '+' ? 0.5 : 2.0)) Invalidate();
@@ -189,19 +203,20 @@ void CZr7ProView::EditPage(CMtStn* const* pageSite, Click click) {
 }
 
 void CZr7ProView::OnLButtonDown(unsigned flags, DcPoint p) {
-  const int32_t mode = m_doc.m_nDisplayMode;
+  using enum DisplayMode;
+  const DisplayMode mode = m_doc.m_nDisplayMode;
   const bool edit = m_doc.m_bMouseEdit;
-  if (mode == 0 && edit) {
+  if (mode == SiteCurves && edit) {
     EditPage(&m_doc.m_curvePlot.m_site, [&](Dc& dc) { m_doc.m_curvePlot.OnLButtonDown(dc, p); });
-  } else if (mode == 2 && edit) {
+  } else if (mode == TipperCurves && edit) {
     EditPage(&m_doc.m_tipperPlot.m_pSite, [&](Dc& dc) { m_doc.m_tipperPlot.OnLButtonDown(dc, p); });
-  } else if ((mode == 4 || mode == 5) && edit) {
-    EditPage(nullptr, [&](Dc& dc) { m_doc.m_multiPlot.OnLButtonDown(dc, p, mode - 4); });
-  } else if (mode == 9) {
+  } else if (IsEditableMultiSite(mode) && edit) {
+    EditPage(nullptr, [&](Dc& dc) { m_doc.m_multiPlot.OnLButtonDown(dc, p, MultiSiteKind(mode)); });
+  } else if (mode == SiteMap) {
     SiteMapLeftClick(flags, p);
-  } else if (mode == 10) {
+  } else if (mode == TimeSeries) {
     OnPlayTs();
-  } else if (mode == 11 && edit) {
+  } else if (mode == ParNoise && edit) {
     EditParNoise(p);
   }
 }
@@ -224,17 +239,18 @@ void CZr7ProView::EditParNoise(DcPoint p) {
 }
 
 void CZr7ProView::OnRButtonDown(unsigned /*flags*/, DcPoint p) {
-  const int32_t mode = m_doc.m_nDisplayMode;
-  if (mode == 0) {
+  using enum DisplayMode;
+  const DisplayMode mode = m_doc.m_nDisplayMode;
+  if (mode == SiteCurves) {
     if (m_doc.m_bMouseEdit) {
       EditPage(&m_doc.m_curvePlot.m_site, [&](Dc& dc) { m_doc.m_curvePlot.OnRButtonDown(dc, p); });
     }
-  } else if (mode == 4 || mode == 5) {
+  } else if (IsEditableMultiSite(mode)) {
     // The exchange of XY and YX acts also without the edit flag.
     EditPage(nullptr, [&](Dc& dc) { m_doc.m_multiPlot.OnRButtonDown(dc, p); });
-  } else if (mode == 9) {
+  } else if (mode == SiteMap) {
     SiteMapRightClick(p);
-  } else if (mode == 10) {
+  } else if (mode == TimeSeries) {
     OnPlayTs();
   } else if (TakesSectionClicks(mode)) {
     m_doc.Execute(Cmd::ExportEmapXyz);
@@ -262,7 +278,7 @@ void CZr7ProView::SiteMapRightClick(DcPoint p) {
   const int32_t site = map.HitTest(p, false);
   if (site < 0) return;
   m_doc.m_curStn = site;
-  m_doc.m_nDisplayMode = 0;
+  m_doc.m_nDisplayMode = DisplayMode::SiteCurves;
   m_doc.UpdateBarCombos();
   Invalidate();
 }
@@ -300,12 +316,12 @@ void CZr7ProView::EndProfileDrag(unsigned flags, DcPoint p) {
 }
 
 void CZr7ProView::OnLButtonDblClk(unsigned /*flags*/, DcPoint p) {
-  const int32_t mode = m_doc.m_nDisplayMode;
+  const DisplayMode mode = m_doc.m_nDisplayMode;
   const bool edit = m_doc.m_bMouseEdit;
-  if (mode == 0 && edit) {
+  if (mode == DisplayMode::SiteCurves && edit) {
     EditPage(&m_doc.m_curvePlot.m_site, [&](Dc& dc) { m_doc.m_curvePlot.OnLButtonDblClk(dc, p); });
-  } else if ((mode == 4 || mode == 5) && edit) {
-    EditPage(nullptr, [&](Dc& dc) { m_doc.m_multiPlot.OnLButtonDblClk(dc, p, mode - 4); });
+  } else if (IsEditableMultiSite(mode) && edit) {
+    EditPage(nullptr, [&](Dc& dc) { m_doc.m_multiPlot.OnLButtonDblClk(dc, p, MultiSiteKind(mode)); });
   } else if (TakesSectionClicks(mode)) {
     m_doc.Execute(Cmd::EmapDisplaySettings);
   }
@@ -355,7 +371,7 @@ void CZr7ProView::OnRButtonUp(unsigned /*flags*/, DcPoint p) {
 // --- Playback ---
 
 void CZr7ProView::OnTimer(int id) {
-  if (id != kPlayTimer || m_doc.m_nDisplayMode != 10) return;
+  if (id != kPlayTimer || m_doc.m_nDisplayMode != DisplayMode::TimeSeries) return;
   // The next record; at the last one nothing more is read. Errors are not shown.
   CZr7TsFile& file = m_doc.m_tsPlot.File();
   file.ReadRecord(file.m_curRec + 1);
@@ -371,7 +387,7 @@ void CZr7ProView::StopPlayback() {
 
 void CZr7ProView::OnPlayTs() {
   CZr7ProDoc& doc = m_doc;
-  if (doc.m_nDisplayMode != 10) {
+  if (doc.m_nDisplayMode != DisplayMode::TimeSeries) {
     Invalidate();
     return;
   }
@@ -385,12 +401,12 @@ void CZr7ProView::OnPlayTs() {
 
 void CZr7ProView::OnSwitchDisplay() {
   CZr7ProDoc& doc = m_doc;
-  const int32_t mode = doc.m_nDisplayMode;
-  if ((mode >= 0 && mode <= 3) || mode == 9) {
-    doc.m_nDisplayMode = mode == 9 ? 0 : 9;
+  const DisplayMode mode = doc.m_nDisplayMode;
+  if (InfoOf(mode).sitePage || mode == DisplayMode::SiteMap) {
+    doc.m_nDisplayMode = mode == DisplayMode::SiteMap ? DisplayMode::SiteCurves : DisplayMode::SiteMap;
     doc.UpdateBarCombos();
     Invalidate();
-  } else if (mode == 10) {
+  } else if (mode == DisplayMode::TimeSeries) {
     // Time view and spectrum view.
     doc.m_tsPlot.m_viewKind = doc.m_tsPlot.m_viewKind == 0 ? 1 : 0;
     Invalidate();
@@ -412,11 +428,11 @@ void CZr7ProView::OnToggleEnable() {
   CZr7ProDoc& doc = m_doc;
   // The pages are filled for the document as it is now.
   if (m_host) m_host->UpdateBuffer();
-  if (doc.m_nDisplayMode == 0) {
+  if (doc.m_nDisplayMode == DisplayMode::SiteCurves) {
     ToggleSiteEnable(doc.m_curvePlot.m_siteEnabled, doc.m_curvePlot.m_site);
-  } else if (doc.m_nDisplayMode == 1) {
+  } else if (doc.m_nDisplayMode == DisplayMode::ImpedancePolars) {
     ToggleSiteEnable(doc.m_polarPlot.m_siteEnabled, doc.m_polarPlot.m_site);
-  } else if (doc.m_nDisplayMode == 10) {
+  } else if (doc.m_nDisplayMode == DisplayMode::TimeSeries) {
     StopPlayback();
     doc.m_tsPlot.ToggleRecord();
     Invalidate();

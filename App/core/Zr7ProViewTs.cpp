@@ -52,10 +52,10 @@ bool CZr7ProView::OpenTsInDisplay(const std::string& path) {
   CTsPlot& ts = m_doc.m_tsPlot;
   ts.Reset({}, 1.0);
   if (!ts.OpenTsFile(path)) {
-    if (m_doc.m_nDisplayMode == 10) Invalidate();  // the closed file's record goes
+    if (m_doc.m_nDisplayMode == DisplayMode::TimeSeries) Invalidate();  // the closed file's record goes
     return false;
   }
-  m_doc.m_nDisplayMode = 10;
+  m_doc.m_nDisplayMode = DisplayMode::TimeSeries;
   ts.File().ReadRecord(ts.File().m_curRec + 1);
   Invalidate();
   return true;

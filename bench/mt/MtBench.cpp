@@ -49,7 +49,7 @@ void BM_CalcImpedance(benchmark::State& state) {
   CCrossPow total;
   std::vector<CCrossPow> segments;
   CalcSegCrossPow(total, segments, RandomSpectra(500, rng), 0, 1);
-  for (auto _ : state) benchmark::DoNotOptimize(total.CalcImpedance(true, 0));
+  for (auto _ : state) benchmark::DoNotOptimize(total.CalcImpedance(true, ImpRefType{0}));
 }
 BENCHMARK(BM_CalcImpedance);
 
@@ -61,7 +61,7 @@ void BM_RobustStack(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<CCrossPow> list = segments;
     std::mt19937 order(4);
-    benchmark::DoNotOptimize(RobustStackCrossPow(list, &total, 0, 0.2, 0.9, 0.8, 20.0, order));
+    benchmark::DoNotOptimize(RobustStackCrossPow(list, &total, ImpRefType::Remote, 0.2, 0.9, 0.8, 20.0, order));
   }
 }
 BENCHMARK(BM_RobustStack)->Arg(100)->Arg(1000);

@@ -37,7 +37,7 @@ bool ToEdiFile(const CMtStn& site, CEdiFile& edi, const std::string& path) {
   edi.m_rmtHxId = site.m_rmtHxCoil;
   edi.m_rmtHyId = site.m_rmtHyCoil;
   edi.m_azimuth = site.m_azimuth;
-  edi.m_refCode = site.m_impRefType;
+  edi.m_refCode = ToInt(site.m_impRefType);
   edi.m_maxMeas = (site.m_rmtLat != 0.0 && site.m_rmtLon != 0.0) ? 7 : !site.m_hzCoil.empty() ? 5 : 4;
 
   FillEdiFreqs(site, edi.m_freqs, edi.m_rotAngles, edi.m_rhoFlags, edi.m_phsFlags);
@@ -96,7 +96,7 @@ void FromEdiFile(CMtStn& site, const CEdiFile& edi) {
   site.m_rmtHxCoil = edi.m_rmtHxId;
   site.m_rmtHyCoil = edi.m_rmtHyId;
   site.m_azimuth = edi.m_azimuth;
-  site.m_impRefType = edi.m_refCode;
+  site.m_impRefType = static_cast<ImpRefType>(edi.m_refCode);
 
   site.m_freqs.clear();
   if (!edi.m_spectra.empty()) {
@@ -116,9 +116,9 @@ void FromEdiFile(CMtStn& site, const CEdiFile& edi) {
     const bool xyOnly = std::all_of(edi.m_impedances.begin(), edi.m_impedances.end(), [](const CImpTensor& z) {
       return z.Zyx.real() == 0.0 && z.Zyx.imag() == 0.0;
     });
-    if (xyOnly) site.m_impRefType = 8;
+    if (xyOnly) site.m_impRefType = ImpRefType::XyOnly;
   }
-  site.m_teTmMode = 0;
+  site.m_teTmMode = TeTmMode::Undefined;
   site.m_staticShift[CMtStn::kSsXyFactor] = 1.0;
   site.m_staticShift[CMtStn::kSsYxFactor] = 1.0;
 }

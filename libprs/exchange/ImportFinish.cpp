@@ -23,7 +23,7 @@ void CalcAutoPlotRange(const std::vector<CMtStn>& sites, double& freqMin, double
       highFreq = std::max(highFreq, f.m_freq);
       double rho = 0.0;
       if (f.GetRhoXy(rho, nullptr, site.m_impRefType, 1.0)) addRho(rho);
-      if (site.m_impRefType != 8 && f.GetRhoYx(rho, nullptr, site.m_impRefType, 1.0)) addRho(rho);
+      if (site.m_impRefType != ImpRefType::XyOnly && f.GetRhoYx(rho, nullptr, site.m_impRefType, 1.0)) addRho(rho);
     }
   }
   if (lowFreq > 0.0) freqMin = std::pow(10.0, std::floor(std::log10(lowFreq)));

@@ -174,9 +174,9 @@ void FromUsfSounding(CMtStn& site, const CUsfSounding& sounding) {
   site.m_rmtHxCoil.clear();
   site.m_rmtHyCoil.clear();
   site.m_azimuth = sounding.m_azimuth;
-  site.m_teTmMode = 1;
+  site.m_teTmMode = TeTmMode::XyIsTm;
   site.m_staticShift[CMtStn::kSsXyFactor] = sounding.m_static;
-  site.m_impRefType = 8;
+  site.m_impRefType = ImpRefType::XyOnly;
 
   site.m_freqs.clear();
   for (const CUsfRow& row : sounding.m_rows) {

@@ -83,8 +83,8 @@ bool ParseZr6IndexLine(CMtStn& site, const std::string& indexPath, const std::st
   site.m_rmtExDipole = site.m_rmtEyDipole = 0.0;
   site.m_rmtHxCoil.clear();
   site.m_rmtHyCoil.clear();
-  site.m_impRefType = 3;
-  site.m_teTmMode = 1;
+  site.m_impRefType = ImpRefType::SingleStation;
+  site.m_teTmMode = TeTmMode::XyIsTm;
   site.m_staticShift[CMtStn::kSsXyFactor] = 1.0;
   return ReadZr6DataFile(site, dataPath, error);
 }

@@ -94,7 +94,7 @@ class CCrossPow {
   // elements when asked for. A singular reference (determinant exactly 0)
   // gives the single-station estimate. The stack's weight is its degrees of
   // freedom; a rejected segment counts with its former weight.
-  CImpTensor CalcImpedance(bool withVariances, int refType) const;
+  CImpTensor CalcImpedance(bool withVariances, ImpRefType refType) const;
   // Single-station estimate: each off-diagonal element is the mean of the
   // estimates predicted from H and from E; the error measure
   // 100 |Z_E - Z_H| / w goes where the variance would be. An element whose
@@ -105,17 +105,17 @@ class CCrossPow {
   void CalcSingleStationYx(std::complex<double>& zyx, double& err) const;
   // Tipper for the reference type (types other than 1 and 2 use Rx, Ry),
   // variances always computed; a singular reference gives a zero tipper.
-  TipperResult CalcTipper(int refType) const;
+  TipperResult CalcTipper(ImpRefType refType) const;
 
   // Building blocks of the estimates and their error model.
   // F = |det|^2 of the reference system.
-  double GetRefDetPower(int refType) const;
+  double GetRefDetPower(ImpRefType refType) const;
   // C and D: the quadratic forms of the reference that scale the variances
   // of the elements predicted from Hx (C) and from Hy (D).
-  double GetRefQuadX(int refType) const;
-  double GetRefQuadY(int refType) const;
+  double GetRefQuadX(ImpRefType refType) const;
+  double GetRefQuadY(ImpRefType refType) const;
   // X: the form that scales the covariance of the two elements of one row.
-  std::complex<double> GetRefQuadXY(int refType) const;
+  std::complex<double> GetRefQuadXY(ImpRefType refType) const;
   // Residual powers of Ex and Ey after prediction from the local H (A, B) and
   // their cross power (Rxy), for a given tensor.
   double GetResidualEx(const CImpTensor& z) const;
@@ -127,13 +127,13 @@ class CCrossPow {
   // are 2|g_k|^2, the pair coefficients K = 2 g_k conj(g_l) in the pair order
   // (xx,xy) (xx,yx) (xx,yy) (xy,yx) (xy,yy) (yx,yy), and s the outer factor.
   // Returns sqrt|s^2 V|.
-  double ImpedanceError(const CImpTensor& z, int refType, double cxx, double cxy, double cyx,
+  double ImpedanceError(const CImpTensor& z, ImpRefType refType, double cxx, double cxy, double cyx,
                         double cyy, std::complex<double> k1, std::complex<double> k2,
                         std::complex<double> k3, std::complex<double> k4,
                         std::complex<double> k5, std::complex<double> k6, double s) const;
   // The same for a quantity computed from a tipper: weights a (Tx), b (Ty),
   // coefficient K of the pair, outer factor s.
-  double TipperError(const TipperResult& t, int refType, double a, double b,
+  double TipperError(const TipperResult& t, ImpRefType refType, double a, double b,
                      std::complex<double> k, double s) const;
 
   // ----- Rotation, strike, skew and beta --------------------------------------
@@ -151,40 +151,40 @@ class CCrossPow {
   // original-axis angle, 1 and 2 the Swift strike making Zxy or Zyx the
   // larger, 3 the fixed angle, 4 the current angle + 90; any other keeps the
   // current direction.
-  double RotateByType(int rotateType, int refType, double origAngle, double fixedAngle,
+  double RotateByType(RotateType rotateType, ImpRefType refType, double origAngle, double fixedAngle,
                       double currentAngle);
   // Swift's skew |Zxx + Zyy| / |Zxy - Zyx| of the estimate (0 when the
   // denominator is 0), with its error when asked for.
-  double GetSkew(double* error, int refType) const;
+  double GetSkew(double* error, ImpRefType refType) const;
   // Beta (ellipticity at the Swift angle) of the estimate, with its error.
-  double GetBeta(double* error, int refType) const;
+  double GetBeta(double* error, ImpRefType refType) const;
   // Error in degrees of the Swift strike of the estimate.
-  double GetStrikeError(int refType) const;
+  double GetStrikeError(ImpRefType refType) const;
 
   // ----- Result quantities ----------------------------------------------------
   // Apparent resistivity 0.2 |Z|^2 s / f (ohm-metres) of Zxy or Zyx of the
   // estimate; 0 when f is 0. The error (when asked for) is not scaled by s.
-  double CalcRhoXy(double* error, int refType, double factor, double freq) const;
-  double CalcRhoYx(double* error, int refType, double factor, double freq) const;
+  double CalcRhoXy(double* error, ImpRefType refType, double factor, double freq) const;
+  double CalcRhoYx(double* error, ImpRefType refType, double factor, double freq) const;
   // Impedance phases in degrees (atan2, -180 to 180); with negate the phase of
   // -Zyx (the YX phase brought from the third into the first quadrant).
-  double GetPhaseXy(double* error, int refType) const;
-  double GetPhaseYx(double* error, int refType, bool negate) const;
+  double GetPhaseXy(double* error, ImpRefType refType) const;
+  double GetPhaseYx(double* error, ImpRefType refType, bool negate) const;
 
   // Tipper quantities for plots; each works on a rotated copy, the stack is
   // never changed. Magnitude sqrt(|Tx|^2 + |Ty|^2) in the measurement axes,
   // always with the local-E reference (the integer is not used).
-  void GetTipperMag(double& magnitude, double& error, int unused, double angle) const;
+  void GetTipperMag(double& magnitude, double& error, ImpRefType unused, double angle) const;
   // Phases of Tx and Ty (degrees, folded into [-90, 90]) with the stack turned
   // from one angle to another.
-  void GetTipperPhase(double& phaseX, double& errorX, double& phaseY, double& errorY, int refType,
+  void GetTipperPhase(double& phaseX, double& errorX, double& phaseY, double& errorY, ImpRefType refType,
                       double fromAngle, double toAngle) const;
   // Mean of the two phases weighted by |Tx|^2 and |Ty|^2, in the measurement
   // axes, folded into [-90, 90].
-  void GetTipperMeanPhase(double& phase, double& error, int refType, double angle) const;
+  void GetTipperMeanPhase(double& phase, double& error, ImpRefType refType, double angle) const;
   // Tipper strike in the measurement axes, folded into [-90, 90]; also
   // returned.
-  double GetTipperStrike(double& strike, double& error, int refType, double angle) const;
+  double GetTipperStrike(double& strike, double& error, ImpRefType refType, double angle) const;
 
   std::vector<std::vector<double>> Matrix;
   double Weight = 0.0;

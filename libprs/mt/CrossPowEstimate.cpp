@@ -33,10 +33,10 @@ struct RefPair {
 
 // Reference channels of a reference type; the single-station type 3 and any
 // unknown type use the remote pair (the tipper has no single-station form).
-RefPair RefChannels(int refType) {
+RefPair RefChannels(ImpRefType refType) {
   switch (refType) {
-    case 1: return {kHx, kHy};
-    case 2: return {kEx, kEy};
+    case ImpRefType::LocalH: return {kHx, kHy};
+    case ImpRefType::LocalE: return {kEx, kEy};
     default: return {kRx, kRy};
   }
 }
@@ -82,7 +82,7 @@ void CCrossPow::CalcSingleStation(cplx& zxy, double& errXy, cplx& zyx, double& e
   CalcSingleStationYx(zyx, errYx);
 }
 
-double CCrossPow::GetRefDetPower(int refType) const {
+double CCrossPow::GetRefDetPower(ImpRefType refType) const {
   return std::norm(RefDet(*this, RefChannels(refType)));
 }
 
@@ -101,15 +101,15 @@ double RefQuad(const CCrossPow& cp, int h, RefPair r) {
 
 }  // namespace
 
-double CCrossPow::GetRefQuadX(int refType) const {
+double CCrossPow::GetRefQuadX(ImpRefType refType) const {
   return RefQuad(*this, kHy, RefChannels(refType));
 }
 
-double CCrossPow::GetRefQuadY(int refType) const {
+double CCrossPow::GetRefQuadY(ImpRefType refType) const {
   return RefQuad(*this, kHx, RefChannels(refType));
 }
 
-cplx CCrossPow::GetRefQuadXY(int refType) const {
+cplx CCrossPow::GetRefQuadXY(ImpRefType refType) const {
   const RefPair r = RefChannels(refType);
   const cplx hy2 = GetElement(kHy, r.r2);
   const cplx hy1 = GetElement(kHy, r.r1);
@@ -151,9 +151,9 @@ cplx CCrossPow::GetResidualExEy(const CImpTensor& z) const {
          z.Zxy * std::conj(z.Zyy) * GetElement(kHy, kHy);
 }
 
-CImpTensor CCrossPow::CalcImpedance(bool withVariances, int refType) const {
+CImpTensor CCrossPow::CalcImpedance(bool withVariances, ImpRefType refType) const {
   CImpTensor z;
-  if (refType == 3) {
+  if (refType == ImpRefType::SingleStation) {
     CalcSingleStation(z.Zxy, z.VarZxy, z.Zyx, z.VarZyx);
     return z;
   }
@@ -200,7 +200,7 @@ double TipperResidual(const CCrossPow& cp, const TipperResult& t) {
 
 }  // namespace
 
-TipperResult CCrossPow::CalcTipper(int refType) const {
+TipperResult CCrossPow::CalcTipper(ImpRefType refType) const {
   TipperResult t;
   const RefPair r = RefChannels(refType);
   const cplx det = RefDet(*this, r);
@@ -217,7 +217,7 @@ TipperResult CCrossPow::CalcTipper(int refType) const {
   return t;
 }
 
-double CCrossPow::ImpedanceError(const CImpTensor& z, int refType, double cxx, double cxy,
+double CCrossPow::ImpedanceError(const CImpTensor& z, ImpRefType refType, double cxx, double cxy,
                                  double cyx, double cyy, cplx k1, cplx k2, cplx k3, cplx k4,
                                  cplx k5, cplx k6, double s) const {
   double v = cxx * z.VarZxx + cxy * z.VarZxy + cyx * z.VarZyx + cyy * z.VarZyy;
@@ -237,7 +237,7 @@ double CCrossPow::ImpedanceError(const CImpTensor& z, int refType, double cxx, d
   return std::sqrt(std::abs(s * s * v));
 }
 
-double CCrossPow::TipperError(const TipperResult& t, int refType, double a, double b, cplx k,
+double CCrossPow::TipperError(const TipperResult& t, ImpRefType refType, double a, double b, cplx k,
                               double s) const {
   const double fw = GetRefDetPower(refType) * Dof(*this);
   if (fw == 0.0) return 0.0;

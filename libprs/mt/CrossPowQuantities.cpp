@@ -28,9 +28,9 @@ double FoldedPhaseDeg(cplx z) { return NormalizeAngle90(std::arg(z) * kDeg); }
 
 // Zxy or Zyx of the estimate with its variance (the single-station error
 // measure for type 3).
-void OffDiagonal(const CCrossPow& cp, bool xy, int refType, bool withVariance, cplx& z,
+void OffDiagonal(const CCrossPow& cp, bool xy, ImpRefType refType, bool withVariance, cplx& z,
                  double& var) {
-  if (refType == 3) {
+  if (refType == ImpRefType::SingleStation) {
     if (xy)
       cp.CalcSingleStationXy(z, var);
     else
@@ -59,49 +59,49 @@ double PhaseDeg(cplx z, double var, bool negate, double* error) {
 
 }  // namespace detail
 
-double CCrossPow::CalcRhoXy(double* error, int refType, double factor, double freq) const {
+double CCrossPow::CalcRhoXy(double* error, ImpRefType refType, double factor, double freq) const {
   cplx z;
   double var = 0.0;
   OffDiagonal(*this, true, refType, error != nullptr, z, var);
   return detail::ApparentRho(z, var, factor, freq, error);
 }
 
-double CCrossPow::CalcRhoYx(double* error, int refType, double factor, double freq) const {
+double CCrossPow::CalcRhoYx(double* error, ImpRefType refType, double factor, double freq) const {
   cplx z;
   double var = 0.0;
   OffDiagonal(*this, false, refType, error != nullptr, z, var);
   return detail::ApparentRho(z, var, factor, freq, error);
 }
 
-double CCrossPow::GetPhaseXy(double* error, int refType) const {
+double CCrossPow::GetPhaseXy(double* error, ImpRefType refType) const {
   cplx z;
   double var = 0.0;
   OffDiagonal(*this, true, refType, error != nullptr, z, var);
   return detail::PhaseDeg(z, var, false, error);
 }
 
-double CCrossPow::GetPhaseYx(double* error, int refType, bool negate) const {
+double CCrossPow::GetPhaseYx(double* error, ImpRefType refType, bool negate) const {
   cplx z;
   double var = 0.0;
   OffDiagonal(*this, false, refType, error != nullptr, z, var);
   return detail::PhaseDeg(z, var, negate, error);
 }
 
-void CCrossPow::GetTipperMag(double& magnitude, double& error, int /*unused*/,
+void CCrossPow::GetTipperMag(double& magnitude, double& error, ImpRefType /*unused*/,
                              double angle) const {
   CCrossPow copy = *this;
   copy.Rotate(angle, 0.0);
   // The magnitude always uses the local-E reference.
-  const TipperResult t = copy.CalcTipper(2);
+  const TipperResult t = copy.CalcTipper(ImpRefType::LocalE);
   magnitude = std::sqrt(std::norm(t.Tx) + std::norm(t.Ty));
   error = magnitude == 0.0
               ? 0.0
-              : copy.TipperError(t, 2, 2.0 * std::norm(t.Tx), 2.0 * std::norm(t.Ty),
+              : copy.TipperError(t, ImpRefType::LocalE, 2.0 * std::norm(t.Tx), 2.0 * std::norm(t.Ty),
                                  2.0 * std::conj(t.Tx) * t.Ty, 0.5 / magnitude);
 }
 
 void CCrossPow::GetTipperPhase(double& phaseX, double& errorX, double& phaseY, double& errorY,
-                               int refType, double fromAngle, double toAngle) const {
+                               ImpRefType refType, double fromAngle, double toAngle) const {
   CCrossPow copy = *this;
   copy.Rotate(fromAngle, toAngle);
   const TipperResult t = copy.CalcTipper(refType);
@@ -116,7 +116,7 @@ void CCrossPow::GetTipperPhase(double& phaseX, double& errorX, double& phaseY, d
 //   dm/dTx = conj(Tx) (b (px - py) + (a + b)/(2i)) / (a + b)^2
 //   dm/dTy = conj(Ty) (a (py - px) + (a + b)/(2i)) / (a + b)^2,
 // finite for a zero Tx or Ty and for phases of +-90 degrees.
-void CCrossPow::GetTipperMeanPhase(double& phase, double& error, int refType,
+void CCrossPow::GetTipperMeanPhase(double& phase, double& error, ImpRefType refType,
                                    double angle) const {
   CCrossPow copy = *this;
   copy.Rotate(angle, 0.0);
@@ -142,7 +142,7 @@ void CCrossPow::GetTipperMeanPhase(double& phase, double& error, int refType,
 // y = 2 Re(Tx conj Ty) has the derivatives of the impedance strike with
 // Tx, Ty in place of A, B: weights 2|Ty|^2/Q and 2|Tx|^2/Q, pair coefficient
 // -2 conj(Tx) Ty/Q with Q = x^2 + y^2, outer factor 1/2.
-double CCrossPow::GetTipperStrike(double& strike, double& error, int refType,
+double CCrossPow::GetTipperStrike(double& strike, double& error, ImpRefType refType,
                                   double angle) const {
   CCrossPow copy = *this;
   copy.Rotate(angle, 0.0);

@@ -59,15 +59,15 @@ double CCrossPow::RotateToAngle(double a) {
   return Rotate(a0, b);
 }
 
-double CCrossPow::RotateByType(int rotateType, int refType, double origAngle, double fixedAngle,
+double CCrossPow::RotateByType(RotateType rotateType, ImpRefType refType, double origAngle, double fixedAngle,
                                double currentAngle) {
   double target = currentAngle;
   switch (rotateType) {
-    case 0: target = origAngle; break;
-    case 1:
-    case 2: target = CalcImpedance(false, refType).SwiftStrike(rotateType, currentAngle); break;
-    case 3: target = fixedAngle; break;
-    case 4: target = currentAngle + 90.0; break;
+    case RotateType::OrigAxis: target = origAngle; break;
+    case RotateType::MaxZxy:
+    case RotateType::MaxZyx: target = CalcImpedance(false, refType).SwiftStrike(rotateType, currentAngle); break;
+    case RotateType::FixStrike: target = fixedAngle; break;
+    case RotateType::Quarter: target = currentAngle + 90.0; break;
     default: break;
   }
   return Rotate(currentAngle, target);
@@ -76,7 +76,7 @@ double CCrossPow::RotateByType(int rotateType, int refType, double origAngle, do
 // Skew k = |S| / |D| with S = Zxx + Zyy, D = Zxy - Zyx. Its error propagates
 // k^2 = |S|^2/|D|^2, whose derivatives are conj(S)/|D|^2 by Zxx and Zyy and
 // -+k^2 conj(D)/|D|^2 by Zxy and Zyx; dk = dk^2 / (2k).
-double CCrossPow::GetSkew(double* error, int refType) const {
+double CCrossPow::GetSkew(double* error, ImpRefType refType) const {
   const CImpTensor z = CalcImpedance(error != nullptr, refType);
   const cplx s = z.Zxx + z.Zyy;
   const cplx d = z.Zxy - z.Zyx;
@@ -102,7 +102,7 @@ double CCrossPow::GetSkew(double* error, int refType) const {
 // Q = x^2 + y^2, whose squared moduli are |B|^2/Q and |A|^2/Q and whose
 // product term is -conj(A) B/Q. A strike with Q = 0 (a one-dimensional
 // tensor) is undefined and gets no error bar.
-double CCrossPow::GetStrikeError(int refType) const {
+double CCrossPow::GetStrikeError(ImpRefType refType) const {
   const CImpTensor z = CalcImpedance(true, refType);
   const cplx a = z.Zxx - z.Zyy;
   const cplx b = z.Zxy + z.Zyx;
@@ -123,7 +123,7 @@ double CCrossPow::GetStrikeError(int refType) const {
 // Swift angle makes |W| stationary while |U|^2 + |W|^2 does not depend on
 // the angle, so beta is stationary in t there and only its explicit
 // derivatives by A and B enter; dbeta = dbeta^2 / (2 beta).
-double CCrossPow::GetBeta(double* error, int refType) const {
+double CCrossPow::GetBeta(double* error, ImpRefType refType) const {
   const CImpTensor z = CalcImpedance(error != nullptr, refType);
   double theta = 0.0;
   const double beta = z.GetBeta(&theta);

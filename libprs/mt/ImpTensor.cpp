@@ -69,12 +69,12 @@ double CImpTensor::Rotate(double a, double b) {
   return NormalizeAngle180(b);
 }
 
-double CImpTensor::SwiftStrike(int rotateType, double currentAngle) const {
+double CImpTensor::SwiftStrike(RotateType rotateType, double currentAngle) const {
   const double theta = SwiftAngle(*this);
   const Turned t = TurnBy(*this, theta);
   double deg = theta * 180.0 / std::numbers::pi;
-  if (rotateType == 1 && std::norm(t.yx) > std::norm(t.xy)) deg += 90.0;
-  if (rotateType == 2 && std::norm(t.xy) > std::norm(t.yx)) deg += 90.0;
+  if (rotateType == RotateType::MaxZxy && std::norm(t.yx) > std::norm(t.xy)) deg += 90.0;
+  if (rotateType == RotateType::MaxZyx && std::norm(t.xy) > std::norm(t.yx)) deg += 90.0;
   return NormalizeAngle90(deg + currentAngle);
 }
 

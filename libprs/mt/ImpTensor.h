@@ -3,6 +3,8 @@
 // the strike and beta of Swift's method.
 #pragma once
 
+#include "libprs/mt/MtCodes.h"
+
 #include <complex>
 
 class CImpTensor {
@@ -35,7 +37,7 @@ class CImpTensor {
   // directions the one where the off-diagonal elements carry the most power.
   // Rotate type 1 picks the axis in which |Zxy| is the larger, type 2 the one
   // in which |Zyx| is, any other leaves the choice as found.
-  double SwiftStrike(int rotateType, double currentAngle) const;
+  double SwiftStrike(RotateType rotateType, double currentAngle) const;
 
   // Beta |Zxx' - Zyy'| / |Zxy' + Zyx'| of the tensor turned to the Swift angle
   // (the ellipticity of Word, Smith and Bostick); 0 for a one-dimensional

@@ -39,68 +39,68 @@ CMtFreq::CMtFreq(bool rhoX, bool rhoY, bool phsX, bool phsY, const CCrossPow& cr
       m_bPhsY(phsY),
       m_crossPow(crossPow) {}
 
-double CMtFreq::CalcRhoXy(double* error, int refType, double factor) const {
+double CMtFreq::CalcRhoXy(double* error, ImpRefType refType, double factor) const {
   if (HasStack()) return m_crossPow.CalcRhoXy(error, refType, factor, m_freq);
   return detail::ApparentRho(m_tensor.Zxy, m_tensor.VarZxy, factor, m_freq, error);
 }
 
-double CMtFreq::CalcRhoYx(double* error, int refType, double factor) const {
+double CMtFreq::CalcRhoYx(double* error, ImpRefType refType, double factor) const {
   if (HasStack()) return m_crossPow.CalcRhoYx(error, refType, factor, m_freq);
   return detail::ApparentRho(m_tensor.Zyx, m_tensor.VarZyx, factor, m_freq, error);
 }
 
-double CMtFreq::CalcPhaseXy(double* error, int refType) const {
+double CMtFreq::CalcPhaseXy(double* error, ImpRefType refType) const {
   if (HasStack()) return m_crossPow.GetPhaseXy(error, refType);
   return detail::PhaseDeg(m_tensor.Zxy, m_tensor.VarZxy, false, error);
 }
 
-double CMtFreq::CalcPhaseYx(double* error, int refType, bool negate) const {
+double CMtFreq::CalcPhaseYx(double* error, ImpRefType refType, bool negate) const {
   if (HasStack()) return m_crossPow.GetPhaseYx(error, refType, negate);
   return detail::PhaseDeg(m_tensor.Zyx, m_tensor.VarZyx, negate, error);
 }
 
-bool CMtFreq::GetRhoXy(double& rho, double* error, int refType, double factor) const {
+bool CMtFreq::GetRhoXy(double& rho, double* error, ImpRefType refType, double factor) const {
   if (!m_bRhoX || (m_tensor.IsEmpty() && !HasStack())) return false;
   rho = CalcRhoXy(error, refType, factor);
   return true;
 }
 
-bool CMtFreq::GetRhoYx(double& rho, double* error, int refType, double factor) const {
+bool CMtFreq::GetRhoYx(double& rho, double* error, ImpRefType refType, double factor) const {
   if (!m_bRhoY || (m_tensor.IsEmpty() && !HasStack())) return false;
   rho = CalcRhoYx(error, refType, factor);
   return true;
 }
 
-bool CMtFreq::GetRhoTE(double& rho, double* error, int refType, int teTmMode,
+bool CMtFreq::GetRhoTE(double& rho, double* error, ImpRefType refType, TeTmMode teTmMode,
                        double factor) const {
-  if (teTmMode == 1) return GetRhoYx(rho, error, refType, factor);
-  if (teTmMode == 2) return GetRhoXy(rho, error, refType, factor);
+  if (teTmMode == TeTmMode::XyIsTm) return GetRhoYx(rho, error, refType, factor);
+  if (teTmMode == TeTmMode::XyIsTe) return GetRhoXy(rho, error, refType, factor);
   return false;
 }
 
-bool CMtFreq::GetRhoTM(double& rho, double* error, int refType, int teTmMode,
+bool CMtFreq::GetRhoTM(double& rho, double* error, ImpRefType refType, TeTmMode teTmMode,
                        double factor) const {
-  if (teTmMode == 1) return GetRhoXy(rho, error, refType, factor);
-  if (teTmMode == 2) return GetRhoYx(rho, error, refType, factor);
+  if (teTmMode == TeTmMode::XyIsTm) return GetRhoXy(rho, error, refType, factor);
+  if (teTmMode == TeTmMode::XyIsTe) return GetRhoYx(rho, error, refType, factor);
   return false;
 }
 
-bool CMtFreq::GetPhaseTE(double& phase, double* error, int refType, int teTmMode) const {
-  if (teTmMode != 1 && teTmMode != 2) return false;
-  const bool yx = teTmMode == 1;
+bool CMtFreq::GetPhaseTE(double& phase, double* error, ImpRefType refType, TeTmMode teTmMode) const {
+  if (teTmMode != TeTmMode::XyIsTm && teTmMode != TeTmMode::XyIsTe) return false;
+  const bool yx = teTmMode == TeTmMode::XyIsTm;
   if (!(yx ? m_bPhsY : m_bPhsX) || (m_tensor.IsEmpty() && !HasStack())) return false;
   phase = yx ? CalcPhaseYx(error, refType, true) : CalcPhaseXy(error, refType);
   return true;
 }
 
-bool CMtFreq::GetPhaseTM(double& phase, double* error, int refType, int teTmMode) const {
+bool CMtFreq::GetPhaseTM(double& phase, double* error, ImpRefType refType, TeTmMode teTmMode) const {
   // TM is the element that is not TE: mode 1 makes it XY, mode 2 YX.
-  if (teTmMode == 1) return GetPhaseTE(phase, error, refType, 2);
-  if (teTmMode == 2) return GetPhaseTE(phase, error, refType, 1);
+  if (teTmMode == TeTmMode::XyIsTm) return GetPhaseTE(phase, error, refType, TeTmMode::XyIsTe);
+  if (teTmMode == TeTmMode::XyIsTe) return GetPhaseTE(phase, error, refType, TeTmMode::XyIsTm);
   return false;
 }
 
-bool CMtFreq::GetBostickTE(double& depth, double& rho, int refType, int teTmMode,
+bool CMtFreq::GetBostickTE(double& depth, double& rho, ImpRefType refType, TeTmMode teTmMode,
                            double factor) const {
   double r = 0.0, phase = 0.0;
   if (!GetRhoTE(r, nullptr, refType, teTmMode, 1.0)) return false;
@@ -108,7 +108,7 @@ bool CMtFreq::GetBostickTE(double& depth, double& rho, int refType, int teTmMode
   return Bostick(r * factor, phase, m_freq, depth, rho);
 }
 
-bool CMtFreq::GetBostickTM(double& depth, double& rho, int refType, int teTmMode,
+bool CMtFreq::GetBostickTM(double& depth, double& rho, ImpRefType refType, TeTmMode teTmMode,
                            double factor) const {
   double r = 0.0, phase = 0.0;
   if (!GetRhoTM(r, nullptr, refType, teTmMode, 1.0)) return false;
@@ -116,14 +116,14 @@ bool CMtFreq::GetBostickTM(double& depth, double& rho, int refType, int teTmMode
   return Bostick(r * factor, phase, m_freq, depth, rho);
 }
 
-bool CMtFreq::CalcBostickXy(double& depth, double& rho, int refType, double factor) const {
+bool CMtFreq::CalcBostickXy(double& depth, double& rho, ImpRefType refType, double factor) const {
   if (!Bostick(CalcRhoXy(nullptr, refType, factor), CalcPhaseXy(nullptr, refType), m_freq, depth,
                rho))
     return false;
   return m_bRhoX && m_bPhsX;
 }
 
-bool CMtFreq::CalcBostickYx(double& depth, double& rho, int refType, double factor) const {
+bool CMtFreq::CalcBostickYx(double& depth, double& rho, ImpRefType refType, double factor) const {
   if (!Bostick(CalcRhoYx(nullptr, refType, factor), CalcPhaseYx(nullptr, refType, true), m_freq,
                depth, rho))
     return false;
@@ -139,14 +139,14 @@ double CMtFreq::GetChanAmps(double& ex, double& ey, double& hx, double& hy, doub
   return m_freq;
 }
 
-double CMtFreq::GetPlotSkew(double* error, int refType) const {
+double CMtFreq::GetPlotSkew(double* error, ImpRefType refType) const {
   if (HasStack()) return m_crossPow.GetSkew(error, refType);
   if (error) *error = 0.0;
   const std::complex<double> d = m_tensor.Zxy - m_tensor.Zyx;
   return d == std::complex<double>() ? 0.0 : std::abs((m_tensor.Zxx + m_tensor.Zyy) / d);
 }
 
-double CMtFreq::GetPlotBeta(double* error, int refType) const {
+double CMtFreq::GetPlotBeta(double* error, ImpRefType refType) const {
   if (HasStack()) return m_crossPow.GetBeta(error, refType);
   if (error) *error = 0.0;
   return m_tensor.GetBeta();

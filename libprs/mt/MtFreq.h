@@ -33,36 +33,36 @@ class CMtFreq {
 
   // Apparent resistivity of Zxy (Zyx) from the stack at the record's
   // frequency, else from the stored tensor. No flag test.
-  double CalcRhoXy(double* error, int refType, double factor) const;
-  double CalcRhoYx(double* error, int refType, double factor) const;
+  double CalcRhoXy(double* error, ImpRefType refType, double factor) const;
+  double CalcRhoYx(double* error, ImpRefType refType, double factor) const;
   // Impedance phase of Zxy (of Zyx, or of -Zyx with negate). No flag test.
-  double CalcPhaseXy(double* error, int refType) const;
-  double CalcPhaseYx(double* error, int refType, bool negate) const;
+  double CalcPhaseXy(double* error, ImpRefType refType) const;
+  double CalcPhaseYx(double* error, ImpRefType refType, bool negate) const;
 
   // As CalcRhoXy (CalcRhoYx), but false, rho untouched, when the RhoX (RhoY)
   // flag is off or the record holds no data (empty tensor, no stack).
-  bool GetRhoXy(double& rho, double* error, int refType, double factor) const;
-  bool GetRhoYx(double& rho, double* error, int refType, double factor) const;
+  bool GetRhoXy(double& rho, double* error, ImpRefType refType, double factor) const;
+  bool GetRhoYx(double& rho, double* error, ImpRefType refType, double factor) const;
   // The TE and TM curves by mode; false for a mode other than 1 and 2.
-  bool GetRhoTE(double& rho, double* error, int refType, int teTmMode, double factor) const;
-  bool GetRhoTM(double& rho, double* error, int refType, int teTmMode, double factor) const;
+  bool GetRhoTE(double& rho, double* error, ImpRefType refType, TeTmMode teTmMode, double factor) const;
+  bool GetRhoTM(double& rho, double* error, ImpRefType refType, TeTmMode teTmMode, double factor) const;
   // TE and TM phases by mode, the YX phase taken of -Zyx (first quadrant);
   // false when the element's phase flag is off or the record holds no data.
-  bool GetPhaseTE(double& phase, double* error, int refType, int teTmMode) const;
-  bool GetPhaseTM(double& phase, double* error, int refType, int teTmMode) const;
+  bool GetPhaseTE(double& phase, double* error, ImpRefType refType, TeTmMode teTmMode) const;
+  bool GetPhaseTM(double& phase, double* error, ImpRefType refType, TeTmMode teTmMode) const;
 
   // Niblett-Bostick transform of the TE (TM) curve: depth
   // sqrt(rho s / (2 pi mu0 f)) and resistivity rho s (90 - phase)/phase.
   // False, outputs untouched, when the curve's getters fail, the phase is
   // not strictly between 1 and 89 degrees, f <= 0 or rho <= 0.
-  bool GetBostickTE(double& depth, double& rho, int refType, int teTmMode, double factor) const;
-  bool GetBostickTM(double& depth, double& rho, int refType, int teTmMode, double factor) const;
+  bool GetBostickTE(double& depth, double& rho, ImpRefType refType, TeTmMode teTmMode, double factor) const;
+  bool GetBostickTM(double& depth, double& rho, ImpRefType refType, TeTmMode teTmMode, double factor) const;
   // The same transform of the XY (YX, with the phase of -Zyx) values without
   // flag test; the outputs are written whenever the transform exists, but
   // the result is true only when both of the element's flags (RhoX and PhsX;
   // RhoY and PhsY) are on.
-  bool CalcBostickXy(double& depth, double& rho, int refType, double factor) const;
-  bool CalcBostickYx(double& depth, double& rho, int refType, double factor) const;
+  bool CalcBostickXy(double& depth, double& rho, ImpRefType refType, double factor) const;
+  bool CalcBostickYx(double& depth, double& rho, ImpRefType refType, double factor) const;
 
   // sqrt of the stack's auto powers of Ex, Ey, Hx, Hy, Hz; returns the
   // frequency.
@@ -71,14 +71,14 @@ class CMtFreq {
   // Values the curve pages plot beside the strike. Skew: Swift's skew of the
   // stack's estimate, else of the stored tensor (error 0). Beta: beta of the
   // stack's estimate, else of the stored tensor (error 0).
-  double GetPlotSkew(double* error, int refType) const;
-  double GetPlotBeta(double* error, int refType) const;
+  double GetPlotSkew(double* error, ImpRefType refType) const;
+  double GetPlotBeta(double* error, ImpRefType refType) const;
   // Bostick depth and resistivity of the XY (YX) curve for the plots: as
   // CalcBostickXy (CalcBostickYx).
-  bool GetBostickXY(double& depth, double& rho, int refType, double factor) const {
+  bool GetBostickXY(double& depth, double& rho, ImpRefType refType, double factor) const {
     return CalcBostickXy(depth, rho, refType, factor);
   }
-  bool GetBostickYX(double& depth, double& rho, int refType, double factor) const {
+  bool GetBostickYX(double& depth, double& rho, ImpRefType refType, double factor) const {
     return CalcBostickYx(depth, rho, refType, factor);
   }
 

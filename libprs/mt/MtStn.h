@@ -98,7 +98,7 @@ class CMtStn : public CMtStnBase {
   // Touches only this record, its copy of the groups and its own TS file
   // objects: sites may be processed on any threads at the same time.
   std::string ProcessTs(const std::vector<TsDatasetItem>& groups,
-                        const std::string& calibrationFolder, int32_t refChoice, bool hasHz,
+                        const std::string& calibrationFolder, RefChoice refChoice, bool hasHz,
                         bool useInputNet, bool stackOn, bool keepSegments, double minFreq,
                         std::mt19937* rng = nullptr);
   // Fills the record from the descriptors of its file groups: identity,
@@ -107,11 +107,11 @@ class CMtStn : public CMtStnBase {
   // per sample rate and one empty frequency record per target. A remote
   // choice without remote files in the first group falls back to 1 (LocE).
   // "Dataset is empty!" without groups.
-  std::string PrepareDataset(bool hasHz, int32_t& refChoice, bool keepSegments, double minFreq);
+  std::string PrepareDataset(bool hasHz, RefChoice& refChoice, bool keepSegments, double minFreq);
   // Reads the records of every group and accumulates their cross powers
   // (see ProcessTs); refCode is the reference choice as PrepareDataset left
   // it. The record's position becomes the mean of the groups' positions.
-  std::string ReadTsSpectra(int32_t refCode, bool useInputNet, bool keepSegments);
+  std::string ReadTsSpectra(RefChoice refCode, bool useInputNet, bool keepSegments);
   // Replaces each frequency record's stack by the robust stack of its
   // segments (RobustStackCrossPow with the impedance reference type) and
   // empties the segment list.
@@ -129,11 +129,11 @@ class CMtStn : public CMtStnBase {
   // and longitude both 0 and no remote box serial), 4 "RmtE" without a
   // remote Hx coil, else 5 "RmtEH" when both remote dipole lengths are
   // non-zero and 3 "RmtH" when not.
-  int32_t GetRmtRefCode() const;
+  RefChoice GetRmtRefCode() const;
   // Label of a reference type: 0 the remote kind's ("RmtH", "RmtE",
   // "RmtEH"; "LocE" without a remote reference), 1 "LocH", 2 "LocE", any
   // other "".
-  std::string GetRefTypeName(int32_t refType) const;
+  std::string GetRefTypeName(ImpRefType refType) const;
   // Display title: the name (or "Site " and position + 1), a blank, the label
   // of the tipper (tipper true) or impedance reference type, " (lat, lon)"
   // with 5 decimals, and when the start time is above 0 "--SN:" and the box
@@ -151,7 +151,7 @@ class CMtStn : public CMtStnBase {
   // cross powers turn them (CCrossPow::RotateByType), others their tensor.
   // A record's segments turn with it, so they stay in the record's axes. Any
   // other type changes nothing.
-  void RotateImp(int32_t rotateType, double fixedStrike);
+  void RotateImp(RotateType rotateType, double fixedStrike);
 
   // Keeps the records from lowest to highest frequency kept and removes the
   // others; a limit of 0 or less is not used, and a band given upside down is
@@ -214,11 +214,11 @@ class CMtStn : public CMtStnBase {
   double m_rmtEyDipole = 0.0;
   std::string m_rmtHxCoil;     // empty: no remote magnetic channels
   std::string m_rmtHyCoil;
-  int32_t m_tipRefType = 2;    // reference type of the tipper estimate
-  int32_t m_impRefType = 2;    // reference type of the impedance estimate (8: XY only)
-  int32_t m_rotateType = 0;    // how the results were last rotated
+  ImpRefType m_tipRefType = ImpRefType::LocalE;  // reference type of the tipper estimate
+  ImpRefType m_impRefType = ImpRefType::LocalE;  // reference type of the impedance estimate
+  RotateType m_rotateType = RotateType::OrigAxis;  // how the results were last rotated
   bool m_enabled = true;       // takes part in multi-site pages, sections, exports
-  int32_t m_teTmMode = 0;      // 0 undefined, 1 XY is TM, 2 XY is TE
+  TeTmMode m_teTmMode = TeTmMode::Undefined;
   std::array<double, 6> m_staticShift = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
   bool m_keepSegments = false; // file groups with their segments go to and come from the file
   std::vector<CMtFreq> m_freqs;           // results, normally by frequency descending
@@ -226,7 +226,7 @@ class CMtStn : public CMtStnBase {
 };
 
 // True for the remote-reference kinds 3, 4 and 5.
-bool IsRmtRefCode(int32_t code);
+bool IsRmtRefCode(RefChoice code);
 
 // The rotate type of a label of the site list, compared without regard to
 // letter case: "Orig Axis" 0, "Max Zxy" 1, "Max Zyx" 2, "Fix Strike" 3; -1

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "libprs/mt/MtCodes.h"
 #include "libprs/mt/SpecPlan.h"
 
 class CArchive;
@@ -44,7 +45,7 @@ class CMtStnBase {
 
   // True when refCode is 6 (a short-circuit test, which records Hz) or the
   // record has an Hz coil.
-  bool HasHz(int32_t refCode) const;
+  bool HasHz(RefChoice refCode) const;
 
   // Writes the calibration vectors of plan planIndex for a file group: the
   // system response (CalcSystemResp) divided, per channel slot (0 Ex, 1 Ey,
@@ -69,9 +70,9 @@ class CMtStnBase {
   // "Dipole length is not above 0 in PATH" for a site (not a noise test)
   // whose Ex or Ey dipole length is 0 or negative, or "No spectral plan for
   // PATH". The record is not changed apart from the plan.
-  std::string ApplyCalibration(int32_t planIndex, const TsDatasetItem& group, int32_t refCode,
+  std::string ApplyCalibration(int32_t planIndex, const TsDatasetItem& group, RefChoice refCode,
                                bool useInputNet);
-  std::string ApplyCalibration(int32_t planIndex, const TsDatasetItem& group, int32_t refCode,
+  std::string ApplyCalibration(int32_t planIndex, const TsDatasetItem& group, RefChoice refCode,
                                bool useInputNet, const CZr7FileHead* remote);
 
   int32_t m_schema = 1;        // record version; archived only at 1

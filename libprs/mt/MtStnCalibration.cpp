@@ -13,44 +13,43 @@ using cplx = std::complex<double>;
 
 namespace {
 
-constexpr int kRmtH = 3, kRmtE = 4, kRmtEH = 5, kShortTest = 6, kParallelTest = 7;
 // Contact resistance of the electrodes assumed by the input network.
 constexpr double kSourceResistance = 3000.0;
 
 }  // namespace
 
-bool CMtStnBase::HasHz(int32_t refCode) const {
-  return refCode == kShortTest || !m_hzCoil.empty();
+bool CMtStnBase::HasHz(RefChoice refCode) const {
+  return refCode == RefChoice::ShortTest || !m_hzCoil.empty();
 }
 
 std::string CMtStnBase::ApplyCalibration(int32_t planIndex, const TsDatasetItem& group,
-                                         int32_t refCode, bool useInputNet) {
+                                         RefChoice refCode, bool useInputNet) {
   return ApplyCalibration(planIndex, group, refCode, useInputNet,
                           group.remotes.empty() ? nullptr : &group.remotes.front());
 }
 
 std::string CMtStnBase::ApplyCalibration(int32_t planIndex, const TsDatasetItem& group,
-                                         int32_t refCode, bool useInputNet,
+                                         RefChoice refCode, bool useInputNet,
                                          const CZr7FileHead* remote) {
   const CZr7FileHead& local = group.local;
   if (planIndex < 0 || planIndex >= static_cast<int32_t>(m_plans.size()))
     return "No spectral plan for " + local.m_path;
-  if (IsRmtRefCode(refCode) && remote == nullptr) refCode = 0;
+  if (IsRmtRefCode(refCode) && remote == nullptr) refCode = RefChoice::LocalH;
   CSpecPlan& plan = m_plans[static_cast<size_t>(planIndex)];
   int32_t channels = m_hzCoil.empty() ? 4 : 5;
   if (IsRmtRefCode(refCode)) channels = 7;
-  if (refCode == kShortTest) channels = 5;
+  if (refCode == RefChoice::ShortTest) channels = 5;
   CalcSystemResp(plan, channels);
 
   const bool hasHz = HasHz(refCode);
-  const bool calibrated = refCode != kShortTest;
+  const bool calibrated = refCode != RefChoice::ShortTest;
   // In RmtEH the remote box's magnetic channels stand in for the local ones.
-  const CZr7FileHead& hBox = refCode == kRmtEH ? *remote : local;
-  const std::string& hxCoil = refCode == kRmtEH ? remote->m_hxCoil : m_hxCoil;
-  const std::string& hyCoil = refCode == kRmtEH ? remote->m_hyCoil : m_hyCoil;
+  const CZr7FileHead& hBox = refCode == RefChoice::RemoteEH ? *remote : local;
+  const std::string& hxCoil = refCode == RefChoice::RemoteEH ? remote->m_hxCoil : m_hxCoil;
+  const std::string& hyCoil = refCode == RefChoice::RemoteEH ? remote->m_hyCoil : m_hyCoil;
   std::vector<CRspPoint> hx, hy, hz, rx, ry;
   if (calibrated) {
-    if (refCode != kParallelTest && !(local.m_exDipole > 0.0 && local.m_eyDipole > 0.0))
+    if (refCode != RefChoice::ParallelTest && !(local.m_exDipole > 0.0 && local.m_eyDipole > 0.0))
       return "Dipole length is not above 0 in " + local.m_path;
     for (auto [id, table] : {std::pair{&hxCoil, &hx}, std::pair{&hyCoil, &hy}}) {
       if (std::string e = ReadRspFile(m_calFolder, *id, *table); !e.empty()) return e;
@@ -58,7 +57,7 @@ std::string CMtStnBase::ApplyCalibration(int32_t planIndex, const TsDatasetItem&
     if (!m_hzCoil.empty()) {
       if (std::string e = ReadRspFile(m_calFolder, m_hzCoil, hz); !e.empty()) return e;
     }
-    if (refCode == kRmtH) {
+    if (refCode == RefChoice::RemoteH) {
       if (std::string e = ReadRspFile(m_calFolder, remote->m_hxCoil, rx); !e.empty()) return e;
       if (std::string e = ReadRspFile(m_calFolder, remote->m_hyCoil, ry); !e.empty()) return e;
     }
@@ -82,11 +81,11 @@ std::string CMtStnBase::ApplyCalibration(int32_t planIndex, const TsDatasetItem&
       divide(2, hBoxResp);
       divide(3, hBoxResp);
       if (hasHz) divide(4, BoxChannelResponse(local.m_hGain, false, f));
-      if (refCode == kRmtE || refCode == kRmtEH) {
+      if (refCode == RefChoice::RemoteE || refCode == RefChoice::RemoteEH) {
         const cplx r = BoxChannelResponse(remote->m_eGain, true, f);
         divide(5, r);
         divide(6, r);
-      } else if (refCode == kRmtH) {
+      } else if (refCode == RefChoice::RemoteH) {
         const cplx r = BoxChannelResponse(remote->m_hGain, false, f);
         divide(5, r);
         divide(6, r);
@@ -99,13 +98,13 @@ std::string CMtStnBase::ApplyCalibration(int32_t planIndex, const TsDatasetItem&
       divide(2, InterpRsp(hx, f));
       divide(3, InterpRsp(hy, f));
       if (hasHz) divide(4, InterpRsp(hz, f));
-      if (refCode == kRmtE || refCode == kRmtEH) {
+      if (refCode == RefChoice::RemoteE || refCode == RefChoice::RemoteEH) {
         if (remote->m_exDipole > 0.0 && remote->m_eyDipole > 0.0) {
           const cplx net = CalcInputNetResp(f, kSourceResistance);
           divide(5, net * (remote->m_exDipole * 1e-06));
           divide(6, net * (remote->m_eyDipole * 1e-06));
         }
-      } else if (refCode == kRmtH) {
+      } else if (refCode == RefChoice::RemoteH) {
         divide(5, InterpRsp(rx, f));
         divide(6, InterpRsp(ry, f));
       }

@@ -30,27 +30,29 @@ double TurnStack(CMtFreq& r, double target) {
 
 }  // namespace
 
-bool IsRmtRefCode(int32_t code) { return code == 3 || code == 4 || code == 5; }
-
-int32_t CMtStn::GetRmtRefCode() const {
-  // A remote box without a GPS fix records position 0, 0; its serial still
-  // tells that a remote reference was used.
-  if (m_rmtLat == 0.0 && m_rmtLon == 0.0 && m_rmtBoxSn == 0) return -1;
-  if (m_rmtHxCoil.empty()) return 4;
-  return m_rmtExDipole != 0.0 && m_rmtEyDipole != 0.0 ? 5 : 3;
+bool IsRmtRefCode(RefChoice code) {
+  return code == RefChoice::RemoteH || code == RefChoice::RemoteE || code == RefChoice::RemoteEH;
 }
 
-std::string CMtStn::GetRefTypeName(int32_t refType) const {
+RefChoice CMtStn::GetRmtRefCode() const {
+  // A remote box without a GPS fix records position 0, 0; its serial still
+  // tells that a remote reference was used.
+  if (m_rmtLat == 0.0 && m_rmtLon == 0.0 && m_rmtBoxSn == 0) return RefChoice::None;
+  if (m_rmtHxCoil.empty()) return RefChoice::RemoteE;
+  return m_rmtExDipole != 0.0 && m_rmtEyDipole != 0.0 ? RefChoice::RemoteEH : RefChoice::RemoteH;
+}
+
+std::string CMtStn::GetRefTypeName(ImpRefType refType) const {
   switch (refType) {
-    case 0:
+    case ImpRefType::Remote:
       switch (GetRmtRefCode()) {
-        case 3: return "RmtH";
-        case 4: return "RmtE";
-        case 5: return "RmtEH";
+        case RefChoice::RemoteH: return "RmtH";
+        case RefChoice::RemoteE: return "RmtE";
+        case RefChoice::RemoteEH: return "RmtEH";
         default: return "LocE";
       }
-    case 1: return "LocH";
-    case 2: return "LocE";
+    case ImpRefType::LocalH: return "LocH";
+    case ImpRefType::LocalE: return "LocE";
     default: return "";
   }
 }
@@ -75,8 +77,8 @@ double CMtStn::GetPlaneDistance(const CMtStn& other) const {
   return std::hypot(m_planeX - other.m_planeX, m_planeY - other.m_planeY);
 }
 
-void CMtStn::RotateImp(int32_t rotateType, double fixedStrike) {
-  if (rotateType < 0 || rotateType > 4) return;
+void CMtStn::RotateImp(RotateType rotateType, double fixedStrike) {
+  if (ToInt(rotateType) < 0 || ToInt(rotateType) > 4) return;
   m_rotateType = rotateType;
   for (CMtFreq& r : m_freqs) {
     const double before = r.m_angle;
@@ -86,10 +88,10 @@ void CMtStn::RotateImp(int32_t rotateType, double fixedStrike) {
     } else {
       double target = r.m_angle;
       switch (rotateType) {
-        case 0: target = m_azimuth; break;
-        case 1:
-        case 2: target = r.m_tensor.SwiftStrike(rotateType, r.m_angle); break;
-        case 3: target = fixedStrike; break;
+        case RotateType::OrigAxis: target = m_azimuth; break;
+        case RotateType::MaxZxy:
+        case RotateType::MaxZyx: target = r.m_tensor.SwiftStrike(rotateType, r.m_angle); break;
+        case RotateType::FixStrike: target = fixedStrike; break;
         default: target = r.m_angle + 90.0; break;
       }
       r.m_angle = r.m_tensor.Rotate(r.m_angle, target);

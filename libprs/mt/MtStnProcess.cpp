@@ -17,15 +17,15 @@ namespace {
 // Impedance reference type of a reference choice: local H, local E, single
 // station, three remote choices; the short-circuit test and anything else
 // as local E.
-int32_t ImpRefTypeOfChoice(int32_t choice) {
+ImpRefType ImpRefTypeOfChoice(RefChoice choice) {
   switch (choice) {
-    case 0: return 1;
-    case 1: return 2;
-    case 2: return 3;
-    case 3:
-    case 4:
-    case 5: return 0;
-    default: return 2;
+    case RefChoice::LocalH: return ImpRefType::LocalH;
+    case RefChoice::LocalE: return ImpRefType::LocalE;
+    case RefChoice::SingleStation: return ImpRefType::SingleStation;
+    case RefChoice::RemoteH:
+    case RefChoice::RemoteE:
+    case RefChoice::RemoteEH: return ImpRefType::Remote;
+    default: return ImpRefType::LocalE;
   }
 }
 
@@ -46,7 +46,7 @@ bool CircularMean(const std::vector<double>& degrees, double& mean) {
 }  // namespace
 
 std::string CMtStn::ProcessTs(const std::vector<TsDatasetItem>& groups,
-                              const std::string& calibrationFolder, int32_t refChoice, bool hasHz,
+                              const std::string& calibrationFolder, RefChoice refChoice, bool hasHz,
                               bool useInputNet, bool stackOn, bool keepSegments, double minFreq,
                               std::mt19937* rng) {
   try {
@@ -67,11 +67,11 @@ std::string CMtStn::ProcessTs(const std::vector<TsDatasetItem>& groups,
   }
 }
 
-std::string CMtStn::PrepareDataset(bool hasHz, int32_t& refChoice, bool keepSegments,
+std::string CMtStn::PrepareDataset(bool hasHz, RefChoice& refChoice, bool keepSegments,
                                    double minFreq) {
   if (m_fileGroups.empty()) return "Dataset is empty!";
-  m_rotateType = 0;
-  m_tipRefType = 2;
+  m_rotateType = RotateType::OrigAxis;
+  m_tipRefType = ImpRefType::LocalE;
 
   const CZr7FileHead* remote = nullptr;
   for (const MtFileGroup& g : m_fileGroups)
@@ -79,7 +79,7 @@ std::string CMtStn::PrepareDataset(bool hasHz, int32_t& refChoice, bool keepSegm
       remote = &g.remotes.front();
       break;
     }
-  if (m_fileGroups.front().remotes.empty() && IsRmtRefCode(refChoice)) refChoice = 1;
+  if (m_fileGroups.front().remotes.empty() && IsRmtRefCode(refChoice)) refChoice = RefChoice::LocalE;
   m_impRefType = ImpRefTypeOfChoice(refChoice);
 
   const CZr7FileHead& local = m_fileGroups.front().local;
@@ -122,18 +122,18 @@ std::string CMtStn::PrepareDataset(bool hasHz, int32_t& refChoice, bool keepSegm
     m_rmtElev = remote->m_elev;
     m_rmtExAzimuth = remote->m_exAzimuth;
     switch (refChoice) {
-      case 3:
+      case RefChoice::RemoteH:
         m_rmtHxCoil = remote->m_hxCoil;
         m_rmtHyCoil = remote->m_hyCoil;
         m_rmtExDipole = m_rmtEyDipole = 0.0;
         break;
-      case 4:
+      case RefChoice::RemoteE:
         m_rmtExDipole = remote->m_exDipole;
         m_rmtEyDipole = remote->m_eyDipole;
         m_rmtHxCoil.clear();
         m_rmtHyCoil.clear();
         break;
-      case 5:
+      case RefChoice::RemoteEH:
         // The remote box's magnetic channels take the place of the local ones.
         m_rmtExDipole = remote->m_exDipole;
         m_rmtEyDipole = remote->m_eyDipole;

@@ -17,8 +17,6 @@ using cplx = std::complex<double>;
 
 namespace {
 
-constexpr int32_t kRmtH = 3, kRmtE = 4, kRmtEH = 5, kShortTest = 6;
-
 // Windows merged into one segment of a frequency record, by sample rate: a
 // 75 Hz record (one minute) gives about 80-window segments, a 6000 Hz one
 // 100-window segments, a 192 kHz record one segment.
@@ -126,31 +124,31 @@ struct SlotSource {
 
 }  // namespace
 
-std::string CMtStn::ReadTsSpectra(int32_t refCode, bool useInputNet, bool keepSegments) {
+std::string CMtStn::ReadTsSpectra(RefChoice refCode, bool useInputNet, bool keepSegments) {
   if (m_fileGroups.empty()) return "Dataset is empty!";
-  if (IsRmtRefCode(refCode) && m_fileGroups.front().remotes.empty()) refCode = 1;
+  if (IsRmtRefCode(refCode) && m_fileGroups.front().remotes.empty()) refCode = RefChoice::LocalE;
   const bool hasRemote = IsRmtRefCode(refCode);
   const bool hz = !m_hzCoil.empty();
 
   // Channel set, the local file channels read (file channel = slot) and the
   // remote ones with their slots.
-  int nset = hasRemote ? 7 : refCode == kShortTest ? 5 : hz ? 5 : 4;
+  int nset = hasRemote ? 7 : refCode == RefChoice::ShortTest ? 5 : hz ? 5 : 4;
   const int32_t firstChannels = m_fileGroups.front().local.m_nch;
-  if (refCode == kShortTest && (firstChannels == 2 || firstChannels == 4)) nset = firstChannels;
+  if (refCode == RefChoice::ShortTest && (firstChannels == 2 || firstChannels == 4)) nset = firstChannels;
   std::vector<int32_t> localChannels, remoteChannels, remoteSlots;
-  if (refCode == kRmtEH)
+  if (refCode == RefChoice::RemoteEH)
     localChannels = {0, 1};
   else if (hasRemote)
     localChannels = hz ? std::vector<int32_t>{0, 1, 2, 3, 4} : std::vector<int32_t>{0, 1, 2, 3};
   else
     for (int c = 0; c < nset; ++c) localChannels.push_back(c);
-  if (refCode == kRmtH) {
+  if (refCode == RefChoice::RemoteH) {
     remoteChannels = {2, 3};
     remoteSlots = {5, 6};
-  } else if (refCode == kRmtE) {
+  } else if (refCode == RefChoice::RemoteE) {
     remoteChannels = {0, 1};
     remoteSlots = {5, 6};
-  } else if (refCode == kRmtEH) {
+  } else if (refCode == RefChoice::RemoteEH) {
     remoteChannels = {0, 1, 2, 3};
     remoteSlots = {5, 6, 2, 3};
   }

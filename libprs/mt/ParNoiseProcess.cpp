@@ -15,7 +15,6 @@ namespace {
 
 // Calibration code of a parallel-noise test: coils and dipoles as for a
 // site, a dipole length of 0 allowed.
-constexpr int32_t kParallelTest = 7;
 constexpr int32_t kEx = 0, kEy = 1, kHx = 2, kHy = 3, kHz = 4;
 
 bool HasHzChannel(const TsDatasetItem& g) {
@@ -127,7 +126,7 @@ std::string CParNoise::ComputeNoise(const std::vector<TsDatasetItem>& groups, bo
       // The calibration depends on the group only: made at its first
       // enabled record.
       if (!calibrated) {
-        if (std::string e = ApplyCalibration(planIndex, group, kParallelTest, true); !e.empty())
+        if (std::string e = ApplyCalibration(planIndex, group, RefChoice::ParallelTest, true); !e.empty())
           return e;
         calibrated = true;
       }

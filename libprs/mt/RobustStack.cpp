@@ -25,14 +25,14 @@ double MultipleCoherence(const CCrossPow& l, int e) {
 
 // Quality of a stack: Ex-Hy coherency for the single-station type, else the
 // product of the multiple coherences of Ex and Ey with the local H.
-double Quality(const CCrossPow& l, int refType) {
-  if (refType == 3) return l.Coherency(kEx, kHy);
+double Quality(const CCrossPow& l, ImpRefType refType) {
+  if (refType == ImpRefType::SingleStation) return l.Coherency(kEx, kHy);
   return MultipleCoherence(l, kEx) * MultipleCoherence(l, kEy);
 }
 
-double Variance(const CCrossPow& l, int refType) {
+double Variance(const CCrossPow& l, ImpRefType refType) {
   const CImpTensor z = l.CalcImpedance(true, refType);
-  return refType == 3 ? z.VarZxy : z.VarZxy + z.VarZyx;
+  return refType == ImpRefType::SingleStation ? z.VarZxy : z.VarZxy + z.VarZyx;
 }
 
 uint32_t SystemSeed() {
@@ -73,7 +73,7 @@ int Phase(It first, It last, CCrossPow& l, double n, double maxFraction, Measure
   return rejected;
 }
 
-CCrossPow Stack(std::vector<CCrossPow>& list, const CCrossPow* initial, int refType,
+CCrossPow Stack(std::vector<CCrossPow>& list, const CCrossPow* initial, ImpRefType refType,
                 double maxFraction, double cohLimit, double varDrop, double minWeight,
                 std::mt19937* rng) {
   CCrossPow l = initial ? *initial : SumCrossPowList(list, {});
@@ -106,13 +106,13 @@ CCrossPow Stack(std::vector<CCrossPow>& list, const CCrossPow* initial, int refT
 }  // namespace
 
 CCrossPow RobustStackCrossPow(std::vector<CCrossPow>& segments, const CCrossPow* initial,
-                              int refType, double maxFraction, double cohLimit, double varDrop,
+                              ImpRefType refType, double maxFraction, double cohLimit, double varDrop,
                               double minWeight, std::mt19937& rng) {
   return Stack(segments, initial, refType, maxFraction, cohLimit, varDrop, minWeight, &rng);
 }
 
 CCrossPow RobustStackCrossPow(std::vector<CCrossPow>& segments, const CCrossPow* initial,
-                              int refType, double maxFraction, double cohLimit, double varDrop,
+                              ImpRefType refType, double maxFraction, double cohLimit, double varDrop,
                               double minWeight) {
   return Stack(segments, initial, refType, maxFraction, cohLimit, varDrop, minWeight, nullptr);
 }

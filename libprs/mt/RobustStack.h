@@ -27,10 +27,10 @@
 // Each call uses only its own data and engine: workers may stack their own
 // sites concurrently.
 CCrossPow RobustStackCrossPow(std::vector<CCrossPow>& segments, const CCrossPow* initial,
-                              int refType, double maxFraction, double cohLimit, double varDrop,
+                              ImpRefType refType, double maxFraction, double cohLimit, double varDrop,
                               double minWeight, std::mt19937& rng);
 CCrossPow RobustStackCrossPow(std::vector<CCrossPow>& segments, const CCrossPow* initial,
-                              int refType, double maxFraction, double cohLimit, double varDrop,
+                              ImpRefType refType, double maxFraction, double cohLimit, double varDrop,
                               double minWeight);
 
 // Puts the list into a random order (Fisher-Yates: for i from 1 to n - 1,

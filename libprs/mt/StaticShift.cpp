@@ -81,7 +81,7 @@ struct ModePoints {
 void CMtStn::GetAvgRho() {
   double sums[2] = {0.0, 0.0};
   int counts[2] = {0, 0};
-  const bool withYx = m_impRefType != 8;
+  const bool withYx = m_impRefType != ImpRefType::XyOnly;
   for (const CMtFreq& f : m_freqs) {
     double rho = 0.0;
     if (f.GetRhoXy(rho, nullptr, m_impRefType, 1.0) && std::isfinite(rho)) {
@@ -108,7 +108,7 @@ void SplineFilterStaticShift(int32_t filterOrder, std::vector<CMtStn>& sites, st
     s.GetAvgRho();
     for (int m = 0; m < 2; ++m) {
       const double mean = s.m_staticShift[CMtStn::kSsXyAvgRho + m];
-      if (m == 1 && s.m_impRefType == 8) continue;
+      if (m == 1 && s.m_impRefType == ImpRefType::XyOnly) continue;
       if (!IsUsableMean(mean)) continue;
       modes[m].sites.push_back(k);
       modes[m].offsets.push_back(s.m_offset);
@@ -134,7 +134,7 @@ void SplineFilterStaticShift(int32_t filterOrder, std::vector<CMtStn>& sites, st
     ReferenceCurve(*xy, modes[0].offsets.front(), modes[0].offsets.back(), ref0, ref1);
     store(modes[0], *xy, 0);
   }
-  if (sites.empty() || sites.front().m_impRefType == 8) return;
+  if (sites.empty() || sites.front().m_impRefType == ImpRefType::XyOnly) return;
   const std::optional<Trend> yx = FitTrend(modes[1].offsets, modes[1].means, filterOrder);
   if (!yx) return;
   std::vector<double> offsets;

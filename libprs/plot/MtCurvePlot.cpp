@@ -16,9 +16,6 @@
 
 namespace {
 
-// Reference type of a site that carries XY results only (every Zyx zero).
-constexpr int kXyOnlyRefType = 8;
-
 // Electric amplitude in nV/rtHz per metre of dipole, magnetic in pT/rtHz:
 // the stack holds uV/m and nT per root hertz.
 double ElectricPsd(const CCrossPow& stack, int channel, double dipole) {
@@ -58,10 +55,10 @@ CMtCurvePlot::CMtCurvePlot() {
   m_frames[kStrike].SetRange(1, 100000, -180, 180, true, false, true, false, 0, 0);
 }
 
-bool CMtCurvePlot::Fill(CMtStn& site, const std::string& title, int refType, bool staticShiftView,
-                        bool firstQuadrant, int teTmMode) {
+bool CMtCurvePlot::Fill(CMtStn& site, const std::string& title, ImpRefType refType, bool staticShiftView,
+                        bool firstQuadrant, TeTmMode teTmMode) {
   if (site.m_freqs.empty()) return false;
-  const bool xyOnly = refType == kXyOnlyRefType;
+  const bool xyOnly = refType == ImpRefType::XyOnly;
   m_noWeights = std::none_of(site.m_freqs.begin(), site.m_freqs.end(),
                              [](const CMtFreq& f) { return f.HasStack(); });
   SetLegends(xyOnly, teTmMode);
@@ -155,15 +152,15 @@ bool CMtCurvePlot::Fill(CMtStn& site, const std::string& title, int refType, boo
   return true;
 }
 
-void CMtCurvePlot::SetLegends(bool xyOnly, int teTmMode) {
+void CMtCurvePlot::SetLegends(bool xyOnly, TeTmMode teTmMode) {
   m_frames[kStrike].m_legends.clear();
   if (xyOnly) {
     for (CPlotFrame& f : m_frames) f.m_legends.clear();
     m_frames[kPsd].m_legends = {"", ""};
     return;
   }
-  const char* xy = teTmMode == 1 ? "(TM)" : teTmMode == 2 ? "(TE)" : "";
-  const char* yx = teTmMode == 1 ? "(TE)" : teTmMode == 2 ? "(TM)" : "";
+  const char* xy = teTmMode == TeTmMode::XyIsTm ? "(TM)" : teTmMode == TeTmMode::XyIsTe ? "(TE)" : "";
+  const char* yx = teTmMode == TeTmMode::XyIsTm ? "(TE)" : teTmMode == TeTmMode::XyIsTe ? "(TM)" : "";
   const std::string sxy = xy;
   const std::string syx = yx;
   m_frames[kRho].m_legends = {"RhoXY" + sxy, "RhoYX" + syx};

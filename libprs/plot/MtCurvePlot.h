@@ -5,6 +5,7 @@
 // frequencies on and off and turn one frequency by 90 degrees.
 #pragma once
 
+#include "libprs/mt/MtCodes.h"
 #include "libprs/plot/PlotFrame.h"
 #include "platform/dc/DcTypes.h"
 
@@ -30,8 +31,8 @@ class CMtCurvePlot {
   // site's static-shift factors; firstQuadrant plots the YX phase of -Zyx;
   // teTmMode labels the curves (1 XY is TM, 2 XY is TE). False, with the page
   // unchanged, when the site has no frequency record.
-  bool Fill(CMtStn& site, const std::string& title, int refType, bool staticShiftView,
-            bool firstQuadrant, int teTmMode);
+  bool Fill(CMtStn& site, const std::string& title, ImpRefType refType, bool staticShiftView,
+            bool firstQuadrant, TeTmMode teTmMode);
 
   // The document's display ranges: frequency (Hz), apparent resistivity
   // (ohm.m), phase (degrees), depth (m) and power density, and whether the
@@ -46,7 +47,7 @@ class CMtCurvePlot {
   void Draw(Dc& dc, const DcRect& rc);
 
   // Legends by TE/TM mode, and the strike frame's right-axis flags.
-  void SetLegends(bool xyOnly, int teTmMode);
+  void SetLegends(bool xyOnly, TeTmMode teTmMode);
 
   // Edit clicks at a client point in the resistivity or phase frame; each
   // writes the changed point flags into the site's record and redraws the

@@ -15,12 +15,10 @@ using plot_detail::HasPoint;
 
 namespace {
 
-// Reference type of a site that carries XY results only (every Zyx zero).
-constexpr int kXyOnlyRefType = 8;
 
-std::vector<std::string> Legends(int32_t kind, int32_t teTmMode) {
-  const std::string xy = teTmMode == 1 ? "(TM)" : teTmMode == 2 ? "(TE)" : "";
-  const std::string yx = teTmMode == 1 ? "(TE)" : teTmMode == 2 ? "(TM)" : "";
+std::vector<std::string> Legends(int32_t kind, TeTmMode teTmMode) {
+  const std::string xy = teTmMode == TeTmMode::XyIsTm ? "(TM)" : teTmMode == TeTmMode::XyIsTe ? "(TE)" : "";
+  const std::string yx = teTmMode == TeTmMode::XyIsTm ? "(TE)" : teTmMode == TeTmMode::XyIsTe ? "(TM)" : "";
   switch (kind) {
     case CMultiSitePlot::kRho:
       return {"RhoXY" + xy, "RhoYX" + yx};
@@ -88,8 +86,8 @@ bool CMultiSitePlot::Fill(std::vector<CMtStn>& sites, int32_t kind, bool ssView,
       m_sites.push_back(&site);
       records = &m_siteRecords.emplace_back();
     }
-    const int r = site.m_impRefType;
-    const bool xyOnly = r == kXyOnlyRefType;
+    const ImpRefType r = site.m_impRefType;
+    const bool xyOnly = r == ImpRefType::XyOnly;
     const double factorXY = ssView ? site.m_staticShift[CMtStn::kSsXyFactor] : 1.0;
     const double factorYX = ssView ? site.m_staticShift[CMtStn::kSsYxFactor] : 1.0;
     for (size_t k = 0; k < site.m_freqs.size(); ++k) {

@@ -153,7 +153,7 @@ void CPolarDiagram::DrawTipperCell(Dc& dc, const DcPen* txPen) const {
 
 CPolarPlot::CPolarPlot() = default;
 
-bool CPolarPlot::Fill(CMtStn& site, const std::string& title, int refType, bool showDisabled) {
+bool CPolarPlot::Fill(CMtStn& site, const std::string& title, ImpRefType refType, bool showDisabled) {
   m_title = title;
   m_diagrams.clear();
   m_site = &site;

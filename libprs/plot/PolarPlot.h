@@ -79,7 +79,7 @@ class CPolarPlot {
   // the stack for the reference type (without variances), else the stored
   // tensor. Records whose four point flags are not all set are left out
   // unless showDisabled. Remembers the site; true when any diagram was made.
-  bool Fill(CMtStn& site, const std::string& title, int refType, bool showDisabled);
+  bool Fill(CMtStn& site, const std::string& title, ImpRefType refType, bool showDisabled);
 
   // The title line ("Impedance Polars:  " or "Tipper Polars:  " and the
   // title) and the grid of cells, one per diagram, row by row.

@@ -52,7 +52,7 @@ CTipperPlot::CTipperPlot() {
   m_frames[kStrike].m_yDivs = 8;
 }
 
-bool CTipperPlot::Fill(CMtStn& site, const std::string& title, int refType) {
+bool CTipperPlot::Fill(CMtStn& site, const std::string& title, ImpRefType refType) {
   m_pSite = &site;
   m_title = title;
   const size_t n = site.m_freqs.size();

@@ -6,6 +6,7 @@
 // edit mode switches the tipper flag of that frequency.
 #pragma once
 
+#include "libprs/mt/MtCodes.h"
 #include "libprs/plot/PlotFrame.h"
 #include "platform/dc/DcTypes.h"
 
@@ -29,7 +30,7 @@ class CTipperPlot {
   // mean phase and strike (degrees) of the tipper estimated with reference
   // type refType (the magnitude always with local E) in the measurement axes,
   // and the multiple coherence. Remembers the site. Always true.
-  bool Fill(CMtStn& site, const std::string& title, int refType);
+  bool Fill(CMtStn& site, const std::string& title, ImpRefType refType);
 
   // Frequency axis fMin to fMax (Hz, logarithmic, high frequencies left) in
   // every frame; the magnitude from tMin to tMax, extended to the data with

@@ -27,6 +27,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 class CArchiveException : public std::runtime_error {
  public:
@@ -85,6 +86,14 @@ class CArchive {
   void Io(bool& v) { IsStoring() ? WriteBool(v) : void(v = ReadBool()); }
   void Io(uint8_t& v) { IsStoring() ? WriteU8(v) : void(v = ReadU8()); }
   void Io(std::string& v) { IsStoring() ? WriteString(v) : void(v = ReadString()); }
+  // A code (an enumeration over a 32-bit integer) as its integer.
+  template <typename E>
+    requires(std::is_enum_v<E> && std::is_same_v<std::underlying_type_t<E>, int32_t>)
+  void Io(E& v) {
+    int32_t i = static_cast<int32_t>(v);
+    Io(i);
+    v = static_cast<E>(i);
+  }
 
  private:
   void Put(const void* bytes, size_t n);

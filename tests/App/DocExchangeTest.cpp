@@ -39,7 +39,7 @@ const CMtStn* SiteNamed(const CZr7ProDoc& doc, const std::string& name) {
 void ShowOldSites(CZr7ProDoc& doc) {
   doc.m_stnList = {MakeSite("Old1", 5, 5, 1), MakeSite("Old2", 6, 6, 1)};
   doc.m_curStn = 1;
-  doc.m_nDisplayMode = 4;
+  doc.m_nDisplayMode = DisplayMode{4};
   doc.m_imgPrm.m_colors = {0xFF0000, 0x00FF00};
   doc.m_imgPrm.m_levels = {1.0, 2.0};
   doc.m_imgPrm.m_depthMin = 3.0;
@@ -51,7 +51,7 @@ void ShowOldSites(CZr7ProDoc& doc) {
 // The document kept what ShowOldSites gave it.
 void ExpectOldSites(const CZr7ProDoc& doc) {
   EXPECT_EQ(SiteNames(doc), (std::vector<std::string>{"Old1", "Old2"}));
-  EXPECT_EQ(doc.m_nDisplayMode, 4);
+  EXPECT_EQ(ToInt(doc.m_nDisplayMode), 4);
   EXPECT_EQ(doc.m_curStn, 1);
   EXPECT_EQ(doc.m_imgPrm.m_colors.size(), 2u);
   EXPECT_FALSE(doc.IsModified());
@@ -60,7 +60,7 @@ void ExpectOldSites(const CZr7ProDoc& doc) {
 // The state every import leaves behind.
 void ExpectImported(const DocFixture& f, int32_t mode) {
   EXPECT_EQ(f.doc.m_curStn, 0);
-  EXPECT_EQ(f.doc.m_nDisplayMode, mode);
+  EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), mode);
   EXPECT_TRUE(f.doc.m_imgPrm.m_colors.empty());
   EXPECT_TRUE(f.doc.m_imgPrm.m_levels.empty());
   EXPECT_EQ(f.doc.m_imgPrm.m_depthMin, 0.0);
@@ -207,7 +207,7 @@ TEST(ExchangeCommands, UsfImportPlacesTheSoundingsAndFitsThePlotRanges) {
   f.ui.openFiles = {{one.string()}};
   f.doc.Execute(Cmd::ImportUsf);
   EXPECT_EQ(f.doc.m_stnList.size(), 1u);
-  EXPECT_EQ(f.doc.m_nDisplayMode, 0);
+  EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 0);
   EXPECT_EQ(f.doc.m_freqMax, 10000.0);
   EXPECT_EQ(f.doc.m_depthMin, 2.0);
   EXPECT_EQ(f.ui.messages.size(), 1u);

@@ -31,7 +31,7 @@ TEST(ProfileCommands, ReverseKeepsTheCurrentSite) {
   f.doc.m_stnList = LineOfSites(5);
   f.doc.OnSitesChanged();
   f.doc.m_curStn = 1;
-  f.doc.m_nDisplayMode = 9;
+  f.doc.m_nDisplayMode = DisplayMode{9};
   ASSERT_TRUE(Enabled(f.doc, Cmd::ReverseProfile));
   f.doc.Execute(Cmd::ReverseProfile);
   EXPECT_EQ(f.doc.m_siteMap.m_reverse, 1);
@@ -53,9 +53,9 @@ TEST(ProfileCommands, ReverseKeepsTheCurrentSite) {
   EXPECT_EQ(f.doc.m_siteMap.CalcProfileAzimuth(), -90);
 
   // Only on the section and the site map.
-  f.doc.m_nDisplayMode = 0;
+  f.doc.m_nDisplayMode = DisplayMode{0};
   EXPECT_FALSE(Enabled(f.doc, Cmd::ReverseProfile));
-  f.doc.m_nDisplayMode = 8;
+  f.doc.m_nDisplayMode = DisplayMode{8};
   EXPECT_TRUE(Enabled(f.doc, Cmd::ReverseProfile));
 }
 
@@ -115,7 +115,7 @@ TEST(StaticShiftCommands, ExitComputesTheReferenceAndCorrectStoresTheFactors) {
   f.doc.m_ssFreqMax = 5000.0;
   f.doc.Execute(Cmd::StaticShiftCorrection);  // "Exit"
   EXPECT_DOUBLE_EQ(f.dialogs.staticRefShown.back().freqMin, 500.0);  // a set range is shown as it is
-  EXPECT_EQ(f.doc.m_nDisplayMode, 100);
+  EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 100);
   EXPECT_EQ(f.doc.m_ssRef0.size(), 100u);
   EXPECT_EQ(f.doc.m_ssRef1.size(), 100u);
   EXPECT_EQ(f.doc.m_ssRef2.size(), 100u);
@@ -136,7 +136,7 @@ TEST(StaticShiftCommands, ExitComputesTheReferenceAndCorrectStoresTheFactors) {
   EXPECT_TRUE(f.doc.IsModified());
 
   // The undo puts the factors back; the multi-site resistivities refill.
-  f.doc.m_nDisplayMode = 4;
+  f.doc.m_nDisplayMode = DisplayMode{4};
   f.doc.m_multiPlot.m_refill = false;
   f.doc.Execute(Cmd::UndoStaticShift);
   for (const CMtStn& s : sites) {

@@ -18,7 +18,7 @@ TEST(Document, StartsWithItsDefaultsAndReadsTheDownloadFolder) {
   ScriptedUiServices ui;
   ScriptedDocDialogs dialogs;
   CZr7ProDoc doc(ui, dialogs, {dir / "settings", dir / "program"});
-  EXPECT_EQ(doc.m_nDisplayMode, 0);
+  EXPECT_EQ(ToInt(doc.m_nDisplayMode), 0);
   EXPECT_EQ(doc.m_freqMax, 100000.0);
   EXPECT_EQ(doc.m_phaseMin, -180.0);
   EXPECT_EQ(doc.m_psdMin, 0.0001);
@@ -40,9 +40,9 @@ TEST(Document, StartsWithItsDefaultsAndReadsTheDownloadFolder) {
 TEST(Document, CloseEmptiesTheSitesAndKeepsTheNoiseTests) {
   DocFixture f;
   f.doc.OnClose();  // no sites: nothing at all
-  f.doc.m_nDisplayMode = 7;
+  f.doc.m_nDisplayMode = DisplayMode{7};
   f.doc.OnClose();
-  EXPECT_EQ(f.doc.m_nDisplayMode, 7);
+  EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 7);
   EXPECT_EQ(f.listener.refreshes, 0);
 
   f.doc.m_stnList = {MakeSite("A", 1, 1, 1)};
@@ -63,7 +63,7 @@ TEST(Document, CloseEmptiesTheSitesAndKeepsTheNoiseTests) {
   f.doc.m_polarPlot.m_diagrams.resize(3);
   f.doc.m_stackPlot.m_siteIndex = 0;
   f.doc.m_stackPlot.m_savedSegs.resize(1);
-  f.doc.m_nDisplayMode = 0;
+  f.doc.m_nDisplayMode = DisplayMode{0};
   EXPECT_TRUE(f.doc.IsCurStnStkLoaded());
 
   f.ui.answers = {MsgResult::No};
@@ -72,7 +72,7 @@ TEST(Document, CloseEmptiesTheSitesAndKeepsTheNoiseTests) {
   EXPECT_EQ(f.doc.m_curvePlot.m_site, nullptr);
   EXPECT_TRUE(f.doc.m_polarPlot.m_diagrams.empty());
   EXPECT_FALSE(f.doc.IsCurStnStkLoaded());
-  EXPECT_EQ(f.doc.m_nDisplayMode, 0);
+  EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 0);
   EXPECT_EQ(f.doc.m_rhoMax, 1000.0);
   EXPECT_EQ(f.doc.m_shortList.size(), 1u);
   EXPECT_EQ(f.doc.m_parList.size(), 2u);
@@ -151,15 +151,15 @@ TEST(ToolbarBoxes, ReferenceAndRotation) {
   DocFixture f;
   f.doc.m_stnList = {MakeSite("A", 1, 1, 2)};
   CMtStn& site = f.doc.m_stnList[0];
-  site.m_impRefType = 1;
-  site.m_rotateType = 1;
+  site.m_impRefType = ImpRefType{1};
+  site.m_rotateType = RotateType{1};
   site.m_staticShift[0] = 2.0;
-  site.m_teTmMode = 2;
+  site.m_teTmMode = TeTmMode{2};
 
   // "Remote" for a site without remote coordinates selects and stores Local E.
   site.m_rmtLat = 12.0;  // the longitude is still 0
   f.doc.OnSelEndOkRefType(0);
-  EXPECT_EQ(site.m_impRefType, 2);
+  EXPECT_EQ(ToInt(site.m_impRefType), 2);
   ASSERT_EQ(f.listener.syncs.size(), 1u);
   EXPECT_EQ(f.listener.syncs[0].reference, 2);
   EXPECT_TRUE(f.doc.IsModified());
@@ -171,17 +171,17 @@ TEST(ToolbarBoxes, ReferenceAndRotation) {
   const std::vector<CMtFreq> freqs = site.m_freqs;
   f.doc.OnSelEndOkRotation(3);
   EXPECT_EQ(f.dialogs.strikePrompts, std::vector<double>{0.0});
-  EXPECT_EQ(site.m_rotateType, 1);
+  EXPECT_EQ(ToInt(site.m_rotateType), 1);
   EXPECT_EQ(site.m_staticShift[0], 2.0);
-  EXPECT_EQ(site.m_teTmMode, 2);
+  EXPECT_EQ(ToInt(site.m_teTmMode), 2);
   EXPECT_EQ(site.m_freqs[0].m_angle, freqs[0].m_angle);
   EXPECT_EQ(f.listener.syncs.back().rotation, 1);  // the box shows the site's rotation again
 
   f.dialogs.strikes = {30.0};
   f.doc.OnSelEndOkRotation(3);
-  EXPECT_EQ(site.m_rotateType, 3);
+  EXPECT_EQ(ToInt(site.m_rotateType), 3);
   EXPECT_EQ(site.m_staticShift[0], 1.0);
-  EXPECT_EQ(site.m_teTmMode, 0);
+  EXPECT_EQ(ToInt(site.m_teTmMode), 0);
   EXPECT_DOUBLE_EQ(site.m_freqs[0].m_angle, 30.0);
 }
 
@@ -248,7 +248,7 @@ TEST(CommandEnabling, FollowsTheDocument) {
       {"sites in mode 5",
        [](CZr7ProDoc& d) {
          d.m_stnList = {MakeSite("A", 1, 1, 1)};
-         d.m_nDisplayMode = 5;
+         d.m_nDisplayMode = DisplayMode{5};
        },
        {{Cmd::RotationBox, false}, {Cmd::LayoutBox, true}}},
   };
@@ -269,7 +269,7 @@ TEST(ChangeTracking, AsksBeforeChangedDataIsDropped) {
   other.doc.m_stnList = {MakeSite("B", 2, 2, 1), MakeSite("C", 3, 3, 1)};
   ASSERT_TRUE(other.doc.OnSaveDocument((f.dir / "b.Zr7").string()));
 
-  f.doc.m_stnList[0].m_impRefType = 1;
+  f.doc.m_stnList[0].m_impRefType = ImpRefType{1};
   f.doc.OnSelEndOkRefType(3);
   ASSERT_TRUE(f.doc.IsModified());
   f.ui.answers = {MsgResult::Cancel};
@@ -284,7 +284,7 @@ TEST(ChangeTracking, AsksBeforeChangedDataIsDropped) {
   EXPECT_TRUE(f.doc.CanCloseFrame());
   DocFixture check;
   ASSERT_TRUE(check.doc.OnOpenDocument((f.dir / "a.Zr7").string()));
-  EXPECT_EQ(check.doc.m_stnList[0].m_impRefType, 3);  // "Yes" saved the change first
+  EXPECT_EQ(ToInt(check.doc.m_stnList[0].m_impRefType), 3);  // "Yes" saved the change first
 
   // "Save As" of an untitled document asks for a name.
   DocFixture n;

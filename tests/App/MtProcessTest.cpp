@@ -106,7 +106,7 @@ TEST(MtProcess, FromGeneratedFilesToSitesOfTheDocument) {
   const std::vector<std::string> files = {Record(dir, 21, 45.50, Layered(), 60), Record(dir, 22, 45.52, TwoMode(), 60),
                                           Record(dir, 33, 45.80, Layered(), 60)};
   f.dialogs.prcesScripts.push_back(UserRun(f.ui, dir / "cal", files, 33));
-  f.doc.m_nDisplayMode = 9;
+  f.doc.m_nDisplayMode = DisplayMode{9};
   ASSERT_TRUE(f.doc.Execute(Cmd::MtProcess));
 
   EXPECT_TRUE(f.ui.messages.empty());
@@ -117,14 +117,14 @@ TEST(MtProcess, FromGeneratedFilesToSitesOfTheDocument) {
   const CMtStn* twoMode = SiteOfBox(f.doc, 22);
   ASSERT_TRUE(layered && twoMode);
   for (const CMtStn* site : {layered, twoMode}) {
-    EXPECT_EQ(site->m_impRefType, 0);  // remote E, as the remote box's marking chose
+    EXPECT_EQ(ToInt(site->m_impRefType), 0);  // remote E, as the remote box's marking chose
     EXPECT_EQ(site->m_rmtBoxSn, 33);
     EXPECT_EQ(site->m_hzCoil, "C103");
   }
   ExpectModel(*layered, Layered());
   ExpectModel(*twoMode, TwoMode());
   EXPECT_EQ(f.doc.m_curStn, 1);
-  EXPECT_EQ(f.doc.m_nDisplayMode, 0);
+  EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 0);
   EXPECT_DOUBLE_EQ(f.doc.m_minProcFreq, 4.0);
   EXPECT_TRUE(f.doc.IsModified());
   EXPECT_GE(f.listener.refreshes, 1);
@@ -301,11 +301,11 @@ TEST(MtProcess, ReferenceChoiceOfAReprocessedSite) {
                         {0, 50, 50, "R1", 5}, {0, 50, 50, "", 4}, {0, 0, 50, "", 4}, {0, 50, 0, "R1", 3}};
   for (const Case& c : cases) {
     CMtStn site;
-    site.m_impRefType = c.refType;
+    site.m_impRefType = ImpRefType{c.refType};
     site.m_rmtExDipole = c.rmtEx;
     site.m_rmtEyDipole = c.rmtEy;
     site.m_rmtHxCoil = c.rmtHx;
-    EXPECT_EQ(ReprocessRefChoice(site), c.choice) << c.refType << " " << c.rmtEx << " " << c.rmtHx;
+    EXPECT_EQ(ToInt(ReprocessRefChoice(site)), c.choice) << c.refType << " " << c.rmtEx << " " << c.rmtHx;
   }
 }
 

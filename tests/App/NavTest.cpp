@@ -69,7 +69,7 @@ TEST(Navigation, PreviousAndNextStepTheItemOfTheDisplayMode) {
     SCOPED_TRACE(c.name);
     DocFixture f;
     c.setUp(f.doc);
-    f.doc.m_nDisplayMode = c.mode;
+    f.doc.m_nDisplayMode = DisplayMode{c.mode};
     if (c.step < 0) {
       f.doc.OnPrevStation();
     } else {
@@ -101,7 +101,7 @@ TEST(Navigation, DisplaySettingsTakeTheDialogsValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DocFixture f;
-    f.doc.m_nDisplayMode = c.mode;
+    f.doc.m_nDisplayMode = DisplayMode{c.mode};
     f.doc.m_multiPlot.m_refill = false;
     f.doc.m_rhoMax = 500.0;
     f.dialogs.plotPrm = [&](CPlotPrmDlg& d) {
@@ -167,7 +167,7 @@ TEST(Navigation, TheStaticShiftViewRunsTheCorrectionWhenNoneIsApplied) {
     f.doc.m_stnList = Sites(c.sites);
     f.doc.m_stnList[0].m_staticShift[CMtStn::kSsXyFactor] = c.factor;
     f.doc.m_stnList[0].m_enabled = c.firstEnabled;
-    f.doc.m_nDisplayMode = c.mode;
+    f.doc.m_nDisplayMode = DisplayMode{c.mode};
     f.doc.m_multiPlot.m_refill = false;
     f.doc.Execute(Cmd::StaticShiftView);
     EXPECT_EQ(f.doc.m_bStaticShiftView, c.viewAfter);
@@ -234,7 +234,7 @@ TEST(CommandEnabling, NavigationAndViewCommandsFollowTheModeAndTheLists) {
     CommandRouter router;
     router.SetTargets({&view, &f.doc});
     c.setUp(f.doc);
-    f.doc.m_nDisplayMode = c.mode;
+    f.doc.m_nDisplayMode = DisplayMode{c.mode};
     for (const auto& [id, enabled] : c.states) EXPECT_EQ(router.Query(id).enabled, enabled) << id;
     // The check mark of the static-shift view shows its flag, except with two
     // sites or fewer.

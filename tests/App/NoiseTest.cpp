@@ -82,7 +82,7 @@ TEST(NoiseCommands, ShortCircuitTestsFailOneByOneAndTheLastIsShown) {
   EXPECT_EQ(f.ui.messages[0].text, "Failed to Open File " + a);
   ASSERT_EQ(f.doc.m_shortList.size(), 2u);
   EXPECT_EQ(f.doc.m_curShort, 1);
-  EXPECT_EQ(f.doc.m_nDisplayMode, 12);
+  EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 12);
   EXPECT_EQ(f.dialogs.progressWindows, 1);
   EXPECT_TRUE(f.doc.IsModified());
   EXPECT_EQ(f.doc.m_minProcFreq, 5.0);
@@ -115,11 +115,11 @@ TEST(NoiseCommands, ParallelRunsAppendAndRememberTheCalibrationFolder) {
   EXPECT_TRUE(f.doc.Execute(Cmd::ParNoiseProcess));
   ASSERT_EQ(f.doc.m_parList.size(), 1u);
   EXPECT_EQ(f.doc.m_curPar, 0);
-  f.doc.m_nDisplayMode = 0;
+  f.doc.m_nDisplayMode = DisplayMode{0};
   EXPECT_TRUE(f.doc.Execute(Cmd::ParNoiseProcess));
   ASSERT_EQ(f.doc.m_parList.size(), 3u);
   EXPECT_EQ(f.doc.m_curPar, 2);
-  EXPECT_EQ(f.doc.m_nDisplayMode, 11);
+  EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 11);
   EXPECT_TRUE(f.ui.messages.empty());
   EXPECT_EQ(f.doc.m_parList[2].m_boxSn, 32);
   EXPECT_EQ(f.doc.m_parList[2].m_freqMap.begin()->second.size(), 3u);  // Ex-Ey, Hx-Hy, Hx-Hz
@@ -129,10 +129,10 @@ TEST(NoiseCommands, ParallelRunsAppendAndRememberTheCalibrationFolder) {
   EXPECT_EQ(fs::path(f.doc.m_calFolder), fs::path(cal));
 
   // Cancelling the dialog changes nothing.
-  f.doc.m_nDisplayMode = 4;
+  f.doc.m_nDisplayMode = DisplayMode{4};
   EXPECT_TRUE(f.doc.Execute(Cmd::ParNoiseProcess));
   EXPECT_EQ(f.doc.m_parList.size(), 3u);
-  EXPECT_EQ(f.doc.m_nDisplayMode, 4);
+  EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 4);
 }
 
 TEST(NoiseCommands, EveryTestFailing) {
@@ -145,7 +145,7 @@ TEST(NoiseCommands, EveryTestFailing) {
   EXPECT_EQ(f.ui.messages.size(), 1u);
   EXPECT_TRUE(f.doc.m_parList.empty());
   EXPECT_EQ(f.doc.m_curPar, -1);
-  EXPECT_EQ(f.doc.m_nDisplayMode, 11);
+  EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 11);
   EXPECT_EQ(f.doc.GetCurParNoise(), nullptr);
   EXPECT_FALSE(f.doc.IsModified());
 }
@@ -275,7 +275,7 @@ TEST(NoiseLists, DeletingTheLastTestLeavesThePageOnTheFirst) {
     }
     int32_t& current = parallel ? f.doc.m_curPar : f.doc.m_curShort;
     current = 2;
-    f.doc.m_nDisplayMode = parallel ? 11 : 12;
+    f.doc.m_nDisplayMode = parallel ? DisplayMode::ParNoise : DisplayMode::ShortNoise;
     f.ui.answers = {MsgResult::No, MsgResult::Yes};
     f.dialogs.noiseListScripts.push_back([&](CNoiseListDlg& dlg) {
       EXPECT_EQ(dlg.m_nCurItem, 2);
@@ -316,7 +316,7 @@ TEST(NoiseLists, CommandsEnabledByTheirListsAndRefreshOnlyTheirPage) {
 
   // A row picked in the list becomes the current test; the page of another
   // mode is not redrawn.
-  f.doc.m_nDisplayMode = 11;
+  f.doc.m_nDisplayMode = DisplayMode{11};
   f.dialogs.noiseListScripts.push_back([](CNoiseListDlg& dlg) { dlg.OnGridSelChanging(2); });
   const int refreshes = f.listener.refreshes;
   EXPECT_TRUE(f.doc.Execute(Cmd::ShortNoiseList));

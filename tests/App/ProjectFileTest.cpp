@@ -48,7 +48,7 @@ void FillDocument(CZr7ProDoc& doc) {
   doc.m_undoStn = MakeSite("Alpha", 45.5, 7.25, 1);
   doc.m_shortList = {MakeSite("Short", 1.0, 2.0, 0)};
   doc.m_parList = {MakeParTest("Par")};
-  doc.m_nDisplayMode = 2;
+  doc.m_nDisplayMode = DisplayMode{2};
   doc.m_tipMax = 0.75;
   doc.m_phaseMin = -90.0;
   doc.m_bAutoRange = false;
@@ -159,7 +159,7 @@ TEST(ProjectFile, ReadsBackWhatItWrote) {
   EXPECT_EQ(g.doc.m_undoIndex, 0);
   EXPECT_EQ(g.doc.m_undoStn.m_freqs.size(), 1u);
   EXPECT_EQ(g.doc.m_parList[0].m_freqMap.size(), 1u);
-  EXPECT_EQ(g.doc.m_nDisplayMode, 9);  // more than one site: the site map
+  EXPECT_EQ(ToInt(g.doc.m_nDisplayMode), 9);  // more than one site: the site map
   EXPECT_EQ(g.listener.recent, std::vector<std::string>{(f.dir / "a.Zr7").string()});
   ASSERT_FALSE(g.listener.syncs.empty());
   // Saved again it is the same file, but for the display mode it opened in
@@ -220,11 +220,11 @@ TEST(ProjectFile, LoadingRepairsSettingsAndIndices) {
   // One site keeps the stored display mode.
   DocFixture one;
   one.doc.m_stnList = {MakeSite("A", 1, 1, 1)};
-  one.doc.m_nDisplayMode = 4;
+  one.doc.m_nDisplayMode = DisplayMode{4};
   SavedBytes(one.doc, one.dir / "one.Zr7");
   DocFixture h;
   ASSERT_TRUE(h.doc.OnOpenDocument((one.dir / "one.Zr7").string()));
-  EXPECT_EQ(h.doc.m_nDisplayMode, 4);
+  EXPECT_EQ(ToInt(h.doc.m_nDisplayMode), 4);
 }
 
 TEST(ProjectFile, TheOpeningMessageShowsUntilTheFirstNewDocument) {
@@ -278,7 +278,7 @@ TEST(ProjectFile, DamagedFilesChangeNothing) {
     ASSERT_TRUE(zr7test::WriteFileBytes(f.dir / "bad.Zr7", bytes));
     DocFixture g;
     g.doc.m_shortList = {MakeSite("Kept", 1, 2, 1)};
-    g.doc.m_nDisplayMode = 12;
+    g.doc.m_nDisplayMode = DisplayMode{12};
     ASSERT_TRUE(g.doc.OnSaveDocument((g.dir / "mine.Zr7").string()));
     const std::string before = zr7test::ReadFileBytes(g.dir / "mine.Zr7").value();
     EXPECT_FALSE(g.doc.OnOpenDocument((f.dir / "bad.Zr7").string()));

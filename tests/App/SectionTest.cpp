@@ -40,7 +40,7 @@ TEST(Section, ViewDrawsTheEmapSectionOfTheSites) {
   DocFixture f;
   CZr7ProView view(f.doc);
   for (int k = 0; k < 4; ++k) f.doc.m_stnList.push_back(SectionSite(k));
-  f.doc.m_nDisplayMode = 8;
+  f.doc.m_nDisplayMode = DisplayMode{8};
   RecordingDc dc;
   view.OnDraw(dc, kClient);
   EXPECT_EQ(f.doc.m_emapSection.m_columns.size(), 4u);
@@ -82,7 +82,7 @@ TEST(Section, ExportWritesTheSectionLinesWithCrLf) {
     const fs::path dir = f.dir / "out";
     fs::create_directories(dir / "folder" / "inside");
     zr7test::WriteFileBytes(dir / "old.xyz", "old");
-    f.doc.m_nDisplayMode = c.mode;
+    f.doc.m_nDisplayMode = DisplayMode{c.mode};
     f.doc.m_imgPrm.m_title = "EMAP title";
     f.doc.m_emapSection.m_columns = {OneSample(0), OneSample(250)};
     f.ui.saveFiles = {c.target.empty() ? std::nullopt : std::optional<std::string>((dir / c.target).string())};
@@ -188,7 +188,7 @@ TEST(Section, SettingsCommandStoresWhatTheDialogGivesBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DocFixture f;
-    f.doc.m_nDisplayMode = 8;
+    f.doc.m_nDisplayMode = DisplayMode{8};
     setUp(f.doc.m_imgPrm);
     if (c.more) c.more(f.doc.m_imgPrm);
     f.dialogs.imgColorScripts = {c.script};
@@ -206,7 +206,7 @@ TEST(Section, SettingsCommandStoresWhatTheDialogGivesBack) {
 
   // Outside mode 8 the command opens nothing.
   DocFixture f;
-  f.doc.m_nDisplayMode = 13;
+  f.doc.m_nDisplayMode = DisplayMode{13};
   f.doc.Execute(Cmd::EmapDisplaySettings);
   EXPECT_EQ(f.dialogs.imgColorShown, 0);
   EXPECT_EQ(f.listener.refreshes, 0);
@@ -218,7 +218,7 @@ TEST(Section, CommandsAreEnabledInTheSectionModes) {
   router.SetTargets({&f.doc});
   for (int mode : {0, 7, 8, 9, 12, 13, 20, 24, 25, 200}) {
     SCOPED_TRACE(mode);
-    f.doc.m_nDisplayMode = mode;
+    f.doc.m_nDisplayMode = DisplayMode{mode};
     const bool section = mode == 8 || (mode >= 13 && mode <= 24);
     EXPECT_EQ(router.Query(Cmd::ExportEmapXyz).enabled, section);
     EXPECT_EQ(router.Query(Cmd::EmapDisplaySettings).enabled, section);

@@ -28,8 +28,8 @@ TEST(PlotToolbar, SynchronisingRunsNoHandlerAndChoicesDo) {
   TestApp();
   DocFixture f;
   f.doc.m_stnList = {MakeSite("A", 1, 1, 1), MakeSite("B", 2, 2, 1)};
-  f.doc.m_stnList[1].m_impRefType = 1;
-  f.doc.m_stnList[1].m_rotateType = 2;
+  f.doc.m_stnList[1].m_impRefType = ImpRefType{1};
+  f.doc.m_stnList[1].m_rotateType = RotateType{2};
   CommandRouter router;
   router.SetTargets({&f.doc});
   QtCommandBinder binder(router, nullptr);
@@ -39,7 +39,7 @@ TEST(PlotToolbar, SynchronisingRunsNoHandlerAndChoicesDo) {
   f.doc.SetListener(&listener);
 
   f.doc.m_curStn = 1;
-  f.doc.m_nDisplayMode = 9;
+  f.doc.m_nDisplayMode = DisplayMode{9};
   f.doc.m_multiPlot.m_layout = 3;
   f.doc.UpdateBarCombos();
   EXPECT_EQ(bar.PlotTypeBox()->currentIndex(), 9);
@@ -56,7 +56,7 @@ TEST(PlotToolbar, SynchronisingRunsNoHandlerAndChoicesDo) {
   EXPECT_FALSE(bar.LayoutBox()->isEnabled());
 
   emit bar.PlotTypeBox()->activated(0);  // the user picks "Impedance Curves"
-  EXPECT_EQ(f.doc.m_nDisplayMode, 0);
+  EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 0);
   EXPECT_EQ(listener.refreshes, 1);
   binder.UpdateAll();
   EXPECT_TRUE(bar.RefTypeBox()->isEnabled());
@@ -64,11 +64,11 @@ TEST(PlotToolbar, SynchronisingRunsNoHandlerAndChoicesDo) {
   // "Remote" for a site without a remote box: the box turns to "Local E".
   bar.RefTypeBox()->setCurrentIndex(0);
   emit bar.RefTypeBox()->activated(0);
-  EXPECT_EQ(f.doc.m_stnList[1].m_impRefType, 2);
+  EXPECT_EQ(ToInt(f.doc.m_stnList[1].m_impRefType), 2);
   EXPECT_EQ(bar.RefTypeBox()->currentText(), "Local E");
 
   // A reference type the box does not list shows no item.
-  f.doc.m_stnList[1].m_impRefType = 8;
+  f.doc.m_stnList[1].m_impRefType = ImpRefType{8};
   f.doc.UpdateBarCombos();
   EXPECT_EQ(bar.RefTypeBox()->currentIndex(), -1);
 }

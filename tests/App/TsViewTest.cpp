@@ -58,11 +58,11 @@ TEST(TsView, OpeningShowsTheFirstRecordAndEnablesTheFileCommands) {
   ASSERT_EQ(f.ui.fileRequests.size(), 1u);
   EXPECT_EQ(f.ui.fileRequests[0].title, "Open Time Series File");
   EXPECT_EQ(f.ui.fileRequests[0].filter, "TS File (*.TS)|*.TS?|All Files (*.*)|*.*||");
-  EXPECT_EQ(f.doc.m_nDisplayMode, 0);
+  EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 0);
 
   const std::string path = f.WriteSmall();
   f.Open(path);
-  EXPECT_EQ(f.doc.m_nDisplayMode, 10);
+  EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 10);
   EXPECT_EQ(f.doc.GetTitle(), path);
   EXPECT_EQ(f.File().m_curRec, 0);
   f.host.UpdateBuffer();
@@ -74,17 +74,17 @@ TEST(TsView, OpeningShowsTheFirstRecordAndEnablesTheFileCommands) {
 
   // A file that is no TS file: the message, the display emptied, the mode
   // and the title as they were.
-  f.doc.m_nDisplayMode = 0;
+  f.doc.m_nDisplayMode = DisplayMode{0};
   zr7test::WriteFileBytes(f.dir / "bad.TS2", std::string(300, 'x'));
   f.Open((f.dir / "bad.TS2").string());
   ASSERT_NE(f.LastMessage(), nullptr);
   EXPECT_EQ(f.LastMessage()->text, "Wrong in reading TS file!");
   EXPECT_EQ(f.LastMessage()->icon, MsgIcon::Error);
-  EXPECT_EQ(f.doc.m_nDisplayMode, 0);
+  EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 0);
   EXPECT_EQ(f.doc.GetTitle(), path);
   EXPECT_FALSE(f.doc.m_tsPlot.HasRecord());
   for (const int id : kFileCommands) EXPECT_FALSE(f.Enabled(id)) << id;
-  f.doc.m_nDisplayMode = 10;
+  f.doc.m_nDisplayMode = DisplayMode{10};
   f.host.Draw();
   EXPECT_TRUE(f.host.page.Records().empty());
   EXPECT_FALSE(f.Enabled(Cmd::PlayTs));
@@ -139,17 +139,17 @@ TEST(TsView, WindowKeysAndCharactersMoveTheShownWindow) {
   f.view.OnKeyDown(Vk::Up);  // would start before the record: refused
   EXPECT_DOUBLE_EQ(ts.m_timeStart, 0.0);
   // "+" and "-" work on every page but the map, which zooms instead.
-  f.doc.m_nDisplayMode = 0;
+  f.doc.m_nDisplayMode = DisplayMode{0};
   f.view.OnChar('+');
   EXPECT_DOUBLE_EQ(ts.m_timeEnd, 0.5);
-  f.doc.m_nDisplayMode = 9;
+  f.doc.m_nDisplayMode = DisplayMode{9};
   f.view.OnChar('-');
   EXPECT_DOUBLE_EQ(ts.m_timeEnd, 0.5);
   EXPECT_NEAR(f.doc.m_siteMap.m_zoom, 1.1, 1e-12);
 
   // Without an open file the keys of mode 10 do nothing.
   f.doc.m_tsPlot.Reset({}, 1.0);
-  f.doc.m_nDisplayMode = 10;
+  f.doc.m_nDisplayMode = DisplayMode{10};
   f.host.invalidations = 0;
   for (const int key : {Vk::Right, Vk::Escape, Vk::Delete}) f.view.OnKeyDown(key);
   f.view.OnChar('+');
@@ -178,12 +178,12 @@ TEST(TsView, PlaybackReadsTheNextRecordOnEveryTick) {
     EXPECT_EQ(f.File().m_curRec, want);
   }
   // In another mode the ticks read nothing.
-  f.doc.m_nDisplayMode = 0;
+  f.doc.m_nDisplayMode = DisplayMode{0};
   ASSERT_EQ(f.File().ReadRecord(0), 0);
   f.view.OnTimer(CZr7ProView::kPlayTimer);
   EXPECT_EQ(f.File().m_curRec, 0);
   // The toggle button stops playback and toggles the shown record.
-  f.doc.m_nDisplayMode = 10;
+  f.doc.m_nDisplayMode = DisplayMode{10};
   f.view.OnToggleEnable();
   EXPECT_FALSE(f.doc.m_bPlaying);
   EXPECT_TRUE(f.host.timers.empty());
@@ -432,7 +432,7 @@ TEST(TsView, TheSiteFileListShowsTheFiles) {
       {12, 5, "Check Current Short Circuit Noise Test Time Series", false},
   };
   for (const Case& c : cases) {
-    f.doc.m_nDisplayMode = c.mode;
+    f.doc.m_nDisplayMode = DisplayMode{c.mode};
     std::vector<std::string> files = f.doc.m_stnList[0].m_fileNames;
     files.resize(c.files);
     const CCheckCurSiteTsDlg d(f.doc, files);
@@ -475,7 +475,7 @@ TEST(TsView, TheSiteFileListSelectsOpensCombinesAndCopies) {
   EXPECT_TRUE(f.Enabled(Cmd::CheckCurSiteTs));
   f.dialogs.checkCurSiteTs = [](CCheckCurSiteTsDlg& d) { return d.OnGridDblClk(5); };
   f.view.OnCheckCurSiteTs();
-  EXPECT_EQ(f.doc.m_nDisplayMode, 10);
+  EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 10);
   EXPECT_EQ(f.File().m_path, (f.dir / "000120240501101.TS1").string());
   EXPECT_EQ(f.File().m_curRec, 0);
   EXPECT_TRUE(f.doc.m_bPlaying);
@@ -515,7 +515,7 @@ TEST(TsView, TheShownRecordIsExportedAsText) {
   EXPECT_TRUE(f.ui.fileRequests.empty());
   EXPECT_TRUE(f.ui.messages.empty());
 
-  f.doc.m_nDisplayMode = 10;
+  f.doc.m_nDisplayMode = DisplayMode{10};
   f.doc.OnSaveRecordToAscii();  // no record shown
   ASSERT_NE(f.LastMessage(), nullptr);
   EXPECT_EQ(f.LastMessage()->text, "No Time Series Record to Save!");

@@ -106,10 +106,10 @@ TEST(View, KeysStepSitesTestsModesAndTheMap) {
     f.doc.m_stnList = {MakeSite("A", 45.5, 7.25, 1), MakeSite("B", 45.6, 7.25, 1),
                        MakeSite("C", 45.7, 7.25, 1)};
     f.doc.m_parList = {MakeParTest("P"), MakeParTest("Q")};
-    f.doc.m_nDisplayMode = c.mode;
+    f.doc.m_nDisplayMode = DisplayMode{c.mode};
     (c.mode == 11 ? f.doc.m_curPar : c.mode == 12 ? f.doc.m_curShort : f.doc.m_curStn) = c.current;
     f.view.OnKeyDown(c.key);
-    EXPECT_EQ(f.doc.m_nDisplayMode, c.wantMode);
+    EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), c.wantMode);
     EXPECT_EQ(c.mode == 11 ? f.doc.m_curPar : c.mode == 12 ? f.doc.m_curShort : f.doc.m_curStn,
               c.wantCurrent);
     EXPECT_EQ(f.host.invalidations > 0, c.repaint);
@@ -120,7 +120,7 @@ TEST(View, KeysStepSitesTestsModesAndTheMap) {
 TEST(View, MapZoomAndPanStopNearTheirLimits) {
   ViewFixture f;
   f.doc.m_stnList = {MakeSite("A", 45.5, 7.25, 1)};
-  f.doc.m_nDisplayMode = 9;
+  f.doc.m_nDisplayMode = DisplayMode{9};
   CSiteMapPlot& map = f.doc.m_siteMap;
   // After eight steps of 0.1 the zoom is 0.20000000000000015, still above
   // 0.2: the ninth step is taken and the tenth is not.
@@ -222,7 +222,7 @@ TEST(View, ToggleEnableSwitchesTheShownSite) {
   EXPECT_TRUE(f.doc.m_stnList[0].m_enabled);
 
   // The impedance polars switch the site they show; the tipper polars nothing.
-  f.doc.m_nDisplayMode = 1;
+  f.doc.m_nDisplayMode = DisplayMode{1};
   f.view.Invalidate();
   f.view.OnToggleEnable();
   EXPECT_FALSE(f.doc.m_polarPlot.m_siteEnabled);
@@ -230,7 +230,7 @@ TEST(View, ToggleEnableSwitchesTheShownSite) {
   f.host.UpdateBuffer();
   EXPECT_NE(f.host.page.FindText("Impedance Polars:  " + f.doc.m_stnList[0].GetTitle(0, false) + " (Disabled)"),
             nullptr);
-  f.doc.m_nDisplayMode = 3;
+  f.doc.m_nDisplayMode = DisplayMode{3};
   f.view.Invalidate();
   f.view.OnToggleEnable();
   EXPECT_FALSE(f.doc.m_stnList[0].m_enabled);
@@ -242,8 +242,8 @@ TEST(View, ToggleEnableSwitchesTheShownSite) {
 // off, 25 Hz without a stack.
 CMtStn SiteWithStacks(const std::string& name) {
   CMtStn site = MakeSite(name, 45.5, 7.25, 3);
-  site.m_impRefType = 1;
-  site.m_tipRefType = 2;
+  site.m_impRefType = ImpRefType{1};
+  site.m_tipRefType = ImpRefType{2};
   for (int k = 0; k < 2; ++k) {
     site.m_freqs[k].m_crossPow =
         plottest::ModelStack({.zxy = plottest::cd(2, 2), .zyx = plottest::cd(-1, -1), .tx = plottest::cd(0.2, 0.1)});
@@ -267,7 +267,7 @@ TEST(View, SitePagesOfTheOtherModes) {
     SCOPED_TRACE(c.mode);
     ViewFixture f;
     f.doc.m_stnList = {SiteWithStacks("A"), SiteWithStacks("B")};
-    f.doc.m_nDisplayMode = c.mode;
+    f.doc.m_nDisplayMode = DisplayMode{c.mode};
     f.doc.m_curStn = 5;  // outside the list: the first site is shown
     f.host.Draw();
     EXPECT_EQ(f.doc.m_curStn, 0);
@@ -278,7 +278,7 @@ TEST(View, SitePagesOfTheOtherModes) {
   // The tipper curves: points of the stacked frequencies, the tipper range.
   ViewFixture f;
   f.doc.m_stnList = {SiteWithStacks("A")};
-  f.doc.m_nDisplayMode = 2;
+  f.doc.m_nDisplayMode = DisplayMode{2};
   f.doc.m_tipMax = 2.0;
   f.host.Draw();
   const CPlotFrame& magnitude = f.doc.m_tipperPlot.m_frames[CTipperPlot::kMagnitude];
@@ -289,12 +289,12 @@ TEST(View, SitePagesOfTheOtherModes) {
 
   // Mode 25 shows the two frames of the phase response; without sites the
   // site pages draw nothing.
-  f.doc.m_nDisplayMode = 25;
+  f.doc.m_nDisplayMode = DisplayMode{25};
   f.host.Draw();
   EXPECT_NE(f.host.page.FindText("Phase Response "), nullptr);
   f.doc.m_stnList.clear();
   for (int mode : {1, 2, 3, 4}) {
-    f.doc.m_nDisplayMode = mode;
+    f.doc.m_nDisplayMode = DisplayMode{mode};
     f.host.Draw();
     EXPECT_TRUE(f.host.page.Records().empty()) << mode;
   }
@@ -303,7 +303,7 @@ TEST(View, SitePagesOfTheOtherModes) {
 TEST(View, TipperClicksSwitchTheFrequencyBehindThePoint) {
   ViewFixture f;
   f.doc.m_stnList = {SiteWithStacks("A")};
-  f.doc.m_nDisplayMode = 2;
+  f.doc.m_nDisplayMode = DisplayMode{2};
   f.host.Draw();
   const CPlotFrame& strike = f.doc.m_tipperPlot.m_frames[CTipperPlot::kStrike];
   f.view.OnLButtonDown(0, PointPixel(strike, 0, 1));
@@ -334,7 +334,7 @@ TEST(View, MultiSiteScreensAndTheirClicks) {
     SCOPED_TRACE(testing::Message() << c.mode << " " << c.phaseMin);
     ViewFixture f;
     f.doc.m_stnList = {MakeSite("A", 45.5, 7.25, 3), MakeSite("B", 45.6, 7.25, 3)};
-    f.doc.m_nDisplayMode = c.mode;
+    f.doc.m_nDisplayMode = DisplayMode{c.mode};
     f.doc.m_phaseMin = c.phaseMin;
     f.host.Draw();
     const CMultiSitePlot& page = f.doc.m_multiPlot;
@@ -355,7 +355,7 @@ TEST(View, MultiSiteScreensAndTheirClicks) {
   // Mode 5: the left click needs the edit flag, the right click does not.
   ViewFixture f;
   f.doc.m_stnList = {MakeSite("A", 45.5, 7.25, 3), MakeSite("B", 45.6, 7.25, 3)};
-  f.doc.m_nDisplayMode = 5;
+  f.doc.m_nDisplayMode = DisplayMode{5};
   f.host.Draw();
   const DcPoint xy = PointPixel(f.doc.m_multiPlot.m_rows[0][1], 0, 2);
   const CMtFreq& third = f.doc.m_stnList[1].m_freqs[2];
@@ -376,7 +376,7 @@ TEST(View, NoisePagesShowTheCurrentTestOrNothing) {
   for (int mode : {11, 12}) {
     SCOPED_TRACE(mode);
     ViewFixture f;
-    f.doc.m_nDisplayMode = mode;
+    f.doc.m_nDisplayMode = DisplayMode{mode};
     f.host.Draw();
     EXPECT_TRUE(f.host.page.Records().empty());  // no tests
 
@@ -406,7 +406,7 @@ TEST(View, ParallelNoiseClicksEditTheCurrentTestOnlyInEditMode) {
   f.doc.m_parList = {MakeParTest("P")};
   f.doc.m_parList[0].m_freqMap[100.0] = f.doc.m_parList[0].m_freqMap[10.0];
   f.doc.m_parList[0].m_freqMap[100.0][0].m_sum1 = 3.0;  // the two points differ
-  f.doc.m_nDisplayMode = 11;
+  f.doc.m_nDisplayMode = DisplayMode{11};
   f.host.Draw();
   const DcPoint p = PointPixel(f.doc.m_parPlot.m_frames[0], 0, 1);
   f.view.OnLButtonDown(0, p);
@@ -451,9 +451,9 @@ TEST(View, SectionModesAskWhenEnteredAndDrawOnlyWhenTheyCan) {
     ViewFixture f;
     for (size_t i = 0; i < c.latOffsets.size(); ++i) {
       f.doc.m_stnList.push_back(MakeSite(std::string(1, static_cast<char>('A' + i)), 45.5 + c.latOffsets[i], 7.25, 2));
-      f.doc.m_stnList.back().m_teTmMode = c.teTm;
+      f.doc.m_stnList.back().m_teTmMode = TeTmMode{c.teTm};
     }
-    f.doc.m_nDisplayMode = c.mode;
+    f.doc.m_nDisplayMode = DisplayMode{c.mode};
     f.ui.answers = {c.answer};
     f.doc.CheckSectionMode();
     ASSERT_EQ(f.ui.messages.size(), *c.message ? 1u : 0u);
@@ -464,7 +464,7 @@ TEST(View, SectionModesAskWhenEnteredAndDrawOnlyWhenTheyCan) {
 
     f.host.invalidations = 0;
     f.host.Draw();
-    EXPECT_EQ(f.doc.m_nDisplayMode, c.modeAfterDraw);
+    EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), c.modeAfterDraw);
     EXPECT_EQ(f.host.invalidations, c.modeAfterDraw == 9 ? 1 : 0);
     EXPECT_EQ(f.ui.messages.size(), *c.message ? 1u : 0u);  // drawing asks nothing
   }
@@ -483,7 +483,7 @@ TEST(View, SectionClicksRunTheSectionCommands) {
     int settings = 0;
     f.doc.OnCommand(Cmd::ExportEmapXyz, [&] { ++exports; });
     f.doc.OnCommand(Cmd::EmapDisplaySettings, [&] { ++settings; });
-    f.doc.m_nDisplayMode = c.mode;
+    f.doc.m_nDisplayMode = DisplayMode{c.mode};
     f.view.OnRButtonDown(0, {10, 10});
     f.view.OnLButtonDblClk(0, {10, 10});
     EXPECT_EQ(exports, c.runs ? 1 : 0);
@@ -499,7 +499,7 @@ TEST(View, PlaybackRunsTheTimerInTheTimeSeriesMode) {
   EXPECT_TRUE(f.host.timers.empty());
   EXPECT_EQ(f.host.invalidations, 1);
 
-  f.doc.m_nDisplayMode = 10;
+  f.doc.m_nDisplayMode = DisplayMode{10};
   f.view.OnPlayTs();
   EXPECT_TRUE(f.doc.m_bPlaying);
   EXPECT_EQ(f.host.timers.at(CZr7ProView::kPlayTimer), 250);
@@ -519,11 +519,11 @@ TEST(View, PlaybackRunsTheTimerInTheTimeSeriesMode) {
   // timer's ticks do nothing.
   f.view.OnLButtonDown(0, {5, 5});
   EXPECT_TRUE(f.doc.m_bPlaying);
-  f.doc.m_nDisplayMode = 0;
+  f.doc.m_nDisplayMode = DisplayMode{0};
   f.host.invalidations = 0;
   f.view.OnTimer(CZr7ProView::kPlayTimer);
   EXPECT_EQ(f.host.invalidations, 0);
-  f.doc.m_nDisplayMode = 10;
+  f.doc.m_nDisplayMode = DisplayMode{10};
   f.view.OnRButtonDown(0, {5, 5});
   EXPECT_FALSE(f.doc.m_bPlaying);
   EXPECT_TRUE(f.host.timers.empty());
@@ -536,17 +536,17 @@ TEST(View, PlaybackRunsTheTimerInTheTimeSeriesMode) {
 TEST(View, SwitchDisplayGoesBetweenTheSitePagesAndTheMap) {
   ViewFixture f;
   f.doc.m_stnList = {MakeSite("A", 45.5, 7.25, 1)};
-  f.doc.m_nDisplayMode = 2;
+  f.doc.m_nDisplayMode = DisplayMode{2};
   f.view.OnSwitchDisplay();
-  EXPECT_EQ(f.doc.m_nDisplayMode, 9);
+  EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 9);
   ASSERT_FALSE(f.listener.syncs.empty());
   EXPECT_EQ(f.listener.syncs.back().plotType, 9);
   f.view.OnSwitchDisplay();
-  EXPECT_EQ(f.doc.m_nDisplayMode, 0);
+  EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 0);
   EXPECT_EQ(f.listener.syncs.back().plotType, 0);
-  f.doc.m_nDisplayMode = 25;
+  f.doc.m_nDisplayMode = DisplayMode{25};
   f.view.OnSwitchDisplay();
-  EXPECT_EQ(f.doc.m_nDisplayMode, 25);
+  EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 25);
 }
 
 TEST(View, TheRubberRectangleFollowsTheMouseInsideTheWindow) {
@@ -617,7 +617,7 @@ std::vector<DcRecord> ProfileLines(const RecordingDc& dc) {
 TEST(View, SiteMapShowsTheSitesInProfileOrderAndTakesClicks) {
   ViewFixture f;
   f.doc.m_stnList = SitesEastward();
-  f.doc.m_nDisplayMode = 9;
+  f.doc.m_nDisplayMode = DisplayMode{9};
   f.doc.m_undoIndex = 2;  // the undo copy belongs to A
   f.host.Draw();
   EXPECT_NE(f.host.page.FindText("Site Location Map ( Line Azimuth: 90 )"), nullptr);
@@ -637,9 +637,9 @@ TEST(View, SiteMapShowsTheSitesInProfileOrderAndTakesClicks) {
   // A right click outside the map does nothing; inside, it opens the site's curves.
   f.doc.m_bMouseEdit = false;
   f.view.OnRButtonDown(0, {5, 5});
-  EXPECT_EQ(f.doc.m_nDisplayMode, 9);
+  EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 9);
   f.view.OnRButtonDown(0, SitePixel(f.doc, "A"));
-  EXPECT_EQ(f.doc.m_nDisplayMode, 0);
+  EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 0);
   EXPECT_EQ(f.doc.m_curStn, 0);
   ASSERT_FALSE(f.listener.syncs.empty());
   EXPECT_EQ(f.listener.syncs.back().plotType, 0);
@@ -648,7 +648,7 @@ TEST(View, SiteMapShowsTheSitesInProfileOrderAndTakesClicks) {
 TEST(View, ProfileDraggedOnTheSiteMap) {
   ViewFixture f;
   f.doc.m_stnList = SitesEastward();
-  f.doc.m_nDisplayMode = 9;
+  f.doc.m_nDisplayMode = DisplayMode{9};
   f.doc.m_bMouseEdit = true;
   f.host.Draw();
   const std::vector<DcRecord> drawn = ProfileLines(f.host.page);
@@ -707,12 +707,12 @@ TEST(View, ProfileDraggedOnTheSiteMap) {
 
 TEST(View, StaticShiftReferencePage) {
   ViewFixture f;
-  f.doc.m_nDisplayMode = 100;
+  f.doc.m_nDisplayMode = DisplayMode{100};
   f.host.Draw();
   EXPECT_TRUE(f.host.page.Records().empty());
   f.doc.m_stnList = SitesEastward();
   f.doc.Execute(Cmd::StaticShiftCorrection);
-  EXPECT_EQ(f.doc.m_nDisplayMode, 100);
+  EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 100);
   f.host.Draw();
   EXPECT_NE(f.host.page.FindText("Static Shift Correction Reference"), nullptr);
 }

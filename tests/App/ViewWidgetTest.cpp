@@ -44,7 +44,7 @@ CMtStn ProcessedSite(const fs::path& dir) {
   item.local = synth::WriteBox(dir / "data", synth::FieldBox(6000, 6000, 30, 21), spec, dir / "cal");
   CMtStn site;
   std::mt19937 rng(3);
-  EXPECT_EQ(site.ProcessTs({item}, (dir / "cal").string(), 1, true, true, true, false, 0.0, &rng), "");
+  EXPECT_EQ(site.ProcessTs({item}, (dir / "cal").string(), RefChoice{1}, true, true, true, false, 0.0, &rng), "");
   site.FixPhaseQuadrant();
   return site;
 }
@@ -133,7 +133,7 @@ TEST(ViewWindow, AnEditClickGreysItsPointInTheBackBuffer) {
 TEST(ViewWindow, TheRubberRectangleIsAnOverlay) {
   TestApp();
   Window w(400, 300);
-  w.f.doc.m_nDisplayMode = 200;  // stack editing: nothing drawn without stacks
+  w.f.doc.m_nDisplayMode = DisplayMode{200};  // stack editing: nothing drawn without stacks
   w.f.doc.m_bMouseEdit = true;
   const QImage before = w.Shown();
   w.view.BeginRubberRect({50, 40});
@@ -158,7 +158,7 @@ TEST(ViewWindow, KeysAndCharactersReachTheView) {
   QTest::keyClick(&w.widget, Qt::Key_Backspace);
   EXPECT_EQ(w.f.doc.m_curStn, 0);
   QTest::keyClick(&w.widget, Qt::Key_Escape);
-  EXPECT_EQ(w.f.doc.m_nDisplayMode, 9);
+  EXPECT_EQ(ToInt(w.f.doc.m_nDisplayMode), 9);
   QTest::keyClick(&w.widget, Qt::Key_Plus);
   EXPECT_DOUBLE_EQ(w.f.doc.m_siteMap.m_zoom, 0.9);
   QTest::keyClick(&w.widget, Qt::Key_Left);
@@ -170,7 +170,7 @@ TEST(ViewWindow, TheDraggedProfileIsAnInvertingOverlay) {
   Window w(800, 600);
   CZr7ProDoc& doc = w.f.doc;
   doc.m_stnList = {MakeSite("A", 45.0, 7.0, 1), MakeSite("B", 45.0, 7.01, 1), MakeSite("C", 45.0, 7.02, 1)};
-  doc.m_nDisplayMode = 9;
+  doc.m_nDisplayMode = DisplayMode{9};
   doc.m_bMouseEdit = true;
   w.widget.Invalidate();
   w.widget.UpdateBuffer();

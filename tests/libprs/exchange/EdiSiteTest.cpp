@@ -21,8 +21,8 @@ CMtStn TensorSite(const std::string& name, bool withZyx) {
   site.m_hxCoil = "X1";
   site.m_hyCoil = "Y1";
   site.m_azimuth = 12.0;
-  site.m_impRefType = 1;
-  site.m_teTmMode = 2;
+  site.m_impRefType = ImpRefType{1};
+  site.m_teTmMode = TeTmMode{2};
   site.m_staticShift = {2.0, 3.0, 4.0, 5.0, 6.0, 7.0};
   for (int k = 0; k < 3; ++k) {
     CMtFreq f(CImpTensor(0, 0, 1.0 + k, -2.0, withZyx ? -3.0 : 0.0, withZyx ? 4.0 : 0.0, 0, 0), 100.0 / (1 << k),
@@ -44,7 +44,7 @@ CMtStn RoundTrip(const CMtStn& site) {
   EXPECT_EQ(in.Read(text, 50.0), "");
   CMtStn back;
   back.m_staticShift = {9.0, 9.0, 9.0, 9.0, 9.0, 9.0};
-  back.m_teTmMode = 2;
+  back.m_teTmMode = TeTmMode{2};
   FromEdiFile(back, in);
   return back;
 }
@@ -132,8 +132,8 @@ TEST(EdiSite, ComesBackFromTheImpedanceForm) {
     EXPECT_EQ(back.m_hxCoil, "X1");
     EXPECT_EQ(back.m_azimuth, 12.0);
     // XY data only: reference type 8; otherwise the file's (LOCH).
-    EXPECT_EQ(back.m_impRefType, withZyx ? 1 : 8);
-    EXPECT_EQ(back.m_teTmMode, 0);
+    EXPECT_EQ(ToInt(back.m_impRefType), withZyx ? 1 : 8);
+    EXPECT_EQ(ToInt(back.m_teTmMode), 0);
     EXPECT_EQ(back.m_staticShift, (std::array<double, 6>{1.0, 1.0, 9.0, 9.0, 9.0, 9.0}));
     ASSERT_EQ(back.m_freqs.size(), 3u);
     for (std::size_t k = 0; k < 3; ++k) {

@@ -18,7 +18,7 @@ CMtFreq Record(double freq, double rhoXy, double rhoYx) {
 CMtStn Site(std::vector<CMtFreq> freqs, int32_t refType = 2) {
   CMtStn site;
   site.m_freqs = std::move(freqs);
-  site.m_impRefType = refType;
+  site.m_impRefType = ImpRefType{refType};
   return site;
 }
 

@@ -128,11 +128,11 @@ TEST(Usf, ASoundingBecomesAnXyOnlySite) {
   EXPECT_EQ(site.m_planeY, 100.0);  // x is east
   EXPECT_EQ(site.m_planeX, 200.0);
   EXPECT_EQ(site.m_elev, 5.0);
-  EXPECT_EQ(site.m_impRefType, 8);
-  EXPECT_EQ(site.m_teTmMode, 1);
+  EXPECT_EQ(ToInt(site.m_impRefType), 8);
+  EXPECT_EQ(ToInt(site.m_teTmMode), 1);
   EXPECT_EQ(site.m_staticShift[0], 1.25);
   EXPECT_EQ(site.m_staticShift[1], 1.0);
-  EXPECT_EQ(site.m_tipRefType, 2);  // untouched
+  EXPECT_EQ(ToInt(site.m_tipRefType), 2);  // untouched
   // Rows without a positive frequency or with a negative resistivity hold no impedance.
   ASSERT_EQ(site.m_freqs.size(), 2u);
   const CMtFreq& f = site.m_freqs[0];
@@ -146,7 +146,7 @@ TEST(Usf, ASoundingBecomesAnXyOnlySite) {
   EXPECT_TRUE(f.m_bRhoY && f.m_bPhsY && f.m_bTipper);
   EXPECT_EQ(f.m_crossPow.Weight, 0.0);
   // The apparent resistivity comes back from the tensor.
-  EXPECT_NEAR(f.CalcRhoXy(nullptr, 8, 1.0), 100.0, 1e-9);
+  EXPECT_NEAR(f.CalcRhoXy(nullptr, ImpRefType{8}, 1.0), 100.0, 1e-9);
   EXPECT_EQ(site.m_freqs[1].m_tensor.VarZxy, 0.0);  // a zero impedance has no variance
 }
 

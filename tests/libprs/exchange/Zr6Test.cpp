@@ -52,8 +52,8 @@ TEST(Zr6, ReadsTheSitesOfAnIndexFile) {
     EXPECT_EQ(s1.m_exDipole, 50.0);
     EXPECT_EQ(s1.m_eyDipole, 40.0);
     EXPECT_EQ(s1.m_azimuth, 90.0);
-    EXPECT_EQ(s1.m_impRefType, 3);
-    EXPECT_EQ(s1.m_teTmMode, 1);
+    EXPECT_EQ(ToInt(s1.m_impRefType), 3);
+    EXPECT_EQ(ToInt(s1.m_teTmMode), 1);
     EXPECT_EQ(s1.m_lat, 0.0);
     // Pairs skipped: second piece "0", frequency not above 0, wrong piece
     // counts, the last odd line. Highest frequency first.
@@ -109,7 +109,7 @@ TEST(Zr6, SaysWhyAnIndexFileGivesNoSites) {
 
 TEST(Zr6, TurnsImpedancesWhosePhasesLieInTheWrongHalfPlane) {
   CMtStn site;
-  site.m_impRefType = 1;
+  site.m_impRefType = ImpRefType{1};
   // XY phases -45 and -45, and +170 on a point that is switched off.
   for (const auto& [zxy, phsX] : {std::pair{std::complex<double>(1, -1), true}, {{2, -2}, true}, {{-1, 0.2}, false}}) {
     CMtFreq f(CImpTensor(0, 0, zxy.real(), zxy.imag(), -1, -1, 0, 0), 10.0, 0.0);
@@ -129,7 +129,7 @@ TEST(Zr6, TurnsImpedancesWhosePhasesLieInTheWrongHalfPlane) {
   FixImportedPhase(site);
   EXPECT_EQ(site.m_freqs[0].m_tensor.Zxy, std::complex<double>(-1, 1));  // 135 degrees
   EXPECT_EQ(site.m_freqs[2].m_tensor.Zxy, std::complex<double>(1, -0.2));
-  EXPECT_NEAR(site.m_freqs[3].m_crossPow.GetPhaseXy(nullptr, 1), 45.0, 1e-9);
+  EXPECT_NEAR(site.m_freqs[3].m_crossPow.GetPhaseXy(nullptr, ImpRefType{1}), 45.0, 1e-9);
   // The YX phases (of -Zyx) were 45: left alone.
   EXPECT_EQ(site.m_freqs[0].m_tensor.Zyx, std::complex<double>(-1, -1));
 

@@ -241,11 +241,11 @@ TEST(Calibration, ApplyCalibrationCases) {
       r.m_hGain = 2;
       group.remotes.push_back(r);
     }
-    EXPECT_EQ(site.ApplyCalibration(0, group, c.refCode, true), c.error) << c.name;
+    EXPECT_EQ(site.ApplyCalibration(0, group, RefChoice{c.refCode}, true), c.error) << c.name;
     EXPECT_EQ(site.m_plans[0].m_levels[0].m_freqs[0].m_calib.size(), c.channels) << c.name;
   }
   CMtStn site;
-  EXPECT_EQ(site.ApplyCalibration(0, TsDatasetItem{}, 1, true), "No spectral plan for ");
+  EXPECT_EQ(site.ApplyCalibration(0, TsDatasetItem{}, RefChoice::LocalE, true), "No spectral plan for ");
 }
 
 // Flat coils and electric input through the magnetic-type front end with
@@ -267,7 +267,7 @@ TEST(Calibration, ChannelRatios) {
   CZr7FileHead remote;
   remote.m_eGain = 5;
   remote.m_exDipole = remote.m_eyDipole = 10.0;
-  ASSERT_EQ(site.ApplyCalibration(0, group, 4, false, &remote), "");
+  ASSERT_EQ(site.ApplyCalibration(0, group, RefChoice::RemoteE, false, &remote), "");
   for (const CSpecLevel& level : site.m_plans[0].m_levels)
     for (const CSpecFreq& e : level.m_freqs) {
       const auto& c = e.m_calib;

@@ -180,7 +180,7 @@ TEST(EmapSection, SectionCurveTakesTheUsableXyPoints) {
   }
   stack.Weight = 2.0;
   site.m_freqs.emplace_back(true, true, true, true, stack, 1.0, 0.0, 0.25);
-  site.m_impRefType = 2;
+  site.m_impRefType = ImpRefType{2};
 
   std::vector<double> f, r, p;
   ASSERT_TRUE(site.GetSectionCurve(0, 0, f, r, p));

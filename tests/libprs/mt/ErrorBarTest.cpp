@@ -33,11 +33,11 @@ using Cov4 = std::array<std::array<cplx, 4>, 4>;
 // The covariance model E[dZ_k conj(dZ_l)] of an estimate, from the stack's
 // building blocks.
 Cov4 ModelCovariance(const CCrossPow& cp, const CImpTensor& z, int ref) {
-  const double fw = cp.GetRefDetPower(ref) * cp.Weight;
+  const double fw = cp.GetRefDetPower(ImpRefType{ref}) * cp.Weight;
   const double a = cp.GetResidualEx(z), b = cp.GetResidualEy(z);
   const cplx rxy = cp.GetResidualExEy(z);
-  const double c = cp.GetRefQuadX(ref), d = cp.GetRefQuadY(ref);
-  const cplx x = cp.GetRefQuadXY(ref);
+  const double c = cp.GetRefQuadX(ImpRefType{ref}), d = cp.GetRefQuadY(ImpRefType{ref});
+  const cplx x = cp.GetRefQuadXY(ImpRefType{ref});
   Cov4 m{};
   m[0][0] = a * c / fw, m[1][1] = a * d / fw, m[2][2] = b * c / fw, m[3][3] = b * d / fw;
   m[0][1] = a * x / fw;
@@ -111,17 +111,17 @@ TEST(ErrorBars, CovarianceModelMatchesMonteCarlo) {
   cplx halfCov;
   for (int r = 0; r < runs; ++r) {
     const CCrossPow cp = StackOf(MakeSpectra(sc.model, sc.src, rng));
-    const CImpTensor z = cp.CalcImpedance(true, 0);
-    const TipperResult t = cp.CalcTipper(0);
+    const CImpTensor z = cp.CalcImpedance(true, ImpRefType{0});
+    const TipperResult t = cp.CalcTipper(ImpRefType{0});
     const auto e = Elements(z);
     est.push_back({e[0], e[1], e[2], e[3], t.Tx, t.Ty});
     const Cov4 m = ModelCovariance(cp, z, 0);
-    const double fw = cp.GetRefDetPower(0) * cp.Weight;
+    const double fw = cp.GetRefDetPower(ImpRefType{0}) * cp.Weight;
     for (int k = 0; k < 4; ++k)
       for (int l = 0; l < 4; ++l) model[k][l] += m[k][l] / double(runs);
     tip[0] += t.VarTx / double(runs);
     tip[1] += t.VarTy / double(runs);
-    tip[2] += t.VarTx / cp.GetRefQuadX(0) * cp.GetRefQuadXY(0) / double(runs);
+    tip[2] += t.VarTx / cp.GetRefQuadX(ImpRefType{0}) * cp.GetRefQuadXY(ImpRefType{0}) / double(runs);
     halfCov += cp.GetResidualEx(z) * HalfX(cp) / fw / double(runs);
   }
   std::array<cplx, 6> mean{};
@@ -162,23 +162,23 @@ TEST(ErrorBars, ImpedanceQuantitiesMatchTheirJacobians) {
     Q quantity;
   };
   const Case cases[] = {
-      {"rho xy", [&](int ref) { double e; cp.CalcRhoXy(&e, ref, 3.0, f); return e; },
+      {"rho xy", [&](int ref) { double e; cp.CalcRhoXy(&e, ImpRefType{ref}, 3.0, f); return e; },
        [&](const auto& z) { return 0.2 * std::norm(z[1]) / f; }},
-      {"rho yx", [&](int ref) { double e; cp.CalcRhoYx(&e, ref, 1.0, f); return e; },
+      {"rho yx", [&](int ref) { double e; cp.CalcRhoYx(&e, ImpRefType{ref}, 1.0, f); return e; },
        [&](const auto& z) { return 0.2 * std::norm(z[2]) / f; }},
-      {"phase xy", [&](int ref) { double e; cp.GetPhaseXy(&e, ref); return e; },
+      {"phase xy", [&](int ref) { double e; cp.GetPhaseXy(&e, ImpRefType{ref}); return e; },
        [&](const auto& z) { return std::arg(z[1]) * kDeg; }},
-      {"phase -yx", [&](int ref) { double e; cp.GetPhaseYx(&e, ref, true); return e; },
+      {"phase -yx", [&](int ref) { double e; cp.GetPhaseYx(&e, ImpRefType{ref}, true); return e; },
        [&](const auto& z) { return std::arg(-z[2]) * kDeg; }},
-      {"skew", [&](int ref) { double e; cp.GetSkew(&e, ref); return e; },
+      {"skew", [&](int ref) { double e; cp.GetSkew(&e, ImpRefType{ref}); return e; },
        [&](const auto& z) { return std::abs((z[0] + z[3]) / (z[1] - z[2])); }},
-      {"strike", [&](int ref) { return cp.GetStrikeError(ref); },
-       [&](const auto& z) { return FromElements(z).SwiftStrike(0, 0.0); }},
-      {"beta", [&](int ref) { double e; cp.GetBeta(&e, ref); return e; },
+      {"strike", [&](int ref) { return cp.GetStrikeError(ImpRefType{ref}); },
+       [&](const auto& z) { return FromElements(z).SwiftStrike(RotateType{0}, 0.0); }},
+      {"beta", [&](int ref) { double e; cp.GetBeta(&e, ImpRefType{ref}); return e; },
        [&](const auto& z) { return FromElements(z).GetBeta(); }},
   };
   for (int ref : {0, 1, 2}) {
-    const CImpTensor z = cp.CalcImpedance(true, ref);
+    const CImpTensor z = cp.CalcImpedance(true, ImpRefType{ref});
     const Cov4 cov = ModelCovariance(cp, z, ref);
     for (const Case& c : cases) {
       const double expected = JacobianError<4>(c.quantity, Elements(z), cov);
@@ -196,8 +196,8 @@ TEST(ErrorBars, TipperQuantitiesMatchTheirJacobians) {
   using Q = std::function<double(const std::array<cplx, 2>&)>;
   // The tipper covariance R X/(F w), with R/(F w) = VarTx / C.
   auto tipCov = [&](int ref) {
-    const TipperResult t = cp.CalcTipper(ref);
-    const cplx c = t.VarTx / cp.GetRefQuadX(ref) * cp.GetRefQuadXY(ref);
+    const TipperResult t = cp.CalcTipper(ImpRefType{ref});
+    const cplx c = t.VarTx / cp.GetRefQuadX(ImpRefType{ref}) * cp.GetRefQuadXY(ImpRefType{ref});
     return std::array<std::array<cplx, 2>, 2>{{{t.VarTx, c}, {std::conj(c), t.VarTy}}};
   };
   auto meanPhase = [](const std::array<cplx, 2>& t) {
@@ -213,19 +213,19 @@ TEST(ErrorBars, TipperQuantitiesMatchTheirJacobians) {
     Q quantity;
   };
   const Case cases[] = {
-      {"magnitude", 2, [&] { double m, e; cp.GetTipperMag(m, e, 0, 0.0); return e; },
+      {"magnitude", 2, [&] { double m, e; cp.GetTipperMag(m, e, ImpRefType{0}, 0.0); return e; },
        [](const auto& t) { return std::sqrt(std::norm(t[0]) + std::norm(t[1])); }},
-      {"phase x", 0, [&] { double a, ea, b, eb; cp.GetTipperPhase(a, ea, b, eb, 0, 0, 0); return ea; },
+      {"phase x", 0, [&] { double a, ea, b, eb; cp.GetTipperPhase(a, ea, b, eb, ImpRefType{0}, 0, 0); return ea; },
        [](const auto& t) { return std::arg(t[0]) * kDeg; }},
-      {"phase y", 1, [&] { double a, ea, b, eb; cp.GetTipperPhase(a, ea, b, eb, 1, 0, 0); return eb; },
+      {"phase y", 1, [&] { double a, ea, b, eb; cp.GetTipperPhase(a, ea, b, eb, ImpRefType{1}, 0, 0); return eb; },
        [](const auto& t) { return std::arg(t[1]) * kDeg; }},
-      {"mean phase", 0, [&] { double p, e; cp.GetTipperMeanPhase(p, e, 0, 0.0); return e; },
+      {"mean phase", 0, [&] { double p, e; cp.GetTipperMeanPhase(p, e, ImpRefType{0}, 0.0); return e; },
        meanPhase},
-      {"strike", 0, [&] { double s, e; cp.GetTipperStrike(s, e, 0, 0.0); return e; },
+      {"strike", 0, [&] { double s, e; cp.GetTipperStrike(s, e, ImpRefType{0}, 0.0); return e; },
        [](const auto& t) { return GetTipperStrikeAngle({t[0], t[1], 0, 0}); }},
   };
   for (const Case& c : cases) {
-    const TipperResult t = cp.CalcTipper(c.ref);
+    const TipperResult t = cp.CalcTipper(ImpRefType{c.ref});
     const double expected = JacobianError<2>(c.quantity, {t.Tx, t.Ty}, tipCov(c.ref));
     EXPECT_GT(expected, 0.0) << c.name;
     EXPECT_NEAR(c.program() / expected, 1.0, 1e-5) << c.name;
@@ -246,7 +246,7 @@ TEST(ErrorBars, PhaseErrorsAreFiniteAtNinetyDegrees) {
     t.Zxy = c.z;
     t.VarZxy = 0.5;
     double err = -1.0;
-    CMtFreq(t, 1.0, 0.0).CalcPhaseXy(&err, 0);
+    CMtFreq(t, 1.0, 0.0).CalcPhaseXy(&err, ImpRefType{0});
     EXPECT_NEAR(err, c.err, 1e-12) << c.z;
   }
   // Local-H reference with uncorrelated unit H: Tx = S(Hz, Hx) = 0 and
@@ -255,14 +255,14 @@ TEST(ErrorBars, PhaseErrorsAreFiniteAtNinetyDegrees) {
   cp.Matrix[2][2] = cp.Matrix[3][3] = 1.0;
   cp.Matrix[3][4] = -0.3;  // Im S(Hy, Hz)
   cp.Matrix[4][4] = 0.1;
-  const TipperResult t = cp.CalcTipper(1);
+  const TipperResult t = cp.CalcTipper(ImpRefType{1});
   ASSERT_EQ(t.Tx, cplx());
   ASSERT_EQ(t.Ty, cplx(0.0, 0.3));
   double phase = 0, err = 0, strike = 0, strikeErr = 0;
-  cp.GetTipperMeanPhase(phase, err, 1, 0.0);
+  cp.GetTipperMeanPhase(phase, err, ImpRefType{1}, 0.0);
   EXPECT_NEAR(std::abs(phase), 90.0, 1e-9);  // +90 and -90 are one axis
   EXPECT_NEAR(err, kDeg * std::sqrt(t.VarTy / 2.0) / 0.3, 1e-12);
-  cp.GetTipperStrike(strike, strikeErr, 1, 0.0);
+  cp.GetTipperStrike(strike, strikeErr, ImpRefType{1}, 0.0);
   EXPECT_NEAR(strike, 0.0, 1e-12);
   EXPECT_TRUE(std::isfinite(strikeErr));
 }

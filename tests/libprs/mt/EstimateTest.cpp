@@ -28,10 +28,10 @@ TEST(Estimate, NoiseFreeSpectraGiveTheTensorAndTipperForEveryReference) {
   m.ty = {-0.2, 0.08};
   const CCrossPow cp = StackOf(MakeSpectra(m, src, rng));
   for (int ref : {0, 1, 2}) {
-    const CImpTensor z = cp.CalcImpedance(true, ref);
+    const CImpTensor z = cp.CalcImpedance(true, ImpRefType{ref});
     ExpectTensorNear(z, m.z, 1e-10, "tensor");
     EXPECT_NEAR(z.VarZxy, 0.0, 1e-12) << ref;  // no residual, no variance
-    const TipperResult t = cp.CalcTipper(ref);
+    const TipperResult t = cp.CalcTipper(ImpRefType{ref});
     EXPECT_NEAR(std::abs(t.Tx - m.tx), 0.0, 1e-12) << ref;
     EXPECT_NEAR(std::abs(t.Ty - m.ty), 0.0, 1e-12) << ref;
   }
@@ -40,7 +40,7 @@ TEST(Estimate, NoiseFreeSpectraGiveTheTensorAndTipperForEveryReference) {
   Model m2;
   m2.z = CImpTensor(0, 0, 10.0, 7.0, -6.0, -9.0, 0, 0);
   const CCrossPow cp2 = StackOf(MakeSpectra(m2, src, rng));
-  const CImpTensor z3 = cp2.CalcImpedance(false, 3);
+  const CImpTensor z3 = cp2.CalcImpedance(false, ImpRefType{3});
   ExpectTensorNear(z3, m2.z, 1e-10, "single station");
   EXPECT_EQ(z3.Zxx, cplx());
   EXPECT_EQ(z3.Zyy, cplx());
@@ -57,8 +57,8 @@ TEST(Estimate, RemoteReferenceIsUnbiasedWhereLocalHIsBiasedLow) {
   m.hNoise = 0.6;
   m.eNoise = 1.0;
   const CCrossPow cp = StackOf(MakeSpectra(m, src, rng));
-  const CImpTensor rr = cp.CalcImpedance(false, 0);
-  const CImpTensor ls = cp.CalcImpedance(false, 1);
+  const CImpTensor rr = cp.CalcImpedance(false, ImpRefType{0});
+  const CImpTensor ls = cp.CalcImpedance(false, ImpRefType{1});
   for (auto [est, truth] : {std::pair{rr.Zxy, m.z.Zxy}, std::pair{rr.Zyx, m.z.Zyx}})
     EXPECT_NEAR(std::abs(est) / std::abs(truth), 1.0, 0.03);
   for (auto [est, truth] : {std::pair{ls.Zxy, m.z.Zxy}, std::pair{ls.Zyx, m.z.Zyx}})
@@ -77,17 +77,17 @@ TEST(Estimate, SingularReferenceFallsBackToSingleStation) {
   for (int c : {5, 6})
     for (auto& v : sp[c]) v = {};
   const CCrossPow cp = StackOf(sp);
-  const CImpTensor z0 = cp.CalcImpedance(true, 0);
-  const CImpTensor z3 = cp.CalcImpedance(true, 3);
+  const CImpTensor z0 = cp.CalcImpedance(true, ImpRefType{0});
+  const CImpTensor z3 = cp.CalcImpedance(true, ImpRefType{3});
   ExpectTensorNear(z0, z3, 0.0, "fallback");
   EXPECT_EQ(z0.VarZxy, z3.VarZxy);
   EXPECT_GT(z0.VarZxy, 0.0);
-  const TipperResult t = cp.CalcTipper(0);
+  const TipperResult t = cp.CalcTipper(ImpRefType{0});
   EXPECT_EQ(t.Tx, cplx());
   EXPECT_EQ(t.Ty, cplx());
   EXPECT_EQ(t.VarTx, 0.0);
   EXPECT_EQ(t.VarTy, 0.0);
-  EXPECT_EQ(cp.CalcTipper(3).Tx, cplx());  // the tipper of type 3 uses Rx, Ry
+  EXPECT_EQ(cp.CalcTipper(ImpRefType{3}).Tx, cplx());  // the tipper of type 3 uses Rx, Ry
 }
 
 TEST(Estimate, LeastSquaresWithUncorrelatedHReducesToRatios) {
@@ -101,7 +101,7 @@ TEST(Estimate, LeastSquaresWithUncorrelatedHReducesToRatios) {
   cp.Matrix[0][2] = exhx.imag();
   cp.Matrix[3][0] = exhy.real();  // S(Ex, Hy)
   cp.Matrix[0][3] = exhy.imag();
-  const CImpTensor z = cp.CalcImpedance(false, 1);
+  const CImpTensor z = cp.CalcImpedance(false, ImpRefType{1});
   EXPECT_NEAR(std::abs(z.Zxx - exhx / hxx), 0.0, 1e-15);
   EXPECT_NEAR(std::abs(z.Zxy - exhy / hyy), 0.0, 1e-15);
 }
@@ -121,12 +121,12 @@ TEST(Estimate, SingleStationErrorMeasureShrinksWithWeight) {
   const cplx ze = cp.GetElement(0, 0).real() / cp.GetElement(3, 0);
   EXPECT_NEAR(std::abs(zxy - 0.5 * (zh + ze)), 0.0, 1e-12);
   EXPECT_NEAR(err, 100.0 * std::abs(ze - zh) / 100.0, 1e-12);
-  const CImpTensor z = cp.CalcImpedance(false, 3);  // the flag has no effect
+  const CImpTensor z = cp.CalcImpedance(false, ImpRefType{3});  // the flag has no effect
   EXPECT_EQ(z.VarZxy, err);
   cp.Weight *= 2.0;
-  EXPECT_NEAR(cp.CalcImpedance(true, 3).VarZxy, err / 2.0, 1e-12);
+  EXPECT_NEAR(cp.CalcImpedance(true, ImpRefType{3}).VarZxy, err / 2.0, 1e-12);
   cp.Weight = 0.0;
-  const CImpTensor z0 = cp.CalcImpedance(true, 0);
+  const CImpTensor z0 = cp.CalcImpedance(true, ImpRefType{0});
   EXPECT_EQ(z0.VarZxx + z0.VarZxy + z0.VarZyx + z0.VarZyy, 0.0);
 }
 
@@ -150,19 +150,19 @@ TEST(Estimate, DegenerateStacksGiveFiniteResults) {
                               without({0, 1, 2, 3, 4, 5, 6}), live};
   for (const CCrossPow& cp : stacks) {
     for (int ref = 0; ref <= 3; ++ref) {
-      const CImpTensor z = cp.CalcImpedance(true, ref);
+      const CImpTensor z = cp.CalcImpedance(true, ImpRefType{ref});
       for (double v : {z.Zxx.real(), z.Zxy.imag(), z.Zyx.real(), z.Zyy.imag(), z.VarZxx,
                        z.VarZxy, z.VarZyx, z.VarZyy})
         EXPECT_TRUE(std::isfinite(v)) << ref;
       double e1 = 0, e2 = 0, e3 = 0, e4 = 0, e5 = 0;
-      const double values[] = {cp.CalcRhoXy(&e1, ref, 1.0, 10.0), cp.GetPhaseYx(&e2, ref, true),
-                               cp.GetSkew(&e3, ref), cp.GetBeta(&e4, ref),
-                               cp.GetStrikeError(ref)};
+      const double values[] = {cp.CalcRhoXy(&e1, ImpRefType{ref}, 1.0, 10.0), cp.GetPhaseYx(&e2, ImpRefType{ref}, true),
+                               cp.GetSkew(&e3, ImpRefType{ref}), cp.GetBeta(&e4, ImpRefType{ref}),
+                               cp.GetStrikeError(ImpRefType{ref})};
       for (double v : values) EXPECT_TRUE(std::isfinite(v)) << ref;
       double mag = 0, ph = 0, st = 0;
-      cp.GetTipperMag(mag, e5, 0, 30.0);
-      cp.GetTipperMeanPhase(ph, e1, ref, 30.0);
-      cp.GetTipperStrike(st, e2, ref, 30.0);
+      cp.GetTipperMag(mag, e5, ImpRefType{0}, 30.0);
+      cp.GetTipperMeanPhase(ph, e1, ImpRefType{ref}, 30.0);
+      cp.GetTipperStrike(st, e2, ImpRefType{ref}, 30.0);
       for (double v : {e1, e2, e3, e4, e5, mag, ph, st}) EXPECT_TRUE(std::isfinite(v)) << ref;
     }
   }
@@ -176,7 +176,7 @@ TEST(Estimate, TipperVarianceIsNeverNegative) {
   m.tx = {0.3, 0.1};
   CCrossPow cp = StackOf(MakeSpectra(m, src, rng));
   cp.Matrix[4][4] *= 0.5;  // Hz auto power below what the prediction explains
-  const TipperResult t = cp.CalcTipper(0);
+  const TipperResult t = cp.CalcTipper(ImpRefType{0});
   EXPECT_EQ(t.VarTx, 0.0);
   EXPECT_EQ(t.VarTy, 0.0);
 }

@@ -68,7 +68,7 @@ TEST(ProcessingCases, RecordsThatGoIn) {
   // Remote: 0 .. 29 without 3, 5, 6 and 10, then 60 .. 69.
   for (const Case& c : {Case{1, 68}, Case{3, 26 + 10}}) {
     CMtStn site;
-    ASSERT_EQ(site.ProcessTs({item}, (dir / "cal").string(), c.choice, true, true, false, false,
+    ASSERT_EQ(site.ProcessTs({item}, (dir / "cal").string(), RefChoice{c.choice}, true, true, false, false,
                              0.0),
               "")
         << c.choice;
@@ -96,17 +96,17 @@ TEST(ProcessingCases, ReversedDipoleIsCorrected) {
   TsDatasetItem item;
   item.local = synth::WriteBox(dir / "data", box, spec, dir / "cal");
   CMtStn site;
-  ASSERT_EQ(site.ProcessTs({item}, (dir / "cal").string(), 1, true, true, true, true, 0.0), "");
+  ASSERT_EQ(site.ProcessTs({item}, (dir / "cal").string(), RefChoice{1}, true, true, true, true, 0.0), "");
   EXPECT_DOUBLE_EQ(site.m_azimuth, 12.0);
   const CMtFreq& r = site.m_freqs[3];
-  EXPECT_NEAR(r.CalcPhaseXy(nullptr, 2), -135.0, 1.0);
+  EXPECT_NEAR(r.CalcPhaseXy(nullptr, ImpRefType{2}), -135.0, 1.0);
   const CCrossPow kept = site.m_fileGroups[0].segments[3].m_segments.front();
   site.FixPhaseQuadrant();
   EXPECT_DOUBLE_EQ(site.m_azimuth, -168.0);
   for (const CMtFreq& f : site.m_freqs) {
     EXPECT_DOUBLE_EQ(f.m_angle, -168.0);
-    EXPECT_NEAR(f.CalcPhaseXy(nullptr, 2), 45.0, 1.5) << f.m_freq;
-    EXPECT_NEAR(f.CalcPhaseYx(nullptr, 2, true), 45.0, 1.5) << f.m_freq;
+    EXPECT_NEAR(f.CalcPhaseXy(nullptr, ImpRefType{2}), 45.0, 1.5) << f.m_freq;
+    EXPECT_NEAR(f.CalcPhaseYx(nullptr, ImpRefType{2}, true), 45.0, 1.5) << f.m_freq;
   }
   // The kept segments are reversed alike, so stack editing keeps the fix.
   const CCrossPow& fixed = site.m_fileGroups[0].segments[3].m_segments.front();
@@ -134,45 +134,45 @@ TEST(ProcessingCases, ReferenceChoicesAndChannelSets) {
   // RmtEH from a 2-channel local box: local Ex, Ey with the remote box's
   // Hx, Hy in place of the local ones and its Ex, Ey as reference.
   CMtStn eh;
-  ASSERT_EQ(eh.ProcessTs({withRemote}, (dir / "cal").string(), 5, false, true, true, false, 0.0),
+  ASSERT_EQ(eh.ProcessTs({withRemote}, (dir / "cal").string(), RefChoice{5}, false, true, true, false, 0.0),
             "");
-  EXPECT_EQ(eh.m_impRefType, 0);
-  EXPECT_EQ(eh.GetRmtRefCode(), 5);
+  EXPECT_EQ(ToInt(eh.m_impRefType), 0);
+  EXPECT_EQ(ToInt(eh.GetRmtRefCode()), 5);
   EXPECT_EQ(eh.m_hGain, 5);
   EXPECT_EQ(eh.m_hxCoil, "R201");
   EXPECT_TRUE(eh.m_hzCoil.empty());
   EXPECT_DOUBLE_EQ(eh.m_rmtExDipole, 40.0);
   for (size_t i = 1; i < eh.m_freqs.size(); ++i) {
     const CMtFreq& r = eh.m_freqs[i];
-    EXPECT_NEAR(r.CalcRhoXy(nullptr, 0, 1.0) / 50.0, 1.0, 0.05) << r.m_freq;
-    EXPECT_NEAR(r.CalcPhaseXy(nullptr, 0), 45.0, 1.5) << r.m_freq;
+    EXPECT_NEAR(r.CalcRhoXy(nullptr, ImpRefType{0}, 1.0) / 50.0, 1.0, 0.05) << r.m_freq;
+    EXPECT_NEAR(r.CalcPhaseXy(nullptr, ImpRefType{0}), 45.0, 1.5) << r.m_freq;
     EXPECT_EQ(r.m_crossPow.Matrix[4][4], 0.0);
   }
 
   // A remote choice without remote files falls back to local E.
   CMtStn fallback;
-  ASSERT_EQ(fallback.ProcessTs({alone}, (dir / "cal").string(), 4, false, true, true, false, 0.0),
+  ASSERT_EQ(fallback.ProcessTs({alone}, (dir / "cal").string(), RefChoice{4}, false, true, true, false, 0.0),
             "");
-  EXPECT_EQ(fallback.m_impRefType, 2);
-  EXPECT_EQ(fallback.GetRmtRefCode(), -1);
+  EXPECT_EQ(ToInt(fallback.m_impRefType), 2);
+  EXPECT_EQ(ToInt(fallback.GetRmtRefCode()), -1);
   EXPECT_EQ(fallback.m_freqs[0].m_crossPow.Matrix[5][5], 0.0);
 
   // The short-circuit test of a 2-channel file: Ex and Ey only, no coil
   // file read (no calibration folder), no robust stacking.
   CMtStn shorted;
-  ASSERT_EQ(shorted.ProcessTs({alone}, "", 6, true, false, false, false, 0.0), "");
+  ASSERT_EQ(shorted.ProcessTs({alone}, "", RefChoice{6}, true, false, false, false, 0.0), "");
   const CMtFreq& top = shorted.m_freqs[0];
   EXPECT_GT(top.m_crossPow.Matrix[0][0], 0.0);
   EXPECT_EQ(top.m_crossPow.Matrix[2][2], 0.0);
   EXPECT_EQ(top.m_segments.size(), 12u * 6u);  // 599 windows: segments of 100
 
   CMtStn empty;
-  EXPECT_EQ(empty.ProcessTs({}, "", 1, true, true, true, false, 0.0), "Dataset is empty!");
+  EXPECT_EQ(empty.ProcessTs({}, "", RefChoice{1}, true, true, true, false, 0.0), "Dataset is empty!");
   TsDatasetItem missing = alone;
   missing.local.m_path = (dir / "gone.TS2").string();
-  EXPECT_EQ(empty.ProcessTs({missing}, "", 1, true, true, true, false, 0.0),
+  EXPECT_EQ(empty.ProcessTs({missing}, "", RefChoice{1}, true, true, true, false, 0.0),
             "Failed to Open File " + missing.local.m_path);
-  EXPECT_EQ(empty.ProcessTs({alone}, (dir / "nocal").string(), 1, true, true, true, false, 0.0),
+  EXPECT_EQ(empty.ProcessTs({alone}, (dir / "nocal").string(), RefChoice{1}, true, true, true, false, 0.0),
             (dir / "nocal" / "C101.rsp").string() + " does not exist!");
 }
 
@@ -188,7 +188,7 @@ TEST(ProcessingCases, SitesOnSeveralThreads) {
                                      dir / "cal");
   auto run = [&](size_t i, CMtStn& site) {
     std::mt19937 rng(static_cast<unsigned>(i));
-    return site.ProcessTs({items[i]}, (dir / "cal").string(), 1, true, true, true, false, 0.0,
+    return site.ProcessTs({items[i]}, (dir / "cal").string(), RefChoice{1}, true, true, true, false, 0.0,
                           &rng);
   };
   std::vector<CMtStn> alone(items.size()), together(items.size());

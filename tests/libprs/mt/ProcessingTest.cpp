@@ -69,11 +69,11 @@ TEST(Processing, FullChainAt6000Hz) {
       synth::WriteBox(dir / "data", synth::FieldBox(6000, 6000, 60, 21), spec, dir / "cal");
   CMtStn site;
   std::mt19937 rng(5);
-  ASSERT_EQ(site.ProcessTs({item}, (dir / "cal").string(), 1, true, true, true, false, 0.0, &rng),
+  ASSERT_EQ(site.ProcessTs({item}, (dir / "cal").string(), RefChoice{1}, true, true, true, false, 0.0, &rng),
             "");
   site.FixPhaseQuadrant();
   ASSERT_EQ(site.m_freqs.size(), 26u);
-  EXPECT_EQ(site.m_impRefType, 2);
+  EXPECT_EQ(ToInt(site.m_impRefType), 2);
   EXPECT_EQ(site.m_hzCoil, "C103");
   EXPECT_DOUBLE_EQ(site.m_freqs[0].m_crossPow.Weight, 599 * 0.5 * 60);
 
@@ -118,13 +118,13 @@ TEST(Processing, RemoteReferenceRemovesTheBiasOfLocalNoise) {
 
   CMtStn lsq, rr;
   std::mt19937 rng(6);
-  ASSERT_EQ(lsq.ProcessTs({item}, (dir / "cal").string(), 0, true, true, true, false, 0.0, &rng),
+  ASSERT_EQ(lsq.ProcessTs({item}, (dir / "cal").string(), RefChoice{0}, true, true, true, false, 0.0, &rng),
             "");
-  ASSERT_EQ(rr.ProcessTs({item}, (dir / "cal").string(), 3, true, true, true, false, 0.0, &rng),
+  ASSERT_EQ(rr.ProcessTs({item}, (dir / "cal").string(), RefChoice{3}, true, true, true, false, 0.0, &rng),
             "");
-  EXPECT_EQ(lsq.m_impRefType, 1);
-  EXPECT_EQ(rr.m_impRefType, 0);
-  EXPECT_EQ(rr.GetRmtRefCode(), 3);
+  EXPECT_EQ(ToInt(lsq.m_impRefType), 1);
+  EXPECT_EQ(ToInt(rr.m_impRefType), 0);
+  EXPECT_EQ(ToInt(rr.GetRmtRefCode()), 3);
   EXPECT_EQ(rr.m_rmtHxCoil, "R201");
   EXPECT_EQ(rr.m_rmtBoxSn, 33);
 
@@ -134,7 +134,7 @@ TEST(Processing, RemoteReferenceRemovesTheBiasOfLocalNoise) {
   rr.m_freqs.erase(rr.m_freqs.begin());
   for (const CMtFreq& r : lsq.m_freqs) {
     const tsgen::RhoPhase want = tsgen::ModelRhoPhase(local.model, r.m_freq);
-    EXPECT_NEAR(r.CalcRhoXy(nullptr, 1, 1.0) / want.rhoXy, 1.0 / (1.09 * 1.09), 0.03) << r.m_freq;
+    EXPECT_NEAR(r.CalcRhoXy(nullptr, ImpRefType{1}, 1.0) / want.rhoXy, 1.0 / (1.09 * 1.09), 0.03) << r.m_freq;
   }
   const synth::Deviation d = synth::CompareWithModel(rr, local.model);
   EXPECT_LT(d.rho, 0.05) << d.worstRhoFreq;
@@ -162,7 +162,7 @@ TEST(Processing, ThreeBandsOfOneSite) {
   groups[2].local = synth::WriteBox(dir / "data", high, spec, dir / "cal");
   CMtStn site;
   std::mt19937 rng(7);
-  ASSERT_EQ(site.ProcessTs(groups, (dir / "cal").string(), 1, true, true, true, false, 0.0, &rng),
+  ASSERT_EQ(site.ProcessTs(groups, (dir / "cal").string(), RefChoice{1}, true, true, true, false, 0.0, &rng),
             "");
   ASSERT_EQ(site.m_plans.size(), 3u);
   EXPECT_EQ(site.m_plans[0].m_rate, 192000.0);

@@ -54,17 +54,17 @@ TEST(Quantities, HalfSpaceFromTensorAndFromStack) {
                           StackOf(MakeSpectra(m, MakeSources(30, 0.1, rng), rng)), 1.0, 0.0, 0.5);
   for (const CMtFreq* r : {&fromTensor, &fromStack}) {
     for (int ref : {0, 1}) {
-      EXPECT_NEAR(r->CalcRhoXy(nullptr, ref, 1.0), 100.0, 1e-9);
-      EXPECT_NEAR(r->CalcRhoYx(nullptr, ref, 1.0), 100.0, 1e-9);
-      EXPECT_NEAR(r->CalcPhaseXy(nullptr, ref), 45.0, 1e-9);
-      EXPECT_NEAR(r->CalcPhaseYx(nullptr, ref, true), 45.0, 1e-9);
-      EXPECT_NEAR(r->CalcPhaseYx(nullptr, ref, false), -135.0, 1e-9);
+      EXPECT_NEAR(r->CalcRhoXy(nullptr, ImpRefType{ref}, 1.0), 100.0, 1e-9);
+      EXPECT_NEAR(r->CalcRhoYx(nullptr, ImpRefType{ref}, 1.0), 100.0, 1e-9);
+      EXPECT_NEAR(r->CalcPhaseXy(nullptr, ImpRefType{ref}), 45.0, 1e-9);
+      EXPECT_NEAR(r->CalcPhaseYx(nullptr, ImpRefType{ref}, true), 45.0, 1e-9);
+      EXPECT_NEAR(r->CalcPhaseYx(nullptr, ImpRefType{ref}, false), -135.0, 1e-9);
       for (int mode : {1, 2}) {
         double depth = 0, res = 0;
-        ASSERT_TRUE(r->GetBostickTE(depth, res, ref, mode, 1.0));
+        ASSERT_TRUE(r->GetBostickTE(depth, res, ImpRefType{ref}, TeTmMode{mode}, 1.0));
         EXPECT_NEAR(depth, 3558.8, 0.1);
         EXPECT_NEAR(res, 100.0, 1e-6);
-        ASSERT_TRUE(r->GetBostickTM(depth, res, ref, mode, 1.0));
+        ASSERT_TRUE(r->GetBostickTM(depth, res, ImpRefType{ref}, TeTmMode{mode}, 1.0));
         EXPECT_NEAR(res, 100.0, 1e-6);
       }
     }
@@ -83,8 +83,8 @@ TEST(Quantities, TwoLayerEarth) {
   const Case cases[] = {{1000.0, 100.0, 0.5, false}, {0.3, 0.0, 0.0, true}, {1e-4, 10.0, 0.3, false}};
   for (const Case& c : cases) {
     const CMtFreq r = TensorRecord(LayeredImpedance(rho, h, c.f), c.f);
-    const double rhoA = r.CalcRhoXy(nullptr, 1, 1.0);
-    const double phase = r.CalcPhaseXy(nullptr, 1);
+    const double rhoA = r.CalcRhoXy(nullptr, ImpRefType{1}, 1.0);
+    const double phase = r.CalcPhaseXy(nullptr, ImpRefType{1});
     if (c.rhoTol > 0) {
       EXPECT_NEAR(rhoA, c.rhoA, c.rhoTol) << c.f;
     }
@@ -92,7 +92,7 @@ TEST(Quantities, TwoLayerEarth) {
       EXPECT_GT(phase, 55.0) << c.f;
     }
     double depth = 0, res = 0;
-    ASSERT_TRUE(r.CalcBostickXy(depth, res, 1, 1.0));
+    ASSERT_TRUE(r.CalcBostickXy(depth, res, ImpRefType{1}, 1.0));
     if (c.f == 1000.0) {
       EXPECT_LT(depth, 1000.0);
       EXPECT_NEAR(res, 100.0, 1.0);
@@ -108,35 +108,35 @@ TEST(Quantities, FlagsSourcesAndModes) {
   CMtFreq r = TensorRecord({1.0, 1.0}, 1.0);
   double rho = -1, err = -1, phase = -1;
   // A stored Zxy = 1 + 1i at 1 Hz: 0.4 ohm.m at 45 degrees.
-  ASSERT_TRUE(r.GetRhoXy(rho, &err, 0, 1.0));
+  ASSERT_TRUE(r.GetRhoXy(rho, &err, ImpRefType{0}, 1.0));
   EXPECT_DOUBLE_EQ(rho, 0.4);
-  ASSERT_TRUE(r.GetPhaseTE(phase, nullptr, 0, 2));
+  ASSERT_TRUE(r.GetPhaseTE(phase, nullptr, ImpRefType{0}, TeTmMode{2}));
   EXPECT_DOUBLE_EQ(phase, 45.0);
   // The static-shift factor scales the resistivity, never its error.
   double rho2 = 0, err2 = 0;
-  r.GetRhoXy(rho2, &err2, 0, 2.0);
+  r.GetRhoXy(rho2, &err2, ImpRefType{0}, 2.0);
   EXPECT_DOUBLE_EQ(rho2, 0.8);
   EXPECT_DOUBLE_EQ(err2, err);
 
   r.m_bRhoX = false;
   rho = -1;
-  EXPECT_FALSE(r.GetRhoXy(rho, nullptr, 0, 1.0));
+  EXPECT_FALSE(r.GetRhoXy(rho, nullptr, ImpRefType{0}, 1.0));
   EXPECT_EQ(rho, -1.0);
-  EXPECT_DOUBLE_EQ(r.CalcRhoXy(nullptr, 0, 1.0), 0.4);
-  EXPECT_FALSE(r.GetRhoTM(rho, nullptr, 0, 1, 1.0));  // mode 1: TM is XY
-  EXPECT_TRUE(r.GetRhoTE(rho, nullptr, 0, 1, 1.0));   // TE is YX
-  EXPECT_FALSE(r.GetRhoTE(rho, nullptr, 0, 0, 1.0));
-  EXPECT_FALSE(r.GetPhaseTE(phase, nullptr, 0, 3));
+  EXPECT_DOUBLE_EQ(r.CalcRhoXy(nullptr, ImpRefType{0}, 1.0), 0.4);
+  EXPECT_FALSE(r.GetRhoTM(rho, nullptr, ImpRefType{0}, TeTmMode{1}, 1.0));  // mode 1: TM is XY
+  EXPECT_TRUE(r.GetRhoTE(rho, nullptr, ImpRefType{0}, TeTmMode{1}, 1.0));   // TE is YX
+  EXPECT_FALSE(r.GetRhoTE(rho, nullptr, ImpRefType{0}, TeTmMode{0}, 1.0));
+  EXPECT_FALSE(r.GetPhaseTE(phase, nullptr, ImpRefType{0}, TeTmMode{3}));
 
   r.m_bPhsY = false;
-  EXPECT_FALSE(r.GetPhaseTE(phase, nullptr, 0, 1));
-  EXPECT_TRUE(r.GetPhaseTM(phase, nullptr, 0, 1));
+  EXPECT_FALSE(r.GetPhaseTE(phase, nullptr, ImpRefType{0}, TeTmMode{1}));
+  EXPECT_TRUE(r.GetPhaseTM(phase, nullptr, ImpRefType{0}, TeTmMode{1}));
 
   const CMtFreq none;
   EXPECT_EQ(none.m_crossPow.Weight, 0.0);
   EXPECT_TRUE(none.m_tensor.IsEmpty());
-  EXPECT_FALSE(none.GetRhoXy(rho, nullptr, 0, 1.0));
-  EXPECT_FALSE(none.GetPhaseTE(phase, nullptr, 0, 1));
+  EXPECT_FALSE(none.GetRhoXy(rho, nullptr, ImpRefType{0}, 1.0));
+  EXPECT_FALSE(none.GetPhaseTE(phase, nullptr, ImpRefType{0}, TeTmMode{1}));
 }
 
 TEST(Quantities, BostickConditions) {
@@ -149,15 +149,15 @@ TEST(Quantities, BostickConditions) {
     const double ph = c.phaseDeg * std::numbers::pi / 180.0;
     CMtFreq r = TensorRecord(std::polar(10.0, ph), 2.0);
     double depth = -1, res = -1;
-    EXPECT_EQ(r.GetBostickTE(depth, res, 0, 2, 1.0), c.ok) << c.phaseDeg;
+    EXPECT_EQ(r.GetBostickTE(depth, res, ImpRefType{0}, TeTmMode{2}, 1.0), c.ok) << c.phaseDeg;
     r.m_bPhsX = false;
     depth = -1;
     // CalcBostickXy computes without the flags but reports them.
-    EXPECT_FALSE(r.CalcBostickXy(depth, res, 0, 1.0));
+    EXPECT_FALSE(r.CalcBostickXy(depth, res, ImpRefType{0}, 1.0));
     EXPECT_EQ(depth > 0.0, c.ok) << c.phaseDeg;
   }
   double depth = 0, res = 0;
-  EXPECT_FALSE(TensorRecord({1.0, 1.0}, 0.0).CalcBostickXy(depth, res, 0, 1.0));
+  EXPECT_FALSE(TensorRecord({1.0, 1.0}, 0.0).CalcBostickXy(depth, res, ImpRefType{0}, 1.0));
 }
 
 TEST(Quantities, AmplitudesAndPlotValues) {
@@ -172,17 +172,17 @@ TEST(Quantities, AmplitudesAndPlotValues) {
   EXPECT_EQ(stacked.GetChanAmps(ex, ey, hx, hy, hz), 16.0);
   EXPECT_DOUBLE_EQ(hz, std::sqrt(cp.Matrix[4][4]));
   double e1 = 0, e2 = 0;
-  EXPECT_EQ(stacked.GetPlotSkew(&e1, 0), cp.GetSkew(&e2, 0));
+  EXPECT_EQ(stacked.GetPlotSkew(&e1, ImpRefType{0}), cp.GetSkew(&e2, ImpRefType{0}));
   EXPECT_EQ(e1, e2);
-  EXPECT_EQ(stacked.GetPlotBeta(&e1, 0), cp.GetBeta(&e2, 0));
+  EXPECT_EQ(stacked.GetPlotBeta(&e1, ImpRefType{0}), cp.GetBeta(&e2, ImpRefType{0}));
   EXPECT_EQ(e1, e2);
 
   const CMtFreq stored(TestTensor(), 16.0, 0.0);
   const CImpTensor t = TestTensor();
   e1 = -1;
-  EXPECT_DOUBLE_EQ(stored.GetPlotSkew(&e1, 0), std::abs((t.Zxx + t.Zyy) / (t.Zxy - t.Zyx)));
+  EXPECT_DOUBLE_EQ(stored.GetPlotSkew(&e1, ImpRefType{0}), std::abs((t.Zxx + t.Zyy) / (t.Zxy - t.Zyx)));
   EXPECT_EQ(e1, 0.0);
-  EXPECT_DOUBLE_EQ(stored.GetPlotBeta(&e1, 0), t.GetBeta());
+  EXPECT_DOUBLE_EQ(stored.GetPlotBeta(&e1, ImpRefType{0}), t.GetBeta());
 }
 
 TEST(Quantities, TipperMagnitudeAndStrike) {
@@ -195,18 +195,18 @@ TEST(Quantities, TipperMagnitudeAndStrike) {
   m.eNoise = 2.0;
   const CCrossPow cp = StackOf(MakeSpectra(m, MakeSources(80, 0.2, rng), rng));
   double mag0 = 0, err0 = 0;
-  cp.GetTipperMag(mag0, err0, 1, 0.0);
-  const TipperResult t2 = cp.CalcTipper(2);
+  cp.GetTipperMag(mag0, err0, ImpRefType{1}, 0.0);
+  const TipperResult t2 = cp.CalcTipper(ImpRefType{2});
   EXPECT_DOUBLE_EQ(mag0, std::sqrt(std::norm(t2.Tx) + std::norm(t2.Ty)));
   CCrossPow turned = cp;
   turned.Rotate(0.0, 40.0);
   double mag40 = 0, err40 = 0;
-  turned.GetTipperMag(mag40, err40, 0, 40.0);
+  turned.GetTipperMag(mag40, err40, ImpRefType{0}, 40.0);
   EXPECT_NEAR(mag40, mag0, 1e-12);
   EXPECT_NEAR(err40, err0, 1e-12);
   double strike0 = 0, strike40 = 0, e = 0;
-  cp.GetTipperStrike(strike0, e, 0, 0.0);
-  const double returned = turned.GetTipperStrike(strike40, e, 0, 40.0);
+  cp.GetTipperStrike(strike0, e, ImpRefType{0}, 0.0);
+  const double returned = turned.GetTipperStrike(strike40, e, ImpRefType{0}, 40.0);
   EXPECT_EQ(returned, strike40);
   EXPECT_NEAR(strike40, strike0, 1e-9);
 
@@ -227,7 +227,7 @@ TEST(Quantities, TipperMagnitudeAndStrike) {
     EXPECT_LE(std::abs(got), 90.0);
   }
   double zeroMag = -1, zeroErr = -1;
-  CCrossPow().GetTipperMag(zeroMag, zeroErr, 0, 10.0);
+  CCrossPow().GetTipperMag(zeroMag, zeroErr, ImpRefType{0}, 10.0);
   EXPECT_EQ(zeroMag, 0.0);
   EXPECT_EQ(zeroErr, 0.0);
 }

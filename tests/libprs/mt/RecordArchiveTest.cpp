@@ -70,7 +70,7 @@ CMtStn RichSite() {
   s.m_planeX = 1.5, s.m_planeY = -2.5, s.m_lat = 45.25, s.m_lon = -75.5, s.m_elev = 123.0;
   s.m_azimuth = 12.0, s.m_exDipole = 48.0, s.m_eyDipole = 52.0;
   s.m_lineFreq = 50;
-  s.m_impRefType = 0, s.m_rotateType = 3, s.m_tipRefType = 1;
+  s.m_impRefType = ImpRefType{0}, s.m_rotateType = RotateType{3}, s.m_tipRefType = ImpRefType{1};
   s.m_hxCoil = "H1", s.m_hyCoil = "H2", s.m_hzCoil = "H3";
   s.m_rmtLat = 45.5, s.m_rmtLon = -75.25, s.m_rmtElev = 99.0, s.m_rmtExAzimuth = 7.0;
   s.m_rmtExDipole = 30.0, s.m_rmtEyDipole = 31.0;
@@ -79,7 +79,7 @@ CMtStn RichSite() {
   s.m_enabled = false;
   s.m_rmtBoxSn = 99;
   s.m_staticShift = {1.1, 0.9, 5, 6, 7, 8};
-  s.m_teTmMode = 2;
+  s.m_teTmMode = TeTmMode{2};
   s.m_keepSegments = true;
   s.m_fileNames = {"/d/a.TS2", "/d/r.TS2"};
   MtFileGroup g;

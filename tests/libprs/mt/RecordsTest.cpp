@@ -97,11 +97,11 @@ TEST(Records, SiteDefaultsCopiesAndAssignment) {
   EXPECT_EQ(d.m_lineFreq, 60);
   EXPECT_EQ(d.m_exDipole, 50.0);
   EXPECT_EQ(d.m_eyDipole, 50.0);
-  EXPECT_EQ(d.m_tipRefType, 2);
-  EXPECT_EQ(d.m_impRefType, 2);
-  EXPECT_EQ(d.m_rotateType, 0);
+  EXPECT_EQ(ToInt(d.m_tipRefType), 2);
+  EXPECT_EQ(ToInt(d.m_impRefType), 2);
+  EXPECT_EQ(ToInt(d.m_rotateType), 0);
   EXPECT_TRUE(d.m_enabled);
-  EXPECT_EQ(d.m_teTmMode, 0);
+  EXPECT_EQ(ToInt(d.m_teTmMode), 0);
   EXPECT_EQ(d.m_chipId1 + d.m_chipId2 + d.m_chipId3, 0);
   for (double v : d.m_staticShift) EXPECT_EQ(v, 1.0);
   EXPECT_FALSE(d.m_keepSegments);

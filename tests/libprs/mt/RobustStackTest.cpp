@@ -32,7 +32,7 @@ std::vector<CCrossPow> Segments(int count, int windows, const std::vector<int>& 
 }
 
 // Standard deviation of the remote-reference Zxy estimate.
-double ZxySigma(const CCrossPow& cp) { return std::sqrt(cp.CalcImpedance(true, 0).VarZxy); }
+double ZxySigma(const CCrossPow& cp) { return std::sqrt(cp.CalcImpedance(true, ImpRefType{0}).VarZxy); }
 
 TEST(RobustStack, RejectsNoiseBurstsAndNarrowsTheErrorBar) {
   std::mt19937 rng(10);
@@ -42,12 +42,12 @@ TEST(RobustStack, RejectsNoiseBurstsAndNarrowsTheErrorBar) {
   for (int b : bursts) burstPower.push_back(segs[b].Matrix[0][0]);
   const CCrossPow plain = SumCrossPowList(segs, {});
   std::mt19937 order(5);
-  const CCrossPow robust = RobustStackCrossPow(segs, &plain, 0, 0.2, 0.9, 0.8, 20.0, order);
+  const CCrossPow robust = RobustStackCrossPow(segs, &plain, ImpRefType::Remote, 0.2, 0.9, 0.8, 20.0, order);
   for (double p : burstPower)
     for (const CCrossPow& s : segs) EXPECT_NE(s.Matrix[0][0], p);
   for (const CCrossPow& s : segs) EXPECT_GT(s.Weight, 0.0);
   EXPECT_LT(ZxySigma(robust), 0.5 * ZxySigma(plain));
-  EXPECT_LT(std::abs(robust.CalcImpedance(false, 0).Zxy - TestTensor().Zxy), 3.0 * ZxySigma(robust));
+  EXPECT_LT(std::abs(robust.CalcImpedance(false, ImpRefType{0}).Zxy - TestTensor().Zxy), 3.0 * ZxySigma(robust));
   EXPECT_LT(robust.Weight, plain.Weight);
 }
 
@@ -59,7 +59,7 @@ TEST(RobustStack, SeededRunsAreReproducibleAcrossThreads) {
   auto run = [&](unsigned seed) {
     std::vector<CCrossPow> list = segs;
     std::mt19937 order(seed);
-    const CCrossPow r = RobustStackCrossPow(list, nullptr, 0, 0.2, 0.9, 0.8, 20.0, order);
+    const CCrossPow r = RobustStackCrossPow(list, nullptr, ImpRefType::Remote, 0.2, 0.9, 0.8, 20.0, order);
     return std::pair{r, list};
   };
   std::vector<std::future<std::pair<CCrossPow, std::vector<CCrossPow>>>> jobs;
@@ -112,7 +112,7 @@ TEST(RobustStack, PhaseLimits) {
       stack.Add(seg);
     }
     std::mt19937 order(1);
-    RobustStackCrossPow(segs, &stack, 0, 0.2, c.cohLimit, c.varDrop, c.minWeight, order);
+    RobustStackCrossPow(segs, &stack, ImpRefType::Remote, 0.2, c.cohLimit, c.varDrop, c.minWeight, order);
     EXPECT_EQ(segs.size(), c.left) << c.name;
   }
 }
@@ -123,17 +123,17 @@ TEST(RobustStack, TrivialLists) {
   initial.Weight = 3.0;
   std::vector<CCrossPow> none;
   std::mt19937 order(1);
-  const CCrossPow same = RobustStackCrossPow(none, &initial, 0, 0.2, 0.9, 0.8, 20.0, order);
+  const CCrossPow same = RobustStackCrossPow(none, &initial, ImpRefType::Remote, 0.2, 0.9, 0.8, 20.0, order);
   EXPECT_EQ(same.Matrix, initial.Matrix);
   EXPECT_EQ(same.Weight, 3.0);
-  EXPECT_EQ(RobustStackCrossPow(none, nullptr, 0, 0.2, 0.9, 0.8, 20.0).Weight, 0.0);
+  EXPECT_EQ(RobustStackCrossPow(none, nullptr, ImpRefType::Remote, 0.2, 0.9, 0.8, 20.0).Weight, 0.0);
 
   // One segment that is the whole stack: Remove cannot take it out, the
   // quality stays equal, so it is rejected and the stack is returned as is.
   std::mt19937 rng(13);
   std::vector<CCrossPow> one = Segments(1, 30, {}, rng);
   const CCrossPow whole = one[0];
-  const CCrossPow r = RobustStackCrossPow(one, &whole, 0, 0.2, 0.9, 0.8, 20.0, order);
+  const CCrossPow r = RobustStackCrossPow(one, &whole, ImpRefType::Remote, 0.2, 0.9, 0.8, 20.0, order);
   EXPECT_TRUE(one.empty());
   EXPECT_EQ(r.Matrix, whole.Matrix);
   EXPECT_EQ(r.Weight, whole.Weight);

@@ -54,18 +54,18 @@ TEST(Rotate, StackRotationCommutesWithEstimation) {
   for (int ref : {0, 1, 2}) {
     CCrossPow turned = cp;
     EXPECT_DOUBLE_EQ(turned.Rotate(15.0, 52.0), 52.0);
-    CImpTensor expected = cp.CalcImpedance(false, ref);
+    CImpTensor expected = cp.CalcImpedance(false, ImpRefType{ref});
     EXPECT_DOUBLE_EQ(expected.Rotate(15.0, 52.0), 52.0);
-    ExpectTensorNear(turned.CalcImpedance(false, ref), expected, 1e-10);
+    ExpectTensorNear(turned.CalcImpedance(false, ImpRefType{ref}), expected, 1e-10);
 
     const double d = (52.0 - 15.0) * std::numbers::pi / 180.0;
-    const TipperResult t = cp.CalcTipper(ref);
-    const TipperResult tt = turned.CalcTipper(ref);
+    const TipperResult t = cp.CalcTipper(ImpRefType{ref});
+    const TipperResult tt = turned.CalcTipper(ImpRefType{ref});
     EXPECT_NEAR(std::abs(tt.Tx - (std::cos(d) * t.Tx + std::sin(d) * t.Ty)), 0.0, 1e-12);
     EXPECT_NEAR(std::abs(tt.Ty - (-std::sin(d) * t.Tx + std::cos(d) * t.Ty)), 0.0, 1e-12);
 
     // Invariants of the tensor under rotation.
-    const CImpTensor z = cp.CalcImpedance(false, ref), zt = turned.CalcImpedance(false, ref);
+    const CImpTensor z = cp.CalcImpedance(false, ImpRefType{ref}), zt = turned.CalcImpedance(false, ImpRefType{ref});
     EXPECT_NEAR(std::abs((z.Zxy - z.Zyx) - (zt.Zxy - zt.Zyx)), 0.0, 1e-10);
     EXPECT_NEAR(std::abs((z.Zxx + z.Zyy) - (zt.Zxx + zt.Zyy)), 0.0, 1e-10);
     EXPECT_NEAR(std::abs((z.Zxx * z.Zyy - z.Zxy * z.Zyx) - (zt.Zxx * zt.Zyy - zt.Zxy * zt.Zyx)),
@@ -130,7 +130,7 @@ TEST(Rotate, ByType) {
   const Case cases[] = {{0, 12.0}, {3, 33.0}, {4, 190.0}, {7, 100.0}};
   for (const Case& c : cases) {
     CCrossPow a = cp, b = cp;
-    EXPECT_DOUBLE_EQ(a.RotateByType(c.type, 0, 12.0, 33.0, 100.0), NormalizeAngle180(c.target));
+    EXPECT_DOUBLE_EQ(a.RotateByType(RotateType{c.type}, ImpRefType{0}, 12.0, 33.0, 100.0), NormalizeAngle180(c.target));
     b.Rotate(100.0, c.target);
     EXPECT_EQ(a.Matrix, b.Matrix) << c.type;
   }
@@ -138,10 +138,10 @@ TEST(Rotate, ByType) {
   // turning again changes nothing.
   for (int type : {1, 2}) {
     CCrossPow a = cp;
-    const double angle = a.RotateByType(type, 0, 0.0, 0.0, 100.0);
-    const CImpTensor z = a.CalcImpedance(false, 0);
+    const double angle = a.RotateByType(RotateType{type}, ImpRefType{0}, 0.0, 0.0, 100.0);
+    const CImpTensor z = a.CalcImpedance(false, ImpRefType{0});
     EXPECT_EQ(std::abs(z.Zxy) > std::abs(z.Zyx), type == 1);
-    EXPECT_NEAR(NormalizeAngle90(a.RotateByType(type, 0, 0.0, 0.0, angle) - angle), 0.0, 1e-9);
+    EXPECT_NEAR(NormalizeAngle90(a.RotateByType(RotateType{type}, ImpRefType{0}, 0.0, 0.0, angle) - angle), 0.0, 1e-9);
   }
 }
 
@@ -150,11 +150,11 @@ TEST(Rotate, SwiftStrikeSkewAndBetaOfTextbookTensors) {
   CImpTensor twoD(0, 0, 8.0, 6.0, -2.0, -1.5, 0, 0);  // |Zxy| > |Zyx| along the strike
   CImpTensor seen = twoD;
   seen.Rotate(20.0, 0.0);
-  EXPECT_NEAR(seen.SwiftStrike(1, 0.0), 20.0, 1e-9);
-  EXPECT_NEAR(seen.SwiftStrike(2, 0.0), -70.0, 1e-9);
-  const double either = seen.SwiftStrike(0, 0.0);
+  EXPECT_NEAR(seen.SwiftStrike(RotateType{1}, 0.0), 20.0, 1e-9);
+  EXPECT_NEAR(seen.SwiftStrike(RotateType{2}, 0.0), -70.0, 1e-9);
+  const double either = seen.SwiftStrike(RotateType{0}, 0.0);
   EXPECT_TRUE(std::abs(either - 20.0) < 1e-9 || std::abs(either + 70.0) < 1e-9) << either;
-  EXPECT_NEAR(seen.SwiftStrike(1, 30.0), 50.0, 1e-9);  // the current angle is added
+  EXPECT_NEAR(seen.SwiftStrike(RotateType{1}, 30.0), 50.0, 1e-9);  // the current angle is added
   EXPECT_NEAR(seen.GetBeta(), 0.0, 1e-12);
 
   CImpTensor oneD(0, 0, 5.0, 5.0, -5.0, -5.0, 0, 0);
@@ -172,12 +172,12 @@ TEST(Rotate, SwiftStrikeSkewAndBetaOfTextbookTensors) {
   // Skew: 0 for Zxx = -Zyy; 0 (not a division by zero) for Zxy = Zyx.
   CCrossPow cp = NoisyStack(5);
   double err = -1.0;
-  const double skew = cp.GetSkew(&err, 0);
+  const double skew = cp.GetSkew(&err, ImpRefType{0});
   EXPECT_GT(skew, 0.0);
   EXPECT_GT(err, 0.0);
   for (CImpTensor z : {CImpTensor(1.0, 2.0, 5.0, 1.0, -4.0, 0.5, -1.0, -2.0),
                        CImpTensor(1.0, 0.0, 3.0, 3.0, 3.0, 3.0, 2.0, 0.0)})
-    EXPECT_EQ(ExactStack(z).GetSkew(nullptr, 1), 0.0);
+    EXPECT_EQ(ExactStack(z).GetSkew(nullptr, ImpRefType{1}), 0.0);
 }
 
 }  // namespace

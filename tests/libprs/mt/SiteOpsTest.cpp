@@ -38,15 +38,15 @@ TEST(SiteOps, RemoteKindAndLabels) {
     s.m_rmtExDipole = c.ex;
     s.m_rmtEyDipole = c.ey;
     s.m_rmtHxCoil = c.coil;
-    EXPECT_EQ(s.GetRmtRefCode(), c.code) << c.label;
+    EXPECT_EQ(ToInt(s.GetRmtRefCode()), c.code) << c.label;
     EXPECT_EQ(IsRmtRefCode(s.GetRmtRefCode()), c.code > 0);
-    EXPECT_EQ(s.GetRefTypeName(0), c.label);
+    EXPECT_EQ(s.GetRefTypeName(ImpRefType{0}), c.label);
   }
   const CMtStn s;
-  EXPECT_EQ(s.GetRefTypeName(1), "LocH");
-  EXPECT_EQ(s.GetRefTypeName(2), "LocE");
-  EXPECT_EQ(s.GetRefTypeName(3), "");
-  EXPECT_EQ(s.GetRefTypeName(8), "");
+  EXPECT_EQ(s.GetRefTypeName(ImpRefType{1}), "LocH");
+  EXPECT_EQ(s.GetRefTypeName(ImpRefType{2}), "LocE");
+  EXPECT_EQ(s.GetRefTypeName(ImpRefType{3}), "");
+  EXPECT_EQ(s.GetRefTypeName(ImpRefType{8}), "");
 }
 
 TEST(SiteOps, TitlesAndNames) {
@@ -55,8 +55,8 @@ TEST(SiteOps, TitlesAndNames) {
   CMtStn s;
   s.m_lat = 45.123456;
   s.m_lon = -7.5;
-  s.m_impRefType = 1;
-  s.m_tipRefType = 2;
+  s.m_impRefType = ImpRefType{1};
+  s.m_tipRefType = ImpRefType{2};
   EXPECT_EQ(s.GetTitle(0, false), "Site 1 LocH (45.12346, -7.50000)");
   EXPECT_EQ(s.GetStnName(0), "Site1");
   s.m_siteName = "A12";
@@ -161,31 +161,31 @@ TEST(SiteOps, RotateImpTurnsStacksTensorsAndSegments) {
   const CCrossPow stack = StackOfModel(z, 50, 3);
   CMtStn s;
   s.m_azimuth = 12.0;
-  s.m_impRefType = 1;
+  s.m_impRefType = ImpRefType{1};
   s.m_freqs = {CMtFreq(true, true, true, true, stack, 8.0, 12.0, 1.0), CMtFreq(z, 4.0, 12.0)};
   s.m_freqs[0].m_segments = {stack};
 
-  s.RotateImp(3, 40.0);
-  EXPECT_EQ(s.m_rotateType, 3);
+  s.RotateImp(RotateType{3}, 40.0);
+  EXPECT_EQ(ToInt(s.m_rotateType), 3);
   for (const CMtFreq& r : s.m_freqs) EXPECT_DOUBLE_EQ(r.m_angle, 40.0);
   EXPECT_EQ(s.m_freqs[0].m_segments[0].Matrix, s.m_freqs[0].m_crossPow.Matrix);
   CImpTensor expected = z;
   expected.Rotate(12.0, 40.0);
   EXPECT_NEAR(std::abs(s.m_freqs[1].m_tensor.Zxx - expected.Zxx), 0.0, 1e-12);
-  const CImpTensor fromStack = s.m_freqs[0].m_crossPow.CalcImpedance(false, 1);
-  const CImpTensor before = stack.CalcImpedance(false, 1);
+  const CImpTensor fromStack = s.m_freqs[0].m_crossPow.CalcImpedance(false, ImpRefType{1});
+  const CImpTensor before = stack.CalcImpedance(false, ImpRefType{1});
   CImpTensor turned = before;
   turned.Rotate(12.0, 40.0);
   EXPECT_NEAR(std::abs(fromStack.Zxy - turned.Zxy), 0.0, 1e-9);
 
-  s.RotateImp(4, 0.0);
+  s.RotateImp(RotateType{4}, 0.0);
   for (const CMtFreq& r : s.m_freqs) EXPECT_DOUBLE_EQ(r.m_angle, 130.0);
-  s.RotateImp(0, 0.0);
+  s.RotateImp(RotateType{0}, 0.0);
   for (const CMtFreq& r : s.m_freqs) EXPECT_DOUBLE_EQ(r.m_angle, 12.0);
-  EXPECT_NEAR(std::abs(s.m_freqs[0].m_crossPow.CalcImpedance(false, 1).Zxy - before.Zxy), 0.0,
+  EXPECT_NEAR(std::abs(s.m_freqs[0].m_crossPow.CalcImpedance(false, ImpRefType{1}).Zxy - before.Zxy), 0.0,
               1e-9);
-  s.RotateImp(7, 0.0);  // not a rotate type
-  EXPECT_EQ(s.m_rotateType, 0);
+  s.RotateImp(RotateType{7}, 0.0);  // not a rotate type
+  EXPECT_EQ(ToInt(s.m_rotateType), 0);
 
   struct Label {
     const char* text;
@@ -231,9 +231,9 @@ TEST(SiteOps, MakeFreqFromStacks) {
   for (size_t g : {size_t{0}, size_t{2}})
     for (const CCrossPow& c : s.m_fileGroups[g].segments[0].m_segments)
       if (c.Weight > 0) merged.Add(c);
-  CImpTensor expected = merged.CalcImpedance(false, 1);
+  CImpTensor expected = merged.CalcImpedance(false, ImpRefType{1});
   expected.Rotate(10.0, 40.0);
-  EXPECT_NEAR(std::abs(out.m_crossPow.CalcImpedance(false, 1).Zxy - expected.Zxy), 0.0, 1e-9);
+  EXPECT_NEAR(std::abs(out.m_crossPow.CalcImpedance(false, ImpRefType{1}).Zxy - expected.Zxy), 0.0, 1e-9);
   EXPECT_EQ(s.m_freqs[0].m_crossPow.Matrix, out.m_crossPow.Matrix);
 
   out = s.MakeFreqFromStacks(16.5, {{false, false, false}, {false, false, false}});

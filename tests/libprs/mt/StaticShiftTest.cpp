@@ -107,7 +107,7 @@ TEST(StaticShift, MeanResistivityOfASite) {
   s.GetAvgRho();
   EXPECT_NEAR(Slot(s, CMtStn::kSsXyAvgRho), 15.0, 1e-9);
   EXPECT_NEAR(Slot(s, CMtStn::kSsYxAvgRho), 200.0, 1e-9);
-  s.m_impRefType = 8;  // XY data only
+  s.m_impRefType = ImpRefType{8};  // XY data only
   s.GetAvgRho();
   EXPECT_EQ(Slot(s, CMtStn::kSsYxAvgRho), 0.0);
   for (CMtFreq& f : s.m_freqs) f.m_bRhoX = false;
@@ -192,7 +192,7 @@ TEST(StaticShift, WhichSitesAndSlotsTheCorrectionTouches) {
 
   // A first site with XY data only: no YX fit at all.
   sites = make();
-  sites[0].m_impRefType = 8;
+  sites[0].m_impRefType = ImpRefType{8};
   SplineFilterStaticShift(1, sites, ref0, ref1, ref2, true);
   EXPECT_TRUE(ref2.empty());
   EXPECT_EQ(ref1.size(), 100u);

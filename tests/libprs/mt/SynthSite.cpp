@@ -88,7 +88,7 @@ Deviation CompareWithModel(const CMtStn& site, const tsgen::MtModel& model) {
       note(inf, f, d.rho, d.worstRhoFreq);
       continue;
     }
-    const int type = site.m_impRefType;
+    const ImpRefType type = site.m_impRefType;
     note(std::abs(r.CalcRhoXy(nullptr, type, 1.0) / want.rhoXy - 1.0), f, d.rho, d.worstRhoFreq);
     note(std::abs(r.CalcRhoYx(nullptr, type, 1.0) / want.rhoYx - 1.0), f, d.rho, d.worstRhoFreq);
     note(std::abs(r.CalcPhaseXy(nullptr, type) - want.phaseXy), f, d.phase, d.worstPhaseFreq);

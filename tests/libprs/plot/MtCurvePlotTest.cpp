@@ -52,7 +52,7 @@ constexpr DcRect kPage{0, 0, 1600, 1000};
 
 void FillAndDraw(CMtCurvePlot& page, CMtStn& site, RecordingDc& dc, int refType = 2,
                  bool ssView = false, double phaseMin = -180, int teTm = 0) {
-  page.Fill(site, "Site 1", refType, ssView, phaseMin >= -90, teTm);
+  page.Fill(site, "Site 1", ImpRefType{refType}, ssView, phaseMin >= -90, TeTmMode{teTm});
   page.SetRange(1, 100000, 1, 1000, phaseMin, 90, 1, 10000, 0.0001, 10000, true);
   page.Draw(dc, kPage);
 }
@@ -67,7 +67,7 @@ TEST(MtCurvePlot, FillMakesOnePointPerRecordWithData) {
   CMtStn site = TensorSite();
   site.m_freqs[3].m_bPhsX = false;
   CMtCurvePlot page;
-  ASSERT_TRUE(page.Fill(site, "Site 1", 2, false, false, 0));
+  ASSERT_TRUE(page.Fill(site, "Site 1", ImpRefType{2}, false, false, TeTmMode{0}));
   EXPECT_EQ(page.m_site, &site);
   EXPECT_TRUE(page.m_noWeights);
   EXPECT_EQ(page.m_recordIndex, (std::vector<int>{0, 2, 3}));
@@ -99,7 +99,7 @@ TEST(MtCurvePlot, FillMakesOnePointPerRecordWithData) {
   EXPECT_NEAR(bos[0][1].y, 100, 1e-9);
 
   CMtStn empty;
-  EXPECT_FALSE(page.Fill(empty, "other", 2, false, false, 0));
+  EXPECT_FALSE(page.Fill(empty, "other", ImpRefType{2}, false, false, TeTmMode{0}));
   EXPECT_EQ(page.m_site, &site);
   EXPECT_EQ(page.m_title, "Site 1");
 }
@@ -117,7 +117,7 @@ TEST(MtCurvePlot, StaticShiftViewAndFirstQuadrantPhase) {
     site.m_staticShift[CMtStn::kSsXyFactor] = 2.0;
     site.m_staticShift[CMtStn::kSsYxFactor] = 0.5;
     CMtCurvePlot page;
-    ASSERT_TRUE(page.Fill(site, "Site 1", 2, c.ssView, c.firstQuadrant, 0));
+    ASSERT_TRUE(page.Fill(site, "Site 1", ImpRefType{2}, c.ssView, c.firstQuadrant, TeTmMode{0}));
     EXPECT_NEAR(page.m_frames[CMtCurvePlot::kRho].m_curves[0][0].y, c.rhoXY, 1e-9);
     EXPECT_NEAR(page.m_frames[CMtCurvePlot::kRho].m_curves[1][0].y, c.rhoYX, 1e-9);
     EXPECT_NEAR(page.m_frames[CMtCurvePlot::kPhase].m_curves[1][0].y, c.phaseYX, 1e-9);
@@ -138,7 +138,7 @@ TEST(MtCurvePlot, LegendsByTeTmModeAndXyOnlySites) {
     SCOPED_TRACE(c.mode);
     CMtStn site = TensorSite();
     CMtCurvePlot page;
-    ASSERT_TRUE(page.Fill(site, "Site 1", 2, false, false, c.mode));
+    ASSERT_TRUE(page.Fill(site, "Site 1", ImpRefType{2}, false, false, TeTmMode{c.mode}));
     EXPECT_EQ(page.m_frames[CMtCurvePlot::kRho].m_legends, c.rho);
     EXPECT_EQ(page.m_frames[CMtCurvePlot::kPhase].m_legends, c.phase);
     EXPECT_EQ(page.m_frames[CMtCurvePlot::kBostick].m_legends, c.bostick);
@@ -154,7 +154,7 @@ TEST(MtCurvePlot, LegendsByTeTmModeAndXyOnlySites) {
   site.m_freqs.push_back(TensorRecord(10, Z45(100, 10), 0.0));
   site.m_freqs[1].m_crossPow = StackFrom({{cd(3, 0), cd(1, 0)}, {cd(0, 3), cd(0, 2)}});
   CMtCurvePlot page;
-  ASSERT_TRUE(page.Fill(site, "Site 1", 8, false, false, 1));
+  ASSERT_TRUE(page.Fill(site, "Site 1", ImpRefType{8}, false, false, TeTmMode{1}));
   const size_t counts[] = {1, 1, 1, 1, 1, 2};
   for (int k = 0; k < 6; ++k) {
     SCOPED_TRACE(k);
@@ -342,9 +342,9 @@ TEST(MtCurvePlot, RightClickTurnsOneFrequencyByNinetyDegrees) {
     page.OnRButtonDown(dc, At(page.m_frames[CMtCurvePlot::kRho], 10, 100));
     EXPECT_NEAR(site.m_freqs[2].m_angle, c.after, 1e-9);
     // The quarter turn exchanges the XY and YX results of that record alone.
-    EXPECT_NEAR(site.m_freqs[2].CalcRhoXy(nullptr, 2, 1.0), 25, 1e-9);
-    EXPECT_NEAR(site.m_freqs[2].CalcRhoYx(nullptr, 2, 1.0), 100, 1e-9);
-    EXPECT_NEAR(site.m_freqs[0].CalcRhoXy(nullptr, 2, 1.0), 100, 1e-9);
+    EXPECT_NEAR(site.m_freqs[2].CalcRhoXy(nullptr, ImpRefType{2}, 1.0), 25, 1e-9);
+    EXPECT_NEAR(site.m_freqs[2].CalcRhoYx(nullptr, ImpRefType{2}, 1.0), 100, 1e-9);
+    EXPECT_NEAR(site.m_freqs[0].CalcRhoXy(nullptr, ImpRefType{2}, 1.0), 100, 1e-9);
     EXPECT_EQ(site.m_freqs[2].m_segments[1].Matrix, turned.Matrix);
     const auto& rho = page.m_frames[CMtCurvePlot::kRho].m_curves;
     EXPECT_NEAR(rho[0][1].y, 25, 1e-9);

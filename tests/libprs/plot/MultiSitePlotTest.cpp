@@ -137,8 +137,8 @@ TEST(MultiSitePlot, CurvesOfEachKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<CMtStn> sites = {Site("A")};
-    sites[0].m_impRefType = c.refType;
-    sites[0].m_teTmMode = c.teTm;
+    sites[0].m_impRefType = ImpRefType{c.refType};
+    sites[0].m_teTmMode = TeTmMode{c.teTm};
     sites[0].m_staticShift[CMtStn::kSsXyFactor] = 2.0;
     sites[0].m_staticShift[CMtStn::kSsYxFactor] = 0.5;
     CMultiSitePlot page;
@@ -237,12 +237,12 @@ TEST(MultiSitePlot, ClicksReachTheRecordOfTheClickedSite) {
   for (int i : {1, 0}) {
     SCOPED_TRACE(i);
     const int rec = i == 1 ? 2 : 0;
-    const double rhoXY = sites[1].m_freqs[rec].CalcRhoXy(nullptr, 2, 1.0);
-    const double rhoYX = sites[1].m_freqs[rec].CalcRhoYx(nullptr, 2, 1.0);
+    const double rhoXY = sites[1].m_freqs[rec].CalcRhoXy(nullptr, ImpRefType{2}, 1.0);
+    const double rhoYX = sites[1].m_freqs[rec].CalcRhoYx(nullptr, ImpRefType{2}, 1.0);
     page.OnRButtonDown(dc, PointPixel(phase, 0, i));
     EXPECT_EQ(sites[1].m_freqs[rec].m_angle, 90.0);
-    EXPECT_NEAR(sites[1].m_freqs[rec].CalcRhoXy(nullptr, 2, 1.0), rhoYX, 1e-9 * rhoXY);
-    EXPECT_NEAR(sites[1].m_freqs[rec].CalcRhoYx(nullptr, 2, 1.0), rhoXY, 1e-9 * rhoXY);
+    EXPECT_NEAR(sites[1].m_freqs[rec].CalcRhoXy(nullptr, ImpRefType{2}, 1.0), rhoYX, 1e-9 * rhoXY);
+    EXPECT_NEAR(sites[1].m_freqs[rec].CalcRhoYx(nullptr, ImpRefType{2}, 1.0), rhoXY, 1e-9 * rhoXY);
     EXPECT_NEAR(page.m_siteCurves[1][0][i].y, -135, 1e-9);
     EXPECT_NEAR(page.m_siteCurves[1][1][i].y, 45, 1e-9);
   }
@@ -260,7 +260,7 @@ TEST(MultiSitePlot, ClicksReachTheRecordOfTheClickedSite) {
 
 TEST(MultiSitePlot, XyOnlySitesHaveNothingToExchange) {
   std::vector<CMtStn> sites = {Site("A")};
-  sites[0].m_impRefType = 8;
+  sites[0].m_impRefType = ImpRefType{8};
   CMultiSitePlot page;
   RecordingDc dc;
   Show(page, sites, CMultiSitePlot::kRho, dc);

@@ -82,7 +82,7 @@ TEST(PolarDiagram, TipperIsHeldInTheAxesAtZero) {
   // turned to 30 degrees is turned back by the diagram.
   CCrossPow stack = plottest::ModelStack({.zxy = cd(2, 2), .zyx = cd(-1, -1), .tx = cd(0, 0.4)});
   stack.Rotate(0, 30);
-  const TipperResult t = stack.CalcTipper(2);
+  const TipperResult t = stack.CalcTipper(ImpRefType{2});
   EXPECT_GT(std::abs(t.Ty), 0.1);  // the turned axes see a y component
   CPolarDiagram d(25, 30, 0, t, false);
   EXPECT_NEAR(d.m_tipper[0], 0, 1e-12);
@@ -177,7 +177,7 @@ CMtStn PolarSite() {
 TEST(PolarPlot, FillShowsTheFrequenciesWithData) {
   CMtStn site = PolarSite();
   CPolarPlot page;
-  ASSERT_TRUE(page.Fill(site, "S", 2, false));
+  ASSERT_TRUE(page.Fill(site, "S", ImpRefType{2}, false));
   EXPECT_EQ(page.m_site, &site);
   ASSERT_EQ(page.m_diagrams.size(), 2u);
   EXPECT_EQ(page.m_diagrams[0].m_freq, 100);
@@ -187,7 +187,7 @@ TEST(PolarPlot, FillShowsTheFrequenciesWithData) {
   EXPECT_NEAR(std::abs(page.m_diagrams[0].m_tensor.Zxx), 0, 1e-9);
   EXPECT_EQ(page.m_diagrams[1].m_freq, 12.5);
 
-  ASSERT_TRUE(page.Fill(site, "S", 2, true));
+  ASSERT_TRUE(page.Fill(site, "S", ImpRefType{2}, true));
   ASSERT_EQ(page.m_diagrams.size(), 3u);
   EXPECT_EQ(page.m_diagrams[1].m_freq, 25);
   EXPECT_FALSE(page.m_diagrams[1].m_enabled);
@@ -195,7 +195,7 @@ TEST(PolarPlot, FillShowsTheFrequenciesWithData) {
 
   for (CMtFreq& f : site.m_freqs) f.m_bRhoX = false;
   site.m_enabled = false;
-  EXPECT_FALSE(page.Fill(site, "S", 2, false));
+  EXPECT_FALSE(page.Fill(site, "S", ImpRefType{2}, false));
   EXPECT_TRUE(page.m_diagrams.empty());
   EXPECT_FALSE(page.m_siteEnabled);
 }

@@ -47,7 +47,7 @@ CMtStn TipperSite() {
 }
 
 void FillAndDraw(CTipperPlot& page, CMtStn& site, RecordingDc& dc, const std::string& title = "T") {
-  page.Fill(site, title, 2);
+  page.Fill(site, title, ImpRefType{2});
   page.SetRange(1, 100000, true, 0, 1);
   page.Draw(dc, kPage);
 }
@@ -55,7 +55,7 @@ void FillAndDraw(CTipperPlot& page, CMtStn& site, RecordingDc& dc, const std::st
 TEST(TipperPlot, FillShowsTheTipperOfEveryStackInTheMeasurementAxes) {
   CMtStn site = TipperSite();
   CTipperPlot page;
-  ASSERT_TRUE(page.Fill(site, "T", 2));
+  ASSERT_TRUE(page.Fill(site, "T", ImpRefType{2}));
   EXPECT_EQ(page.m_pSite, &site);
   EXPECT_EQ(page.m_recordIndex, (std::vector<int>{0, 2, 3}));
   struct Expect {
@@ -83,7 +83,7 @@ TEST(TipperPlot, FillShowsTheTipperOfEveryStackInTheMeasurementAxes) {
   imported.m_freqs.emplace_back(10.0);
   imported.m_freqs.back().m_tensor.Zxy = cd(1, 1);
   imported.m_enabled = false;
-  ASSERT_TRUE(page.Fill(imported, "I", 2));
+  ASSERT_TRUE(page.Fill(imported, "I", ImpRefType{2}));
   for (const CPlotFrame& f : page.m_frames) {
     ASSERT_EQ(f.m_curves.size(), 1u);
     EXPECT_TRUE(f.m_curves[0].empty());
@@ -116,7 +116,7 @@ TEST(TipperPlot, RangesOfTheFourFrames) {
   CMtStn site = TipperSite();
   site.m_freqs[3] = StackRecord(12.5, {.zxy = cd(1, 1), .zyx = cd(-1, -1), .tx = cd(1.3, 0)});
   CTipperPlot page;
-  page.Fill(site, "T", 2);
+  page.Fill(site, "T", ImpRefType{2});
   page.SetRange(100000, 1, true, 0, 1);  // given high end first
   const CPlotFrame& mag = page.m_frames[CTipperPlot::kMagnitude];
   EXPECT_FALSE(mag.m_yLog);
