@@ -52,19 +52,29 @@ CMtStn RoundTrip(const CMtStn& site) {
 TEST(EdiSite, ChoosesTheChannelCountFromRemoteAndHz) {
   struct Case {
     double rmtLat, rmtLon;
+    const char* rmtHx;
+    double rmtEx;
     const char* hz;
     int32_t maxMeas;
     bool hzLine;
   };
   const Case cases[] = {
-      {0.0, 5.0, "Z1", 5, true},
-      {0.0, 5.0, "", 4, false},
-      {-3.0, 5.0, "", 7, true},  // remote without Hz: HZ line without a sensor
+      {0.0, 5.0, "R1", 0.0, "Z1", 5, true},
+      {0.0, 5.0, "R1", 0.0, "", 4, false},
+      {-3.0, 5.0, "R1", 0.0, "", 7, true},  // remote without Hz: HZ line without a sensor
+      {-3.0, 5.0, "", 80.0, "Z1", 7, true},  // remote electric channels
+      // A remote position without remote channels writes no invented channels.
+      {-3.0, 5.0, "", 0.0, "Z1", 5, true},
+      {-3.0, 5.0, "", 0.0, "", 4, false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.rmtHx) + "/" + std::to_string(c.rmtEx) + "/" + c.hz);
     CMtStn site = TensorSite("A", true);
     site.m_rmtLat = c.rmtLat;
     site.m_rmtLon = c.rmtLon;
+    site.m_rmtHxCoil = c.rmtHx;
+    site.m_rmtExDipole = c.rmtEx;
+    site.m_rmtEyDipole = c.rmtEx;
     site.m_hzCoil = c.hz;
     CEdiFile edi;
     ASSERT_TRUE(ToEdiFile(site, edi, "/x/A.EDI"));
@@ -72,7 +82,8 @@ TEST(EdiSite, ChoosesTheChannelCountFromRemoteAndHz) {
     std::ostringstream text;
     edi.Write(text);
     EXPECT_EQ(text.str().find(std::string("CHTYPE=HZ             ") + c.hz + "\r\n") != std::string::npos, c.hzLine);
-    EXPECT_EQ(text.str().find("REFLAT=") != std::string::npos, c.maxMeas == 7);
+    EXPECT_EQ(text.str().find("ID=6") != std::string::npos, c.maxMeas == 7);
+    EXPECT_EQ(text.str().find("REFLAT=") != std::string::npos, c.rmtLat != 0.0 && c.rmtLon != 0.0);
   }
 }
 
