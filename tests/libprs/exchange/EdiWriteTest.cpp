@@ -77,7 +77,9 @@ TEST(EdiWriter, RoundsDegreesMinutesAndSecondsAsAWhole) {
     ASSERT_EQ(pieces.size(), 3u);
     EXPECT_EQ(pieces[0], std::string("    LAT=") + text + "\n") << value;
     // What the reader makes of it is the value to the hundredth of a second.
-    if (std::isfinite(value)) EXPECT_NEAR(ParseDms(std::string(text)), value, 0.005 / 3600.0) << value;
+    if (std::isfinite(value)) {
+      EXPECT_NEAR(ParseDms(std::string(text)), value, 0.005 / 3600.0) << value;
+    }
   }
 }
 
