@@ -92,7 +92,10 @@ void CZr7ProDoc::OnImportEdiFiles() {
     }
   }
   for (const std::string& note : notes) m_ui.Message(note, MsgButtons::Ok, MsgIcon::None);
-  if (!sites.empty()) TakeImportedSites(std::move(sites), false);
+  if (sites.empty()) return;
+  // The sites held now go only after the user could save them.
+  if (!m_stnList.empty() && !SaveModified()) return;
+  TakeImportedSites(std::move(sites), false);
 }
 
 void CZr7ProDoc::OnImportUsfFile() {
@@ -136,8 +139,6 @@ void CZr7ProDoc::OnImportZr6File() {
 }
 
 void CZr7ProDoc::TakeImportedSites(std::vector<CMtStn> sites, bool fromPlaneOffsets) {
-  // The sites held now go only when the user may save them first.
-  if (!m_stnList.empty() && !SaveModified()) return;
   int32_t mode = 9;
   if (fromPlaneOffsets) {
     if (sites.size() == 1) mode = 0;

@@ -409,9 +409,7 @@ class CZr7ProDoc : public CommandTarget {
   void MapExchangeCommands();
   // Puts imported sites in place of the site list and shows them. Sites
   // placed by plane offsets (USF, "@") first get their positions and fitted
-  // plot ranges, and the one site of such an import shows its curves. A
-  // changed document is offered for saving first (SaveModified); Cancel
-  // keeps it as it is.
+  // plot ranges, and the one site of such an import shows its curves.
   void TakeImportedSites(std::vector<CMtStn> sites, bool fromPlaneOffsets);
   // Pages drop what they hold of the records: after the site list was emptied
   // or replaced, their pointers and saved copies belong to sites gone.

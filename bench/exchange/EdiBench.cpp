@@ -43,8 +43,9 @@ CMtStn MakeSite(long n, bool spectra) {
       }
       site.m_freqs.emplace_back(true, true, true, true, stack, f, 0.0, 1.0);
     } else {
-      const std::complex<double> z(1.0 + 1e-6 * static_cast<double>(i), 1.0);
-      site.m_freqs.emplace_back(CImpTensor(0.1, 0.01, z, 1e-3, -z, 1e-3, 0.1, 0.01), f, 0.0);
+      CImpTensor z(0.1, 0.01, 1.0 + 1e-6 * static_cast<double>(i), 1.0, -1.0, -1.0, 0.1, 0.01);
+      z.VarZxx = z.VarZxy = z.VarZyx = z.VarZyy = 1e-3;
+      site.m_freqs.emplace_back(z, f, 0.0);
     }
   }
   return site;

@@ -3,11 +3,11 @@
 #include "libprs/exchange/EdiFile.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
-#include <sstream>
 
 #include "libprs/common/FileHelpers.h"
 #include "libprs/common/NumberHelpers.h"
@@ -23,9 +23,18 @@ constexpr const char* kIndent = "    ";
 std::string Fixed(double value, int decimals) { return DoubleToString(value, decimals, false); }
 // Exponent notation with 4 decimals, no fill (100.0 gives 1.0000e+02).
 std::string E4(double value) { return DoubleToSciString(value, 4, 0); }
-// Exponent notation with 6 decimals filled to 16 characters: values written
-// back to back stay apart.
-std::string E616(double value) { return DoubleToSciString(value, 6, 16); }
+// Exponent notation with 6 decimals filled to 16 characters, appended to
+// text: values written back to back stay apart. The text of
+// DoubleToSciString(value, 6, 16), without a string per value (a file may
+// hold millions of them).
+void AppendE616(std::string& text, double value) {
+  constexpr std::size_t kWidth = 16;
+  char digits[64];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, 6);
+  const std::size_t size = result.ec == std::errc() ? static_cast<std::size_t>(result.ptr - digits) : 0;
+  if (size < kWidth) text.append(kWidth - size, ' ');
+  text.append(digits, size);
+}
 
 std::string ZeroFilled(int value, int digits) {
   char text[16];
@@ -87,8 +96,9 @@ std::string DmsLine(const std::string& key, double value) { return kIndent + key
 // Values back to back in E6/16, with a LF after every sixth one.
 std::string ValueRun(const std::vector<double>& values) {
   std::string run;
+  run.reserve(values.size() * 16 + values.size() / 6 + 1);
   for (std::size_t i = 0; i < values.size(); ++i) {
-    run += E616(values[i]);
+    AppendE616(run, values[i]);
     if ((i + 1) % 6 == 0) run += "\n";
   }
   return run;
@@ -111,9 +121,6 @@ double MatrixAt(const CCrossPow& stack, int r, int c) {
   return (c >= 0 && static_cast<std::size_t>(c) < row.size()) ? row[static_cast<std::size_t>(c)] : 0.0;
 }
 
-void Append(std::string& text, const std::vector<std::string>& pieces) {
-  for (const std::string& piece : pieces) text += piece;
-}
 
 }  // namespace
 
@@ -258,36 +265,55 @@ void MakeEdiSpectraBlock(std::vector<std::string>& pieces, int n, double freq, d
       const double v = MatrixAt(stack, a, b);
       // On and below the diagonal as the stack holds it (auto power, Re S);
       // above it Im S(a, b) of the stack where the file wants Im S(b, a).
-      row += E616(a < b && v != 0.0 ? -v : v);
+      AppendE616(row, a < b && v != 0.0 ? -v : v);
     }
     pieces.push_back(row + "\n");
   }
   pieces.push_back("\n");
 }
 
-void CEdiFile::Write(std::ostream& out) const {
+namespace {
+
+// The pieces appended with every LF written as CR LF.
+void AppendCrLf(std::string& text, const std::vector<std::string>& pieces) {
+  for (const std::string& piece : pieces) {
+    for (char c : piece) {
+      if (c == '\n') text += '\r';
+      text += c;
+    }
+  }
+}
+
+// The whole text of the file, built once: a file of many frequencies is not
+// copied section by section.
+std::string FileText(const CEdiFile& edi) {
   std::string text;
   std::vector<std::string> pieces;
-  MakeHeadLines(pieces);
-  Append(text, pieces);
-  text += "\n";
-  MakeDefineMeasLines(pieces);
-  Append(text, pieces);
-  if (!m_spectra.empty()) {
-    MakeSpectraLines(pieces);
+  edi.MakeHeadLines(pieces);
+  AppendCrLf(text, pieces);
+  AppendCrLf(text, {"\n"});
+  edi.MakeDefineMeasLines(pieces);
+  AppendCrLf(text, pieces);
+  if (!edi.m_spectra.empty()) {
+    edi.MakeSpectraLines(pieces);
   } else {
-    MakeImpedanceLines(pieces);
+    edi.MakeImpedanceLines(pieces);
   }
-  Append(text, pieces);
-  text += "\n>END\n";
-  out << detail::ToCrLf(text);
+  std::size_t size = text.size() + 16;
+  for (const std::string& piece : pieces) size += piece.size() + piece.size() / 16;
+  text.reserve(size);
+  AppendCrLf(text, pieces);
+  AppendCrLf(text, {"\n>END\n"});
+  return text;
 }
+
+}  // namespace
+
+void CEdiFile::Write(std::ostream& out) const { out << FileText(*this); }
 
 std::string CEdiFile::Write(const std::string& path) const {
   const std::string failure = "Cannot open file:" + path;
   const std::string target = MakeUniqueFileName(path, "");
   if (target.empty()) return failure;
-  std::ostringstream text;
-  Write(text);
-  return detail::WriteFileAtomically(target, text.str(), true).empty() ? "" : failure;
+  return detail::WriteFileAtomically(target, FileText(*this), true).empty() ? "" : failure;
 }

@@ -202,7 +202,7 @@ TEST(ExchangeCommands, EdiImportAsksBeforeItReplacesChangedSites) {
 
   // No: the sites are replaced; a position that cannot be read is named.
   f.ui.openFiles = {{(in / "X.EDI").string(), noPosition}};
-  f.ui.answers = {MsgResult::No};
+  f.ui.answers = {MsgResult::Ok, MsgResult::No};  // the note, then the question
   f.doc.Execute(Cmd::ImportEdi);
   ASSERT_EQ(f.ui.messages.size(), 4u);
   EXPECT_EQ(f.ui.messages[2].text, noPosition + ":\nThe position LAT=north cannot be read.\n"
