@@ -285,7 +285,7 @@ std::optional<double> ParseEdiNumber(std::string_view text) {
   }
   const std::size_t body = at;
   bool negativeExponent = false;
-  for (; at < text.size() && n + 1 < sizeof buffer; ++at) {
+  for (; at < text.size(); ++at) {
     char c = text[at];
     if (c == 'D' || c == 'd') c = 'E';
     const bool exponent = c == 'E' || c == 'e';
@@ -293,6 +293,8 @@ std::optional<double> ParseEdiNumber(std::string_view text) {
                                                   (buffer[n - 1] == 'E' || buffer[n - 1] == 'e'))) {
       break;
     }
+    // A number longer than any double needs is not cut short: it is refused.
+    if (n + 1 >= sizeof buffer) return std::nullopt;
     if (c == '-' && n > 0 && (buffer[n - 1] == 'E' || buffer[n - 1] == 'e')) negativeExponent = true;
     buffer[n++] = c;
   }
@@ -439,7 +441,9 @@ CCrossPow EdiSpectraToStack(const EdiSpectraBlock& block, const std::vector<int>
   CCrossPow stack;
   const int n = block.channels;
   if (n < 1 || block.values.size() != static_cast<std::size_t>(n) * static_cast<std::size_t>(n)) return stack;
-  const auto at = [&](int r, int c) { return block.values[static_cast<std::size_t>(r * n + c)]; };
+  const auto at = [&](int r, int c) {
+    return block.values[static_cast<std::size_t>(r) * static_cast<std::size_t>(n) + static_cast<std::size_t>(c)];
+  };
   const auto slot = [&](int p) { return p < static_cast<int>(channels.size()) ? channels[static_cast<std::size_t>(p)] : -1; };
   for (int p = 0; p < n; ++p) {
     const int a = slot(p);

@@ -459,6 +459,7 @@ TEST(EdiReader, ReadsTheLayoutsOfOtherWriters) {
       {"5.000000D+01", 50.0}, {"-1.5d-2", -0.015}, {"+2", 2.0},   {"1e-400", 0.0}, {".5", 0.5},
       {"nan", std::nullopt},  {"1e400", std::nullopt}, {"inf", std::nullopt}, {"x1", std::nullopt}, {"-", std::nullopt},
   };
+  EXPECT_FALSE(ParseEdiNumber(std::string(100, '1')).has_value());  // refused, not cut short
   for (const auto& [text, value] : numbers) {
     const std::optional<double> got = ParseEdiNumber(text);
     if (!value && std::string(text) == "nan") {
