@@ -67,21 +67,35 @@ void CZr7ProDoc::OnImportEdiFiles() {
   request.multiSelect = true;
   const std::vector<std::string> paths = m_ui.PickOpenFiles(request);
   if (paths.empty()) return;
-  WaitCursor wait(m_ui);
   std::vector<CMtStn> sites;
-  for (const std::string& path : paths) {
-    // A record of its own for every file: nothing of one file reaches the next.
-    CEdiFile edi;
-    const std::string error = edi.Read(path, kEdiDefaultDipole);
-    if (!error.empty()) {
-      m_ui.Message(error, MsgButtons::Ok, MsgIcon::None);
-      continue;
+  // One message per file that cannot be taken, or taken with warnings,
+  // naming the file; the other files go on.
+  std::vector<std::string> notes;
+  {
+    WaitCursor wait(m_ui);
+    for (const std::string& path : paths) {
+      // A record of its own for every file: nothing of one file reaches the next.
+      CEdiFile edi;
+      const std::string error = edi.Read(path, kEdiDefaultDipole);
+      if (!error.empty()) {
+        notes.push_back(path + ": " + error);
+        continue;
+      }
+      if (!edi.m_warnings.empty()) {
+        std::string note = path + ":";
+        for (const std::string& warning : edi.m_warnings) note += "\n" + warning;
+        notes.push_back(std::move(note));
+      }
+      CMtStn site;
+      FromEdiFile(site, edi);
+      sites.push_back(std::move(site));
     }
-    CMtStn site;
-    FromEdiFile(site, edi);
-    sites.push_back(std::move(site));
   }
-  if (!sites.empty()) TakeImportedSites(std::move(sites), false);
+  for (const std::string& note : notes) m_ui.Message(note, MsgButtons::Ok, MsgIcon::None);
+  if (sites.empty()) return;
+  // The sites held now go only after the user could save them.
+  if (!m_stnList.empty() && !SaveModified()) return;
+  TakeImportedSites(std::move(sites), false);
 }
 
 void CZr7ProDoc::OnImportUsfFile() {

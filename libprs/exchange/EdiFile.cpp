@@ -3,10 +3,11 @@
 #include "libprs/exchange/EdiFile.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ostream>
-#include <sstream>
 
 #include "libprs/common/FileHelpers.h"
 #include "libprs/common/NumberHelpers.h"
@@ -22,9 +23,18 @@ constexpr const char* kIndent = "    ";
 std::string Fixed(double value, int decimals) { return DoubleToString(value, decimals, false); }
 // Exponent notation with 4 decimals, no fill (100.0 gives 1.0000e+02).
 std::string E4(double value) { return DoubleToSciString(value, 4, 0); }
-// Exponent notation with 6 decimals filled to 16 characters: values written
-// back to back stay apart.
-std::string E616(double value) { return DoubleToSciString(value, 6, 16); }
+// Exponent notation with 6 decimals filled to 16 characters, appended to
+// text: values written back to back stay apart. The text of
+// DoubleToSciString(value, 6, 16), without a string per value (a file may
+// hold millions of them).
+void AppendE616(std::string& text, double value) {
+  constexpr std::size_t kWidth = 16;
+  char digits[64];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, 6);
+  const std::size_t size = result.ec == std::errc() ? static_cast<std::size_t>(result.ptr - digits) : 0;
+  if (size < kWidth) text.append(kWidth - size, ' ');
+  text.append(digits, size);
+}
 
 std::string ZeroFilled(int value, int digits) {
   char text[16];
@@ -63,28 +73,32 @@ std::string RefTypeText(int32_t code) {
   }
 }
 
-// Sign, degrees, minutes and seconds: the degrees are the whole part of the
-// absolute value, the minutes the whole part of 60 times the rest, the
-// seconds what remains times 3600 (12.999999 gives 12:59:60.00: the seconds
-// are not carried).
-std::string DmsLine(const std::string& key, double value) {
-  const double magnitude = std::fabs(value);
-  const double degrees = std::floor(magnitude);
-  const double fraction = magnitude - degrees;
-  const double minutes = std::floor(60.0 * fraction);
-  const double seconds = (fraction - minutes / 60.0) * 3600.0;
-  const int wholeMinutes = std::isfinite(minutes) ? static_cast<int>(minutes) : 0;
-  std::string text = key + (value < 0.0 ? "-" : "") + Fixed(degrees, 0) + ":" + ZeroFilled(wholeMinutes, 2) +
-                     ":" + Fixed(seconds, 2);
-  RemoveSpaces(text);
-  return kIndent + text + "\n";
+// Sign, degrees, minutes and seconds with two decimals, rounded as a whole:
+// seconds that round to 60 carry into the minutes and the minutes into the
+// degrees (45.6 gives 45:36:0.00, 12.999999 gives 13:00:0.00). The seconds
+// have no leading zero; a value that rounds to 0 has no sign.
+std::string DmsText(double value) {
+  // Hundredths of a second; a value that is not a position gives 0.
+  constexpr double kHundredthsPerDegree = 360000.0;
+  const double scaled = std::fabs(value) * kHundredthsPerDegree;
+  const int64_t total = std::isfinite(scaled) && scaled < 1e15 ? static_cast<int64_t>(std::llround(scaled)) : 0;
+  const int64_t degrees = total / 360000;
+  const int minutes = static_cast<int>(total / 6000 % 60);
+  const int hundredths = static_cast<int>(total % 6000);
+  char seconds[16];
+  std::snprintf(seconds, sizeof seconds, "%d.%02d", hundredths / 100, hundredths % 100);
+  return std::string(value < 0.0 && total > 0 ? "-" : "") + std::to_string(degrees) + ":" +
+         ZeroFilled(minutes, 2) + ":" + seconds;
 }
+
+std::string DmsLine(const std::string& key, double value) { return kIndent + key + DmsText(value) + "\n"; }
 
 // Values back to back in E6/16, with a LF after every sixth one.
 std::string ValueRun(const std::vector<double>& values) {
   std::string run;
+  run.reserve(values.size() * 16 + values.size() / 6 + 1);
   for (std::size_t i = 0; i < values.size(); ++i) {
-    run += E616(values[i]);
+    AppendE616(run, values[i]);
     if ((i + 1) % 6 == 0) run += "\n";
   }
   return run;
@@ -107,9 +121,6 @@ double MatrixAt(const CCrossPow& stack, int r, int c) {
   return (c >= 0 && static_cast<std::size_t>(c) < row.size()) ? row[static_cast<std::size_t>(c)] : 0.0;
 }
 
-void Append(std::string& text, const std::vector<std::string>& pieces) {
-  for (const std::string& piece : pieces) text += piece;
-}
 
 }  // namespace
 
@@ -235,41 +246,74 @@ void MakeEdiSpectraBlock(std::vector<std::string>& pieces, int n, double freq, d
                          CCrossPow stack, bool rhoX, bool rhoY, bool phsX, bool phsY) {
   pieces.clear();
   n = std::clamp(n, 0, CCrossPow::kChannels);
+  // The stack channels of the n channels the definitions name: with six, the
+  // remote pair follows the four horizontal ones.
+  std::vector<int> channels;
+  for (int c = 0; c < n; ++c) channels.push_back(n == 6 && c >= 4 ? c + 1 : c);
   const auto flag = [](const char* name, bool on) { return std::string(" ") + name + (on ? "=1" : "=0"); };
   pieces.push_back(">SPECTRA  FREQ=" + E4(freq) + " ROTSPEC=" + Fixed(angle, 0) + " AVGT=" + E4(stack.Weight) +
                    flag("RhoXFlag", rhoX) + flag("RhoYFlag", rhoY) + flag("PhsXFlag", phsX) +
                    flag("PhsYFlag", phsY) + " // " + std::to_string(n * n) + "\n");
+  // Spectra-form files hold, with S(i, j) = <X_i conj(X_j)>, Re S(i, j) below
+  // the diagonal (i > j) and Im S(i, j) of that element at the mirrored place
+  // above it: Im S(r, c) of the stack's packing, negated.
   for (int r = 0; r < n; ++r) {
     std::string row;
-    for (int c = 0; c < n; ++c) row += E616(MatrixAt(stack, r, c));
+    for (int c = 0; c < n; ++c) {
+      const int a = channels[static_cast<std::size_t>(r)];
+      const int b = channels[static_cast<std::size_t>(c)];
+      const double v = MatrixAt(stack, a, b);
+      // On and below the diagonal as the stack holds it (auto power, Re S);
+      // above it Im S(a, b) of the stack where the file wants Im S(b, a).
+      AppendE616(row, a < b && v != 0.0 ? -v : v);
+    }
     pieces.push_back(row + "\n");
   }
   pieces.push_back("\n");
 }
 
-void CEdiFile::Write(std::ostream& out) const {
+namespace {
+
+// The pieces appended with every LF written as CR LF.
+void AppendCrLf(std::string& text, const std::vector<std::string>& pieces) {
+  for (const std::string& piece : pieces) {
+    for (char c : piece) {
+      if (c == '\n') text += '\r';
+      text += c;
+    }
+  }
+}
+
+// The whole text of the file, built once: a file of many frequencies is not
+// copied section by section.
+std::string FileText(const CEdiFile& edi) {
   std::string text;
   std::vector<std::string> pieces;
-  MakeHeadLines(pieces);
-  Append(text, pieces);
-  text += "\n";
-  MakeDefineMeasLines(pieces);
-  Append(text, pieces);
-  if (!m_spectra.empty()) {
-    MakeSpectraLines(pieces);
+  edi.MakeHeadLines(pieces);
+  AppendCrLf(text, pieces);
+  AppendCrLf(text, {"\n"});
+  edi.MakeDefineMeasLines(pieces);
+  AppendCrLf(text, pieces);
+  if (!edi.m_spectra.empty()) {
+    edi.MakeSpectraLines(pieces);
   } else {
-    MakeImpedanceLines(pieces);
+    edi.MakeImpedanceLines(pieces);
   }
-  Append(text, pieces);
-  text += "\n>END\n";
-  out << detail::ToCrLf(text);
+  std::size_t size = text.size() + 16;
+  for (const std::string& piece : pieces) size += piece.size() + piece.size() / 16;
+  text.reserve(size);
+  AppendCrLf(text, pieces);
+  AppendCrLf(text, {"\n>END\n"});
+  return text;
 }
+
+}  // namespace
+
+void CEdiFile::Write(std::ostream& out) const { out << FileText(*this); }
 
 std::string CEdiFile::Write(const std::string& path) const {
   const std::string failure = "Cannot open file:" + path;
   const std::string target = MakeUniqueFileName(path, "");
   if (target.empty()) return failure;
-  std::ostringstream text;
-  Write(text);
-  return detail::WriteFileAtomically(target, text.str(), true).empty() ? "" : failure;
+  return detail::WriteFileAtomically(target, FileText(*this), true).empty() ? "" : failure;
 }

@@ -56,9 +56,11 @@ class CEdiFile {
   // Fills the record from an EDI file (EdiRead.h tells what is accepted).
   // defaultDipole (metres) is the EX dipole length of a file that defines no
   // EX channel. Returns "" on success, "Fail to Open EDI file" when the file
-  // cannot be read (the record unchanged), or "Wrong EDI Format!" for an
-  // impedance block that does not match the frequencies (the record is then
-  // partly filled and should not be used).
+  // cannot be read (the record unchanged), or "Wrong EDI Format!" and the
+  // reason when the file yields no frequency or a block does not hold what
+  // its count or the frequencies say (the record is then partly filled and
+  // should not be used). What was read but could not be taken as it stands
+  // (a position that cannot be read) is listed in m_warnings.
   std::string Read(const std::string& path, double defaultDipole);
   std::string Read(std::istream& in, double defaultDipole);
 
@@ -114,6 +116,8 @@ class CEdiFile {
   // Impedance reference type of the site: 0 RMT, 1 LOCH, 2 LOCE, 3 single
   // station, 8 XY data only.
   int32_t m_refCode = 2;
+  // What the last Read could not take as the file gives it, one text each.
+  std::vector<std::string> m_warnings;
 };
 
 // The three position lines of the site (reference false: LAT, LONG, ELEV) or

@@ -8,15 +8,16 @@
 // default value. Number fields that do not begin with a number give 0.0,
 // integer fields that do not begin with an integer 2147483647.
 //
-// Data are read in the impedance form when a FREQ block can be read (FREQ,
+// Data are read in the impedance form when the file has a FREQ block (FREQ,
 // ZROT and the Z blocks), else as a sequence of SPECTRA blocks. Spectral
-// matrices are 7 by 7 in the channel order of CCrossPow; a file whose first
-// three definitions are HX, HY and HZ (magnetic channels first) has its
-// matrices brought into that order.
+// matrices are 7 by 7 in the channel order of CCrossPow, brought there from
+// the file's channel order (EdiSpectraChannels).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "libprs/mt/CrossPow.h"
@@ -30,23 +31,70 @@ struct CEdiMeas {
   double m_azimuth = 0.0;  // AZM: degrees
 };
 
-// The values of the block ">KEY ... //count" (also "> KEY"): count numbers
-// from the lines after its header, separated by blanks or commas, spread over
-// the lines in any way. False, with values empty, when the block is missing,
-// its count is not an integer above 0, or a piece that is not a number (such
-// as the next block's header) or the end of the lines comes first.
+// The block ">KEY ... //count" (also "> KEY") as read: count numbers from
+// the lines after its header, separated by blanks, tabs or commas and spread
+// over the lines in any way (ParseEdiNumber). found is false, error empty,
+// when the file has no such header. error says why a block that was found
+// cannot be read: a count that is not an integer above 0, a piece that is not
+// a number (such as the next block's header) or the end of the lines before
+// count values, or more numbers than the count.
+struct EdiValueBlock {
+  bool found = false;
+  std::vector<double> values;
+  std::string error;
+};
+EdiValueBlock ReadEdiBlock(const std::vector<std::string>& lines, const std::string& key);
+
+// ReadEdiBlock's values; false, with values empty, when the block is missing
+// or cannot be read.
 bool ReadEdiBlockValues(const std::vector<std::string>& lines, const std::string& key,
                         std::vector<double>& values);
 
-// Reads the first SPECTRA block at or after line start: its header's FREQ
-// (required), ROTSPEC, BW, AVGT (the stack's weight; 1.0 when missing) and
-// the four flags (set when missing), and n rows of n values for a count of
-// n * n (the top-left 7 by 7 of a larger block are kept; the rest of the
-// 7 by 7 stack is 0). Returns the index of the line after its last row, or -1
-// (the stack zeroed) when there is no block or it is malformed: no FREQ, a
-// count below 1, too few lines, a row without exactly n values.
-int ReadEdiSpectraBlock(const std::vector<std::string>& lines, int start, CCrossPow& stack, double& freq,
-                        double& angle, double& bandwidth, bool& rhoX, bool& rhoY, bool& phsX, bool& phsY);
+// One SPECTRA block as the file holds it: its header values and the count
+// values of its matrix, row by row in the file's channel order and packing.
+struct EdiSpectraBlock {
+  int next = -1;           // index of the line after the block; -1: none read
+  std::string error;       // why a block that was found cannot be read
+  int channels = 0;        // n of a count of n * n
+  std::vector<double> values;  // n * n, row by row
+  double freq = 0.0;       // FREQ (required)
+  double angle = 0.0;      // ROTSPEC; 0 when missing
+  double bandwidth = 0.0;  // BW; 0 when missing
+  double weight = 1.0;     // AVGT; 1 when missing
+  bool rhoX = true;        // the four flags; set when missing, or when their
+  bool rhoY = true;        // value is not an integer
+  bool phsX = true;
+  bool phsY = true;
+};
+
+// Reads the first SPECTRA block at or after line start. The count after
+// "//" must be a square n * n; its values are read as one stream from the
+// lines after the header, separated by blanks, tabs or commas, however they
+// wrap. No block: next -1 and error empty. A block that has no FREQ, a count
+// that is not a square, fewer values than the count before the next header
+// or more values than the count: next -1 and error says which.
+EdiSpectraBlock ReadEdiSpectraBlock(const std::vector<std::string>& lines, int start);
+
+// The channel of the program's stacks (CCrossPow order: Ex, Ey, Hx, Hy, Hz,
+// Rx, Ry) of each channel of the file's SPECTRA matrices; -1 for a file
+// channel the stacks have no place for. The file's order is the ID list of
+// its >=SPECTRASECT section, else its definitions by ID, else the program's
+// own order. The first EX, EY, HX, HY and HZ are the local channels; RX, RY
+// and the second EX or HX, EY or HY are the remote pair.
+std::vector<int> EdiSpectraChannels(const std::vector<std::string>& lines);
+
+// The 7 x 7 stack of one block. The writers of spectra-form files store,
+// with S(i, j) = <X_i conj(X_j)>, the auto powers on the diagonal, Re S(i, j)
+// below it (i > j) and Im S(i, j) of that element below at the mirrored
+// place (j, i) above it; the stack packs S by its own rule (CrossPow.h).
+// channels maps the file's channels as EdiSpectraChannels gives them.
+CCrossPow EdiSpectraToStack(const EdiSpectraBlock& block, const std::vector<int>& channels);
+
+// A number of an EDI value block: a decimal number with an optional sign,
+// an exponent with E or the Fortran D ("5.000000D+01" is 50), anything after
+// the number ignored. A value too small for a double reads as 0; "NaN" as a
+// quiet NaN. Nothing for a text that is not a number or too large a value.
+std::optional<double> ParseEdiNumber(std::string_view text);
 
 // The measurement list: for each of EX, EY, HX, HY, HZ the first two
 // definitions of that channel type in the file, sorted by ID.
@@ -56,8 +104,11 @@ void CollectEdiMeas(const std::vector<std::string>& lines, std::vector<CEdiMeas>
 // given, the next one into second (its channel type empty when there is
 // none). The form the program writes (ID, CHTYPE, AZM and one more value)
 // gives an E channel its dipole length and an H channel its sensor id, and
-// so does an H line of that form without AZM; any other form gives dipole
-// length 50.0 and no sensor id. False when the type has no definition.
+// so does an H line of that form without AZM. The standard form with the
+// electrode coordinates X, Y, X2, Y2 gives the distance between the
+// electrodes as dipole length and, without AZM, their direction (degrees
+// from X towards Y) as azimuth. Any other form gives dipole length 50.0 and
+// no sensor id. False when the type has no definition.
 bool ParseEdiMeas(const std::vector<std::string>& lines, const std::string& chType, CEdiMeas& first,
                   CEdiMeas* second);
 
@@ -67,10 +118,14 @@ bool ParseEdiMeas(const std::vector<std::string>& lines, const std::string& chTy
 void FindEdiMeasPair(const std::vector<CEdiMeas>& list, const std::string& chType, int32_t& first,
                      int32_t& second);
 
-// Degrees of "[label:]degrees:minutes:seconds" or "label:degrees:minutes.decimals"
-// (white space ignored): 45:30:0.00 gives 45.5, -0:30:0.00 gives -0.5,
-// N:12:30 gives 12.5; 0.0 for fewer than three parts or parts that are not
-// numbers. A first part that begins with neither a digit nor '-' is a label.
+// Degrees of a position text, white space ignored: "degrees:minutes:seconds",
+// "degrees:minutes.decimals" or decimal degrees, signed with '-' or '+'
+// (45:30:0.00 gives 45.5, -0:30:0.00 gives -0.5, +127:7:34.907 gives
+// 127.126363..., -37.5123 gives -37.5123). A leading label part of letters
+// is skipped; the labels S and W make the value negative (N:12:30 gives
+// 12.5). Nothing for a text that is none of these forms.
+std::optional<double> ParseEdiDegrees(const std::string& text);
+// ParseEdiDegrees, 0.0 for a text it cannot read.
 double ParseDms(const std::string& text);
 
 // Sorts by ID ascending; records of equal ID keep their order.

@@ -3,10 +3,14 @@
 #include "libprs/exchange/EdiRead.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <fstream>
-#include <tuple>
+#include <map>
+#include <numbers>
+#include <optional>
 
 #include "libprs/common/FileHelpers.h"
 #include "libprs/common/NumberHelpers.h"
@@ -19,6 +23,8 @@ namespace {
 constexpr const char* kOpenFailed = "Fail to Open EDI file";
 constexpr const char* kWrongFormat = "Wrong EDI Format!";
 
+std::string WrongFormat(const std::string& reason) { return std::string(kWrongFormat) + " " + reason; }
+
 double Number(const std::string& text) { return StringToDouble(text, true); }
 
 std::string Upper(std::string text) {
@@ -28,17 +34,98 @@ std::string Upper(std::string text) {
   return text;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Separators of the values of a block.
+bool IsValueSeparator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Calls take(piece) for each piece of line between value separators; stops
+// when take returns false.
+template <typename Take>
+void ForEachPiece(std::string_view line, Take take) {
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && IsValueSeparator(line[i])) ++i;
+    const std::size_t begin = i;
+    while (i < line.size() && !IsValueSeparator(line[i])) ++i;
+    if (i > begin && !take(line.substr(begin, i - begin))) return;
+  }
+}
+
+bool BeginsWithNumber(std::string_view line) {
+  bool number = false;
+  ForEachPiece(line, [&](std::string_view piece) {
+    number = ParseEdiNumber(piece).has_value();
+    return false;
+  });
+  return number;
+}
+
+// count numbers from line first on as one stream. next is the index of the
+// line after the last one read; error is set (values emptied) when a piece
+// that is not a number or the end of the lines comes first, or when more
+// numbers follow the count on its line or on the next one.
+struct ValueRun {
+  std::vector<double> values;
+  std::size_t next = 0;
+  std::string error;
+};
+
+ValueRun ReadValueRun(const std::vector<std::string>& lines, std::size_t first, std::size_t count) {
+  ValueRun run;
+  // A count is taken from the file: room for no more values than the lines
+  // can hold.
+  run.values.reserve(std::min(count, (lines.size() - std::min(first, lines.size())) * 16));
+  std::size_t line = first;
+  bool stopped = false;
+  bool extra = false;
+  for (; line < lines.size() && !stopped && run.values.size() < count; ++line) {
+    ForEachPiece(lines[line], [&](std::string_view piece) {
+      if (run.values.size() == count) {
+        extra = true;
+        return false;
+      }
+      const std::optional<double> value = ParseEdiNumber(piece);
+      if (!value) {
+        stopped = true;
+        return false;
+      }
+      run.values.push_back(*value);
+      return true;
+    });
+    if (stopped) break;
+  }
+  run.next = line;
+  if (run.values.size() < count) {
+    run.error = "holds " + std::to_string(run.values.size()) + " of its " + std::to_string(count) + " values";
+  } else if (extra || (line < lines.size() && BeginsWithNumber(lines[line]))) {
+    run.error = "holds more values than its count " + std::to_string(count);
+  }
+  if (!run.error.empty()) run.values.clear();
+  return run;
+}
+
 // The definition pieces (after the key) into a record.
 CEdiMeas MeasFromPieces(const std::vector<std::string>& pieces, const std::string& chType) {
   CEdiMeas meas;
   meas.m_chType = chType;
-  meas.m_azimuth = Number(GetLineAfterKey(pieces, "AZM"));
+  const std::string azimuth = GetLineAfterKey(pieces, "AZM");
+  meas.m_azimuth = Number(azimuth);
   meas.m_id = Number(GetLineAfterKey(pieces, "ID"));
   const bool electric = chType[0] == 'E';
+  // The standard form gives the electrode positions (metres north, east).
+  const std::string x2 = GetLineAfterKey(pieces, "X2");
+  const std::string y2 = GetLineAfterKey(pieces, "Y2");
   // The writer's HZ line has no AZM: ID, its value, CHTYPE, its value, the sensor.
   const bool writtenHz = !electric && pieces.size() == 5 && detail::EqualsNoCase(pieces[0], "ID") &&
                          detail::EqualsNoCase(pieces[2], "CHTYPE");
-  if (pieces.size() == 7 || writtenHz) {
+  if (!x2.empty() || !y2.empty()) {
+    const double dx = Number(x2) - Number(GetLineAfterKey(pieces, "X"));
+    const double dy = Number(y2) - Number(GetLineAfterKey(pieces, "Y"));
+    const double length = std::hypot(dx, dy);
+    meas.m_dipole = length > 0.0 && std::isfinite(length) ? length : 50.0;
+    if (azimuth.empty() && length > 0.0) meas.m_azimuth = std::atan2(dy, dx) * 180.0 / std::numbers::pi;
+  } else if (pieces.size() == 7 || writtenHz) {
     meas.m_dipole = electric ? Number(pieces.back()) : 0.0;
     if (!electric) meas.m_sensorId = pieces.back();
   } else {
@@ -47,54 +134,240 @@ CEdiMeas MeasFromPieces(const std::vector<std::string>& pieces, const std::strin
   return meas;
 }
 
-// The values of a Z block when it holds exactly n of them, else an empty list.
-std::vector<double> BlockOfCount(const std::vector<std::string>& lines, const std::string& key, std::size_t n) {
-  std::vector<double> values;
-  if (!ReadEdiBlockValues(lines, key, values) || values.size() != n) values.clear();
-  return values;
+// Index of the first line that begins with prefix, from start on; npos when none.
+std::size_t FindLineFrom(const std::vector<std::string>& lines, std::string_view prefix, std::size_t start) {
+  for (std::size_t i = start; i < lines.size(); ++i) {
+    if (detail::StartsWithNoCase(lines[i], prefix)) return i;
+  }
+  return std::string::npos;
+}
+
+// The lines of the >=DEFINEMEAS section, its header included: up to the
+// first line that begins with '>' and is not a channel definition. Empty
+// (begin == end) without such a section.
+struct LineRange {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+LineRange DefineMeasSection(const std::vector<std::string>& lines) {
+  LineRange range;
+  const std::size_t header = FindLineFrom(lines, ">=DEFINEMEAS", 0);
+  if (header == std::string::npos) return range;
+  range.begin = header;
+  range.end = header + 1;
+  while (range.end < lines.size() &&
+         (lines[range.end][0] != '>' || detail::StartsWithNoCase(lines[range.end], ">EMEAS") ||
+          detail::StartsWithNoCase(lines[range.end], ">HMEAS"))) {
+    ++range.end;
+  }
+  return range;
+}
+
+// The value of key on the first line that begins with it, within [from, to).
+std::optional<std::string> ValueIn(const std::vector<std::string>& lines, const std::string& key, std::size_t from,
+                                   std::size_t to) {
+  for (std::size_t i = from; i < to && i < lines.size(); ++i) {
+    if (!detail::StartsWithNoCase(lines[i], key)) continue;
+    std::vector<std::string> pieces;
+    SplitString(lines[i], pieces, false, false, "=\"");
+    return pieces.size() >= 2 ? pieces[1] : std::string();
+  }
+  return std::nullopt;
+}
+
+// A position key of the head: before the definitions, or after them.
+std::optional<std::string> HeadValue(const std::vector<std::string>& lines, const std::string& key,
+                                     const LineRange& definitions) {
+  if (definitions.begin == definitions.end) return ValueIn(lines, key, 0, lines.size());
+  if (auto value = ValueIn(lines, key, 0, definitions.begin)) return value;
+  return ValueIn(lines, key, definitions.end, lines.size());
+}
+
+// ACQDATE as year-month-day: the two-digit-year form month/day/year of the
+// standard (day/month when the first field cannot be a month) becomes
+// YYYY-MM-DD, years 70 to 99 in the 1900s and the others in the 2000s. Every
+// other form is left to StringToTime.
+std::string AcqDateText(const std::string& date) {
+  std::vector<std::string> fields;
+  if (SplitString(date, fields, false, false, "/-.") != 3) return date;
+  for (const std::string& f : fields) {
+    if (f.empty() || f.size() > 2 || !IsAllDigits(f)) return date;
+  }
+  int month = std::stoi(fields[0]);
+  int day = std::stoi(fields[1]);
+  const int year = std::stoi(fields[2]);
+  if (month > 12 && day <= 12) std::swap(month, day);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year < 70 ? 2000 + year : 1900 + year, month, day);
+  return text;
+}
+
+// The measurement definitions of the file, every channel type, in the
+// order of their IDs: the channel order of the SPECTRA matrices of a file
+// without a >=SPECTRASECT list.
+struct Definition {
+  double id = 0.0;
+  std::string type;
+};
+
+std::vector<Definition> AllDefinitions(const std::vector<std::string>& lines) {
+  std::vector<Definition> list;
+  std::vector<std::string> pieces;
+  for (const std::string& line : lines) {
+    if (!detail::StartsWithNoCase(line, ">EMEAS") && !detail::StartsWithNoCase(line, ">HMEAS")) continue;
+    SplitString(line, pieces, false, false, "= ");
+    list.push_back({Number(GetLineAfterKey(pieces, "ID")), Upper(GetLineAfterKey(pieces, "CHTYPE"))});
+  }
+  std::stable_sort(list.begin(), list.end(), [](const Definition& a, const Definition& b) { return a.id < b.id; });
+  return list;
+}
+
+// The stack channel of the k-th definition (k from 0) of a channel type
+// within the file's order; -1 for a type the stacks have no place for.
+int StackChannel(const std::string& type, int k) {
+  struct Place {
+    const char* type;
+    int first;
+    int second;
+  };
+  static constexpr Place kPlaces[] = {{"EX", 0, 5}, {"EY", 1, 6}, {"HX", 2, 5}, {"HY", 3, 6},
+                                      {"HZ", 4, -1}, {"RX", 5, -1}, {"RY", 6, -1}};
+  for (const Place& p : kPlaces) {
+    if (type == p.type) return k == 0 ? p.first : k == 1 ? p.second : -1;
+  }
+  return -1;
+}
+
+// The IDs listed in the >=SPECTRASECT section ("//" and their count, then
+// the IDs), and its NFREQ; empty, resp. nothing, when the file has none.
+struct SpectraSection {
+  std::vector<double> ids;
+  std::optional<int32_t> frequencies;
+};
+
+SpectraSection ReadSpectraSection(const std::vector<std::string>& lines) {
+  SpectraSection section;
+  const std::size_t header = FindLineFrom(lines, ">=SPECTRASECT", 0);
+  if (header == std::string::npos) return section;
+  std::size_t end = header + 1;
+  while (end < lines.size() && lines[end][0] != '>') ++end;
+  if (const auto nfreq = ValueIn(lines, "NFREQ", header + 1, end)) section.frequencies = detail::IntField(*nfreq);
+  for (std::size_t i = header + 1; i < end; ++i) {
+    if (lines[i].rfind("//", 0) != 0) continue;
+    std::string_view rest = std::string_view(lines[i]).substr(2);
+    while (!rest.empty() && IsValueSeparator(rest.front())) rest.remove_prefix(1);
+    const std::optional<int32_t> count = detail::ParseLeadingInt(rest);
+    if (!count || *count <= 0) break;
+    ValueRun run = ReadValueRun(lines, i + 1, static_cast<std::size_t>(*count));
+    if (run.error.empty()) section.ids = std::move(run.values);
+    break;
+  }
+  return section;
 }
 
 }  // namespace
 
-bool ReadEdiBlockValues(const std::vector<std::string>& lines, const std::string& key,
-                        std::vector<double>& values) {
-  values.clear();
-  const auto header = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
-    return detail::StartsWithNoCase(line, ">" + key) || detail::StartsWithNoCase(line, "> " + key);
-  });
-  if (header == lines.end()) return false;
-  std::vector<std::string> pieces;
-  if (SplitString(*header, pieces, false, false, "/") < 2) return false;
-  const std::optional<int32_t> count = detail::ParseLeadingInt(pieces.back());
-  if (!count || *count <= 0) return false;
-  for (auto line = header + 1; line != lines.end(); ++line) {
-    SplitString(*line, pieces, false, false, " ,");
-    for (const std::string& piece : pieces) {
-      bool ok = false;
-      const double value = StringToDouble(piece, false, &ok);
-      if (!ok) {
-        values.clear();
-        return false;
-      }
-      values.push_back(value);
-      if (values.size() == static_cast<std::size_t>(*count)) return true;
-    }
+std::optional<double> ParseEdiNumber(std::string_view text) {
+  while (!text.empty() && IsValueSeparator(text.front())) text.remove_prefix(1);
+  if (text.size() >= 3 && detail::EqualsNoCase(text.substr(0, 3), "nan")) return std::nan("");
+  if (text.size() >= 4 && (text[0] == '-' || text[0] == '+') && detail::EqualsNoCase(text.substr(1, 3), "nan")) {
+    return std::nan("");
   }
-  values.clear();
-  return false;
+  // The number itself, with a Fortran D exponent written as E; std::from_chars
+  // takes no '+' and would read "inf", so the text must begin like a number.
+  char buffer[80];
+  std::size_t n = 0;
+  std::size_t at = 0;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    if (text[0] == '-') buffer[n++] = '-';
+    at = 1;
+  }
+  const std::size_t body = at;
+  bool negativeExponent = false;
+  for (; at < text.size(); ++at) {
+    char c = text[at];
+    if (c == 'D' || c == 'd') c = 'E';
+    const bool exponent = c == 'E' || c == 'e';
+    if (!IsDigit(c) && c != '.' && !exponent && !((c == '-' || c == '+') && n > 0 &&
+                                                  (buffer[n - 1] == 'E' || buffer[n - 1] == 'e'))) {
+      break;
+    }
+    // A number longer than any double needs is not cut short: it is refused.
+    if (n + 1 >= sizeof buffer) return std::nullopt;
+    if (c == '-' && n > 0 && (buffer[n - 1] == 'E' || buffer[n - 1] == 'e')) negativeExponent = true;
+    buffer[n++] = c;
+  }
+  const bool digitFirst = body < text.size() && (IsDigit(text[body]) ||
+                                                 (text[body] == '.' && body + 1 < text.size() && IsDigit(text[body + 1])));
+  if (!digitFirst) return std::nullopt;
+  double value = 0.0;
+  const auto result = std::from_chars(buffer, buffer + n, value, std::chars_format::general);
+  if (result.ec == std::errc::result_out_of_range) {
+    // Too small for a double: 0; too large: not a value.
+    if (negativeExponent) return text[0] == '-' ? -0.0 : 0.0;
+    return std::nullopt;
+  }
+  if (result.ec != std::errc() || !std::isfinite(value)) return std::nullopt;
+  return value;
 }
 
-int ReadEdiSpectraBlock(const std::vector<std::string>& lines, int start, CCrossPow& stack, double& freq,
-                        double& angle, double& bandwidth, bool& rhoX, bool& rhoY, bool& phsX, bool& phsY) {
-  stack.Init(CCrossPow::kChannels);
-  std::size_t header = static_cast<std::size_t>(std::max(start, 0));
-  while (header < lines.size() && !detail::StartsWithNoCase(lines[header], ">SPECTRA")) ++header;
-  if (header >= lines.size()) return -1;
+namespace {
+
+// The header line of the block ">KEY" (or "> KEY").
+std::vector<std::string>::const_iterator FindBlockHeader(const std::vector<std::string>& lines,
+                                                         const std::string& key) {
+  const std::string plain = ">" + key;
+  const std::string spaced = "> " + key;
+  return std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+    return detail::StartsWithNoCase(line, plain) || detail::StartsWithNoCase(line, spaced);
+  });
+}
+
+}  // namespace
+
+EdiValueBlock ReadEdiBlock(const std::vector<std::string>& lines, const std::string& key) {
+  EdiValueBlock block;
+  const auto header = FindBlockHeader(lines, key);
+  if (header == lines.end()) return block;
+  block.found = true;
+  std::vector<std::string> pieces;
+  const std::optional<int32_t> count =
+      SplitString(*header, pieces, false, false, "/") < 2 ? std::nullopt : detail::ParseLeadingInt(pieces.back());
+  if (!count || *count <= 0) {
+    block.error = "The " + key + " block has no count of values.";
+    return block;
+  }
+  ValueRun run = ReadValueRun(lines, static_cast<std::size_t>(header - lines.begin()) + 1,
+                              static_cast<std::size_t>(*count));
+  if (!run.error.empty()) {
+    block.error = "The " + key + " block " + run.error + ".";
+    return block;
+  }
+  block.values = std::move(run.values);
+  return block;
+}
+
+bool ReadEdiBlockValues(const std::vector<std::string>& lines, const std::string& key,
+                        std::vector<double>& values) {
+  EdiValueBlock block = ReadEdiBlock(lines, key);
+  values = std::move(block.values);
+  return block.found && block.error.empty();
+}
+
+EdiSpectraBlock ReadEdiSpectraBlock(const std::vector<std::string>& lines, int start) {
+  EdiSpectraBlock block;
+  const std::size_t header = FindLineFrom(lines, ">SPECTRA", static_cast<std::size_t>(std::max(start, 0)));
+  if (header == std::string::npos) return block;
 
   std::vector<std::string> pieces;
-  if (SplitString(lines[header], pieces, false, false, "= /") < 3) return -1;
+  SplitString(lines[header], pieces, false, false, "= /");
   const std::string freqText = GetLineAfterKey(pieces, "FREQ");
-  if (freqText.empty()) return -1;
+  const std::string where = "The SPECTRA block after line " + std::to_string(header) + " (FREQ=" + freqText + ")";
+  if (pieces.size() < 3 || freqText.empty()) {
+    block.error = "A SPECTRA block has no FREQ: " + lines[header];
+    return block;
+  }
   const auto valueOr = [&](const char* name, double missing) {
     const std::string text = GetLineAfterKey(pieces, name);
     return text.empty() ? missing : Number(text);
@@ -104,30 +377,95 @@ int ReadEdiSpectraBlock(const std::vector<std::string>& lines, int start, CCross
     return text.empty() || detail::IntField(text) != 0;
   };
   const int32_t count = detail::IntField(pieces.back());
-  if (count < 1) return -1;
-  const std::size_t n = static_cast<std::size_t>(std::sqrt(static_cast<double>(count)));
-  if (lines.size() - header - 1 < n) return -1;
-
-  std::vector<std::string> row;
-  for (std::size_t r = 0; r < n; ++r) {
-    if (SplitString(lines[header + 1 + r], row, false, false, " ") != static_cast<int>(n)) {
-      stack.Init(CCrossPow::kChannels);
-      return -1;
-    }
-    if (r >= static_cast<std::size_t>(CCrossPow::kChannels)) continue;
-    for (std::size_t c = 0; c < n && c < static_cast<std::size_t>(CCrossPow::kChannels); ++c) {
-      stack.Matrix[r][c] = Number(row[c]);
+  const int n = count < 1 ? 0 : static_cast<int>(std::lround(std::sqrt(static_cast<double>(count))));
+  if (n < 1 || static_cast<int64_t>(n) * n != count) {
+    block.error = where + " has a count that is not a number of channels squared: " + pieces.back() + ".";
+    return block;
+  }
+  ValueRun run = ReadValueRun(lines, header + 1, static_cast<std::size_t>(count));
+  if (!run.error.empty()) {
+    block.error = where + " " + run.error + ".";
+    return block;
+  }
+  for (double v : run.values) {
+    if (!std::isfinite(v)) {
+      block.error = where + " holds a value that is not a number.";
+      return block;
     }
   }
-  freq = Number(freqText);
-  angle = valueOr("ROTSPEC", 0.0);
-  bandwidth = valueOr("BW", 0.0);
-  stack.Weight = valueOr("AVGT", 1.0);
-  rhoX = flag("RhoXFlag");
-  rhoY = flag("RhoYFlag");
-  phsX = flag("PhsXFlag");
-  phsY = flag("PhsYFlag");
-  return static_cast<int>(header + 1 + n);
+  block.values = std::move(run.values);
+  block.channels = n;
+  block.freq = Number(freqText);
+  block.angle = valueOr("ROTSPEC", 0.0);
+  block.bandwidth = valueOr("BW", 0.0);
+  block.weight = valueOr("AVGT", 1.0);
+  block.rhoX = flag("RhoXFlag");
+  block.rhoY = flag("RhoYFlag");
+  block.phsX = flag("PhsXFlag");
+  block.phsY = flag("PhsYFlag");
+  block.next = static_cast<int>(run.next);
+  return block;
+}
+
+std::vector<int> EdiSpectraChannels(const std::vector<std::string>& lines) {
+  const std::vector<Definition> definitions = AllDefinitions(lines);
+  std::vector<int> channels;
+  if (definitions.empty()) {
+    for (int c = 0; c < CCrossPow::kChannels; ++c) channels.push_back(c);
+    return channels;
+  }
+  // Each definition's stack channel, taken in the order of the IDs.
+  std::vector<int> slotOf(definitions.size(), -1);
+  std::vector<bool> used(CCrossPow::kChannels, false);
+  std::map<std::string, int> seen;
+  for (std::size_t k = 0; k < definitions.size(); ++k) {
+    const int slot = StackChannel(definitions[k].type, seen[definitions[k].type]++);
+    if (slot >= 0 && !used[static_cast<std::size_t>(slot)]) {
+      used[static_cast<std::size_t>(slot)] = true;
+      slotOf[k] = slot;
+    }
+  }
+  const SpectraSection section = ReadSpectraSection(lines);
+  if (section.ids.empty()) return slotOf;
+  for (double id : section.ids) {
+    int slot = -1;
+    for (std::size_t k = 0; k < definitions.size(); ++k) {
+      if (definitions[k].id == id) slot = slotOf[k];
+    }
+    channels.push_back(slot);
+  }
+  return channels;
+}
+
+CCrossPow EdiSpectraToStack(const EdiSpectraBlock& block, const std::vector<int>& channels) {
+  CCrossPow stack;
+  const int n = block.channels;
+  if (n < 1 || block.values.size() != static_cast<std::size_t>(n) * static_cast<std::size_t>(n)) return stack;
+  const auto at = [&](int r, int c) {
+    return block.values[static_cast<std::size_t>(r) * static_cast<std::size_t>(n) + static_cast<std::size_t>(c)];
+  };
+  const auto slot = [&](int p) { return p < static_cast<int>(channels.size()) ? channels[static_cast<std::size_t>(p)] : -1; };
+  for (int p = 0; p < n; ++p) {
+    const int a = slot(p);
+    if (a < 0) continue;
+    stack.Matrix[a][a] = at(p, p);
+    for (int q = 0; q < p; ++q) {
+      const int b = slot(q);
+      if (b < 0) continue;
+      // S(p, q) of the file, below its diagonal, is S(a, b) of the stack.
+      const double re = at(p, q);
+      const double im = at(q, p);
+      if (a > b) {
+        stack.Matrix[a][b] = re;
+        stack.Matrix[b][a] = -im;  // Im S(b, a) = -Im S(a, b)
+      } else {
+        stack.Matrix[b][a] = re;
+        stack.Matrix[a][b] = im;
+      }
+    }
+  }
+  stack.Weight = block.weight;
+  return stack;
 }
 
 bool ParseEdiMeas(const std::vector<std::string>& lines, const std::string& chType, CEdiMeas& first,
@@ -176,30 +514,48 @@ void FindEdiMeasPair(const std::vector<CEdiMeas>& list, const std::string& chTyp
   }
 }
 
-double ParseDms(const std::string& text) {
+std::optional<double> ParseEdiDegrees(const std::string& text) {
   std::string compact = text;
   RemoveSpaces(compact);
   std::vector<std::string> parts;
-  if (SplitString(compact, parts, false, false, ": ") < 3) return 0.0;
-  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-  const std::size_t at = (isDigit(parts[0][0]) || parts[0][0] == '-') ? 0 : 1;
-  const std::optional<int32_t> degrees = detail::ParseLeadingInt(parts[at]);
-  if (!degrees) return 0.0;
-  double minutes = 0.0;
-  double seconds = 0.0;
-  bool ok = false;
-  if (parts.size() - at >= 3) {
-    const std::optional<int32_t> wholeMinutes = detail::ParseLeadingInt(parts[at + 1]);
-    seconds = StringToDouble(parts[at + 2], false, &ok);
-    if (!wholeMinutes || !ok) return 0.0;
-    minutes = *wholeMinutes;
-  } else {
-    minutes = StringToDouble(parts[at + 1], false, &ok);
-    if (!ok) return 0.0;
+  SplitString(compact, parts, false, false, ":");
+  if (parts.empty()) return std::nullopt;
+  // A label of letters first (N, S, E, W or a word); S and W are negative.
+  bool negative = false;
+  const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (isLetter(parts[0][0])) {
+    negative = detail::EqualsNoCase(parts[0], "S") || detail::EqualsNoCase(parts[0], "W");
+    parts.erase(parts.begin());
   }
-  const double value = std::fabs(static_cast<double>(*degrees)) + minutes / 60.0 + seconds / 3600.0;
-  return parts[at][0] == '-' ? -value : value;
+  if (parts.empty() || parts.size() > 3) return std::nullopt;
+  std::string& head = parts[0];
+  if (head[0] == '-' || head[0] == '+') {
+    negative = negative != (head[0] == '-');
+    head.erase(0, 1);
+  }
+  // Every part a plain unsigned number: digits with at most one point.
+  std::vector<double> values;
+  for (const std::string& part : parts) {
+    const bool plain = !part.empty() && std::all_of(part.begin(), part.end(), [](char c) {
+      return IsDigit(c) || c == '.';
+    }) && std::count(part.begin(), part.end(), '.') <= 1 && part != ".";
+    if (!plain) return std::nullopt;
+    values.push_back(StringToDouble(part, false));
+  }
+  // Whole degrees and minutes before a last part that may carry decimals.
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    if (parts[i].find('.') != std::string::npos) return std::nullopt;
+  }
+  if (values.size() > 1 && values[1] >= 60.0) return std::nullopt;
+  if (values.size() > 2 && values[2] >= 60.0) return std::nullopt;
+  double degrees = values[0];
+  if (values.size() > 1) degrees += values[1] / 60.0;
+  if (values.size() > 2) degrees += values[2] / 3600.0;
+  if (!std::isfinite(degrees)) return std::nullopt;
+  return negative ? -degrees : degrees;
 }
+
+double ParseDms(const std::string& text) { return ParseEdiDegrees(text).value_or(0.0); }
 
 void SortEdiMeasById(std::vector<CEdiMeas>& list) {
   std::stable_sort(list.begin(), list.end(),
@@ -212,38 +568,67 @@ std::string CEdiFile::Read(const std::string& path, double defaultDipole) {
   return Read(in, defaultDipole);
 }
 
-std::string CEdiFile::Read(std::istream& in, double defaultDipole) {
-  if (!in) return kOpenFailed;
-  const std::vector<std::string> lines = detail::ReadTrimmedLines(in);
-  if (in.bad()) return kOpenFailed;
+namespace {
 
-  // Head keys: the text after '=' on the first line that begins with the
-  // key, between double quotes when quoted.
+// The head keys. The position is the head's LAT and LONG (or LON); what the
+// head lacks is taken from the measurement reference (REFLAT, REFLONG,
+// REFELEV of >=DEFINEMEAS). REFLAT, REFLONG and REFELEV of the head are the
+// remote-reference site's.
+void ReadHead(CEdiFile& edi, const std::vector<std::string>& lines) {
   const auto value = [&](const char* key) { return GetKeyValue(lines, key, "=\"", ""); };
-  m_dataId = value("DATAID");
+  edi.m_dataId = value("DATAID");
   const std::string boxSn = value("BOXSN");
-  m_boxSn = boxSn.empty() ? 0 : detail::IntField(boxSn);
-  m_acqBy = value("ACQBY");
-  m_acqTime = StringToTime(value("ACQDATE") + " " + value("ACQTIME"));
+  edi.m_boxSn = boxSn.empty() ? 0 : detail::IntField(boxSn);
+  edi.m_acqBy = value("ACQBY");
+  const std::string date = value("ACQDATE");
+  std::string time = value("ACQTIME");
+  if (!date.empty() && time.empty()) time = "00:00:00";
+  edi.m_acqTime = StringToTime(AcqDateText(date) + " " + time);
   const std::string refType = value("REFTYPE");
-  m_refCode = (detail::EqualsNoCase(refType, "RMT") || detail::EqualsNoCase(refType, "CART")) ? 0
-              : detail::EqualsNoCase(refType, "LOCH")                                          ? 1
-                                                                                               : 2;
-  m_lat = ParseDms(value("LAT"));
-  m_lon = ParseDms(value("LONG"));
-  m_elev = Number(value("ELEV"));
-  m_refLat = ParseDms(value("REFLAT"));
-  m_refLon = ParseDms(value("REFLONG"));
-  m_refElev = Number(value("REFELEV"));
+  edi.m_refCode = (detail::EqualsNoCase(refType, "RMT") || detail::EqualsNoCase(refType, "CART")) ? 0
+                  : detail::EqualsNoCase(refType, "LOCH")                                          ? 1
+                                                                                                   : 2;
   const std::string maxMeas = value("MAXMEAS");
-  m_maxMeas = maxMeas.empty() ? 4 : detail::IntField(maxMeas);
+  edi.m_maxMeas = maxMeas.empty() ? 4 : detail::IntField(maxMeas);
   // Remote reference needs the two remote channels.
-  if (m_maxMeas != 7 && m_refCode == 0) m_refCode = 2;
+  if (edi.m_maxMeas != 7 && edi.m_refCode == 0) edi.m_refCode = 2;
 
-  // Measurement definitions: the lower ID of a channel type is the local
-  // channel, the other the remote-reference one.
-  m_azimuth = 0.0;
-  m_exDipole = defaultDipole;
+  const LineRange definitions = DefineMeasSection(lines);
+  // A degrees value: what is given, warned about when it cannot be read.
+  const auto degrees = [&](const std::string& key, const std::optional<std::string>& text) -> std::optional<double> {
+    if (!text) return std::nullopt;
+    const std::optional<double> read = ParseEdiDegrees(*text);
+    if (!read) edi.m_warnings.push_back("The position " + key + "=" + *text + " cannot be read.");
+    return read;
+  };
+  const auto metres = [](const std::optional<std::string>& text) -> std::optional<double> {
+    if (!text) return std::nullopt;
+    return Number(*text);
+  };
+  std::optional<std::string> lonText = HeadValue(lines, "LONG", definitions);
+  if (!lonText) lonText = HeadValue(lines, "LON", definitions);
+  std::optional<double> lat = degrees("LAT", HeadValue(lines, "LAT", definitions));
+  std::optional<double> lon = degrees("LONG", lonText);
+  std::optional<double> elev = metres(HeadValue(lines, "ELEV", definitions));
+  const auto measured = [&](const char* key) { return ValueIn(lines, key, definitions.begin, definitions.end); };
+  if (!lat) lat = degrees("REFLAT", measured("REFLAT"));
+  if (!lon) lon = degrees("REFLONG", measured("REFLONG"));
+  if (!elev) elev = metres(measured("REFELEV"));
+  if (!lat || !lon) edi.m_warnings.push_back("The file gives no readable position; the site is placed at 0.");
+  edi.m_lat = lat.value_or(0.0);
+  edi.m_lon = lon.value_or(0.0);
+  edi.m_elev = elev.value_or(0.0);
+  edi.m_refLat = degrees("REFLAT", HeadValue(lines, "REFLAT", definitions)).value_or(0.0);
+  edi.m_refLon = degrees("REFLONG", HeadValue(lines, "REFLONG", definitions)).value_or(0.0);
+  edi.m_refElev = metres(HeadValue(lines, "REFELEV", definitions)).value_or(0.0);
+}
+
+// The measurement fields: the lower ID of a channel type is the local
+// channel, the other the remote-reference one. The azimuth is that of EX,
+// or of HX in a file that defines its magnetic channels first.
+void ReadMeasurements(CEdiFile& edi, const std::vector<std::string>& lines, double defaultDipole) {
+  edi.m_azimuth = 0.0;
+  edi.m_exDipole = defaultDipole;
   std::vector<CEdiMeas> meas;
   CollectEdiMeas(lines, meas);
   const bool hFirst = meas.size() >= 3 && meas[0].m_chType == "HX" && meas[1].m_chType == "HY" &&
@@ -258,24 +643,147 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole) {
   take(
       "EX",
       [&](const CEdiMeas& m) {
-        if (!hFirst) m_azimuth = m.m_azimuth;
-        m_exDipole = m.m_dipole;
+        if (!hFirst) edi.m_azimuth = m.m_azimuth;
+        edi.m_exDipole = m.m_dipole;
       },
-      [&](const CEdiMeas& m) { m_rmtExDipole = m.m_dipole; });
+      [&](const CEdiMeas& m) { edi.m_rmtExDipole = m.m_dipole; });
   take(
-      "EY", [&](const CEdiMeas& m) { m_eyDipole = m.m_dipole; },
-      [&](const CEdiMeas& m) { m_rmtEyDipole = m.m_dipole; });
+      "EY", [&](const CEdiMeas& m) { edi.m_eyDipole = m.m_dipole; },
+      [&](const CEdiMeas& m) { edi.m_rmtEyDipole = m.m_dipole; });
   take(
       "HX",
       [&](const CEdiMeas& m) {
-        if (hFirst) m_azimuth = m.m_azimuth;
-        m_hxId = m.m_sensorId;
+        if (hFirst) edi.m_azimuth = m.m_azimuth;
+        edi.m_hxId = m.m_sensorId;
       },
-      [&](const CEdiMeas& m) { m_rmtHxId = m.m_sensorId; });
+      [&](const CEdiMeas& m) { edi.m_rmtHxId = m.m_sensorId; });
   take(
-      "HY", [&](const CEdiMeas& m) { m_hyId = m.m_sensorId; }, [&](const CEdiMeas& m) { m_rmtHyId = m.m_sensorId; });
+      "HY", [&](const CEdiMeas& m) { edi.m_hyId = m.m_sensorId; },
+      [&](const CEdiMeas& m) { edi.m_rmtHyId = m.m_sensorId; });
   take(
-      "HZ", [&](const CEdiMeas& m) { m_hzId = m.m_sensorId; }, [](const CEdiMeas&) {});
+      "HZ", [&](const CEdiMeas& m) { edi.m_hzId = m.m_sensorId; }, [](const CEdiMeas&) {});
+}
+
+// A Z or variance block of the impedance form: its values when it holds one
+// per frequency; empty when it is missing or holds another count. A block
+// that does not hold what its own count says refuses the file (error set).
+std::vector<double> ImpedanceBlock(const std::vector<std::string>& lines, const std::string& key, std::size_t n,
+                                   std::string& error) {
+  EdiValueBlock block = ReadEdiBlock(lines, key);
+  if (!block.error.empty()) {
+    if (error.empty()) error = WrongFormat(block.error);
+    return {};
+  }
+  if (block.values.size() != n) return {};
+  return std::move(block.values);
+}
+
+bool AllFinite(const std::vector<double>& values) {
+  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+// The impedance form: FREQ, ZROT and the Z blocks, one value per frequency.
+std::string ReadImpedanceForm(CEdiFile& edi, const std::vector<std::string>& lines, EdiValueBlock freqs) {
+  if (!freqs.error.empty()) return WrongFormat(freqs.error);
+  if (!AllFinite(freqs.values)) return WrongFormat("The FREQ block holds a value that is not a number.");
+  edi.m_freqs = std::move(freqs.values);
+  const std::size_t n = edi.m_freqs.size();
+  const std::string count = std::to_string(n);
+  std::string error;
+  edi.m_rotAngles = ImpedanceBlock(lines, "ZROT", n, error);
+  if (!AllFinite(edi.m_rotAngles)) return WrongFormat("The ZROT block holds a value that is not a number.");
+  if (edi.m_rotAngles.empty()) edi.m_rotAngles.assign(n, 0.0);
+  edi.m_impedances.assign(n, CImpTensor());
+
+  // A pair of real and imaginary parts: both with one value per frequency,
+  // every value a number.
+  const auto pair = [&](const char* re, const char* im, std::vector<double>& reValues,
+                        std::vector<double>& imValues) {
+    reValues = ImpedanceBlock(lines, re, n, error);
+    imValues = ImpedanceBlock(lines, im, n, error);
+    return !reValues.empty() && !imValues.empty() && AllFinite(reValues) && AllFinite(imValues);
+  };
+  const auto setElement = [&](const std::vector<double>& re, const std::vector<double>& im,
+                              std::complex<double> CImpTensor::*element) {
+    for (std::size_t i = 0; i < n; ++i) edi.m_impedances[i].*element = {re[i], im[i]};
+  };
+  // A variance that is not a number (a NaN mark) is 0; the others are kept.
+  const auto setVariance = [&](const char* key, double CImpTensor::*variance) {
+    const std::vector<double> v = ImpedanceBlock(lines, key, n, error);
+    if (v.empty()) return;
+    for (std::size_t i = 0; i < n; ++i) edi.m_impedances[i].*variance = std::isfinite(v[i]) ? v[i] : 0.0;
+  };
+
+  std::vector<double> re;
+  std::vector<double> im;
+  if (!pair("ZXYR", "ZXYI", re, im)) {
+    return !error.empty() ? error
+                          : WrongFormat("ZXYR and ZXYI must hold a number for each of the " + count + " frequencies.");
+  }
+  setElement(re, im, &CImpTensor::Zxy);
+  setVariance("ZXY.VAR", &CImpTensor::VarZxy);
+
+  const bool hasYx = FindBlockHeader(lines, "ZYXR") != lines.end() || FindBlockHeader(lines, "ZYXI") != lines.end();
+  if (hasYx) {
+    if (!pair("ZYXR", "ZYXI", re, im)) {
+      return !error.empty()
+                 ? error
+                 : WrongFormat("ZYXR and ZYXI must hold a number for each of the " + count + " frequencies.");
+    }
+    setElement(re, im, &CImpTensor::Zyx);
+    if (pair("ZXXR", "ZXXI", re, im)) setElement(re, im, &CImpTensor::Zxx);
+    if (pair("ZYYR", "ZYYI", re, im)) setElement(re, im, &CImpTensor::Zyy);
+    setVariance("ZXX.VAR", &CImpTensor::VarZxx);
+    setVariance("ZYX.VAR", &CImpTensor::VarZyx);
+    setVariance("ZYY.VAR", &CImpTensor::VarZyy);
+  }
+  if (!error.empty()) return error;
+  for (auto* flags : {&edi.m_rhoFlags, &edi.m_phsFlags}) {
+    (*flags)[0].assign(n, true);
+    (*flags)[1].assign(n, true);
+  }
+  return "";
+}
+
+// The spectra form: SPECTRA blocks one after the other up to >END, each
+// brought into the stacks' channel order and packing.
+std::string ReadSpectraForm(CEdiFile& edi, const std::vector<std::string>& lines) {
+  const std::vector<int> channels = EdiSpectraChannels(lines);
+  int start = 1;
+  for (;;) {
+    EdiSpectraBlock block = ReadEdiSpectraBlock(lines, start);
+    if (!block.error.empty()) return WrongFormat(block.error);
+    if (block.next < 0) break;
+    edi.m_freqs.push_back(block.freq);
+    edi.m_rotAngles.push_back(block.angle);
+    edi.m_bandwidths.push_back(block.bandwidth);
+    edi.m_spectra.push_back(EdiSpectraToStack(block, channels));
+    edi.m_rhoFlags[0].push_back(block.rhoX);
+    edi.m_rhoFlags[1].push_back(block.rhoY);
+    edi.m_phsFlags[0].push_back(block.phsX);
+    edi.m_phsFlags[1].push_back(block.phsY);
+    const std::size_t next = static_cast<std::size_t>(block.next);
+    if (next >= lines.size() || detail::EqualsNoCase(lines[next], ">END")) break;
+    start = block.next;
+  }
+  const SpectraSection section = ReadSpectraSection(lines);
+  if (section.frequencies && *section.frequencies != static_cast<int64_t>(edi.m_freqs.size())) {
+    return WrongFormat("NFREQ=" + std::to_string(*section.frequencies) + " but the file holds " +
+                       std::to_string(edi.m_freqs.size()) + " SPECTRA blocks.");
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string CEdiFile::Read(std::istream& in, double defaultDipole) {
+  if (!in) return kOpenFailed;
+  const std::vector<std::string> lines = detail::ReadTrimmedLines(in);
+  if (in.bad()) return kOpenFailed;
+
+  m_warnings.clear();
+  ReadHead(*this, lines);
+  ReadMeasurements(*this, lines, defaultDipole);
 
   m_freqs.clear();
   m_rotAngles.clear();
@@ -285,76 +793,10 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole) {
   m_rhoFlags = {};
   m_phsFlags = {};
 
-  if (ReadEdiBlockValues(lines, "FREQ", m_freqs)) {
-    // Impedance form: every block holds one value per frequency.
-    const std::size_t n = m_freqs.size();
-    m_rotAngles = BlockOfCount(lines, "ZROT", n);
-    if (m_rotAngles.empty()) m_rotAngles.assign(n, 0.0);
-    m_impedances.assign(n, CImpTensor());
-    const auto setElement = [&](const std::vector<double>& re, const std::vector<double>& im,
-                                std::complex<double> CImpTensor::*element) {
-      for (std::size_t i = 0; i < n; ++i) m_impedances[i].*element = {re[i], im[i]};
-    };
-    const auto setVariance = [&](const char* key, double CImpTensor::*variance) {
-      const std::vector<double> v = BlockOfCount(lines, key, n);
-      if (v.empty()) return;
-      for (std::size_t i = 0; i < n; ++i) m_impedances[i].*variance = v[i];
-    };
-    const std::vector<double> xyRe = BlockOfCount(lines, "ZXYR", n);
-    const std::vector<double> xyIm = BlockOfCount(lines, "ZXYI", n);
-    if (xyRe.empty() || xyIm.empty()) return kWrongFormat;
-    setElement(xyRe, xyIm, &CImpTensor::Zxy);
-    setVariance("ZXY.VAR", &CImpTensor::VarZxy);
-
-    std::vector<double> yxRe;
-    std::vector<double> yxIm;
-    const bool hasYxRe = ReadEdiBlockValues(lines, "ZYXR", yxRe);
-    const bool hasYxIm = ReadEdiBlockValues(lines, "ZYXI", yxIm);
-    if (hasYxRe || hasYxIm) {
-      if (yxRe.size() != n || yxIm.size() != n) return kWrongFormat;
-      setElement(yxRe, yxIm, &CImpTensor::Zyx);
-      for (const auto& [re, im, element] : {std::tuple{"ZXXR", "ZXXI", &CImpTensor::Zxx},
-                                            std::tuple{"ZYYR", "ZYYI", &CImpTensor::Zyy}}) {
-        const std::vector<double> r = BlockOfCount(lines, re, n);
-        const std::vector<double> i = BlockOfCount(lines, im, n);
-        if (!r.empty() && !i.empty()) setElement(r, i, element);
-      }
-      setVariance("ZXX.VAR", &CImpTensor::VarZxx);
-      setVariance("ZYX.VAR", &CImpTensor::VarZyx);
-      setVariance("ZYY.VAR", &CImpTensor::VarZyy);
-    }
-    for (auto* flags : {&m_rhoFlags, &m_phsFlags}) {
-      (*flags)[0].assign(n, true);
-      (*flags)[1].assign(n, true);
-    }
-    return "";
-  }
-
-  // Spectra form: SPECTRA blocks one after the other up to >END. A block
-  // that ends on the last line (a file without >END) is not taken.
-  int start = 1;
-  for (;;) {
-    CCrossPow stack;
-    double freq = 0.0;
-    double angle = 0.0;
-    double bandwidth = 0.0;
-    bool rhoX = true;
-    bool rhoY = true;
-    bool phsX = true;
-    bool phsY = true;
-    const int next = ReadEdiSpectraBlock(lines, start, stack, freq, angle, bandwidth, rhoX, rhoY, phsX, phsY);
-    if (next < 0 || static_cast<std::size_t>(next) >= lines.size()) break;
-    if (hFirst) ReorderEdiCrossPow(stack);
-    m_freqs.push_back(freq);
-    m_rotAngles.push_back(angle);
-    m_bandwidths.push_back(bandwidth);
-    m_spectra.push_back(stack);
-    m_rhoFlags[0].push_back(rhoX);
-    m_rhoFlags[1].push_back(rhoY);
-    m_phsFlags[0].push_back(phsX);
-    m_phsFlags[1].push_back(phsY);
-    if (detail::EqualsNoCase(lines[static_cast<std::size_t>(next)], ">END")) break;
-    start = next;
-  }
+  EdiValueBlock freqs = ReadEdiBlock(lines, "FREQ");
+  const std::string error =
+      freqs.found ? ReadImpedanceForm(*this, lines, std::move(freqs)) : ReadSpectraForm(*this, lines);
+  if (!error.empty()) return error;
+  if (m_freqs.empty()) return WrongFormat("The file holds no frequency.");
   return "";
 }

@@ -38,7 +38,11 @@ bool ToEdiFile(const CMtStn& site, CEdiFile& edi, const std::string& path) {
   edi.m_rmtHyId = site.m_rmtHyCoil;
   edi.m_azimuth = site.m_azimuth;
   edi.m_refCode = ToInt(site.m_impRefType);
-  edi.m_maxMeas = (site.m_rmtLat != 0.0 && site.m_rmtLon != 0.0) ? 7 : !site.m_hzCoil.empty() ? 5 : 4;
+  // The remote pair is written only for a site that has remote channels.
+  const bool remoteChannels =
+      !site.m_rmtHxCoil.empty() || site.m_rmtExDipole != 0.0 || site.m_rmtEyDipole != 0.0;
+  const bool remote = site.m_rmtLat != 0.0 && site.m_rmtLon != 0.0 && remoteChannels;
+  edi.m_maxMeas = remote ? 7 : !site.m_hzCoil.empty() ? 5 : 4;
 
   FillEdiFreqs(site, edi.m_freqs, edi.m_rotAngles, edi.m_rhoFlags, edi.m_phsFlags);
   edi.m_impedances.clear();
@@ -110,8 +114,14 @@ void FromEdiFile(CMtStn& site, const CEdiFile& edi) {
     }
   } else if (!edi.m_impedances.empty()) {
     const std::size_t n = std::min({edi.m_freqs.size(), edi.m_rotAngles.size(), edi.m_impedances.size()});
+    site.m_freqs.reserve(n);
+    // Records of a tensor alone hold an empty stack of weight 0 (no 7 x 7
+    // matrix of zeros each): every reader of a stack takes channels beyond
+    // its size as 0, and a weight of 0 sends it to the tensor.
+    const CCrossPow none(0, 0.0);
     for (std::size_t i = 0; i < n; ++i) {
-      site.m_freqs.emplace_back(edi.m_impedances[i], edi.m_freqs[i], edi.m_rotAngles[i]);
+      CMtFreq& r = site.m_freqs.emplace_back(true, true, true, true, none, edi.m_freqs[i], edi.m_rotAngles[i], 0.0);
+      r.m_tensor = edi.m_impedances[i];
     }
     const bool xyOnly = std::all_of(edi.m_impedances.begin(), edi.m_impedances.end(), [](const CImpTensor& z) {
       return z.Zyx.real() == 0.0 && z.Zyx.imag() == 0.0;

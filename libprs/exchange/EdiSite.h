@@ -23,8 +23,8 @@
 // per-frequency records. The data id is the site name, or the file name of
 // path without folder and extension when the name is empty; the program
 // version "Zr7Pro Ver" and the site's schema number; MAXMEAS 7 with a remote
-// reference (remote latitude and longitude both not 0), else 5 with an Hz
-// coil, else 4. The spectra form is chosen when the first record holds cross
+// reference (remote latitude and longitude both not 0, and remote coils or
+// remote dipoles), else 5 with an Hz coil, else 4. The spectra form is chosen when the first record holds cross
 // powers (weight not 0), else the impedance form for every record.
 bool ToEdiFile(const CMtStn& site, CEdiFile& edi, const std::string& path);
 
@@ -39,7 +39,8 @@ void FillEdiSpectra(const CMtStn& site, std::vector<double>& bandwidths, std::ve
 
 // Sets the mapped fields of the site from a read record and rebuilds its
 // per-frequency records: from the spectra (with their flags and bandwidths)
-// when the record has any, else from the impedances (all point flags set).
+// when the record has any, else from the impedances (all point flags set,
+// an empty stack of weight 0).
 // An impedance record whose every Zyx is 0 gives reference type 8 (XY data
 // only). TE/TM mode becomes 0 and the XY and YX static-shift factors 1.0.
 // Entries beyond the shortest of the record's vectors are not used.

@@ -6,8 +6,8 @@
 //   strings site name, comment, operator; i64 start, end time;
 //   f64 plane x, plane y, latitude, longitude, elevation, azimuth,
 //       Ex dipole, Ey dipole;
-//   i32 line frequency; i32 N (frequency records); i32 M (dimension of the
-//   first record's stacked matrix, 0 when N is 0);
+//   i32 line frequency; i32 N (frequency records); i32 M (largest dimension of
+//   the records' stacked matrices, 0 when N is 0);
 //   i32 impedance reference type, rotate type, tipper reference type;
 //   strings Hx, Hy, Hz coil ids;
 //   f64 remote latitude, longitude, elevation, Ex azimuth, Ex dipole,
@@ -28,6 +28,7 @@
 // Not stored: the coil calibration folder, the spectral plans, the last four
 // static-shift values, the frequency records' segment lists and the remote
 // descriptors of the file groups.
+#include <algorithm>
 #include <cstdint>
 
 #include "libprs/mt/MtStn.h"
@@ -160,7 +161,10 @@ void Store(CArchive& ar, CMtStn& s) {
     throw CArchiveException(CArchiveException::badFormat,
                             "a site record of an unknown version cannot be saved");
   int32_t n = static_cast<int32_t>(s.m_freqs.size());
-  int32_t m = n > 0 ? s.m_freqs.front().m_crossPow.Size() : 0;
+  // The largest stack of the records: records of a tensor alone may hold an
+  // empty one before records with cross powers.
+  int32_t m = 0;
+  for (const CMtFreq& r : s.m_freqs) m = std::max(m, r.m_crossPow.Size());
   int32_t f = static_cast<int32_t>(s.m_fileNames.size());
   int32_t g = s.m_keepSegments ? static_cast<int32_t>(s.m_fileGroups.size()) : 0;
   ar.WriteI32(s.m_schema);

@@ -142,13 +142,15 @@ TEST(ExchangeCommands, EdiImportTakesTheSitesOfTheFilesRead) {
   const std::string missing = (in / "missing.edi").string();
   ShowOldSites(f.doc);
 
-  // Every file unreadable: one message each, the document as it was.
+  // Every file unreadable: one message each naming the file and the reason,
+  // the document as it was.
   f.ui.openFiles = {{broken, missing}};
   f.doc.Execute(Cmd::ImportEdi);
   ASSERT_EQ(f.ui.messages.size(), 2u);
-  EXPECT_EQ(f.ui.messages[0].text, "Wrong EDI Format!");
+  EXPECT_EQ(f.ui.messages[0].text, broken + ": Wrong EDI Format! ZXYR and ZXYI must hold a number for each of "
+                                            "the 2 frequencies.");
   EXPECT_EQ(f.ui.messages[0].icon, MsgIcon::None);
-  EXPECT_EQ(f.ui.messages[1].text, "Fail to Open EDI file");
+  EXPECT_EQ(f.ui.messages[1].text, missing + ": Fail to Open EDI file");
   ExpectOldSites(f.doc);
   const FileDialogRequest& request = f.ui.fileRequests.back();
   EXPECT_EQ(request.title, "Import EDI File(s)");
@@ -167,6 +169,47 @@ TEST(ExchangeCommands, EdiImportTakesTheSitesOfTheFilesRead) {
   f.ui.openFiles = {{}};  // cancelled
   f.doc.Execute(Cmd::ImportEdi);
   EXPECT_EQ(f.doc.m_stnList.size(), 2u);
+}
+
+TEST(ExchangeCommands, EdiImportAsksBeforeItReplacesChangedSites) {
+  DocFixture f;
+  const fs::path in = f.dir / "in";
+  fs::create_directories(in);
+  ASSERT_TRUE(ExportEdiFiles({MakeSite("X", 1.0, 2.0, 3)}, in.string()).empty());
+  const std::string noise = (in / "noise.edi").string();
+  ASSERT_TRUE(zr7test::WriteFileBytes(noise, std::string("\x8f\x01>\xffZ\n\x00\x13 7 x\n", 12)));
+  const std::string noPosition = (in / "nopos.edi").string();
+  ASSERT_TRUE(zr7test::WriteFileBytes(noPosition, ">HEAD\nDATAID=\"P\"\nLAT=north\n>FREQ //1\n1\n>ZXYR //1\n1\n"
+                                                  ">ZXYI //1\n1\n>END\n"));
+  ShowOldSites(f.doc);
+  f.doc.SetModifiedFlag();
+
+  // Random bytes yield no frequency: refused by name, nothing asked or replaced.
+  f.ui.openFiles = {{noise}};
+  f.doc.Execute(Cmd::ImportEdi);
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_EQ(f.ui.messages[0].text, noise + ": Wrong EDI Format! The file holds no frequency.");
+  EXPECT_EQ(SiteNames(f.doc), (std::vector<std::string>{"Old1", "Old2"}));
+
+  // A readable file: the changed document's question first; Cancel keeps it.
+  f.ui.openFiles = {{(in / "X.EDI").string()}};
+  f.ui.answers = {MsgResult::Cancel};
+  f.doc.Execute(Cmd::ImportEdi);
+  ASSERT_EQ(f.ui.messages.size(), 2u);
+  EXPECT_EQ(f.ui.messages[1].text, "Save changes to " + f.doc.GetTitle() + "?");
+  EXPECT_EQ(SiteNames(f.doc), (std::vector<std::string>{"Old1", "Old2"}));
+  EXPECT_EQ(f.doc.m_nDisplayMode, 4);
+
+  // No: the sites are replaced; a position that cannot be read is named.
+  f.ui.openFiles = {{(in / "X.EDI").string(), noPosition}};
+  f.ui.answers = {MsgResult::Ok, MsgResult::No};  // the note, then the question
+  f.doc.Execute(Cmd::ImportEdi);
+  ASSERT_EQ(f.ui.messages.size(), 4u);
+  EXPECT_EQ(f.ui.messages[2].text, noPosition + ":\nThe position LAT=north cannot be read.\n"
+                                               "The file gives no readable position; the site is placed at 0.");
+  EXPECT_EQ(f.ui.messages[3].text, "Save changes to " + f.doc.GetTitle() + "?");
+  EXPECT_EQ(SiteNames(f.doc), (std::vector<std::string>{"P", "X"}));
+  EXPECT_EQ(f.ui.unscripted, 0);
 }
 
 TEST(ExchangeCommands, UsfImportPlacesTheSoundingsAndFitsThePlotRanges) {

@@ -60,14 +60,38 @@ bool WriteAll(int fd, std::string_view bytes, int& err) {
 
 std::vector<std::string> ReadTrimmedLines(std::istream& in) {
   std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line)) {
+  const auto take = [&](std::string_view line) {
     std::size_t b = 0;
     std::size_t e = line.size();
     while (b < e && IsSpace(line[b])) ++b;
     while (e > b && IsSpace(line[e - 1])) --e;
-    if (e > b) lines.push_back(line.substr(b, e - b));
+    if (e > b) lines.emplace_back(line.substr(b, e - b));
+  };
+  // Read in large blocks: a file of a million frequencies has millions of
+  // lines, and a line read at a time costs more than the lines themselves.
+  std::vector<char> block(std::size_t{1} << 20);
+  std::string partial;  // the start of a line that continues in the next block
+  for (;;) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    const std::size_t got = static_cast<std::size_t>(in.gcount());
+    if (got == 0) break;
+    std::string_view text(block.data(), got);
+    for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
+      if (partial.empty()) {
+        take(text.substr(0, end));
+      } else {
+        partial.append(text.substr(0, end));
+        take(partial);
+        partial.clear();
+      }
+      text.remove_prefix(end + 1);
+    }
+    partial.append(text);
+    if (got < block.size()) break;
   }
+  take(partial);
+  // A read that ended at the end of the file is not a failure of the stream.
+  if (in.eof() && !in.bad()) in.clear(std::ios::eofbit);
   return lines;
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <optional>
 #include <functional>
 #include <sstream>
 
@@ -104,6 +106,9 @@ TEST(EdiReader, ReadsTheSpectraFixtureBackAsWritten) {
   }
 }
 
+// The data of one frequency in impedance form.
+constexpr const char* kOneFrequency = ">FREQ //1\n1\n>ZXYR //1\n1\n>ZXYI //1\n1\n";
+
 // A small impedance file: FREQ of three values and the given blocks.
 std::string ImpedanceFile(const std::string& blocks) {
   return ">HEAD\nDATAID=\"X\"\n>=DEFINEMEAS\nMAXMEAS=4\n>FREQ //3\n100 10 1\n" + blocks + ">END\n";
@@ -118,11 +123,15 @@ TEST(EdiReader, ChecksTheImpedanceBlocksAgainstTheFrequencies) {
     std::function<void(const CEdiFile&)> check;
   };
   const std::vector<Case> cases = {
-      {"ZXYI missing", ImpedanceFile(">ZXYR //3\n1 2 3\n"), "Wrong EDI Format!", nullptr},
-      {"ZXYR short", ImpedanceFile(">ZXYR //2\n1 2\n>ZXYI //3\n4 5 6\n"), "Wrong EDI Format!", nullptr},
-      {"ZYXI missing", ImpedanceFile(xy + ">ZYXR //3\n1 1 1\n"), "Wrong EDI Format!", nullptr},
+      {"ZXYI missing", ImpedanceFile(">ZXYR //3\n1 2 3\n"), "ZXYR and ZXYI must hold", nullptr},
+      {"ZXYR short", ImpedanceFile(">ZXYR //2\n1 2\n>ZXYI //3\n4 5 6\n"), "ZXYR and ZXYI must hold", nullptr},
+      {"ZYXI missing", ImpedanceFile(xy + ">ZYXR //3\n1 1 1\n"), "ZYXR and ZYXI must hold", nullptr},
       {"ZYXR too few values before the next header", ImpedanceFile(xy + ">ZYXR //3\n1 1\n>ZYXI //3\n1 1 1\n"),
-       "Wrong EDI Format!", nullptr},
+       "The ZYXR block holds 2 of its 3 values.", nullptr},
+      {"ZXYR more values than its count", ImpedanceFile(">ZXYR //3\n1 2 3 4\n>ZXYI //3\n4 5 6\n"),
+       "The ZXYR block holds more values than its count 3.", nullptr},
+      {"a Z value that is not a number", ImpedanceFile(">ZXYR //3\n1 NaN 3\n>ZXYI //3\n4 5 6\n"),
+       "ZXYR and ZXYI must hold", nullptr},
       {"XY only, no ZROT", ImpedanceFile(xy), "",
        [](const CEdiFile& e) {
          EXPECT_EQ(e.m_rotAngles, (std::vector<double>{0, 0, 0}));
@@ -143,18 +152,20 @@ TEST(EdiReader, ChecksTheImpedanceBlocksAgainstTheFrequencies) {
          EXPECT_EQ(e.m_impedances[1].VarZyx, 7.0);
          EXPECT_EQ(e.m_impedances[1].VarZyy, 0.0);
        }},
-      {"FREQ short before the next header: spectra form without blocks",
-       ">HEAD\n>FREQ //3\n1 2\n>ZXYR //3\n1 2 3\n>END\n", "",
-       [](const CEdiFile& e) {
-         EXPECT_TRUE(e.m_freqs.empty());
-         EXPECT_TRUE(e.m_impedances.empty());
-         EXPECT_TRUE(e.m_spectra.empty());
-       }},
+      {"FREQ short before the next header", ">HEAD\n>FREQ //3\n1 2\n>ZXYR //3\n1 2 3\n>END\n",
+       "The FREQ block holds 2 of its 3 values.", nullptr},
+      {"FREQ without a count", ">HEAD\n>FREQ\n1 2\n>END\n", "The FREQ block has no count of values.", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CEdiFile edi;
-    EXPECT_EQ(Read(edi, c.text), c.error);
+    const std::string error = Read(edi, c.text);
+    if (*c.error == 0) {
+      EXPECT_EQ(error, "");
+    } else {
+      EXPECT_EQ(error.rfind("Wrong EDI Format! ", 0), 0u) << error;
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
     if (c.check) c.check(edi);
   }
   CEdiFile edi;
@@ -191,7 +202,7 @@ TEST(EdiReader, ReadsHeadKeysLeniently) {
       {"REFTYPE=LOCE\nACQDATE=2021-05-04\n",
        [](const CEdiFile& e) {
          EXPECT_EQ(e.m_refCode, 2);
-         EXPECT_EQ(e.m_acqTime, 0);  // no ACQTIME
+         EXPECT_EQ(e.m_acqTime, MakeTime(2021, 5, 4, 0, 0));  // no ACQTIME: midnight
        }},
       {"ACQTIME=05:06:07\nACQDATE=04/05/2021\n",
        [](const CEdiFile& e) { EXPECT_EQ(e.m_acqTime, MakeTime(2021, 5, 4, 5, 6) + 7); }},
@@ -209,19 +220,46 @@ TEST(EdiReader, ReadsHeadKeysLeniently) {
     SCOPED_TRACE(c.head);
     CEdiFile edi;
     edi.m_progVers = "kept";
-    EXPECT_EQ(Read(edi, std::string(">HEAD\n") + c.head + ">END\n"), "");
+    EXPECT_EQ(Read(edi, std::string(">HEAD\n") + c.head + kOneFrequency + ">END\n"), "");
     c.check(edi);
     EXPECT_EQ(edi.m_progVers, "kept");
   }
 }
 
-TEST(EdiReader, ParsesDegreesMinutesAndSeconds) {
-  const std::pair<const char*, double> cases[] = {
-      {"45:30:0.00", 45.5},  {"-33:51:54.00", -33.865}, {"0:30:0.00", 0.5}, {"-0:30:0.00", -0.5},
-      {"45.5", 0.0},         {"12:30", 0.0},            {"N:12:30", 12.5},  {"+12:30:45", 30.75},
-      {" 12 : 30 : 36 ", 12.51}, {"12:x:0", 0.0},       {"12:30:y", 0.0},   {"W:12:x", 0.0},
+TEST(EdiReader, ParsesDegreesInEveryForm) {
+  const std::pair<const char*, std::optional<double>> cases[] = {
+      {"45:30:0.00", 45.5},
+      {"-33:51:54.00", -33.865},
+      {"0:30:0.00", 0.5},
+      {"-0:30:0.00", -0.5},
+      {"45.5", 45.5},  // decimal degrees
+      {"-37.5123", -37.5123},
+      {"12:30", 12.5},  // degrees and minutes
+      {"12:30.5", 12.0 + 30.5 / 60.0},
+      {"N:12:30", 12.5},
+      {"S:33:51:54", -33.865},
+      {"W:12:30:0", -12.5},
+      {"+127:7:34.907", 127.0 + 7.0 / 60.0 + 34.907 / 3600.0},  // a sign, not a label
+      {"+12:30:45", 12.5125},
+      {" 12 : 30 : 36 ", 12.51},
+      {"12:x:0", std::nullopt},
+      {"12:30:y", std::nullopt},
+      {"W:12:x", std::nullopt},
+      {"12:60:0", std::nullopt},
+      {"12.5:30:0", std::nullopt},
+      {"1:2:3:4", std::nullopt},
+      {"", std::nullopt},
+      {"abc", std::nullopt},
   };
-  for (const auto& [text, degrees] : cases) EXPECT_NEAR(ParseDms(text), degrees, 1e-12) << text;
+  for (const auto& [text, degrees] : cases) {
+    SCOPED_TRACE(text);
+    const std::optional<double> got = ParseEdiDegrees(text);
+    ASSERT_EQ(got.has_value(), degrees.has_value());
+    if (degrees) {
+      EXPECT_NEAR(*got, *degrees, 1e-12);
+    }
+    EXPECT_EQ(ParseDms(text), degrees.value_or(0.0));
+  }
 }
 
 TEST(EdiReader, TakesLocalAndRemoteChannelsFromTheDefinitions) {
@@ -240,12 +278,20 @@ TEST(EdiReader, TakesLocalAndRemoteChannelsFromTheDefinitions) {
          EXPECT_EQ(e.m_eyDipole, 95.0);
          EXPECT_EQ(e.m_rmtEyDipole, -1.0);  // no second EY: kept
        }},
-      {"SEG form with coordinates",
-       ">EMEAS ID=1001.001 CHTYPE=EX X=-50 Y=0 X2=50 Y2=0\n>HMEAS ID=1003.001 CHTYPE=HX X=0 Y=0 AZM=30\n",
+      {"SEG form with coordinates: the distance between the electrodes",
+       ">EMEAS ID=1001.001 CHTYPE=EX X=-50 Y=0 X2=50 Y2=0\n>EMEAS ID=1002.001 CHTYPE=EY X=0 Y=-30 X2=40 Y2=0\n"
+       ">HMEAS ID=1003.001 CHTYPE=HX X=0 Y=0 AZM=30\n",
        [](const CEdiFile& e) {
-         EXPECT_EQ(e.m_exDipole, 50.0);
-         EXPECT_EQ(e.m_azimuth, 0.0);
+         EXPECT_EQ(e.m_exDipole, 100.0);
+         EXPECT_EQ(e.m_eyDipole, 50.0);
+         EXPECT_EQ(e.m_azimuth, 0.0);  // the direction of EX's electrodes
          EXPECT_EQ(e.m_hxId, "");
+       }},
+      {"SEG form: the azimuth from the electrodes when there is no AZM",
+       ">EMEAS ID=1 CHTYPE=EX X=0 Y=0 X2=30 Y2=30\n",
+       [](const CEdiFile& e) {
+         EXPECT_NEAR(e.m_exDipole, 30.0 * std::sqrt(2.0), 1e-12);
+         EXPECT_NEAR(e.m_azimuth, 45.0, 1e-12);
        }},
       {"no definitions", "",
        [](const CEdiFile& e) {
@@ -260,58 +306,99 @@ TEST(EdiReader, TakesLocalAndRemoteChannelsFromTheDefinitions) {
     edi.m_azimuth = 99.0;
     edi.m_rmtEyDipole = -1.0;
     edi.m_hzId = "kept";
-    std::istringstream in(std::string(">HEAD\n>=DEFINEMEAS\n") + c.defs + ">END\n");
+    std::istringstream in(std::string(">HEAD\n>=DEFINEMEAS\n") + c.defs + kOneFrequency + ">END\n");
     EXPECT_EQ(edi.Read(in, 33.0), "");
     c.check(edi);
   }
 }
 
-TEST(EdiReader, ReordersTheSpectraOfAFileWithMagneticChannelsFirst) {
-  // Hx Hy Hz Ex Ey: auto powers 1 to 5 in the file's order, and the cross
-  // power Hx-Ex (file channels 0 and 3) = 7 + 8i.
-  std::string text =
-      ">HEAD\n>=DEFINEMEAS\n>HMEAS ID=1 CHTYPE=HX AZM=15 C1\n>HMEAS ID=2 CHTYPE=HY AZM=105 C2\n"
-      ">HMEAS ID=3 CHTYPE=HZ AZM=0 C3\n>EMEAS ID=4 CHTYPE=EX AZM=0 60\n>EMEAS ID=5 CHTYPE=EY AZM=90 60\n"
-      ">SPECTRA FREQ=10 // 25\n";
-  const char* rows[] = {"1 0 0 8 0", "0 2 0 0 0", "0 0 3 0 0", "7 0 0 4 0", "0 0 0 0 5"};
-  for (const char* row : rows) text += std::string(row) + "\n";
-  text += ">END\n";
-  CEdiFile edi;
-  ASSERT_EQ(Read(edi, text), "");
-  EXPECT_EQ(edi.m_azimuth, 15.0);  // from HX
-  ASSERT_EQ(edi.m_spectra.size(), 1u);
-  const CCrossPow& s = edi.m_spectra[0];
-  const double autos[] = {4, 5, 1, 2, 3};  // Ex Ey Hx Hy Hz
-  for (int c = 0; c < 5; ++c) EXPECT_EQ(s.Matrix[c][c], autos[c]);
-  // S(Ex, Hx) = conj S(Hx, Ex).
-  EXPECT_EQ(s.GetElement(0, 2), std::complex<double>(7, -8));
-  EXPECT_EQ(s.Weight, 1.0);  // no AVGT
+// A hand-made spectra file of a site with Zxy = 1 + 2i and Zyx = -3 - i, in
+// the layout of the writers of such files: channels Hx, Hy, Hz, Ex, Ey,
+// Re S(i, j) below the diagonal and Im S(i, j) at the mirrored place above
+// it, 25 values wrapped 7 a line. Two windows, H = (1, 0) and H = (0, 1),
+// Hz = 0.1 Hx, E = Z H, give S(Hx,Hx) = S(Hy,Hy) = 1, S(Hz,Hx) = 0.1,
+// S(Ex,Hy) = Zxy, S(Ey,Hx) = Zyx, S(Ey,Hz) = 0.1 Zyx, |Zxy|^2 = 5, |Zyx|^2 = 10.
+constexpr const char* kKnownSpectra =
+    ">SPECTRA FREQ=10 ROTSPEC=0 BW=2.5 AVGT=2.0E+01 // 25\n"
+    "1 0 0 0 -1 0 1\n"
+    "0 2 0 0.1 0 0.01 0\n"
+    "-0.1 0 1 0 5 0 -3\n"
+    "0 -0.3 0 10\n";
+
+TEST(EdiReader, ReadsTheSpectraOfOtherWritersWithTheirSignAndChannelOrder) {
+  const std::string hFirstDefinitions =
+      ">HMEAS ID=1001.001 CHTYPE=HX X=0 Y=0 AZM=15\n>HMEAS ID=1002.001 CHTYPE=HY X=0 Y=0 AZM=105\n"
+      ">HMEAS ID=1003.001 CHTYPE=HZ X=0 Y=0\n>EMEAS ID=1004.001 CHTYPE=EX X=-50 Y=0 X2=50 Y2=0\n"
+      ">EMEAS ID=1005.001 CHTYPE=EY X=0 Y=-50 X2=0 Y2=50\n";
+  // The same channels defined E first, with the matrix order in >=SPECTRASECT.
+  const std::string eFirstWithSection =
+      ">EMEAS ID=14 CHTYPE=EX X=-50 Y=0 X2=50 Y2=0\n>EMEAS ID=15 CHTYPE=EY X=0 Y=-50 X2=0 Y2=50\n"
+      ">HMEAS ID=21 CHTYPE=HX X=0 Y=0 AZM=15\n>HMEAS ID=22 CHTYPE=HY X=0 Y=0 AZM=105\n"
+      ">HMEAS ID=23 CHTYPE=HZ X=0 Y=0\n"
+      ">=SPECTRASECT\nSECTID=\"K\"\nNCHAN=5\nNFREQ=1\n// 5\n21 22 23\n14 15\n";
+  for (const std::string& definitions : {hFirstDefinitions, eFirstWithSection}) {
+    SCOPED_TRACE(definitions);
+    CEdiFile edi;
+    ASSERT_EQ(Read(edi, ">HEAD\nLAT=1\nLONG=2\n>=DEFINEMEAS\nMAXMEAS=9999\n" + definitions + kKnownSpectra + ">END\n"),
+              "");
+    ASSERT_EQ(edi.m_spectra.size(), 1u);
+    const CCrossPow& s = edi.m_spectra[0];
+    EXPECT_EQ(s.Weight, 20.0);
+    EXPECT_EQ(edi.m_bandwidths[0], 2.5);
+    const double autos[] = {5, 10, 1, 1, 0.01};  // Ex Ey Hx Hy Hz
+    for (int c = 0; c < 5; ++c) EXPECT_DOUBLE_EQ(s.Matrix[c][c], autos[c]) << c;
+    EXPECT_EQ(s.GetElement(0, 3), std::complex<double>(1, 2));    // S(Ex, Hy) = Zxy
+    EXPECT_EQ(s.GetElement(1, 2), std::complex<double>(-3, -1));  // S(Ey, Hx) = Zyx
+    const CImpTensor z = s.CalcImpedance(false, 1);
+    EXPECT_NEAR(std::abs(z.Zxy - std::complex<double>(1, 2)), 0.0, 1e-12);
+    EXPECT_NEAR(std::abs(z.Zyx - std::complex<double>(-3, -1)), 0.0, 1e-12);
+    EXPECT_NEAR(std::abs(z.Zxx) + std::abs(z.Zyy), 0.0, 1e-12);
+    EXPECT_NEAR(s.CalcTipper(1).Tx.real(), 0.1, 1e-12);
+    EXPECT_EQ(edi.m_exDipole, 100.0);
+  }
 }
 
-TEST(EdiReader, EndsTheSpectraAtTheFirstBlockItCannotTake) {
+TEST(EdiReader, TakesEveryWholeSpectraBlockAndRefusesOneThatDisagreesWithItsCount) {
   const std::string block = ">SPECTRA FREQ=8 ROTSPEC=3 AVGT=2 RhoXFlag=0 RhoYFlag=x // 4\n1 2\n3 4\n";
+  std::string wrapped = ">SPECTRA FREQ=2 // 49\n";
+  for (int v = 1; v <= 49; ++v) wrapped += std::to_string(v) + (v % 5 == 0 ? "\n" : " ");
+  wrapped += "\n";
+  std::string eight = ">SPECTRA FREQ=4 // 64\n";
+  for (int r = 0; r < 8; ++r) eight += "1 1 1 1 1 1 1 9\n";
   struct Case {
     const char* name;
     std::string text;
-    std::size_t blocks;
+    std::size_t blocks;  // or, with a reason, none: the file is refused
+    const char* reason;
   };
   const Case cases[] = {
-      {"closed by >END", block + block + ">END\n", 2},
-      {"the last block ends the file", block + block, 1},
-      {"tab-separated row", block + ">SPECTRA FREQ=4 // 4\n1\t2\n3 4\n" + block + ">END\n", 1},
-      {"row of three values", block + ">SPECTRA FREQ=4 // 4\n1 2 3\n3 4\n>END\n", 1},
-      {"no FREQ", ">SPECTRA AVGT=1 BW=2 // 4\n1 2\n3 4\n>END\n", 0},
-      {"count below one", ">SPECTRA FREQ=4 // 0\n>END\n", 0},
-      {"eight channels keep seven", ">SPECTRA FREQ=4 // 64\n" + [] {
-         std::string rows;
-         for (int r = 0; r < 8; ++r) rows += "1 1 1 1 1 1 1 9\n";
-         return rows;
-       }() + ">END\n", 1},
+      {"closed by >END", block + block + ">END\n", 2, ""},
+      {"the last block ends the file", block + block, 2, ""},
+      {"tab-separated row", block + ">SPECTRA FREQ=4 // 4\n1\t2\n3 4\n" + block + ">END\n", 3, ""},
+      {"49 values wrapped 5 a line", wrapped + block + ">END\n", 2, ""},
+      {"eight channels keep seven", eight + ">END\n", 1, ""},
+      {"SPECTRASECT NFREQ agrees", ">=SPECTRASECT\nNFREQ=2\n" + block + block + ">END\n", 2, ""},
+      {"a row of three values", block + ">SPECTRA FREQ=4 // 4\n1 2 3\n3 4\n>END\n", 0, "more values than its count 4"},
+      {"too few values before the next block", ">SPECTRA FREQ=4 // 4\n1 2 3\n" + block + ">END\n", 0,
+       "holds 3 of its 4 values"},
+      {"no FREQ", ">SPECTRA AVGT=1 BW=2 // 4\n1 2\n3 4\n>END\n", 0, "has no FREQ"},
+      {"count below one", ">SPECTRA FREQ=4 // 0\n>END\n", 0, "not a number of channels squared"},
+      {"count not a square", ">SPECTRA FREQ=4 // 5\n1 2 3 4 5\n>END\n", 0, "not a number of channels squared"},
+      {"a NaN in the matrix", ">SPECTRA FREQ=4 // 4\n1 NaN\n3 4\n>END\n", 0, "not a number"},
+      {"SPECTRASECT NFREQ disagrees", ">=SPECTRASECT\nNFREQ=3\n" + block + block + ">END\n", 0,
+       "NFREQ=3 but the file holds 2"},
+      {"no block at all", ">END\n", 0, "holds no frequency"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CEdiFile edi;
-    ASSERT_EQ(Read(edi, ">HEAD\n" + c.text), "");
+    const std::string error = Read(edi, ">HEAD\n" + c.text);
+    if (*c.reason != 0) {
+      EXPECT_EQ(error.rfind("Wrong EDI Format! ", 0), 0u) << error;
+      EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+      continue;
+    }
+    ASSERT_EQ(error, "");
     ASSERT_EQ(edi.m_spectra.size(), c.blocks);
     EXPECT_EQ(edi.m_freqs.size(), c.blocks);
     EXPECT_EQ(edi.m_rhoFlags[1].size(), c.blocks);
@@ -322,14 +409,105 @@ TEST(EdiReader, EndsTheSpectraAtTheFirstBlockItCannotTake) {
     }
   }
   CEdiFile edi;
-  ASSERT_EQ(Read(edi, ">HEAD\n" + block + ">END\n"), "");
-  EXPECT_EQ(edi.m_freqs[0], 8.0);
-  EXPECT_EQ(edi.m_rotAngles[0], 3.0);
-  EXPECT_EQ(edi.m_spectra[0].Weight, 2.0);
-  EXPECT_EQ(edi.m_spectra[0].Matrix[1][0], 3.0);
-  EXPECT_FALSE(edi.m_rhoFlags[0][0]);
-  EXPECT_TRUE(edi.m_rhoFlags[1][0]);  // a value that is no integer sets the flag
-  EXPECT_TRUE(edi.m_phsFlags[0][0]);  // a missing flag is set
+  ASSERT_EQ(Read(edi, ">HEAD\n" + wrapped + block + ">END\n"), "");
+  // The wrapped 7 x 7 block: row 1 holds 8 to 14; above the diagonal the
+  // stack holds the negated mirror.
+  EXPECT_EQ(edi.m_spectra[0].Matrix[1][0], 8.0);
+  EXPECT_EQ(edi.m_spectra[0].Matrix[0][1], -2.0);
+  EXPECT_EQ(edi.m_spectra[0].Matrix[6][6], 49.0);
+  EXPECT_EQ(edi.m_freqs[1], 8.0);
+  EXPECT_EQ(edi.m_rotAngles[1], 3.0);
+  EXPECT_EQ(edi.m_spectra[1].Weight, 2.0);
+  EXPECT_EQ(edi.m_spectra[1].Matrix[1][0], 3.0);
+  EXPECT_FALSE(edi.m_rhoFlags[0][1]);
+  EXPECT_TRUE(edi.m_rhoFlags[1][1]);  // a value that is no integer sets the flag
+  EXPECT_TRUE(edi.m_phsFlags[0][1]);  // a missing flag is set
+}
+
+TEST(EdiReader, ReadsTheLayoutsOfOtherWriters) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::function<void(const CEdiFile&)> check;
+  };
+  const Case cases[] = {
+      {"two-digit-year date, month first",
+       ">HEAD\nACQDATE=11/01/15\n" + std::string(kOneFrequency),
+       [](const CEdiFile& e) { EXPECT_EQ(e.m_acqTime, MakeTime(2015, 11, 1, 0, 0)); }},
+      {"two-digit-year date with a time, day first when the month cannot be first",
+       ">HEAD\nACQDATE=25/12/98\nACQTIME=10:20:30\n" + std::string(kOneFrequency),
+       [](const CEdiFile& e) { EXPECT_EQ(e.m_acqTime, MakeTime(1998, 12, 25, 10, 20) + 30); }},
+      {"Fortran exponents, an underflow and a NaN variance",
+       ">HEAD\n>FREQ //3\n5.000000D+01 2.5d-1 1E+00\n>ZXYR //3\n1e-400 -2.0D0 3\n>ZXYI //3\n4 5 6\n"
+       ">ZXY.VAR //3\n0.5 NaN 1.5D-2\n",
+       [](const CEdiFile& e) {
+         EXPECT_EQ(e.m_freqs, (std::vector<double>{50.0, 0.25, 1.0}));
+         EXPECT_EQ(e.m_impedances[0].Zxy, std::complex<double>(0.0, 4.0));
+         EXPECT_EQ(e.m_impedances[1].Zxy, std::complex<double>(-2.0, 5.0));
+         EXPECT_EQ(e.m_impedances[0].VarZxy, 0.5);
+         EXPECT_EQ(e.m_impedances[1].VarZxy, 0.0);
+         EXPECT_EQ(e.m_impedances[2].VarZxy, 0.015);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEdiFile edi;
+    ASSERT_EQ(Read(edi, c.text + ">END\n"), "");
+    c.check(edi);
+  }
+  const std::pair<const char*, std::optional<double>> numbers[] = {
+      {"5.000000D+01", 50.0}, {"-1.5d-2", -0.015}, {"+2", 2.0},   {"1e-400", 0.0}, {".5", 0.5},
+      {"nan", std::nullopt},  {"1e400", std::nullopt}, {"inf", std::nullopt}, {"x1", std::nullopt}, {"-", std::nullopt},
+  };
+  EXPECT_FALSE(ParseEdiNumber(std::string(100, '1')).has_value());  // refused, not cut short
+  for (const auto& [text, value] : numbers) {
+    const std::optional<double> got = ParseEdiNumber(text);
+    if (!value && std::string(text) == "nan") {
+      ASSERT_TRUE(got.has_value());
+      EXPECT_TRUE(std::isnan(*got));
+      continue;
+    }
+    ASSERT_EQ(got.has_value(), value.has_value()) << text;
+    if (value) {
+      EXPECT_EQ(*got, *value) << text;
+    }
+  }
+}
+
+TEST(EdiReader, TakesThePositionInEveryFormAndWarnsWhenItCannot) {
+  struct Case {
+    const char* name;
+    std::string head;
+    std::string definitions;
+    double lat, lon, elev, refLat, refLon;
+    std::size_t warnings;
+  };
+  const Case cases[] = {
+      {"decimal degrees and LON", "LAT=-37.5123\nLON=145.25\nELEV=12\n", "", -37.5123, 145.25, 12, 0, 0, 0},
+      {"a leading + sign", "LAT=+45:30:0\nLONG=+127:7:34.907\n", "", 45.5, 127.0 + 7.0 / 60.0 + 34.907 / 3600.0, 0,
+       0, 0, 0},
+      {"degrees and minutes", "LAT=12:30\nLONG=-3:15.5\n", "", 12.5, -(3.0 + 15.5 / 60.0), 0, 0, 0, 0},
+      {"only the measurement reference of DEFINEMEAS", "",
+       "REFLAT=-30:55:51.84\nREFLONG=+136:34:38.99\nREFELEV=110\n",
+       -(30.0 + 55.0 / 60.0 + 51.84 / 3600.0), 136.0 + 34.0 / 60.0 + 38.99 / 3600.0, 110, 0, 0, 0},
+      {"the head's position first, its REFLAT the remote site's", "LAT=1\nLONG=2\nREFLAT=3\nREFLONG=4\n",
+       "REFLAT=-30\nREFLONG=136\n", 1, 2, 0, 3, 4, 0},
+      {"an unreadable position", "LAT=somewhere\nLONG=2\n", "", 0, 2, 0, 0, 0, 2},
+      {"no position at all", "", "", 0, 0, 0, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEdiFile edi;
+    ASSERT_EQ(Read(edi, ">HEAD\n" + c.head + ">=DEFINEMEAS\nMAXMEAS=5\n" + c.definitions +
+                            ">EMEAS ID=1 CHTYPE=EX AZM=0 50\n" + kOneFrequency + ">END\n"),
+              "");
+    EXPECT_NEAR(edi.m_lat, c.lat, 1e-12);
+    EXPECT_NEAR(edi.m_lon, c.lon, 1e-12);
+    EXPECT_EQ(edi.m_elev, c.elev);
+    EXPECT_EQ(edi.m_refLat, c.refLat);
+    EXPECT_EQ(edi.m_refLon, c.refLon);
+    EXPECT_EQ(edi.m_warnings.size(), c.warnings);
+  }
 }
 
 TEST(EdiReader, ValueBlocksNeedTheirWholeCount) {

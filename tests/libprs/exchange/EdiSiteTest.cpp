@@ -1,11 +1,14 @@
 // A site into its EDI record and back, and the export of a site list.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <complex>
 #include <filesystem>
 #include <sstream>
 
 #include "TestSupport.h"
 #include "libprs/exchange/EdiSite.h"
+#include "tools/tsgen/EarthModel.h"
 
 namespace {
 
@@ -49,22 +52,139 @@ CMtStn RoundTrip(const CMtStn& site) {
   return back;
 }
 
+using cd = std::complex<double>;
+
+// The stack of two windows H = (1, 0) and H = (0, 1) of the generator's
+// model at f: E = Z H, Hz = Tx Hx + Ty Hy, the remote pair a copy of H;
+// S(i, j) = sum of X_i conj(X_j), packed as the stacks hold it.
+CCrossPow ModelStack(const tsgen::MtModel& model, double f) {
+  const tsgen::MtResponse r = model.Response(f);
+  std::array<std::array<cd, 7>, 2> windows;
+  for (int w = 0; w < 2; ++w) {
+    const cd hx = w == 0 ? 1.0 : 0.0;
+    const cd hy = w == 1 ? 1.0 : 0.0;
+    windows[w] = {r.zxx * hx + r.zxy * hy, r.zyx * hx + r.zyy * hy, hx, hy, r.tx * hx + r.ty * hy, hx, hy};
+  }
+  CCrossPow stack(7, 4.0);
+  for (int i = 0; i < 7; ++i) {
+    for (int j = i; j < 7; ++j) {
+      cd s = 0.0;
+      for (const auto& x : windows) s += x[i] * std::conj(x[j]);
+      if (i == j) {
+        stack.Matrix[i][i] = s.real();
+      } else {
+        stack.Matrix[j][i] = s.real();
+        stack.Matrix[i][j] = s.imag();
+      }
+    }
+  }
+  return stack;
+}
+
+TEST(EdiSite, WritesSpectraFromWhichZComesBackByTheWritersConvention) {
+  tsgen::MtModel model;
+  model.rho = {30.0, 300.0, 10.0};
+  model.thickness = {400.0, 2000.0};
+  model.rhoYx = {200.0, 5.0};
+  model.thicknessYx = {800.0};
+  CMtStn site;
+  site.m_siteName = "G";
+  site.m_hzCoil = "Z";
+  site.m_rmtLat = 1.0;
+  site.m_rmtLon = 2.0;
+  site.m_rmtHxCoil = "R";
+  const double freqs[] = {1000.0, 31.25, 0.5};
+  for (double f : freqs) site.m_freqs.emplace_back(true, true, true, true, ModelStack(model, f), f, 0.0, 1.0);
+  CEdiFile edi;
+  ASSERT_TRUE(ToEdiFile(site, edi, "/x/G.EDI"));
+  std::ostringstream out;
+  edi.Write(out);
+
+  // Z by hand from the written numbers: S(p, q) = v(p, q) + i v(q, p) below
+  // the diagonal (p > q), and [Zxx Zxy; Zyx Zyy] = S(E, H) S(H, H)^-1.
+  std::istringstream text(out.str());
+  std::size_t k = 0;
+  for (std::string line; std::getline(text, line);) {
+    if (line.rfind(">SPECTRA", 0) != 0) continue;
+    ASSERT_NE(line.find("// 49"), std::string::npos);
+    double v[7][7];
+    for (auto& row : v) {
+      for (double& value : row) ASSERT_TRUE(text >> value);
+    }
+    const auto S = [&](int p, int q) {
+      if (p == q) return cd(v[p][p], 0.0);
+      return p > q ? cd(v[p][q], v[q][p]) : std::conj(cd(v[q][p], v[p][q]));
+    };
+    const cd det = S(2, 2) * S(3, 3) - S(2, 3) * S(3, 2);
+    const auto row = [&](int e) {
+      const cd a = S(e, 2);
+      const cd b = S(e, 3);
+      return std::pair{(a * S(3, 3) - b * S(3, 2)) / det, (b * S(2, 2) - a * S(2, 3)) / det};
+    };
+    ASSERT_LT(k, std::size(freqs));
+    const tsgen::MtResponse want = model.Response(freqs[k]);
+    const auto [zxx, zxy] = row(0);
+    const auto [zyx, zyy] = row(1);
+    SCOPED_TRACE(freqs[k]);
+    EXPECT_LT(std::abs(zxy - want.zxy), 1e-6 * std::abs(want.zxy));
+    EXPECT_LT(std::abs(zyx - want.zyx), 1e-6 * std::abs(want.zyx));
+    EXPECT_LT(std::abs(zxx) + std::abs(zyy), 1e-6 * std::abs(want.zxy));
+    ++k;
+  }
+  EXPECT_EQ(k, std::size(freqs));
+  // Our own reader takes the same numbers to the same tensor.
+  CEdiFile back;
+  std::istringstream again(out.str());
+  ASSERT_EQ(back.Read(again, 50.0), "");
+  ASSERT_EQ(back.m_spectra.size(), std::size(freqs));
+  for (std::size_t i = 0; i < std::size(freqs); ++i) {
+    const CImpTensor z = back.m_spectra[i].CalcImpedance(false, 0);
+    const tsgen::MtResponse want = model.Response(freqs[i]);
+    EXPECT_LT(std::abs(z.Zxy - want.zxy), 1e-6 * std::abs(want.zxy));
+    EXPECT_LT(std::abs(z.Zyx - want.zyx), 1e-6 * std::abs(want.zyx));
+  }
+}
+
+TEST(EdiSite, ImpedanceRecordsHoldNoStack) {
+  const CMtStn back = RoundTrip(TensorSite("A", true));
+  ASSERT_EQ(back.m_freqs.size(), 3u);
+  for (const CMtFreq& f : back.m_freqs) {
+    EXPECT_FALSE(f.HasStack());
+    EXPECT_EQ(f.m_crossPow.Size(), 0);
+    EXPECT_TRUE(f.m_bTipper);
+    EXPECT_EQ(f.m_bandwidth, 0.0);
+  }
+  double rho = 0.0;
+  EXPECT_TRUE(back.m_freqs[0].GetRhoXy(rho, nullptr, 1, 1.0));
+  EXPECT_NEAR(rho, 0.2 * 5.0 / 100.0, 1e-12);  // |1 - 2i|^2 = 5 at 100 Hz
+}
+
 TEST(EdiSite, ChoosesTheChannelCountFromRemoteAndHz) {
   struct Case {
     double rmtLat, rmtLon;
+    const char* rmtHx;
+    double rmtEx;
     const char* hz;
     int32_t maxMeas;
     bool hzLine;
   };
   const Case cases[] = {
-      {0.0, 5.0, "Z1", 5, true},
-      {0.0, 5.0, "", 4, false},
-      {-3.0, 5.0, "", 7, true},  // remote without Hz: HZ line without a sensor
+      {0.0, 5.0, "R1", 0.0, "Z1", 5, true},
+      {0.0, 5.0, "R1", 0.0, "", 4, false},
+      {-3.0, 5.0, "R1", 0.0, "", 7, true},  // remote without Hz: HZ line without a sensor
+      {-3.0, 5.0, "", 80.0, "Z1", 7, true},  // remote electric channels
+      // A remote position without remote channels writes no invented channels.
+      {-3.0, 5.0, "", 0.0, "Z1", 5, true},
+      {-3.0, 5.0, "", 0.0, "", 4, false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.rmtHx) + "/" + std::to_string(c.rmtEx) + "/" + c.hz);
     CMtStn site = TensorSite("A", true);
     site.m_rmtLat = c.rmtLat;
     site.m_rmtLon = c.rmtLon;
+    site.m_rmtHxCoil = c.rmtHx;
+    site.m_rmtExDipole = c.rmtEx;
+    site.m_rmtEyDipole = c.rmtEx;
     site.m_hzCoil = c.hz;
     CEdiFile edi;
     ASSERT_TRUE(ToEdiFile(site, edi, "/x/A.EDI"));
@@ -72,7 +192,8 @@ TEST(EdiSite, ChoosesTheChannelCountFromRemoteAndHz) {
     std::ostringstream text;
     edi.Write(text);
     EXPECT_EQ(text.str().find(std::string("CHTYPE=HZ             ") + c.hz + "\r\n") != std::string::npos, c.hzLine);
-    EXPECT_EQ(text.str().find("REFLAT=") != std::string::npos, c.maxMeas == 7);
+    EXPECT_EQ(text.str().find("ID=6") != std::string::npos, c.maxMeas == 7);
+    EXPECT_EQ(text.str().find("REFLAT=") != std::string::npos, c.rmtLat != 0.0 && c.rmtLon != 0.0);
   }
 }
 

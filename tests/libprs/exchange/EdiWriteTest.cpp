@@ -2,6 +2,7 @@
 // depends on the record, local acquisition times and the file it writes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numeric>
 #include <sstream>
 
@@ -10,6 +11,7 @@
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/common/TimeHelpers.h"
 #include "libprs/exchange/EdiFile.h"
+#include "libprs/exchange/EdiRead.h"
 
 namespace {
 
@@ -47,8 +49,8 @@ TEST(EdiWriter, WritesPositionsAsSignDegreesMinutesSeconds) {
   };
   const Case cases[] = {
       {false, -33.865, 151.2093, 0.0, "    LAT=-33:51:54.00\n    LONG=151:12:33.48\n    ELEV=0\n"},
-      // The sign follows the value; the seconds are not carried into the minutes.
-      {false, -0.5, 12.999999, -0.4, "    LAT=-0:30:0.00\n    LONG=12:59:60.00\n    ELEV=-0\n"},
+      // The sign follows the value; rounded seconds carry into minutes and degrees.
+      {false, -0.5, 12.999999, -0.4, "    LAT=-0:30:0.00\n    LONG=13:00:0.00\n    ELEV=-0\n"},
       {true, 45.5, -120.25, 1234.5, "    REFLAT=45:30:0.00\n    REFLONG=-120:15:0.00\n    REFELEV=1234\n"},
   };
   std::vector<std::string> pieces;
@@ -56,6 +58,28 @@ TEST(EdiWriter, WritesPositionsAsSignDegreesMinutesSeconds) {
     MakeEdiLocationLines(pieces, c.reference, c.lat, c.lon, c.elev);
     EXPECT_EQ(pieces.size(), 3u);
     EXPECT_EQ(Joined(pieces), c.text);
+  }
+}
+
+TEST(EdiWriter, RoundsDegreesMinutesAndSecondsAsAWhole) {
+  const std::pair<double, const char*> cases[] = {
+      {45.6, "45:36:0.00"},           {-45.6, "-45:36:0.00"},
+      {0.0, "0:00:0.00"},             {-0.0000001, "0:00:0.00"},  // rounds to 0: no sign
+      {12.999999, "13:00:0.00"},      {12.9999, "12:59:59.64"},
+      {59.99999999, "60:00:0.00"},    {179.9999999, "180:00:0.00"},
+      {10.0166666, "10:01:0.00"},     {-0.008333333, "-0:00:30.00"},
+      {-33.865, "-33:51:54.00"},      {151.2093, "151:12:33.48"},
+      {0.0000013889, "0:00:0.01"},    {std::nan(""), "0:00:0.00"},
+  };
+  std::vector<std::string> pieces;
+  for (const auto& [value, text] : cases) {
+    MakeEdiLocationLines(pieces, false, value, 0.0, 0.0);
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[0], std::string("    LAT=") + text + "\n") << value;
+    // What the reader makes of it is the value to the hundredth of a second.
+    if (std::isfinite(value)) {
+      EXPECT_NEAR(ParseDms(std::string(text)), value, 0.005 / 3600.0) << value;
+    }
   }
 }
 

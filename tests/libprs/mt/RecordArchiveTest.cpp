@@ -204,6 +204,26 @@ TEST(RecordArchive, GoldenBytes) {
   EXPECT_THROW(Store(otherNoise), CArchiveException);
 }
 
+TEST(RecordArchive, KeepsTheStacksBehindARecordWithoutOne) {
+  // A tensor-only record first (an imported frequency holds an empty stack),
+  // then a record with cross powers: the stored matrix size is the largest.
+  CMtStn site;
+  CMtFreq tensorOnly(true, true, true, true, CCrossPow(0, 0.0), 20.0, 0.0, 0.0);
+  tensorOnly.m_tensor.Zxy = {1.0, 2.0};
+  CCrossPow stack(7, 3.0);
+  stack.Matrix[6][5] = 0.25;
+  stack.Matrix[5][6] = -0.5;
+  site.m_freqs = {tensorOnly, CMtFreq(true, true, true, true, stack, 10.0, 0.0, 1.0)};
+  CMtStn loaded;
+  Load(loaded, Store(site));
+  ASSERT_EQ(loaded.m_freqs.size(), 2u);
+  EXPECT_EQ(loaded.m_freqs[0].m_tensor.Zxy, std::complex<double>(1.0, 2.0));
+  EXPECT_FALSE(loaded.m_freqs[0].HasStack());
+  EXPECT_EQ(loaded.m_freqs[1].m_crossPow.Weight, 3.0);
+  EXPECT_EQ(loaded.m_freqs[1].m_crossPow.Matrix[6][5], 0.25);
+  EXPECT_EQ(loaded.m_freqs[1].m_crossPow.Matrix[5][6], -0.5);
+}
+
 TEST(RecordArchive, RoundTripFillsAFreshRecord) {
   const std::string bytes = RichSiteGolden();
   CMtStn loaded = RichSite();
