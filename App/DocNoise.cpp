@@ -76,8 +76,9 @@ void CZr7ProDoc::OnShortNoiseProcess() {
   ProcessNoiseTests<CMtStn>(
       *this, CMtPrcesDlg::kShortNoise, "Short Circuit Noise Processing", false,
       [](CMtStn& test, const TsDataset& files, const CMtPrcesDlg& dialog) {
-        return test.ProcessTs(files, dialog.m_calFolder, kShortCircuitChoice, true, false, false, false,
-                              dialog.m_minFreq);
+        return test.ProcessTs(files, dialog.m_calFolder, kShortCircuitChoice, 
+                              {.hasHz = true, .useInputNet = false, .stackOn = false,
+                               .minFreq = dialog.m_minFreq});
       },
       m_shortList, m_curShort, 12);
 }

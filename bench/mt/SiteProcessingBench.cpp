@@ -106,7 +106,7 @@ void BM_ProcessSiteHour(benchmark::State& state) {
     CMtStn stn;
     std::mt19937 rng(1);
     const std::string error =
-        stn.ProcessTs({site.item()}, site.calFolder(), 3, true, true, true, false, 0.0, &rng);
+        stn.ProcessTs({site.item()}, site.calFolder(), 3, {.hasHz = true, .rng = &rng});
     if (!error.empty()) state.SkipWithError(error.c_str());
     benchmark::DoNotOptimize(stn.m_freqs.data());
     peak = std::max(peak, PeakMemoryMb());
