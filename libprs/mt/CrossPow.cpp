@@ -23,13 +23,8 @@ HermitianMatrix Unpack(const CCrossPow& cp) {
 
 void Pack(const HermitianMatrix& s, CCrossPow& cp) {
   const int n = std::min(cp.Size(), static_cast<int>(s.size()));
-  for (int i = 0; i < n; ++i) {
-    cp.Matrix[i][i] = s[i][i].real();
-    for (int j = i + 1; j < n; ++j) {
-      cp.Matrix[j][i] = s[i][j].real();
-      cp.Matrix[i][j] = s[i][j].imag();
-    }
-  }
+  for (int i = 0; i < n; ++i)
+    for (int j = i; j < n; ++j) cp.SetElement(i, j, s[i][j]);
 }
 
 }  // namespace detail
@@ -64,6 +59,19 @@ cplx CCrossPow::GetElement(int i, int j) const {
   const int lo = std::min(i, j);
   const double sign = i < j ? 1.0 : -1.0;
   return {Matrix[hi][lo], sign * Matrix[lo][hi]};
+}
+
+void CCrossPow::SetElement(int i, int j, cplx value) {
+  const int n = Size();
+  if (i < 0 || j < 0 || i >= n || j >= n) return;
+  if (i == j) {
+    Matrix[i][i] = value.real();
+  } else if (i < j) {
+    Matrix[j][i] = value.real();
+    Matrix[i][j] = value.imag();
+  } else {
+    SetElement(j, i, std::conj(value));
+  }
 }
 
 void CCrossPow::Add(const CCrossPow& other) {

@@ -86,6 +86,10 @@ class CCrossPow {
   // S(i, j) by the packing rule; S(j, i) = conj S(i, j). An index at or beyond
   // the matrix size reads as 0 (a stack read from a file may be smaller).
   std::complex<double> GetElement(int i, int j) const;
+  // Stores S(i, j) by the packing rule: the real part of a diagonal entry;
+  // for i > j the conjugate goes in as S(j, i). The only place where the
+  // rule is written; an index at or beyond the size is ignored.
+  void SetElement(int i, int j, std::complex<double> value);
 
   // Weighted merge of a member into this stack: the matrix stays the
   // weighted mean and the weights add. Nothing happens when this stack is

@@ -278,6 +278,7 @@ struct GroupRun {
   std::map<int32_t, SpecKernels> kernels;  // by level-0 length
   std::vector<std::unique_ptr<CalibTable>> tables;
   std::vector<Worker> workers;
+  std::vector<size_t> prepared;  // by frequency record: segments whose memory is present
 };
 
 // Where the targets' cross powers go, and room for them.
@@ -308,7 +309,9 @@ void PlanGroup(std::vector<CMtFreq>& freqs, MtFileGroup& group, const CSpecPlan&
     const size_t perRecord =
         g.groupSize > 0 ? (static_cast<size_t>(k.Windows(t)) + g.groupSize - 1) / g.groupSize : 1;
     auto& segments = freqs[static_cast<size_t>(g.recordOf[t])].m_segments;
-    segments.reserve(segments.size() + perRecord * static_cast<size_t>(std::max(group.local.m_nrec, 0)));
+    segments.reserve(segments.size() +
+                     perRecord * static_cast<size_t>(std::max(group.local.m_nrec, 0)));
+    mt_detail::AdviseLargePages(segments.data(), segments.capacity() * sizeof(CCrossPow));
   }
 }
 
@@ -317,6 +320,24 @@ void FlushJobs(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run) {
   const GroupPlan& g = run.plan;
   ParallelFor(run.filled, run.workers,
               [&g, &run](size_t i, Worker& w) { TransformRecord(g, run.jobs[i], w); });
+  // The segment lists' memory made present ahead of the writes, a few
+  // hundred kilobytes at a time rather than a page fault every few segments.
+  run.prepared.resize(freqs.size(), 0);
+  for (size_t t = 0; t < g.recordOf.size(); ++t) {
+    if (g.recordOf[t] < 0) continue;
+    auto& segments = freqs[static_cast<size_t>(g.recordOf[t])].m_segments;
+    size_t& prepared = run.prepared[static_cast<size_t>(g.recordOf[t])];
+    size_t coming = 0;
+    for (size_t i = 0; i < run.filled; ++i)
+      if (t < run.jobs[i].segments.size()) coming += run.jobs[i].segments[t].size();
+    const size_t need = segments.size() + coming;
+    if (need <= prepared || need > segments.capacity()) continue;
+    prepared = std::max(prepared, segments.size());
+    const size_t upTo = std::min(segments.capacity(),
+                                 std::max(need, prepared + (size_t{512} << 10) / sizeof(CCrossPow)));
+    mt_detail::PrepareToWrite(segments.data() + prepared, (upTo - prepared) * sizeof(CCrossPow));
+    prepared = upTo;
+  }
   // Merged in record order, as one thread would.
   for (size_t i = 0; i < run.filled; ++i) {
     const RecordJob& job = run.jobs[i];
@@ -324,10 +345,9 @@ void FlushJobs(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run) {
       if (g.recordOf[t] >= 0) {
         CMtFreq& f = freqs[static_cast<size_t>(g.recordOf[t])];
         for (const SegmentSums& s : job.segments[t]) {
-          CCrossPow segment;
+          CCrossPow& segment = f.m_segments.emplace_back();
           mt_detail::ToCrossPow(s, g.windowWeight, segment);
           f.m_crossPow.Add(segment);
-          f.m_segments.push_back(std::move(segment));
         }
       }
       if (g.setOf[t] >= 0) {
@@ -359,7 +379,8 @@ std::string ReadGroup(CMtStn& stn, MtFileGroup& group, int32_t refCode, bool has
 
   const int planIndex = stn.FindSpecPlan(local.m_sampleRate);
   const CZr7FileHead* firstRemote = remotes.empty() ? nullptr : remotes.front().desc;
-  if (std::string e = stn.ApplyCalibration(planIndex, group, refCode, options.useInputNet, firstRemote);
+  if (std::string e =
+          stn.ApplyCalibration(planIndex, group, refCode, options.useInputNet, firstRemote);
       !e.empty())
     return e;
   CSpecPlan& plan = stn.m_plans[static_cast<size_t>(planIndex)];
@@ -375,7 +396,9 @@ std::string ReadGroup(CMtStn& stn, MtFileGroup& group, int32_t refCode, bool has
   PlanGroup(stn.m_freqs, group, plan, options.keepSegments, run);
   run.plan.layout = &layout;
   run.workers.resize(std::max(1u, options.threads));
-  run.jobs.resize(options.threads > 1 ? 8 * static_cast<size_t>(options.threads) : 1);
+  // Records are read in batches, then transformed (on the threads) and
+  // merged in order.
+  run.jobs.resize(8 * static_cast<size_t>(std::max(2u, options.threads)));
 
   for (int32_t index = 0; index < localFile.m_head.nrec; ++index) {
     if (localFile.ReadRecord(index) != 0) {

@@ -6,7 +6,11 @@
 // results do not depend on how the work is split over threads.
 #include "libprs/mt/SpecKernels.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "libprs/mt/CrossPow.h"
@@ -59,14 +63,16 @@ ZR7_INLINE void BundleBody(const SpecBundle& b, const double* xs, double c, cons
   for (int w = 0; w < b.windows; ++w) {
     const double* x = xs + static_cast<size_t>(w) * static_cast<size_t>(b.step);
     V4 acc[2 * NT];
-    for (V4& a : acc) a = V4{0.0, 0.0, 0.0, 0.0};
+#pragma GCC unroll 8
+    for (int q = 0; q < 2 * NT; ++q) acc[q] = V4{0.0, 0.0, 0.0, 0.0};
     V4 s1 = {0.0, 0.0, 0.0, 0.0}, st = s1, s2 = s1, t = {0.0, 1.0, 2.0, 3.0};
-    for (int i = 0; i < blocks; ++i) {
+    // The last block holds 1 to 4 of the window's samples: masked.
+    auto block = [&](int i, const V4& keep) __attribute__((always_inline)) {
       V4 v;
       Load(v, x + 4 * i);
-      v -= cv;
-      if (i == blocks - 1) v *= mask;
+      v = (v - cv) * keep;
       const double* k = kernel + static_cast<size_t>(i) * 8 * NT;
+#pragma GCC unroll 8
       for (int q = 0; q < 2 * NT; ++q) {
         V4 kq;
         Load(kq, k + 4 * q);
@@ -76,7 +82,10 @@ ZR7_INLINE void BundleBody(const SpecBundle& b, const double* xs, double c, cons
       st += t * v;
       s2 += v * v;
       t += four;
-    }
+    };
+    const V4 all = {1.0, 1.0, 1.0, 1.0};
+    for (int i = 0; i < blocks - 1; ++i) block(i, all);
+    block(blocks - 1, mask);
     const double sx = Sum(s1), stx = Sum(st), sxx = Sum(s2);
     const double cross = stx - sx * b.meanT;
     const double spread = (sxx - sx * sx * b.invM) * b.stt;
@@ -85,6 +94,7 @@ ZR7_INLINE void BundleBody(const SpecBundle& b, const double* xs, double c, cons
     const bool trend = spread > 0.0 && cross * cross > limit * spread;
     const double mean = sx * b.invM;
     const double slope = cross * b.invStt;
+#pragma GCC unroll 4
     for (int q = 0; q < NT; ++q) {
       cplx value(Sum(acc[2 * q]), Sum(acc[2 * q + 1]));
       value -= mean * sumK[q];
@@ -106,9 +116,12 @@ ZR7_INLINE void BundleAny(const SpecBundle& b, const double* xs, double c, const
 }
 
 // Output i = sum_t h[t] x[2i + m - 1 - t], four outputs at once from the
-// even and odd samples split apart; the sum runs over t in order.
+// even and odd samples split apart; the sum runs over t in order. M > 0 is
+// the tap count when known here (the plan's 11), 0 for any other.
+template <size_t M>
 ZR7_INLINE size_t DecimateBody(const double* h, size_t m, double* x, size_t n, double* ev,
                                double* od) {
+  if constexpr (M > 0) m = M;
   if (m == 0) {
     std::fill(x, x + kPad, 0.0);
     return 0;
@@ -121,6 +134,7 @@ ZR7_INLINE size_t DecimateBody(const double* h, size_t m, double* x, size_t n, d
   if (n % 2) ev[n / 2] = x[n - 1];
   for (size_t i = 0; i < count; i += 4) {
     V4 acc = {0.0, 0.0, 0.0, 0.0};
+#pragma GCC unroll 16
     for (size_t t = 0; t < m; ++t) {
       const size_t d = m - 1 - t;  // 2i + d
       const double* src = (d % 2 == 0) ? ev + i + d / 2 : od + i + (d - 1) / 2;
@@ -133,6 +147,11 @@ ZR7_INLINE size_t DecimateBody(const double* h, size_t m, double* x, size_t n, d
   }
   std::fill(x + count, x + count + kPad, 0.0);
   return count;
+}
+
+ZR7_INLINE size_t DecimateAny(const double* h, size_t m, double* x, size_t n, double* ev,
+                              double* od) {
+  return m == 11 ? DecimateBody<11>(h, m, x, n, ev, od) : DecimateBody<0>(h, m, x, n, ev, od);
 }
 
 ZR7_INLINE void CrossBody(const double* const* re, const double* const* im, int nch, size_t first,
@@ -183,10 +202,10 @@ void BundleBase(const SpecBundle& b, const double* xs, double c, const cplx* cal
 }
 __attribute__((target("avx2,fma"))) size_t DecimateWide(const double* h, size_t m, double* x,
                                                         size_t n, double* ev, double* od) {
-  return DecimateBody(h, m, x, n, ev, od);
+  return DecimateAny(h, m, x, n, ev, od);
 }
 size_t DecimateBase(const double* h, size_t m, double* x, size_t n, double* ev, double* od) {
-  return DecimateBody(h, m, x, n, ev, od);
+  return DecimateAny(h, m, x, n, ev, od);
 }
 __attribute__((target("avx2,fma"))) void CrossWide(const double* const* re, const double* const* im,
                                                    int nch, size_t first, size_t count,
@@ -359,10 +378,37 @@ void SegmentCrossPowers(const double* const* re, const double* const* im, int nc
 }
 
 void ToCrossPow(const SegmentSums& s, double windowWeight, CCrossPow& out) {
-  out.Init(kSlots);
+  if (out.Size() != kSlots) out.Init(kSlots);
   out.Weight = static_cast<double>(s.count) * windowWeight;
   for (size_t i = 0; i < static_cast<size_t>(kSlots); ++i)
     std::copy_n(s.m.begin() + static_cast<ptrdiff_t>(i * kSlots), kSlots, out.Matrix[i].begin());
+}
+
+void AdviseLargePages(void* data, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t kLarge = uintptr_t{2} << 20;
+  const auto begin = (reinterpret_cast<uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kLarge - 1);
+  // Advice only: a system without large pages refuses it and nothing changes.
+  if (data && end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
+void PrepareToWrite(void* data, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<uintptr_t>(data) & ~(page - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(data) + bytes + page - 1) & ~(page - 1);
+  // Advice only: an older system refuses it and the pages come one by one.
+  if (data && end > begin)
+    (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
 }
 
 size_t DecimateInPlace(const std::vector<double>& h, double* x, size_t n, SpecWork& work) {

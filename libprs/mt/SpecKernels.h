@@ -97,6 +97,16 @@ void SegmentCrossPowers(const double* const* re, const double* const* im, int nc
 // A segment as a 7-channel stack of weight count * windowWeight.
 void ToCrossPow(const SegmentSums& s, double windowWeight, CCrossPow& out);
 
+// Asks the system to back a large block with large pages where it can
+// (fewer page faults while it fills); nothing else changes.
+void AdviseLargePages(void* data, size_t bytes);
+
+// Makes the pages of a block of this process's own heap memory that is
+// about to be written present in one step instead of one fault per page
+// (a block's first and last pages may hold other data: their contents are
+// kept).
+void PrepareToWrite(void* data, size_t bytes);
+
 // Low-pass with filter h (m taps) and halving, on a series of n values held
 // in double but rounded to single precision: output i = sum over t of h(t)
 // x(2i + m - 1 - t), rounded to single precision, (n - m + 1) / 2 values
