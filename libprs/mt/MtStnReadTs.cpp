@@ -10,8 +10,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "libprs/common/Zr7TsFile.h"
@@ -252,33 +255,74 @@ void TransformRecord(const GroupPlan& g, RecordJob& job, Worker& w) {
   }
 }
 
-// Runs fn(i, worker) for i in [0, count) on up to `threads` threads (the
-// calling one included); each worker is used by one thread at a time.
-template <typename Fn>
-void ParallelFor(size_t count, std::vector<Worker>& workers, Fn fn) {
-  const size_t threads = std::min(workers.size(), count);
-  if (threads <= 1) {
-    for (size_t i = 0; i < count; ++i) fn(i, workers.front());
-    return;
+// Transforms a batch of records on the worker threads while the reading
+// thread reads the next batch; the reading thread then helps with what is
+// left. Each worker's buffers are used by one thread at a time; which
+// thread transforms a record does not change its result.
+class BatchRunner {
+ public:
+  BatchRunner() = default;
+  BatchRunner(const BatchRunner&) = delete;
+  BatchRunner& operator=(const BatchRunner&) = delete;
+  ~BatchRunner() { Join(); }
+
+  // Starts jobs[0 .. count) on workers[1 ..] (one thread each).
+  void Start(const GroupPlan& g, std::vector<RecordJob>& jobs, size_t count,
+             std::vector<Worker>& workers) {
+    m_g = &g;
+    m_jobs = &jobs;
+    m_count = count;
+    m_next = 0;
+    m_failure = nullptr;
+    for (size_t t = 1; t < workers.size() && t < count; ++t)
+      m_pool.emplace_back([this, &w = workers[t]] { Work(w); });
   }
-  std::atomic<size_t> next{0};
-  auto run = [&](Worker& w) {
-    for (size_t i; (i = next.fetch_add(1)) < count;) fn(i, w);
-  };
-  std::vector<std::jthread> pool;
-  for (size_t t = 1; t < threads; ++t) pool.emplace_back(run, std::ref(workers[t]));
-  run(workers.front());
-}
+  // Transforms what is left on this thread, waits for the others and
+  // rethrows a worker's exception.
+  void Finish(Worker& own) {
+    Work(own);
+    Join();
+    if (m_failure) std::rethrow_exception(m_failure);
+  }
+
+ private:
+  void Work(Worker& w) {
+    try {
+      for (size_t i; (i = m_next.fetch_add(1)) < m_count;) TransformRecord(*m_g, (*m_jobs)[i], w);
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      if (!m_failure) m_failure = std::current_exception();
+      m_next = m_count;
+    }
+  }
+  void Join() {
+    for (std::thread& t : m_pool) t.join();
+    m_pool.clear();
+  }
+
+  const GroupPlan* m_g = nullptr;
+  std::vector<RecordJob>* m_jobs = nullptr;
+  size_t m_count = 0;
+  std::atomic<size_t> m_next{0};
+  std::mutex m_mutex;
+  std::exception_ptr m_failure;
+  std::vector<std::thread> m_pool;
+};
 
 // The work of one group, kept across the batches of its records.
 struct GroupRun {
   GroupPlan plan;
-  std::vector<RecordJob> jobs;
-  size_t filled = 0;
+  // Two batches: one read while the other is transformed.
+  std::array<std::vector<RecordJob>, 2> jobs;
+  int current = 0;      // the batch being read
+  size_t filled = 0;    // its records so far
+  int inFlight = -1;    // the batch being transformed, -1: none
+  size_t flightCount = 0;
   std::map<int32_t, SpecKernels> kernels;  // by level-0 length
   std::vector<std::unique_ptr<CalibTable>> tables;
   std::vector<Worker> workers;
   std::vector<size_t> prepared;  // by frequency record: segments whose memory is present
+  BatchRunner runner;  // last: joined before the batches go
 };
 
 // Where the targets' cross powers go, and room for them.
@@ -315,11 +359,11 @@ void PlanGroup(std::vector<CMtFreq>& freqs, MtFileGroup& group, const CSpecPlan&
   }
 }
 
-// Transforms the records read so far and merges their cross powers.
-void FlushJobs(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run) {
+// Merges the cross powers of a transformed batch in record order, as one
+// thread would.
+void MergeJobs(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run,
+               const std::vector<RecordJob>& jobs, size_t count) {
   const GroupPlan& g = run.plan;
-  ParallelFor(run.filled, run.workers,
-              [&g, &run](size_t i, Worker& w) { TransformRecord(g, run.jobs[i], w); });
   // The segment lists' memory made present ahead of the writes, a few
   // hundred kilobytes at a time rather than a page fault every few segments.
   run.prepared.resize(freqs.size(), 0);
@@ -328,8 +372,8 @@ void FlushJobs(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run) {
     auto& segments = freqs[static_cast<size_t>(g.recordOf[t])].m_segments;
     size_t& prepared = run.prepared[static_cast<size_t>(g.recordOf[t])];
     size_t coming = 0;
-    for (size_t i = 0; i < run.filled; ++i)
-      if (t < run.jobs[i].segments.size()) coming += run.jobs[i].segments[t].size();
+    for (size_t i = 0; i < count; ++i)
+      if (t < jobs[i].segments.size()) coming += jobs[i].segments[t].size();
     const size_t need = segments.size() + coming;
     if (need <= prepared || need > segments.capacity()) continue;
     prepared = std::max(prepared, segments.size());
@@ -339,8 +383,8 @@ void FlushJobs(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run) {
     prepared = upTo;
   }
   // Merged in record order, as one thread would.
-  for (size_t i = 0; i < run.filled; ++i) {
-    const RecordJob& job = run.jobs[i];
+  for (size_t i = 0; i < count; ++i) {
+    const RecordJob& job = jobs[i];
     for (size_t t = 0; t < job.segments.size(); ++t) {
       if (g.recordOf[t] >= 0) {
         CMtFreq& f = freqs[static_cast<size_t>(g.recordOf[t])];
@@ -360,7 +404,33 @@ void FlushJobs(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run) {
       }
     }
   }
+}
+
+// Finishes the batch being transformed and merges it.
+void FinishFlight(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run) {
+  if (run.inFlight < 0) return;
+  run.runner.Finish(run.workers.front());
+  const auto& jobs = run.jobs[static_cast<size_t>(run.inFlight)];
+  run.inFlight = -1;
+  MergeJobs(freqs, group, run, jobs, run.flightCount);
+}
+
+// Hands the batch read so far to the workers (after merging the one before)
+// and starts reading into the other.
+void SubmitJobs(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run) {
+  FinishFlight(freqs, group, run);
+  if (run.filled == 0) return;
+  run.runner.Start(run.plan, run.jobs[static_cast<size_t>(run.current)], run.filled, run.workers);
+  run.inFlight = run.current;
+  run.flightCount = run.filled;
+  run.current ^= 1;
   run.filled = 0;
+}
+
+// Transforms and merges everything read.
+void FlushJobs(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run) {
+  SubmitJobs(freqs, group, run);
+  FinishFlight(freqs, group, run);
 }
 
 // Reads the records of one group and accumulates their cross powers.
@@ -398,7 +468,7 @@ std::string ReadGroup(CMtStn& stn, MtFileGroup& group, int32_t refCode, bool has
   run.workers.resize(std::max(1u, options.threads));
   // Records are read in batches, then transformed (on the threads) and
   // merged in order.
-  run.jobs.resize(8 * static_cast<size_t>(std::max(2u, options.threads)));
+  for (auto& batch : run.jobs) batch.resize(4 * static_cast<size_t>(std::max(2u, options.threads)));
 
   for (int32_t index = 0; index < localFile.m_head.nrec; ++index) {
     if (localFile.ReadRecord(index) != 0) {
@@ -406,7 +476,7 @@ std::string ReadGroup(CMtStn& stn, MtFileGroup& group, int32_t refCode, bool has
       return localFile.m_lastError;
     }
     if (!localFile.m_recInfo.enabled) continue;
-    RecordJob& job = run.jobs[run.filled];
+    RecordJob& job = run.jobs[static_cast<size_t>(run.current)][run.filled];
     CopyChannels(localFile, layout.localChannels, job.local);
     if (hasRemote) {
       const int r =
@@ -447,7 +517,7 @@ std::string ReadGroup(CMtStn& stn, MtFileGroup& group, int32_t refCode, bool has
     }
     job.kernels = &it->second;
     job.calib = table;
-    if (++run.filled == run.jobs.size()) FlushJobs(stn.m_freqs, group, run);
+    if (++run.filled == run.jobs[0].size()) SubmitJobs(stn.m_freqs, group, run);
   }
   FlushJobs(stn.m_freqs, group, run);
   return "";
