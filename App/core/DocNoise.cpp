@@ -75,8 +75,9 @@ void CZr7ProDoc::OnShortNoiseProcess() {
   ProcessNoiseTests<CMtStn>(
       *this, CMtPrcesDlg::kShortNoise, "Short Circuit Noise Processing", false,
       [](CMtStn& test, const TsDataset& files, const CMtPrcesDlg& dialog) {
-        return test.ProcessTs(files, dialog.m_calFolder, RefChoice::ShortTest, true, false, false, false,
-                              dialog.m_minFreq);
+        return test.ProcessTs(files, dialog.m_calFolder, RefChoice::ShortTest,
+                              {.hasHz = true, .useInputNet = false, .stackOn = false,
+                               .minFreq = dialog.m_minFreq});
       },
       m_shortList, m_curShort, DisplayMode::ShortNoise);
 }

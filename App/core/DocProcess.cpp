@@ -98,9 +98,13 @@ void CZr7ProDoc::MtProcess(bool reprocessing, const std::vector<std::string>& fi
   if (!groups.empty()) {
     WaitCursor wait(m_ui);
     std::vector<CJobPool::Job> jobs;
+    // The pool runs min(sites, cores) sites at once; each takes its share of
+    // the cores, so the threads never outnumber them.
+    const unsigned inner = InnerThreadsPerSite(groups.size());
     for (size_t i = 0; i < groups.size(); ++i) {
-      jobs.push_back([&results, &groups, &calFolder, i, refChoice = RefChoice{dialog.m_refType}, minFreq = m_minProcFreq] {
-        return MtProcessStnThread(results[i], groups[i], calFolder, refChoice, GroupHasHz(groups[i]), minFreq, false);
+      jobs.push_back([&results, &groups, &calFolder, i, inner, refChoice = RefChoice{dialog.m_refType}, minFreq = m_minProcFreq] {
+        return MtProcessStnThread(results[i], groups[i], calFolder, refChoice, GroupHasHz(groups[i]), minFreq, false,
+                                  inner);
       });
     }
     CJobPool pool(std::move(jobs));

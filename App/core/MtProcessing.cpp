@@ -9,8 +9,9 @@
 #include "libprs/mt/MtStn.h"
 
 std::string MtProcessStnThread(CMtStn& site, const std::vector<TsDatasetItem>& group, const std::string& calFolder,
-                               RefChoice refChoice, bool hasHz, double minFreq, bool keepSegments) {
-  return site.ProcessTs(group, calFolder, refChoice, hasHz, true, true, keepSegments, minFreq);
+                               RefChoice refChoice, bool hasHz, double minFreq, bool keepSegments, unsigned threads) {
+  return site.ProcessTs(group, calFolder, refChoice,
+                        {.hasHz = hasHz, .keepSegments = keepSegments, .minFreq = minFreq, .threads = threads});
 }
 
 bool GroupHasHz(const std::vector<TsDatasetItem>& group) {

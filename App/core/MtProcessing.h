@@ -17,11 +17,13 @@ class CMtStn;
 
 // The job of one site: CMtStn::ProcessTs on site with the file group, the
 // calibration folder, the dialog's reference choice and hasHz, the electrode
-// input network and robust stacking on, keepSegments and minFreq. Returns the
+// input network and robust stacking on, keepSegments and minFreq, on
+// `threads` threads (InnerThreadsPerSite of the pool's sites). Returns the
 // error text ("" on success). Touches nothing but site; run it as a CJobPool
 // job, which turns an exception into its error text.
 std::string MtProcessStnThread(CMtStn& site, const std::vector<TsDatasetItem>& group, const std::string& calFolder,
-                               RefChoice refChoice, bool hasHz, double minFreq, bool keepSegments);
+                               RefChoice refChoice, bool hasHz, double minFreq, bool keepSegments,
+                               unsigned threads = 1);
 
 // True when every item of the group has a local file of five channels with
 // an Hz coil: the tipper is processed.

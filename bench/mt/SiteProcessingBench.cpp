@@ -1,18 +1,22 @@
 // Processing one MT site end to end: one hour of 6000 Hz recording (3600
 // records of one second, five channels) with a remote-reference site of the
 // same hour, remote H reference (the local five channels and the remote Hx,
-// Hy: seven channels in the cross powers),
-// through CMtStn::ProcessTs on the calling thread with robust stacking.
+// Hy: seven channels in the cross powers), through CMtStn::ProcessTs with
+// robust stacking, on one thread and on all hardware threads.
 //
 // The two TS files (about 430 MB each) are written once by the test-data
 // generator into a temporary folder, removed at exit. Reported: the hours of
 // recording processed per second of wall time ("site_hours_per_s"; one site
-// hour in at most 10 s means at least 0.1) and the peak resident memory of
-// the processing alone ("peak_MB", at most 300), measured from a peak reset
-// after the files were written.
+// hour in at most 10 s means at least 0.1), the peak resident memory of
+// the processing alone ("peak_MiB" against "peak_MiB_target"), measured from
+// a peak reset after the files were written, and on all threads the
+// speed-up over one thread ("speedup" against "speedup_target"). The time
+// against the arithmetic's floor is measured by the separate reference
+// tool beside the project, in the same run.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -98,24 +102,43 @@ double PeakMemoryMb() {
   return 0.0;
 }
 
+// Wall seconds of the one-thread run, for the speed-up of the others.
+double g_oneThreadSeconds = 0.0;
+
+// Argument: threads for the site (ProcessTsOptions::threads); 0 for the
+// machine's hardware threads.
 void BM_ProcessSiteHour(benchmark::State& state) {
   static const BenchSite site;
-  double peak = 0.0;
+  const unsigned threads = state.range(0) > 0 ? static_cast<unsigned>(state.range(0))
+                                              : InnerThreadsPerSite(1);
+  double peak = 0.0, seconds = 0.0;
   for (auto _ : state) {
     ResetPeakMemory();
     CMtStn stn;
     std::mt19937 rng(1);
-    const std::string error =
-        stn.ProcessTs({site.item()}, site.calFolder(), RefChoice{3}, true, true, true, false, 0.0, &rng);
+    const auto begin = std::chrono::steady_clock::now();
+    const std::string error = stn.ProcessTs({site.item()}, site.calFolder(), RefChoice{3},
+                                            {.hasHz = true, .threads = threads, .rng = &rng});
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     if (!error.empty()) state.SkipWithError(error.c_str());
     benchmark::DoNotOptimize(stn.m_freqs.data());
     peak = std::max(peak, PeakMemoryMb());
   }
+  seconds /= static_cast<double>(state.iterations());
+  state.counters["threads"] = threads;
   state.counters["site_hours_per_s"] =
       benchmark::Counter(kRecords / 3600.0, benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["peak_MB"] = peak;
+  state.counters["peak_MiB"] = peak;
+  state.counters["peak_MiB_target"] = 75.0;  // at most, per site-hour of kept segments
+  if (threads == 1) {
+    g_oneThreadSeconds = seconds;
+  } else if (g_oneThreadSeconds > 0.0) {
+    state.counters["speedup"] = g_oneThreadSeconds / seconds;
+    // At least a quarter of the one-thread time on 8 cores.
+    state.counters["speedup_target"] = threads >= 8 ? 4.0 : 0.5 * threads;
+  }
 }
-BENCHMARK(BM_ProcessSiteHour)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ProcessSiteHour)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

@@ -36,13 +36,7 @@ CCrossPow SiteStack(cd zxy, cd zyx, double noise) {
     for (int j = i; j < 7; ++j) {
       cd sum;
       for (const auto& x : segs) sum += x[i] * std::conj(x[j]);
-      sum /= 3.0;
-      if (i == j) {
-        s.Matrix[i][i] = sum.real();
-      } else {
-        s.Matrix[j][i] = sum.real();
-        s.Matrix[i][j] = sum.imag();
-      }
+      s.SetElement(i, j, sum / 3.0);
     }
   }
   s.Weight = 3.0;

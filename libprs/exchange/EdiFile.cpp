@@ -117,7 +117,7 @@ bool FlagAt(const std::vector<bool>& flags, std::size_t i) { return i >= flags.s
 // Entry (r, c) of the packed matrix; 0 outside it.
 double MatrixAt(const CCrossPow& stack, int r, int c) {
   if (r < 0 || static_cast<std::size_t>(r) >= stack.Matrix.size()) return 0.0;
-  const std::vector<double>& row = stack.Matrix[static_cast<std::size_t>(r)];
+  const auto& row = stack.Matrix[static_cast<std::size_t>(r)];
   return (c >= 0 && static_cast<std::size_t>(c) < row.size()) ? row[static_cast<std::size_t>(c)] : 0.0;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "libprs/mt/CrossPowDetail.h"
+#include "libprs/mt/SpecKernels.h"
 
 using cplx = std::complex<double>;
 
@@ -22,25 +23,26 @@ HermitianMatrix Unpack(const CCrossPow& cp) {
 
 void Pack(const HermitianMatrix& s, CCrossPow& cp) {
   const int n = std::min(cp.Size(), static_cast<int>(s.size()));
-  for (int i = 0; i < n; ++i) {
-    cp.Matrix[i][i] = s[i][i].real();
-    for (int j = i + 1; j < n; ++j) {
-      cp.Matrix[j][i] = s[i][j].real();
-      cp.Matrix[i][j] = s[i][j].imag();
-    }
-  }
+  for (int i = 0; i < n; ++i)
+    for (int j = i; j < n; ++j) cp.SetElement(i, j, s[i][j]);
 }
 
 }  // namespace detail
 
+bool CrossPowMatrix::operator==(const CrossPowMatrix& other) const {
+  if (m_n != other.m_n) return false;
+  for (size_t i = 0; i < size(); ++i)
+    if (!std::equal(m_rows[i].begin(), m_rows[i].begin() + m_n, other.m_rows[i].begin()))
+      return false;
+  return true;
+}
+
 CCrossPow::CCrossPow() : CCrossPow(kChannels, 0.0) {}
 
-CCrossPow::CCrossPow(int n, double weight)
-    : Matrix(std::max(n, 0), std::vector<double>(std::max(n, 0), 0.0)), Weight(weight) {}
+CCrossPow::CCrossPow(int n, double weight) : Matrix(n), Weight(weight) {}
 
 void CCrossPow::Init(int n) {
-  n = std::max(n, 0);
-  Matrix.assign(n, std::vector<double>(n, 0.0));
+  Matrix = CrossPowMatrix(n);
   Weight = 0.0;
 }
 
@@ -57,6 +59,19 @@ cplx CCrossPow::GetElement(int i, int j) const {
   const int lo = std::min(i, j);
   const double sign = i < j ? 1.0 : -1.0;
   return {Matrix[hi][lo], sign * Matrix[lo][hi]};
+}
+
+void CCrossPow::SetElement(int i, int j, cplx value) {
+  const int n = Size();
+  if (i < 0 || j < 0 || i >= n || j >= n) return;
+  if (i == j) {
+    Matrix[i][i] = value.real();
+  } else if (i < j) {
+    Matrix[j][i] = value.real();
+    Matrix[i][j] = value.imag();
+  } else {
+    SetElement(j, i, std::conj(value));
+  }
 }
 
 void CCrossPow::Add(const CCrossPow& other) {
@@ -142,43 +157,35 @@ CCrossPow SumCrossPowList(const std::vector<CCrossPow>& list, const std::vector<
 bool CalcSegCrossPow(CCrossPow& total, std::vector<CCrossPow>& segments,
                      const std::vector<std::vector<cplx>>& spectra, int groupSize, int divisor) {
   if (spectra.size() < 2) return false;
-  constexpr int n = CCrossPow::kChannels;
-  const size_t nch = std::min<size_t>(spectra.size(), n);
+  const size_t nch = std::min<size_t>(spectra.size(), CCrossPow::kChannels);
   size_t nw = spectra[0].size();
   for (size_t c = 1; c < nch; ++c) nw = std::min(nw, spectra[c].size());
   const double weight = divisor >= 2 ? 1.0 / divisor : 1.0;
 
-  // The windows of one segment are summed in a flat packed matrix; every
-  // window has the same weight, so the segment is their plain mean, and the
-  // total takes each segment by weight (the same weighted mean as taking the
-  // windows one by one).
-  std::array<double, n * n> sum{};
-  size_t count = 0;
-  auto close = [&] {
-    CCrossPow segment(n, static_cast<double>(count) * weight);
-    if (count > 0)
-      for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-          segment.Matrix[i][j] = sum[i * n + j] / static_cast<double>(count);
+  // Every window of a segment has the same weight, so the segment is their
+  // plain mean, and the total takes each segment by weight (the same
+  // weighted mean as taking the windows one by one).
+  std::vector<double> parts(2 * nch * nw);
+  const double* re[CCrossPow::kChannels];
+  const double* im[CCrossPow::kChannels];
+  for (size_t c = 0; c < nch; ++c) {
+    double* r = parts.data() + 2 * c * nw;
+    for (size_t t = 0; t < nw; ++t) {
+      r[t] = spectra[c][t].real();
+      r[nw + t] = spectra[c][t].imag();
+    }
+    re[c] = r;
+    im[c] = r + nw;
+  }
+  std::vector<mt_detail::SegmentSums> sums;
+  mt_detail::SegmentCrossPowers(re, im, static_cast<int>(nch), nw,
+                                static_cast<size_t>(std::max(groupSize, 0)), sums);
+  for (const mt_detail::SegmentSums& s : sums) {
+    CCrossPow segment;
+    mt_detail::ToCrossPow(s, weight, segment);
     total.Add(segment);
     segments.push_back(std::move(segment));
-    sum.fill(0.0);
-    count = 0;
-  };
-  for (size_t t = 0; t < nw; ++t) {
-    for (size_t i = 0; i < nch; ++i) {
-      const cplx xi = spectra[i][t];
-      sum[i * n + i] += std::norm(xi);
-      for (size_t j = i + 1; j < nch; ++j) {
-        const cplx p = xi * std::conj(spectra[j][t]);
-        sum[i * n + j] += p.imag();
-        sum[j * n + i] += p.real();
-      }
-    }
-    ++count;
-    if (groupSize > 0 && (count == static_cast<size_t>(groupSize) || t + 1 == nw)) close();
   }
-  if (groupSize <= 0) close();
   return true;
 }
 

@@ -20,6 +20,7 @@
 // workers call them on their own site's stacks without locks.
 #pragma once
 
+#include <array>
 #include <complex>
 #include <cstdint>
 #include <string>
@@ -36,16 +37,48 @@ struct TipperResult {
   double VarTy = 0.0;
 };
 
+// The packed matrix of a stack: n x n (n at most 7) in fixed storage, so a
+// stack is one block of memory (segments are kept by the hundred thousand).
+// Rows are indexed like nested vectors; a row always holds 7 values, of
+// which the first n belong to the matrix.
+class CrossPowMatrix {
+ public:
+  static constexpr int kMax = 7;
+  using Row = std::array<double, kMax>;
+  using value_type = Row;
+  using iterator = Row*;
+  using const_iterator = const Row*;
+
+  CrossPowMatrix() = default;
+  // n x n zeros; n is clamped to 0 .. kMax.
+  explicit CrossPowMatrix(int n) : m_n(n < 0 ? 0 : n > kMax ? kMax : n) {}
+
+  size_t size() const { return static_cast<size_t>(m_n); }
+  bool empty() const { return m_n == 0; }
+  Row& operator[](size_t i) { return m_rows[i]; }
+  const Row& operator[](size_t i) const { return m_rows[i]; }
+  iterator begin() { return m_rows.data(); }
+  iterator end() { return m_rows.data() + m_n; }
+  const_iterator begin() const { return m_rows.data(); }
+  const_iterator end() const { return m_rows.data() + m_n; }
+  // Same size and the same n x n values.
+  bool operator==(const CrossPowMatrix& other) const;
+
+ private:
+  std::array<Row, kMax> m_rows{};
+  int32_t m_n = 0;
+};
+
 class CCrossPow {
  public:
   // Number of channels of every stack the program builds.
   static constexpr int kChannels = 7;
 
   CCrossPow();                        // 7 x 7 zeros, weight 0
-  CCrossPow(int n, double weight);    // n x n zeros with the given weight
+  CCrossPow(int n, double weight);    // n x n zeros (n at most 7) with the given weight
 
   // ----- Stack basics ---------------------------------------------------------
-  void Init(int n);                   // n x n zeros, weight 0
+  void Init(int n);                   // n x n zeros (n at most 7), weight 0
   void Zero();                        // zeros and weight 0, size kept
   int Size() const { return static_cast<int>(Matrix.size()); }
   bool IsRejected() const { return Weight < 0.0; }
@@ -53,6 +86,10 @@ class CCrossPow {
   // S(i, j) by the packing rule; S(j, i) = conj S(i, j). An index at or beyond
   // the matrix size reads as 0 (a stack read from a file may be smaller).
   std::complex<double> GetElement(int i, int j) const;
+  // Stores S(i, j) by the packing rule: the real part of a diagonal entry;
+  // for i > j the conjugate goes in as S(j, i). The only place where the
+  // rule is written; an index at or beyond the size is ignored.
+  void SetElement(int i, int j, std::complex<double> value);
 
   // Weighted merge of a member into this stack: the matrix stays the
   // weighted mean and the weights add. Nothing happens when this stack is
@@ -186,7 +223,7 @@ class CCrossPow {
   // returned.
   double GetTipperStrike(double& strike, double& error, ImpRefType refType, double angle) const;
 
-  std::vector<std::vector<double>> Matrix;
+  CrossPowMatrix Matrix;
   double Weight = 0.0;
 };
 

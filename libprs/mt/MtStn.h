@@ -36,6 +36,27 @@ struct MtFileGroup : TsDatasetItem {
   std::vector<CFreqSegments> segments;
 };
 
+// How ProcessTs treats a site's files.
+struct ProcessTsOptions {
+  bool hasHz = false;         // process the Hz channel (tipper)
+  bool useInputNet = true;    // calibrate E with the electrode input network
+  bool stackOn = true;        // stack the segments robustly
+  bool keepSegments = false;  // fill the groups' segment sets (stack editing)
+  double minFreq = 0.0;       // lowest target of 75 Hz data
+  // Threads for the records of this site; 0 or 1: the calling thread only.
+  // A pool of several sites gives each its share of the cores
+  // (InnerThreadsPerSite).
+  unsigned threads = 1;
+  // The random source of the robust stacking, for reproducible runs;
+  // without it the system's.
+  std::mt19937* rng = nullptr;
+};
+
+// Threads each of `sites` sites processed at once may use so that all of
+// them together use no more than `cores` (0: the machine's hardware
+// threads): at least one.
+unsigned InnerThreadsPerSite(size_t sites, unsigned cores = 0);
+
 class CMtStn : public CMtStnBase {
  public:
   // Slots of the six static-shift values.
@@ -80,15 +101,11 @@ class CMtStn : public CMtStnBase {
   // their descriptors (PrepareDataset), reads every enabled record of every
   // local file with the remote record of the same time, accumulates the
   // calibrated window spectra into cross-power stacks and segments per target
-  // frequency (ReadTsSpectra) and, with stackOn, stacks the segments
+  // frequency (ReadTsSpectra) and, with options.stackOn, stacks the segments
   // robustly (RobustStack(0.2, 0.9, 0.8, 20.0)).
   //
   // refChoice: 0 local H, 1 local E, 2 single station, 3 remote H, 4 remote
-  // E, 5 remote E and H, 6 short-circuit noise test. hasHz: process the Hz
-  // channel (tipper). useInputNet: calibrate E with the electrode input
-  // network. keepSegments: fill the groups' segment sets (stack editing).
-  // minFreq: lowest target of 75 Hz data. rng: the random source of the
-  // robust stacking, for reproducible runs; without it the system's.
+  // E, 5 remote E and H, 6 short-circuit noise test.
   //
   // Returns "" on success, else the first error: "Dataset is empty!",
   // "Failed to Open File " + path, a calibration error (ApplyCalibration),
@@ -96,11 +113,12 @@ class CMtStn : public CMtStnBase {
   // record of the same time are skipped. Never throws.
   //
   // Touches only this record, its copy of the groups and its own TS file
-  // objects: sites may be processed on any threads at the same time.
+  // objects: sites may be processed on any threads at the same time. With
+  // options.threads above 1 the records' spectra and cross powers are spread
+  // over that many threads; the results are the same bit for bit.
   std::string ProcessTs(const std::vector<TsDatasetItem>& groups,
-                        const std::string& calibrationFolder, RefChoice refChoice, bool hasHz,
-                        bool useInputNet, bool stackOn, bool keepSegments, double minFreq,
-                        std::mt19937* rng = nullptr);
+                        const std::string& calibrationFolder, RefChoice refChoice,
+                        const ProcessTsOptions& options);
   // Fills the record from the descriptors of its file groups: identity,
   // gains, position, dipoles, coils and azimuth of the first local file,
   // remote fields by choice, file names, time span, one fresh spectral plan
@@ -109,9 +127,10 @@ class CMtStn : public CMtStnBase {
   // "Dataset is empty!" without groups.
   std::string PrepareDataset(bool hasHz, RefChoice& refChoice, bool keepSegments, double minFreq);
   // Reads the records of every group and accumulates their cross powers
-  // (see ProcessTs); refCode is the reference choice as PrepareDataset left
-  // it. The record's position becomes the mean of the groups' positions.
-  std::string ReadTsSpectra(RefChoice refCode, bool useInputNet, bool keepSegments);
+  // (see ProcessTs; options.useInputNet, keepSegments and threads are used);
+  // refCode is the reference choice as PrepareDataset left it. The record's
+  // position becomes the mean of the groups' positions.
+  std::string ReadTsSpectra(RefChoice refCode, const ProcessTsOptions& options);
   // Replaces each frequency record's stack by the robust stack of its
   // segments (RobustStackCrossPow with the impedance reference type) and
   // empties the segment list.

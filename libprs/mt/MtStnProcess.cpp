@@ -7,6 +7,7 @@
 #include <exception>
 #include <numbers>
 #include <set>
+#include <thread>
 
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/common/TsGrouping.h"
@@ -45,20 +46,27 @@ bool CircularMean(const std::vector<double>& degrees, double& mean) {
 
 }  // namespace
 
+unsigned InnerThreadsPerSite(size_t sites, unsigned cores) {
+  if (cores == 0) cores = std::max(1u, std::thread::hardware_concurrency());
+  if (sites == 0) return cores;
+  return std::max(1u, cores / static_cast<unsigned>(std::min<size_t>(sites, cores)));
+}
+
 std::string CMtStn::ProcessTs(const std::vector<TsDatasetItem>& groups,
-                              const std::string& calibrationFolder, RefChoice refChoice, bool hasHz,
-                              bool useInputNet, bool stackOn, bool keepSegments, double minFreq,
-                              std::mt19937* rng) {
+                              const std::string& calibrationFolder, RefChoice refChoice,
+                              const ProcessTsOptions& options) {
   try {
     m_calFolder = calibrationFolder;
     std::vector<TsDatasetItem> sorted = groups;
     SortTsDatasetItems(sorted);
     m_fileGroups.clear();
     for (TsDatasetItem& item : sorted) m_fileGroups.emplace_back(std::move(item));
-    if (std::string e = PrepareDataset(hasHz, refChoice, keepSegments, minFreq); !e.empty())
+    if (std::string e =
+            PrepareDataset(options.hasHz, refChoice, options.keepSegments, options.minFreq);
+        !e.empty())
       return e;
-    if (std::string e = ReadTsSpectra(refChoice, useInputNet, keepSegments); !e.empty()) return e;
-    if (stackOn) RobustStack(0.2, 0.9, 0.8, 20.0, rng);
+    if (std::string e = ReadTsSpectra(refChoice, options); !e.empty()) return e;
+    if (options.stackOn) RobustStack(0.2, 0.9, 0.8, 20.0, options.rng);
     return "";
   } catch (const std::exception& e) {
     return std::string("Processing failed: ") + e.what();

@@ -9,11 +9,21 @@
 #include "libprs/mt/MtStn.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <exception>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "libprs/common/Zr7TsFile.h"
+#include "libprs/mt/SpecKernels.h"
 
 using cplx = std::complex<double>;
+using mt_detail::SegmentSums;
+using mt_detail::SpecKernels;
+using mt_detail::kSlots;
 
 namespace {
 
@@ -36,6 +46,7 @@ struct RemoteFile {
   // The plan's calibration vectors for this file (level by level, entry by
   // entry); empty until first made.
   std::vector<std::vector<cplx>> calib;
+  int table = -1;  // its calibration table (see CalibTable), -1 until made
 
   CZr7TsFile* Open() {
     if (failed) return nullptr;
@@ -86,6 +97,76 @@ int FindRemoteRecord(std::vector<RemoteFile>& remotes, int64_t t) {
   return -1;
 }
 
+std::vector<std::vector<cplx>> TakeCalibration(const CSpecPlan& plan) {
+  std::vector<std::vector<cplx>> calib;
+  for (const CSpecLevel& level : plan.m_levels)
+    for (const CSpecFreq& e : level.m_freqs) calib.push_back(e.m_calib);
+  return calib;
+}
+
+void PutCalibration(CSpecPlan& plan, const std::vector<std::vector<cplx>>& calib) {
+  size_t i = 0;
+  for (CSpecLevel& level : plan.m_levels)
+    for (CSpecFreq& e : level.m_freqs)
+      if (i < calib.size()) e.m_calib = calib[i++];
+}
+
+// The calibration factors of one calibration state of the plan, by channel
+// slot and flat target (1 where the plan has none).
+using CalibTable = std::array<std::vector<cplx>, kSlots>;
+
+CalibTable MakeCalibTable(const CSpecPlan& plan) {
+  CalibTable table;
+  for (const CSpecLevel& level : plan.m_levels)
+    for (const CSpecFreq& e : level.m_freqs)
+      for (size_t slot = 0; slot < table.size(); ++slot)
+        table[slot].push_back(slot < e.m_calib.size() ? e.m_calib[slot] : cplx(1.0));
+  return table;
+}
+
+// Which file channels a reference choice reads and where each cross-power
+// slot's spectra come from: the local or remote channel list's index, or
+// nowhere (zeros).
+struct ChannelLayout {
+  int nset = 0;  // slots of the cross powers
+  std::vector<int32_t> localChannels, remoteChannels, remoteSlots;
+  struct Source {
+    bool remote = false;
+    int index = -1;
+  };
+  std::vector<Source> sources;  // by slot
+};
+
+ChannelLayout MakeLayout(RefChoice refCode, bool hasRemote, bool hz, int32_t firstChannels) {
+  ChannelLayout l;
+  // Channel set, the local file channels read (file channel = slot) and the
+  // remote ones with their slots.
+  l.nset = hasRemote ? 7 : refCode == RefChoice::ShortTest ? 5 : hz ? 5 : 4;
+  if (refCode == RefChoice::ShortTest && (firstChannels == 2 || firstChannels == 4)) l.nset = firstChannels;
+  if (refCode == RefChoice::RemoteEH)
+    l.localChannels = {0, 1};
+  else if (hasRemote)
+    l.localChannels = hz ? std::vector<int32_t>{0, 1, 2, 3, 4} : std::vector<int32_t>{0, 1, 2, 3};
+  else
+    for (int c = 0; c < l.nset; ++c) l.localChannels.push_back(c);
+  if (refCode == RefChoice::RemoteH) {
+    l.remoteChannels = {2, 3};
+    l.remoteSlots = {5, 6};
+  } else if (refCode == RefChoice::RemoteE) {
+    l.remoteChannels = {0, 1};
+    l.remoteSlots = {5, 6};
+  } else if (refCode == RefChoice::RemoteEH) {
+    l.remoteChannels = {0, 1, 2, 3};
+    l.remoteSlots = {5, 6, 2, 3};
+  }
+  l.sources.resize(static_cast<size_t>(l.nset));
+  for (size_t i = 0; i < l.localChannels.size(); ++i)
+    l.sources[static_cast<size_t>(l.localChannels[i])] = {false, static_cast<int>(i)};
+  for (size_t i = 0; i < l.remoteSlots.size(); ++i)
+    l.sources[static_cast<size_t>(l.remoteSlots[i])] = {true, static_cast<int>(i)};
+  return l;
+}
+
 // Channel data of the file's current record for the given file channels
 // (0 Ex .. 4 Hz); channels the file lacks are zeros.
 void CopyChannels(const CZr7TsFile& f, const std::vector<int32_t>& channels,
@@ -101,169 +182,364 @@ void CopyChannels(const CZr7TsFile& f, const std::vector<int32_t>& channels,
   }
 }
 
-std::vector<std::vector<cplx>> TakeCalibration(const CSpecPlan& plan) {
-  std::vector<std::vector<cplx>> calib;
-  for (const CSpecLevel& level : plan.m_levels)
-    for (const CSpecFreq& e : level.m_freqs) calib.push_back(e.m_calib);
-  return calib;
-}
-
-void PutCalibration(CSpecPlan& plan, const std::vector<std::vector<cplx>>& calib) {
-  size_t i = 0;
-  for (CSpecLevel& level : plan.m_levels)
-    for (CSpecFreq& e : level.m_freqs)
-      if (i < calib.size()) e.m_calib = calib[i++];
-}
-
-// Where a cross-power channel comes from: the local or remote store's channel
-// index, or nowhere (zeros).
-struct SlotSource {
-  bool remote = false;
-  int index = -1;
+// What the records of one file group share: the channel layout, where each
+// flat target's segments go (frequency record, segment set; -1: nowhere) and
+// the segment sizes.
+struct GroupPlan {
+  const ChannelLayout* layout = nullptr;
+  std::vector<int> recordOf, setOf;  // by flat target
+  int groupSize = 0;                 // windows per segment of a frequency record
+  int32_t rate = 0;
+  double windowWeight = 1.0;
 };
+
+// One record: its channels, read in order by the reading thread, then its
+// segment cross powers per flat target, made by any thread.
+struct RecordJob {
+  std::vector<std::vector<float>> local, remote;
+  const CalibTable* calib = nullptr;
+  const SpecKernels* kernels = nullptr;
+  std::vector<std::vector<SegmentSums>> segments, setSegments;
+};
+
+// Windows per segment of a group's segment set (CalcGroupSegCrossPow).
+size_t SetSegmentSize(int32_t rate, size_t windows) {
+  if ((rate == 6000 || rate == 192000) && windows >= 3) return windows / 2;
+  if (rate == 75 && windows >= 31) return windows / 30;
+  return 1;
+}
+
+// One thread's buffers.
+struct Worker {
+  mt_detail::SpecWork work;
+  std::vector<double> spectra;  // kSlots channels of SpecKernels::ChannelSize
+};
+
+// The spectra of a record's channels and its segment cross powers.
+void TransformRecord(const GroupPlan& g, RecordJob& job, Worker& w) {
+  const SpecKernels& k = *job.kernels;
+  const size_t size = k.ChannelSize();
+  const ChannelLayout& l = *g.layout;
+  w.spectra.resize(size * static_cast<size_t>(l.nset));
+  for (size_t slot = 0; slot < static_cast<size_t>(l.nset); ++slot) {
+    const ChannelLayout::Source& src = l.sources[slot];
+    double* out = w.spectra.data() + slot * size;
+    if (src.index < 0) {
+      std::fill(out, out + size, 0.0);
+      continue;
+    }
+    const auto& ch = (src.remote ? job.remote : job.local)[static_cast<size_t>(src.index)];
+    k.Transform(ch.data(), (*job.calib)[slot].data(), w.work, out);
+  }
+  job.segments.resize(k.Targets());
+  job.setSegments.resize(k.Targets());
+  for (size_t t = 0; t < k.Targets(); ++t) {
+    job.segments[t].clear();
+    job.setSegments[t].clear();
+    const auto windows = static_cast<size_t>(k.Windows(t));
+    if (windows == 0 || (g.recordOf[t] < 0 && g.setOf[t] < 0)) continue;
+    const double* re[kSlots];
+    const double* im[kSlots];
+    for (size_t slot = 0; slot < static_cast<size_t>(l.nset); ++slot) {
+      re[slot] = w.spectra.data() + slot * size + k.Offset(t);
+      im[slot] = re[slot] + windows;
+    }
+    if (g.recordOf[t] >= 0)
+      mt_detail::SegmentCrossPowers(re, im, l.nset, windows, static_cast<size_t>(g.groupSize),
+                                    job.segments[t]);
+    if (g.setOf[t] >= 0)
+      mt_detail::SegmentCrossPowers(re, im, l.nset, windows, SetSegmentSize(g.rate, windows),
+                                    job.setSegments[t]);
+  }
+}
+
+// Transforms a batch of records on the worker threads while the reading
+// thread reads the next batch; the reading thread then helps with what is
+// left. Each worker's buffers are used by one thread at a time; which
+// thread transforms a record does not change its result.
+class BatchRunner {
+ public:
+  BatchRunner() = default;
+  BatchRunner(const BatchRunner&) = delete;
+  BatchRunner& operator=(const BatchRunner&) = delete;
+  ~BatchRunner() { Join(); }
+
+  // Starts jobs[0 .. count) on workers[1 ..] (one thread each).
+  void Start(const GroupPlan& g, std::vector<RecordJob>& jobs, size_t count,
+             std::vector<Worker>& workers) {
+    m_g = &g;
+    m_jobs = &jobs;
+    m_count = count;
+    m_next = 0;
+    m_failure = nullptr;
+    for (size_t t = 1; t < workers.size() && t < count; ++t)
+      m_pool.emplace_back([this, &w = workers[t]] { Work(w); });
+  }
+  // Transforms what is left on this thread, waits for the others and
+  // rethrows a worker's exception.
+  void Finish(Worker& own) {
+    Work(own);
+    Join();
+    if (m_failure) std::rethrow_exception(m_failure);
+  }
+
+ private:
+  void Work(Worker& w) {
+    try {
+      for (size_t i; (i = m_next.fetch_add(1)) < m_count;) TransformRecord(*m_g, (*m_jobs)[i], w);
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      if (!m_failure) m_failure = std::current_exception();
+      m_next = m_count;
+    }
+  }
+  void Join() {
+    for (std::thread& t : m_pool) t.join();
+    m_pool.clear();
+  }
+
+  const GroupPlan* m_g = nullptr;
+  std::vector<RecordJob>* m_jobs = nullptr;
+  size_t m_count = 0;
+  std::atomic<size_t> m_next{0};
+  std::mutex m_mutex;
+  std::exception_ptr m_failure;
+  std::vector<std::thread> m_pool;
+};
+
+// The work of one group, kept across the batches of its records.
+struct GroupRun {
+  GroupPlan plan;
+  // Two batches: one read while the other is transformed.
+  std::array<std::vector<RecordJob>, 2> jobs;
+  int current = 0;      // the batch being read
+  size_t filled = 0;    // its records so far
+  int inFlight = -1;    // the batch being transformed, -1: none
+  size_t flightCount = 0;
+  std::map<int32_t, SpecKernels> kernels;  // by level-0 length
+  std::vector<std::unique_ptr<CalibTable>> tables;
+  std::vector<Worker> workers;
+  std::vector<size_t> prepared;  // by frequency record: segments whose memory is present
+  BatchRunner runner;  // last: joined before the batches go
+};
+
+// Where the targets' cross powers go, and room for them.
+void PlanGroup(std::vector<CMtFreq>& freqs, MtFileGroup& group, const CSpecPlan& plan,
+               bool keepSegments, GroupRun& run) {
+  GroupPlan& g = run.plan;
+  // The frequency record and the group's segment set of every target.
+  for (const CSpecLevel& level : plan.m_levels)
+    for (const CSpecFreq& e : level.m_freqs) {
+      int rec = -1, set = -1;
+      for (size_t i = 0; i < freqs.size() && rec < 0; ++i)
+        if (freqs[i].m_freq == e.m_freq) rec = static_cast<int>(i);
+      for (size_t i = 0; keepSegments && i < group.segments.size() && set < 0; ++i)
+        if (group.segments[i].m_freq == e.m_freq) set = static_cast<int>(i);
+      g.recordOf.push_back(rec);
+      g.setOf.push_back(set);
+    }
+  g.rate = group.local.m_sampleRate;
+  g.groupSize = SegmentWindows(g.rate);
+  g.windowWeight = plan.m_stepsPerWindow >= 2 ? 1.0 / plan.m_stepsPerWindow : 1.0;
+
+  // Room for the segments of every record at once: the lists never grow
+  // by copying while the records come in.
+  SpecKernels k;
+  k.Build(plan, group.local.m_nsamp);
+  for (size_t t = 0; t < k.Targets() && t < g.recordOf.size(); ++t) {
+    if (g.recordOf[t] < 0 || k.Windows(t) == 0) continue;
+    const size_t perRecord =
+        g.groupSize > 0 ? (static_cast<size_t>(k.Windows(t)) + g.groupSize - 1) / g.groupSize : 1;
+    auto& segments = freqs[static_cast<size_t>(g.recordOf[t])].m_segments;
+    segments.reserve(segments.size() +
+                     perRecord * static_cast<size_t>(std::max(group.local.m_nrec, 0)));
+    mt_detail::AdviseLargePages(segments.data(), segments.capacity() * sizeof(CCrossPow));
+  }
+}
+
+// Merges the cross powers of a transformed batch in record order, as one
+// thread would.
+void MergeJobs(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run,
+               const std::vector<RecordJob>& jobs, size_t count) {
+  const GroupPlan& g = run.plan;
+  // The segment lists' memory made present ahead of the writes, a few
+  // hundred kilobytes at a time rather than a page fault every few segments.
+  run.prepared.resize(freqs.size(), 0);
+  for (size_t t = 0; t < g.recordOf.size(); ++t) {
+    if (g.recordOf[t] < 0) continue;
+    auto& segments = freqs[static_cast<size_t>(g.recordOf[t])].m_segments;
+    size_t& prepared = run.prepared[static_cast<size_t>(g.recordOf[t])];
+    size_t coming = 0;
+    for (size_t i = 0; i < count; ++i)
+      if (t < jobs[i].segments.size()) coming += jobs[i].segments[t].size();
+    const size_t need = segments.size() + coming;
+    if (need <= prepared || need > segments.capacity()) continue;
+    prepared = std::max(prepared, segments.size());
+    const size_t upTo = std::min(segments.capacity(),
+                                 std::max(need, prepared + (size_t{512} << 10) / sizeof(CCrossPow)));
+    mt_detail::PrepareToWrite(segments.data() + prepared, (upTo - prepared) * sizeof(CCrossPow));
+    prepared = upTo;
+  }
+  // Merged in record order, as one thread would.
+  for (size_t i = 0; i < count; ++i) {
+    const RecordJob& job = jobs[i];
+    for (size_t t = 0; t < job.segments.size(); ++t) {
+      if (g.recordOf[t] >= 0) {
+        CMtFreq& f = freqs[static_cast<size_t>(g.recordOf[t])];
+        for (const SegmentSums& s : job.segments[t]) {
+          CCrossPow& segment = f.m_segments.emplace_back();
+          mt_detail::ToCrossPow(s, g.windowWeight, segment);
+          f.m_crossPow.Add(segment);
+        }
+      }
+      if (g.setOf[t] >= 0) {
+        CFreqSegments& set = group.segments[static_cast<size_t>(g.setOf[t])];
+        for (const SegmentSums& s : job.setSegments[t]) {
+          CCrossPow segment;
+          mt_detail::ToCrossPow(s, g.windowWeight, segment);
+          set.m_segments.push_back(std::move(segment));
+        }
+      }
+    }
+  }
+}
+
+// Finishes the batch being transformed and merges it.
+void FinishFlight(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run) {
+  if (run.inFlight < 0) return;
+  run.runner.Finish(run.workers.front());
+  const auto& jobs = run.jobs[static_cast<size_t>(run.inFlight)];
+  run.inFlight = -1;
+  MergeJobs(freqs, group, run, jobs, run.flightCount);
+}
+
+// Hands the batch read so far to the workers (after merging the one before)
+// and starts reading into the other.
+void SubmitJobs(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run) {
+  FinishFlight(freqs, group, run);
+  if (run.filled == 0) return;
+  run.runner.Start(run.plan, run.jobs[static_cast<size_t>(run.current)], run.filled, run.workers);
+  run.inFlight = run.current;
+  run.flightCount = run.filled;
+  run.current ^= 1;
+  run.filled = 0;
+}
+
+// Transforms and merges everything read.
+void FlushJobs(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run) {
+  SubmitJobs(freqs, group, run);
+  FinishFlight(freqs, group, run);
+}
+
+// Reads the records of one group and accumulates their cross powers.
+std::string ReadGroup(CMtStn& stn, MtFileGroup& group, RefChoice refCode, bool hasRemote,
+                      const ChannelLayout& layout, const ProcessTsOptions& options) {
+  const CZr7FileHead& local = group.local;
+  CZr7TsFile localFile;
+  localFile.SetChannelMask({});
+  if (!localFile.Open(local.m_path, false)) return "Failed to Open File " + local.m_path;
+  std::vector<RemoteFile> remotes;
+  if (hasRemote) {
+    for (const CZr7FileHead& r : group.remotes) remotes.push_back({&r, nullptr, false, {}, -1});
+    if (!remotes.empty() && !remotes.front().Open())
+      return "Failed to Open File " + remotes.front().desc->m_path;
+  }
+
+  const int planIndex = stn.FindSpecPlan(local.m_sampleRate);
+  const CZr7FileHead* firstRemote = remotes.empty() ? nullptr : remotes.front().desc;
+  if (std::string e =
+          stn.ApplyCalibration(planIndex, group, refCode, options.useInputNet, firstRemote);
+      !e.empty())
+    return e;
+  CSpecPlan& plan = stn.m_plans[static_cast<size_t>(planIndex)];
+
+  GroupRun run;
+  run.tables.push_back(std::make_unique<CalibTable>(MakeCalibTable(plan)));
+  const CalibTable* table = run.tables.back().get();
+  int calibratedFor = 0;
+  if (!remotes.empty()) {
+    remotes.front().calib = TakeCalibration(plan);
+    remotes.front().table = 0;
+  }
+  PlanGroup(stn.m_freqs, group, plan, options.keepSegments, run);
+  run.plan.layout = &layout;
+  run.workers.resize(std::max(1u, options.threads));
+  // Records are read in batches, then transformed (on the threads) and
+  // merged in order.
+  for (auto& batch : run.jobs) batch.resize(4 * static_cast<size_t>(std::max(2u, options.threads)));
+
+  for (int32_t index = 0; index < localFile.m_head.nrec; ++index) {
+    if (localFile.ReadRecord(index) != 0) {
+      FlushJobs(stn.m_freqs, group, run);
+      return localFile.m_lastError;
+    }
+    if (!localFile.m_recInfo.enabled) continue;
+    RecordJob& job = run.jobs[static_cast<size_t>(run.current)][run.filled];
+    CopyChannels(localFile, layout.localChannels, job.local);
+    if (hasRemote) {
+      const int r =
+          FindRemoteRecord(remotes, TsRecordTime(localFile.m_startTime, localFile.m_recInfo));
+      if (r < 0) continue;
+      RemoteFile& rf = remotes[static_cast<size_t>(r)];
+      if (r != calibratedFor) {
+        // Remote channels are calibrated with the file they come from.
+        if (rf.calib.empty()) {
+          if (std::string e =
+                  stn.ApplyCalibration(planIndex, group, refCode, options.useInputNet, rf.desc);
+              !e.empty()) {
+            FlushJobs(stn.m_freqs, group, run);
+            return e;
+          }
+          rf.calib = TakeCalibration(plan);
+        } else {
+          PutCalibration(plan, rf.calib);
+        }
+        if (rf.table < 0) {
+          rf.table = static_cast<int>(run.tables.size());
+          run.tables.push_back(std::make_unique<CalibTable>(MakeCalibTable(plan)));
+        }
+        calibratedFor = r;
+      }
+      table = run.tables[static_cast<size_t>(rf.table)].get();
+      CopyChannels(*rf.file, layout.remoteChannels, job.remote);
+      const size_t n = std::min(job.local.front().size(), job.remote.front().size());
+      for (auto& ch : job.local) ch.resize(n);
+      for (auto& ch : job.remote) ch.resize(n);
+    }
+    const size_t n = job.local.empty() ? 0 : job.local.front().size();
+    const auto length = static_cast<int32_t>(std::min<size_t>(n, INT32_MAX));
+    auto it = run.kernels.find(length);
+    if (it == run.kernels.end()) {
+      it = run.kernels.emplace(length, SpecKernels()).first;
+      it->second.Build(plan, length);
+    }
+    job.kernels = &it->second;
+    job.calib = table;
+    if (++run.filled == run.jobs[0].size()) SubmitJobs(stn.m_freqs, group, run);
+  }
+  FlushJobs(stn.m_freqs, group, run);
+  return "";
+}
 
 }  // namespace
 
-std::string CMtStn::ReadTsSpectra(RefChoice refCode, bool useInputNet, bool keepSegments) {
+std::string CMtStn::ReadTsSpectra(RefChoice refCode, const ProcessTsOptions& options) {
   if (m_fileGroups.empty()) return "Dataset is empty!";
   if (IsRmtRefCode(refCode) && m_fileGroups.front().remotes.empty()) refCode = RefChoice::LocalE;
   const bool hasRemote = IsRmtRefCode(refCode);
-  const bool hz = !m_hzCoil.empty();
-
-  // Channel set, the local file channels read (file channel = slot) and the
-  // remote ones with their slots.
-  int nset = hasRemote ? 7 : refCode == RefChoice::ShortTest ? 5 : hz ? 5 : 4;
-  const int32_t firstChannels = m_fileGroups.front().local.m_nch;
-  if (refCode == RefChoice::ShortTest && (firstChannels == 2 || firstChannels == 4)) nset = firstChannels;
-  std::vector<int32_t> localChannels, remoteChannels, remoteSlots;
-  if (refCode == RefChoice::RemoteEH)
-    localChannels = {0, 1};
-  else if (hasRemote)
-    localChannels = hz ? std::vector<int32_t>{0, 1, 2, 3, 4} : std::vector<int32_t>{0, 1, 2, 3};
-  else
-    for (int c = 0; c < nset; ++c) localChannels.push_back(c);
-  if (refCode == RefChoice::RemoteH) {
-    remoteChannels = {2, 3};
-    remoteSlots = {5, 6};
-  } else if (refCode == RefChoice::RemoteE) {
-    remoteChannels = {0, 1};
-    remoteSlots = {5, 6};
-  } else if (refCode == RefChoice::RemoteEH) {
-    remoteChannels = {0, 1, 2, 3};
-    remoteSlots = {5, 6, 2, 3};
-  }
-  std::vector<SlotSource> sources(static_cast<size_t>(nset));
-  for (size_t i = 0; i < localChannels.size(); ++i)
-    sources[static_cast<size_t>(localChannels[i])] = {false, static_cast<int>(i)};
-  for (size_t i = 0; i < remoteSlots.size(); ++i)
-    sources[static_cast<size_t>(remoteSlots[i])] = {true, static_cast<int>(i)};
-
-  // Buffers reused from record to record.
-  std::vector<std::vector<float>> localData, remoteData;
-  SpecStore localStore, remoteStore;
-  std::vector<bool> flags;
-  std::vector<std::vector<cplx>> spectra(static_cast<size_t>(nset));
+  const ChannelLayout layout =
+      MakeLayout(refCode, hasRemote, !m_hzCoil.empty(), m_fileGroups.front().local.m_nch);
 
   double latSum = 0.0, lonSum = 0.0, elevSum = 0.0;
   int counted = 0;
   for (MtFileGroup& group : m_fileGroups) {
-    const CZr7FileHead& local = group.local;
-    if (local.m_path.empty()) continue;
-    CZr7TsFile localFile;
-    localFile.SetChannelMask({});
-    if (!localFile.Open(local.m_path, false)) return "Failed to Open File " + local.m_path;
-    std::vector<RemoteFile> remotes;
-    if (hasRemote) {
-      for (const CZr7FileHead& r : group.remotes) remotes.push_back({&r, nullptr, false, {}});
-      if (!remotes.empty() && !remotes.front().Open())
-        return "Failed to Open File " + remotes.front().desc->m_path;
-    }
-    latSum += local.m_lat;
-    lonSum += local.m_lon;
-    elevSum += local.m_elev;
+    if (group.local.m_path.empty()) continue;
+    latSum += group.local.m_lat;
+    lonSum += group.local.m_lon;
+    elevSum += group.local.m_elev;
     ++counted;
-
-    const int planIndex = FindSpecPlan(local.m_sampleRate);
-    const CZr7FileHead* firstRemote = remotes.empty() ? nullptr : remotes.front().desc;
-    if (std::string e = ApplyCalibration(planIndex, group, refCode, useInputNet, firstRemote);
-        !e.empty())
+    if (std::string e = ReadGroup(*this, group, refCode, hasRemote, layout, options); !e.empty())
       return e;
-    CSpecPlan& plan = m_plans[static_cast<size_t>(planIndex)];
-    int calibratedFor = 0;
-    if (!remotes.empty()) remotes.front().calib = TakeCalibration(plan);
-
-    // The frequency record and the group's segment set of every target.
-    std::vector<std::vector<int>> recordOf(plan.m_levels.size()), setOf(plan.m_levels.size());
-    for (size_t k = 0; k < plan.m_levels.size(); ++k)
-      for (const CSpecFreq& e : plan.m_levels[k].m_freqs) {
-        int rec = -1, set = -1;
-        for (size_t i = 0; i < m_freqs.size() && rec < 0; ++i)
-          if (m_freqs[i].m_freq == e.m_freq) rec = static_cast<int>(i);
-        for (size_t i = 0; keepSegments && i < group.segments.size() && set < 0; ++i)
-          if (group.segments[i].m_freq == e.m_freq) set = static_cast<int>(i);
-        recordOf[k].push_back(rec);
-        setOf[k].push_back(set);
-      }
-    const int groupSize = SegmentWindows(local.m_sampleRate);
-
-    for (int32_t index = 0; index < localFile.m_head.nrec; ++index) {
-      if (localFile.ReadRecord(index) != 0) return localFile.m_lastError;
-      if (!localFile.m_recInfo.enabled) continue;
-      CopyChannels(localFile, localChannels, localData);
-      if (hasRemote) {
-        const int r =
-            FindRemoteRecord(remotes, TsRecordTime(localFile.m_startTime, localFile.m_recInfo));
-        if (r < 0) continue;
-        if (r != calibratedFor) {
-          // Remote channels are calibrated with the file they come from.
-          RemoteFile& rf = remotes[static_cast<size_t>(r)];
-          if (rf.calib.empty()) {
-            if (std::string e = ApplyCalibration(planIndex, group, refCode, useInputNet, rf.desc);
-                !e.empty())
-              return e;
-            rf.calib = TakeCalibration(plan);
-          } else {
-            PutCalibration(plan, rf.calib);
-          }
-          calibratedFor = r;
-        }
-        CopyChannels(*remotes[static_cast<size_t>(r)].file, remoteChannels, remoteData);
-        const size_t n = std::min(localData.front().size(), remoteData.front().size());
-        for (auto& ch : localData) ch.resize(n);
-        for (auto& ch : remoteData) ch.resize(n);
-        plan.CalcSpectra(remoteData, remoteStore, flags, remoteSlots);
-      }
-      plan.CalcSpectra(localData, localStore, flags, localChannels);
-      if (localStore.empty()) continue;
-
-      for (size_t k = 0; k < plan.m_levels.size(); ++k) {
-        for (size_t j = 0; j < plan.m_levels[k].m_freqs.size(); ++j) {
-          const size_t windows = localStore[0][k][j].size();
-          const int rec = recordOf[k][j], set = setOf[k][j];
-          if (windows == 0 || (rec < 0 && set < 0)) continue;
-          bool complete = true;
-          for (int slot = 0; slot < nset; ++slot) {
-            const SlotSource& src = sources[static_cast<size_t>(slot)];
-            std::vector<cplx>& out = spectra[static_cast<size_t>(slot)];
-            if (src.index < 0) {
-              out.assign(windows, cplx());
-              continue;
-            }
-            const auto& in = (src.remote ? remoteStore : localStore)[src.index][k][j];
-            if (in.size() != windows) complete = false;
-            out.assign(in.begin(), in.end());
-          }
-          if (!complete) continue;
-          if (rec >= 0) {
-            CMtFreq& f = m_freqs[static_cast<size_t>(rec)];
-            CalcSegCrossPow(f.m_crossPow, f.m_segments, spectra, groupSize, plan.m_stepsPerWindow);
-          }
-          if (set >= 0)
-            CalcGroupSegCrossPow(group.segments[static_cast<size_t>(set)], spectra,
-                                 local.m_sampleRate, plan.m_stepsPerWindow);
-        }
-      }
-    }
   }
   if (counted > 0) {
     m_lat = latSum / counted;
@@ -274,3 +550,4 @@ std::string CMtStn::ReadTsSpectra(RefChoice refCode, bool useInputNet, bool keep
   }
   return "";
 }
+

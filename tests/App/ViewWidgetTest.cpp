@@ -44,7 +44,7 @@ CMtStn ProcessedSite(const fs::path& dir) {
   item.local = synth::WriteBox(dir / "data", synth::FieldBox(6000, 6000, 30, 21), spec, dir / "cal");
   CMtStn site;
   std::mt19937 rng(3);
-  EXPECT_EQ(site.ProcessTs({item}, (dir / "cal").string(), RefChoice{1}, true, true, true, false, 0.0, &rng), "");
+  EXPECT_EQ(site.ProcessTs({item}, (dir / "cal").string(), RefChoice{1}, {.hasHz = true, .rng = &rng}), "");
   site.FixPhaseQuadrant();
   return site;
 }

@@ -26,13 +26,8 @@ std::vector<std::vector<cplx>> RandomHermitian(std::mt19937& rng) {
 
 CCrossPow Packed(const std::vector<std::vector<cplx>>& s, double weight) {
   CCrossPow cp(7, weight);
-  for (int i = 0; i < 7; ++i) {
-    cp.Matrix[i][i] = s[i][i].real();
-    for (int j = i + 1; j < 7; ++j) {
-      cp.Matrix[j][i] = s[i][j].real();
-      cp.Matrix[i][j] = s[i][j].imag();
-    }
-  }
+  for (int i = 0; i < 7; ++i)
+    for (int j = i; j < 7; ++j) cp.SetElement(i, j, s[i][j]);
   return cp;
 }
 
@@ -54,6 +49,16 @@ TEST(CrossPow, PackingRuleRoundTripsEveryPairWithConjugateSymmetry) {
     }
   EXPECT_EQ(cp.GetElement(3, 3).imag(), 0.0);
   EXPECT_EQ(cp.GetElement(7, 0), cplx());  // beyond the size reads as 0
+  // The layout: real parts below the diagonal, imaginary parts above; an
+  // entry given below the diagonal goes in as its conjugate above it.
+  CCrossPow one(7, 1.0);
+  one.SetElement(1, 4, cplx(2.0, 3.0));
+  one.SetElement(6, 2, cplx(5.0, 7.0));
+  one.SetElement(9, 0, cplx(1.0, 1.0));  // beyond the size: ignored
+  EXPECT_EQ(one.Matrix[4][1], 2.0);
+  EXPECT_EQ(one.Matrix[1][4], 3.0);
+  EXPECT_EQ(one.Matrix[6][2], 5.0);
+  EXPECT_EQ(one.Matrix[2][6], -7.0);
   const CCrossPow def;
   EXPECT_EQ(def.Size(), 7);
   EXPECT_EQ(def.Weight, 0.0);

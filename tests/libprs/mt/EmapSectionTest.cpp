@@ -170,12 +170,7 @@ TEST(EmapSection, SectionCurveTakesTheUsableXyPoints) {
     for (int j = i; j < 7; ++j) {
       cd s;
       for (const auto& x : segs) s += x[i] * std::conj(x[j]) / 2.0;
-      if (i == j) {
-        stack.Matrix[i][i] = s.real();
-      } else {
-        stack.Matrix[j][i] = s.real();  // real parts below the diagonal, imaginary above
-        stack.Matrix[i][j] = s.imag();
-      }
+      stack.SetElement(i, j, s);
     }
   }
   stack.Weight = 2.0;

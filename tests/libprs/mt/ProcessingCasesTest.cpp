@@ -1,6 +1,7 @@
 // Site processing: which records go in (disabled records, remote records
 // paired by time), a dipole wired the wrong way round, the channel sets of
-// the reference choices, sites processed on several threads, and the remote
+// the reference choices, sites processed on several threads, one site's
+// records on several threads, and the remote
 // files no site uses.
 #include <gtest/gtest.h>
 
@@ -68,8 +69,8 @@ TEST(ProcessingCases, RecordsThatGoIn) {
   // Remote: 0 .. 29 without 3, 5, 6 and 10, then 60 .. 69.
   for (const Case& c : {Case{1, 68}, Case{3, 26 + 10}}) {
     CMtStn site;
-    ASSERT_EQ(site.ProcessTs({item}, (dir / "cal").string(), RefChoice{c.choice}, true, true, false, false,
-                             0.0),
+    ASSERT_EQ(site.ProcessTs({item}, (dir / "cal").string(), RefChoice{c.choice},
+                             {.hasHz = true, .stackOn = false}),
               "")
         << c.choice;
     EXPECT_DOUBLE_EQ(site.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * c.records)
@@ -96,7 +97,9 @@ TEST(ProcessingCases, ReversedDipoleIsCorrected) {
   TsDatasetItem item;
   item.local = synth::WriteBox(dir / "data", box, spec, dir / "cal");
   CMtStn site;
-  ASSERT_EQ(site.ProcessTs({item}, (dir / "cal").string(), RefChoice{1}, true, true, true, true, 0.0), "");
+  ASSERT_EQ(site.ProcessTs({item}, (dir / "cal").string(), RefChoice{1},
+                          {.hasHz = true, .keepSegments = true}),
+            "");
   EXPECT_DOUBLE_EQ(site.m_azimuth, 12.0);
   const CMtFreq& r = site.m_freqs[3];
   EXPECT_NEAR(r.CalcPhaseXy(nullptr, ImpRefType{2}), -135.0, 1.0);
@@ -134,7 +137,7 @@ TEST(ProcessingCases, ReferenceChoicesAndChannelSets) {
   // RmtEH from a 2-channel local box: local Ex, Ey with the remote box's
   // Hx, Hy in place of the local ones and its Ex, Ey as reference.
   CMtStn eh;
-  ASSERT_EQ(eh.ProcessTs({withRemote}, (dir / "cal").string(), RefChoice{5}, false, true, true, false, 0.0),
+  ASSERT_EQ(eh.ProcessTs({withRemote}, (dir / "cal").string(), RefChoice{5}, {}),
             "");
   EXPECT_EQ(ToInt(eh.m_impRefType), 0);
   EXPECT_EQ(ToInt(eh.GetRmtRefCode()), 5);
@@ -151,7 +154,7 @@ TEST(ProcessingCases, ReferenceChoicesAndChannelSets) {
 
   // A remote choice without remote files falls back to local E.
   CMtStn fallback;
-  ASSERT_EQ(fallback.ProcessTs({alone}, (dir / "cal").string(), RefChoice{4}, false, true, true, false, 0.0),
+  ASSERT_EQ(fallback.ProcessTs({alone}, (dir / "cal").string(), RefChoice{4}, {}),
             "");
   EXPECT_EQ(ToInt(fallback.m_impRefType), 2);
   EXPECT_EQ(ToInt(fallback.GetRmtRefCode()), -1);
@@ -160,19 +163,21 @@ TEST(ProcessingCases, ReferenceChoicesAndChannelSets) {
   // The short-circuit test of a 2-channel file: Ex and Ey only, no coil
   // file read (no calibration folder), no robust stacking.
   CMtStn shorted;
-  ASSERT_EQ(shorted.ProcessTs({alone}, "", RefChoice{6}, true, false, false, false, 0.0), "");
+  ASSERT_EQ(shorted.ProcessTs({alone}, "", RefChoice{6},
+                                {.hasHz = true, .useInputNet = false, .stackOn = false}),
+            "");
   const CMtFreq& top = shorted.m_freqs[0];
   EXPECT_GT(top.m_crossPow.Matrix[0][0], 0.0);
   EXPECT_EQ(top.m_crossPow.Matrix[2][2], 0.0);
   EXPECT_EQ(top.m_segments.size(), 12u * 6u);  // 599 windows: segments of 100
 
   CMtStn empty;
-  EXPECT_EQ(empty.ProcessTs({}, "", RefChoice{1}, true, true, true, false, 0.0), "Dataset is empty!");
+  EXPECT_EQ(empty.ProcessTs({}, "", RefChoice{1}, {.hasHz = true}), "Dataset is empty!");
   TsDatasetItem missing = alone;
   missing.local.m_path = (dir / "gone.TS2").string();
-  EXPECT_EQ(empty.ProcessTs({missing}, "", RefChoice{1}, true, true, true, false, 0.0),
+  EXPECT_EQ(empty.ProcessTs({missing}, "", RefChoice{1}, {.hasHz = true}),
             "Failed to Open File " + missing.local.m_path);
-  EXPECT_EQ(empty.ProcessTs({alone}, (dir / "nocal").string(), RefChoice{1}, true, true, true, false, 0.0),
+  EXPECT_EQ(empty.ProcessTs({alone}, (dir / "nocal").string(), RefChoice{1}, {.hasHz = true}),
             (dir / "nocal" / "C101.rsp").string() + " does not exist!");
 }
 
@@ -188,8 +193,7 @@ TEST(ProcessingCases, SitesOnSeveralThreads) {
                                      dir / "cal");
   auto run = [&](size_t i, CMtStn& site) {
     std::mt19937 rng(static_cast<unsigned>(i));
-    return site.ProcessTs({items[i]}, (dir / "cal").string(), RefChoice{1}, true, true, true, false, 0.0,
-                          &rng);
+    return site.ProcessTs({items[i]}, (dir / "cal").string(), RefChoice{1}, {.hasHz = true, .rng = &rng});
   };
   std::vector<CMtStn> alone(items.size()), together(items.size());
   std::vector<std::string> errors(items.size());
@@ -206,6 +210,70 @@ TEST(ProcessingCases, SitesOnSeveralThreads) {
       EXPECT_EQ(together[i].m_freqs[k].m_crossPow.Weight, alone[i].m_freqs[k].m_crossPow.Weight);
     }
   }
+}
+
+// One site's records spread over threads give the same stacks, segments
+// and segment sets bit for bit as one thread, with remote records taken
+// from two files (each with its own calibration) and a gap between them.
+TEST(ProcessingCases, OneSiteOnSeveralThreads) {
+  zr7test::TempDir dir;
+  tsgen::MtSiteSpec spec = HalfSpace();
+  spec.noise.ratio = {0.2, 0.2, 0.2, 0.2, 0.2};
+  const int n = 6000;
+  synth::Box remoteB = synth::FieldBox(6000, n, 10, 33);
+  remoteB.head.minute = 1;
+  TsDatasetItem item;
+  item.local = synth::WriteBox(dir / "data", synth::FieldBox(6000, n, 75, 21), spec, dir / "cal");
+  item.remotes = {synth::WriteBox(dir / "data", synth::FieldBox(6000, n, 40, 33), spec, dir / "cal"),
+                  synth::WriteBox(dir / "data", remoteB, spec, dir / "cal")};
+  auto run = [&](unsigned threads, CMtStn& site) {
+    std::mt19937 rng(7);
+    site.m_keepSegments = true;
+    return site.ProcessTs({item}, (dir / "cal").string(), RefChoice{3},
+                          {.hasHz = true, .stackOn = false, .keepSegments = true,
+                           .threads = threads, .rng = &rng});
+  };
+  CMtStn one, several;
+  ASSERT_EQ(run(1, one), "");
+  ASSERT_EQ(run(5, several), "");
+  ASSERT_EQ(several.m_freqs.size(), one.m_freqs.size());
+  for (size_t k = 0; k < one.m_freqs.size(); ++k) {
+    const CMtFreq& a = one.m_freqs[k];
+    const CMtFreq& b = several.m_freqs[k];
+    EXPECT_EQ(b.m_crossPow.Matrix, a.m_crossPow.Matrix) << k;
+    EXPECT_EQ(b.m_crossPow.Weight, a.m_crossPow.Weight) << k;
+    ASSERT_EQ(b.m_segments.size(), a.m_segments.size()) << k;
+    for (size_t s = 0; s < a.m_segments.size(); ++s)
+      ASSERT_EQ(b.m_segments[s].Matrix, a.m_segments[s].Matrix) << k << " " << s;
+  }
+  ASSERT_EQ(one.m_fileGroups.size(), 1u);
+  ASSERT_EQ(several.m_fileGroups.size(), 1u);
+  const auto& sa = one.m_fileGroups[0].segments;
+  const auto& sb = several.m_fileGroups[0].segments;
+  ASSERT_EQ(sb.size(), sa.size());
+  for (size_t k = 0; k < sa.size(); ++k) {
+    ASSERT_EQ(sb[k].m_segments.size(), sa[k].m_segments.size()) << k;
+    EXPECT_FALSE(sa[k].m_segments.empty()) << k;
+    for (size_t s = 0; s < sa[k].m_segments.size(); ++s)
+      ASSERT_EQ(sb[k].m_segments[s].Matrix, sa[k].m_segments[s].Matrix) << k << " " << s;
+  }
+  // 40 + 10 of the 75 local records have a remote record.
+  EXPECT_DOUBLE_EQ(one.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * 50);
+}
+
+// A pool of sites never runs more threads than there are cores.
+TEST(ProcessingCases, InnerThreadsPerSite) {
+  struct Case {
+    size_t sites;
+    unsigned cores, inner;
+  };
+  for (const Case& c : {Case{1, 8, 8}, Case{2, 8, 4}, Case{3, 8, 2}, Case{8, 8, 1}, Case{20, 8, 1},
+                        Case{0, 8, 8}, Case{1, 1, 1}, Case{3, 2, 1}}) {
+    const unsigned inner = InnerThreadsPerSite(c.sites, c.cores);
+    EXPECT_EQ(inner, c.inner) << c.sites << " on " << c.cores;
+    EXPECT_LE(std::min<size_t>(std::max<size_t>(c.sites, 1), c.cores) * inner, c.cores);
+  }
+  EXPECT_GE(InnerThreadsPerSite(1), 1u);
 }
 
 // Only files of the sites' remote box that no site uses are offered.

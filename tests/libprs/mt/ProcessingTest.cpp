@@ -69,7 +69,7 @@ TEST(Processing, FullChainAt6000Hz) {
       synth::WriteBox(dir / "data", synth::FieldBox(6000, 6000, 60, 21), spec, dir / "cal");
   CMtStn site;
   std::mt19937 rng(5);
-  ASSERT_EQ(site.ProcessTs({item}, (dir / "cal").string(), RefChoice{1}, true, true, true, false, 0.0, &rng),
+  ASSERT_EQ(site.ProcessTs({item}, (dir / "cal").string(), RefChoice{1}, {.hasHz = true, .rng = &rng}),
             "");
   site.FixPhaseQuadrant();
   ASSERT_EQ(site.m_freqs.size(), 26u);
@@ -118,9 +118,9 @@ TEST(Processing, RemoteReferenceRemovesTheBiasOfLocalNoise) {
 
   CMtStn lsq, rr;
   std::mt19937 rng(6);
-  ASSERT_EQ(lsq.ProcessTs({item}, (dir / "cal").string(), RefChoice{0}, true, true, true, false, 0.0, &rng),
+  ASSERT_EQ(lsq.ProcessTs({item}, (dir / "cal").string(), RefChoice{0}, {.hasHz = true, .rng = &rng}),
             "");
-  ASSERT_EQ(rr.ProcessTs({item}, (dir / "cal").string(), RefChoice{3}, true, true, true, false, 0.0, &rng),
+  ASSERT_EQ(rr.ProcessTs({item}, (dir / "cal").string(), RefChoice{3}, {.hasHz = true, .rng = &rng}),
             "");
   EXPECT_EQ(ToInt(lsq.m_impRefType), 1);
   EXPECT_EQ(ToInt(rr.m_impRefType), 0);
@@ -162,7 +162,7 @@ TEST(Processing, ThreeBandsOfOneSite) {
   groups[2].local = synth::WriteBox(dir / "data", high, spec, dir / "cal");
   CMtStn site;
   std::mt19937 rng(7);
-  ASSERT_EQ(site.ProcessTs(groups, (dir / "cal").string(), RefChoice{1}, true, true, true, false, 0.0, &rng),
+  ASSERT_EQ(site.ProcessTs(groups, (dir / "cal").string(), RefChoice{1}, {.hasHz = true, .rng = &rng}),
             "");
   ASSERT_EQ(site.m_plans.size(), 3u);
   EXPECT_EQ(site.m_plans[0].m_rate, 192000.0);

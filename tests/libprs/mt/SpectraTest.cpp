@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "libprs/mt/BoxResponse.h"
+#include "libprs/mt/SpecKernels.h"
 #include "libprs/mt/SpecPlan.h"
 
 namespace {
@@ -138,6 +139,53 @@ TEST(Spectra, ShortRecordAndSlots) {
   empty.CalcSpectra(ch, store, flags);
   EXPECT_TRUE(store.empty());
   EXPECT_EQ(ch[0].size(), 100u);
+}
+
+// The bundled vector transforms of site processing give the plan's spectra:
+// a large offset with a steep trend (the line removed) and a sine about
+// zero (the mean removed), calibrated by slot, every target and window.
+TEST(Spectra, BundledTransformsMatchThePlan) {
+  CSpecPlan p;
+  ASSERT_TRUE(p.SetupForRate(6000, false, 0.0));
+  for (CSpecLevel& l : p.m_levels)
+    for (CSpecFreq& e : l.m_freqs)
+      e.m_calib = {1.0, 2.0, cplx(0.5, -1.5), 1.0, 1.0, cplx(0.0, 2.0), 3.0};
+  const size_t n = 6000;
+  std::vector<float> trend = Sine(n, 6000, 37.0, 2.0, 0.3);
+  for (size_t t = 0; t < n; ++t) trend[t] += static_cast<float>(1000.0 + 0.05 * t);
+  const std::vector<float> sine = Sine(n, 6000, 210.0, 1.0, 1.0);
+
+  mt_detail::SpecKernels kernels;
+  kernels.Build(p, static_cast<int32_t>(n));
+  mt_detail::SpecWork work;
+  for (const auto& [series, slot] : {std::pair{trend, 2}, std::pair{sine, 5}}) {
+    std::vector<std::vector<float>> channels = {series};
+    SpecStore store;
+    std::vector<bool> flags;
+    p.CalcSpectra(channels, store, flags, {slot});
+    std::vector<cplx> calib;
+    for (const CSpecLevel& l : p.m_levels)
+      for (const CSpecFreq& e : l.m_freqs) calib.push_back(e.m_calib[static_cast<size_t>(slot)]);
+    std::vector<double> out(kernels.ChannelSize());
+    kernels.Transform(series.data(), calib.data(), work, out.data());
+    size_t target = 0, windows = 0;
+    for (size_t k = 0; k < p.m_levels.size(); ++k)
+      for (size_t j = 0; j < p.m_levels[k].m_freqs.size(); ++j, ++target) {
+        const auto& expected = store[0][k][j];
+        ASSERT_EQ(static_cast<size_t>(kernels.Windows(target)), expected.size()) << k << " " << j;
+        double scale = 0.0;
+        for (const cplx& v : expected) scale = std::max(scale, std::abs(v));
+        const double* re = out.data() + kernels.Offset(target);
+        const double* im = re + expected.size();
+        for (size_t w = 0; w < expected.size(); ++w, ++windows)
+          // Rounding of sums of samples near 1300 bounds the error where the
+          // spectrum is small.
+          ASSERT_NEAR(std::abs(cplx(re[w], im[w]) - expected[w]), 0.0,
+                      1e-9 * scale + 1e-14 * 1300.0)
+              << "slot " << slot << " level " << k << " entry " << j << " window " << w;
+      }
+    EXPECT_GT(windows, 1000u);
+  }
 }
 
 }  // namespace

@@ -12,13 +12,7 @@ CCrossPow StackFrom(const std::vector<Segment>& segments) {
     for (int j = i; j < 7; ++j) {
       cd sum;
       for (const Segment& x : segments) sum += x[i] * std::conj(x[j]);
-      sum /= static_cast<double>(segments.size());
-      if (i == j) {
-        s.Matrix[i][i] = sum.real();
-      } else {
-        s.Matrix[j][i] = sum.real();
-        s.Matrix[i][j] = sum.imag();
-      }
+      s.SetElement(i, j, sum / static_cast<double>(segments.size()));
     }
   }
   s.Weight = 1.0;
