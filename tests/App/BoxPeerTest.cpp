@@ -474,12 +474,11 @@ TEST_F(BoxPeer, TheWindowsDownloadUnderTheProgressWindowAndLogTheProtocol) {
   QtDocDialogs windows(m_ui, nullptr);
   windows.SetBoxRelay(&relay);
   m_dialogs.ftpDownload = [&](CFtpDownloadDlg& dlg) { windows.RunFtpDownload(dlg); };
-  bool clicked = false;
-  QTimer poke;
-  QObject::connect(&poke, &QTimer::timeout, [&] {
-    auto* window = dynamic_cast<FtpDownloadWindow*>(QApplication::activeModalWidget());
-    if (!window || clicked) return;
-    clicked = true;
+  // The window is shown before the box is listed: it is driven once its
+  // grid holds the listing, from inside its own modal loop.
+  ModalDriver driver([&](QWidget* modal) {
+    auto* window = dynamic_cast<FtpDownloadWindow*>(modal);
+    if (!window || window->Grid()->GetRowCount() < 3 || window->Grid()->GetItemText(1, 1).empty()) return false;
     EXPECT_EQ(window->Grid()->GetItemText(1, 1), first);
     EXPECT_EQ(window->Grid()->GetItemText(1, 2), "Last Site");
     window->TodayOnlyCheck()->click();  // the files may lie on another local day
@@ -492,10 +491,10 @@ TEST_F(BoxPeer, TheWindowsDownloadUnderTheProgressWindowAndLogTheProtocol) {
     EXPECT_NE(log.find("PASS **********"), std::string::npos);
     EXPECT_EQ(log.find("QT48062"), std::string::npos);
     window->Button("Hide")->click();
+    return true;
   });
-  poke.start(50);
   m_router.Execute(Cmd::DownloadData);
-  EXPECT_TRUE(clicked);
+  EXPECT_TRUE(driver.Done());
   for (const std::string& name : {first, second}) {
     EXPECT_EQ(zr7test::ReadFileBytes(folder / name), zr7test::ReadFileBytes(BoxPath("Data/" + name))) << name;
   }

@@ -1,6 +1,45 @@
-// The one QApplication of a widget test program, made on first use.
+// The one QApplication of a widget test program, made on first use, and a
+// bounded driver for the modal windows a test opens.
 #pragma once
 
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+
 class QApplication;
+class QWidget;
 
 QApplication& TestApp();
+
+// Drives a modal window from inside its own event loop. Every 20 ms the active
+// modal widget is offered to step(), which checks that the window is ready
+// (its table filled, its buttons enabled) and, when it is, acts and returns
+// true; until then it returns false and is offered the widget again. If step()
+// has not succeeded within bound, or a modal window is still open bound after
+// the driver started, the test fails and every modal window is closed, so a
+// missed condition ends the modal loop instead of hanging the program.
+class ModalDriver {
+ public:
+  explicit ModalDriver(std::function<bool(QWidget*)> step,
+                       std::chrono::milliseconds bound = std::chrono::seconds(120));
+  ModalDriver(const ModalDriver&) = delete;
+  ModalDriver& operator=(const ModalDriver&) = delete;
+  ~ModalDriver();
+  bool Done() const { return m_done; }
+  bool TimedOut() const { return m_timedOut; }
+
+ private:
+  void Tick();
+
+  std::function<bool(QWidget*)> m_step;
+  std::chrono::steady_clock::time_point m_deadline;
+  QTimer m_timer;
+  bool m_done = false;
+  bool m_timedOut = false;
+  bool m_inStep = false;
+};
+
+// Closes every visible modal window (dialogs with a rejection); returns how
+// many it closed.
+int CloseModalWindows();
