@@ -6,6 +6,7 @@
 
 #include <boost/date_time/posix_time/time_parsers.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -152,15 +153,43 @@ void TimeToHms(int64_t t, int& hour, int& minute, int& second) {
   second = c.second;
 }
 
+namespace {
+
+bool IsAsciiDigits(std::string_view text, std::size_t most) {
+  return !text.empty() && text.size() <= most &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool IsAsciiLetters(std::string_view text) {
+  return !text.empty() && text.size() <= 9 && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  });
+}
+
+// Seconds with an optional fraction: "07" or "07.25".
+bool IsSecondsField(std::string_view text) {
+  const std::size_t dot = text.find('.');
+  if (dot == std::string_view::npos) return IsAsciiDigits(text, 2);
+  return IsAsciiDigits(text.substr(0, dot), 2) && IsAsciiDigits(text.substr(dot + 1), 9);
+}
+
+}  // namespace
+
 int64_t StringToTime(std::string text) {
   std::vector<std::string> fields;
   if (SplitString(text, fields, false, false, "-: /") != 6) return 0;
-  if (fields[2].size() == 4) {
-    text = fields[2] + "-" + fields[1] + "-" + fields[0] + " " + fields[3] + ":" + fields[4] + ":" +
-           fields[5];
+  if (fields[2].size() == 4) std::swap(fields[0], fields[2]);
+  // Only short runs of ASCII digits (a month name aside) reach the parser,
+  // whose number conversion does not guard against overflow.
+  const std::string& month = fields[1];
+  if (!IsAsciiDigits(fields[0], 4) || !(IsAsciiDigits(month, 2) || IsAsciiLetters(month)) ||
+      !IsAsciiDigits(fields[2], 2) || !IsAsciiDigits(fields[3], 2) || !IsAsciiDigits(fields[4], 2) ||
+      !IsSecondsField(fields[5])) {
+    return 0;
   }
+  text = fields[0] + "-" + month + "-" + fields[2] + " " + fields[3] + ":" + fields[4] + ":" + fields[5];
   try {
-    return PtimeToTime(boost::posix_time::time_from_string(std::string(detail::TrimSpace(text))));
+    return PtimeToTime(boost::posix_time::time_from_string(text));
   } catch (...) {
     return 0;  // impossible dates and unreadable fields
   }

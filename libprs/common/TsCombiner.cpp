@@ -140,12 +140,6 @@ std::string CombineTsFiles(const std::vector<std::string>& paths, const std::str
     const std::string number = g > 0 ? std::to_string(g) : "";
     const std::filesystem::path output =
         std::filesystem::path(folder) / (prefix + stem + number + ext);
-    try {
-      samples.resize(static_cast<std::size_t>(TsRecordFloats(head)));
-    } catch (const std::bad_alloc&) {
-      return NotCombined(first, "Error In Memory Allocation!");
-    }
-
     detail::AtomicFile out;
     const TsHeadBytes headBytes = EncodeTsHead(head);
     bool ok = out.Create(output) && out.Write(headBytes.data(), headBytes.size());
@@ -156,6 +150,16 @@ std::string CombineTsFiles(const std::vector<std::string>& paths, const std::str
       }
       // Offsets are unsigned 32-bit seconds; the rebase wraps as they do.
       const auto shift = static_cast<uint32_t>(source.m_startTime - t0);
+      if (source.m_head.nrec > 0) {
+        // The record buffer is sized only once a file holds a whole record:
+        // a head alone may claim any size.
+        if (!source.HoldsRecord(0)) return NotCombined(paths[i], "File Read Fail for " + paths[i]);
+        try {
+          samples.resize(static_cast<std::size_t>(TsRecordFloats(head)));
+        } catch (const std::bad_alloc&) {
+          return NotCombined(paths[i], "Error In Memory Allocation!");
+        }
+      }
       for (int32_t r = 0; ok && r < source.m_head.nrec; ++r) {
         TsRecInfo block;
         if (source.ReadRawRecord(r, samples.data(), block) != 0) return failure(paths[i]);

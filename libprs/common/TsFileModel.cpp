@@ -68,8 +68,13 @@ int CTsFileModel::CollectRecords(std::vector<TsRecInfo>& blocks,
 int CTsFileModel::WriteCopy(const std::string& target, int n) {
   const TsHead& head = m_file.m_head;
   std::vector<float> buffer;
+  if (head.nrec > 0 && !m_file.HoldsRecord(0)) {
+    m_file.m_lastError = "File Read Fail for " + m_file.m_path;
+    return 1;
+  }
   try {
-    buffer.resize(static_cast<std::size_t>(TsRecordFloats(head)));
+    // Sized only when a whole record is there to read: a head alone may claim any size.
+    if (head.nrec > 0) buffer.resize(static_cast<std::size_t>(TsRecordFloats(head)));
   } catch (const std::bad_alloc&) {
     m_file.m_lastError = "Error In Memory Allocation!";
     return -2;

@@ -184,6 +184,7 @@ bool CZr7TsFile::OpenFile(const std::string& path, bool rate75Rule) {
   }
   if (rate75Rule) head.recInterval = static_cast<uint8_t>(TsRecordInterval(head));
   head.nrec = TsRecordCount(info.st_size, head);
+  m_fileSize = info.st_size;
   m_head = head;
   m_startTime = TsStartTime(head);
   m_curRec = -1;
@@ -229,9 +230,17 @@ int CZr7TsFile::Reopen(const std::string& path) {
     return 4;
   }
   head.nrec = TsRecordCount(info.st_size, head);
+  m_fileSize = info.st_size;
   m_head = head;
   m_startTime = TsStartTime(head);
   return 0;
+}
+
+bool CZr7TsFile::HoldsRecord(int32_t index) const {
+  const int64_t recordBytes = TsRecordBytes(m_head);
+  if (index < 0 || recordBytes <= 0) return false;
+  const int64_t payload = m_fileSize - static_cast<int64_t>(kTsHeadSize);
+  return payload > 0 && index < payload / recordBytes;
 }
 
 int CZr7TsFile::ReadRawRecord(int32_t index, float* samples, TsRecInfo& block) {
@@ -269,6 +278,12 @@ int CZr7TsFile::ReadRecord(int32_t index, float* rawOut) {
   };
   const int nch = m_head.nch;
   const std::size_t nsamp = static_cast<std::size_t>(m_head.nsamp);
+  if (!HoldsRecord(index)) {
+    // A count correction in the head can promise a record the file lacks:
+    // fail as the short read would, before allocating its size.
+    m_readFailed = true;
+    return fail(CheckStatus(false));
+  }
   try {
     ShapeChannels(m_chData, nch, m_head.nsamp, m_chMask);
     if (rawOut == nullptr) m_samples.resize(std::min<std::size_t>(kChunkFloats, nsamp * nch));

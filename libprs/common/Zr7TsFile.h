@@ -68,6 +68,11 @@ class CZr7TsFile {
   // of File for PATH") for an index outside the records, else as ReadRecord.
   int ReadRawRecord(int32_t index, float* samples, TsRecInfo& block);
 
+  // True when the bytes of the open (or last reopened) file hold record
+  // index whole, samples and block. Every buffer sized from the head is
+  // allocated only after this holds: the head's sizes are not trusted.
+  bool HoldsRecord(int32_t index) const;
+
   // Turns the read state into a code and stores its message: 1 after a failed
   // read (a short read at the end of the file included), 4 when the head tag
   // (or, with checkRecordTag, the current block's tag) is wrong, else 0 with an
@@ -109,6 +114,7 @@ class CZr7TsFile {
   bool ReadAt(void* buffer, std::size_t bytes, int64_t at);
 
   int m_fd = -1;
+  int64_t m_fileSize = 0;     // bytes of the file when its head was read
   bool m_readFailed = false;  // a read failed since the file was opened
   std::vector<float> m_samples;  // a chunk of a record's stored samples, reused
 };

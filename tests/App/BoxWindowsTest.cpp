@@ -9,7 +9,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
-#include <QTimer>
 
 #include <thread>
 
@@ -177,11 +176,19 @@ TEST(ProgressWindow, AbortAsksTheOwnerAndWaitsForTheRunToEnd) {
   EXPECT_EQ(window.TargetLabel()->text(), "Target: /local/0001202405041200.TS3");
   EXPECT_EQ(window.Bar()->value(), 250);
   EXPECT_TRUE(window.AmountLabel()->text().startsWith("1 KB from 4 KB transferred ("));
-  QTimer::singleShot(100, &window, [&] {
+  // A window closed by the driver's bound ends the run as a failure instead
+  // of waiting for a result that never comes.
+  QObject::connect(&window, &QDialog::finished, [&] {
+    if (aborts == 0) promise.set_value(BoxResult{false, {}, "closed without abort", {}});
+  });
+  ModalDriver driver([&](QWidget* modal) {
+    if (modal != &window || !window.AbortButton()->isEnabled()) return false;
     window.AbortButton()->click();
     window.AbortButton()->click();  // once is enough
+    return true;
   });
   const BoxResult result = window.Run(run);
+  EXPECT_TRUE(driver.Done());
   EXPECT_EQ(aborts, 1);
   EXPECT_EQ(result.detail, "stopped");
   EXPECT_FALSE(window.isVisible());

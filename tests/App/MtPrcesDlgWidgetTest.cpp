@@ -11,9 +11,9 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTimer>
 
 #include <atomic>
+#include <chrono>
 
 #include "App/core/JobPool.h"
 #include "App/ui/LumGrid.h"
@@ -114,29 +114,32 @@ TEST(ProgressWindow, AnswersWhileTheJobsRunAndStaysUntilTheyEnd) {
   ScriptedUiServices ui;
   QtDocDialogs dialogs(ui, nullptr);
   std::atomic<bool> release{false};
+  // The jobs hold until the window lets them go, or give up long after the
+  // driver's bound has failed the test.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(3);
   std::vector<CJobPool::Job> jobs;
   for (int i = 0; i < 3; ++i) {
     jobs.push_back([&]() -> std::string {
-      while (!release) std::this_thread::yield();
+      while (!release && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
       return {};
     });
   }
   CJobPool pool(std::move(jobs), 2);
-  // Only the window's event loop can run this timer, and only it lets the
+  // Only the window's event loop drives the window, and only it lets the
   // jobs end; closing the window on the way is refused.
   bool closedEarly = false;
-  QTimer::singleShot(100, [&] {
-    if (auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())) {
-      EXPECT_EQ(progress->windowTitle(), "MT Processing");
-      EXPECT_EQ(progress->labelText(), "0 of 3 MT Sites Processed");
-      progress->close();
-      closedEarly = !progress->isVisible();
-    } else {
-      ADD_FAILURE() << "no progress window";
-    }
+  ModalDriver driver([&](QWidget* modal) {
+    auto* progress = qobject_cast<QProgressDialog*>(modal);
+    if (progress == nullptr) return false;
+    EXPECT_EQ(progress->windowTitle(), "MT Processing");
+    EXPECT_EQ(progress->labelText(), "0 of 3 MT Sites Processed");
+    progress->close();
+    closedEarly = !progress->isVisible();
     release = true;
-  });
+    return true;
+  }, std::chrono::minutes(2));
   dialogs.WaitForJobs(pool, "MT Processing", "MT Sites");
+  EXPECT_TRUE(driver.Done());
   EXPECT_TRUE(pool.Finished());
   EXPECT_TRUE(release);
   EXPECT_FALSE(closedEarly);

@@ -110,8 +110,9 @@ TEST(TimeTexts, FieldsAndTexts) {
 }
 
 TEST(StringToTime, AcceptedAndRefusedTexts) {
+  using namespace std::string_literals;
   const int64_t t = ChronoTime(2021, 3, 4, 5, 6, 7);
-  const std::pair<const char*, int64_t> cases[] = {
+  const std::pair<std::string, int64_t> cases[] = {
       {"2021-03-04 05:06:07", t},
       {"2021/03/04 05:06:07", t},
       {"04/03/2021 05:06:07", t},           // day first when the year comes third
@@ -124,6 +125,11 @@ TEST(StringToTime, AcceptedAndRefusedTexts) {
       {"1969-12-31 23:59:59", 0},           // before 1970
       {"a-b-c d:e:f", 0},
       {"", 0},
+      {"2021-03-04 05:06:07.5", t},         // a fraction of a second is dropped
+      {"2020-01-\0" "00000 00:00:00"s, 0},  // a NUL in a field
+      {"2020-01-00000000000000001 00:00:00", 0},  // digits beyond a field's width
+      {"2020-01-01 00:00:0x1", 0},
+      {"2020-01-01 99999999999:00:00", 0},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(StringToTime(text), expected) << text;
 }

@@ -135,6 +135,30 @@ TEST_F(TsCombinerTest, ReportsWhatItCouldNotJoin) {
   EXPECT_THAT(Names(m_dir.path()), ElementsAre("a.TS2", "b.TS2", "c.TS2"));
 }
 
+// Heads alone that claim huge records join into a head alone: nothing is
+// sized from the claim before a record is there.
+TEST_F(TsCombinerTest, JoinsHeadsThatClaimHugeRecordsWithoutSizingFromThem) {
+  tsgen::Head head = TinyHead(5, 0x7fffffff, 6000);
+  const std::string first = tstest::HeadBytes(head);
+  head.minute = 30;
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_dir / "a.TS2", first));
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_dir / "b.TS2", tstest::HeadBytes(head)));
+  EXPECT_EQ(CombineTsFileGroups({(m_dir / "b.TS2").string(), (m_dir / "a.TS2").string()}, 1073741823, ""),
+            "");
+  EXPECT_THAT(Names(m_dir.path()), ElementsAre("Combined_a.TS2", "a.TS2", "b.TS2"));
+  EXPECT_EQ(ReadFileBytes(m_dir / "Combined_a.TS2"), first);
+
+  // A count correction that promises a record the file lacks.
+  head.samplesPerRecord = 3000;
+  head.countCorrection = 65535;
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_dir / "c.TS2", tstest::HeadBytes(head)));
+  head.minute = 40;
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_dir / "d.TS2", tstest::HeadBytes(head)));
+  const std::string c = (m_dir / "c.TS2").string();
+  EXPECT_EQ(CombineTsFiles({c, (m_dir / "d.TS2").string()}, "", 1073741823),
+            "Not combined: " + c + " (File Read Fail for " + c + ")\n");
+}
+
 TEST(SortFilesByTime, OrdersBothListsAndKeepsTies) {
   std::vector<int64_t> times{30, 10, 20, 10};
   std::vector<std::string> paths{"c", "a1", "b", "a2"};

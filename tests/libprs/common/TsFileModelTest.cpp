@@ -119,6 +119,35 @@ TEST_F(TsFileModelTest, ASingleRecordFileIsSavedWithItsRecord) {
   ExpectSaved(m_dir / "single.TS2", 4, {1});
 }
 
+// A head alone that claims huge records: the copy holds the head and nothing
+// is sized from the claim (40 GB for 0x7fffffff samples). A count correction
+// that promises a record the file lacks fails as a short read.
+TEST_F(TsFileModelTest, AHeadThatClaimsMoreThanTheFileHoldsAllocatesNothing) {
+  struct Case {
+    int32_t samples;
+    uint16_t countCorrection;
+    int status;
+  };
+  for (const Case c : {Case{0x7fffffff, 0, 0}, Case{1 << 26, 0, 0}, Case{3000, 65535, 1}}) {
+    m_model.Close();
+    tsgen::Head head = TinyHead(5, c.samples, 6000);
+    head.countCorrection = c.countCorrection;
+    const std::string bytes = tstest::HeadBytes(head);
+    ASSERT_TRUE(zr7test::WriteFileBytes(m_source, bytes));
+    ASSERT_TRUE(m_model.Open(m_source.string()));
+    EXPECT_EQ(m_model.m_file.ReadRecord(0), c.status) << c.samples;
+    const fs::path copy = m_dir / "copy.TS2";
+    fs::remove(copy);
+    EXPECT_EQ(m_model.SaveTsFile(copy.string(), 0), c.status) << c.samples;
+    if (c.status == 0) {
+      EXPECT_EQ(ReadFileBytes(copy), bytes);
+    } else {
+      EXPECT_EQ(m_model.m_file.m_lastError, "File Read Fail for " + m_source.string());
+      EXPECT_FALSE(fs::exists(copy));
+    }
+  }
+}
+
 TEST_F(TsFileModelTest, SavingOntoTheDisplayedFileRewritesItAndReopens) {
   fs::create_symlink(m_source, m_dir / "link.TS2");
   for (const fs::path& spelling : {m_dir / "." / "src.TS2", m_dir / "link.TS2"}) {

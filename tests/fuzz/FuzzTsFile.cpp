@@ -1,0 +1,46 @@
+// A TS file from the box or a folder: the reader record by record, the
+// descriptor builder, save copy with fewer channels, and the combiner.
+#include "FuzzSupport.h"
+
+#include "libprs/common/TsCombiner.h"
+#include "libprs/common/TsFileModel.h"
+#include "libprs/common/Zr7FileHead.h"
+#include "libprs/common/Zr7TsFile.h"
+
+#include <algorithm>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  zr7fuzz::ClearScratchFolder();
+  const std::string path = zr7fuzz::WriteScratchFile("in.TS3", zr7fuzz::Text(data, size));
+
+  CZr7TsFile file;
+  if (file.Open(path, false)) {
+    const int32_t records = std::min<int32_t>(file.m_head.nrec, 8);
+    for (int32_t r = 0; r < records; ++r) file.ReadRecord(r);
+    file.ReadRecord(file.m_head.nrec - 1);
+    file.SaveRecordToAscii(zr7fuzz::ScratchFolder() + "/rec.txt");
+    file.SetChannelMask({true, false, true, false, true});
+    file.Close();
+  }
+  CZr7TsFile last;
+  last.OpenWithLastPos(path);
+
+  CZr7FileHead head;
+  head.ReadFromTsFile(path, 100.0);
+
+  CTsFileModel model;
+  if (model.Open(path)) {
+    model.m_file.ReadRecord(0);
+    model.ToggleRecord();
+    model.SaveTsFile(zr7fuzz::ScratchFolder() + "/copy.TS3", 2);
+    model.Close();
+  }
+
+  // The file and a copy of it joined (they overlap unless the file has no
+  // records, so the combiner also takes the refusal paths).
+  const std::string second = zr7fuzz::WriteScratchFile("in2.TS3", zr7fuzz::Text(data, size));
+  CombineTsFileGroups({path, second}, 1 << 20, "fuzz");
+  CombineTsFiles({path, second}, "joined", 1 << 20);
+  return 0;
+}
