@@ -146,7 +146,7 @@ std::string CombineTsFiles(const std::vector<std::string>& paths, const std::str
       return NotCombined(first, "Error In Memory Allocation!");
     }
 
-    detail::AtomicFile out;
+    AtomicFile out;
     const TsHeadBytes headBytes = EncodeTsHead(head);
     bool ok = out.Create(output) && out.Write(headBytes.data(), headBytes.size());
     for (std::size_t i = splits[g]; ok && i < splits[g + 1]; ++i) {

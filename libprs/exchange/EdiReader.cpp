@@ -36,8 +36,8 @@ CEdiMeas MeasFromPieces(const std::vector<std::string>& pieces, const std::strin
   meas.m_id = Number(GetLineAfterKey(pieces, "ID"));
   const bool electric = chType[0] == 'E';
   // The writer's HZ line has no AZM: ID, its value, CHTYPE, its value, the sensor.
-  const bool writtenHz = !electric && pieces.size() == 5 && detail::EqualsNoCase(pieces[0], "ID") &&
-                         detail::EqualsNoCase(pieces[2], "CHTYPE");
+  const bool writtenHz = !electric && pieces.size() == 5 && EqualsNoCase(pieces[0], "ID") &&
+                         EqualsNoCase(pieces[2], "CHTYPE");
   if (pieces.size() == 7 || writtenHz) {
     meas.m_dipole = electric ? Number(pieces.back()) : 0.0;
     if (!electric) meas.m_sensorId = pieces.back();
@@ -60,12 +60,12 @@ bool ReadEdiBlockValues(const std::vector<std::string>& lines, const std::string
                         std::vector<double>& values) {
   values.clear();
   const auto header = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
-    return detail::StartsWithNoCase(line, ">" + key) || detail::StartsWithNoCase(line, "> " + key);
+    return StartsWithNoCase(line, ">" + key) || StartsWithNoCase(line, "> " + key);
   });
   if (header == lines.end()) return false;
   std::vector<std::string> pieces;
   if (SplitString(*header, pieces, false, false, "/") < 2) return false;
-  const std::optional<int32_t> count = detail::ParseLeadingInt(pieces.back());
+  const std::optional<int32_t> count = exchange_detail::ParseLeadingInt(pieces.back());
   if (!count || *count <= 0) return false;
   for (auto line = header + 1; line != lines.end(); ++line) {
     SplitString(*line, pieces, false, false, " ,");
@@ -88,7 +88,7 @@ int ReadEdiSpectraBlock(const std::vector<std::string>& lines, int start, CCross
                         double& angle, double& bandwidth, bool& rhoX, bool& rhoY, bool& phsX, bool& phsY) {
   stack.Init(CCrossPow::kChannels);
   std::size_t header = static_cast<std::size_t>(std::max(start, 0));
-  while (header < lines.size() && !detail::StartsWithNoCase(lines[header], ">SPECTRA")) ++header;
+  while (header < lines.size() && !StartsWithNoCase(lines[header], ">SPECTRA")) ++header;
   if (header >= lines.size()) return -1;
 
   std::vector<std::string> pieces;
@@ -101,9 +101,9 @@ int ReadEdiSpectraBlock(const std::vector<std::string>& lines, int start, CCross
   };
   const auto flag = [&](const char* name) {
     const std::string text = GetLineAfterKey(pieces, name);
-    return text.empty() || detail::IntField(text) != 0;
+    return text.empty() || exchange_detail::IntField(text) != 0;
   };
-  const int32_t count = detail::IntField(pieces.back());
+  const int32_t count = exchange_detail::IntField(pieces.back());
   if (count < 1) return -1;
   const std::size_t n = static_cast<std::size_t>(std::sqrt(static_cast<double>(count)));
   if (lines.size() - header - 1 < n) return -1;
@@ -166,7 +166,7 @@ void FindEdiMeasPair(const std::vector<CEdiMeas>& list, const std::string& chTyp
   first = -1;
   second = -1;
   for (std::size_t i = 0; i < list.size(); ++i) {
-    if (!detail::EqualsNoCase(list[i].m_chType, chType)) continue;
+    if (!EqualsNoCase(list[i].m_chType, chType)) continue;
     if (first < 0) {
       first = static_cast<int32_t>(i);
     } else {
@@ -183,13 +183,13 @@ double ParseDms(const std::string& text) {
   if (SplitString(compact, parts, false, false, ": ") < 3) return 0.0;
   const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
   const std::size_t at = (isDigit(parts[0][0]) || parts[0][0] == '-') ? 0 : 1;
-  const std::optional<int32_t> degrees = detail::ParseLeadingInt(parts[at]);
+  const std::optional<int32_t> degrees = exchange_detail::ParseLeadingInt(parts[at]);
   if (!degrees) return 0.0;
   double minutes = 0.0;
   double seconds = 0.0;
   bool ok = false;
   if (parts.size() - at >= 3) {
-    const std::optional<int32_t> wholeMinutes = detail::ParseLeadingInt(parts[at + 1]);
+    const std::optional<int32_t> wholeMinutes = exchange_detail::ParseLeadingInt(parts[at + 1]);
     seconds = StringToDouble(parts[at + 2], false, &ok);
     if (!wholeMinutes || !ok) return 0.0;
     minutes = *wholeMinutes;
@@ -214,7 +214,7 @@ std::string CEdiFile::Read(const std::string& path, double defaultDipole) {
 
 std::string CEdiFile::Read(std::istream& in, double defaultDipole) {
   if (!in) return kOpenFailed;
-  const std::vector<std::string> lines = detail::ReadTrimmedLines(in);
+  const std::vector<std::string> lines = exchange_detail::ReadTrimmedLines(in);
   if (in.bad()) return kOpenFailed;
 
   // Head keys: the text after '=' on the first line that begins with the
@@ -222,12 +222,12 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole) {
   const auto value = [&](const char* key) { return GetKeyValue(lines, key, "=\"", ""); };
   m_dataId = value("DATAID");
   const std::string boxSn = value("BOXSN");
-  m_boxSn = boxSn.empty() ? 0 : detail::IntField(boxSn);
+  m_boxSn = boxSn.empty() ? 0 : exchange_detail::IntField(boxSn);
   m_acqBy = value("ACQBY");
   m_acqTime = StringToTime(value("ACQDATE") + " " + value("ACQTIME"));
   const std::string refType = value("REFTYPE");
-  m_refCode = (detail::EqualsNoCase(refType, "RMT") || detail::EqualsNoCase(refType, "CART")) ? 0
-              : detail::EqualsNoCase(refType, "LOCH")                                          ? 1
+  m_refCode = (EqualsNoCase(refType, "RMT") || EqualsNoCase(refType, "CART")) ? 0
+              : EqualsNoCase(refType, "LOCH")                                          ? 1
                                                                                                : 2;
   m_lat = ParseDms(value("LAT"));
   m_lon = ParseDms(value("LONG"));
@@ -236,7 +236,7 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole) {
   m_refLon = ParseDms(value("REFLONG"));
   m_refElev = Number(value("REFELEV"));
   const std::string maxMeas = value("MAXMEAS");
-  m_maxMeas = maxMeas.empty() ? 4 : detail::IntField(maxMeas);
+  m_maxMeas = maxMeas.empty() ? 4 : exchange_detail::IntField(maxMeas);
   // Remote reference needs the two remote channels.
   if (m_maxMeas != 7 && m_refCode == 0) m_refCode = 2;
 
@@ -353,7 +353,7 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole) {
     m_rhoFlags[1].push_back(rhoY);
     m_phsFlags[0].push_back(phsX);
     m_phsFlags[1].push_back(phsY);
-    if (detail::EqualsNoCase(lines[static_cast<std::size_t>(next)], ">END")) break;
+    if (EqualsNoCase(lines[static_cast<std::size_t>(next)], ">END")) break;
     start = next;
   }
   return "";
