@@ -16,7 +16,7 @@
 #include <string>
 
 #include "platform/dc/Dc.h"
-#include "platform/qt/CommandMap.h"
+#include "platform/ui/CommandMap.h"
 
 class CMtStn;
 class CZr7ProDoc;

@@ -52,7 +52,9 @@ bool AtomicFile::Create(const fs::path& target) {
   }
   struct stat existing {};
   const bool exists = ::stat(m_target.c_str(), &existing) == 0;
-  if (exists && !S_ISREG(existing.st_mode)) return SetError("Not a regular file:", EINVAL);
+  if (exists && !S_ISREG(existing.st_mode)) {
+    return SetError("Failed to write", S_ISDIR(existing.st_mode) ? EISDIR : EINVAL);
+  }
 
   // The process id and a counter keep concurrent writers apart.
   for (unsigned n = 0; n < 1000; ++n) {

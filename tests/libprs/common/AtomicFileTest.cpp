@@ -77,7 +77,7 @@ TEST(AtomicFile, FailuresNameThePathAndReasonAndLeaveTheTargetAsItWas) {
          fs::create_directories(dir / "folder.txt");
          return dir / "folder.txt";
        },
-       "new", "Not a regular file: ", "Invalid argument"},
+       "new", "Failed to write ", "Is a directory"},
       {"folder not writable",
        [&] {
          const fs::path folder = mounts / "ro";
