@@ -2,7 +2,7 @@
 #include "App/core/DelRmtFileDlg.h"
 
 #include "libprs/common/FileHelpers.h"
-#include "platform/qt/UiServices.h"
+#include "platform/ui/UiServices.h"
 
 void CDelRmtFileDlg::OnMoveFiles() {
   const std::optional<std::string> folder = m_ui.PickFolder("Select Folder to Move Ts Files", "");

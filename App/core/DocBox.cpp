@@ -59,15 +59,7 @@ std::future<BoxResult> CZr7ProDoc::StopAndLogOut() {
 void CZr7ProDoc::WriteDataFolder(const std::string& folder) {
   if (folder.empty()) return;
   m_boxLink->SetLocalFolder(folder);
-  const std::filesystem::path target = m_folders.WritePath("DataFolder.txt");
-  const std::filesystem::path temp = target.parent_path() / ".DataFolder.txt.saving";
-  std::error_code ec;
-  std::filesystem::create_directories(target.parent_path(), ec);
-  std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-  out << folder;
-  out.close();
-  if (out) std::filesystem::rename(temp, target, ec);
-  if (!out || ec) std::filesystem::remove(temp, ec);
+  m_folders.WriteText("DataFolder.txt", folder);
 }
 
 void CZr7ProDoc::OnDownloadData() {

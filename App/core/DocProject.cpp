@@ -20,9 +20,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <system_error>
 
 #include "App/core/Zr7ProDoc.h"
+#include "libprs/common/AtomicFile.h"
 #include "platform/archive/Archive.h"
 
 namespace {
@@ -123,8 +125,6 @@ void ReadProject(CArchive& ar, LoadedProject& p) {
   ar.ReadI32();
   for (int i = 0; i < 13; ++i) ar.ReadF64();
 }
-
-std::string ErrnoText(const std::error_code& ec) { return ec.message(); }
 
 }  // namespace
 
@@ -321,29 +321,23 @@ bool CZr7ProDoc::OnOpenDocument(const std::string& path) {
 }
 
 bool CZr7ProDoc::OnSaveDocument(const std::string& path) {
-  const std::filesystem::path target(path);
-  const std::filesystem::path temp = target.parent_path() / ("." + target.filename().string() + ".saving");
   std::string reason;
+  AtomicFile file;
   try {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      reason = "The file cannot be written.";
-    } else {
+    if (file.Create(path)) {
+      AtomicFileBuf buffer(file);
+      std::ostream out(&buffer);
       CArchive ar(out);
       Serialize(ar);
-      out.close();
-      if (!out) reason = "Writing the file failed.";
+      out.flush();
+      if (!out && file.Error().empty()) reason = "Writing the file failed.";
     }
+    if (reason.empty() && file.Error().empty()) file.Commit();
   } catch (const std::exception& e) {
     reason = std::string("Writing the file failed: ") + e.what() + ".";
   }
-  std::error_code ec;
-  if (reason.empty()) {
-    std::filesystem::rename(temp, target, ec);
-    if (ec) reason = "The file cannot be replaced: " + ErrnoText(ec) + ".";
-  }
+  if (reason.empty() && !file.Error().empty()) reason = file.Error() + ".";
   if (!reason.empty()) {
-    std::filesystem::remove(temp, ec);
     m_ui.Message("Failed to save \"" + path + "\".\n" + reason, MsgButtons::Ok, MsgIcon::Error);
     return false;
   }

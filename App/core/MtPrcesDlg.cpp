@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "libprs/common/Ascii.h"
 #include "libprs/common/FileHelpers.h"
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/common/TextHelpers.h"
@@ -24,12 +25,6 @@ constexpr std::array<const char*, CMtPrcesDlg::kColumns> kHeaders = {
     "End Time",    "Ex Len",      "Ey Len",      "Ex Azim",       "Declination", "Hx Coil ID",
     "Hy Coil ID",  "Hz Coil ID",  "Site Name",   "Sample Rate",   "E Gain",      "H Gain",
     "Latitude",    "longitude",   "Elevation",   "Scans Per Rec", "Total Records"};
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-    return std::tolower(x) == std::tolower(y);
-  });
-}
 
 std::string Fixed(double value, int decimals) { return DoubleToString(value, decimals, false); }
 
@@ -142,7 +137,7 @@ void CMtPrcesDlg::OnAddTsFiles() {
     WaitCursor wait(m_ui);
     for (const std::string& path : chosen) {
       if (std::any_of(m_heads.begin(), m_heads.end(),
-                      [&](const CZr7FileHead& h) { return EqualNoCase(h.m_path, path); })) {
+                      [&](const CZr7FileHead& h) { return EqualsNoCase(h.m_path, path); })) {
         continue;
       }
       const std::string reason = ReadTsFileHead(path);
@@ -229,7 +224,7 @@ bool CMtPrcesDlg::OnGridEndEdit(int row, int column, const std::string& cellText
   for (CZr7FileHead& h : m_heads) {
     const bool related = &h == &selected ||
                          (m_updateByBoxSn ? h.m_boxSn == selected.m_boxSn
-                                          : EqualNoCase(GetFileNameNoExt(h.m_path), GetFileNameNoExt(selected.m_path)));
+                                          : EqualsNoCase(GetFileNameNoExt(h.m_path), GetFileNameNoExt(selected.m_path)));
     if (related) targets.push_back(&h);
   }
 
@@ -266,7 +261,7 @@ void CMtPrcesDlg::OnGridComboCloseUp(int row, const std::string& choice) {
   if (m_mode != kMt || row < 1 || row > static_cast<int>(m_heads.size())) return;
   m_selectedFile = row - 1;
   const int32_t serial = m_heads[static_cast<size_t>(m_selectedFile)].m_boxSn;
-  if (EqualNoCase(choice, "Base")) {
+  if (EqualsNoCase(choice, "Base")) {
     m_refType = 1;
     for (CZr7FileHead& h : m_heads) {
       if (h.m_boxSn == serial) h.m_remote = 0;

@@ -22,7 +22,7 @@
 
 #include "libprs/common/TsGrouping.h"
 #include "libprs/common/Zr7FileHead.h"
-#include "platform/qt/UiServices.h"
+#include "platform/ui/UiServices.h"
 
 class CMtPrcesDlg {
  public:

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/qt/UiServices.h"
+#include "platform/ui/UiServices.h"
 
 class CSetImgClrLvlDlg {
  public:

@@ -16,7 +16,7 @@
 
 #include "App/core/SetImgClrLvlDlg.h"
 #include "platform/dc/DcTypes.h"
-#include "platform/qt/UiServices.h"
+#include "platform/ui/UiServices.h"
 
 class CImgPrm;
 

@@ -2,18 +2,12 @@
 #include "App/core/Zr7ProDoc.h"
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 
+#include "libprs/common/Ascii.h"
 #include "libprs/plot/ProfileLine.h"
 
 namespace {
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-    return std::tolower(x) == std::tolower(y);
-  });
-}
 
 template <typename T>
 T* ItemAt(std::vector<T>& list, int32_t index) {
@@ -102,7 +96,7 @@ void CZr7ProDoc::OnSitesChanged() {
   if (m_undoStn.m_freqs.empty()) return;
   for (size_t i = 0; i < m_stnList.size(); ++i) {
     const CMtStn& s = m_stnList[i];
-    if (s.m_lat == m_undoStn.m_lat && s.m_lon == m_undoStn.m_lon && EqualNoCase(s.m_siteName, m_undoStn.m_siteName)) {
+    if (s.m_lat == m_undoStn.m_lat && s.m_lon == m_undoStn.m_lon && EqualsNoCase(s.m_siteName, m_undoStn.m_siteName)) {
       m_undoIndex = static_cast<int32_t>(i);
       return;
     }

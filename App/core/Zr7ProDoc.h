@@ -45,8 +45,8 @@
 #include "libprs/plot/StackPlot.h"
 #include "libprs/plot/TipperPlot.h"
 #include "libprs/plot/TsPlot.h"
-#include "platform/qt/CommandMap.h"
-#include "platform/qt/UiServices.h"
+#include "platform/ui/CommandMap.h"
+#include "platform/ui/UiServices.h"
 
 class CArchive;
 

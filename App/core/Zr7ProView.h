@@ -17,7 +17,7 @@
 
 #include "App/core/DisplayMode.h"
 #include "platform/dc/Dc.h"
-#include "platform/qt/CommandMap.h"
+#include "platform/ui/CommandMap.h"
 
 class CMtStn;
 class CZr7ProDoc;

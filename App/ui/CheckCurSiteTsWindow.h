@@ -8,7 +8,7 @@
 
 #include "App/core/CheckCurSiteTsDlg.h"
 #include "App/ui/LumGrid.h"
-#include "platform/qt/UiServices.h"
+#include "platform/ui/UiServices.h"
 
 class CheckCurSiteTsWindow : public QDialog {
  public:

@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 #include "App/core/DelRmtFileDlg.h"
-#include "platform/qt/UiServices.h"
+#include "platform/ui/UiServices.h"
 
 class DelRmtFileWindow : public QDialog {
  public:

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "App/core/DocListener.h"
-#include "platform/qt/CommandMap.h"
+#include "platform/ui/CommandMap.h"
 #include "platform/qt/QtCommandBinder.h"
 
 class BoxLinkRelay;

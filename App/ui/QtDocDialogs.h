@@ -6,7 +6,7 @@
 
 #include "App/ui/BoxLinkRelay.h"
 #include "App/core/DocDialogs.h"
-#include "platform/qt/UiServices.h"
+#include "platform/ui/UiServices.h"
 
 class QtDocDialogs : public DocDialogs {
  public:

@@ -5,7 +5,7 @@
 #include <exception>
 #include <functional>
 
-#include "platform/qt/UiServices.h"
+#include "platform/ui/UiServices.h"
 
 inline void RunGuarded(UiServices& ui, const std::function<void()>& handler) {
   try {

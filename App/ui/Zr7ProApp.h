@@ -16,7 +16,7 @@
 #include "App/ui/QtDocDialogs.h"
 #include "App/core/RecentFileList.h"
 #include "libprs/box/BoxLinkSettings.h"
-#include "platform/qt/CommandMap.h"
+#include "platform/ui/CommandMap.h"
 #include "platform/qt/QtUiServices.h"
 
 class CMainFrame;

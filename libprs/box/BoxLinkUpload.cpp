@@ -73,7 +73,7 @@ BoxResult CBoxLink::DoUpgradeFirmware(const std::filesystem::path& package) {
 BoxResult CBoxLink::DoUpgradeGui(const std::filesystem::path& page) {
   BoxResult r{false, "Failed to Upgrade Zr7 Gui!", {}, {}};
   std::vector<uint8_t> bytes;
-  r.detail = detail::ReadLocalFile(page, kMaxKeep, bytes);
+  r.detail = box_detail::ReadLocalFile(page, kMaxKeep, bytes);
   if (!r.detail.empty()) return r;
   if (!ConnectAndStore(kGuiPath, bytes, true, r.detail)) return r;
   return {true, {}, {}, {}};

@@ -2,12 +2,10 @@
 #include "libprs/box/FirmwarePackage.h"
 
 #include "libprs/box/LocalFileBytes.h"
+#include "libprs/common/AtomicFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <system_error>
 
 namespace {
 
@@ -21,30 +19,6 @@ void PutLe32(uint8_t* out, uint32_t v) {
 
 void Scramble(uint8_t* begin, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) begin[i] ^= F::kKey;
-}
-
-std::string SystemReason(int err) { return std::generic_category().message(err); }
-
-// Writes bytes under a temporary name beside target and renames it over
-// target; a failure removes the temporary file and leaves target as it was.
-std::string WriteWholeFile(const std::filesystem::path& target, const std::vector<uint8_t>& bytes) {
-  std::filesystem::path temp = target;
-  temp += ".saving";
-  std::string error;
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return "Cannot create " + temp.string() + ": " + SystemReason(errno);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) error = "Cannot write " + temp.string() + ": " + SystemReason(errno);
-  }
-  std::error_code ec;
-  if (error.empty()) {
-    std::filesystem::rename(temp, target, ec);
-    if (ec) error = "Cannot write " + target.string() + ": " + ec.message();
-  }
-  if (!error.empty()) std::filesystem::remove(temp, ec);
-  return error;
 }
 
 }  // namespace
@@ -103,10 +77,11 @@ std::string MakeFirmwarePackage(const std::filesystem::path& imagePath, const st
   std::vector<uint8_t> image;
   // Any image that can reach the box is far below this; the bound only keeps
   // a wrong choice from filling the memory.
-  if (std::string error = detail::ReadLocalFile(imagePath, 64 * F::kImageLimit, image); !error.empty()) return error;
+  if (std::string error = box_detail::ReadLocalFile(imagePath, 64 * F::kImageLimit, image); !error.empty()) return error;
   std::random_device source;
   std::mt19937 gen(source());
-  return WriteWholeFile(packagePath, PackFirmware(image, gen));
+  const std::vector<uint8_t> package = PackFirmware(image, gen);
+  return WriteFileAtomically(packagePath, std::string_view(reinterpret_cast<const char*>(package.data()), package.size()));
 }
 
 bool UnpackFirmwarePackage(const std::filesystem::path& packagePath, std::vector<uint8_t>& image) {
@@ -114,7 +89,7 @@ bool UnpackFirmwarePackage(const std::filesystem::path& packagePath, std::vector
   // The longest package whose image stays below the limit.
   constexpr std::size_t kMaxPackage = F::kHeadSize + F::kFillSize + F::kImageLimit - 1;
   std::vector<uint8_t> package;
-  if (!detail::ReadLocalFile(packagePath, kMaxPackage, package).empty()) return false;
+  if (!box_detail::ReadLocalFile(packagePath, kMaxPackage, package).empty()) return false;
   if (!UnpackFirmware(package, image)) return false;
   if (image.size() >= F::kImageLimit) {
     image.clear();

@@ -1,11 +1,13 @@
 // Whole local files read into memory.
 #include "libprs/box/LocalFileBytes.h"
 
+#include "libprs/common/Ascii.h"
+
 #include <cerrno>
 #include <fstream>
 #include <system_error>
 
-namespace detail {
+namespace box_detail {
 
 std::string ReadLocalFile(const std::filesystem::path& path, std::size_t maxBytes, std::vector<uint8_t>& bytes) {
   bytes.clear();
@@ -14,7 +16,7 @@ std::string ReadLocalFile(const std::filesystem::path& path, std::size_t maxByte
   if (ec) return "Cannot read " + path.string() + ": " + ec.message();
   if (size > maxBytes) return "Cannot read " + path.string() + ": larger than " + std::to_string(maxBytes) + " bytes";
   std::ifstream in(path, std::ios::binary);
-  if (!in) return "Cannot open " + path.string() + ": " + std::generic_category().message(errno);
+  if (!in) return "Cannot open " + path.string() + ": " + SystemErrorText(errno);
   bytes.resize(static_cast<std::size_t>(size));
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (in.gcount() != static_cast<std::streamsize>(bytes.size())) {
@@ -24,4 +26,4 @@ std::string ReadLocalFile(const std::filesystem::path& path, std::size_t maxByte
   return {};
 }
 
-}  // namespace detail
+}  // namespace box_detail

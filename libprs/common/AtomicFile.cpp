@@ -1,6 +1,7 @@
-// Files written through a temporary file and a rename.
+// Files written through an exclusive temporary file, fsync and a rename.
 #include "libprs/common/AtomicFile.h"
 
+#include "libprs/common/Ascii.h"
 #include "libprs/common/FileHelpers.h"
 
 #include <fcntl.h>
@@ -8,12 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
-
-namespace detail {
 
 namespace {
 
@@ -35,7 +36,8 @@ AtomicFile::~AtomicFile() {
 
 bool AtomicFile::SetError(const std::string& what, int err) {
   if (m_error.empty()) {
-    m_error = what + " " + m_target.string() + ": " + std::generic_category().message(err);
+    m_errno = err;
+    m_error = what + " " + m_target.string() + ": " + SystemErrorText(err);
   }
   return false;
 }
@@ -50,7 +52,9 @@ bool AtomicFile::Create(const fs::path& target) {
   }
   struct stat existing {};
   const bool exists = ::stat(m_target.c_str(), &existing) == 0;
-  if (exists && !S_ISREG(existing.st_mode)) return SetError("Not a regular file:", EINVAL);
+  if (exists && !S_ISREG(existing.st_mode)) {
+    return SetError("Failed to write", S_ISDIR(existing.st_mode) ? EISDIR : EINVAL);
+  }
 
   // The process id and a counter keep concurrent writers apart.
   for (unsigned n = 0; n < 1000; ++n) {
@@ -104,6 +108,19 @@ bool AtomicFile::Commit() {
   return true;
 }
 
+bool AtomicFile::CommitNoReplace() {
+  if (!Finish()) return false;
+  if (::renameat2(AT_FDCWD, m_temp.c_str(), AT_FDCWD, m_target.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) return SetError("Failed to create", errno);
+    // A file system without RENAME_NOREPLACE: a hard link never replaces.
+    if (::link(m_temp.c_str(), m_target.c_str()) != 0) return SetError("Failed to create", errno);
+    ::unlink(m_temp.c_str());
+  }
+  m_temp.clear();
+  SyncFolder(m_target.parent_path());
+  return true;
+}
+
 bool AtomicFile::CommitUnique(std::string& finalPath) {
   finalPath.clear();
   if (!Finish()) return false;
@@ -113,4 +130,44 @@ bool AtomicFile::CommitUnique(std::string& finalPath) {
   return true;
 }
 
-}  // namespace detail
+AtomicFileBuf::AtomicFileBuf(AtomicFile& file) : m_file(file), m_buffer(1 << 16) {
+  setp(m_buffer.data(), m_buffer.data() + m_buffer.size());
+}
+
+AtomicFileBuf::~AtomicFileBuf() { FlushBuffer(); }
+
+bool AtomicFileBuf::FlushBuffer() {
+  const std::size_t n = static_cast<std::size_t>(pptr() - pbase());
+  setp(m_buffer.data(), m_buffer.data() + m_buffer.size());
+  return n == 0 || m_file.Write(m_buffer.data(), n);
+}
+
+AtomicFileBuf::int_type AtomicFileBuf::overflow(int_type ch) {
+  if (!FlushBuffer()) return traits_type::eof();
+  if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+  *pptr() = traits_type::to_char_type(ch);
+  pbump(1);
+  return ch;
+}
+
+std::streamsize AtomicFileBuf::xsputn(const char* s, std::streamsize n) {
+  if (n >= static_cast<std::streamsize>(m_buffer.size())) {
+    // Large blocks go straight through.
+    if (!FlushBuffer() || !m_file.Write(s, static_cast<std::size_t>(n))) return 0;
+    return n;
+  }
+  return std::streambuf::xsputn(s, n);
+}
+
+int AtomicFileBuf::sync() { return FlushBuffer() ? 0 : -1; }
+
+std::string WriteFileAtomically(const fs::path& target, std::string_view bytes, bool keepExisting,
+                                std::string* finalPath) {
+  AtomicFile file;
+  std::string used;
+  const bool ok = file.Create(target) && file.Write(bytes.data(), bytes.size()) &&
+                  (keepExisting ? file.CommitUnique(used) : file.Commit());
+  if (!ok) return file.Error();
+  if (finalPath) *finalPath = keepExisting ? used : target.string();
+  return "";
+}

@@ -1,13 +1,18 @@
-// A file written under a temporary name beside its target and put in place
-// only when every write succeeded, so that a failed writer leaves the target as
-// it was (not for other targets of the build: libprs/common only).
+// The one way the program writes a file: under an exclusively created
+// temporary name beside its target, flushed to disk, then renamed into place
+// (and the folder flushed), so that a crash or a failed writer never leaves a
+// half-written or empty target and two writers never share a temporary file.
+//
+// Every failure reads "<what failed> <target path>: <the system's reason>",
+// for example "Failed to write /data/a.Zr7: No space left on device".
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
+#include <streambuf>
 #include <string>
-
-namespace detail {
+#include <string_view>
+#include <vector>
 
 class AtomicFile {
  public:
@@ -28,14 +33,18 @@ class AtomicFile {
   // Flushes the file to disk and renames it over the target.
   bool Commit();
 
+  // As Commit, but fails ("File exists") where the target exists.
+  bool CommitNoReplace();
+
   // As Commit, but never replaces an existing file: the file takes the
   // target's name or the first free "stem(n).ext" beside it; finalPath gets
   // the path used.
   bool CommitUnique(std::string& finalPath);
 
-  // The first failure: what was attempted on which path and the system's
-  // reason; "" while nothing failed.
+  // The first failure, in the form above; "" while nothing failed.
   const std::string& Error() const { return m_error; }
+  // The system's error number of that failure; 0 while nothing failed.
+  int ErrorCode() const { return m_errno; }
 
  private:
   bool Finish();
@@ -45,6 +54,33 @@ class AtomicFile {
   std::filesystem::path m_temp;
   int m_fd = -1;
   std::string m_error;
+  int m_errno = 0;
 };
 
-}  // namespace detail
+// An output stream buffer that writes into an AtomicFile, for writers that
+// take a std::ostream (the project archive). Bytes are passed on in blocks;
+// pubsync() passes on what is buffered. A failed write makes the stream fail.
+class AtomicFileBuf : public std::streambuf {
+ public:
+  explicit AtomicFileBuf(AtomicFile& file);
+  ~AtomicFileBuf() override;
+
+ protected:
+  int_type overflow(int_type ch) override;
+  std::streamsize xsputn(const char* s, std::streamsize n) override;
+  int sync() override;
+
+ private:
+  bool FlushBuffer();
+
+  AtomicFile& m_file;
+  std::vector<char> m_buffer;
+};
+
+// Writes bytes to target through an AtomicFile. With keepExisting an existing
+// file is never replaced: the file takes target, or the first free
+// "stem(n).ext" beside it (finalPath, when given, gets the path used).
+// Returns "" on success, else the failure in the form above; a failure leaves
+// no temporary file and the target as it was.
+std::string WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                                bool keepExisting = false, std::string* finalPath = nullptr);

@@ -1,7 +1,8 @@
 // File and folder helpers.
 #include "libprs/common/FileHelpers.h"
 
-#include "libprs/common/AsciiDetail.h"
+#include "libprs/common/Ascii.h"
+#include "libprs/common/AtomicFile.h"
 #include "libprs/common/TimeHelpers.h"
 
 #include <fcntl.h>
@@ -11,13 +12,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 bool IsTsExtension(const std::string& ext) {
-  const std::string upper = detail::AsciiUpperCopy(ext);
+  const std::string upper = AsciiUpperCopy(ext);
   return upper.find("TS") != std::string::npos &&
          (upper.back() == '1' || upper.back() == '2' || upper.back() == '3');
 }
@@ -79,13 +81,6 @@ MoveResult RenameNoReplace(const fs::path& source, const fs::path& target, std::
   }
   ec = std::error_code(err, std::generic_category());
   return MoveResult::kFailed;
-}
-
-// Name n of a temporary file beside target: ".NAME.tmpPID-N". Callers try
-// further n while a name is taken (by another thread's copy, say).
-fs::path TemporaryBeside(const fs::path& target, unsigned n) {
-  return target.parent_path() / ("." + target.filename().string() + ".tmp" +
-                                 std::to_string(::getpid()) + "-" + std::to_string(n));
 }
 
 }  // namespace
@@ -169,7 +164,7 @@ std::string FindFileNoCase(const fs::path& folder, const std::string& name) {
   std::vector<std::string> files;
   GetFileList(folder, files);
   for (const std::string& file : files) {
-    if (detail::EqualsNoCase(GetFileName(file), name) && FileExists(file)) return file;
+    if (EqualsNoCase(GetFileName(file), name) && FileExists(file)) return file;
   }
   return "";
 }
@@ -249,24 +244,23 @@ std::string CopyFileTo(bool overwrite, const fs::path& source, const fs::path& t
     return failure(std::make_error_code(std::errc::file_exists));
   }
 
-  fs::path temporary;
-  MoveResult copied = MoveResult::kTargetExists;
-  for (unsigned n = 0; n < 100 && copied == MoveResult::kTargetExists; ++n) {
-    temporary = TemporaryBeside(target, n);
-    copied = CopyNoReplace(source, temporary, ec);
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return failure(std::error_code(errno, std::generic_category()));
+  AtomicFile out;
+  bool ok = out.Create(target);
+  int readError = 0;
+  std::vector<char> buffer(std::size_t{1} << 20);
+  while (ok) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) readError = errno;
+    if (n <= 0) break;
+    ok = out.Write(buffer.data(), static_cast<std::size_t>(n));
   }
-  if (copied != MoveResult::kMoved) return failure(ec);
-
-  if (overwrite) {
-    fs::rename(temporary, target, ec);
-  } else if (RenameNoReplace(temporary, target, ec) == MoveResult::kTargetExists) {
-    ec = std::make_error_code(std::errc::file_exists);
-  }
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return failure(ec);
-  }
+  ::close(in);
+  if (readError != 0) return failure(std::error_code(readError, std::generic_category()));
+  if (ok) ok = overwrite ? out.Commit() : out.CommitNoReplace();
+  if (!ok) return failure(std::error_code(out.ErrorCode(), std::generic_category()));
   return "";
 }
 

@@ -1,7 +1,7 @@
 // Number texts, linear interpolation and angle normalisation.
 #include "libprs/common/NumberHelpers.h"
 
-#include "libprs/common/AsciiDetail.h"
+#include "libprs/common/Ascii.h"
 
 #include <algorithm>
 #include <charconv>
@@ -50,7 +50,7 @@ std::string DoubleToSciString(double value, int decimals, int width) {
 }
 
 double StringToDouble(std::string text, bool emptyIsZero, bool* ok) {
-  const std::string_view trimmed = detail::TrimSpace(text);
+  const std::string_view trimmed = TrimSpace(text);
   if (trimmed.empty() && emptyIsZero) {
     if (ok) *ok = true;
     return 0.0;

@@ -1,7 +1,7 @@
 // Text helpers and keyword-line readers.
 #include "libprs/common/TextHelpers.h"
 
-#include "libprs/common/AsciiDetail.h"
+#include "libprs/common/Ascii.h"
 #include "libprs/common/NumberHelpers.h"
 
 #include <boost/tokenizer.hpp>
@@ -12,8 +12,6 @@
 
 namespace {
 
-using detail::EqualsNoCase;
-using detail::StartsWithNoCase;
 
 // A line as the readers see it: one trailing CR (of a CR LF line end) removed.
 std::string_view LineOf(const std::string& line) {
@@ -28,7 +26,7 @@ int AppendTokens(const Tokenizer& tokens, std::vector<std::string>& out, bool ke
     if (keepRaw) {
       out.push_back(token);
     } else {
-      std::string_view trimmed = detail::TrimSpace(token);
+      std::string_view trimmed = TrimSpace(token);
       if (!trimmed.empty()) out.emplace_back(trimmed);
     }
   }
@@ -176,7 +174,7 @@ std::string TrimChars(std::string& text, const std::string& set) {
 }
 
 void RemoveSpaces(std::string& text) {
-  std::erase_if(text, [](char c) { return detail::IsAsciiSpace(c); });
+  std::erase_if(text, [](char c) { return IsAsciiSpace(c); });
 }
 
 std::string TakeLeft(std::string& text, int count) {

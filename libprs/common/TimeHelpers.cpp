@@ -1,7 +1,7 @@
 // Time helpers.
 #include "libprs/common/TimeHelpers.h"
 
-#include "libprs/common/AsciiDetail.h"
+#include "libprs/common/Ascii.h"
 #include "libprs/common/TextHelpers.h"
 
 #include <boost/date_time/posix_time/time_parsers.hpp>
@@ -101,7 +101,7 @@ int64_t TsNameToTime(const std::string& name) {
 uint16_t StrToUShort(const std::string& text) {
   if (text.empty()) return 0;
   std::size_t pos = 0;
-  while (pos < text.size() && detail::IsAsciiSpace(text[pos])) ++pos;
+  while (pos < text.size() && IsAsciiSpace(text[pos])) ++pos;
   if (pos < text.size() && text[pos] == '+') ++pos;
   uint16_t value = 0;
   const auto result = std::from_chars(text.data() + pos, text.data() + text.size(), value);

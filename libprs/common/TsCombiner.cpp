@@ -140,7 +140,7 @@ std::string CombineTsFiles(const std::vector<std::string>& paths, const std::str
     const std::string number = g > 0 ? std::to_string(g) : "";
     const std::filesystem::path output =
         std::filesystem::path(folder) / (prefix + stem + number + ext);
-    detail::AtomicFile out;
+    AtomicFile out;
     const TsHeadBytes headBytes = EncodeTsHead(head);
     bool ok = out.Create(output) && out.Write(headBytes.data(), headBytes.size());
     for (std::size_t i = splits[g]; ok && i < splits[g + 1]; ++i) {

@@ -82,7 +82,7 @@ int CTsFileModel::WriteCopy(const std::string& target, int n) {
   TsHead out = head;
   out.nch = static_cast<uint8_t>(n);
 
-  detail::AtomicFile file;
+  AtomicFile file;
   const TsHeadBytes headBytes = EncodeTsHead(out);
   bool ok = file.Create(target) && file.Write(headBytes.data(), headBytes.size());
   for (int32_t i = 0; ok && i < head.nrec; ++i) {

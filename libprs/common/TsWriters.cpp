@@ -62,7 +62,7 @@ bool InterleaveChannels(const std::vector<std::vector<float>>& channels, int n, 
 }
 
 int WritePrmFile(const std::string& path, std::span<const uint8_t, kPrmBlockSize> block) {
-  detail::AtomicFile file;
+  AtomicFile file;
   return file.Create(path) && file.Write(block.data(), block.size()) && file.Commit() ? 0 : 1;
 }
 

@@ -1,7 +1,7 @@
 // TS file descriptors: filling from a head, time overlap and the site rules.
 #include "libprs/common/Zr7FileHead.h"
 
-#include "libprs/common/AsciiDetail.h"
+#include "libprs/common/Ascii.h"
 #include "libprs/common/FileHelpers.h"
 #include "libprs/common/Geodesy.h"
 #include "libprs/common/TextHelpers.h"
@@ -84,9 +84,9 @@ bool CZr7FileHead::IsSameSite(const CZr7FileHead& other) const {
              distance < m_distThreshold;
     }
     case kSameSiteName:
-      return detail::EqualsNoCase(m_siteName, other.m_siteName);
+      return EqualsNoCase(m_siteName, other.m_siteName);
     case kSameFileName:
-      return detail::EqualsNoCase(GetFileNameNoExt(m_path), GetFileNameNoExt(other.m_path));
+      return EqualsNoCase(GetFileNameNoExt(m_path), GetFileNameNoExt(other.m_path));
     default:
       return false;
   }

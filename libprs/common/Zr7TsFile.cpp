@@ -355,7 +355,7 @@ int CZr7TsFile::SaveRecordToAscii(const std::string& path) const {
   for (const std::vector<float>& channel : m_chData) {
     if (channel.size() < nsamp) return 1;
   }
-  detail::AtomicFile file;
+  AtomicFile file;
   if (!file.Create(path)) return 1;
   std::string text = std::to_string(nsamp) + "\r\n";
   constexpr std::size_t kChunk = 1 << 20;

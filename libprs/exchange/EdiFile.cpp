@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "libprs/common/AtomicFile.h"
 #include "libprs/common/FileHelpers.h"
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/common/TextHelpers.h"
@@ -42,7 +43,7 @@ std::string ZeroFilled(int value, int digits) {
   return text;
 }
 
-std::string Quoted(const std::string& text) { return "\"" + detail::OneLine(text) + "\""; }
+std::string Quoted(const std::string& text) { return "\"" + exchange_detail::OneLine(text) + "\""; }
 
 // Three calendar or clock fields joined by sep, the first filled with zeros
 // to firstDigits, the others to 2.
@@ -171,18 +172,18 @@ void CEdiFile::MakeDefineMeasLines(std::vector<std::string>& pieces) const {
   pieces.push_back(">=DEFINEMEAS\n\n" + indent + "MAXMEAS=" + std::to_string(m_maxMeas) + "\n");
   pieces.push_back(indent + ">EMEAS ID=1 CHTYPE=EX  AZM=  " + az + "  " + Fixed(m_exDipole, 1) + "\n");
   pieces.push_back(indent + ">EMEAS ID=2 CHTYPE=EY  AZM=  " + az90 + "  " + Fixed(m_eyDipole, 1) + "\n");
-  pieces.push_back(indent + ">HMEAS ID=3 CHTYPE=HX  AZM=  " + az + " " + detail::OneLine(m_hxId) + "\n");
-  pieces.push_back(indent + ">HMEAS ID=4 CHTYPE=HY  AZM=  " + az90 + " " + detail::OneLine(m_hyId) + "\n");
+  pieces.push_back(indent + ">HMEAS ID=3 CHTYPE=HX  AZM=  " + az + " " + exchange_detail::OneLine(m_hxId) + "\n");
+  pieces.push_back(indent + ">HMEAS ID=4 CHTYPE=HY  AZM=  " + az90 + " " + exchange_detail::OneLine(m_hyId) + "\n");
   const bool hasHz = m_maxMeas % 2 != 0;
   if (hasHz) {
-    pieces.push_back(indent + ">HMEAS ID=5 CHTYPE=HZ             " + detail::OneLine(m_hzId) + "\n");
+    pieces.push_back(indent + ">HMEAS ID=5 CHTYPE=HZ             " + exchange_detail::OneLine(m_hzId) + "\n");
   }
   if (m_maxMeas > 5) {
     const std::string k = std::to_string(hasHz ? 6 : 5);
     const std::string k1 = std::to_string(hasHz ? 7 : 6);
     if (!m_rmtHxId.empty() && m_rmtExDipole == 0.0) {
-      pieces.push_back(indent + ">HMEAS ID=" + k + " CHTYPE=HX  AZM=  " + az + " " + detail::OneLine(m_rmtHxId) + "\n");
-      pieces.push_back(indent + ">HMEAS ID=" + k1 + " CHTYPE=HY  AZM=  " + az90 + " " + detail::OneLine(m_rmtHyId) +
+      pieces.push_back(indent + ">HMEAS ID=" + k + " CHTYPE=HX  AZM=  " + az + " " + exchange_detail::OneLine(m_rmtHxId) + "\n");
+      pieces.push_back(indent + ">HMEAS ID=" + k1 + " CHTYPE=HY  AZM=  " + az90 + " " + exchange_detail::OneLine(m_rmtHyId) +
                        "\n");
     } else {
       pieces.push_back(indent + ">EMEAS ID=" + k + " CHTYPE=EX  AZM=  " + az + " " + Fixed(m_rmtExDipole, 1) + "\n");
@@ -315,5 +316,5 @@ std::string CEdiFile::Write(const std::string& path) const {
   const std::string failure = "Cannot open file:" + path;
   const std::string target = MakeUniqueFileName(path, "");
   if (target.empty()) return failure;
-  return detail::WriteFileAtomically(target, FileText(*this), true).empty() ? "" : failure;
+  return exchange_detail::WriteFileAtomically(target, FileText(*this), true).empty() ? "" : failure;
 }

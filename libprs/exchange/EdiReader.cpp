@@ -117,8 +117,8 @@ CEdiMeas MeasFromPieces(const std::vector<std::string>& pieces, const std::strin
   const std::string x2 = GetLineAfterKey(pieces, "X2");
   const std::string y2 = GetLineAfterKey(pieces, "Y2");
   // The writer's HZ line has no AZM: ID, its value, CHTYPE, its value, the sensor.
-  const bool writtenHz = !electric && pieces.size() == 5 && detail::EqualsNoCase(pieces[0], "ID") &&
-                         detail::EqualsNoCase(pieces[2], "CHTYPE");
+  const bool writtenHz = !electric && pieces.size() == 5 && EqualsNoCase(pieces[0], "ID") &&
+                         EqualsNoCase(pieces[2], "CHTYPE");
   if (!x2.empty() || !y2.empty()) {
     const double dx = Number(x2) - Number(GetLineAfterKey(pieces, "X"));
     const double dy = Number(y2) - Number(GetLineAfterKey(pieces, "Y"));
@@ -137,7 +137,7 @@ CEdiMeas MeasFromPieces(const std::vector<std::string>& pieces, const std::strin
 // Index of the first line that begins with prefix, from start on; npos when none.
 std::size_t FindLineFrom(const std::vector<std::string>& lines, std::string_view prefix, std::size_t start) {
   for (std::size_t i = start; i < lines.size(); ++i) {
-    if (detail::StartsWithNoCase(lines[i], prefix)) return i;
+    if (StartsWithNoCase(lines[i], prefix)) return i;
   }
   return std::string::npos;
 }
@@ -157,8 +157,8 @@ LineRange DefineMeasSection(const std::vector<std::string>& lines) {
   range.begin = header;
   range.end = header + 1;
   while (range.end < lines.size() &&
-         (lines[range.end][0] != '>' || detail::StartsWithNoCase(lines[range.end], ">EMEAS") ||
-          detail::StartsWithNoCase(lines[range.end], ">HMEAS"))) {
+         (lines[range.end][0] != '>' || StartsWithNoCase(lines[range.end], ">EMEAS") ||
+          StartsWithNoCase(lines[range.end], ">HMEAS"))) {
     ++range.end;
   }
   return range;
@@ -168,7 +168,7 @@ LineRange DefineMeasSection(const std::vector<std::string>& lines) {
 std::optional<std::string> ValueIn(const std::vector<std::string>& lines, const std::string& key, std::size_t from,
                                    std::size_t to) {
   for (std::size_t i = from; i < to && i < lines.size(); ++i) {
-    if (!detail::StartsWithNoCase(lines[i], key)) continue;
+    if (!StartsWithNoCase(lines[i], key)) continue;
     std::vector<std::string> pieces;
     SplitString(lines[i], pieces, false, false, "=\"");
     return pieces.size() >= 2 ? pieces[1] : std::string();
@@ -215,7 +215,7 @@ std::vector<Definition> AllDefinitions(const std::vector<std::string>& lines) {
   std::vector<Definition> list;
   std::vector<std::string> pieces;
   for (const std::string& line : lines) {
-    if (!detail::StartsWithNoCase(line, ">EMEAS") && !detail::StartsWithNoCase(line, ">HMEAS")) continue;
+    if (!StartsWithNoCase(line, ">EMEAS") && !StartsWithNoCase(line, ">HMEAS")) continue;
     SplitString(line, pieces, false, false, "= ");
     list.push_back({Number(GetLineAfterKey(pieces, "ID")), Upper(GetLineAfterKey(pieces, "CHTYPE"))});
   }
@@ -252,12 +252,12 @@ SpectraSection ReadSpectraSection(const std::vector<std::string>& lines) {
   if (header == std::string::npos) return section;
   std::size_t end = header + 1;
   while (end < lines.size() && lines[end][0] != '>') ++end;
-  if (const auto nfreq = ValueIn(lines, "NFREQ", header + 1, end)) section.frequencies = detail::IntField(*nfreq);
+  if (const auto nfreq = ValueIn(lines, "NFREQ", header + 1, end)) section.frequencies = exchange_detail::IntField(*nfreq);
   for (std::size_t i = header + 1; i < end; ++i) {
     if (lines[i].rfind("//", 0) != 0) continue;
     std::string_view rest = std::string_view(lines[i]).substr(2);
     while (!rest.empty() && IsValueSeparator(rest.front())) rest.remove_prefix(1);
-    const std::optional<int32_t> count = detail::ParseLeadingInt(rest);
+    const std::optional<int32_t> count = exchange_detail::ParseLeadingInt(rest);
     if (!count || *count <= 0) break;
     ValueRun run = ReadValueRun(lines, i + 1, static_cast<std::size_t>(*count));
     if (run.error.empty()) section.ids = std::move(run.values);
@@ -270,8 +270,8 @@ SpectraSection ReadSpectraSection(const std::vector<std::string>& lines) {
 
 std::optional<double> ParseEdiNumber(std::string_view text) {
   while (!text.empty() && IsValueSeparator(text.front())) text.remove_prefix(1);
-  if (text.size() >= 3 && detail::EqualsNoCase(text.substr(0, 3), "nan")) return std::nan("");
-  if (text.size() >= 4 && (text[0] == '-' || text[0] == '+') && detail::EqualsNoCase(text.substr(1, 3), "nan")) {
+  if (text.size() >= 3 && EqualsNoCase(text.substr(0, 3), "nan")) return std::nan("");
+  if (text.size() >= 4 && (text[0] == '-' || text[0] == '+') && EqualsNoCase(text.substr(1, 3), "nan")) {
     return std::nan("");
   }
   // The number itself, with a Fortran D exponent written as E; std::from_chars
@@ -320,7 +320,7 @@ std::vector<std::string>::const_iterator FindBlockHeader(const std::vector<std::
   const std::string plain = ">" + key;
   const std::string spaced = "> " + key;
   return std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
-    return detail::StartsWithNoCase(line, plain) || detail::StartsWithNoCase(line, spaced);
+    return StartsWithNoCase(line, plain) || StartsWithNoCase(line, spaced);
   });
 }
 
@@ -333,7 +333,7 @@ EdiValueBlock ReadEdiBlock(const std::vector<std::string>& lines, const std::str
   block.found = true;
   std::vector<std::string> pieces;
   const std::optional<int32_t> count =
-      SplitString(*header, pieces, false, false, "/") < 2 ? std::nullopt : detail::ParseLeadingInt(pieces.back());
+      SplitString(*header, pieces, false, false, "/") < 2 ? std::nullopt : exchange_detail::ParseLeadingInt(pieces.back());
   if (!count || *count <= 0) {
     block.error = "The " + key + " block has no count of values.";
     return block;
@@ -374,9 +374,9 @@ EdiSpectraBlock ReadEdiSpectraBlock(const std::vector<std::string>& lines, int s
   };
   const auto flag = [&](const char* name) {
     const std::string text = GetLineAfterKey(pieces, name);
-    return text.empty() || detail::IntField(text) != 0;
+    return text.empty() || exchange_detail::IntField(text) != 0;
   };
-  const int32_t count = detail::IntField(pieces.back());
+  const int32_t count = exchange_detail::IntField(pieces.back());
   const int n = count < 1 ? 0 : static_cast<int>(std::lround(std::sqrt(static_cast<double>(count))));
   if (n < 1 || static_cast<int64_t>(n) * n != count) {
     block.error = where + " has a count that is not a number of channels squared: " + pieces.back() + ".";
@@ -504,7 +504,7 @@ void FindEdiMeasPair(const std::vector<CEdiMeas>& list, const std::string& chTyp
   first = -1;
   second = -1;
   for (std::size_t i = 0; i < list.size(); ++i) {
-    if (!detail::EqualsNoCase(list[i].m_chType, chType)) continue;
+    if (!EqualsNoCase(list[i].m_chType, chType)) continue;
     if (first < 0) {
       first = static_cast<int32_t>(i);
     } else {
@@ -524,7 +524,7 @@ std::optional<double> ParseEdiDegrees(const std::string& text) {
   bool negative = false;
   const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   if (isLetter(parts[0][0])) {
-    negative = detail::EqualsNoCase(parts[0], "S") || detail::EqualsNoCase(parts[0], "W");
+    negative = EqualsNoCase(parts[0], "S") || EqualsNoCase(parts[0], "W");
     parts.erase(parts.begin());
   }
   if (parts.empty() || parts.size() > 3) return std::nullopt;
@@ -578,18 +578,18 @@ void ReadHead(CEdiFile& edi, const std::vector<std::string>& lines) {
   const auto value = [&](const char* key) { return GetKeyValue(lines, key, "=\"", ""); };
   edi.m_dataId = value("DATAID");
   const std::string boxSn = value("BOXSN");
-  edi.m_boxSn = boxSn.empty() ? 0 : detail::IntField(boxSn);
+  edi.m_boxSn = boxSn.empty() ? 0 : exchange_detail::IntField(boxSn);
   edi.m_acqBy = value("ACQBY");
   const std::string date = value("ACQDATE");
   std::string time = value("ACQTIME");
   if (!date.empty() && time.empty()) time = "00:00:00";
   edi.m_acqTime = StringToTime(AcqDateText(date) + " " + time);
   const std::string refType = value("REFTYPE");
-  edi.m_refCode = (detail::EqualsNoCase(refType, "RMT") || detail::EqualsNoCase(refType, "CART")) ? 0
-                  : detail::EqualsNoCase(refType, "LOCH")                                          ? 1
+  edi.m_refCode = (EqualsNoCase(refType, "RMT") || EqualsNoCase(refType, "CART")) ? 0
+                  : EqualsNoCase(refType, "LOCH")                                          ? 1
                                                                                                    : 2;
   const std::string maxMeas = value("MAXMEAS");
-  edi.m_maxMeas = maxMeas.empty() ? 4 : detail::IntField(maxMeas);
+  edi.m_maxMeas = maxMeas.empty() ? 4 : exchange_detail::IntField(maxMeas);
   // Remote reference needs the two remote channels.
   if (edi.m_maxMeas != 7 && edi.m_refCode == 0) edi.m_refCode = 2;
 
@@ -763,7 +763,7 @@ std::string ReadSpectraForm(CEdiFile& edi, const std::vector<std::string>& lines
     edi.m_phsFlags[0].push_back(block.phsX);
     edi.m_phsFlags[1].push_back(block.phsY);
     const std::size_t next = static_cast<std::size_t>(block.next);
-    if (next >= lines.size() || detail::EqualsNoCase(lines[next], ">END")) break;
+    if (next >= lines.size() || EqualsNoCase(lines[next], ">END")) break;
     start = block.next;
   }
   const SpectraSection section = ReadSpectraSection(lines);
@@ -778,7 +778,7 @@ std::string ReadSpectraForm(CEdiFile& edi, const std::vector<std::string>& lines
 
 std::string CEdiFile::Read(std::istream& in, double defaultDipole) {
   if (!in) return kOpenFailed;
-  const std::vector<std::string> lines = detail::ReadTrimmedLines(in);
+  const std::vector<std::string> lines = exchange_detail::ReadTrimmedLines(in);
   if (in.bad()) return kOpenFailed;
 
   m_warnings.clear();

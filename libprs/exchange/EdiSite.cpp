@@ -139,7 +139,7 @@ std::vector<std::string> ExportEdiFiles(const std::vector<CMtStn>& sites, const 
     const CMtStn& site = sites[i];
     if (!site.m_enabled) continue;
     const std::string name =
-        site.m_siteName.empty() ? "Site" + std::to_string(i + 1) : detail::SafeFileNamePart(site.m_siteName);
+        site.m_siteName.empty() ? "Site" + std::to_string(i + 1) : exchange_detail::SafeFileNamePart(site.m_siteName);
     const std::string path = (std::filesystem::path(folder) / (name + ".EDI")).string();
     CEdiFile edi;
     if (!ToEdiFile(site, edi, path)) continue;

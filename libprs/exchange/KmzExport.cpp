@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "libprs/common/AtomicFile.h"
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/exchange/detail/TextFile.h"
 #include "libprs/mt/MtStn.h"
@@ -11,7 +12,7 @@ namespace {
 
 std::string XmlEscaped(const std::string& text) {
   std::string out;
-  for (char c : detail::OneLine(text)) {
+  for (char c : exchange_detail::OneLine(text)) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -30,9 +31,9 @@ std::string PlacemarkName(const CMtStn& site, int32_t n) {
 
 void WritePlacemark(std::string& error, const std::string& folder, const std::string& name, double lat,
                     double lon) {
-  const std::string path = (std::filesystem::path(folder) / (detail::SafeFileNamePart(name) + ".kmz")).string();
-  const std::string text = detail::ToCrLf(MakeKmlPlacemark(name, lat, lon, 0.0));
-  error = detail::WriteFileAtomically(path, text, false).empty() ? "" : "Cannot open file:" + path;
+  const std::string path = (std::filesystem::path(folder) / (exchange_detail::SafeFileNamePart(name) + ".kmz")).string();
+  const std::string text = exchange_detail::ToCrLf(MakeKmlPlacemark(name, lat, lon, 0.0));
+  error = WriteFileAtomically(path, text, false).empty() ? "" : "Cannot open file:" + path;
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ int64_t UsfTime(const std::string& date, const std::string& dayTime) {
   const auto part = [&](std::size_t at, std::size_t length) -> std::optional<int32_t> {
     const std::string text = date.substr(at, length);
     if (!IsAllDigits(text)) return std::nullopt;
-    return detail::ParseLeadingInt(text);
+    return exchange_detail::ParseLeadingInt(text);
   };
   const std::optional<int32_t> year = part(0, 4);
   const std::optional<int32_t> month = part(4, 2);
@@ -54,7 +54,7 @@ int64_t UsfTime(const std::string& date, const std::string& dayTime) {
 
 CUsfRow CUsfRow::Parse(const std::vector<std::string>& fields) {
   const auto number = [&](std::size_t i) { return i < fields.size() ? StringToDouble(fields[i], true) : 0.0; };
-  const auto mask = [&](std::size_t i) { return i < fields.size() && detail::ParseLeadingInt(fields[i]) == 1; };
+  const auto mask = [&](std::size_t i) { return i < fields.size() && exchange_detail::ParseLeadingInt(fields[i]) == 1; };
   CUsfRow row;
   row.m_freq = number(1);
   row.m_rho = number(2);
@@ -72,15 +72,15 @@ std::string CUsfSounding::ReadHeader(const std::vector<std::string>& lines, int 
   tableStart = -1;
   int array = start;
   const std::string arrayType = GetKeyValue(lines, "/ARRAY", kSeparators, "/END", &array);
-  if (array < 0 || !detail::EqualsNoCase(arrayType, "CSAMT")) return "This file is not CSAMT USF file";
+  if (array < 0 || !EqualsNoCase(arrayType, "CSAMT")) return "This file is not CSAMT USF file";
 
   m_time = UsfTime(HeaderValue(lines, "/DATE", array), HeaderValue(lines, "/DAYTIME", array));
   m_name = HeaderValue(lines, "/SOUNDING_NAME", array);
   m_profile = HeaderValue(lines, "/PROFILE", array);
-  m_number = detail::ParseLeadingInt(HeaderValue(lines, "/SOUNDING_NUMBER", array)).value_or(0);
+  m_number = exchange_detail::ParseLeadingInt(HeaderValue(lines, "/SOUNDING_NUMBER", array)).value_or(0);
   const std::string points = HeaderValue(lines, "/POINTS", array);
   if (points.empty()) return "Number of frequency is not found in USF file!";
-  rows = detail::ParseLeadingInt(points).value_or(0);
+  rows = exchange_detail::ParseLeadingInt(points).value_or(0);
   GetKeyValuesAt(m_txElectrodes, lines, "/TX_ELECTRODES", kSeparators, array, "/END");
   std::vector<double> location;
   GetKeyValuesAt(location, lines, "/LOCATION", kSeparators, array, "/END");
@@ -106,8 +106,8 @@ int CUsfSounding::ReadTable(const std::vector<std::string>& lines, int start, in
   if (rows > 0) m_rows.reserve(std::min(static_cast<std::size_t>(rows), remaining));
   std::size_t i = static_cast<std::size_t>(start);
   for (; i < lines.size(); ++i) {
-    if (detail::EqualsNoCase(lines[i], "/END")) return -1;
-    if (detail::StartsWithNoCase(lines[i], "INDEX")) break;
+    if (EqualsNoCase(lines[i], "/END")) return -1;
+    if (StartsWithNoCase(lines[i], "INDEX")) break;
   }
   if (i >= lines.size()) return -1;
   std::vector<std::string> fields;
@@ -115,7 +115,7 @@ int CUsfSounding::ReadTable(const std::vector<std::string>& lines, int start, in
     std::string line = lines[i];
     line = TrimChars(line, " \t");
     if (line.empty()) continue;
-    if (detail::StartsWithNoCase(line, "/END")) return static_cast<int>(i + 1);
+    if (StartsWithNoCase(line, "/END")) return static_cast<int>(i + 1);
     if (SplitString(line, fields, false, false, ",") == 8) m_rows.push_back(CUsfRow::Parse(fields));
   }
   return -1;
@@ -131,12 +131,12 @@ std::string ReadUsfFile(const std::string& path, std::vector<CUsfSounding>& soun
 std::string ReadUsfFile(std::istream& in, std::vector<CUsfSounding>& soundings) {
   soundings.clear();
   if (!in) return "Fail to Open USF file";
-  const std::vector<std::string> lines = detail::ReadTrimmedLines(in);
+  const std::vector<std::string> lines = exchange_detail::ReadTrimmedLines(in);
   if (in.bad()) return "Fail to Open USF file";
 
   int start = 0;
   const std::optional<int32_t> count =
-      detail::ParseLeadingInt(GetKeyValue(lines, "//SOUNDINGS", kSeparators, "//END", &start));
+      exchange_detail::ParseLeadingInt(GetKeyValue(lines, "//SOUNDINGS", kSeparators, "//END", &start));
   if (start < 0 || !count) return "SOUNDINGS is not found in USF File!";
   // The count only bounds the loop: soundings are added as they are read.
   for (int32_t k = 0; k < *count; ++k) {

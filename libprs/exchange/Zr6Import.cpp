@@ -37,7 +37,7 @@ bool ImportZr6Files(const std::string& indexPath, std::vector<CMtStn>& sites, st
     error = "Fail to Open " + indexPath;
     return false;
   }
-  std::vector<std::string> lines = detail::ReadTrimmedLines(in);
+  std::vector<std::string> lines = exchange_detail::ReadTrimmedLines(in);
   if (in.bad()) {
     error = "Fail to Open " + indexPath;
     return false;
@@ -62,7 +62,7 @@ bool ParseZr6IndexLine(CMtStn& site, const std::string& indexPath, const std::st
     return false;
   }
   // The name comes from the file: it must name a file beside the index.
-  if (!detail::IsPlainFileName(pieces[0])) return false;
+  if (!exchange_detail::IsPlainFileName(pieces[0])) return false;
   const std::string dataPath = (std::filesystem::path(GetParentPath(indexPath)) / (prefix + pieces[0])).string();
   if (!FileExists(dataPath)) return false;
 
@@ -102,7 +102,7 @@ bool ReadZr6DataFile(CMtStn& site, const std::string& path, std::string& error) 
 
 bool ReadZr6Data(CMtStn& site, std::istream& in) {
   site.m_freqs.clear();
-  const std::vector<std::string> lines = detail::ReadTrimmedLines(in);
+  const std::vector<std::string> lines = exchange_detail::ReadTrimmedLines(in);
   std::vector<std::string> head;
   std::vector<std::string> values;
   for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {

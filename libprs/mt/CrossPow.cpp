@@ -11,7 +11,7 @@
 
 using cplx = std::complex<double>;
 
-namespace detail {
+namespace mt_detail {
 
 HermitianMatrix Unpack(const CCrossPow& cp) {
   const int n = cp.Size();
@@ -27,7 +27,7 @@ void Pack(const HermitianMatrix& s, CCrossPow& cp) {
     for (int j = i; j < n; ++j) cp.SetElement(i, j, s[i][j]);
 }
 
-}  // namespace detail
+}  // namespace mt_detail
 
 bool CrossPowMatrix::operator==(const CrossPowMatrix& other) const {
   if (m_n != other.m_n) return false;
@@ -194,13 +194,13 @@ void ReorderEdiCrossPow(CCrossPow& stack) {
   static constexpr std::array<int, 5> kFrom = {3, 4, 0, 1, 2};
   const int n = stack.Size();
   if (n < 5) return;
-  const detail::HermitianMatrix s = detail::Unpack(stack);
+  const mt_detail::HermitianMatrix s = mt_detail::Unpack(stack);
   std::vector<int> from(n);
   for (int k = 0; k < n; ++k) from[k] = k < 5 ? kFrom[k] : k;
-  detail::HermitianMatrix r(n, std::vector<cplx>(n));
+  mt_detail::HermitianMatrix r(n, std::vector<cplx>(n));
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) r[i][j] = s[from[i]][from[j]];
-  detail::Pack(r, stack);
+  mt_detail::Pack(r, stack);
 }
 
 std::string GetChanName(int index) {

@@ -6,7 +6,7 @@
 
 class CCrossPow;
 
-namespace detail {
+namespace mt_detail {
 
 // The full complex Hermitian matrix S(i, j) of a stack.
 using HermitianMatrix = std::vector<std::vector<std::complex<double>>>;
@@ -25,4 +25,4 @@ double ApparentRho(std::complex<double> z, double var, double factor, double fre
 // (180/pi) sqrt(var/2) / |z| is finite at +-90 degrees and 0 for z = 0.
 double PhaseDeg(std::complex<double> z, double var, bool negate, double* error);
 
-}  // namespace detail
+}  // namespace mt_detail

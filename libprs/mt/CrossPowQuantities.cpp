@@ -44,7 +44,7 @@ void OffDiagonal(const CCrossPow& cp, bool xy, ImpRefType refType, bool withVari
 
 }  // namespace
 
-namespace detail {
+namespace mt_detail {
 
 double ApparentRho(cplx z, double var, double factor, double freq, double* error) {
   if (error)
@@ -57,34 +57,34 @@ double PhaseDeg(cplx z, double var, bool negate, double* error) {
   return std::arg(negate ? -z : z) * kDeg;
 }
 
-}  // namespace detail
+}  // namespace mt_detail
 
 double CCrossPow::CalcRhoXy(double* error, ImpRefType refType, double factor, double freq) const {
   cplx z;
   double var = 0.0;
   OffDiagonal(*this, true, refType, error != nullptr, z, var);
-  return detail::ApparentRho(z, var, factor, freq, error);
+  return mt_detail::ApparentRho(z, var, factor, freq, error);
 }
 
 double CCrossPow::CalcRhoYx(double* error, ImpRefType refType, double factor, double freq) const {
   cplx z;
   double var = 0.0;
   OffDiagonal(*this, false, refType, error != nullptr, z, var);
-  return detail::ApparentRho(z, var, factor, freq, error);
+  return mt_detail::ApparentRho(z, var, factor, freq, error);
 }
 
 double CCrossPow::GetPhaseXy(double* error, ImpRefType refType) const {
   cplx z;
   double var = 0.0;
   OffDiagonal(*this, true, refType, error != nullptr, z, var);
-  return detail::PhaseDeg(z, var, false, error);
+  return mt_detail::PhaseDeg(z, var, false, error);
 }
 
 double CCrossPow::GetPhaseYx(double* error, ImpRefType refType, bool negate) const {
   cplx z;
   double var = 0.0;
   OffDiagonal(*this, false, refType, error != nullptr, z, var);
-  return detail::PhaseDeg(z, var, negate, error);
+  return mt_detail::PhaseDeg(z, var, negate, error);
 }
 
 void CCrossPow::GetTipperMag(double& magnitude, double& error, ImpRefType /*unused*/,

@@ -36,20 +36,20 @@ double CCrossPow::Rotate(double a, double b) {
     t[p + 1][p] = -s;
     t[p + 1][p + 1] = c;
   }
-  const detail::HermitianMatrix m = detail::Unpack(*this);
+  const mt_detail::HermitianMatrix m = mt_detail::Unpack(*this);
   // tm = T S, then r = tm T^T; T has at most two entries per row.
-  detail::HermitianMatrix tm(n, std::vector<cplx>(n));
+  mt_detail::HermitianMatrix tm(n, std::vector<cplx>(n));
   for (int i = 0; i < n; ++i)
     for (int k = 0; k < n; ++k)
       if (t[i][k] != 0.0)
         for (int j = 0; j < n; ++j) tm[i][j] += t[i][k] * m[k][j];
-  detail::HermitianMatrix r(n, std::vector<cplx>(n));
+  mt_detail::HermitianMatrix r(n, std::vector<cplx>(n));
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j)
       for (int l = 0; l < n; ++l)
         if (t[j][l] != 0.0) r[i][j] += tm[i][l] * t[j][l];
   if (n > 4) r[4][4] = m[4][4];
-  detail::Pack(r, *this);
+  mt_detail::Pack(r, *this);
   return NormalizeAngle180(b);
 }
 

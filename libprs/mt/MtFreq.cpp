@@ -41,22 +41,22 @@ CMtFreq::CMtFreq(bool rhoX, bool rhoY, bool phsX, bool phsY, const CCrossPow& cr
 
 double CMtFreq::CalcRhoXy(double* error, ImpRefType refType, double factor) const {
   if (HasStack()) return m_crossPow.CalcRhoXy(error, refType, factor, m_freq);
-  return detail::ApparentRho(m_tensor.Zxy, m_tensor.VarZxy, factor, m_freq, error);
+  return mt_detail::ApparentRho(m_tensor.Zxy, m_tensor.VarZxy, factor, m_freq, error);
 }
 
 double CMtFreq::CalcRhoYx(double* error, ImpRefType refType, double factor) const {
   if (HasStack()) return m_crossPow.CalcRhoYx(error, refType, factor, m_freq);
-  return detail::ApparentRho(m_tensor.Zyx, m_tensor.VarZyx, factor, m_freq, error);
+  return mt_detail::ApparentRho(m_tensor.Zyx, m_tensor.VarZyx, factor, m_freq, error);
 }
 
 double CMtFreq::CalcPhaseXy(double* error, ImpRefType refType) const {
   if (HasStack()) return m_crossPow.GetPhaseXy(error, refType);
-  return detail::PhaseDeg(m_tensor.Zxy, m_tensor.VarZxy, false, error);
+  return mt_detail::PhaseDeg(m_tensor.Zxy, m_tensor.VarZxy, false, error);
 }
 
 double CMtFreq::CalcPhaseYx(double* error, ImpRefType refType, bool negate) const {
   if (HasStack()) return m_crossPow.GetPhaseYx(error, refType, negate);
-  return detail::PhaseDeg(m_tensor.Zyx, m_tensor.VarZyx, negate, error);
+  return mt_detail::PhaseDeg(m_tensor.Zyx, m_tensor.VarZyx, negate, error);
 }
 
 bool CMtFreq::GetRhoXy(double& rho, double* error, ImpRefType refType, double factor) const {

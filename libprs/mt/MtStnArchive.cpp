@@ -37,7 +37,7 @@
 
 namespace {
 
-using detail::IoReserved;
+using mt_detail::IoReserved;
 
 // Smallest sizes of the repeated items, to check counts against the bytes
 // left before anything is allocated.
@@ -92,7 +92,7 @@ void IoFreq(CArchive& ar, CMtFreq& r, int32_t m) {
   ar.Io(r.m_bandwidth);
   ar.Io(r.m_angle);
   ar.Io(r.m_crossPow.Weight);
-  detail::IoMatrix(ar, r.m_crossPow, m);
+  mt_detail::IoMatrix(ar, r.m_crossPow, m);
   for (bool* flag : {&r.m_bRhoX, &r.m_bRhoY, &r.m_bPhsX, &r.m_bPhsY, &r.m_bTipper}) ar.Io(*flag);
   CImpTensor& t = r.m_tensor;
   for (std::complex<double>* z : {&t.Zxx, &t.Zxy, &t.Zyx, &t.Zyy}) {
@@ -123,7 +123,7 @@ void StoreGroup(CArchive& ar, const MtFileGroup& group) {
     ar.WriteF64(k > 0 ? set.m_freq : 0.0);
     for (const CCrossPow& seg : set.m_segments) {
       ar.WriteF64(seg.Weight);
-      detail::WriteMatrix(ar, seg, d);
+      mt_detail::WriteMatrix(ar, seg, d);
     }
   }
 }
@@ -142,12 +142,12 @@ MtFileGroup LoadGroup(CArchive& ar) {
   group.segments.resize(sets);
   for (CFreqSegments& set : group.segments) {
     const int32_t k = ar.ReadI32();
-    const int32_t d = detail::CheckDimension(ar.ReadI32());
+    const int32_t d = mt_detail::CheckDimension(ar.ReadI32());
     set.m_freq = ar.ReadF64();
     ar.CheckCount(k, 8 + 8ull * d * d, "number of segments");
     for (int32_t i = 0; i < k; ++i) {
       CCrossPow seg(d, ar.ReadF64());
-      detail::IoMatrix(ar, seg, d);
+      mt_detail::IoMatrix(ar, seg, d);
       set.m_segments.push_back(std::move(seg));
     }
   }
@@ -181,7 +181,7 @@ void Load(CArchive& ar, CMtStn& s) {
     throw CArchiveException(CArchiveException::badFormat, "a site record has an unknown version");
   int32_t n = 0, m = 0, f = 0, g = 0;
   IoFields(ar, s, n, m, f, g);
-  detail::CheckDimension(m);
+  mt_detail::CheckDimension(m);
   ar.CheckCount(g, kGroupBytes, "number of file groups");
   s.m_fileGroups.clear();
   for (int32_t i = 0; i < g; ++i) s.m_fileGroups.push_back(LoadGroup(ar));

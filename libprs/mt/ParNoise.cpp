@@ -71,7 +71,7 @@ void IoHeader(CArchive& ar, CParNoise& t, int32_t& n, int32_t& p, int32_t& f) {
   ar.Io(n);
   ar.Io(p);
   ar.Io(f);
-  detail::IoReserved<int32_t>(ar, 8);
+  mt_detail::IoReserved<int32_t>(ar, 8);
 }
 
 void IoAcc(CArchive& ar, CParNoiseAcc& a) {

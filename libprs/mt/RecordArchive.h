@@ -6,7 +6,7 @@
 #include "libprs/mt/CrossPow.h"
 #include "platform/archive/Archive.h"
 
-namespace detail {
+namespace mt_detail {
 
 // Largest stored matrix dimension: the records hold 7 x 7 stacks.
 constexpr int32_t kMaxMatrix = CCrossPow::kChannels;
@@ -44,4 +44,4 @@ inline int32_t CheckDimension(int32_t d) {
   return d;
 }
 
-}  // namespace detail
+}  // namespace mt_detail

@@ -3,6 +3,7 @@
 
 #include "libprs/plot/detail/AxisMath.h"
 #include "libprs/plot/detail/FrameLayout.h"
+#include "libprs/common/Ascii.h"
 #include "libprs/common/NumberHelpers.h"
 
 #include <algorithm>
@@ -21,16 +22,6 @@ std::string WholeText(double v) {
   double r = std::round(v);
   if (r == 0.0) r = 0.0;  // no "-0"
   return DoubleToString(r, 0, false);
-}
-
-void Trim(std::string& s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string::npos) {
-    s.clear();
-    return;
-  }
-  s.erase(s.find_last_not_of(' ') + 1);
-  s.erase(0, first);
 }
 
 // Ends of one axis in mapping units. A log axis maps log10 of its values and
@@ -229,7 +220,7 @@ void CPlotFrame::FormatTickLabel(double value, std::string& text) const {
     default:
       break;
   }
-  Trim(text);
+  text = std::string(TrimSpace(text));
 }
 
 CPlotFrame::Mapping CPlotFrame::MakeMapping() const {

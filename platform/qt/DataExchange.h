@@ -18,7 +18,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/qt/UiServices.h"
+#include "platform/ui/UiServices.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -1,5 +1,5 @@
 // Conversion of the framework's file-dialog filters.
-#include "platform/qt/UiServices.h"
+#include "platform/ui/UiServices.h"
 
 #include <algorithm>
 #include <cctype>

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/CommandMap.h"
+#include "platform/ui/CommandMap.h"
 
 class QtCommandBinder : public QObject {
   Q_OBJECT

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "platform/qt/UiServices.h"
+#include "platform/ui/UiServices.h"
 
 class QtUiServices : public UiServices {
  public:

@@ -6,7 +6,7 @@
 #include "App/ui/PlotPrmWindow.h"
 #include "App/ui/SetDisplayGainWindow.h"
 #include "QtTestApp.h"
-#include "platform/qt/ScriptedUiServices.h"
+#include "platform/ui/ScriptedUiServices.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "App/core/TsFileInfoDlg.h"
 #include "App/core/Zr7ProDoc.h"
 #include "TestSupport.h"
-#include "platform/qt/ScriptedUiServices.h"
+#include "platform/ui/ScriptedUiServices.h"
 
 class ScriptedDocDialogs : public DocDialogs {
  public:

@@ -10,7 +10,7 @@
 #include "App/core/MtPrcesDlg.h"
 #include "TestSupport.h"
 #include "TsTestFiles.h"
-#include "platform/qt/ScriptedUiServices.h"
+#include "platform/ui/ScriptedUiServices.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "QtTestApp.h"
 #include "TestSupport.h"
 #include "TsTestFiles.h"
-#include "platform/qt/ScriptedUiServices.h"
+#include "platform/ui/ScriptedUiServices.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "App/core/SetImgClrLvlDlg.h"
 #include "App/core/SetImgColorDlg.h"
 #include "libprs/plot/ImgPrm.h"
-#include "platform/qt/ScriptedUiServices.h"
+#include "platform/ui/ScriptedUiServices.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "App/core/SetImgColorDlg.h"
 #include "App/ui/SetImgColorWindow.h"
 #include "QtTestApp.h"
-#include "platform/qt/ScriptedUiServices.h"
+#include "platform/ui/ScriptedUiServices.h"
 
 namespace {
 

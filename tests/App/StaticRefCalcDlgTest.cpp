@@ -5,7 +5,7 @@
 
 #include "App/ui/StaticRefCalcDlg.h"
 #include "QtTestApp.h"
-#include "platform/qt/ScriptedUiServices.h"
+#include "platform/ui/ScriptedUiServices.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-# Fails when a file under libprs/ or platform/{archive,dc,ftp,net} includes a Qt
-# header or a header of App/ or platform/qt, or when a file under App/core
+# Fails when a file under libprs/ or platform/{archive,dc,ftp,net,ui} includes a
+# Qt header or a header of App/ or platform/qt, or when a file under App/core
 # includes a Qt header, a widget of App/ui or a Qt backend of platform/qt.
 function(find_bad_includes out pattern)
   set(bad "")
@@ -17,11 +17,8 @@ endfunction()
 
 set(include "^[ \t]*#[ \t]*include[ \t]*[<\"]")
 find_bad_includes(below "${include}(Q[A-Za-z]+|Qt[A-Za-z]*/|App/|platform/qt/|qt/)"
-                  libprs platform/archive platform/dc platform/ftp platform/net)
-# The document and view may use the Qt-free command map and user-interface
-# services interface, nothing else of platform/qt.
-find_bad_includes(core "${include}(Q[A-Za-z]+|Qt[A-Za-z]*/|App/ui/|platform/qt/(Q|Data|File))"
-                  App/core)
+                  libprs platform/archive platform/dc platform/ftp platform/net platform/ui)
+find_bad_includes(core "${include}(Q[A-Za-z]+|Qt[A-Za-z]*/|App/ui/|platform/qt/)" App/core)
 set(bad ${below} ${core})
 if(bad)
   string(REPLACE ";" "\n" msg "${bad}")

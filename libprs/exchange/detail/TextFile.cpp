@@ -1,10 +1,7 @@
-// Text loading, integer fields and the atomic file writer of the exchange formats.
+// Text loading and integer fields of the exchange formats.
 #include "libprs/exchange/detail/TextFile.h"
 
 #include "libprs/common/FileHelpers.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -14,46 +11,15 @@
 
 namespace fs = std::filesystem;
 
-namespace detail {
+namespace exchange_detail {
 
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 bool IsControl(char c) {
   const auto u = static_cast<unsigned char>(c);
   return u < 0x20 || u == 0x7F;
-}
-
-std::string SystemReason(int err) { return std::generic_category().message(err); }
-
-// A temporary file beside target, created exclusively (never an existing
-// file); the descriptor, or -1 with err set.
-int CreateTemporary(const fs::path& target, fs::path& temp, int& err) {
-  for (unsigned n = 0; n < 1000; ++n) {
-    temp = target.parent_path() / ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "-" +
-                                   std::to_string(n));
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    err = errno;
-    if (err != EEXIST) return -1;
-  }
-  return -1;
-}
-
-bool WriteAll(int fd, std::string_view bytes, int& err) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
 }
 
 }  // namespace
@@ -93,18 +59,6 @@ std::vector<std::string> ReadTrimmedLines(std::istream& in) {
   // A read that ended at the end of the file is not a failure of the stream.
   if (in.eof() && !in.bad()) in.clear(std::ios::eofbit);
   return lines;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 std::optional<int32_t> ParseLeadingInt(std::string_view text) {
@@ -147,43 +101,4 @@ bool IsPlainFileName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && SafeFileNamePart(name) == name;
 }
 
-std::string WriteFileAtomically(const std::string& path, std::string_view bytes, bool keepExisting) {
-  const fs::path target(path);
-  fs::path temp;
-  int err = 0;
-  const int fd = CreateTemporary(target, temp, err);
-  if (fd < 0) return "Failed to create a file beside " + path + ": " + SystemReason(err);
-  bool ok = WriteAll(fd, bytes, err);
-  if (ok && ::fsync(fd) != 0) {
-    err = errno;
-    ok = false;
-  }
-  if (::close(fd) != 0 && ok) {
-    err = errno;
-    ok = false;
-  }
-  std::error_code ec;
-  if (ok) {
-    if (keepExisting) {
-      std::string finalPath;
-      errno = 0;
-      if (!MoveFileUnique(finalPath, temp, target)) {
-        err = errno ? errno : EIO;
-        ok = false;
-      }
-    } else {
-      fs::rename(temp, target, ec);
-      if (ec) {
-        err = ec.value();
-        ok = false;
-      }
-    }
-  }
-  if (!ok) {
-    fs::remove(temp, ec);
-    return "Failed to write " + path + ": " + SystemReason(err);
-  }
-  return "";
-}
-
-}  // namespace detail
+}  // namespace exchange_detail

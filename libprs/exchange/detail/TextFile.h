@@ -1,9 +1,10 @@
 // What the readers and writers of the exchange formats share (not for other
 // targets): loading a text as trimmed lines, the integer fields of the text
-// formats, letter-case tests on ASCII, CR LF line ends, file-name parts from
-// outside names, and the one place where a file is written: under a temporary
-// name beside its target, renamed into place only when everything was written.
+// formats, CR LF line ends, file-name parts from
+// outside names. Files are written with WriteFileAtomically of libprs/common.
 #pragma once
+
+#include "libprs/common/Ascii.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -12,15 +13,11 @@
 #include <string_view>
 #include <vector>
 
-namespace detail {
+namespace exchange_detail {
 
 // The lines of a text (LF or CR LF line ends), each trimmed of ASCII white
 // space at both ends; lines left empty are dropped.
 std::vector<std::string> ReadTrimmedLines(std::istream& in);
-
-// Letter case compared on ASCII letters only, whatever the process locale.
-bool EqualsNoCase(std::string_view a, std::string_view b);
-bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 
 // A decimal integer at the start of text: an optional sign, then digits;
 // whatever follows is ignored ("12abc" gives 12). Nothing when text does not
@@ -44,11 +41,4 @@ std::string SafeFileNamePart(std::string_view name);
 // "." or "..", without path separators or control characters.
 bool IsPlainFileName(std::string_view name);
 
-// Writes bytes to path through a temporary file in path's folder. With
-// keepExisting an existing file is never replaced: the file takes path, or
-// the first free "stem(n).ext" beside it; otherwise it replaces path. A
-// failed write leaves no file behind and the target as it was. Returns "" on
-// success, else what failed and the system's reason.
-std::string WriteFileAtomically(const std::string& path, std::string_view bytes, bool keepExisting);
-
-}  // namespace detail
+}  // namespace exchange_detail

@@ -1,7 +1,7 @@
 // Command routing and enabling, its Qt binding, and file-dialog filters.
-#include "platform/qt/CommandMap.h"
+#include "platform/ui/CommandMap.h"
 #include "platform/qt/QtCommandBinder.h"
-#include "platform/qt/UiServices.h"
+#include "platform/ui/UiServices.h"
 
 #include <gtest/gtest.h>
 

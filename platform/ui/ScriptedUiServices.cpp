@@ -1,5 +1,5 @@
 // Scripted user interface for tests.
-#include "platform/qt/ScriptedUiServices.h"
+#include "platform/ui/ScriptedUiServices.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Command routing and enabling.
-#include "platform/qt/CommandMap.h"
+#include "platform/ui/CommandMap.h"
 
 void CommandTarget::OnCommandRange(int first, int last, std::function<void(int)> handler) {
   for (int id = first; id <= last; ++id) {

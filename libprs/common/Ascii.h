@@ -1,13 +1,13 @@
-// Locale-free character tests shared by the helpers of this library (not for
-// other targets). The program's keywords, file extensions and number texts are
-// ASCII; comparing them through the process locale would make the result
-// depend on what the user's desktop set.
+// Locale-free character tests and comparisons: the one definition of each for
+// the whole program. The program's keywords, file extensions and number texts
+// are ASCII; comparing them through the process locale would make the result
+// depend on what the user's desktop set. Also the system's text for an error
+// number, as every error message of the program gives it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
-
-namespace detail {
 
 constexpr bool IsAsciiSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -42,4 +42,5 @@ inline std::string_view TrimSpace(std::string_view text) {
   return text.substr(b, e - b);
 }
 
-}  // namespace detail
+// The system's reason for errno value err ("No such file or directory").
+std::string SystemErrorText(int err);

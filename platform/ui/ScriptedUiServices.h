@@ -6,7 +6,7 @@
 
 #include <deque>
 
-#include "platform/qt/UiServices.h"
+#include "platform/ui/UiServices.h"
 
 class ScriptedUiServices : public UiServices {
  public:

@@ -1,0 +1,175 @@
+// The one file writer: what a failure says, and that it never leaves a
+// temporary file or touches the target.
+#include "libprs/common/AtomicFile.h"
+
+#include "TestSupport.h"
+#include "TsWriteFailure.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+
+namespace fs = std::filesystem;
+using ::testing::StartsWith;
+using zr7test::ReadFileBytes;
+using zr7test::TempDir;
+using zr7test::WriteFileBytes;
+
+namespace {
+
+std::vector<std::string> NamesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A small tmpfs mounted on folder while the object lives; ok() is false
+// where the process may not mount (not root, or no capability for it).
+class ScopedTmpfs {
+ public:
+  ScopedTmpfs(const fs::path& folder, const char* options, unsigned long flags = 0) : m_folder(folder) {
+    fs::create_directories(folder);
+    m_ok = ::mount("tmpfs", folder.c_str(), "tmpfs", flags, options) == 0;
+  }
+  ~ScopedTmpfs() {
+    if (m_ok) ::umount2(m_folder.c_str(), MNT_DETACH);
+  }
+  bool ok() const { return m_ok; }
+
+ private:
+  fs::path m_folder;
+  bool m_ok = false;
+};
+
+TEST(AtomicFile, FailuresNameThePathAndReasonAndLeaveTheTargetAsItWas) {
+  TempDir dir;
+  const std::string old = "the earlier contents";
+  const std::string big(256 * 1024, 'x');  // more than the small file system holds
+
+  struct Case {
+    const char* what;
+    std::function<fs::path()> arrange;  // the target; an existing one holds old
+    std::string bytes;
+    const char* prefix;                 // the error text before the path
+    std::string reason;
+  };
+  // Without the right to mount, a file size limit stands for the full disk.
+  std::optional<tstest::ScopedFileSizeLimit> limit;
+  std::string fullReason = "No space left on device";
+  const fs::path mounts = dir / "mounts";
+  std::vector<std::unique_ptr<ScopedTmpfs>> keep;
+  const Case cases[] = {
+      {"folder missing", [&] { return dir / "missing" / "a.txt"; }, "new", "Failed to create a file beside ",
+       "No such file or directory"},
+      {"target is a folder",
+       [&] {
+         fs::create_directories(dir / "folder.txt");
+         return dir / "folder.txt";
+       },
+       "new", "Failed to write ", "Is a directory"},
+      {"folder not writable",
+       [&] {
+         const fs::path folder = mounts / "ro";
+         fs::create_directories(folder);
+         if (::geteuid() == 0) {
+           // Permissions do not stop root: a read-only file system does.
+           keep.push_back(std::make_unique<ScopedTmpfs>(folder, "size=64k", MS_RDONLY));
+           EXPECT_TRUE(keep.back()->ok()) << "mounting a tmpfs failed";
+         } else {
+           ::chmod(folder.c_str(), 0555);
+         }
+         return folder / "a.txt";
+       },
+       "new", "Failed to create a file beside ", ::geteuid() == 0 ? "Read-only file system" : "Permission denied"},
+      {"disk full",
+       [&] {
+         const fs::path folder = mounts / "full";
+         keep.push_back(std::make_unique<ScopedTmpfs>(folder, "size=64k"));
+         EXPECT_TRUE(WriteFileBytes(folder / "a.txt", old));
+         if (!keep.back()->ok()) {
+           limit.emplace(64 * 1024);
+           fullReason = "File too large";
+         }
+         return folder / "a.txt";
+       },
+       big, "Failed to write ", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path target = c.arrange();
+    const std::vector<std::string> before = NamesIn(target.parent_path());
+    const auto contents = [&] { return fs::is_regular_file(target) ? ReadFileBytes(target) : std::nullopt; };
+    const std::optional<std::string> earlier = contents();
+    const std::string error = WriteFileAtomically(target, c.bytes);
+    limit.reset();
+    EXPECT_EQ(error, c.prefix + target.string() + ": " + (c.reason.empty() ? fullReason : c.reason));
+    EXPECT_EQ(NamesIn(target.parent_path()), before) << "a temporary file was left behind";
+    EXPECT_EQ(contents(), earlier);
+  }
+  keep.clear();
+  ::chmod((mounts / "ro").c_str(), 0755);
+}
+
+TEST(AtomicFile, ReplacesOrKeepsTheTargetAndItsPermissions) {
+  TempDir dir;
+  const fs::path target = dir / "a.txt";
+  ASSERT_TRUE(WriteFileBytes(target, "old"));
+  ::chmod(target.c_str(), 0640);
+  EXPECT_EQ(WriteFileAtomically(target, "new"), "");
+  EXPECT_EQ(ReadFileBytes(target), "new");
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+  std::string used;
+  EXPECT_EQ(WriteFileAtomically(target, "kept apart", true, &used), "");
+  EXPECT_EQ(used, (dir / "a(1).txt").string());
+  EXPECT_EQ(ReadFileBytes(target), "new");
+  EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"a(1).txt", "a.txt"}));
+
+  // Refused where the target exists, taken where it does not.
+  AtomicFile file;
+  ASSERT_TRUE(file.Create(target));
+  ASSERT_TRUE(file.Write("x", 1));
+  EXPECT_FALSE(file.CommitNoReplace());
+  EXPECT_EQ(file.Error(), "Failed to create " + target.string() + ": File exists");
+  AtomicFile fresh;
+  ASSERT_TRUE(fresh.Create(dir / "b.txt"));
+  ASSERT_TRUE(fresh.Write("y", 1));
+  EXPECT_TRUE(fresh.CommitNoReplace());
+  EXPECT_EQ(ReadFileBytes(dir / "b.txt"), "y");
+}
+
+TEST(AtomicFile, AStreamThatFailsLeavesNothing) {
+  TempDir dir;
+  const fs::path folder = dir / "full";
+  ScopedTmpfs tmpfs(folder, "size=64k");
+  std::optional<tstest::ScopedFileSizeLimit> limit;
+  if (!tmpfs.ok()) limit.emplace(64 * 1024);  // without the right to mount
+  {
+    AtomicFile file;
+    ASSERT_TRUE(file.Create(folder / "p.Zr7"));
+    AtomicFileBuf buffer(file);
+    std::ostream out(&buffer);
+    for (int i = 0; i < 100000 && out; ++i) out << "0123456789";
+    out.flush();
+    EXPECT_FALSE(out);
+    EXPECT_EQ(file.Error(), "Failed to write " + (folder / "p.Zr7").string() + ": " +
+                                (tmpfs.ok() ? "No space left on device" : "File too large"));
+    EXPECT_FALSE(file.Commit());
+  }
+  EXPECT_TRUE(NamesIn(folder).empty());
+}
+
+}  // namespace
