@@ -45,6 +45,12 @@ void CZr7ProDoc::StepStation(int step) {
       if (step < 0 && m_multiPlot.m_page > 0) --m_multiPlot.m_page;
       if (step > 0 && m_multiPlot.m_page < pages - 1) ++m_multiPlot.m_page;
     }
+  } else if (mode == 10) {
+    // Records of the open TS file: playback stops, then one record is read.
+    m_bPlaying = false;
+    CZr7TsFile& file = m_tsPlot.File();
+    if (!m_tsPlot.IsFileOpen()) return;
+    if (file.ReadRecord(file.m_curRec + step) != 0) m_ui.Message(file.m_lastError, MsgButtons::Ok, MsgIcon::Error);
   } else if (mode == 11) {
     StepWrapping(m_curPar, static_cast<int32_t>(m_parList.size()), step);
   } else if (mode == 12) {
@@ -60,6 +66,7 @@ void CZr7ProDoc::StepStation(int step) {
 bool CZr7ProDoc::CanStepStation() const {
   const int32_t mode = m_nDisplayMode;
   if (mode == 8 || mode == 9 || (mode >= 13 && mode <= 25)) return false;
+  if (mode == 10) return m_tsPlot.IsFileOpen();
   if (mode == 11) return m_parList.size() > 1;
   if (mode == 12) return m_shortList.size() > 1;
   if (mode == 200) return m_stackPlot.m_groupCount > 1;
