@@ -8,10 +8,19 @@
 
 namespace {
 
-// The user's own trash folder of the desktop's trash specification.
-bool HomeTrashExists() {
+// The user's own trash of the desktop's trash specification, made when it is
+// missing; false when there is none and none can be made. The toolkit's move
+// into the trash must not run without one: it then takes the working folder
+// for the trash.
+bool EnsureHomeTrash() {
   const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  return !data.isEmpty() && QFileInfo(QDir(data).filePath(QStringLiteral("Trash"))).isDir();
+  if (data.isEmpty() || QDir::isRelativePath(data)) return false;
+  const QString trash = QDir(data).filePath(QStringLiteral("Trash"));
+  const bool existed = QFileInfo(trash).isDir();
+  QDir dir;
+  if (!dir.mkpath(trash + QStringLiteral("/files")) || !dir.mkpath(trash + QStringLiteral("/info"))) return false;
+  if (!existed) QFile::setPermissions(trash, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  return true;
 }
 
 }  // namespace
@@ -19,15 +28,18 @@ bool HomeTrashExists() {
 FileRemoval RemoveFileToTrash(const std::string& path, std::string& error) {
   error.clear();
   QFile file(QString::fromStdString(path));
-  if (file.moveToTrash()) return FileRemoval::Trashed;
-  const QString trashError = file.errorString();
-  // The move made the trash when it could; a trash that exists now refused
-  // this file, and deleting it instead would not be what the user asked.
-  if (!HomeTrashExists()) {
+  if (!file.exists()) {
+    error = "the file does not exist";
+    return FileRemoval::Failed;
+  }
+  if (!EnsureHomeTrash()) {
     if (file.remove()) return FileRemoval::Deleted;
     error = file.errorString().toStdString();
     return FileRemoval::Failed;
   }
-  error = trashError.isEmpty() ? std::string("cannot be moved to the trash") : trashError.toStdString();
+  if (file.moveToTrash()) return FileRemoval::Trashed;
+  // The trash exists but refused this file: deleting it instead is not what
+  // the user asked for.
+  error = file.errorString().isEmpty() ? std::string("cannot be moved to the trash") : file.errorString().toStdString();
   return FileRemoval::Failed;
 }
