@@ -40,6 +40,7 @@ enum class ModeStep : int32_t {
   ParNoise,     // the current parallel-noise test, wrapping
   ShortNoise,   // the current short-circuit test, wrapping
   Stack,        // the current stack of stack editing, wrapping
+  Record,       // the records of the open TS file (playback stops first)
 };
 
 // The properties of a display mode.
@@ -74,7 +75,7 @@ inline constexpr ModeRow kModeTable[] = {
     {7, 7, {false, true, false, false, true, false, true, ModeStep::MultiScreen}},
     {8, 8, {false, false, true, true, true, false, false, ModeStep::None}},
     {9, 9, {false, false, false, false, true, false, false, ModeStep::None}},
-    {10, 10, {false, false, false, false, true, false, true, ModeStep::None}},
+    {10, 10, {false, false, false, false, true, false, true, ModeStep::Record}},
     {11, 11, {false, false, false, false, true, false, true, ModeStep::ParNoise}},
     {12, 12, {false, false, false, false, true, false, true, ModeStep::ShortNoise}},
     // Section quantities: the static-shift view serves those of resistivity

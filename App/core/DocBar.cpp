@@ -55,23 +55,11 @@ void CZr7ProDoc::OnSelChangePlotType(int index) {
 }
 
 void CZr7ProDoc::OnSelEndOkRotation(int index) {
-  CMtStn* site = GetCurStn();
-  if (!site || index < 0) return;
-  if (index == 3) {
-    const std::optional<double> strike = m_dialogs.InputFixStrike(0.0);
-    if (!strike) {
-      UpdateBarCombos();  // the box shows the site's rotation again
-      return;
-    }
-    site->RotateImp(RotateType::FixStrike, *strike);
-  } else {
-    site->RotateImp(RotateType{index}, 0.0);
+  if (!GetCurStn() || index < 0) return;
+  if (!RotateSite(m_curStn, index)) {
+    UpdateBarCombos();  // the box shows the site's rotation again
+    return;
   }
-  site->m_rotateType = RotateType{index};
-  site->m_staticShift[CMtStn::kSsXyFactor] = 1.0;
-  site->m_staticShift[CMtStn::kSsYxFactor] = 1.0;
-  site->m_teTmMode = TeTmMode::Undefined;
-  SetModifiedFlag();
   UpdateAllViews();
 }
 

@@ -8,15 +8,20 @@
 #include <string>
 
 class CCheckCurSiteTsDlg;
+class CDelFreqDlg;
 class CDelRmtFileDlg;
 class CFtpDownloadDlg;
 class CGoToRecDlg;
 class CJobPool;
 class CMtPrcesDlg;
+class CMtStnListDlg;
 class CNoiseListDlg;
 class CPlotPrmDlg;
+class CRotAllSiteDlg;
 class CSetDisplayGainDlg;
 class CSetImgColorDlg;
+class CSetImpModeDlg;
+class CSetImpRefTypeDlg;
 class CTsFileInfoDlg;
 class CZr7AcqPrmDlg;
 
@@ -66,4 +71,13 @@ class DocDialogs {
   virtual bool RunTsFileInfo(CTsFileInfoDlg& dialog) = 0;
   virtual bool RunGoToRec(CGoToRecDlg& dialog) = 0;
   virtual bool RunDelRmtFile(CDelRmtFileDlg& dialog) = 0;
+
+  // "MT Site List" over its logic, modal, until the user closes it.
+  virtual void ShowMtStnList(CMtStnListDlg& dialog) = 0;
+  // The dialogs of the site-wide commands over their values, modal: true
+  // when they closed with OK (every field accepted).
+  virtual bool RunRotAllSite(CRotAllSiteDlg& dialog) = 0;
+  virtual bool RunSetImpRefType(CSetImpRefTypeDlg& dialog) = 0;
+  virtual bool RunSetImpMode(CSetImpModeDlg& dialog) = 0;
+  virtual bool RunDelFreq(CDelFreqDlg& dialog) = 0;
 };

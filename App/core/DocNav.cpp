@@ -57,6 +57,14 @@ void CZr7ProDoc::StepStation(int step) {
     case ModeStep::Stack:
       StepWrapping(m_stackPlot.m_curGroup, m_stackPlot.m_groupCount, step);
       break;
+    case ModeStep::Record: {
+      // Records of the open TS file: playback stops, then one record is read.
+      m_bPlaying = false;
+      CZr7TsFile& file = m_tsPlot.File();
+      if (!m_tsPlot.IsFileOpen()) return;
+      if (file.ReadRecord(file.m_curRec + step) != 0) m_ui.Message(file.m_lastError, MsgButtons::Ok, MsgIcon::Error);
+      break;
+    }
     case ModeStep::None:
       return;
   }
@@ -66,6 +74,7 @@ void CZr7ProDoc::StepStation(int step) {
 bool CZr7ProDoc::CanStepStation() const {
   const ModeInfo info = InfoOf(m_nDisplayMode);
   if (!info.stepButtons) return false;
+  if (info.step == ModeStep::Record) return m_tsPlot.IsFileOpen();
   if (info.step == ModeStep::ParNoise) return m_parList.size() > 1;
   if (info.step == ModeStep::ShortNoise) return m_shortList.size() > 1;
   if (info.step == ModeStep::Stack) return m_stackPlot.m_groupCount > 1;

@@ -37,6 +37,7 @@ CZr7ProDoc::CZr7ProDoc(UiServices& ui, DocDialogs& dialogs, AppFolders folders, 
   MapNavCommands();
   MapUpgradeCommands();
   MapProfileCommands();
+  MapSiteCommands();
   MapEnableRules();  // last: it looks at the commands mapped above
 }
 

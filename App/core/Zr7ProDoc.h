@@ -275,12 +275,13 @@ class CZr7ProDoc : public CommandTarget {
 
   // --- Navigation and display settings (DocNav.cpp) ---
   // "Previous" and "Next": by display mode, the site (wrapping; the toolbar
-  // boxes follow), the multi-site screen (not wrapping), the noise test or
+  // boxes follow), the multi-site screen (not wrapping), the record of the
+  // open TS file (playback stops; a read error is shown), the noise test or
   // the stack (wrapping); then every view redraws. Nothing in other modes.
   void OnPrevStation();
   void OnNextStation();
-  // Whether "Previous" and "Next" can act: more than one test or stack in
-  // the noise and stack modes; more than one site, or curve sets on the
+  // Whether "Previous" and "Next" can act: an open TS file in the time-series
+  // mode; more than one test or stack in the noise and stack modes; more than one site, or curve sets on the
   // multi-site page, in the others; never on the section, map and phase
   // response pages.
   bool CanStepStation() const;
@@ -314,6 +315,45 @@ class CZr7ProDoc : public CommandTarget {
   void OnImportEdiFiles();
   void OnImportUsfFile();
   void OnImportZr6File();
+
+  // --- Site editing (DocSites.cpp) ---
+  // "MT Site List...": the site list opened at m_curStn; when it closes its
+  // row becomes the current site, the sites take their profile order again
+  // when the list was changed, the toolbar boxes follow and the views refresh.
+  void OnMtSiteList();
+  // "Rotate All Sites...", "Set All Site Impedance Reference Type...", "Set
+  // All Site Transverse(TE/TM) Mode...", "Enable All Frequencies", "Delete
+  // Frequencies...": each asks first; Cancel changes nothing.
+  void OnRotateAllSites();
+  void OnSetAllImpRefType();
+  void OnSetAllTeTmMode();
+  void OnEnableAllFreqs();
+  void OnDeleteFreqs();
+  // "Reverse Zxy Phase" (element 0) and "Reverse Zyx Phase" (element 1) of the
+  // current site: a record with a stack reverses that E channel of its stack
+  // and segments, one without negates the tensor element.
+  void OnReversePhase(int element);
+  // "Delete All Sites Cross Power Stack" and "Delete Current Site Cross Power
+  // Stack": the sites' file groups with their segment sets go.
+  void OnDeleteAllStacks();
+  void OnDeleteCurStack();
+  // "Delete Unused Remote Files...": the unused remote-reference TS files,
+  // after the dialog's consent, go to the trash (deleted where there is no
+  // trash); every file that could not be removed is named at the end.
+  void OnDeleteUnusedRemoteFiles();
+  // Rotates one site as the toolbar's rotation box and the site list do:
+  // "Fix Strike" (3) asks for the angle first, and a cancelled prompt changes
+  // nothing (false). The XY and YX static-shift factors return to 1 and the
+  // TE/TM mode becomes undefined.
+  bool RotateSite(int32_t index, int32_t type);
+  // Removes site index. The current site, the undo copy and the pages keep
+  // the records they had; a page whose site went forgets it. False when index
+  // names no site.
+  bool EraseSite(int32_t index);
+  // Combines the duplicate sites (closer than m_maxGpsErr) as CombineDupSites
+  // does; references follow their sites into the combined ones. newIndex[i]
+  // tells where former site i went. "" on success, else the error text.
+  std::string CombineDuplicateSites(std::vector<int32_t>* newIndex = nullptr);
 
   // --- Toolbar boxes (DocBar.cpp) ---
   void OnSelChangePlotType(int index);
@@ -401,6 +441,7 @@ class CZr7ProDoc : public CommandTarget {
   void MapTimeSeriesCommands();
   void MapNavCommands();
   void MapUpgradeCommands();
+  void MapSiteCommands();
   // The enabling rules of the commands this document handles; runs after
   // every Map*Commands.
   void MapEnableRules();
@@ -417,6 +458,12 @@ class CZr7ProDoc : public CommandTarget {
   // Pages drop what they hold of the records: after the site list was emptied
   // or replaced, their pointers and saved copies belong to sites gone.
   void ForgetPageRecords();
+  // The site list was rebuilt or shortened: newIndex[i] is the new index of
+  // former site i, -1 when it is gone. The indices and page pointers
+  // captured before the change (SiteRefs) move to the same records.
+  struct SiteRefs;
+  SiteRefs CaptureSiteRefs() const;
+  void FollowSiteRefs(const SiteRefs& refs, const std::vector<int32_t>& newIndex);
   void SetPathName(const std::string& path);
 
   UiServices& m_ui;

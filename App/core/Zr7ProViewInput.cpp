@@ -371,7 +371,8 @@ void CZr7ProView::OnRButtonUp(unsigned /*flags*/, DcPoint p) {
 // --- Playback ---
 
 void CZr7ProView::OnTimer(int id) {
-  if (id != kPlayTimer || m_doc.m_nDisplayMode != DisplayMode::TimeSeries) return;
+  // A stopped playback reads no more records, even before its timer is gone.
+  if (id != kPlayTimer || m_doc.m_nDisplayMode != DisplayMode::TimeSeries || !m_doc.m_bPlaying) return;
   // The next record; at the last one nothing more is read. Errors are not shown.
   CZr7TsFile& file = m_doc.m_tsPlot.File();
   file.ReadRecord(file.m_curRec + 1);

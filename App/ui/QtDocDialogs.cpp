@@ -16,10 +16,12 @@
 #include "App/ui/InputStrikeDlg.h"
 #include "App/core/JobPool.h"
 #include "App/ui/MtPrcesDlgWidget.h"
+#include "App/ui/MtStnListWindow.h"
 #include "App/ui/NoiseListWindow.h"
 #include "App/ui/SetImgColorWindow.h"
 #include "App/ui/PlotPrmWindow.h"
 #include "App/ui/SetDisplayGainWindow.h"
+#include "App/ui/SiteWideWindows.h"
 #include "App/ui/SlotGuard.h"
 #include "App/ui/StaticRefCalcDlg.h"
 #include "App/ui/TsFileInfoWindow.h"
@@ -145,5 +147,30 @@ bool QtDocDialogs::RunPlotPrm(CPlotPrmDlg& dialog) {
 
 bool QtDocDialogs::RunSetDisplayGain(CSetDisplayGainDlg& dialog) {
   SetDisplayGainWindow window(dialog, m_ui, m_parent);
+  return window.exec() == QDialog::Accepted;
+}
+
+void QtDocDialogs::ShowMtStnList(CMtStnListDlg& dialog) {
+  MtStnListWindow window(dialog, m_ui, m_parent);
+  window.exec();
+}
+
+bool QtDocDialogs::RunRotAllSite(CRotAllSiteDlg& dialog) {
+  RotAllSiteWindow window(dialog, m_ui, m_parent);
+  return window.exec() == QDialog::Accepted;
+}
+
+bool QtDocDialogs::RunSetImpRefType(CSetImpRefTypeDlg& dialog) {
+  SetImpRefTypeWindow window(dialog, m_ui, m_parent);
+  return window.exec() == QDialog::Accepted;
+}
+
+bool QtDocDialogs::RunSetImpMode(CSetImpModeDlg& dialog) {
+  SetImpModeWindow window(dialog, m_ui, m_parent);
+  return window.exec() == QDialog::Accepted;
+}
+
+bool QtDocDialogs::RunDelFreq(CDelFreqDlg& dialog) {
+  DelFreqWindow window(dialog, m_ui, m_parent);
   return window.exec() == QDialog::Accepted;
 }

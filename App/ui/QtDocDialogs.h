@@ -29,6 +29,11 @@ class QtDocDialogs : public DocDialogs {
   bool RunDelRmtFile(CDelRmtFileDlg& dialog) override;
   bool RunPlotPrm(CPlotPrmDlg& dialog) override;
   bool RunSetDisplayGain(CSetDisplayGainDlg& dialog) override;
+  void ShowMtStnList(CMtStnListDlg& dialog) override;
+  bool RunRotAllSite(CRotAllSiteDlg& dialog) override;
+  bool RunSetImpRefType(CSetImpRefTypeDlg& dialog) override;
+  bool RunSetImpMode(CSetImpModeDlg& dialog) override;
+  bool RunDelFreq(CDelFreqDlg& dialog) override;
 
  private:
   UiServices& m_ui;

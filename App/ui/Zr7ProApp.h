@@ -35,6 +35,8 @@ class CZr7ProApp {
 
   CZr7ProDoc& Document() { return *m_doc; }
   CMainFrame& Frame() { return *m_frame; }
+  // The routing of every command: view, document, main window, application.
+  CommandRouter& Router() { return m_router; }
   const CRecentFileList& RecentFiles() const { return m_recent; }
   void AddRecentFile(const std::string& path);
   // Opens entry index of the recent files; an entry that fails to open leaves the list.

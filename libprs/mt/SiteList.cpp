@@ -103,12 +103,26 @@ bool FindDupSites(const std::vector<CMtStn>& sites, int32_t reverse, double thre
   return true;
 }
 
-std::string CombineDupSites(std::vector<CMtStn>& sites, int32_t reverse, double threshold) {
+std::string CombineDupSites(std::vector<CMtStn>& sites, int32_t reverse, double threshold,
+                            std::vector<int32_t>* newIndex) {
   std::vector<int32_t> order;
   std::vector<std::vector<int32_t>> groups;
+  if (newIndex) newIndex->clear();
   if (!FindGroups(sites, reverse, threshold, order, groups))
     return "Duplicate MT sites cannot be combined: a site's latitude or longitude is out of range";
-  if (groups.size() == sites.size()) return "";
+  if (groups.size() == sites.size()) {
+    if (newIndex) {
+      newIndex->resize(sites.size());
+      std::iota(newIndex->begin(), newIndex->end(), 0);
+    }
+    return "";
+  }
+  if (newIndex) {
+    newIndex->assign(sites.size(), -1);
+    for (size_t g = 0; g < groups.size(); ++g) {
+      for (int32_t member : groups[g]) (*newIndex)[static_cast<size_t>(order[static_cast<size_t>(member)])] = static_cast<int32_t>(g);
+    }
+  }
   std::vector<CMtStn> combined;
   combined.reserve(groups.size());
   for (const auto& group : groups) {

@@ -36,7 +36,10 @@ bool FindDupSites(const std::vector<CMtStn>& sites, int32_t reverse, double thre
 // (CMtStn::MergeFreqs) and the members' mean latitude, longitude and
 // elevation. The new list is in profile order. Without duplicates nothing
 // changes. Returns "" on success, else an error text (the list unchanged).
-std::string CombineDupSites(std::vector<CMtStn>& sites, int32_t reverse, double threshold);
+// newIndex, when given, receives for each former position the position of
+// the site it became (or stayed) in the new list; it is left empty on error.
+std::string CombineDupSites(std::vector<CMtStn>& sites, int32_t reverse, double threshold,
+                            std::vector<int32_t>* newIndex = nullptr);
 
 // Positions 0 .. n-1 ordered by their values, equal values in ascending
 // position order.

@@ -77,7 +77,6 @@ void QtCommandBinder::UpdateAction(int id, QAction* action) {
     action->setCheckable(true);
     action->setChecked(state.checked);
   }
-  if (m_menuItems.count(action)) action->setVisible(state.handled);
 }
 
 void QtCommandBinder::UpdateAll() {
@@ -94,12 +93,6 @@ void QtCommandBinder::UpdateAll() {
       if (state.text && pane->text() != QString::fromStdString(*state.text)) {
         pane->setText(QString::fromStdString(*state.text));
       }
-    }
-    for (const QPointer<QMenu>& menu : m_menus) {
-      if (!menu) continue;
-      bool any = false;
-      for (QAction* action : menu->actions()) any = any || (!action->isSeparator() && action->isVisible());
-      menu->menuAction()->setVisible(any);
     }
   } catch (...) {
     // An update handler failed: the controls keep the states they had.

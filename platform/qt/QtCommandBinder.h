@@ -4,8 +4,8 @@
 //  - states are refreshed for a menu when it opens, for everything at idle
 //    time after each command and each key or mouse input (one coalesced
 //    pass), and whenever the owner calls UpdateAll (the frame's timer).
-// A menu action whose command no target handles is hidden; toolbar actions
-// stay visible and disabled.
+// Every action stays visible: one whose command no target handles is
+// disabled, so that the user sees what exists.
 #pragma once
 
 #include <QAction>
@@ -31,15 +31,14 @@ class QtCommandBinder : public QObject {
                   QObject* parent = nullptr);
   ~QtCommandBinder() override;
 
-  // An action for a command; a menu action hides while no target handles it.
+  // An action for a command; disabled while no target handles it.
   QAction* AddAction(int id, const QString& text, bool menuItem, QObject* owner);
   QAction* Action(int id) const;
   // A widget (toolbar box) enabled by the command's state.
   void AddWidget(int id, QWidget* widget);
   // A status pane whose text comes from the command's update handler.
   void AddPane(int id, QLabel* pane);
-  // Refresh the states of the menu's actions when it opens; a menu whose
-  // entries are all hidden hides too.
+  // Refresh the states of the menu's actions when it opens.
   void WatchMenu(QMenu* menu);
 
   // Runs a command as if its action was triggered.

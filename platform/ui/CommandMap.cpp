@@ -34,6 +34,13 @@ bool CommandRouter::Execute(int id) {
   return false;
 }
 
+bool CommandRouter::HasHandler(int id) const {
+  for (const CommandTarget* target : m_targets) {
+    if (target->HasHandler(id)) return true;
+  }
+  return false;
+}
+
 CmdState CommandRouter::Query(int id) {
   CmdState state;
   for (CommandTarget* target : m_targets) {

@@ -77,6 +77,8 @@ class CommandRouter {
   // True when a handler ran. Exceptions of handlers pass through.
   bool Execute(int id);
   CmdState Query(int id);
+  // True when some target has a handler (not only an update handler) for id.
+  bool HasHandler(int id) const;
 
  private:
   std::vector<CommandTarget*> m_targets;

@@ -16,10 +16,12 @@
 #include "App/core/DocListener.h"
 #include "App/core/JobPool.h"
 #include "App/core/MtPrcesDlg.h"
+#include "App/core/MtStnListDlg.h"
 #include "App/core/NoiseListDlg.h"
 #include "App/core/PlotPrmDlg.h"
 #include "App/core/SetDisplayGainDlg.h"
 #include "App/core/SetImgColorDlg.h"
+#include "App/core/SiteWideDlgs.h"
 #include "App/core/TsFileInfoDlg.h"
 #include "App/core/Zr7ProDoc.h"
 #include "TestSupport.h"
@@ -126,6 +128,43 @@ class ScriptedDocDialogs : public DocDialogs {
     return displayGain && displayGain(dialog);
   }
 
+  // The site list runs its script, which acts as the user would; without
+  // one it is closed at once.
+  void ShowMtStnList(CMtStnListDlg& dialog) override {
+    ++siteListsShown;
+    dialog.OnInitDialog();
+    if (siteList) siteList(dialog);
+  }
+  // The site-wide dialogs run their script, which edits the values as the
+  // user would and returns whether OK closed the dialog; without one they
+  // are cancelled. The values as opened are kept.
+  bool RunRotAllSite(CRotAllSiteDlg& dialog) override {
+    rotAllShown.push_back(dialog);
+    return rotAll && rotAll(dialog);
+  }
+  bool RunSetImpRefType(CSetImpRefTypeDlg& dialog) override {
+    impRefShown.push_back(dialog);
+    return impRef && impRef(dialog);
+  }
+  bool RunSetImpMode(CSetImpModeDlg& dialog) override {
+    impModeShown.push_back(dialog);
+    return impMode && impMode(dialog);
+  }
+  bool RunDelFreq(CDelFreqDlg& dialog) override {
+    delFreqShown.push_back(dialog);
+    return delFreq && delFreq(dialog);
+  }
+
+  std::function<void(CMtStnListDlg&)> siteList;
+  int siteListsShown = 0;
+  std::function<bool(CRotAllSiteDlg&)> rotAll;
+  std::vector<CRotAllSiteDlg> rotAllShown;
+  std::function<bool(CSetImpRefTypeDlg&)> impRef;
+  std::vector<CSetImpRefTypeDlg> impRefShown;
+  std::function<bool(CSetImpModeDlg&)> impMode;
+  std::vector<CSetImpModeDlg> impModeShown;
+  std::function<bool(CDelFreqDlg&)> delFreq;
+  std::vector<CDelFreqDlg> delFreqShown;
   std::deque<std::optional<double>> strikes;
   std::vector<double> strikePrompts;
   std::function<void(CFtpDownloadDlg&)> ftpDownload;

@@ -243,4 +243,97 @@ TEST(CommandEnabling, NavigationAndViewCommandsFollowTheModeAndTheLists) {
   }
 }
 
+// Every command of the document and the view over display modes, list
+// sizes and flags, against the rules of the program's enabling table.
+TEST(CommandEnabling, EveryRuleOverModesListSizesAndFlags) {
+  const int32_t modes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 17, 19, 24, 25, 100, 200};
+  const std::vector<int> always = {Cmd::FileOpen,        Cmd::ImportEdi,       Cmd::ImportUsf,
+                                   Cmd::ImportZr6,       Cmd::DisplaySettings, Cmd::DeleteAllStacks,
+                                   Cmd::DeleteCurStack,  Cmd::SaveRecordAscii, Cmd::MtProcess,
+                                   Cmd::ShortNoiseProcess, Cmd::ParNoiseProcess, Cmd::ClearSectionData};
+  const std::vector<int> withSites = {Cmd::SiteList,     Cmd::RotateAllSites,     Cmd::SetAllImpRefType,
+                                      Cmd::EnableAllFreqs, Cmd::DeleteFreqs,      Cmd::DeleteUnusedRemote,
+                                      Cmd::SetAllTeTmMode, Cmd::ExportEdi,        Cmd::ExportKmz,
+                                      Cmd::Close};
+  DocFixture f;
+  CZr7ProView view(f.doc);
+  CommandRouter router;
+  router.SetTargets({&view, &f.doc});
+  CZr7ProDoc& d = f.doc;
+  int checked = 0;
+  for (const int32_t mode : modes) {
+    for (const int sites : {0, 1, 2, 3}) {
+      for (const int tests : {0, 2}) {
+        for (const bool curves : {false, true}) {
+          for (const int stacks : {0, 1, 2}) {
+            for (const bool defaultProfile : {false, true}) {
+              SCOPED_TRACE("mode " + std::to_string(mode) + ", " + std::to_string(sites) + " sites, " +
+                           std::to_string(tests) + " noise tests, curves " + std::to_string(curves) + ", " +
+                           std::to_string(stacks) + " stacks, default profile " + std::to_string(defaultProfile));
+              d.m_stnList = Sites(sites);
+              d.m_parList.assign(static_cast<size_t>(tests), MakeParTest("P"));
+              d.m_shortList = Sites(tests);
+              FillMultiSite(d, curves ? 5 : 0);
+              d.m_stackPlot = CStackPlot();
+              d.m_stackPlot.m_groupCount = stacks;
+              // With stacks, the stack page holds the saved sets of the current site.
+              if (stacks > 0 && sites > 0) {
+                d.m_stackPlot.m_siteIndex = 0;
+                d.m_stackPlot.m_savedSegs.resize(1);
+              }
+              d.m_siteMap.m_defaultProfile = defaultProfile;
+              d.m_curStn = 0;
+              d.m_nDisplayMode = mode;
+              const bool any = sites > 0 || tests > 0;
+              const bool section = mode == 8 || (mode >= 13 && mode <= 24);
+              bool step = false;
+              if (mode == 8 || mode == 9 || (mode >= 13 && mode <= 25)) {
+                step = false;
+              } else if (mode == 11 || mode == 12) {
+                step = tests > 1;
+              } else if (mode == 200) {
+                step = stacks > 1;
+              } else {
+                step = sites > 1 || curves;
+              }
+              const bool ssMode = mode == 0 || mode == 4 || mode == 6 || mode == 13 || mode == 15 || mode == 17 ||
+                                  mode == 18 || mode == 19 || mode == 21 || mode == 23 || mode == 24;
+              const std::vector<std::pair<int, bool>> expected = {
+                  {Cmd::FileSave, any},
+                  {Cmd::FileSaveAs, any},
+                  {Cmd::PlotTypeBox, any},
+                  {Cmd::RotationBox, mode == 0 && sites > 0},
+                  {Cmd::RefTypeBox, mode == 0 && sites > 0},
+                  {Cmd::LayoutBox, mode >= 4 && mode <= 7},
+                  {Cmd::ReverseZxyPhase, mode == 0 && sites > 0},
+                  {Cmd::ReverseZyxPhase, mode == 0 && sites > 0},
+                  {Cmd::ParNoiseList, tests > 0},
+                  {Cmd::ShortNoiseList, tests > 0},
+                  {Cmd::ExportEmapXyz, section},
+                  {Cmd::EmapDisplaySettings, section},
+                  {Cmd::SetDefaultProfile, sites > 0 && !defaultProfile},
+                  {Cmd::ReverseProfile, mode == 8 || mode == 9},
+                  {Cmd::StaticShiftCorrection, sites > 2},
+                  {Cmd::UndoStaticShift, sites > 2},
+                  {Cmd::StaticShiftView, sites > 2 && ssMode},
+                  {Cmd::PrevStation, step},
+                  {Cmd::NextStation, step},
+                  {Cmd::UndoMtStack, mode == 0 && stacks > 0 && sites > 0},
+                  {Cmd::CheckCurSiteTs, (mode == 11 || mode == 12) ? tests > 0 : sites > 0},
+              };
+              for (const auto& [id, enabled] : expected) {
+                ++checked;
+                EXPECT_EQ(router.Query(id).enabled, enabled) << id;
+              }
+              for (const int id : always) EXPECT_TRUE(router.Query(id).enabled) << id;
+              for (const int id : withSites) EXPECT_EQ(router.Query(id).enabled, sites > 0) << id;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 0);
+}
+
 }  // namespace

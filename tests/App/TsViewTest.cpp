@@ -540,3 +540,35 @@ TEST(TsView, TheShownRecordIsExportedAsText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TsView, PreviousAndNextStopPlaybackAndStepOneRecord) {
+  TsViewFixture f;
+  f.doc.m_nDisplayMode = 10;
+  EXPECT_FALSE(f.Enabled(Cmd::NextStation));  // no file open
+  f.Open(f.WriteSmall());
+  ASSERT_EQ(f.File().m_curRec, 0);
+  EXPECT_TRUE(f.Enabled(Cmd::PrevStation));
+  EXPECT_TRUE(f.Enabled(Cmd::NextStation));
+  f.view.OnPlayTs();
+  ASSERT_TRUE(f.doc.m_bPlaying);
+  ASSERT_TRUE(f.router.Execute(Cmd::NextStation));
+  EXPECT_FALSE(f.doc.m_bPlaying);
+  EXPECT_EQ(f.File().m_curRec, 1);
+  f.view.OnTimer(CZr7ProView::kPlayTimer);  // a tick after the stop reads nothing
+  EXPECT_EQ(f.File().m_curRec, 1);
+  f.router.Execute(Cmd::NextStation);
+  EXPECT_EQ(f.File().m_curRec, 2);
+  const size_t shown = f.ui.messages.size();
+  f.router.Execute(Cmd::NextStation);  // past the last record: it stays
+  EXPECT_EQ(f.File().m_curRec, 2);
+  f.router.Execute(Cmd::PrevStation);
+  f.router.Execute(Cmd::PrevStation);
+  EXPECT_EQ(f.File().m_curRec, 0);
+  f.router.Execute(Cmd::PrevStation);
+  EXPECT_EQ(f.File().m_curRec, 0);
+  EXPECT_EQ(f.ui.messages.size(), shown);
+}
+
+}  // namespace

@@ -95,8 +95,9 @@ TEST(QtCommandBinder, ShowsStatesRunsCommandsAndReportsFailures) {
 
   EXPECT_TRUE(toggle->isEnabled());
   EXPECT_FALSE(toggle->isChecked());
-  EXPECT_FALSE(missing->isVisible());  // menu entries without handler hide
-  EXPECT_TRUE(button->isVisible());    // toolbar entries stay, disabled
+  EXPECT_TRUE(missing->isVisible());  // entries without handler stay, disabled
+  EXPECT_FALSE(missing->isEnabled());
+  EXPECT_TRUE(button->isVisible());
   EXPECT_FALSE(button->isEnabled());
 
   toggle->trigger();

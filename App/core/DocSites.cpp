@@ -1,0 +1,308 @@
+// Site editing: the site list, the commands that change every site (rotation,
+// reference type, TE/TM mode, frequency masks and deletion), the phase
+// reversal of the current site, the deletion of the cross-power stacks and
+// of the unused remote-reference files, and the bookkeeping that keeps the
+// current site, the undo copy and the pages on their records when sites are
+// removed or combined.
+#include <algorithm>
+#include <utility>
+
+#include "App/core/CommandIds.h"
+#include "App/core/DelRmtFileDlg.h"
+#include "App/core/MtStnListDlg.h"
+#include "App/core/SiteWideDlgs.h"
+#include "App/core/Zr7ProDoc.h"
+#include "libprs/common/FileHelpers.h"
+#include "libprs/mt/SiteList.h"
+#include "platform/qt/FileTrash.h"
+
+// Indices of the sites that the document's indices and the pages point at;
+// -1 for none.
+struct CZr7ProDoc::SiteRefs {
+  int32_t cur = -1;
+  int32_t undo = -1;
+  int32_t curve = -1;
+  int32_t polar = -1;
+  int32_t tipper = -1;
+  int32_t stack = -1;
+  std::vector<int32_t> multi;
+};
+
+namespace {
+
+bool IsMultiSiteMode(int32_t mode) { return mode >= 4 && mode <= 7; }
+
+}  // namespace
+
+void CZr7ProDoc::MapSiteCommands() {
+  OnCommand(Cmd::SiteList, [this] { OnMtSiteList(); });
+  OnCommand(Cmd::RotateAllSites, [this] { OnRotateAllSites(); });
+  OnCommand(Cmd::SetAllImpRefType, [this] { OnSetAllImpRefType(); });
+  OnCommand(Cmd::SetAllTeTmMode, [this] { OnSetAllTeTmMode(); });
+  OnCommand(Cmd::EnableAllFreqs, [this] { OnEnableAllFreqs(); });
+  OnCommand(Cmd::DeleteFreqs, [this] { OnDeleteFreqs(); });
+  OnCommand(Cmd::ReverseZxyPhase, [this] { OnReversePhase(0); });
+  OnCommand(Cmd::ReverseZyxPhase, [this] { OnReversePhase(1); });
+  const auto siteCurves = [this](CmdUI& ui) { ui.Enable(m_nDisplayMode == 0 && !m_stnList.empty()); };
+  OnUpdate(Cmd::ReverseZxyPhase, siteCurves);
+  OnUpdate(Cmd::ReverseZyxPhase, siteCurves);
+  OnCommand(Cmd::DeleteAllStacks, [this] { OnDeleteAllStacks(); });
+  OnCommand(Cmd::DeleteCurStack, [this] { OnDeleteCurStack(); });
+  OnCommand(Cmd::DeleteUnusedRemote, [this] { OnDeleteUnusedRemoteFiles(); });
+  // PLACEHOLDER (stack editing): "Undo MT Stack Processing" belongs to the
+  // stack-editing commands, which map it after this and replace this entry.
+  // Until then it refreshes only, enabled as its rule says.
+  OnCommand(Cmd::UndoMtStack, [this] { UpdateAllViews(); });
+  OnUpdate(Cmd::UndoMtStack, [this](CmdUI& ui) { ui.Enable(IsCurStnStkLoaded()); });
+}
+
+// --- Keeping references on their sites ---
+
+CZr7ProDoc::SiteRefs CZr7ProDoc::CaptureSiteRefs() const {
+  const auto indexOf = [this](const CMtStn* site) -> int32_t {
+    for (size_t i = 0; i < m_stnList.size(); ++i) {
+      if (site == &m_stnList[i]) return static_cast<int32_t>(i);
+    }
+    return -1;
+  };
+  SiteRefs refs;
+  refs.cur = m_curStn;
+  refs.undo = m_undoIndex;
+  refs.curve = indexOf(m_curvePlot.m_site);
+  refs.polar = indexOf(m_polarPlot.m_site);
+  refs.tipper = indexOf(m_tipperPlot.m_pSite);
+  // The stack page knows its site by index and by pointer; both must agree.
+  refs.stack = indexOf(m_stackPlot.m_pSite);
+  if (refs.stack < 0 || refs.stack != m_stackPlot.m_siteIndex) refs.stack = -1;
+  for (const CMtStn* site : m_multiPlot.m_sites) refs.multi.push_back(indexOf(site));
+  return refs;
+}
+
+void CZr7ProDoc::FollowSiteRefs(const SiteRefs& refs, const std::vector<int32_t>& newIndex) {
+  const auto count = static_cast<int32_t>(m_stnList.size());
+  const auto map = [&](int32_t old) -> int32_t {
+    if (old < 0 || static_cast<size_t>(old) >= newIndex.size()) return -1;
+    const int32_t n = newIndex[static_cast<size_t>(old)];
+    return n >= 0 && n < count ? n : -1;
+  };
+  const auto site = [&](int32_t old) -> CMtStn* {
+    const int32_t n = map(old);
+    return n >= 0 ? &m_stnList[static_cast<size_t>(n)] : nullptr;
+  };
+  // A current site that went gives way to the site that took its place, or
+  // to the last one.
+  const int32_t cur = map(refs.cur);
+  m_curStn = cur >= 0 ? cur : std::clamp(refs.cur, 0, std::max(count - 1, 0));
+  // The undo copy is the former self of one site: a site merged with others
+  // is no longer that.
+  const int32_t undo = map(refs.undo);
+  const bool undoAlone = undo >= 0 && std::count(newIndex.begin(), newIndex.end(), undo) == 1;
+  m_undoIndex = undoAlone ? undo : -1;
+  m_curvePlot.m_site = site(refs.curve);
+  m_polarPlot.m_site = site(refs.polar);
+  m_tipperPlot.m_pSite = site(refs.tipper);
+  // The stack page's saved segment sets index its site's file groups: it
+  // keeps them only while that site stays as it was.
+  const int32_t stack = map(refs.stack);
+  if (stack >= 0 && std::count(newIndex.begin(), newIndex.end(), stack) == 1) {
+    m_stackPlot.m_siteIndex = stack;
+    m_stackPlot.m_pSite = &m_stnList[static_cast<size_t>(stack)];
+  } else if (m_stackPlot.m_pSite || m_stackPlot.m_siteIndex >= 0) {
+    m_stackPlot = CStackPlot();
+  }
+  m_multiPlot.m_sites.clear();
+  for (int32_t old : refs.multi) m_multiPlot.m_sites.push_back(site(old));
+  m_multiPlot.m_refill = true;
+}
+
+bool CZr7ProDoc::EraseSite(int32_t index) {
+  const auto count = static_cast<int32_t>(m_stnList.size());
+  if (index < 0 || index >= count) return false;
+  const SiteRefs refs = CaptureSiteRefs();
+  std::vector<int32_t> newIndex(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) newIndex[static_cast<size_t>(i)] = i < index ? i : (i == index ? -1 : i - 1);
+  m_stnList.erase(m_stnList.begin() + index);
+  FollowSiteRefs(refs, newIndex);
+  SetModifiedFlag();
+  return true;
+}
+
+std::string CZr7ProDoc::CombineDuplicateSites(std::vector<int32_t>* newIndex) {
+  const SiteRefs refs = CaptureSiteRefs();
+  std::vector<int32_t> map;
+  const size_t before = m_stnList.size();
+  const std::string error = CombineDupSites(m_stnList, m_siteMap.m_reverse, m_maxGpsErr, &map);
+  if (newIndex) *newIndex = map;
+  if (!error.empty() || map.size() != before) return error;
+  FollowSiteRefs(refs, map);
+  if (m_stnList.size() != before) SetModifiedFlag();
+  return "";
+}
+
+bool CZr7ProDoc::RotateSite(int32_t index, int32_t type) {
+  if (index < 0 || static_cast<size_t>(index) >= m_stnList.size() || type < 0 || type > 4) return false;
+  double strike = 0.0;
+  if (type == 3) {
+    const std::optional<double> angle = m_dialogs.InputFixStrike(0.0);
+    if (!angle) return false;
+    strike = *angle;
+  }
+  CMtStn& site = m_stnList[static_cast<size_t>(index)];
+  site.RotateImp(type, strike);
+  site.m_rotateType = type;
+  site.m_staticShift[CMtStn::kSsXyFactor] = 1.0;
+  site.m_staticShift[CMtStn::kSsYxFactor] = 1.0;
+  site.m_teTmMode = 0;
+  m_multiPlot.m_refill = true;
+  SetModifiedFlag();
+  return true;
+}
+
+// --- Commands ---
+
+void CZr7ProDoc::OnMtSiteList() {
+  CMtStnListDlg dlg(*this);
+  dlg.m_bLocalTime = true;
+  dlg.m_nCurItem = m_curStn;
+  m_dialogs.ShowMtStnList(dlg);
+  m_curStn = dlg.m_nCurItem;
+  // Sites that moved, went or were combined take their places on the
+  // profile again; the current site stays the one the user picked.
+  if (dlg.m_listChanged) OnSitesChanged();
+  UpdateBarCombos();
+  m_multiPlot.m_refill = true;
+  UpdateAllViews();
+}
+
+void CZr7ProDoc::OnRotateAllSites() {
+  CRotAllSiteDlg dlg;
+  const double azimuth = m_siteMap.CalcProfileAzimuth();
+  dlg.m_strike = azimuth;
+  dlg.m_profileAzimuth = static_cast<int32_t>(azimuth);
+  if (!m_dialogs.RunRotAllSite(dlg)) return;
+  if (dlg.m_rotateType < 0 || dlg.m_rotateType > 4) return;
+  RotateAllSites(dlg.m_rotateType, dlg.m_strike);
+  if (IsMultiSiteMode(m_nDisplayMode)) m_multiPlot.m_refill = true;
+  UpdateAllViews();
+  UpdateBarCombos();
+}
+
+void CZr7ProDoc::OnSetAllImpRefType() {
+  CSetImpRefTypeDlg dlg;
+  if (!m_dialogs.RunSetImpRefType(dlg)) return;
+  if (dlg.m_refType < 0) return;
+  for (CMtStn& s : m_stnList) {
+    int32_t code = dlg.m_refType;
+    // Without the remote box's position there is no remote estimate.
+    if (code == 0 && (s.m_rmtLat == 0.0 || s.m_rmtLon == 0.0)) code = 2;
+    if (code > 3) code = 2;
+    s.m_impRefType = code;
+  }
+  SetModifiedFlag();
+  if (IsMultiSiteMode(m_nDisplayMode)) m_multiPlot.m_refill = true;
+  UpdateAllViews();
+  UpdateBarCombos();
+}
+
+void CZr7ProDoc::OnSetAllTeTmMode() {
+  CSetImpModeDlg dlg;
+  if (!m_dialogs.RunSetImpMode(dlg)) return;
+  if (dlg.m_mode < 0 || dlg.m_mode > 2) return;
+  for (CMtStn& s : m_stnList) s.m_teTmMode = dlg.m_mode;
+  SetModifiedFlag();
+  if (m_nDisplayMode >= 4 && m_nDisplayMode <= 6) m_multiPlot.m_refill = true;
+  UpdateAllViews();
+}
+
+void CZr7ProDoc::OnEnableAllFreqs() {
+  if (m_ui.Message(" Do You Like Enable All Frequencies?", MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes) {
+    return;
+  }
+  for (CMtStn& s : m_stnList) {
+    for (CMtFreq& f : s.m_freqs) f.m_bRhoX = f.m_bRhoY = f.m_bPhsX = f.m_bPhsY = f.m_bTipper = true;
+  }
+  SetModifiedFlag();
+  m_multiPlot.m_refill = true;
+  UpdateAllViews();
+}
+
+void CZr7ProDoc::OnDeleteFreqs() {
+  CDelFreqDlg dlg;
+  if (!m_dialogs.RunDelFreq(dlg)) return;
+  double lowest = dlg.m_freqMin;
+  double highest = dlg.m_freqMax;
+  if (lowest > 0.0 && highest > 0.0 && lowest > highest) std::swap(lowest, highest);
+  const auto inBand = [&](const CMtFreq& r) {
+    return (lowest <= 0.0 || r.m_freq >= lowest) && (highest <= 0.0 || r.m_freq <= highest);
+  };
+  // A band that misses a site's data altogether would empty the site: such a
+  // site keeps its records.
+  const auto deleteOutside = [&](CMtStn& s) {
+    return std::any_of(s.m_freqs.begin(), s.m_freqs.end(), inBand) && s.DeleteFreqs(lowest, highest);
+  };
+  bool removed = false;
+  if (CMtStn* cur = GetCurStn()) removed = deleteOutside(*cur);
+  if (dlg.m_scope == 1) {
+    for (CMtStn& s : m_stnList) removed = deleteOutside(s) || removed;
+  }
+  if (!removed) return;
+  SetModifiedFlag();
+  m_multiPlot.m_refill = true;
+  UpdateAllViews();
+}
+
+void CZr7ProDoc::OnReversePhase(int element) {
+  CMtStn* site = GetCurStn();
+  if (!site) return;
+  const int channel = element == 0 ? 0 : 1;  // Ex for Zxy, Ey for Zyx
+  for (CMtFreq& f : site->m_freqs) {
+    if (f.m_crossPow.Weight == 0.0) {
+      std::complex<double>& z = element == 0 ? f.m_tensor.Zxy : f.m_tensor.Zyx;
+      z = -z;
+    } else {
+      f.m_crossPow.ReverseChannel(channel);
+      // The segments stand in the record's axes: they turn with its stack.
+      for (CCrossPow& segment : f.m_segments) segment.ReverseChannel(channel);
+    }
+  }
+  SetModifiedFlag();
+  m_multiPlot.m_refill = true;
+  UpdateAllViews();
+}
+
+void CZr7ProDoc::OnDeleteAllStacks() {
+  for (CMtStn& s : m_stnList) s.m_fileGroups.clear();
+  // The stack page's saved sets belonged to groups that are gone.
+  if (m_stackPlot.m_pSite || m_stackPlot.m_siteIndex >= 0) m_stackPlot = CStackPlot();
+  m_statusHint.clear();
+  SetModifiedFlag();
+}
+
+void CZr7ProDoc::OnDeleteCurStack() {
+  CMtStn* site = GetCurStn();
+  if (site) {
+    site->m_fileGroups.clear();
+    if (m_stackPlot.m_pSite == site || m_stackPlot.m_siteIndex == m_curStn) m_stackPlot = CStackPlot();
+    SetModifiedFlag();
+  }
+  m_statusHint.clear();
+}
+
+void CZr7ProDoc::OnDeleteUnusedRemoteFiles() {
+  std::vector<std::string> unused;
+  {
+    WaitCursor wait(m_ui);
+    FindUnusedRemoteFiles(m_stnList, unused);
+  }
+  CDelRmtFileDlg dlg(m_ui, std::move(unused));
+  if (!m_dialogs.RunDelRmtFile(dlg)) return;
+  std::string failed;
+  for (const std::string& path : dlg.Paths()) {
+    if (!FileExists(path)) continue;
+    std::string error;
+    if (RemoveFileToTrash(path, error) == FileRemoval::Failed) failed += path + ": " + error + "\n";
+  }
+  if (!failed.empty()) {
+    m_ui.Message("These files could not be removed:\n" + failed, MsgButtons::Ok, MsgIcon::Error);
+  }
+}

@@ -1,0 +1,150 @@
+// The windows of site editing: the main menu with every command reachable,
+// the site list window, and the site-wide dialogs.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <fstream>
+
+#include "App/core/CommandIds.h"
+#include "App/ui/LumGrid.h"
+#include "App/ui/MainFrame.h"
+#include "App/ui/MenuTable.h"
+#include "App/ui/MtStnListWindow.h"
+#include "App/ui/SiteWideWindows.h"
+#include "App/ui/Zr7ProApp.h"
+#include "DocTestKit.h"
+#include "QtTestApp.h"
+#include "platform/qt/QtCommandBinder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(MainMenu, EveryCommandHasAHandlerAndIsShown) {
+  TestApp();
+  zr7test::TempDir dir;
+  fs::create_directories(dir / "settings");
+  fs::create_directories(dir / "program");
+  // The box of this program is a port of this machine that nothing serves.
+  std::ofstream(dir / "settings" / "Zr7Pro.ini") << "[Box]\nHost=127.0.0.1\nPort=9\n";
+  CZr7ProApp program(AppFolders{dir / "settings", dir / "program"});
+  ASSERT_TRUE(program.InitInstance({QStringLiteral("zr7pro")}));
+  program.Frame().Binder().UpdateAll();
+  int commands = 0;
+  for (const MenuDef& menu : MainMenuTable()) {
+    for (const MenuEntry& entry : menu.entries) {
+      if (entry.id <= 0) continue;
+      ++commands;
+      SCOPED_TRACE(std::string(menu.title) + " " + entry.label);
+      EXPECT_TRUE(program.Router().HasHandler(entry.id));
+      QAction* action = program.Frame().Binder().Action(entry.id);
+      ASSERT_NE(action, nullptr);
+      EXPECT_TRUE(action->isVisible());
+    }
+  }
+  EXPECT_GT(commands, 50);
+  // Without sites the site commands are shown greyed.
+  EXPECT_FALSE(program.Frame().Binder().Action(Cmd::SiteList)->isEnabled());
+  program.Document().m_stnList = {MakeSite("A", 45.0, 7.0, 2)};
+  program.Frame().Binder().UpdateAll();
+  EXPECT_TRUE(program.Frame().Binder().Action(Cmd::SiteList)->isEnabled());
+  program.Document().m_stnList.clear();
+}
+
+TEST(SiteListWindow, ShowsTheSitesAndRestoresARefusedValue) {
+  TestApp();
+  DocFixture f;
+  f.doc.m_stnList = {MakeSite("A", 45.0, 7.0, 2), MakeSite("B", 45.01, 7.0, 2), MakeSite("C", 45.02, 7.0, 2)};
+  CMtStnListDlg logic(f.doc);
+  logic.m_nCurItem = 1;
+  MtStnListWindow window(logic, f.ui, nullptr);
+  window.show();
+  CLumGrid* grid = window.Grid();
+  EXPECT_EQ(window.windowTitle(), "MT Site List");
+  EXPECT_EQ(grid->GetRowCount(), 1 + 3 + 8);
+  EXPECT_EQ(grid->GetItemText(0, 2), "Latitude(deg)");
+  EXPECT_EQ(grid->GetItemText(2, 10), "B");
+  EXPECT_EQ(grid->GetSelectedCellRange().minRow, 2);
+  EXPECT_TRUE(window.DeleteButton()->isEnabled());
+  EXPECT_FALSE(window.CombineButton()->isEnabled());
+  EXPECT_EQ(window.DeleteButton()->text(), "Delete MT  Site");
+
+  grid->SetItemText(2, 2, "123");
+  emit grid->EndEdit(2, 2);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(grid->GetItemText(2, 2), "45.01000");
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+
+  emit grid->SelChanged(9, 1);  // a spare row
+  EXPECT_FALSE(window.DeleteButton()->isEnabled());
+  emit grid->SelChanged(3, 1);
+  f.ui.answers = {MsgResult::Yes};
+  window.DeleteButton()->click();
+  EXPECT_EQ(grid->GetRowCount(), 1 + 2 + 8);
+  EXPECT_EQ(grid->GetItemText(3, 10), "");
+  EXPECT_EQ(grid->GetSelectedCellRange().minRow, 2);  // the new last row
+  EXPECT_TRUE(window.DeleteButton()->isEnabled());
+}
+
+TEST(SiteWideWindows, TheStrikeEditFollowsTheChoice) {
+  TestApp();
+  ScriptedUiServices ui;
+  CRotAllSiteDlg values;
+  values.m_strike = 12.5;
+  values.m_profileAzimuth = 33;
+  RotAllSiteWindow window(values, ui, nullptr);
+  window.show();
+  EXPECT_EQ(window.AzimuthEdit()->text(), "33");
+  EXPECT_TRUE(window.Choice(4)->isChecked());
+  EXPECT_FALSE(window.StrikeEdit()->isEnabled());
+  window.Choice(3)->click();
+  EXPECT_TRUE(window.StrikeEdit()->isEnabled());
+  window.Choice(1)->click();
+  EXPECT_FALSE(window.StrikeEdit()->isEnabled());
+  window.Choice(3)->click();
+  window.Choice(4)->click();  // leaves the edit as it was
+  EXPECT_TRUE(window.StrikeEdit()->isEnabled());
+  window.StrikeEdit()->setText("north");
+  window.accept();
+  EXPECT_EQ(ui.messages.back().text, "Enter a number.");
+  EXPECT_EQ(window.result(), QDialog::Rejected);
+  window.StrikeEdit()->setText("-15");
+  window.accept();
+  EXPECT_EQ(window.result(), QDialog::Accepted);
+  EXPECT_EQ(values.m_rotateType, 4);
+  EXPECT_EQ(values.m_strike, -15.0);
+}
+
+TEST(SiteWideWindows, DeleteFrequenciesTakesAnyTwoNumbers) {
+  TestApp();
+  ScriptedUiServices ui;
+  CDelFreqDlg values;
+  DelFreqWindow window(values, ui, nullptr);
+  window.show();
+  EXPECT_EQ(window.MaxEdit()->text(), "70000");
+  EXPECT_TRUE(window.Scope(1)->isChecked());
+  window.MaxEdit()->setText("5");
+  window.MinEdit()->setText("500");
+  window.Scope(0)->click();
+  window.accept();
+  EXPECT_EQ(window.result(), QDialog::Accepted);
+  EXPECT_EQ(values.m_freqMax, 5.0);
+  EXPECT_EQ(values.m_freqMin, 500.0);
+  EXPECT_EQ(values.m_scope, 0);
+
+  CSetImpModeDlg mode;
+  SetImpModeWindow modeWindow(mode, ui, nullptr);
+  modeWindow.show();
+  EXPECT_EQ(modeWindow.windowTitle(), "Set All Sites Impedance Mode");
+  EXPECT_TRUE(modeWindow.Choice(1)->isChecked());
+  modeWindow.Choice(2)->click();
+  modeWindow.accept();
+  EXPECT_EQ(mode.m_mode, 2);
+}
+
+}  // namespace
