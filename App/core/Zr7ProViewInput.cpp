@@ -142,6 +142,8 @@ void CZr7ProView::OnKeyDown(int vk) {
         return;
     }
     Invalidate();
+  } else if (mode == 200) {
+    if (vk == Vk::Escape) LeaveStackEditing();
   } else if (mode == 10) {
     OnTsKey(vk);
   } else if (mode == 11) {
@@ -191,8 +193,12 @@ void CZr7ProView::EditPage(CMtStn* const* pageSite, Click click) {
 void CZr7ProView::OnLButtonDown(unsigned flags, DcPoint p) {
   const int32_t mode = m_doc.m_nDisplayMode;
   const bool edit = m_doc.m_bMouseEdit;
-  if (mode == 0 && edit) {
+  if (mode == 0 && (flags & kMkControl) && m_doc.HasStackData()) {
+    EnterStackEditing(p);
+  } else if (mode == 0 && edit) {
     EditPage(&m_doc.m_curvePlot.m_site, [&](Dc& dc) { m_doc.m_curvePlot.OnLButtonDown(dc, p); });
+  } else if (mode == 200) {
+    StackClick(false, flags, p);
   } else if (mode == 2 && edit) {
     EditPage(&m_doc.m_tipperPlot.m_pSite, [&](Dc& dc) { m_doc.m_tipperPlot.OnLButtonDown(dc, p); });
   } else if ((mode == 4 || mode == 5) && edit) {
@@ -223,9 +229,13 @@ void CZr7ProView::EditParNoise(DcPoint p) {
   Invalidate();
 }
 
-void CZr7ProView::OnRButtonDown(unsigned /*flags*/, DcPoint p) {
+void CZr7ProView::OnRButtonDown(unsigned flags, DcPoint p) {
   const int32_t mode = m_doc.m_nDisplayMode;
-  if (mode == 0) {
+  if (mode == 0 && (flags & kMkControl) && m_doc.HasStackData()) {
+    EnterStackEditing(p);
+  } else if (mode == 200) {
+    StackClick(true, flags, p);
+  } else if (mode == 0) {
     if (m_doc.m_bMouseEdit) {
       EditPage(&m_doc.m_curvePlot.m_site, [&](Dc& dc) { m_doc.m_curvePlot.OnRButtonDown(dc, p); });
     }
@@ -335,6 +345,10 @@ void CZr7ProView::OnMouseMove(unsigned /*flags*/, DcPoint p) {
 void CZr7ProView::EndRubberRect(DcPoint p) {
   m_ptAnchor = p;
   m_bDragging = false;
+  if (m_doc.m_nDisplayMode == 200 && m_host) {
+    const std::unique_ptr<Dc> dc = m_host->ClientDc();
+    m_doc.m_stackPlot.SelectInRect(*dc, m_rcRubber, m_doc.m_stnList);
+  }
   m_rcRubber = {};
   Invalidate();
 }
@@ -390,6 +404,8 @@ void CZr7ProView::OnSwitchDisplay() {
     doc.m_nDisplayMode = mode == 9 ? 0 : 9;
     doc.UpdateBarCombos();
     Invalidate();
+  } else if (mode == 200) {
+    LeaveStackEditing();
   } else if (mode == 10) {
     // Time view and spectrum view.
     doc.m_tsPlot.m_viewKind = doc.m_tsPlot.m_viewKind == 0 ? 1 : 0;
@@ -416,6 +432,8 @@ void CZr7ProView::OnToggleEnable() {
     ToggleSiteEnable(doc.m_curvePlot.m_siteEnabled, doc.m_curvePlot.m_site);
   } else if (doc.m_nDisplayMode == 1) {
     ToggleSiteEnable(doc.m_polarPlot.m_siteEnabled, doc.m_polarPlot.m_site);
+  } else if (doc.m_nDisplayMode == 200) {
+    ToggleStackGroup();
   } else if (doc.m_nDisplayMode == 10) {
     StopPlayback();
     doc.m_tsPlot.ToggleRecord();
