@@ -311,6 +311,7 @@ bool CZr7ProDoc::OnOpenDocument(const std::string& path) {
   }
   SetPathName(path);
   SetModifiedFlag(false);
+  CheckProjectStacks();
   if (m_listener) m_listener->OnRecentFile(path);
   UpdateAllViews();
   if (m_bFirstOpen) m_ui.Message("You are opening Zr7 Data!");
@@ -343,6 +344,7 @@ bool CZr7ProDoc::OnSaveDocument(const std::string& path) {
   }
   SetPathName(path);
   SetModifiedFlag(false);
+  CheckProjectStacks();
   if (m_listener) m_listener->OnRecentFile(path);
   return true;
 }

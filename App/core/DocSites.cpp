@@ -30,7 +30,7 @@ struct CZr7ProDoc::SiteRefs {
 
 namespace {
 
-bool IsMultiSiteMode(int32_t mode) { return mode >= 4 && mode <= 7; }
+bool IsMultiSiteMode(DisplayMode mode) { return InfoOf(mode).multiSite; }
 
 }  // namespace
 
@@ -43,17 +43,12 @@ void CZr7ProDoc::MapSiteCommands() {
   OnCommand(Cmd::DeleteFreqs, [this] { OnDeleteFreqs(); });
   OnCommand(Cmd::ReverseZxyPhase, [this] { OnReversePhase(0); });
   OnCommand(Cmd::ReverseZyxPhase, [this] { OnReversePhase(1); });
-  const auto siteCurves = [this](CmdUI& ui) { ui.Enable(m_nDisplayMode == 0 && !m_stnList.empty()); };
+  const auto siteCurves = [this](CmdUI& ui) { ui.Enable(m_nDisplayMode == DisplayMode::SiteCurves && !m_stnList.empty()); };
   OnUpdate(Cmd::ReverseZxyPhase, siteCurves);
   OnUpdate(Cmd::ReverseZyxPhase, siteCurves);
   OnCommand(Cmd::DeleteAllStacks, [this] { OnDeleteAllStacks(); });
   OnCommand(Cmd::DeleteCurStack, [this] { OnDeleteCurStack(); });
   OnCommand(Cmd::DeleteUnusedRemote, [this] { OnDeleteUnusedRemoteFiles(); });
-  // PLACEHOLDER (stack editing): "Undo MT Stack Processing" belongs to the
-  // stack-editing commands, which map it after this and replace this entry.
-  // Until then it refreshes only, enabled as its rule says.
-  OnCommand(Cmd::UndoMtStack, [this] { UpdateAllViews(); });
-  OnUpdate(Cmd::UndoMtStack, [this](CmdUI& ui) { ui.Enable(IsCurStnStkLoaded()); });
 }
 
 // --- Keeping references on their sites ---
@@ -71,9 +66,7 @@ CZr7ProDoc::SiteRefs CZr7ProDoc::CaptureSiteRefs() const {
   refs.curve = indexOf(m_curvePlot.m_site);
   refs.polar = indexOf(m_polarPlot.m_site);
   refs.tipper = indexOf(m_tipperPlot.m_pSite);
-  // The stack page knows its site by index and by pointer; both must agree.
-  refs.stack = indexOf(m_stackPlot.m_pSite);
-  if (refs.stack < 0 || refs.stack != m_stackPlot.m_siteIndex) refs.stack = -1;
+  refs.stack = m_stackPlot.m_siteIndex;
   for (const CMtStn* site : m_multiPlot.m_sites) refs.multi.push_back(indexOf(site));
   return refs;
 }
@@ -106,9 +99,8 @@ void CZr7ProDoc::FollowSiteRefs(const SiteRefs& refs, const std::vector<int32_t>
   const int32_t stack = map(refs.stack);
   if (stack >= 0 && std::count(newIndex.begin(), newIndex.end(), stack) == 1) {
     m_stackPlot.m_siteIndex = stack;
-    m_stackPlot.m_pSite = &m_stnList[static_cast<size_t>(stack)];
-  } else if (m_stackPlot.m_pSite || m_stackPlot.m_siteIndex >= 0) {
-    m_stackPlot = CStackPlot();
+  } else if (m_stackPlot.m_siteIndex >= 0) {
+    m_stackPlot.Reset();
   }
   m_multiPlot.m_sites.clear();
   for (int32_t old : refs.multi) m_multiPlot.m_sites.push_back(site(old));
@@ -148,11 +140,11 @@ bool CZr7ProDoc::RotateSite(int32_t index, int32_t type) {
     strike = *angle;
   }
   CMtStn& site = m_stnList[static_cast<size_t>(index)];
-  site.RotateImp(type, strike);
-  site.m_rotateType = type;
+  site.RotateImp(RotateType{type}, strike);
+  site.m_rotateType = RotateType{type};
   site.m_staticShift[CMtStn::kSsXyFactor] = 1.0;
   site.m_staticShift[CMtStn::kSsYxFactor] = 1.0;
-  site.m_teTmMode = 0;
+  site.m_teTmMode = TeTmMode::Undefined;
   m_multiPlot.m_refill = true;
   SetModifiedFlag();
   return true;
@@ -196,7 +188,7 @@ void CZr7ProDoc::OnSetAllImpRefType() {
     // Without the remote box's position there is no remote estimate.
     if (code == 0 && (s.m_rmtLat == 0.0 || s.m_rmtLon == 0.0)) code = 2;
     if (code > 3) code = 2;
-    s.m_impRefType = code;
+    s.m_impRefType = ImpRefType{code};
   }
   SetModifiedFlag();
   if (IsMultiSiteMode(m_nDisplayMode)) m_multiPlot.m_refill = true;
@@ -208,9 +200,9 @@ void CZr7ProDoc::OnSetAllTeTmMode() {
   CSetImpModeDlg dlg;
   if (!m_dialogs.RunSetImpMode(dlg)) return;
   if (dlg.m_mode < 0 || dlg.m_mode > 2) return;
-  for (CMtStn& s : m_stnList) s.m_teTmMode = dlg.m_mode;
+  for (CMtStn& s : m_stnList) s.m_teTmMode = TeTmMode{dlg.m_mode};
   SetModifiedFlag();
-  if (m_nDisplayMode >= 4 && m_nDisplayMode <= 6) m_multiPlot.m_refill = true;
+  if (ToInt(m_nDisplayMode) >= 4 && ToInt(m_nDisplayMode) <= 6) m_multiPlot.m_refill = true;
   UpdateAllViews();
 }
 
@@ -273,7 +265,7 @@ void CZr7ProDoc::OnReversePhase(int element) {
 void CZr7ProDoc::OnDeleteAllStacks() {
   for (CMtStn& s : m_stnList) s.m_fileGroups.clear();
   // The stack page's saved sets belonged to groups that are gone.
-  if (m_stackPlot.m_pSite || m_stackPlot.m_siteIndex >= 0) m_stackPlot = CStackPlot();
+  if (m_stackPlot.m_siteIndex >= 0) m_stackPlot.Reset();
   m_statusHint.clear();
   SetModifiedFlag();
 }
@@ -282,7 +274,7 @@ void CZr7ProDoc::OnDeleteCurStack() {
   CMtStn* site = GetCurStn();
   if (site) {
     site->m_fileGroups.clear();
-    if (m_stackPlot.m_pSite == site || m_stackPlot.m_siteIndex == m_curStn) m_stackPlot = CStackPlot();
+    if (m_stackPlot.m_siteIndex == m_curStn) m_stackPlot.Reset();
     SetModifiedFlag();
   }
   m_statusHint.clear();

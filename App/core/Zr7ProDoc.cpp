@@ -38,6 +38,7 @@ CZr7ProDoc::CZr7ProDoc(UiServices& ui, DocDialogs& dialogs, AppFolders folders, 
   MapUpgradeCommands();
   MapProfileCommands();
   MapSiteCommands();
+  MapStackCommands();
   MapEnableRules();  // last: it looks at the commands mapped above
 }
 
@@ -127,7 +128,6 @@ void CZr7ProDoc::FollowSiteOrder(const std::vector<int32_t>& order) {
   follow(m_curvePlot.m_site);
   follow(m_polarPlot.m_site);
   follow(m_tipperPlot.m_pSite);
-  follow(m_stackPlot.m_pSite);
   followIndex(m_stackPlot.m_siteIndex);
   for (CMtStn*& site : m_multiPlot.m_sites) follow(site);
   for (size_t j = 0; j < n; ++j) {
@@ -138,17 +138,6 @@ void CZr7ProDoc::FollowSiteOrder(const std::vector<int32_t>& order) {
 CMtStn* CZr7ProDoc::GetCurStn() { return ItemAt(m_stnList, m_curStn); }
 CMtStn* CZr7ProDoc::GetCurShortNoise() { return ItemAt(m_shortList, m_curShort); }
 CParNoise* CZr7ProDoc::GetCurParNoise() { return ItemAt(m_parList, m_curPar); }
-
-bool CZr7ProDoc::HasStackData() const {
-  if (m_curStn < 0 || m_curStn >= static_cast<int32_t>(m_stnList.size())) return false;
-  const CMtStn& s = m_stnList[static_cast<size_t>(m_curStn)];
-  return std::any_of(s.m_fileGroups.begin(), s.m_fileGroups.end(),
-                     [](const MtFileGroup& g) { return !g.segments.empty(); });
-}
-
-bool CZr7ProDoc::IsCurStnStkLoaded() const {
-  return m_nDisplayMode == DisplayMode::SiteCurves && m_stackPlot.m_siteIndex == m_curStn && !m_stackPlot.m_savedSegs.empty();
-}
 
 std::vector<std::string> CZr7ProDoc::GetCurTsFiles() const {
   auto files = [](const auto& list, int32_t index) -> std::vector<std::string> {
@@ -166,7 +155,7 @@ void CZr7ProDoc::ForgetPageRecords() {
   m_curvePlot.m_site = nullptr;
   m_polarPlot.m_site = nullptr;
   m_polarPlot.m_diagrams.clear();
-  m_stackPlot = CStackPlot();  // its saved segment sets belong to the sites gone
+  m_stackPlot.Reset();  // its saved segment sets belong to the sites gone
   m_parPlot.m_pTest = nullptr;
   m_multiPlot.m_sites.clear();
   m_multiPlot.m_siteCurves.clear();

@@ -84,8 +84,8 @@ class CZr7ProDoc : public CommandTarget {
   CMtStn* GetCurStn();
   CMtStn* GetCurShortNoise();
   CParNoise* GetCurParNoise();
-  // True when the current site exists and one of its file groups holds a
-  // segment set.
+  // True when the current site exists and one of its file groups holds
+  // segments at the frequency of one of its records: stack editing can start.
   bool HasStackData() const;
   // True in display mode 0 when the stack page was loaded for the current
   // site and holds its saved segment sets.
@@ -293,6 +293,15 @@ class CZr7ProDoc : public CommandTarget {
   // 0 <= min < max becomes 0 to 1.
   void OnDisplaySettings();
 
+  // --- Stack editing (DocStack.cpp) ---
+  // "Undo MT Stack Processing", in display mode 0 for the site the stack
+  // page was loaded for: its record and segment sets at the page's frequency
+  // exchange with the page's copies (a second use redoes). Then refresh.
+  void OnUndoMtStack();
+  // After a project was read: the segment sets of a site that do not match
+  // its records are dropped, and the user is told which sites lost them.
+  void CheckProjectStacks();
+
   // --- Box upgrades (DocUpgrade.cpp) ---
   // Packs a chosen firmware image into "Zr7FirmWare-<local date>.bin" beside it.
   void OnEncodeFirmware();
@@ -442,6 +451,7 @@ class CZr7ProDoc : public CommandTarget {
   void MapNavCommands();
   void MapUpgradeCommands();
   void MapSiteCommands();
+  void MapStackCommands();
   // The enabling rules of the commands this document handles; runs after
   // every Map*Commands.
   void MapEnableRules();

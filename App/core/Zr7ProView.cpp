@@ -114,6 +114,9 @@ void CZr7ProView::OnDraw(Dc& dc, const DcRect& client) {
     case DisplayMode::PhaseResponse:
       doc.m_phasePlot.Draw(dc, client);
       break;
+    case DisplayMode::StackEdit:
+      DrawStackPage(dc, client);
+      break;
     case DisplayMode::StaticShiftRef:
       if (!doc.m_stnList.empty()) {
         doc.m_ssFrame.DrawStaticShift(dc, client, doc.m_stnList, doc.m_ssRef0, doc.m_ssRef1, doc.m_ssRef2,

@@ -180,6 +180,17 @@ class CZr7ProView : public CommandTarget {
   template <typename Click>
   void EditPage(CMtStn* const* pageSite, Click click);
   void StopPlayback();
+  // Stack editing (Zr7ProViewStack.cpp): the page of display mode 200 with
+  // the frequency in the status hint; the Ctrl+click on the site curves that
+  // enters it; the clicks of mode 200 (a Ctrl+click starts a rectangle that
+  // rejects with the left button and keeps with the right one, a right click
+  // toggles a segment); leaving (Escape, switch display), which restacks the
+  // frequency; and the enable toggle of the shown file group.
+  void DrawStackPage(Dc& dc, const DcRect& client);
+  void EnterStackEditing(DcPoint p);
+  void StackClick(bool right, unsigned flags, DcPoint p);
+  void LeaveStackEditing();
+  void ToggleStackGroup();
   void MapCommands();
   void MapTsCommands();
   // Resets the time-series display and opens path in it; on success display

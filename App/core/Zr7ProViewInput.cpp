@@ -155,6 +155,8 @@ void CZr7ProView::OnKeyDown(int vk) {
         return;
     }
     Invalidate();
+  } else if (mode == DisplayMode::StackEdit) {
+    if (vk == Vk::Escape) LeaveStackEditing();
   } else if (mode == DisplayMode::TimeSeries) {
     OnTsKey(vk);
   } else if (mode == DisplayMode::ParNoise) {
@@ -206,8 +208,12 @@ void CZr7ProView::OnLButtonDown(unsigned flags, DcPoint p) {
   using enum DisplayMode;
   const DisplayMode mode = m_doc.m_nDisplayMode;
   const bool edit = m_doc.m_bMouseEdit;
-  if (mode == SiteCurves && edit) {
+  if (mode == SiteCurves && (flags & kMkControl) && m_doc.HasStackData()) {
+    EnterStackEditing(p);
+  } else if (mode == SiteCurves && edit) {
     EditPage(&m_doc.m_curvePlot.m_site, [&](Dc& dc) { m_doc.m_curvePlot.OnLButtonDown(dc, p); });
+  } else if (mode == StackEdit) {
+    StackClick(false, flags, p);
   } else if (mode == TipperCurves && edit) {
     EditPage(&m_doc.m_tipperPlot.m_pSite, [&](Dc& dc) { m_doc.m_tipperPlot.OnLButtonDown(dc, p); });
   } else if (IsEditableMultiSite(mode) && edit) {
@@ -238,10 +244,14 @@ void CZr7ProView::EditParNoise(DcPoint p) {
   Invalidate();
 }
 
-void CZr7ProView::OnRButtonDown(unsigned /*flags*/, DcPoint p) {
+void CZr7ProView::OnRButtonDown(unsigned flags, DcPoint p) {
   using enum DisplayMode;
   const DisplayMode mode = m_doc.m_nDisplayMode;
-  if (mode == SiteCurves) {
+  if (mode == SiteCurves && (flags & kMkControl) && m_doc.HasStackData()) {
+    EnterStackEditing(p);
+  } else if (mode == StackEdit) {
+    StackClick(true, flags, p);
+  } else if (mode == SiteCurves) {
     if (m_doc.m_bMouseEdit) {
       EditPage(&m_doc.m_curvePlot.m_site, [&](Dc& dc) { m_doc.m_curvePlot.OnRButtonDown(dc, p); });
     }
@@ -351,6 +361,10 @@ void CZr7ProView::OnMouseMove(unsigned /*flags*/, DcPoint p) {
 void CZr7ProView::EndRubberRect(DcPoint p) {
   m_ptAnchor = p;
   m_bDragging = false;
+  if (m_doc.m_nDisplayMode == 200 && m_host) {
+    const std::unique_ptr<Dc> dc = m_host->ClientDc();
+    m_doc.m_stackPlot.SelectInRect(*dc, m_rcRubber, m_doc.m_stnList);
+  }
   m_rcRubber = {};
   Invalidate();
 }
@@ -407,6 +421,8 @@ void CZr7ProView::OnSwitchDisplay() {
     doc.m_nDisplayMode = mode == DisplayMode::SiteMap ? DisplayMode::SiteCurves : DisplayMode::SiteMap;
     doc.UpdateBarCombos();
     Invalidate();
+  } else if (mode == DisplayMode::StackEdit) {
+    LeaveStackEditing();
   } else if (mode == DisplayMode::TimeSeries) {
     // Time view and spectrum view.
     doc.m_tsPlot.m_viewKind = doc.m_tsPlot.m_viewKind == 0 ? 1 : 0;
@@ -433,6 +449,8 @@ void CZr7ProView::OnToggleEnable() {
     ToggleSiteEnable(doc.m_curvePlot.m_siteEnabled, doc.m_curvePlot.m_site);
   } else if (doc.m_nDisplayMode == DisplayMode::ImpedancePolars) {
     ToggleSiteEnable(doc.m_polarPlot.m_siteEnabled, doc.m_polarPlot.m_site);
+  } else if (doc.m_nDisplayMode == DisplayMode::StackEdit) {
+    ToggleStackGroup();
   } else if (doc.m_nDisplayMode == DisplayMode::TimeSeries) {
     StopPlayback();
     doc.m_tsPlot.ToggleRecord();

@@ -316,5 +316,5 @@ std::string CEdiFile::Write(const std::string& path) const {
   const std::string failure = "Cannot open file:" + path;
   const std::string target = MakeUniqueFileName(path, "");
   if (target.empty()) return failure;
-  return exchange_detail::WriteFileAtomically(target, FileText(*this), true).empty() ? "" : failure;
+  return WriteFileAtomically(target, FileText(*this), true).empty() ? "" : failure;
 }

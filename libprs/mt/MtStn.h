@@ -57,6 +57,26 @@ struct ProcessTsOptions {
 // threads): at least one.
 unsigned InnerThreadsPerSite(size_t sites, unsigned cores = 0);
 
+// What the stack editing page shows of one frequency: per file group that
+// holds a segment set there, in group order, the group's local TS file name
+// (without folder), start and end time (UTC seconds), one kept bit per
+// segment (weight above 0), the single-station apparent resistivities and
+// phases (XY, YX), the electric amplitudes (Ex, Ey in uV/m per root hertz,
+// and the remote Rx, Ry with a remote E reference) and the magnetic ones (Hx,
+// Hy in pT per root hertz, and Rx, Ry with a remote H reference), each one
+// value per segment, and a copy of the segment set.
+struct FreqStackData {
+  std::vector<std::string> fileNames;
+  std::vector<int64_t> startTimes;
+  std::vector<int64_t> endTimes;
+  std::vector<std::vector<bool>> masks;
+  std::vector<std::array<std::vector<double>, 2>> rho;
+  std::vector<std::array<std::vector<double>, 2>> phase;
+  std::vector<std::vector<std::vector<double>>> ePsd;
+  std::vector<std::vector<std::vector<double>>> hPsd;
+  std::vector<CFreqSegments> saved;
+};
+
 class CMtStn : public CMtStnBase {
  public:
   // Slots of the six static-shift values.
@@ -200,6 +220,20 @@ class CMtStn : public CMtStnBase {
   // site has none at freq.
   CMtFreq MakeFreqFromStacks(double freq, const std::vector<std::vector<bool>>& masks);
 
+  // ----- Stack editing (MtStnStacks.cpp) --------------------------------------
+  // The stack editing page's data at exactly freq (FreqStackData). Returns
+  // the number G of file groups holding a segment set at freq. When no group
+  // holds any segment set it returns 0 and leaves out untouched; otherwise
+  // out is emptied and gets one entry per such group, in group order (G = 0
+  // empties it).
+  int32_t RecalcFromStacks(double freq, FreqStackData& out) const;
+  // Exchanges, group by group in order, the site's first segment set at the
+  // frequency of saved[0] with the next saved set, so that saved then holds
+  // what the site held (a second call with the same vector undoes the
+  // first). False for an empty vector, and when more groups hold a set at
+  // that frequency than saved has sets (those before are exchanged).
+  bool UndoStackProcess(std::vector<CFreqSegments>& saved);
+
   // ----- Static shift (StaticShift.cpp) ---------------------------------------
   // Static-shift slots 2 and 3: the mean of the XY (YX) apparent
   // resistivities of every record whose RhoX (RhoY) flag is set and that
@@ -243,6 +277,13 @@ class CMtStn : public CMtStnBase {
   std::vector<CMtFreq> m_freqs;           // results, normally by frequency descending
   std::vector<MtFileGroup> m_fileGroups;  // the groups the site was processed from
 };
+
+// Checks the segment sets a site brought from a file against the site: in
+// every group each set that holds segments stands at the frequency of one of
+// the site's records, no two such sets of a group share a frequency, and
+// every segment has the dimension of the site's records. When one does not,
+// every group's sets are dropped and false is returned.
+bool DropMismatchedSegmentSets(CMtStn& site);
 
 // True for the remote-reference kinds 3, 4 and 5.
 bool IsRmtRefCode(RefChoice code);

@@ -1,3 +1,281 @@
+// Stack editing page: load, fill, ranges, drawing, the segment clicks and
+// rectangles, the restack and its undo.
 #include "libprs/plot/StackPlot.h"
 
-CStackPlot::CStackPlot() = default;
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <utility>
+
+#include "libprs/common/NumberHelpers.h"
+#include "libprs/common/TimeHelpers.h"
+#include "libprs/plot/detail/PageParts.h"
+#include "platform/dc/Dc.h"
+
+namespace {
+
+constexpr std::array<const char*, 4> kYTitles{"App. Res.", "Phase", "E PSD", "H PSD"};
+
+// The first record of the site at exactly freq, or null.
+CMtFreq* RecordAt(CMtStn& site, double freq) {
+  for (CMtFreq& r : site.m_freqs)
+    if (r.m_freq == freq) return &r;
+  return nullptr;
+}
+
+// Divisions of a log axis: its decades, rounded.
+int LogDivisions(const CPlotFrame& frame) {
+  const double top = frame.GetYAxisMax();
+  const double bottom = frame.GetYAxisMin();
+  if (!(top > 0.0) || !(bottom > 0.0)) return frame.m_yDivs;
+  return static_cast<int>(std::log10(top / bottom) + 0.5);
+}
+
+// One curve of a frame from per-segment values, enabled by the mask.
+PlotCurve MakeCurve(const std::vector<double>& values, const std::vector<bool>& mask) {
+  PlotCurve curve;
+  curve.reserve(values.size());
+  for (size_t j = 0; j < values.size(); ++j) {
+    const bool kept = j < mask.size() && mask[j];
+    curve.emplace_back(kept, static_cast<double>(j), values[j], 0.0);
+  }
+  return curve;
+}
+
+}  // namespace
+
+CStackPlot::CStackPlot() {
+  for (size_t k = 0; k < m_frames.size(); ++k) {
+    CPlotFrame& frame = m_frames[k];
+    frame.m_compact = true;
+    frame.m_xDivs = 6;
+    frame.m_yTitle = kYTitles[k];
+  }
+}
+
+void CStackPlot::Reset() { *this = CStackPlot(); }
+
+bool CStackPlot::Load(std::vector<CMtStn>& sites, int32_t siteIndex, double freq) {
+  if (siteIndex < 0 || static_cast<size_t>(siteIndex) >= sites.size()) return false;
+  CMtStn& site = sites[static_cast<size_t>(siteIndex)];
+  // Gathered aside first: a frequency without segments leaves the page,
+  // and the undo data of the last edit, as they were.
+  FreqStackData data;
+  const int32_t count = site.RecalcFromStacks(freq, data);
+  if (count < 1) return false;
+
+  m_groupCount = count;
+  m_freq = freq;
+  m_fileNames = std::move(data.fileNames);
+  m_startTimes = std::move(data.startTimes);
+  m_endTimes = std::move(data.endTimes);
+  m_segMasks = std::move(data.masks);
+  m_rho = std::move(data.rho);
+  m_phase = std::move(data.phase);
+  m_ePsd = std::move(data.ePsd);
+  m_hPsd = std::move(data.hPsd);
+  m_savedSegs = std::move(data.saved);
+  m_curGroup = 0;
+  m_groupKeep.clear();
+  for (const std::vector<bool>& mask : m_segMasks)
+    m_groupKeep.push_back(std::any_of(mask.begin(), mask.end(), [](bool b) { return b; }));
+  m_siteIndex = siteIndex;
+  const CMtFreq* record = RecordAt(site, freq);
+  m_savedFreq = record ? *record : CMtFreq();
+  m_siteName = site.m_siteName;
+  m_siteBoxSn = site.m_boxSn;
+  m_siteStart = site.m_startTime;
+  return true;
+}
+
+bool CStackPlot::IsLoaded(const std::vector<CMtStn>& sites) const {
+  if (m_groupCount < 1 || m_siteIndex < 0 || static_cast<size_t>(m_siteIndex) >= sites.size()) return false;
+  const CMtStn& site = sites[static_cast<size_t>(m_siteIndex)];
+  if (site.m_siteName != m_siteName || site.m_boxSn != m_siteBoxSn || site.m_startTime != m_siteStart)
+    return false;
+  // Every per-group list the page reads has one entry per group and one
+  // value per segment.
+  const auto groups = static_cast<size_t>(m_groupCount);
+  if (m_segMasks.size() != groups || m_rho.size() != groups || m_phase.size() != groups ||
+      m_ePsd.size() != groups || m_hPsd.size() != groups || m_fileNames.size() != groups ||
+      m_startTimes.size() != groups || m_endTimes.size() != groups || m_groupKeep.size() != groups)
+    return false;
+  for (size_t g = 0; g < groups; ++g) {
+    const size_t n = m_segMasks[g].size();
+    for (const std::vector<double>& list : m_rho[g]) if (list.size() != n) return false;
+    for (const std::vector<double>& list : m_phase[g]) if (list.size() != n) return false;
+    for (const std::vector<double>& list : m_ePsd[g]) if (list.size() != n) return false;
+    for (const std::vector<double>& list : m_hPsd[g]) if (list.size() != n) return false;
+  }
+  // The site still holds the segment sets shown, segment for segment.
+  size_t g = 0;
+  for (const MtFileGroup& group : site.m_fileGroups) {
+    const auto set = std::find_if(group.segments.begin(), group.segments.end(),
+                                  [this](const CFreqSegments& s) { return s.m_freq == m_freq; });
+    if (set == group.segments.end()) continue;
+    if (g >= groups || set->m_segments.size() != m_segMasks[g].size()) return false;
+    ++g;
+  }
+  return g == groups;
+}
+
+CMtStn* CStackPlot::Site(std::vector<CMtStn>& sites) const {
+  return IsLoaded(sites) ? &sites[static_cast<size_t>(m_siteIndex)] : nullptr;
+}
+
+std::vector<bool>* CStackPlot::CurMask() {
+  if (m_curGroup < 0 || static_cast<size_t>(m_curGroup) >= m_segMasks.size()) return nullptr;
+  return &m_segMasks[static_cast<size_t>(m_curGroup)];
+}
+
+bool CStackPlot::Fill(const std::vector<CMtStn>& sites) {
+  for (CPlotFrame& frame : m_frames) frame.ClearCurves();
+  if (!IsLoaded(sites)) {
+    m_title.clear();
+    return false;
+  }
+  if (m_curGroup < 0 || m_curGroup >= m_groupCount) m_curGroup = 0;
+  const auto g = static_cast<size_t>(m_curGroup);
+  const std::vector<bool>& mask = m_segMasks[g];
+
+  m_title = "Freq: " + DoubleToString(m_freq, 3, false) + " Hz;   Start Time: " +
+            TimeToString(m_startTimes[g], false) + ";   File: " + m_fileNames[g] + "   (" +
+            std::to_string(m_curGroup + 1) + "/" + std::to_string(m_groupCount) + ")";
+
+  for (const std::vector<double>& list : m_rho[g]) m_frames[kRho].m_curves.push_back(MakeCurve(list, mask));
+  for (const std::vector<double>& list : m_phase[g]) m_frames[kPhase].m_curves.push_back(MakeCurve(list, mask));
+  for (const std::vector<double>& list : m_ePsd[g]) m_frames[kEPsd].m_curves.push_back(MakeCurve(list, mask));
+  for (const std::vector<double>& list : m_hPsd[g]) m_frames[kHPsd].m_curves.push_back(MakeCurve(list, mask));
+
+  // One x division per whole minute of the file.
+  const int64_t minutes = (m_endTimes[g] - m_startTimes[g]) / 60;
+  for (CPlotFrame& frame : m_frames) {
+    frame.m_xDivs = static_cast<int>(std::clamp<int64_t>(minutes, 0, 1000));
+    frame.CalcDataRange(false);
+  }
+  return true;
+}
+
+void CStackPlot::SetRange(double rhoA, double rhoB) {
+  const std::vector<bool>* mask = CurMask();
+  const double n = mask ? static_cast<double>(mask->size()) : 0.0;
+  const double x0 = std::min(0.0, n);
+  const double x1 = std::max(0.0, n);
+  // SetRange keeps a frame as it was when its log axis would start at or
+  // below 0.
+  const auto logRange = [&](CPlotFrame& frame, double a, double b) {
+    const int divs = frame.m_xDivs;
+    if (!frame.SetRange(x0, x1, a, b, false, true, false, true, 0.0, 0.0)) return;
+    frame.m_xDivs = divs;
+    frame.m_yDivs = LogDivisions(frame);
+  };
+  logRange(m_frames[kRho], rhoA, rhoB);
+  logRange(m_frames[kEPsd], 10.0, 100.0);
+  logRange(m_frames[kHPsd], 0.01, 0.1);
+  CPlotFrame& phase = m_frames[kPhase];
+  const int divs = phase.m_xDivs;
+  phase.SetRange(x0, x1, -180.0, 180.0, false, false, false, false, 0.0, 0.0);
+  phase.m_xDivs = divs;
+  phase.m_yDivs = 4;
+  for (CPlotFrame& frame : m_frames) frame.m_rightAxis.assign(frame.m_curves.size(), false);
+}
+
+void CStackPlot::Draw(Dc& dc, const DcRect& rc, const std::vector<CMtStn>& sites, double rhoA, double rhoB) {
+  if (!Fill(sites)) return;
+  SetRange(rhoA, rhoB);
+  const DcRect area = plot_detail::DrawPageTitle(dc, rc, m_title, true);
+  const int q = area.Height() / 4;
+  const int symbol = dc.GetTextMetrics().aveCharWidth;
+  for (size_t k = 0; k < m_frames.size(); ++k) {
+    const int top = area.top + static_cast<int>(k) * q;
+    CPlotFrame& frame = m_frames[k];
+    frame.SetLayout(DcRect{area.left, top, area.right, top + q}, symbol);
+    frame.Draw(dc, false, kDcBlack, "");
+  }
+}
+
+bool CStackPlot::RedrawSegment(Dc& dc, int32_t segment, bool state) {
+  if (segment < 0) return state;
+  const auto j = static_cast<size_t>(segment);
+  for (CPlotFrame& frame : m_frames) {
+    for (size_t c = 0; c < frame.m_curves.size(); ++c) {
+      if (j >= frame.m_curves[c].size()) continue;
+      frame.m_curves[c][j].enabled = state;
+      frame.RedrawPoint(dc, static_cast<int>(c), segment);
+    }
+  }
+  return state;
+}
+
+int CStackPlot::FrameAt(DcPoint pt) const {
+  for (size_t k = 0; k < m_frames.size(); ++k)
+    if (m_frames[k].m_rcPlot.Contains(pt)) return static_cast<int>(k);
+  return -1;
+}
+
+bool CStackPlot::IsPtInFrames(DcPoint pt) const { return FrameAt(pt) >= 0; }
+
+void CStackPlot::OnRButtonDown(Dc& dc, DcPoint pt, const std::vector<CMtStn>& sites) {
+  if (!IsLoaded(sites)) return;
+  const int k = FrameAt(pt);
+  std::vector<bool>* mask = CurMask();
+  if (k < 0 || !mask) return;
+  int c = -1;
+  int j = -1;
+  CPlotFrame& frame = m_frames[static_cast<size_t>(k)];
+  if (!frame.ToggleNearestPoint(dc, c, j, pt)) return;
+  const bool state = RedrawSegment(dc, j, frame.m_curves[static_cast<size_t>(c)][static_cast<size_t>(j)].enabled);
+  if (static_cast<size_t>(j) < mask->size()) (*mask)[static_cast<size_t>(j)] = state;
+}
+
+void CStackPlot::SelectInRect(Dc& dc, const DcRect& rc, const std::vector<CMtStn>& sites) {
+  if (!IsLoaded(sites)) return;
+  // The frame is the one the rectangle began in, wherever it ends.
+  const int k = FrameAt(m_dragAnchor);
+  std::vector<bool>* mask = CurMask();
+  if (k < 0 || !mask) return;
+  std::set<int> inside;
+  if (!m_frames[static_cast<size_t>(k)].GetPointsInRect(rc, inside)) return;
+  const bool state = !m_clearOnDrag;
+  for (const int j : inside) {
+    if (j < 0 || static_cast<size_t>(j) >= mask->size() || (*mask)[static_cast<size_t>(j)] == state) continue;
+    (*mask)[static_cast<size_t>(j)] = state;
+    RedrawSegment(dc, j, state);
+  }
+}
+
+void CStackPlot::ToggleGroup(const std::vector<CMtStn>& sites) {
+  if (!IsLoaded(sites)) return;
+  std::vector<bool>* mask = CurMask();
+  if (!mask) return;
+  const auto g = static_cast<size_t>(m_curGroup);
+  const bool keep = !m_groupKeep[g];
+  m_groupKeep[g] = keep;
+  mask->assign(mask->size(), keep);
+  Fill(sites);
+}
+
+bool CStackPlot::Restack(std::vector<CMtStn>& sites) {
+  CMtStn* site = Site(sites);
+  if (!site) return false;
+  site->MakeFreqFromStacks(m_freq, m_segMasks);
+  return true;
+}
+
+bool CStackPlot::UndoRestack(std::vector<CMtStn>& sites, int32_t curSite) {
+  if (m_siteIndex != curSite || m_savedSegs.empty() || m_savedFreq.m_freq < 0.0) return false;
+  if (curSite < 0 || static_cast<size_t>(curSite) >= sites.size()) return false;
+  CMtStn& site = sites[static_cast<size_t>(curSite)];
+  if (site.m_siteName != m_siteName || site.m_boxSn != m_siteBoxSn || site.m_startTime != m_siteStart)
+    return false;
+  // Exchanged only whole: every group holding a set at the saved frequency
+  // must have its saved set.
+  const double setFreq = m_savedSegs.front().m_freq;
+  const auto holding = std::count_if(site.m_fileGroups.begin(), site.m_fileGroups.end(), [setFreq](const MtFileGroup& g) {
+    return std::any_of(g.segments.begin(), g.segments.end(), [setFreq](const CFreqSegments& s) { return s.m_freq == setFreq; });
+  });
+  if (static_cast<size_t>(holding) != m_savedSegs.size()) return false;
+  if (CMtFreq* record = RecordAt(site, m_freq)) std::swap(*record, m_savedFreq);
+  site.UndoStackProcess(m_savedSegs);
+  return true;
+}

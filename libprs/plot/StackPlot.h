@@ -1,6 +1,14 @@
 // Stack editing page (display mode 200): the segment cross powers of one
-// frequency of a site, one file group at a time, with the copies that the
-// undo of stack editing exchanges back.
+// frequency of a site, one file group at a time, in four frames (apparent
+// resistivity, phase, electric and magnetic amplitudes against the segment
+// number), with the clicks and rectangles that keep or reject segments, the
+// restack of the frequency from the kept ones and the copies that the undo
+// of stack editing exchanges back.
+//
+// The page keeps the index of its site in the document's site list and that
+// site's identity, never a pointer: every operation that reads or changes
+// the site is handed the list and acts only while the site at that index is
+// still the one loaded, with the segment sets the page shows.
 #pragma once
 
 #include "libprs/plot/PlotFrame.h"
@@ -13,11 +21,61 @@
 #include <string>
 #include <vector>
 
+class Dc;
+
 class CStackPlot {
  public:
+  // Frame indices in m_frames.
+  enum Frame { kRho = 0, kPhase = 1, kEPsd = 2, kHPsd = 3 };
+
   CStackPlot();
 
-  CMtStn* m_pSite = nullptr;    // the site whose segments are shown; not owned
+  // Back to the state of construction: nothing loaded, no undo data.
+  void Reset();
+
+  // Takes the segments of site siteIndex of sites at exactly freq. False,
+  // with the page (and its undo data) as it was, when the index is outside
+  // the list or no file group of that site holds segments there.
+  bool Load(std::vector<CMtStn>& sites, int32_t siteIndex, double freq);
+  // True while the page holds a load whose site is, at its index, still the
+  // site it was loaded from with the segment sets it shows.
+  bool IsLoaded(const std::vector<CMtStn>& sites) const;
+
+  // Builds the title and the curves of the current group; false, with the
+  // frames emptied, when IsLoaded is false.
+  bool Fill(const std::vector<CMtStn>& sites);
+  // The frames' ranges: the resistivity frame from the two ends (either
+  // order; kept as it was when the lower end is not above 0), the others
+  // fixed.
+  void SetRange(double rhoA, double rhoB);
+  // Fill, SetRange, then the title and the four frames one above the other
+  // in rc. An empty page when nothing is loaded.
+  void Draw(Dc& dc, const DcRect& rc, const std::vector<CMtStn>& sites, double rhoA, double rhoB);
+
+  // Gives segment j of the current group the state in every curve of every
+  // frame and draws those points again; returns the state.
+  bool RedrawSegment(Dc& dc, int32_t segment, bool state);
+  // Right click: toggles the segment of the point nearest to pt in the first
+  // frame whose plot area holds pt, in every frame and in the mask.
+  void OnRButtonDown(Dc& dc, DcPoint pt, const std::vector<CMtStn>& sites);
+  // True when pt lies in the plot area of one of the four frames.
+  bool IsPtInFrames(DcPoint pt) const;
+  // Keeps (m_clearOnDrag false) or rejects the segments whose points of the
+  // frame holding m_dragAnchor lie in rc, and draws the changed ones again.
+  void SelectInRect(Dc& dc, const DcRect& rc, const std::vector<CMtStn>& sites);
+  // The enable toggle: every segment of the current group takes the group's
+  // flipped keep state.
+  void ToggleGroup(const std::vector<CMtStn>& sites);
+  // Stacks the frequency of the site again from the kept segments; false
+  // (nothing changed) when the page's site is gone or holds no segment set.
+  bool Restack(std::vector<CMtStn>& sites);
+  // "Undo MT Stack Processing": exchanges the site's record at the page's
+  // frequency with the saved record and the site's segment sets there with
+  // the saved sets, so that a second call restores the edited state. Acts
+  // only for the site curSite while the page holds saved sets of it; false
+  // when nothing was exchanged.
+  bool UndoRestack(std::vector<CMtStn>& sites, int32_t curSite);
+
   std::string m_title;
   int32_t m_groupCount = 0;     // file groups holding segments at the frequency
   double m_freq = 0.0;          // Hz
@@ -37,4 +95,17 @@ class CStackPlot {
   std::vector<CFreqSegments> m_savedSegs;  // per group: the segment set as loaded
   CMtFreq m_savedFreq;          // the site's record at the frequency as loaded
   int32_t m_siteIndex = -1;     // index of the site in the document's list
+
+ private:
+  // The loaded site, or null when IsLoaded is false.
+  CMtStn* Site(std::vector<CMtStn>& sites) const;
+  // The current group's mask, or null when m_curGroup indexes no group.
+  std::vector<bool>* CurMask();
+  // The first frame whose plot area holds pt, or -1.
+  int FrameAt(DcPoint pt) const;
+
+  // Who the loaded site is: its name, box serial and start time.
+  std::string m_siteName;
+  int32_t m_siteBoxSn = 0;
+  int64_t m_siteStart = 0;
 };

@@ -123,7 +123,6 @@ TEST(Document, TheCurrentSiteAndTheUndoCopyFollowTheProfileOrder) {
   // Pages that show site A, and the stack page loaded for it.
   f.doc.m_curvePlot.m_site = &f.doc.m_stnList[0];
   f.doc.m_tipperPlot.m_pSite = &f.doc.m_stnList[0];
-  f.doc.m_stackPlot.m_pSite = &f.doc.m_stnList[0];
   f.doc.m_stackPlot.m_siteIndex = 0;
   f.doc.m_multiPlot.m_sites = {&f.doc.m_stnList[2], &f.doc.m_stnList[0]};
   f.doc.m_multiPlot.m_refill = false;
@@ -133,7 +132,6 @@ TEST(Document, TheCurrentSiteAndTheUndoCopyFollowTheProfileOrder) {
   EXPECT_EQ(f.doc.m_stnList[static_cast<size_t>(f.doc.m_undoIndex)].m_siteName, "A");
   EXPECT_EQ(f.doc.m_curvePlot.m_site, f.doc.GetCurStn());
   EXPECT_EQ(f.doc.m_tipperPlot.m_pSite, f.doc.GetCurStn());
-  EXPECT_EQ(f.doc.m_stackPlot.m_pSite, f.doc.GetCurStn());
   EXPECT_EQ(f.doc.m_stackPlot.m_siteIndex, f.doc.m_curStn);
   EXPECT_EQ(f.doc.m_multiPlot.m_sites[0]->m_siteName, "C");
   EXPECT_EQ(f.doc.m_multiPlot.m_sites[1]->m_siteName, "A");

@@ -31,22 +31,28 @@ using plottest::PointPixel;
 TEST(View, SiteCurvesShowTheCurrentSiteAndTheStackHint) {
   struct Case {
     const char* name;
-    bool segments;      // the site keeps segment sets
+    double setFreq;     // > 0: the site keeps a segment set at this frequency
+    int segments;       // segments in that set
     double loadedFreq;  // > 0: the stack page was loaded for the site at this frequency
     const char* hint;
   } cases[] = {
-      {"plain", false, 0.0, ""},
-      {"segments", true, 0.0, "Ctrl+Click Stk"},
-      {"loaded 3.5 Hz", true, 3.5, "3.5 Hz"},
-      {"loaded 100 Hz", true, 100.0, "100 Hz"},
+      {"plain", 0.0, 0, 0.0, ""},
+      {"segments", 50.0, 2, 0.0, "Ctrl+Click Stk"},
+      // Stack editing cannot start: no segment, or none at a shown frequency.
+      {"an empty set", 50.0, 0, 0.0, ""},
+      {"a set beside the records", 60.0, 2, 0.0, ""},
+      {"loaded 3.5 Hz", 50.0, 2, 3.5, "3.5 Hz"},
+      {"loaded 100 Hz", 50.0, 2, 100.0, "100 Hz"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ViewFixture f;
     f.doc.m_stnList = {MakeSite("A", 45.5, 7.25, 3), MakeSite("B", 45.6, 7.3, 3)};
-    if (c.segments) {
+    if (c.setFreq > 0.0) {
+      CFreqSegments set{c.setFreq, {}};
+      set.m_segments.resize(static_cast<size_t>(c.segments));
       f.doc.m_stnList[0].m_fileGroups.emplace_back();
-      f.doc.m_stnList[0].m_fileGroups[0].segments.emplace_back();
+      f.doc.m_stnList[0].m_fileGroups[0].segments.push_back(set);
     }
     if (c.loadedFreq > 0.0) {
       f.doc.m_stackPlot.m_siteIndex = 0;

@@ -13,6 +13,7 @@
 #include "DocTestKit.h"
 #include "QtTestApp.h"
 #include "SynthSite.h"
+#include "libprs/common/NumberHelpers.h"
 
 namespace {
 
@@ -103,6 +104,56 @@ TEST(ViewWindow, ShowsTheSiteCurvesOfAProcessedRecording) {
     for (const PlotPoint& p : rho.m_curves[static_cast<size_t>(c)]) {
       const tsgen::RhoPhase want = tsgen::ModelRhoPhase(model, p.x);
       EXPECT_NEAR(p.y / (c == 0 ? want.rhoXy : want.rhoYx), 1.0, 0.1) << "curve " << c << " at " << p.x << " Hz";
+    }
+  }
+}
+
+TEST(ViewWindow, ShowsTheStackPageOfAProcessedRecording) {
+  TestApp();
+  zr7test::TempDir dir;
+  Window w(1200, 900);
+  CZr7ProDoc& doc = w.f.doc;
+  tsgen::MtSiteSpec spec;
+  spec.model = TwoModeEarth();
+  spec.instrument = synth::FieldInstrument();
+  TsDatasetItem item;
+  item.local = synth::WriteBox(dir.path() / "data", synth::FieldBox(6000, 6000, 10, 21), spec, dir.path() / "cal");
+  CMtStn site;
+  std::mt19937 rng(3);
+  ASSERT_EQ(site.ProcessTs({item}, (dir.path() / "cal").string(), 1, true, true, true, true, 0.0, &rng), "");
+  doc.m_stnList = {site};
+  w.widget.Invalidate();
+  w.widget.UpdateBuffer();
+  QTest::mouseClick(&w.widget, Qt::LeftButton, Qt::ControlModifier, w.PointAt(0, 4));
+  ASSERT_EQ(doc.m_nDisplayMode, 200);
+  CStackPlot& page = doc.m_stackPlot;
+  ASSERT_FALSE(page.m_segMasks.empty());
+  ASSERT_GE(page.m_segMasks[0].size(), 4u);
+  // Segment 2 rejected by a right click on its phase point.
+  w.widget.UpdateBuffer();
+  const auto pixel = [&page](int frame, int c, int j) {
+    const CPlotFrame& f = page.m_frames[static_cast<size_t>(frame)];
+    const PlotPoint& p = f.m_curves.at(static_cast<size_t>(c)).at(static_cast<size_t>(j));
+    DcPoint pt;
+    EXPECT_TRUE(f.WorldToScreen(p.x, p.y, pt));
+    return QPoint(pt.x, pt.y);
+  };
+  QTest::mouseClick(&w.widget, Qt::RightButton, {}, pixel(CStackPlot::kPhase, 0, 2));
+  EXPECT_FALSE(page.m_segMasks[0][2]);
+  w.view.Invalidate();
+  const QImage shot = w.Shown();
+  const fs::path png = zr7test::BinaryDir() / "view-stack-page.png";
+  EXPECT_TRUE(shot.save(QString::fromStdString(png.string()), "PNG")) << png;
+
+  // The title names the frequency and file; the kept segments in their
+  // curve colours (the YX curve, drawn later, may cover the XY one), the
+  // rejected one grey in every frame.
+  EXPECT_EQ(page.m_title.rfind("Freq: " + DoubleToString(page.m_freq, 3, false) + " Hz;   Start Time: ", 0), 0u);
+  for (int frame = 0; frame < 4; ++frame) {
+    EXPECT_EQ(shot.pixel(pixel(frame, 0, 2)), kGrey) << "frame " << frame;
+    for (const int j : {0, 1, 3}) {
+      const QRgb shown = shot.pixel(pixel(frame, 0, j));
+      EXPECT_TRUE(shown == kRed || shown == kBlue) << "frame " << frame << " segment " << j;
     }
   }
 }

@@ -1,0 +1,48 @@
+// Stack editing on the document's side: whether the current site can be
+// stack-edited, "Undo MT Stack Processing", and the check of the segment sets
+// of an opened project.
+#include <algorithm>
+
+#include "App/core/CommandIds.h"
+#include "App/core/Zr7ProDoc.h"
+
+void CZr7ProDoc::MapStackCommands() {
+  OnCommand(Cmd::UndoMtStack, [this] { OnUndoMtStack(); });
+  OnUpdate(Cmd::UndoMtStack, [this](CmdUI& ui) { ui.Enable(IsCurStnStkLoaded()); });
+}
+
+bool CZr7ProDoc::HasStackData() const {
+  if (m_curStn < 0 || m_curStn >= static_cast<int32_t>(m_stnList.size())) return false;
+  const CMtStn& s = m_stnList[static_cast<size_t>(m_curStn)];
+  // Stack editing starts on a point of the site curves: some set must hold
+  // segments at the frequency of one of the site's records.
+  const auto shown = [&s](const CFreqSegments& set) {
+    return !set.m_segments.empty() && std::any_of(s.m_freqs.begin(), s.m_freqs.end(),
+                                                  [&set](const CMtFreq& r) { return r.m_freq == set.m_freq; });
+  };
+  return std::any_of(s.m_fileGroups.begin(), s.m_fileGroups.end(), [&shown](const MtFileGroup& g) {
+    return std::any_of(g.segments.begin(), g.segments.end(), shown);
+  });
+}
+
+bool CZr7ProDoc::IsCurStnStkLoaded() const {
+  return m_nDisplayMode == DisplayMode::SiteCurves && m_stackPlot.m_siteIndex == m_curStn && !m_stackPlot.m_savedSegs.empty();
+}
+
+void CZr7ProDoc::OnUndoMtStack() {
+  if (m_nDisplayMode == DisplayMode::SiteCurves && m_stackPlot.UndoRestack(m_stnList, m_curStn)) SetModifiedFlag();
+  UpdateAllViews();
+}
+
+void CZr7ProDoc::CheckProjectStacks() {
+  std::string names;
+  for (size_t i = 0; i < m_stnList.size(); ++i) {
+    CMtStn& site = m_stnList[i];
+    if (DropMismatchedSegmentSets(site)) continue;
+    names += "\n" + site.GetStnName(static_cast<int32_t>(i));
+  }
+  if (names.empty()) return;
+  m_ui.Message("The segment stacks of these sites do not match their file groups and were dropped; "
+               "their results are kept, but they cannot be stack-edited:" + names,
+               MsgButtons::Ok, MsgIcon::Warning);
+}

@@ -1,0 +1,75 @@
+// The view's stack editing: the page of display mode 200, entering it from
+// the site curves, its clicks and rectangles, the group toggle and leaving it.
+#include "App/core/Zr7ProDoc.h"
+#include "App/core/Zr7ProView.h"
+#include "libprs/common/NumberHelpers.h"
+
+void CZr7ProView::DrawStackPage(Dc& dc, const DcRect& client) {
+  CZr7ProDoc& doc = m_doc;
+  // Nothing loaded, or the sites changed under the page: an empty page.
+  doc.m_stackPlot.Draw(dc, client, doc.m_stnList, doc.m_rhoMin, doc.m_rhoMax);
+  if (doc.m_stackPlot.IsLoaded(doc.m_stnList)) {
+    doc.m_statusHint = DoubleToString(doc.m_stackPlot.m_freq, 3, true) + " Hz";
+  }
+}
+
+void CZr7ProView::EnterStackEditing(DcPoint p) {
+  CZr7ProDoc& doc = m_doc;
+  CMtStn* site = doc.GetCurStn();
+  if (!site || !m_host) return;
+  if (site->m_rotateType != RotateType::OrigAxis) {
+    if (doc.Ui().Message("Impedance is not in original axis. Do you like rotate it for stack editing?",
+                         MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes) {
+      return;
+    }
+    site->RotateImp(0, 0.0);
+    doc.SetModifiedFlag();
+    doc.UpdateBarCombos();
+    Invalidate();
+  }
+  // The frequency of the curve point under the click: the point is toggled
+  // twice, so that it ends as it was.
+  double freq = 0.0;
+  {
+    const std::unique_ptr<Dc> dc = m_host->ClientDc();
+    doc.m_curvePlot.TogglePointAt(*dc, p);
+    freq = doc.m_curvePlot.TogglePointAt(*dc, p);
+  }
+  if (!doc.m_stackPlot.Load(doc.m_stnList, doc.m_curStn, freq)) return;
+  doc.m_nDisplayMode = DisplayMode::StackEdit;
+  doc.m_bMouseEdit = true;
+  Invalidate();
+}
+
+void CZr7ProView::StackClick(bool right, unsigned flags, DcPoint p) {
+  CZr7ProDoc& doc = m_doc;
+  CStackPlot& page = doc.m_stackPlot;
+  if (!doc.m_bMouseEdit || !m_host) return;
+  m_host->UpdateBuffer();  // the frames as the window shows them
+  if (!page.IsLoaded(doc.m_stnList) || !page.IsPtInFrames(p)) return;
+  if (flags & kMkControl) {
+    // The left button's rectangle rejects the segments inside, the right one's keeps them.
+    page.m_clearOnDrag = !right;
+    page.m_dragAnchor = p;
+    BeginRubberRect(p);
+  } else if (right) {
+    const std::unique_ptr<Dc> dc = m_host->ClientDc();
+    page.OnRButtonDown(*dc, p, doc.m_stnList);
+  }
+}
+
+void CZr7ProView::LeaveStackEditing() {
+  CZr7ProDoc& doc = m_doc;
+  if (doc.m_stackPlot.Restack(doc.m_stnList)) doc.SetModifiedFlag();
+  m_bDragging = false;
+  m_rcRubber = {};
+  doc.m_bMouseEdit = false;
+  doc.m_nDisplayMode = DisplayMode::SiteCurves;
+  doc.UpdateBarCombos();
+  Invalidate();
+}
+
+void CZr7ProView::ToggleStackGroup() {
+  m_doc.m_stackPlot.ToggleGroup(m_doc.m_stnList);
+  Invalidate();
+}

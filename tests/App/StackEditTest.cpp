@@ -1,0 +1,260 @@
+// Stack editing end to end: a generated recording processed with its
+// segments kept and saved to a project, opened, entered with Ctrl+click,
+// edited with a right click and rubber bands, restacked on leaving, undone
+// and redone bit for bit, saved and opened again; and a project whose
+// segment sets do not match its sites.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "App/core/CommandIds.h"
+#include "libprs/common/NumberHelpers.h"
+#include "SynthSite.h"
+#include "ViewTestKit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A recording of 10 s at 6 kHz over a layered earth, processed as "MT
+// Process..." does but with the segments of its file group kept.
+CMtStn ProcessedWithSegments(const fs::path& dir) {
+  tsgen::MtSiteSpec spec;
+  spec.model.rho = {100.0, 10.0, 300.0};
+  spec.model.thickness = {300.0, 1000.0};
+  spec.instrument = synth::FieldInstrument();
+  TsDatasetItem item;
+  item.local = synth::WriteBox(dir / "data", synth::FieldBox(6000, 6000, 10, 21), spec, dir / "cal");
+  CMtStn site;
+  std::mt19937 rng(5);
+  EXPECT_EQ(site.ProcessTs({item}, (dir / "cal").string(), 1, true, true, true, true, 0.0, &rng), "");
+  return site;
+}
+
+const CFreqSegments* SetAt(const CMtStn& site, double freq) {
+  for (const MtFileGroup& g : site.m_fileGroups)
+    for (const CFreqSegments& s : g.segments)
+      if (s.m_freq == freq) return &s;
+  return nullptr;
+}
+
+const CMtFreq& RecordAt(const CMtStn& site, double freq) {
+  const auto it = std::find_if(site.m_freqs.begin(), site.m_freqs.end(), [freq](const CMtFreq& r) { return r.m_freq == freq; });
+  EXPECT_NE(it, site.m_freqs.end());
+  return *it;
+}
+
+// Bit for bit: the stack, its weight, angle and flags, and the segment weights.
+void ExpectSame(const CMtStn& a, const CMtStn& b, double freq, const char* what) {
+  const CMtFreq& ra = RecordAt(a, freq);
+  const CMtFreq& rb = RecordAt(b, freq);
+  EXPECT_EQ(ra.m_crossPow.Matrix, rb.m_crossPow.Matrix) << what;
+  EXPECT_EQ(ra.m_crossPow.Weight, rb.m_crossPow.Weight) << what;
+  EXPECT_EQ(ra.m_angle, rb.m_angle) << what;
+  EXPECT_EQ(ra.m_bRhoX, rb.m_bRhoX) << what;
+  const CFreqSegments* sa = SetAt(a, freq);
+  const CFreqSegments* sb = SetAt(b, freq);
+  ASSERT_TRUE(sa && sb) << what;
+  ASSERT_EQ(sa->m_segments.size(), sb->m_segments.size()) << what;
+  for (size_t k = 0; k < sa->m_segments.size(); ++k) {
+    EXPECT_EQ(sa->m_segments[k].Weight, sb->m_segments[k].Weight) << what << " segment " << k;
+    EXPECT_EQ(sa->m_segments[k].Matrix, sb->m_segments[k].Matrix) << what << " segment " << k;
+  }
+}
+
+DcPoint Pixel(const CPlotFrame& frame, int c, int i) {
+  const PlotPoint& p = frame.m_curves.at(static_cast<size_t>(c)).at(static_cast<size_t>(i));
+  DcPoint pt;
+  EXPECT_TRUE(frame.WorldToScreen(p.x, p.y, pt));
+  return pt;
+}
+
+TEST(StackEditing, FromAProjectThroughEditingUndoAndReopening) {
+  zr7test::TempDir dir;
+  const fs::path project = dir.path() / "stack.Zr7";
+  {
+    DocFixture maker;
+    maker.doc.m_stnList = {ProcessedWithSegments(dir.path())};
+    // Processing keeps no segment list in the records: only the groups hold them.
+    ASSERT_TRUE(maker.doc.OnSaveDocument(project.string()));
+  }
+  ViewFixture f;
+  CZr7ProDoc& doc = f.doc;
+  ASSERT_TRUE(doc.OnOpenDocument(project.string()));
+  ASSERT_EQ(doc.m_stnList.size(), 1u);
+  ASSERT_TRUE(doc.HasStackData());
+  f.host.Draw();
+  EXPECT_EQ(doc.m_statusHint, "Ctrl+Click Stk");
+  const CMtStn original = doc.m_stnList[0];
+
+  // Ctrl+click on a resistivity point whose frequency has segments.
+  const CPlotFrame& rho = doc.m_curvePlot.m_frames[CMtCurvePlot::kRho];
+  int point = -1;
+  for (size_t i = 0; i < rho.m_curves[0].size(); ++i) {
+    const CFreqSegments* set = SetAt(original, rho.m_curves[0][i].x);
+    if (set && set->m_segments.size() >= 6) {
+      point = static_cast<int>(i);
+      break;
+    }
+  }
+  ASSERT_GE(point, 0);
+  const double freq = rho.m_curves[0][static_cast<size_t>(point)].x;
+  f.view.OnLButtonDown(kMkControl, Pixel(rho, 0, point));
+  ASSERT_EQ(doc.m_nDisplayMode, 200);
+  EXPECT_TRUE(doc.m_bMouseEdit);
+  EXPECT_EQ(doc.m_stackPlot.m_freq, freq);
+  EXPECT_TRUE(rho.m_curves[0][static_cast<size_t>(point)].enabled);  // toggled twice
+  f.host.Draw();
+  EXPECT_EQ(doc.m_statusHint, DoubleToString(freq, 3, true) + " Hz");
+  CStackPlot& page = doc.m_stackPlot;
+  const size_t n = SetAt(original, freq)->m_segments.size();
+  ASSERT_EQ(page.m_segMasks.size(), 1u);
+  ASSERT_EQ(page.m_segMasks[0], std::vector<bool>(n, true));
+
+  // A right click rejects segment 1.
+  const CPlotFrame& prho = page.m_frames[CStackPlot::kRho];
+  f.view.OnRButtonDown(0, Pixel(prho, 0, 1));
+  EXPECT_FALSE(page.m_segMasks[0][1]);
+  // A Ctrl+left band over the columns of segments 2 and 3 rejects them; a
+  // Ctrl+right band over segment 3 keeps it again.
+  const auto column = [&](int j) { return Pixel(prho, 0, j).x; };
+  const int top = prho.m_rcPlot.top + 1;
+  const int bottom = prho.m_rcPlot.bottom - 2;
+  f.view.OnLButtonDown(kMkControl, {(column(1) + column(2)) / 2, top});
+  EXPECT_TRUE(f.view.m_bDragging);
+  f.view.OnMouseMove(0, {(column(3) + column(4)) / 2, bottom});
+  f.view.OnLButtonUp(0, {(column(3) + column(4)) / 2, bottom});
+  EXPECT_FALSE(f.view.m_bDragging);
+  f.host.Draw();
+  f.view.OnRButtonDown(kMkControl, {(column(2) + column(3)) / 2, top});
+  f.view.OnMouseMove(0, {(column(3) + column(4)) / 2, bottom});
+  f.view.OnRButtonUp(0, {(column(3) + column(4)) / 2, bottom});
+  std::vector<bool> want(n, true);
+  want[1] = want[2] = false;
+  EXPECT_EQ(page.m_segMasks[0], want);
+
+  // Leaving restacks: the record becomes the weighted mean of the kept
+  // segments, turned from the measurement axes to the record's angle.
+  f.view.OnKeyDown(Vk::Escape);
+  EXPECT_EQ(doc.m_nDisplayMode, 0);
+  EXPECT_FALSE(doc.m_bMouseEdit);
+  const CFreqSegments& loaded = *SetAt(original, freq);
+  CCrossPow hand(loaded.m_segments[0].Size(), 0.0);
+  double weight = 0.0;
+  for (size_t k = 0; k < n; ++k) {
+    if (!want[k]) continue;
+    weight += loaded.m_segments[k].Weight;
+    for (size_t i = 0; i < hand.Matrix.size(); ++i)
+      for (size_t j = 0; j < hand.Matrix.size(); ++j) hand.Matrix[i][j] += loaded.m_segments[k].Weight * loaded.m_segments[k].Matrix[i][j];
+  }
+  for (auto& row : hand.Matrix)
+    for (double& v : row) v /= weight;
+  hand.Weight = weight;
+  hand.Rotate(original.m_azimuth, RecordAt(original, freq).m_angle);
+  const CMtFreq& edited = RecordAt(doc.m_stnList[0], freq);
+  EXPECT_NEAR(edited.m_crossPow.Weight, weight, 1e-9 * weight);
+  const int ref = original.m_impRefType;
+  const double handRho = hand.CalcRhoXy(nullptr, ref, 1.0, freq);
+  EXPECT_NEAR(edited.CalcRhoXy(nullptr, ref, 1.0) / handRho, 1.0, 1e-9);
+  EXPECT_NE(edited.CalcRhoXy(nullptr, ref, 1.0), RecordAt(original, freq).CalcRhoXy(nullptr, ref, 1.0));
+  for (size_t i = 0; i < hand.Matrix.size(); ++i)
+    for (size_t j = 0; j < hand.Matrix.size(); ++j)
+      EXPECT_NEAR(edited.m_crossPow.Matrix[i][j], hand.Matrix[i][j], 1e-9 * (std::abs(hand.Matrix[i][j]) + 1e-30));
+  EXPECT_LT(SetAt(doc.m_stnList[0], freq)->m_segments[1].Weight, 0.0);
+  EXPECT_TRUE(doc.IsModified());
+  f.host.Draw();
+  EXPECT_EQ(doc.m_statusHint, DoubleToString(freq, 3, true) + " Hz");
+  const CMtStn afterEdit = doc.m_stnList[0];
+
+  // Undo and redo, bit for bit.
+  ASSERT_TRUE(doc.Execute(Cmd::UndoMtStack));
+  ExpectSame(doc.m_stnList[0], original, freq, "undone");
+  ASSERT_TRUE(doc.Execute(Cmd::UndoMtStack));
+  ExpectSame(doc.m_stnList[0], afterEdit, freq, "redone");
+
+  // Saved and opened again, the edit stays.
+  const fs::path again = dir.path() / "edited.Zr7";
+  ASSERT_TRUE(doc.OnSaveDocument(again.string()));
+  DocFixture reader;
+  ASSERT_TRUE(reader.doc.OnOpenDocument(again.string()));
+  ExpectSame(reader.doc.m_stnList[0], afterEdit, freq, "reopened");
+}
+
+TEST(StackEditing, AClickBesideTheCurvesKeepsTheUndoData) {
+  zr7test::TempDir dir;
+  ViewFixture f;
+  CZr7ProDoc& doc = f.doc;
+  doc.m_stnList = {ProcessedWithSegments(dir.path())};
+  f.host.Draw();
+  const CPlotFrame& rho = doc.m_curvePlot.m_frames[CMtCurvePlot::kRho];
+  f.view.OnRButtonDown(kMkControl, Pixel(rho, 0, 3));
+  ASSERT_EQ(doc.m_nDisplayMode, 200);
+  f.view.OnSwitchDisplay();
+  ASSERT_EQ(doc.m_nDisplayMode, 0);
+  const double freq = doc.m_stackPlot.m_freq;
+  const size_t saved = doc.m_stackPlot.m_savedSegs.size();
+  // Outside the frames the frequency is 0: nothing loads, nothing changes.
+  f.view.OnLButtonDown(kMkControl, {2, 2});
+  EXPECT_EQ(doc.m_nDisplayMode, 0);
+  EXPECT_EQ(doc.m_stackPlot.m_freq, freq);
+  EXPECT_EQ(doc.m_stackPlot.m_savedSegs.size(), saved);
+  EXPECT_TRUE(doc.IsCurStnStkLoaded());
+}
+
+TEST(StackEditing, ModeTwoHundredWithoutStacksIsAnEmptyPageThatIgnoresInput) {
+  ViewFixture f;
+  CZr7ProDoc& doc = f.doc;
+  doc.m_stnList = {MakeSite("A", 45.0, 7.0, 3)};
+  doc.m_nDisplayMode = 200;
+  doc.m_bMouseEdit = true;
+  f.host.Draw();
+  EXPECT_TRUE(f.host.page.Records().empty());
+  EXPECT_EQ(doc.m_statusHint, "");
+  f.view.OnRButtonDown(0, {400, 300});
+  f.view.OnLButtonDown(kMkControl, {400, 300});
+  EXPECT_FALSE(f.view.m_bDragging);
+  f.view.OnToggleEnable();
+  doc.Execute(Cmd::NextStation);
+  f.view.OnKeyDown(Vk::Escape);
+  EXPECT_EQ(doc.m_nDisplayMode, 0);
+  // A site without segment sets offers no stack editing.
+  f.host.Draw();
+  EXPECT_EQ(doc.m_statusHint, "");
+  doc.m_bMouseEdit = false;
+  f.view.OnLButtonDown(kMkControl, {400, 300});
+  EXPECT_EQ(doc.m_nDisplayMode, 0);
+}
+
+TEST(StackEditing, AProjectWithSetsThatDoNotMatchItsSitesDropsThemAndSaysSo) {
+  zr7test::TempDir dir;
+  const fs::path project = dir.path() / "bad.Zr7";
+  {
+    DocFixture maker;
+    CMtStn site = MakeSite("Odd", 45.0, 7.0, 3);
+    MtFileGroup group;
+    group.local.m_path = "/data/Odd/g.TS";
+    CFreqSegments set{33.0, {}};  // no record at 33 Hz
+    set.m_segments.push_back(CCrossPow(7, 1.0));
+    group.segments = {set};
+    site.m_fileGroups = {group};
+    maker.doc.m_stnList = {site, MakeSite("Fine", 45.1, 7.0, 3)};
+    ASSERT_TRUE(maker.doc.OnSaveDocument(project.string()));
+  }
+  DocFixture f;
+  ASSERT_TRUE(f.doc.OnOpenDocument(project.string()));
+  ASSERT_EQ(f.doc.m_stnList.size(), 2u);
+  const auto odd = std::find_if(f.doc.m_stnList.begin(), f.doc.m_stnList.end(),
+                                [](const CMtStn& s) { return s.m_siteName == "Odd"; });
+  ASSERT_NE(odd, f.doc.m_stnList.end());
+  ASSERT_EQ(odd->m_fileGroups.size(), 1u);
+  EXPECT_TRUE(odd->m_fileGroups[0].segments.empty());
+  EXPECT_EQ(odd->m_freqs.size(), 3u);
+  const bool told = std::any_of(f.ui.messages.begin(), f.ui.messages.end(), [](const auto& m) {
+    return m.text.find("segment stacks") != std::string::npos && m.text.find("Odd") != std::string::npos &&
+           m.text.find("Fine") == std::string::npos;
+  });
+  EXPECT_TRUE(told);
+}
+
+}  // namespace
