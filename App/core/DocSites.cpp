@@ -14,7 +14,7 @@
 #include "App/core/Zr7ProDoc.h"
 #include "libprs/common/FileHelpers.h"
 #include "libprs/mt/SiteList.h"
-#include "platform/qt/FileTrash.h"
+#include "platform/trash/FileTrash.h"
 
 // Indices of the sites that the document's indices and the pages point at;
 // -1 for none.

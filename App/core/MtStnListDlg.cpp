@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "App/core/Zr7ProDoc.h"
+#include "libprs/common/Ascii.h"
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/common/TextHelpers.h"
 #include "libprs/common/TimeHelpers.h"
@@ -22,16 +23,6 @@ const char* const kHeaders[CMtStnListDlg::kColumns] = {
 const std::vector<std::string> kRotateLabels = {"Orig Axis", "Max Zxy", "Max Zyx", "Fix Strike"};
 const std::vector<std::string> kEnableLabels = {"YES", "NO"};
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-    return std::tolower(x) == std::tolower(y);
-  });
-}
-
-bool StartsNoCase(const std::string& text, const std::string& prefix) {
-  return text.size() >= prefix.size() && EqualNoCase(text.substr(0, prefix.size()), prefix);
-}
-
 std::string RotateLabel(int32_t type) {
   return type >= 0 && type < static_cast<int32_t>(kRotateLabels.size()) ? kRotateLabels[static_cast<size_t>(type)]
                                                                           : "";
@@ -39,7 +30,7 @@ std::string RotateLabel(int32_t type) {
 
 // The remote label of a site: "RmtE" for a remote reference without remote
 // magnetic channels, "RmtH" for every other kind.
-std::string RemoteLabel(const CMtStn& s) { return s.GetRmtRefCode() == 4 ? "RmtE" : "RmtH"; }
+std::string RemoteLabel(const CMtStn& s) { return s.GetRmtRefCode() == RefChoice::RemoteE ? "RmtE" : "RmtH"; }
 
 std::string RefLabel(const CMtStn& s, int32_t type) {
   switch (type) {
@@ -58,9 +49,9 @@ std::vector<std::string> RefOptions(const CMtStn& s) {
 
 // A reference type chosen by its label; the old type for any other text.
 int32_t RefTypeFromText(const std::string& text, int32_t old) {
-  if (EqualNoCase(text, "LocE")) return 2;
-  if (EqualNoCase(text, "LocH")) return 1;
-  if (StartsNoCase(text, "Rmt")) return 0;
+  if (EqualsNoCase(text, "LocE")) return 2;
+  if (EqualsNoCase(text, "LocH")) return 1;
+  if (StartsWithNoCase(text, "Rmt")) return 0;
   return old;
 }
 
@@ -111,14 +102,14 @@ std::vector<SiteGridCell> CMtStnListDlg::MakeRow(size_t index) const {
   row[kLatitude] = Fixed(s.m_lat, 5);
   row[kLongitude] = Fixed(s.m_lon, 5);
   row[kElevation] = Fixed(s.m_elev, 1);
-  row[kRotateType] = {RotateLabel(s.m_rotateType), kRotateLabels};
-  row[kImpRefType] = {RefLabel(s, s.m_impRefType), RefOptions(s)};
+  row[kRotateType] = {RotateLabel(ToInt(s.m_rotateType)), kRotateLabels};
+  row[kImpRefType] = {RefLabel(s, ToInt(s.m_impRefType)), RefOptions(s)};
   row[kStartTime] = time(s.m_startTime);
   row[kEndTime] = time(s.m_endTime + 5);
   row[kEnable] = {s.m_enabled ? "YES" : "NO", kEnableLabels};
   row[kSiteName] = {s.m_siteName, {}};
   // Without a vertical coil there is no tipper to choose a reference for.
-  if (!s.m_hzCoil.empty()) row[kTipRefType] = {RefLabel(s, s.m_tipRefType), RefOptions(s)};
+  if (!s.m_hzCoil.empty()) row[kTipRefType] = {RefLabel(s, ToInt(s.m_tipRefType)), RefOptions(s)};
   row[kExLen] = Fixed(s.m_exDipole, 0);
   row[kEyLen] = Fixed(s.m_eyDipole, 0);
   row[kExAzimuth] = Fixed(s.m_azimuth, 0);
@@ -252,16 +243,16 @@ void CMtStnListDlg::OnGridComboCloseUp(int row, int column, const std::string& t
       break;
     }
     case kImpRefType:
-      site->m_impRefType = RefTypeFromText(text, site->m_impRefType);
+      site->m_impRefType = ImpRefType{RefTypeFromText(text, ToInt(site->m_impRefType))};
       m_doc.SetModifiedFlag();
       break;
     case kEnable:
-      site->m_enabled = EqualNoCase(text, "YES");
+      site->m_enabled = EqualsNoCase(text, "YES");
       m_doc.m_multiPlot.m_refill = true;
       m_doc.SetModifiedFlag();
       break;
     case kTipRefType:
-      site->m_tipRefType = RefTypeFromText(text, site->m_tipRefType);
+      site->m_tipRefType = ImpRefType{RefTypeFromText(text, ToInt(site->m_tipRefType))};
       m_doc.SetModifiedFlag();
       break;
     default:

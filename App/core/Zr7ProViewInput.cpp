@@ -361,7 +361,7 @@ void CZr7ProView::OnMouseMove(unsigned /*flags*/, DcPoint p) {
 void CZr7ProView::EndRubberRect(DcPoint p) {
   m_ptAnchor = p;
   m_bDragging = false;
-  if (m_doc.m_nDisplayMode == 200 && m_host) {
+  if (m_doc.m_nDisplayMode == DisplayMode::StackEdit && m_host) {
     const std::unique_ptr<Dc> dc = m_host->ClientDc();
     m_doc.m_stackPlot.SelectInRect(*dc, m_rcRubber, m_doc.m_stnList);
   }

@@ -22,7 +22,7 @@ void CZr7ProView::EnterStackEditing(DcPoint p) {
                          MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes) {
       return;
     }
-    site->RotateImp(0, 0.0);
+    site->RotateImp(RotateType::OrigAxis, 0.0);
     doc.SetModifiedFlag();
     doc.UpdateBarCombos();
     Invalidate();

@@ -61,9 +61,9 @@ int32_t CMtStn::RecalcFromStacks(double freq, FreqStackData& out) const {
   const CZr7FileHead* remote = first->remotes.empty() ? nullptr : &first->remotes.front();
   const double rlx = remote ? remote->m_exDipole : 0.0;
   const double rly = remote ? remote->m_eyDipole : 0.0;
-  const int32_t code = GetRmtRefCode();
-  const size_t eLists = (code == 4 || code == 5) ? 4 : 2;
-  const size_t hLists = code == 3 ? 4 : 2;
+  const RefChoice code = GetRmtRefCode();
+  const size_t eLists = (code == RefChoice::RemoteE || code == RefChoice::RemoteEH) ? 4 : 2;
+  const size_t hLists = code == RefChoice::RemoteH ? 4 : 2;
 
   for (const MtFileGroup& group : m_fileGroups) {
     const CFreqSegments* set = SetAt(group, freq);
@@ -79,10 +79,10 @@ int32_t CMtStn::RecalcFromStacks(double freq, FreqStackData& out) const {
     for (const CCrossPow& seg : set->m_segments) {
       mask.push_back(seg.Weight > 0.0);
       // The segment's single-station estimate.
-      rho[0].push_back(seg.CalcRhoXy(nullptr, 3, 1.0, freq));
-      rho[1].push_back(seg.CalcRhoYx(nullptr, 3, 1.0, freq));
-      phase[0].push_back(seg.GetPhaseXy(nullptr, 3));
-      phase[1].push_back(seg.GetPhaseYx(nullptr, 3, true));
+      rho[0].push_back(seg.CalcRhoXy(nullptr, ImpRefType::SingleStation, 1.0, freq));
+      rho[1].push_back(seg.CalcRhoYx(nullptr, ImpRefType::SingleStation, 1.0, freq));
+      phase[0].push_back(seg.GetPhaseXy(nullptr, ImpRefType::SingleStation));
+      phase[1].push_back(seg.GetPhaseYx(nullptr, ImpRefType::SingleStation, true));
       e[0].push_back(EAmp(seg, 0, lx));
       e[1].push_back(EAmp(seg, 1, ly));
       if (eLists == 4) {

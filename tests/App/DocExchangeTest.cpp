@@ -198,7 +198,7 @@ TEST(ExchangeCommands, EdiImportAsksBeforeItReplacesChangedSites) {
   ASSERT_EQ(f.ui.messages.size(), 2u);
   EXPECT_EQ(f.ui.messages[1].text, "Save changes to " + f.doc.GetTitle() + "?");
   EXPECT_EQ(SiteNames(f.doc), (std::vector<std::string>{"Old1", "Old2"}));
-  EXPECT_EQ(f.doc.m_nDisplayMode, 4);
+  EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 4);
 
   // No: the sites are replaced; a position that cannot be read is named.
   f.ui.openFiles = {{(in / "X.EDI").string(), noPosition}};

@@ -283,7 +283,7 @@ TEST(CommandEnabling, EveryRuleOverModesListSizesAndFlags) {
               }
               d.m_siteMap.m_defaultProfile = defaultProfile;
               d.m_curStn = 0;
-              d.m_nDisplayMode = mode;
+              d.m_nDisplayMode = DisplayMode{mode};
               const bool any = sites > 0 || tests > 0;
               const bool section = mode == 8 || (mode >= 13 && mode <= 24);
               bool step = false;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Zr7ProView.h"
+#include "App/core/Zr7ProView.h"
 #include "DocTestKit.h"
 #include "PlotTestKit.h"
 #include "ViewTestKit.h"
@@ -24,8 +24,8 @@ using plottest::cd;
 // has them.
 CMtStn DemoSite(const std::string& name, double lat) {
   CMtStn site = MakeSite(name, lat, 7.25, 24);
-  site.m_impRefType = 1;
-  site.m_tipRefType = 2;
+  site.m_impRefType = ImpRefType{1};
+  site.m_tipRefType = ImpRefType{2};
   site.m_exDipole = 80.0;
   site.m_eyDipole = 80.0;
   for (size_t k = 0; k < site.m_freqs.size(); ++k) {
@@ -91,7 +91,7 @@ TEST(PageText, NoTwoTextsOfAPageOverlapAtLaptopSizes) {
           s.m_staticShift = {1.2, 0.9, 100.0, 1000.0, 110.0, 950.0};
         }
       }
-      f.doc.m_nDisplayMode = page.mode;
+      f.doc.m_nDisplayMode = DisplayMode{page.mode};
       f.host.client = client;
       f.host.Draw();
       ASSERT_FALSE(f.host.page.TextBoxes().empty());

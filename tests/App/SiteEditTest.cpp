@@ -11,7 +11,7 @@
 #include "App/core/CommandIds.h"
 #include "DocTestKit.h"
 #include "PlotTestKit.h"
-#include "platform/qt/FileTrash.h"
+#include "platform/trash/FileTrash.h"
 
 namespace fs = std::filesystem;
 
@@ -48,7 +48,6 @@ TEST(SiteList, DeletingKeepsEveryReferenceOnItsSiteAndTheSelectionOnARow) {
   d.m_undoStn = d.m_stnList[2];
   d.m_undoStn.m_freqs.pop_back();
   d.m_undoIndex = 2;
-  d.m_stackPlot.m_pSite = &d.m_stnList[0];
   d.m_stackPlot.m_siteIndex = 0;
   d.m_stackPlot.m_savedSegs.resize(1);
 
@@ -72,7 +71,7 @@ TEST(SiteList, DeletingKeepsEveryReferenceOnItsSiteAndTheSelectionOnARow) {
   EXPECT_EQ(d.m_multiPlot.m_sites, (std::vector<CMtStn*>{nullptr, &d.m_stnList[0], &d.m_stnList[1]}));
   EXPECT_TRUE(d.m_multiPlot.m_refill);
   EXPECT_EQ(d.m_undoIndex, 1);
-  EXPECT_EQ(d.m_stackPlot.m_pSite, nullptr);  // its site went
+  EXPECT_EQ(d.m_stackPlot.m_siteIndex, -1);  // its site went
   EXPECT_TRUE(d.m_stackPlot.m_savedSegs.empty());
   EXPECT_TRUE(d.IsModified());
 
@@ -248,7 +247,7 @@ TEST(SiteList, DropDownChoicesActOnTheSite) {
   b.m_rmtLon = 8.0;
   b.m_rmtExDipole = b.m_rmtEyDipole = 50.0;
   b.m_staticShift[CMtStn::kSsXyFactor] = 2.0;
-  b.m_teTmMode = 1;
+  b.m_teTmMode = TeTmMode{1};
   CMtStnListDlg dlg(d);
   dlg.OnInitDialog();
   const auto& row = [&] { return dlg.Rows()[1]; };
@@ -257,10 +256,10 @@ TEST(SiteList, DropDownChoicesActOnTheSite) {
   EXPECT_EQ(dlg.Rows()[0][CMtStnListDlg::kImpRefType].options, (std::vector<std::string>{"LocH", "LocE"}));
 
   dlg.OnGridComboCloseUp(2, CMtStnListDlg::kImpRefType, "RmtE");
-  EXPECT_EQ(b.m_impRefType, 0);
+  EXPECT_EQ(ToInt(b.m_impRefType), 0);
   EXPECT_EQ(row()[CMtStnListDlg::kImpRefType].text, "RmtE");
   dlg.OnGridComboCloseUp(2, CMtStnListDlg::kTipRefType, "lOcH");
-  EXPECT_EQ(b.m_tipRefType, 1);
+  EXPECT_EQ(ToInt(b.m_tipRefType), 1);
   dlg.OnGridComboCloseUp(2, CMtStnListDlg::kEnable, "NO");
   EXPECT_FALSE(b.m_enabled);
   EXPECT_EQ(row()[CMtStnListDlg::kEnable].text, "NO");
@@ -269,16 +268,16 @@ TEST(SiteList, DropDownChoicesActOnTheSite) {
   const double angle = b.m_freqs[0].m_angle;
   dlg.OnGridComboCloseUp(2, CMtStnListDlg::kRotateType, "Fix Strike");
   ASSERT_EQ(f.dialogs.strikePrompts.size(), 1u);
-  EXPECT_EQ(b.m_rotateType, 0);
+  EXPECT_EQ(ToInt(b.m_rotateType), 0);
   EXPECT_EQ(b.m_freqs[0].m_angle, angle);
   EXPECT_EQ(b.m_staticShift[CMtStn::kSsXyFactor], 2.0);
   EXPECT_EQ(row()[CMtStnListDlg::kRotateType].text, "Orig Axis");
   f.dialogs.strikes = {30.0};
   dlg.OnGridComboCloseUp(2, CMtStnListDlg::kRotateType, "Fix Strike");
-  EXPECT_EQ(b.m_rotateType, 3);
+  EXPECT_EQ(ToInt(b.m_rotateType), 3);
   EXPECT_DOUBLE_EQ(b.m_freqs[0].m_angle, 30.0);
   EXPECT_EQ(b.m_staticShift[CMtStn::kSsXyFactor], 1.0);
-  EXPECT_EQ(b.m_teTmMode, 0);
+  EXPECT_EQ(ToInt(b.m_teTmMode), 0);
   EXPECT_EQ(row()[CMtStnListDlg::kRotateType].text, "Fix Strike");
 }
 
@@ -288,13 +287,13 @@ TEST(SiteList, TheToolbarRotationUsesTheSameRoutine) {
   CMtStn& a = f.doc.m_stnList[0];
   a.m_staticShift[CMtStn::kSsYxFactor] = 3.0;
   f.doc.OnSelEndOkRotation(3);  // cancelled prompt
-  EXPECT_EQ(a.m_rotateType, 0);
+  EXPECT_EQ(ToInt(a.m_rotateType), 0);
   EXPECT_EQ(a.m_staticShift[CMtStn::kSsYxFactor], 3.0);
   EXPECT_EQ(f.listener.refreshes, 0);
   EXPECT_EQ(f.listener.syncs.size(), 1u);  // the box shows the old rotation again
   f.dialogs.strikes = {-20.0};
   f.doc.OnSelEndOkRotation(3);
-  EXPECT_EQ(a.m_rotateType, 3);
+  EXPECT_EQ(ToInt(a.m_rotateType), 3);
   EXPECT_DOUBLE_EQ(a.m_freqs[1].m_angle, -20.0);
   EXPECT_EQ(a.m_staticShift[CMtStn::kSsYxFactor], 1.0);
   EXPECT_EQ(f.listener.refreshes, 1);
@@ -317,10 +316,10 @@ TEST(SiteWideCommands, RotateAllSites) {
     ThreeSites(f.doc);
     f.doc.OnSitesChanged();
     for (CMtStn& s : f.doc.m_stnList) {
-      s.m_teTmMode = 2;
+      s.m_teTmMode = TeTmMode{2};
       s.m_staticShift = {2.0, 2.0, 2.0, 2.0, 2.0, 2.0};
     }
-    f.doc.m_nDisplayMode = 5;
+    f.doc.m_nDisplayMode = DisplayMode{5};
     f.doc.m_multiPlot.m_refill = false;
     f.dialogs.rotAll = [&](CRotAllSiteDlg& d) {
       d.OnRotateType(c.choice);
@@ -331,8 +330,8 @@ TEST(SiteWideCommands, RotateAllSites) {
     EXPECT_EQ(f.dialogs.rotAllShown[0].m_rotateType, 4);
     EXPECT_NEAR(f.dialogs.rotAllShown[0].m_strike, f.doc.m_siteMap.CalcProfileAzimuth(), 1e-12);
     for (const CMtStn& s : f.doc.m_stnList) {
-      EXPECT_EQ(s.m_rotateType, c.wantType);
-      EXPECT_EQ(s.m_teTmMode, c.wantTeTm);
+      EXPECT_EQ(ToInt(s.m_rotateType), c.wantType);
+      EXPECT_EQ(ToInt(s.m_teTmMode), c.wantTeTm);
       EXPECT_EQ(s.m_staticShift[0], c.ok ? 1.0 : 2.0);
       EXPECT_EQ(s.m_staticShift[1], c.ok ? 1.0 : 2.0);
       EXPECT_EQ(s.m_staticShift[2], 2.0);
@@ -354,17 +353,17 @@ TEST(SiteWideCommands, ReferenceTypeAndTeTmModeOfAllSites) {
   };
   f.doc.Execute(Cmd::SetAllImpRefType);
   ASSERT_EQ(f.dialogs.impRefShown.size(), 1u);
-  EXPECT_EQ(f.doc.m_stnList[0].m_impRefType, 2);
-  EXPECT_EQ(f.doc.m_stnList[1].m_impRefType, 0);
-  EXPECT_EQ(f.doc.m_stnList[2].m_impRefType, 2);
+  EXPECT_EQ(ToInt(f.doc.m_stnList[0].m_impRefType), 2);
+  EXPECT_EQ(ToInt(f.doc.m_stnList[1].m_impRefType), 0);
+  EXPECT_EQ(ToInt(f.doc.m_stnList[2].m_impRefType), 2);
   f.dialogs.impRef = [](CSetImpRefTypeDlg& d) {
     d.m_refType = 3;
     return false;
   };
   f.doc.Execute(Cmd::SetAllImpRefType);
-  EXPECT_EQ(f.doc.m_stnList[1].m_impRefType, 0);
+  EXPECT_EQ(ToInt(f.doc.m_stnList[1].m_impRefType), 0);
 
-  f.doc.m_nDisplayMode = 6;
+  f.doc.m_nDisplayMode = DisplayMode{6};
   f.doc.m_multiPlot.m_refill = false;
   f.dialogs.impMode = [](CSetImpModeDlg& d) {
     EXPECT_EQ(d.m_mode, 1);
@@ -372,14 +371,14 @@ TEST(SiteWideCommands, ReferenceTypeAndTeTmModeOfAllSites) {
     return true;
   };
   f.doc.Execute(Cmd::SetAllTeTmMode);
-  for (const CMtStn& s : f.doc.m_stnList) EXPECT_EQ(s.m_teTmMode, 2);
+  for (const CMtStn& s : f.doc.m_stnList) EXPECT_EQ(ToInt(s.m_teTmMode), 2);
   EXPECT_TRUE(f.doc.m_multiPlot.m_refill);
   f.dialogs.impMode = [](CSetImpModeDlg& d) {
     d.m_mode = 0;
     return false;
   };
   f.doc.Execute(Cmd::SetAllTeTmMode);
-  for (const CMtStn& s : f.doc.m_stnList) EXPECT_EQ(s.m_teTmMode, 2);
+  for (const CMtStn& s : f.doc.m_stnList) EXPECT_EQ(ToInt(s.m_teTmMode), 2);
 }
 
 TEST(SiteWideCommands, EnableAllFrequencies) {
@@ -451,16 +450,16 @@ TEST(SiteWideCommands, ReversingAPhaseOnRecordsWithAndWithoutStacks) {
   site.m_freqs[0].m_segments = {plottest::ModelStack(model)};
   site.m_freqs[1].m_tensor.Zxx = cd(0.5, 0.5);
   f.doc.m_stnList = {site};
-  const CImpTensor before = f.doc.m_stnList[0].m_freqs[0].m_crossPow.CalcImpedance(false, 1);
+  const CImpTensor before = f.doc.m_stnList[0].m_freqs[0].m_crossPow.CalcImpedance(false, ImpRefType{1});
 
-  f.doc.m_nDisplayMode = 0;
+  f.doc.m_nDisplayMode = DisplayMode{0};
   f.doc.Execute(Cmd::ReverseZxyPhase);
   const CMtFreq& stacked = f.doc.m_stnList[0].m_freqs[0];
-  const CImpTensor after = stacked.m_crossPow.CalcImpedance(false, 1);
+  const CImpTensor after = stacked.m_crossPow.CalcImpedance(false, ImpRefType{1});
   EXPECT_NEAR(std::abs(after.Zxy + before.Zxy), 0.0, 1e-9);
   EXPECT_NEAR(std::abs(after.Zxx + before.Zxx), 0.0, 1e-9);  // the whole Ex channel
   EXPECT_NEAR(std::abs(after.Zyx - before.Zyx), 0.0, 1e-9);
-  const CImpTensor segment = stacked.m_segments[0].CalcImpedance(false, 1);
+  const CImpTensor segment = stacked.m_segments[0].CalcImpedance(false, ImpRefType{1});
   EXPECT_NEAR(std::abs(segment.Zxy + before.Zxy), 0.0, 1e-9);
   const CMtFreq& plain = f.doc.m_stnList[0].m_freqs[1];
   EXPECT_EQ(plain.m_tensor.Zxy, -site.m_freqs[1].m_tensor.Zxy);
@@ -469,7 +468,7 @@ TEST(SiteWideCommands, ReversingAPhaseOnRecordsWithAndWithoutStacks) {
 
   f.doc.Execute(Cmd::ReverseZyxPhase);
   EXPECT_EQ(f.doc.m_stnList[0].m_freqs[1].m_tensor.Zyx, -site.m_freqs[1].m_tensor.Zyx);
-  const CImpTensor both = f.doc.m_stnList[0].m_freqs[0].m_crossPow.CalcImpedance(false, 1);
+  const CImpTensor both = f.doc.m_stnList[0].m_freqs[0].m_crossPow.CalcImpedance(false, ImpRefType{1});
   EXPECT_NEAR(std::abs(both.Zyx + before.Zyx), 0.0, 1e-9);
   EXPECT_NEAR(std::abs(both.Zyy + before.Zyy), 0.0, 1e-9);
   EXPECT_EQ(f.listener.refreshes, 2);
@@ -481,7 +480,6 @@ TEST(SiteWideCommands, DeletingTheStacksLeavesTheResults) {
   for (CMtStn& s : f.doc.m_stnList) s.m_fileGroups.resize(2);
   f.doc.m_curStn = 1;
   f.doc.m_statusHint = "Ctrl+Click Stk";
-  f.doc.m_stackPlot.m_pSite = &f.doc.m_stnList[1];
   f.doc.m_stackPlot.m_siteIndex = 1;
   f.doc.m_stackPlot.m_savedSegs.resize(2);
   f.doc.Execute(Cmd::DeleteCurStack);

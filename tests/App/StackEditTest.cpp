@@ -28,7 +28,7 @@ CMtStn ProcessedWithSegments(const fs::path& dir) {
   item.local = synth::WriteBox(dir / "data", synth::FieldBox(6000, 6000, 10, 21), spec, dir / "cal");
   CMtStn site;
   std::mt19937 rng(5);
-  EXPECT_EQ(site.ProcessTs({item}, (dir / "cal").string(), 1, true, true, true, true, 0.0, &rng), "");
+  EXPECT_EQ(site.ProcessTs({item}, (dir / "cal").string(), RefChoice{1}, {.hasHz = true, .keepSegments = true, .rng = &rng}), "");
   return site;
 }
 
@@ -101,7 +101,7 @@ TEST(StackEditing, FromAProjectThroughEditingUndoAndReopening) {
   ASSERT_GE(point, 0);
   const double freq = rho.m_curves[0][static_cast<size_t>(point)].x;
   f.view.OnLButtonDown(kMkControl, Pixel(rho, 0, point));
-  ASSERT_EQ(doc.m_nDisplayMode, 200);
+  ASSERT_EQ(ToInt(doc.m_nDisplayMode), 200);
   EXPECT_TRUE(doc.m_bMouseEdit);
   EXPECT_EQ(doc.m_stackPlot.m_freq, freq);
   EXPECT_TRUE(rho.m_curves[0][static_cast<size_t>(point)].enabled);  // toggled twice
@@ -137,7 +137,7 @@ TEST(StackEditing, FromAProjectThroughEditingUndoAndReopening) {
   // Leaving restacks: the record becomes the weighted mean of the kept
   // segments, turned from the measurement axes to the record's angle.
   f.view.OnKeyDown(Vk::Escape);
-  EXPECT_EQ(doc.m_nDisplayMode, 0);
+  EXPECT_EQ(ToInt(doc.m_nDisplayMode), 0);
   EXPECT_FALSE(doc.m_bMouseEdit);
   const CFreqSegments& loaded = *SetAt(original, freq);
   CCrossPow hand(loaded.m_segments[0].Size(), 0.0);
@@ -154,7 +154,7 @@ TEST(StackEditing, FromAProjectThroughEditingUndoAndReopening) {
   hand.Rotate(original.m_azimuth, RecordAt(original, freq).m_angle);
   const CMtFreq& edited = RecordAt(doc.m_stnList[0], freq);
   EXPECT_NEAR(edited.m_crossPow.Weight, weight, 1e-9 * weight);
-  const int ref = original.m_impRefType;
+  const ImpRefType ref = original.m_impRefType;
   const double handRho = hand.CalcRhoXy(nullptr, ref, 1.0, freq);
   EXPECT_NEAR(edited.CalcRhoXy(nullptr, ref, 1.0) / handRho, 1.0, 1e-9);
   EXPECT_NE(edited.CalcRhoXy(nullptr, ref, 1.0), RecordAt(original, freq).CalcRhoXy(nullptr, ref, 1.0));
@@ -189,14 +189,14 @@ TEST(StackEditing, AClickBesideTheCurvesKeepsTheUndoData) {
   f.host.Draw();
   const CPlotFrame& rho = doc.m_curvePlot.m_frames[CMtCurvePlot::kRho];
   f.view.OnRButtonDown(kMkControl, Pixel(rho, 0, 3));
-  ASSERT_EQ(doc.m_nDisplayMode, 200);
+  ASSERT_EQ(ToInt(doc.m_nDisplayMode), 200);
   f.view.OnSwitchDisplay();
-  ASSERT_EQ(doc.m_nDisplayMode, 0);
+  ASSERT_EQ(ToInt(doc.m_nDisplayMode), 0);
   const double freq = doc.m_stackPlot.m_freq;
   const size_t saved = doc.m_stackPlot.m_savedSegs.size();
   // Outside the frames the frequency is 0: nothing loads, nothing changes.
   f.view.OnLButtonDown(kMkControl, {2, 2});
-  EXPECT_EQ(doc.m_nDisplayMode, 0);
+  EXPECT_EQ(ToInt(doc.m_nDisplayMode), 0);
   EXPECT_EQ(doc.m_stackPlot.m_freq, freq);
   EXPECT_EQ(doc.m_stackPlot.m_savedSegs.size(), saved);
   EXPECT_TRUE(doc.IsCurStnStkLoaded());
@@ -206,7 +206,7 @@ TEST(StackEditing, ModeTwoHundredWithoutStacksIsAnEmptyPageThatIgnoresInput) {
   ViewFixture f;
   CZr7ProDoc& doc = f.doc;
   doc.m_stnList = {MakeSite("A", 45.0, 7.0, 3)};
-  doc.m_nDisplayMode = 200;
+  doc.m_nDisplayMode = DisplayMode{200};
   doc.m_bMouseEdit = true;
   f.host.Draw();
   EXPECT_TRUE(f.host.page.Records().empty());
@@ -217,13 +217,13 @@ TEST(StackEditing, ModeTwoHundredWithoutStacksIsAnEmptyPageThatIgnoresInput) {
   f.view.OnToggleEnable();
   doc.Execute(Cmd::NextStation);
   f.view.OnKeyDown(Vk::Escape);
-  EXPECT_EQ(doc.m_nDisplayMode, 0);
+  EXPECT_EQ(ToInt(doc.m_nDisplayMode), 0);
   // A site without segment sets offers no stack editing.
   f.host.Draw();
   EXPECT_EQ(doc.m_statusHint, "");
   doc.m_bMouseEdit = false;
   f.view.OnLButtonDown(kMkControl, {400, 300});
-  EXPECT_EQ(doc.m_nDisplayMode, 0);
+  EXPECT_EQ(ToInt(doc.m_nDisplayMode), 0);
 }
 
 TEST(StackEditing, AProjectWithSetsThatDoNotMatchItsSitesDropsThemAndSaysSo) {

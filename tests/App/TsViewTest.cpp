@@ -545,7 +545,7 @@ namespace {
 
 TEST(TsView, PreviousAndNextStopPlaybackAndStepOneRecord) {
   TsViewFixture f;
-  f.doc.m_nDisplayMode = 10;
+  f.doc.m_nDisplayMode = DisplayMode{10};
   EXPECT_FALSE(f.Enabled(Cmd::NextStation));  // no file open
   f.Open(f.WriteSmall());
   ASSERT_EQ(f.File().m_curRec, 0);

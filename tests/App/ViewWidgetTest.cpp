@@ -120,12 +120,12 @@ TEST(ViewWindow, ShowsTheStackPageOfAProcessedRecording) {
   item.local = synth::WriteBox(dir.path() / "data", synth::FieldBox(6000, 6000, 10, 21), spec, dir.path() / "cal");
   CMtStn site;
   std::mt19937 rng(3);
-  ASSERT_EQ(site.ProcessTs({item}, (dir.path() / "cal").string(), 1, true, true, true, true, 0.0, &rng), "");
+  ASSERT_EQ(site.ProcessTs({item}, (dir.path() / "cal").string(), RefChoice{1}, {.hasHz = true, .keepSegments = true, .rng = &rng}), "");
   doc.m_stnList = {site};
   w.widget.Invalidate();
   w.widget.UpdateBuffer();
   QTest::mouseClick(&w.widget, Qt::LeftButton, Qt::ControlModifier, w.PointAt(0, 4));
-  ASSERT_EQ(doc.m_nDisplayMode, 200);
+  ASSERT_EQ(ToInt(doc.m_nDisplayMode), 200);
   CStackPlot& page = doc.m_stackPlot;
   ASSERT_FALSE(page.m_segMasks.empty());
   ASSERT_GE(page.m_segMasks[0].size(), 4u);

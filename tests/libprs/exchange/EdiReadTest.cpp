@@ -349,11 +349,11 @@ TEST(EdiReader, ReadsTheSpectraOfOtherWritersWithTheirSignAndChannelOrder) {
     for (int c = 0; c < 5; ++c) EXPECT_DOUBLE_EQ(s.Matrix[c][c], autos[c]) << c;
     EXPECT_EQ(s.GetElement(0, 3), std::complex<double>(1, 2));    // S(Ex, Hy) = Zxy
     EXPECT_EQ(s.GetElement(1, 2), std::complex<double>(-3, -1));  // S(Ey, Hx) = Zyx
-    const CImpTensor z = s.CalcImpedance(false, 1);
+    const CImpTensor z = s.CalcImpedance(false, ImpRefType{1});
     EXPECT_NEAR(std::abs(z.Zxy - std::complex<double>(1, 2)), 0.0, 1e-12);
     EXPECT_NEAR(std::abs(z.Zyx - std::complex<double>(-3, -1)), 0.0, 1e-12);
     EXPECT_NEAR(std::abs(z.Zxx) + std::abs(z.Zyy), 0.0, 1e-12);
-    EXPECT_NEAR(s.CalcTipper(1).Tx.real(), 0.1, 1e-12);
+    EXPECT_NEAR(s.CalcTipper(ImpRefType{1}).Tx.real(), 0.1, 1e-12);
     EXPECT_EQ(edi.m_exDipole, 100.0);
   }
 }

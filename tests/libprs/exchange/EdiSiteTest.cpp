@@ -138,7 +138,7 @@ TEST(EdiSite, WritesSpectraFromWhichZComesBackByTheWritersConvention) {
   ASSERT_EQ(back.Read(again, 50.0), "");
   ASSERT_EQ(back.m_spectra.size(), std::size(freqs));
   for (std::size_t i = 0; i < std::size(freqs); ++i) {
-    const CImpTensor z = back.m_spectra[i].CalcImpedance(false, 0);
+    const CImpTensor z = back.m_spectra[i].CalcImpedance(false, ImpRefType{0});
     const tsgen::MtResponse want = model.Response(freqs[i]);
     EXPECT_LT(std::abs(z.Zxy - want.zxy), 1e-6 * std::abs(want.zxy));
     EXPECT_LT(std::abs(z.Zyx - want.zyx), 1e-6 * std::abs(want.zyx));
@@ -155,7 +155,7 @@ TEST(EdiSite, ImpedanceRecordsHoldNoStack) {
     EXPECT_EQ(f.m_bandwidth, 0.0);
   }
   double rho = 0.0;
-  EXPECT_TRUE(back.m_freqs[0].GetRhoXy(rho, nullptr, 1, 1.0));
+  EXPECT_TRUE(back.m_freqs[0].GetRhoXy(rho, nullptr, ImpRefType{1}, 1.0));
   EXPECT_NEAR(rho, 0.2 * 5.0 / 100.0, 1e-12);  // |1 - 2i|^2 = 5 at 100 Hz
 }
 

@@ -1,5 +1,5 @@
 // Removing files into the desktop's trash.
-#include "platform/qt/FileTrash.h"
+#include "platform/trash/FileTrash.h"
 
 #include <QDir>
 #include <QFile>
