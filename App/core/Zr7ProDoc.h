@@ -105,7 +105,19 @@ class CZr7ProDoc : public CommandTarget {
   // Puts the toolbar boxes in step with the document; m_curStn returns to 0
   // when it lies outside the site list.
   void UpdateBarCombos();
+  // Every view normalises the document (Normalize) and redraws.
   void UpdateAllViews();
+  // The normalising step that runs after each command and each change of the
+  // document (DocNormalize.cpp), so that drawing only reads: the current
+  // indices are brought into their lists (0 when outside); on the site map
+  // the sites take their order along the profile; in a section mode that can
+  // be drawn the sites are put in order (OnSitesChanged) and a section
+  // quantity (13 to 24) leaves for the site map; the status-bar hint is set.
+  void Normalize();
+  // The status-bar hint of the document as it is: on the site curves the
+  // stack page's frequency once it was loaded for the current site, else
+  // "Ctrl+Click Stk" when the current site can be stack-edited; else empty.
+  std::string StatusHint() const;
   // Rotates every site: type 4 turns them to the profile azimuth (as a fixed
   // strike, TE/TM mode 1), any other type uses type and angle (TE/TM mode
   // 0); the XY and YX static-shift factors return to 1.

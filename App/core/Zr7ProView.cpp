@@ -6,23 +6,12 @@
 #include <vector>
 
 #include "App/core/Zr7ProDoc.h"
-#include "libprs/common/NumberHelpers.h"
 #include "libprs/mt/EmapSectionBuilder.h"
 
 namespace {
 
-// An index outside its list (negative, or not below the length) becomes 0.
-void ClampIndex(int32_t& index, size_t size) {
-  if (index < 0 || static_cast<size_t>(index) >= size) index = 0;
-}
-
-// The site a single-site page shows: the current one, the index brought
-// into the list first; null without sites.
-CMtStn* ShownSite(CZr7ProDoc& doc) {
-  if (doc.m_stnList.empty()) return nullptr;
-  ClampIndex(doc.m_curStn, doc.m_stnList.size());
-  return doc.GetCurStn();
-}
+// The site a single-site page shows: the current one; null without sites.
+CMtStn* ShownSite(CZr7ProDoc& doc) { return doc.GetCurStn(); }
 
 void DrawImpedancePolars(CZr7ProDoc& doc, Dc& dc, const DcRect& client) {
   CMtStn* site = ShownSite(doc);
@@ -65,9 +54,13 @@ void DrawTipperPolars(CZr7ProDoc& doc, Dc& dc, const DcRect& client) {
 
 }  // namespace
 
+void CZr7ProView::Invalidate() {
+  m_doc.Normalize();
+  if (m_host) m_host->Invalidate();
+}
+
 void CZr7ProView::OnDraw(Dc& dc, const DcRect& client) {
   CZr7ProDoc& doc = m_doc;
-  doc.m_statusHint.clear();
   const DisplayMode mode = doc.m_nDisplayMode;
   // A profile drag ends without effect when the map is left.
   if (m_profileDrag && mode != DisplayMode::SiteMap) m_bDragging = m_profileDrag = false;
@@ -132,8 +125,9 @@ void CZr7ProView::OnDraw(Dc& dc, const DcRect& client) {
 void CZr7ProView::DrawSiteMap(Dc& dc, const DcRect& client) {
   CZr7ProDoc& doc = m_doc;
   if (doc.m_stnList.empty()) return;
-  // The sites take their order along the profile; the current site and the
-  // pages follow them.
+  // The normalising step put the sites in their order along the profile, so
+  // the preparation finds them in order; should a change have skipped it,
+  // the current site and the pages still follow their sites.
   CSiteMapPlot& map = doc.m_siteMap;
   std::vector<int32_t> order;
   map.Prepare(dc, client, doc.m_stnList, &order);
@@ -163,31 +157,26 @@ void CZr7ProView::DrawSiteCurves(Dc& dc, const DcRect& client) {
                   doc.m_depthMin, doc.m_depthMax, doc.m_psdMin, doc.m_psdMax, doc.m_bAutoRange);
     page.Draw(dc, client);
   }
-  if (doc.IsCurStnStkLoaded()) {
-    doc.m_statusHint = DoubleToString(doc.m_stackPlot.m_freq, 3, true) + " Hz";
-  } else if (doc.HasStackData()) {
-    doc.m_statusHint = "Ctrl+Click Stk";  // Ctrl+click enters stack editing
-  }
 }
 
 void CZr7ProView::DrawParNoise(Dc& dc, const DcRect& client) {
   CZr7ProDoc& doc = m_doc;
-  if (doc.m_parList.empty()) return;
-  ClampIndex(doc.m_curPar, doc.m_parList.size());
+  CParNoise* test = doc.GetCurParNoise();
+  if (!test) return;
   CParNoisePlot& page = doc.m_parPlot;
   // A test without results draws nothing: the page would still hold the
   // curves of the test it showed before.
-  if (!page.Fill(*doc.GetCurParNoise())) return;
+  if (!page.Fill(*test)) return;
   page.SetRange(doc.m_freqMin, doc.m_freqMax, doc.m_psdMin, doc.m_psdMax, doc.m_bAutoRange);
   page.Draw(dc, client);
 }
 
 void CZr7ProView::DrawShortNoise(Dc& dc, const DcRect& client) {
   CZr7ProDoc& doc = m_doc;
-  if (doc.m_shortList.empty()) return;
-  ClampIndex(doc.m_curShort, doc.m_shortList.size());
+  CMtStn* test = doc.GetCurShortNoise();
+  if (!test) return;
   CShortNoisePlot& page = doc.m_shortPlot;
-  if (!page.Fill(*doc.GetCurShortNoise())) return;
+  if (!page.Fill(*test)) return;
   page.SetRange(doc.m_freqMin, doc.m_freqMax, doc.m_psdMax, doc.m_bAutoRange);
   page.Draw(dc, client);
 }
@@ -213,7 +202,8 @@ void CZr7ProView::DrawMultiSite(Dc& dc, const DcRect& client, DisplayMode mode) 
 
 // The questions of the section modes were asked when the mode was entered
 // (CZr7ProDoc::CheckSectionMode); here the same checks only decide whether
-// anything is drawn.
+// anything is drawn. The normalising step put the sites in order and left
+// the section quantities, which have no image, for the site map.
 void CZr7ProView::DrawSection(Dc& dc, const DcRect& client) {
   CZr7ProDoc& doc = m_doc;
   CEmapSection& section = doc.m_emapSection;
@@ -222,7 +212,6 @@ void CZr7ProView::DrawSection(Dc& dc, const DcRect& client) {
     section.m_columns.clear();
     return;
   }
-  doc.OnSitesChanged();
   if (doc.m_nDisplayMode == DisplayMode::EmapSection) {
     const int32_t azimuth = doc.m_siteMap.CalcProfileAzimuth();
     // The builder reports no error of its own; a message could not be shown
@@ -230,12 +219,7 @@ void CZr7ProView::DrawSection(Dc& dc, const DcRect& client) {
     if (BuildEmapSection(doc.m_stnList, doc.m_emapSmooth, 0.0, 0.0, section.m_columns).empty()) {
       section.Draw(dc, client, azimuth, doc.m_imgPrm, "", doc.m_emapSmooth);
     }
-    return;
   }
-  // No image parameters exist for the section quantities: the site map shows instead.
-  doc.m_nDisplayMode = DisplayMode::SiteMap;
-  doc.UpdateBarCombos();
-  Invalidate();
 }
 
 void CZr7ProView::DrawXorLine(Dc& dc, int x1, int y1, int x2, int y2) {

@@ -7,8 +7,7 @@
 //
 // Pages are filled from the document at every drawing, and the window brings
 // its back buffer up to date before it hands out a device context for a
-// click, so a page's click handler always meets the records and the layout
-// the window shows.
+// click, so a page's click handler meets the layout the window shows.
 #pragma once
 
 #include <cstdint>
@@ -70,16 +69,15 @@ class CZr7ProView : public CommandTarget {
 
   void SetHost(ViewHost* host) { m_host = host; }
   CZr7ProDoc& GetDocument() { return m_doc; }
-  void Invalidate() {
-    if (m_host) m_host->Invalidate();
-  }
+  // Normalises the document (CZr7ProDoc::Normalize), then the page is drawn
+  // again.
+  void Invalidate();
 
   // --- Drawing (Zr7ProView.cpp) ---
   // Draws the page of the current display mode into a client area that the
-  // caller has cleared to white, and leaves the status-bar hint in the
-  // document. May clamp the document's current indices, re-order the sites
-  // along the profile and leave a section quantity mode for the site map.
-  // Never opens a dialog or message box.
+  // caller has cleared to white. Reads the document as the last normalising
+  // step left it (CZr7ProDoc::Normalize) and changes none of its data; only
+  // the pages keep what they drew. Never opens a dialog or message box.
   void OnDraw(Dc& dc, const DcRect& client);
   // Draws what lies over the page: the rubber rectangle of a drag, or the
   // rubber line of a profile drag on the site map.

@@ -7,12 +7,14 @@
 
 #include <map>
 #include <memory>
+#include <sstream>
 
 #include "App/core/CommandIds.h"
 #include "App/core/Zr7ProView.h"
 #include "DocTestKit.h"
 #include "PlotTestKit.h"
 #include "ViewTestKit.h"
+#include "platform/archive/Archive.h"
 #include "platform/dc/RecordingDc.h"
 
 namespace {
@@ -60,6 +62,7 @@ TEST(View, SiteCurvesShowTheCurrentSiteAndTheStackHint) {
       f.doc.m_stackPlot.m_savedSegs.emplace_back();
     }
     f.doc.m_curStn = 2;  // one past the end: the first site is shown
+    f.doc.Normalize();  // as after a command
     f.host.Draw();
     EXPECT_EQ(f.doc.m_curStn, 0);
     EXPECT_NE(f.host.page.FindText(f.doc.m_stnList[0].GetTitle(0, false)), nullptr);
@@ -99,9 +102,12 @@ TEST(View, KeysStepSitesTestsModesAndTheMap) {
       {"next parallel test", 11, 0, Vk::Return, 11, 1, true},
       {"no next after the last test", 11, 1, Vk::Return, 11, 1, true},
       {"no short-circuit tests", 12, 0, Vk::Return, 12, 0, false},
-      {"next section quantity", 15, 0, Vk::Return, 16, 0, true},
+      // A section quantity that can be drawn leaves for the site map as soon
+      // as the document is normalised after the key; a TE/TM quantity of
+      // sites without a TE/TM mode stays.
+      {"next section quantity", 15, 0, Vk::Return, 9, 0, true},
       {"last section quantity", 24, 0, Vk::Return, 24, 0, true},
-      {"first section quantity", 13, 0, Vk::Back, 13, 0, true},
+      {"first section quantity", 13, 0, Vk::Back, 9, 0, true},
       {"last blank mode", 1014, 0, Vk::Return, 1014, 0, true},
       {"previous blank mode", 1003, 0, Vk::Back, 1002, 0, true},
       {"a mode without keys", 25, 0, Vk::Return, 25, 0, false},
@@ -275,6 +281,7 @@ TEST(View, SitePagesOfTheOtherModes) {
     f.doc.m_stnList = {SiteWithStacks("A"), SiteWithStacks("B")};
     f.doc.m_nDisplayMode = DisplayMode{c.mode};
     f.doc.m_curStn = 5;  // outside the list: the first site is shown
+    f.doc.Normalize();  // as after a command
     f.host.Draw();
     EXPECT_EQ(f.doc.m_curStn, 0);
     const CMtStn& site = f.doc.m_stnList[0];
@@ -286,6 +293,7 @@ TEST(View, SitePagesOfTheOtherModes) {
   f.doc.m_stnList = {SiteWithStacks("A")};
   f.doc.m_nDisplayMode = DisplayMode{2};
   f.doc.m_tipMax = 2.0;
+  f.doc.Normalize();  // as after a command
   f.host.Draw();
   const CPlotFrame& magnitude = f.doc.m_tipperPlot.m_frames[CTipperPlot::kMagnitude];
   ASSERT_EQ(magnitude.m_curves[0].size(), 2u);
@@ -296,11 +304,13 @@ TEST(View, SitePagesOfTheOtherModes) {
   // Mode 25 shows the two frames of the phase response; without sites the
   // site pages draw nothing.
   f.doc.m_nDisplayMode = DisplayMode{25};
+  f.doc.Normalize();  // as after a command
   f.host.Draw();
   EXPECT_NE(f.host.page.FindText("Phase Response "), nullptr);
   f.doc.m_stnList.clear();
   for (int mode : {1, 2, 3, 4}) {
     f.doc.m_nDisplayMode = DisplayMode{mode};
+    f.doc.Normalize();  // as after a command
     f.host.Draw();
     EXPECT_TRUE(f.host.page.Records().empty()) << mode;
   }
@@ -383,6 +393,7 @@ TEST(View, NoisePagesShowTheCurrentTestOrNothing) {
     SCOPED_TRACE(mode);
     ViewFixture f;
     f.doc.m_nDisplayMode = DisplayMode{mode};
+    f.doc.Normalize();  // as after a command
     f.host.Draw();
     EXPECT_TRUE(f.host.page.Records().empty());  // no tests
 
@@ -395,6 +406,7 @@ TEST(View, NoisePagesShowTheCurrentTestOrNothing) {
     f.doc.m_parList = {MakeParTest("P"), CParNoise()};
     int32_t& current = mode == 11 ? f.doc.m_curPar : f.doc.m_curShort;
     current = 5;  // outside the list: the first test is shown
+    f.doc.Normalize();  // as after a command
     f.host.Draw();
     EXPECT_EQ(current, 0);
     const std::string title = mode == 11 ? CParNoisePlot::MakeTitle(f.doc.m_parList[0])
@@ -402,6 +414,7 @@ TEST(View, NoisePagesShowTheCurrentTestOrNothing) {
     EXPECT_NE(f.host.page.FindText(title), nullptr);
     // A test without results draws nothing rather than the test before it.
     current = 1;
+    f.doc.Normalize();  // as after a command
     f.host.Draw();
     EXPECT_TRUE(f.host.page.Records().empty());
   }
@@ -469,9 +482,10 @@ TEST(View, SectionModesAskWhenEnteredAndDrawOnlyWhenTheyCan) {
     EXPECT_EQ(f.doc.m_stnList.size(), c.sitesAfter);
 
     f.host.invalidations = 0;
+    f.doc.Normalize();  // as after a command
     f.host.Draw();
     EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), c.modeAfterDraw);
-    EXPECT_EQ(f.host.invalidations, c.modeAfterDraw == 9 ? 1 : 0);
+    EXPECT_EQ(f.host.invalidations, 0);  // drawing changes nothing, so it asks for no repaint
     EXPECT_EQ(f.ui.messages.size(), *c.message ? 1u : 0u);  // drawing asks nothing
   }
 }
@@ -724,3 +738,39 @@ TEST(View, StaticShiftReferencePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the document holds, as its project file stores it, with the parts the
+// file leaves out that drawing could touch.
+std::string DocumentState(CZr7ProDoc& doc) {
+  std::ostringstream out;
+  CArchive ar(out);
+  doc.Serialize(ar);
+  return out.str() + "|" + std::to_string(doc.m_curStn) + "|" + std::to_string(doc.m_curPar) + "|" +
+         std::to_string(doc.m_curShort) + "|" + std::to_string(ToInt(doc.m_nDisplayMode)) + "|" +
+         std::to_string(doc.m_undoIndex) + "|" + doc.m_statusHint;
+}
+
+}  // namespace
+
+TEST(View, DrawingLeavesTheDocumentAsItWas) {
+  for (int mode : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 19, 25, 100, 1005}) {
+    SCOPED_TRACE(mode);
+    ViewFixture f;
+    // Sites out of their profile order, an index past the end of each list.
+    f.doc.m_stnList = {MakeSite("C", 45.7, 7.25, 3), MakeSite("A", 45.5, 7.25, 3), MakeSite("B", 45.6, 7.3, 3)};
+    f.doc.m_stnList[1].m_fileGroups.emplace_back();
+    f.doc.m_stnList[1].m_fileGroups[0].segments.emplace_back();
+    f.doc.m_parList = {MakeParTest("P"), MakeParTest("Q")};
+    f.doc.m_curStn = 7;
+    f.doc.m_curPar = 5;
+    f.doc.m_nDisplayMode = DisplayMode{mode};
+    f.doc.Normalize();
+    const std::string before = DocumentState(f.doc);
+    f.host.Draw();
+    f.host.Draw();
+    EXPECT_EQ(DocumentState(f.doc), before);
+    EXPECT_EQ(f.host.invalidations, 0);
+  }
+}

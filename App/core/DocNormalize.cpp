@@ -1,0 +1,50 @@
+// The document's normalising step: what the view once did while painting
+// (clamping the current indices, putting the sites in their profile order,
+// leaving a section quantity for the site map, the status-bar hint) runs
+// here, after each command and each change of the document, so that
+// painting only reads.
+#include <string>
+#include <vector>
+
+#include "App/core/Zr7ProDoc.h"
+#include "libprs/common/NumberHelpers.h"
+#include "libprs/plot/ProfileLine.h"
+
+namespace {
+
+// An index outside a list that is not empty (negative, or not below the
+// length) becomes 0; an empty list leaves it alone.
+void ClampIndex(int32_t& index, size_t size) {
+  if (size > 0 && (index < 0 || static_cast<size_t>(index) >= size)) index = 0;
+}
+
+}  // namespace
+
+void CZr7ProDoc::Normalize() {
+  ClampIndex(m_curStn, m_stnList.size());
+  ClampIndex(m_curPar, m_parList.size());
+  ClampIndex(m_curShort, m_shortList.size());
+  if (m_nDisplayMode == DisplayMode::SiteMap && !m_stnList.empty()) {
+    // The map shows the sites in their order along the profile; the current
+    // site and the pages follow them.
+    std::vector<int32_t> order;
+    CalcProfileLine(m_stnList, m_siteMap, &order);
+    if (!order.empty()) FollowSiteOrder(order);
+  } else if (IsSectionMode(m_nDisplayMode) && CanDrawSection()) {
+    OnSitesChanged();
+    if (IsSectionQuantity(m_nDisplayMode)) {
+      // No image parameters exist for the section quantities: the site map
+      // shows instead, its sites in profile order already.
+      m_nDisplayMode = DisplayMode::SiteMap;
+      UpdateBarCombos();
+    }
+  }
+  m_statusHint = StatusHint();
+}
+
+std::string CZr7ProDoc::StatusHint() const {
+  if (m_nDisplayMode != DisplayMode::SiteCurves || m_stnList.empty()) return {};
+  if (IsCurStnStkLoaded()) return DoubleToString(m_stackPlot.m_freq, 3, true) + " Hz";
+  if (HasStackData()) return "Ctrl+Click Stk";  // Ctrl+click enters stack editing
+  return {};
+}
