@@ -74,7 +74,9 @@ TEST(PageText, NoTwoTextsOfAPageOverlapAtLaptopSizes) {
   } pages[] = {
       {"site curves", 0},      {"tipper curves", 2},    {"multi-site resistivity", 4},
       {"multi-site phase", 5}, {"multi-site tipper", 6}, {"multi-site coherence", 7},
-      {"site map", 9},         {"static shift", 100},
+      {"site map", 9},         {"static shift", 100},   {"impedance polars", 1},
+      {"tipper polars", 3},    {"EMAP section", 8},     {"phase response", 25},
+      {"parallel noise", 11},  {"short-circuit noise", 12},
   };
   for (const Page& page : pages) {
     for (const DcRect& client : sizes) {
@@ -91,7 +93,10 @@ TEST(PageText, NoTwoTextsOfAPageOverlapAtLaptopSizes) {
           s.m_staticShift = {1.2, 0.9, 100.0, 1000.0, 110.0, 950.0};
         }
       }
+      f.doc.m_parList = {MakeParTest("P1")};
+      f.doc.m_shortList = {MakeSite("S1", 45.5, 7.25, 24)};
       f.doc.m_nDisplayMode = DisplayMode{page.mode};
+      f.doc.Normalize();
       f.host.client = client;
       f.host.Draw();
       ASSERT_FALSE(f.host.page.TextBoxes().empty());
