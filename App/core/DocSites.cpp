@@ -28,12 +28,6 @@ struct CZr7ProDoc::SiteRefs {
   std::vector<int32_t> multi;
 };
 
-namespace {
-
-bool IsMultiSiteMode(DisplayMode mode) { return InfoOf(mode).multiSite; }
-
-}  // namespace
-
 void CZr7ProDoc::MapSiteCommands() {
   OnCommand(Cmd::SiteList, [this] { OnMtSiteList(); });
   OnCommand(Cmd::RotateAllSites, [this] { OnRotateAllSites(); });
@@ -174,7 +168,7 @@ void CZr7ProDoc::OnRotateAllSites() {
   if (!m_dialogs.RunRotAllSite(dlg)) return;
   if (dlg.m_rotateType < 0 || dlg.m_rotateType > 4) return;
   RotateAllSites(dlg.m_rotateType, dlg.m_strike);
-  if (IsMultiSiteMode(m_nDisplayMode)) m_multiPlot.m_refill = true;
+  if (InfoOf(m_nDisplayMode).multiSite) m_multiPlot.m_refill = true;
   UpdateAllViews();
   UpdateBarCombos();
 }
@@ -191,7 +185,7 @@ void CZr7ProDoc::OnSetAllImpRefType() {
     s.m_impRefType = ImpRefType{code};
   }
   SetModifiedFlag();
-  if (IsMultiSiteMode(m_nDisplayMode)) m_multiPlot.m_refill = true;
+  if (InfoOf(m_nDisplayMode).multiSite) m_multiPlot.m_refill = true;
   UpdateAllViews();
   UpdateBarCombos();
 }

@@ -8,8 +8,9 @@
 
 namespace {
 
-// The user's own trash of the desktop's trash specification, made when it is
-// missing; false when there is none and none can be made. The toolkit's move
+// The user's home trash ($XDG_DATA_HOME/Trash with its files and info
+// folders), made when it is missing; false when there is none and none can be
+// made. The toolkit's move
 // into the trash must not run without one: it then takes the working folder
 // for the trash.
 bool EnsureHomeTrash() {
