@@ -4,9 +4,9 @@
 // The file is a 192 kHz five-channel recording of about 1 GB (280 records of
 // one second), written once into a temporary folder by the test-data
 // generator. Both benchmarks report bytes per second; the record reader also
-// reports its rate as a fraction of the plain read's ("vs_plain_read"), which
-// should be at least 0.7. Run with --benchmark_min_time=... for steadier
-// figures; the file stays in the page cache between the two, so they compare
+// reports its rate as a fraction of the plain read's ("vs_plain_read") next to
+// its target ("vs_plain_read_target", at least 0.9). Run with
+// --benchmark_min_time=... for steadier figures; the file stays in the page cache between the two, so they compare
 // the readers, not the disk.
 #include "libprs/common/Zr7TsFile.h"
 
@@ -116,6 +116,7 @@ void BM_ReadRecord(benchmark::State& state) {
   }
   const double rate = static_cast<double>(state.iterations() * file.size()) / Seconds(begin);
   if (g_plainRate > 0.0) state.counters["vs_plain_read"] = rate / g_plainRate;
+  state.counters["vs_plain_read_target"] = 0.9;
   state.SetBytesProcessed(state.iterations() * file.size());
 }
 

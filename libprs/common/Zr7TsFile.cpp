@@ -14,8 +14,8 @@
 #include <cstring>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -58,7 +58,7 @@ int64_t ReadFullyAt(int fd, iovec* iov, int count, int64_t offset) {
 // close to the speed of a plain read of the file.
 constexpr std::size_t kChunkFloats = 64 * 1024;
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
 // Splits count samples of five interleaved channels, four samples (five
 // vectors) at a time: each output vector takes two lanes from each of two
 // source vectors and joins them.
@@ -85,17 +85,78 @@ void SplitFive(const float* data, std::size_t count, float* const* dst) {
 }
 #endif
 
+#if defined(__x86_64__)
+// Lanes of the k-th of five vectors of eight floats (five interleaved
+// channels, eight samples) that hold samples of channel c. As 5 and 8 share
+// no factor, each lane holds a sample of c in exactly one of the vectors.
+constexpr int FiveLanes(int c, int k) {
+  int lanes = 0;
+  for (int s = 0; s < 8; ++s) {
+    if ((5 * s + c) / 8 == k) lanes |= 1 << ((5 * s + c) % 8);
+  }
+  return lanes;
+}
+
+// Channel c of eight samples: its lanes gathered from the five vectors by
+// blends, then put in sample order by one permutation.
+template <int C>
+__attribute__((target("avx2"))) inline __m256 PickFive(const __m256* v) {
+  __m256 mixed = _mm256_blend_ps(v[0], v[1], FiveLanes(C, 1));
+  mixed = _mm256_blend_ps(mixed, v[2], FiveLanes(C, 2));
+  mixed = _mm256_blend_ps(mixed, v[3], FiveLanes(C, 3));
+  mixed = _mm256_blend_ps(mixed, v[4], FiveLanes(C, 4));
+  const __m256i order = _mm256_setr_epi32((C + 0) % 8, (C + 5) % 8, (C + 10) % 8, (C + 15) % 8,
+                                          (C + 20) % 8, (C + 25) % 8, (C + 30) % 8, (C + 35) % 8);
+  return _mm256_permutevar8x32_ps(mixed, order);
+}
+
+// SplitFive with eight samples (five 256-bit vectors) at a time.
+__attribute__((target("avx2"))) void SplitFiveWide(const float* data, std::size_t count, float* const* dst) {
+  float* const d0 = dst[0];
+  float* const d1 = dst[1];
+  float* const d2 = dst[2];
+  float* const d3 = dst[3];
+  float* const d4 = dst[4];
+  std::size_t s = 0;
+  for (; s + 8 <= count; s += 8) {
+    const float* p = data + s * 5;
+    const __m256 v[5] = {_mm256_loadu_ps(p), _mm256_loadu_ps(p + 8), _mm256_loadu_ps(p + 16),
+                         _mm256_loadu_ps(p + 24), _mm256_loadu_ps(p + 32)};
+    _mm256_storeu_ps(d0 + s, PickFive<0>(v));
+    _mm256_storeu_ps(d1 + s, PickFive<1>(v));
+    _mm256_storeu_ps(d2 + s, PickFive<2>(v));
+    _mm256_storeu_ps(d3 + s, PickFive<3>(v));
+    _mm256_storeu_ps(d4 + s, PickFive<4>(v));
+  }
+  for (; s < count; ++s) {
+    for (int c = 0; c < 5; ++c) dst[c][s] = data[s * 5 + c];
+  }
+}
+
+bool HasAvx2() {
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return avx2;
+}
+#endif
+
 // Writes count samples of sample-major data of nch channels into the vectors
 // of out, from sample first on: out[k] takes the k-th channel that the mask
 // keeps (every channel when the mask's size is not nch). The vectors hold
 // first + count samples at least.
 void SplitSamples(const float* data, std::size_t count, int nch, const std::vector<bool>& mask,
                   std::vector<std::vector<float>>& out, std::size_t first) {
-#if defined(__SSE2__)
+#if defined(__x86_64__)
   if (nch == 5 && out.size() == 5) {
     float* const dst[5] = {out[0].data() + first, out[1].data() + first, out[2].data() + first,
                            out[3].data() + first, out[4].data() + first};
-    SplitFive(data, count, dst);
+    if (HasAvx2()) {
+      SplitFiveWide(data, count, dst);
+    } else {
+      SplitFive(data, count, dst);
+    }
     return;
   }
 #endif
