@@ -45,6 +45,54 @@ void ThinRows(std::vector<DcPoint>& points) {
   points.swap(kept);
 }
 
+// Takes the points of a trace one by one and keeps what ThinRows would keep
+// of them, without holding the whole trace: of each run on one pixel row the
+// first, the leftmost, the rightmost and the last point, in their order.
+class RowThinner {
+ public:
+  explicit RowThinner(std::vector<DcPoint>& out) : m_out(out) {}
+  ~RowThinner() { Flush(); }
+  RowThinner(const RowThinner&) = delete;
+  RowThinner& operator=(const RowThinner&) = delete;
+
+  void Add(DcPoint p) {
+    if (m_count > 0 && p.y != m_first.y) Flush();
+    if (m_count == 0) {
+      m_first = m_left = m_right = p;
+      m_leftAt = m_rightAt = 0;
+    } else {
+      if (p.x < m_left.x) {
+        m_left = p;
+        m_leftAt = m_count;
+      }
+      if (p.x > m_right.x) {
+        m_right = p;
+        m_rightAt = m_count;
+      }
+    }
+    m_last = p;
+    ++m_count;
+  }
+
+ private:
+  void Flush() {
+    if (m_count == 0) return;
+    const bool leftFirst = m_leftAt <= m_rightAt;
+    const std::size_t at[] = {0, leftFirst ? m_leftAt : m_rightAt, leftFirst ? m_rightAt : m_leftAt, m_count - 1};
+    const DcPoint picks[] = {m_first, leftFirst ? m_left : m_right, leftFirst ? m_right : m_left, m_last};
+    for (std::size_t k = 0; k < 4; ++k) {
+      if (k == 0 || at[k] != at[k - 1]) m_out.push_back(picks[k]);
+    }
+    m_count = 0;
+  }
+
+  std::vector<DcPoint>& m_out;
+  std::size_t m_count = 0;  // points of the current run
+  DcPoint m_first{}, m_left{}, m_right{}, m_last{};
+  std::size_t m_leftAt = 0;  // positions in the run
+  std::size_t m_rightAt = 0;
+};
+
 }  // namespace
 
 void CTsPlot::PrepareDC(Dc& dc) {
@@ -165,14 +213,19 @@ void CTsPlot::DrawTime(Dc& dc, const DcRect& client) {
     const int centre = left + (right - left) / 2;
     points.clear();
     const std::vector<float>& samples = data[ch];
-    for (std::size_t j = 0; j < samples.size(); ++j) {
-      const double t = static_cast<float>(j) / static_cast<float>(rate);
-      if (t < m_timeStart || t > m_timeEnd) continue;
-      // A window of one sample has no width: its point stands at the top.
-      const int y = rc.top + (w > 0.0 ? PixelOffset(rc.Height() * (t - start) / w, rc.Height()) : 0);
-      const double dx = samples[j] * factor * rc.Width() / (2.0 * nch * ref);
-      const int x = std::clamp(centre + PixelOffset(dx, rc.Width()), left, right);
-      points.push_back({x, y});
+    {
+      // A record has far more samples than the page has rows: the points
+      // are thinned as they come.
+      RowThinner thinner(points);
+      for (std::size_t j = 0; j < samples.size(); ++j) {
+        const double t = static_cast<float>(j) / static_cast<float>(rate);
+        if (t < m_timeStart || t > m_timeEnd) continue;
+        // A window of one sample has no width: its point stands at the top.
+        const int y = rc.top + (w > 0.0 ? PixelOffset(rc.Height() * (t - start) / w, rc.Height()) : 0);
+        const double dx = samples[j] * factor * rc.Width() / (2.0 * nch * ref);
+        const int x = std::clamp(centre + PixelOffset(dx, rc.Width()), left, right);
+        thinner.Add({x, y});
+      }
     }
     DrawTrace(dc, points);
   }

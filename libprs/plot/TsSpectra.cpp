@@ -79,8 +79,9 @@ void CalcChannelSpectrumDb(const std::vector<float>& samples, std::vector<float>
   }
   std::vector<std::complex<float>> spectrum;
   if (length >= 1 && IsPowerOfTwo(static_cast<std::size_t>(length))) {
-    std::vector<float> cosTable;
-    std::vector<float> sinTable;
+    // The tables of the last length serve the next channels and repaints.
+    thread_local std::vector<float> cosTable;
+    thread_local std::vector<float> sinTable;
     CalcSpectrumFft(spectrum, kHannWindow, samples, length, true, cosTable, sinTable);
   } else {
     CalcSpectrumDft(spectrum, kHannWindow, samples, length, true);
@@ -130,24 +131,37 @@ bool CalcSpectrumFft(std::vector<std::complex<float>>& out, int window, std::vec
   }
   // Butterflies, X_k = sum x_n e^(-2 pi i k n / L): the partner is multiplied
   // by cos t - i sin t.
+  // The butterflies of one stage touch disjoint pairs, so they run block by
+  // block over contiguous memory with the stage's factors side by side.
+  std::vector<float> stageCos(n / 2);
+  std::vector<float> stageSin(n / 2);
   for (std::size_t half = 1; half < n; half *= 2) {
     const std::size_t span = 2 * half;
     const std::size_t stride = n / span;
     for (std::size_t k = 0; k < half; ++k) {
-      const float c = cosTable[k * stride];
-      const float s = sinTable[k * stride];
-      for (std::size_t i = k; i < n; i += span) {
-        const std::size_t p = i + half;
-        float tr = re[p];
-        float ti = im[p];
-        if (k != 0) {
-          tr = re[p] * c + im[p] * s;
-          ti = im[p] * c - re[p] * s;
-        }
-        re[p] = re[i] - tr;
-        im[p] = im[i] - ti;
-        re[i] += tr;
-        im[i] += ti;
+      stageCos[k] = cosTable[k * stride];
+      stageSin[k] = sinTable[k * stride];
+    }
+    const float* __restrict c = stageCos.data();
+    const float* __restrict s = stageSin.data();
+    for (std::size_t base = 0; base < n; base += span) {
+      float* __restrict ra = re.data() + base;
+      float* __restrict ia = im.data() + base;
+      float* __restrict rb = ra + half;
+      float* __restrict ib = ia + half;
+      const float r0 = rb[0];
+      const float i0 = ib[0];
+      rb[0] = ra[0] - r0;
+      ib[0] = ia[0] - i0;
+      ra[0] += r0;
+      ia[0] += i0;
+      for (std::size_t k = 1; k < half; ++k) {
+        const float tr = rb[k] * c[k] + ib[k] * s[k];
+        const float ti = ib[k] * c[k] - rb[k] * s[k];
+        rb[k] = ra[k] - tr;
+        ib[k] = ia[k] - ti;
+        ra[k] += tr;
+        ia[k] += ti;
       }
     }
   }
@@ -209,13 +223,29 @@ void DetrendLinear(std::vector<float>& samples, int32_t count) {
 double ApplyWindow(std::vector<float>& samples, int window, int32_t count) {
   const std::size_t n = UsedLength(count, samples.size());
   if (window < 1 || window > 7 || n == 0) return 1.0;
-  double sum = 0.0;
-  for (std::size_t j = 0; j < n; ++j) {
-    const double w = WindowValue(window, j, n);
-    samples[j] *= static_cast<float>(w);
-    sum += w;
+  // The values of the last window and length serve the next channels.
+  struct Table {
+    int kind = 0;
+    std::size_t length = 0;
+    std::vector<float> values;
+    double mean = 0.0;
+  };
+  thread_local Table table;
+  if (table.kind != window || table.length != n) {
+    table.values.resize(n);
+    double sum = 0.0;
+    for (std::size_t j = 0; j < n; ++j) {
+      const double w = WindowValue(window, j, n);
+      table.values[j] = static_cast<float>(w);
+      sum += w;
+    }
+    table.kind = window;
+    table.length = n;
+    table.mean = sum / static_cast<double>(n);
   }
-  return sum / static_cast<double>(n);
+  const float* values = table.values.data();
+  for (std::size_t j = 0; j < n; ++j) samples[j] *= values[j];
+  return table.mean;
 }
 
 std::pair<double, double> GetSpectraRange(const std::vector<std::vector<float>>& spectra) {
