@@ -8,6 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace {
 
@@ -15,9 +20,26 @@ const std::vector<std::string> kDefaultNames{"Ex", "Ey", "Hx", "Hy", "Hz"};
 
 // The largest magnitude of a channel's finite samples; 0 for none.
 double Peak(const std::vector<float>& samples) {
-  double peak = 0.0;
-  for (const float v : samples) {
-    if (std::isfinite(v)) peak = std::max(peak, std::fabs(static_cast<double>(v)));
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  const std::size_t n = samples.size();
+  std::size_t k = 0;
+  float peak = 0.0f;
+#if defined(__SSE2__)
+  // Four at a time; not a number and the infinities fail the comparison.
+  const __m128 largest = _mm_set1_ps(kLargest);
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  __m128 peaks = _mm_setzero_ps();
+  for (; k + 4 <= n; k += 4) {
+    const __m128 magnitude = _mm_andnot_ps(sign, _mm_loadu_ps(samples.data() + k));
+    peaks = _mm_max_ps(peaks, _mm_and_ps(_mm_cmple_ps(magnitude, largest), magnitude));
+  }
+  alignas(16) float lanes[4];
+  _mm_store_ps(lanes, peaks);
+  peak = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+#endif
+  for (; k < n; ++k) {
+    const float magnitude = std::fabs(samples[k]);
+    if (magnitude <= kLargest) peak = std::max(peak, magnitude);
   }
   return peak;
 }

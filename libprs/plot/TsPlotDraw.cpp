@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr unsigned kCentred = DcFormat::Center | DcFormat::VCenter | DcFormat::SingleLine;
@@ -45,53 +49,50 @@ void ThinRows(std::vector<DcPoint>& points) {
   points.swap(kept);
 }
 
-// Takes the points of a trace one by one and keeps what ThinRows would keep
-// of them, without holding the whole trace: of each run on one pixel row the
-// first, the leftmost, the rightmost and the last point, in their order.
-class RowThinner {
- public:
-  explicit RowThinner(std::vector<DcPoint>& out) : m_out(out) {}
-  ~RowThinner() { Flush(); }
-  RowThinner(const RowThinner&) = delete;
-  RowThinner& operator=(const RowThinner&) = delete;
-
-  void Add(DcPoint p) {
-    if (m_count > 0 && p.y != m_first.y) Flush();
-    if (m_count == 0) {
-      m_first = m_left = m_right = p;
-      m_leftAt = m_rightAt = 0;
-    } else {
-      if (p.x < m_left.x) {
-        m_left = p;
-        m_leftAt = m_count;
-      }
-      if (p.x > m_right.x) {
-        m_right = p;
-        m_rightAt = m_count;
-      }
-    }
-    m_last = p;
-    ++m_count;
+// The columns of count samples (PixelOffset of sample x factor x width /
+// divisor, kept within +-limit, added to the centre and kept within left and
+// right), two at a time where SSE2 runs: the same rounding as one at a time.
+void TraceColumns(const float* samples, std::size_t count, double factor, double width, double divisor, int limit,
+                  int centre, int left, int right, int* xs) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  const __m128d f = _mm_set1_pd(factor);
+  const __m128d w = _mm_set1_pd(width);
+  const __m128d d = _mm_set1_pd(divisor);
+  const __m128d low = _mm_set1_pd(-static_cast<double>(limit));
+  const __m128d high = _mm_set1_pd(static_cast<double>(limit));
+  const __m128d mid = _mm_set1_pd(centre);
+  const __m128d first = _mm_set1_pd(left);
+  const __m128d end = _mm_set1_pd(right);
+  for (; k + 2 <= count; k += 2) {
+    __m128d v = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(samples + k))));
+    v = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(v, f), w), d);
+    const __m128d nan = _mm_cmpunord_pd(v, v);
+    v = _mm_andnot_pd(nan, _mm_min_pd(_mm_max_pd(v, low), high));
+    const __m128d offset = _mm_cvtepi32_pd(_mm_cvttpd_epi32(v));
+    const __m128d x = _mm_min_pd(_mm_max_pd(_mm_add_pd(mid, offset), first), end);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(xs + k), _mm_cvttpd_epi32(x));
   }
-
- private:
-  void Flush() {
-    if (m_count == 0) return;
-    const bool leftFirst = m_leftAt <= m_rightAt;
-    const std::size_t at[] = {0, leftFirst ? m_leftAt : m_rightAt, leftFirst ? m_rightAt : m_leftAt, m_count - 1};
-    const DcPoint picks[] = {m_first, leftFirst ? m_left : m_right, leftFirst ? m_right : m_left, m_last};
-    for (std::size_t k = 0; k < 4; ++k) {
-      if (k == 0 || at[k] != at[k - 1]) m_out.push_back(picks[k]);
-    }
-    m_count = 0;
+#endif
+  for (; k < count; ++k) {
+    xs[k] = std::clamp(centre + PixelOffset(samples[k] * factor * width / divisor, limit), left, right);
   }
+}
 
-  std::vector<DcPoint>& m_out;
-  std::size_t m_count = 0;  // points of the current run
-  DcPoint m_first{}, m_left{}, m_right{}, m_last{};
-  std::size_t m_leftAt = 0;  // positions in the run
-  std::size_t m_rightAt = 0;
-};
+// Appends what ThinRows keeps of a run of points on row y whose x are xs:
+// the first, the leftmost, the rightmost and the last, in their order.
+void AddThinnedRun(std::vector<DcPoint>& out, const int* xs, std::size_t count, int y) {
+  std::size_t left = 0;
+  std::size_t right = 0;
+  for (std::size_t k = 1; k < count; ++k) {
+    if (xs[k] < xs[left]) left = k;
+    if (xs[k] > xs[right]) right = k;
+  }
+  const std::size_t picks[] = {0, std::min(left, right), std::max(left, right), count - 1};
+  for (std::size_t k = 0; k < 4; ++k) {
+    if (k == 0 || picks[k] != picks[k - 1]) out.push_back({xs[picks[k]], y});
+  }
+}
 
 }  // namespace
 
@@ -204,6 +205,7 @@ void CTsPlot::DrawTime(Dc& dc, const DcRect& client) {
 
   const int nch = static_cast<int>(data.size());
   std::vector<DcPoint> points;
+  std::vector<int> xs;
   for (int c = 0; c < nch; ++c) {
     const std::size_t ch = static_cast<std::size_t>(c);
     const double factor = ch < m_dispFactors.size() ? m_dispFactors[ch] : 1.0;
@@ -213,19 +215,35 @@ void CTsPlot::DrawTime(Dc& dc, const DcRect& client) {
     const int centre = left + (right - left) / 2;
     points.clear();
     const std::vector<float>& samples = data[ch];
-    {
-      // A record has far more samples than the page has rows: the points
-      // are thinned as they come.
-      RowThinner thinner(points);
-      for (std::size_t j = 0; j < samples.size(); ++j) {
-        const double t = static_cast<float>(j) / static_cast<float>(rate);
-        if (t < m_timeStart || t > m_timeEnd) continue;
-        // A window of one sample has no width: its point stands at the top.
-        const int y = rc.top + (w > 0.0 ? PixelOffset(rc.Height() * (t - start) / w, rc.Height()) : 0);
-        const double dx = samples[j] * factor * rc.Width() / (2.0 * nch * ref);
-        const int x = std::clamp(centre + PixelOffset(dx, rc.Width()), left, right);
-        thinner.Add({x, y});
+    // The samples' rows rise with their time: the row of each run of samples
+    // is found by search, and of a run only the points ThinRows keeps are made.
+    const auto time = [rate](std::size_t j) { return static_cast<double>(static_cast<float>(j) / static_cast<float>(rate)); };
+    // A window of one sample has no width: its point stands at the top.
+    const auto row = [&](std::size_t j) {
+      return rc.top + (w > 0.0 ? PixelOffset(rc.Height() * (time(j) - start) / w, rc.Height()) : 0);
+    };
+    const double width = rc.Width();
+    const double divisor = 2.0 * nch * ref;
+    std::size_t j = 0;
+    while (j < samples.size() && time(j) < m_timeStart) ++j;
+    while (j < samples.size() && time(j) <= m_timeEnd) {
+      // The run [j, last] shares the row of j; the window's end closes it too.
+      const int y = row(j);
+      const auto inRun = [&](std::size_t k) { return k < samples.size() && time(k) <= m_timeEnd && row(k) == y; };
+      std::size_t last = j;
+      std::size_t step = 1;
+      while (inRun(last + step)) {
+        last += step;
+        step *= 2;
       }
+      for (; step > 0; step /= 2) {
+        if (inRun(last + step)) last += step;
+      }
+      const std::size_t count = last - j + 1;
+      xs.resize(std::max(xs.size(), count));
+      TraceColumns(samples.data() + j, count, factor, width, divisor, rc.Width(), centre, left, right, xs.data());
+      AddThinnedRun(points, xs.data(), count, y);
+      j = last + 1;
     }
     DrawTrace(dc, points);
   }
