@@ -79,6 +79,52 @@ void TraceColumns(const float* samples, std::size_t count, double factor, double
   }
 }
 
+// The columns of count spectrum values: left + PixelOffset((value - low) x
+// width / divisor, limit), two at a time where SSE2 runs.
+void SpectrumColumns(const float* values, std::size_t count, double low, double width, double divisor, int limit,
+                     int left, int* xs) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  const __m128d l = _mm_set1_pd(low);
+  const __m128d w = _mm_set1_pd(width);
+  const __m128d d = _mm_set1_pd(divisor);
+  const __m128d bottom = _mm_set1_pd(-static_cast<double>(limit));
+  const __m128d top = _mm_set1_pd(static_cast<double>(limit));
+  const __m128i first = _mm_set1_epi32(left);
+  for (; k + 2 <= count; k += 2) {
+    __m128d v = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(values + k))));
+    v = _mm_div_pd(_mm_mul_pd(_mm_sub_pd(v, l), w), d);
+    const __m128d nan = _mm_cmpunord_pd(v, v);
+    v = _mm_andnot_pd(nan, _mm_min_pd(_mm_max_pd(v, bottom), top));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(xs + k), _mm_add_epi32(first, _mm_cvttpd_epi32(v)));
+  }
+#endif
+  for (; k < count; ++k) xs[k] = left + PixelOffset((values[k] - low) * width / divisor, limit);
+}
+
+// Calls run(first, last, y) for each run of indices from first on whose
+// values lie in the window (inWindow) and share the row y (row); both must
+// be monotone: the window holds one stretch of indices, the rows rise.
+template <typename InWindow, typename Row, typename Run>
+void ForEachRowRun(std::size_t first, std::size_t size, InWindow inWindow, Row row, Run run) {
+  std::size_t j = first;
+  while (j < size && inWindow(j)) {
+    const int y = row(j);
+    const auto inRun = [&](std::size_t k) { return k < size && inWindow(k) && row(k) == y; };
+    std::size_t last = j;
+    std::size_t step = 1;
+    while (inRun(last + step)) {
+      last += step;
+      step *= 2;
+    }
+    for (; step > 0; step /= 2) {
+      if (inRun(last + step)) last += step;
+    }
+    run(j, last, y);
+    j = last + 1;
+  }
+}
+
 // Appends what ThinRows keeps of a run of points on row y whose x are xs:
 // the first, the leftmost, the rightmost and the last, in their order.
 void AddThinnedRun(std::vector<DcPoint>& out, const int* xs, std::size_t count, int y) {
@@ -215,35 +261,34 @@ void CTsPlot::DrawTime(Dc& dc, const DcRect& client) {
     const int centre = left + (right - left) / 2;
     points.clear();
     const std::vector<float>& samples = data[ch];
-    // The samples' rows rise with their time: the row of each run of samples
-    // is found by search, and of a run only the points ThinRows keeps are made.
+    const double width = rc.Width();
+    const double divisor = 2.0 * nch * ref;
     const auto time = [rate](std::size_t j) { return static_cast<double>(static_cast<float>(j) / static_cast<float>(rate)); };
     // A window of one sample has no width: its point stands at the top.
     const auto row = [&](std::size_t j) {
       return rc.top + (w > 0.0 ? PixelOffset(rc.Height() * (time(j) - start) / w, rc.Height()) : 0);
     };
-    const double width = rc.Width();
-    const double divisor = 2.0 * nch * ref;
-    std::size_t j = 0;
-    while (j < samples.size() && time(j) < m_timeStart) ++j;
-    while (j < samples.size() && time(j) <= m_timeEnd) {
-      // The run [j, last] shares the row of j; the window's end closes it too.
-      const int y = row(j);
-      const auto inRun = [&](std::size_t k) { return k < samples.size() && time(k) <= m_timeEnd && row(k) == y; };
-      std::size_t last = j;
-      std::size_t step = 1;
-      while (inRun(last + step)) {
-        last += step;
-        step *= 2;
+    if (rate > 0) {
+      // The rows rise with the samples' times: each run of samples on one row
+      // is found by search, and of a run only the points ThinRows keeps are made.
+      std::size_t j = 0;
+      while (j < samples.size() && time(j) < m_timeStart) ++j;
+      ForEachRowRun(
+          j, samples.size(), [&](std::size_t k) { return time(k) <= m_timeEnd; }, row,
+          [&](std::size_t first, std::size_t last, int y) {
+            const std::size_t count = last - first + 1;
+            xs.resize(std::max(xs.size(), count));
+            TraceColumns(samples.data() + first, count, factor, width, divisor, rc.Width(), centre, left, right,
+                         xs.data());
+            AddThinnedRun(points, xs.data(), count, y);
+          });
+    } else {
+      for (std::size_t j = 0; j < samples.size(); ++j) {
+        const double t = time(j);
+        if (t < m_timeStart || t > m_timeEnd) continue;
+        const int x = std::clamp(centre + PixelOffset(samples[j] * factor * width / divisor, rc.Width()), left, right);
+        points.push_back({x, row(j)});
       }
-      for (; step > 0; step /= 2) {
-        if (inRun(last + step)) last += step;
-      }
-      const std::size_t count = last - j + 1;
-      xs.resize(std::max(xs.size(), count));
-      TraceColumns(samples.data() + j, count, factor, width, divisor, rc.Width(), centre, left, right, xs.data());
-      AddThinnedRun(points, xs.data(), count, y);
-      j = last + 1;
     }
     DrawTrace(dc, points);
   }
@@ -269,6 +314,7 @@ void CTsPlot::DrawSpectra(Dc& dc, const DcRect& client) {
 
   const int nch = static_cast<int>(m_spectra.size());
   std::vector<DcPoint> points;
+  std::vector<int> xs;
   for (int c = 0; c < nch; ++c) {
     const std::size_t ch = static_cast<std::size_t>(c);
     const auto [left, right] = DrawColumn(dc, client, c, nch,
@@ -276,12 +322,30 @@ void CTsPlot::DrawSpectra(Dc& dc, const DcRect& client) {
                                               DoubleToString(dbMax, 0, false) + " dB)");
     points.clear();
     const std::vector<float>& spectrum = m_spectra[ch];
-    for (std::size_t k = 0; k < spectrum.size(); ++k) {
-      const double f = static_cast<double>(k) * rate / m_fftLength;
-      if (f < low || f > high) continue;
-      const int y = rc.top + PixelOffset(rc.Height() * (f - low) / (high - low), rc.Height());
-      const int x = left + PixelOffset((spectrum[k] - dbMin) * rc.Width() / (5.0 * (dbMax - dbMin)), rc.Width());
-      points.push_back({x, y});
+    const double width = rc.Width();
+    const double divisor = 5.0 * (dbMax - dbMin);
+    const auto freq = [&](std::size_t k) { return static_cast<double>(k) * rate / m_fftLength; };
+    const auto row = [&](std::size_t k) {
+      return rc.top + PixelOffset(rc.Height() * (freq(k) - low) / (high - low), rc.Height());
+    };
+    if (rate > 0 && m_fftLength > 0) {
+      // As the time view: rows found by search, the columns of a run in pairs.
+      std::size_t k = 0;
+      while (k < spectrum.size() && freq(k) < low) ++k;
+      ForEachRowRun(
+          k, spectrum.size(), [&](std::size_t i) { return freq(i) <= high; }, row,
+          [&](std::size_t first, std::size_t last, int y) {
+            const std::size_t count = last - first + 1;
+            xs.resize(std::max(xs.size(), count));
+            SpectrumColumns(spectrum.data() + first, count, dbMin, width, divisor, rc.Width(), left, xs.data());
+            AddThinnedRun(points, xs.data(), count, y);
+          });
+    } else {
+      for (std::size_t k = 0; k < spectrum.size(); ++k) {
+        const double f = freq(k);
+        if (f < low || f > high) continue;
+        points.push_back({left + PixelOffset((spectrum[k] - dbMin) * width / divisor, rc.Width()), row(k)});
+      }
     }
     if (!points.empty()) DrawTrace(dc, points);
   }

@@ -8,6 +8,10 @@
 #include <limits>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace {
 
 // The length a routine works on: 0 or more than there are means all.
@@ -116,12 +120,11 @@ bool CalcSpectrumFft(std::vector<std::complex<float>>& out, int window, std::vec
     }
   }
 
-  // Bit-reversal permutation.
-  for (std::size_t i = 0, j = 0; i + 1 < n; ++i) {
-    if (i < j) {
-      std::swap(re[i], re[j]);
-      std::swap(im[i], im[j]);
-    }
+  // Bit-reversal permutation, written in order into a second buffer (the
+  // imaginary parts are all zero yet and stay where they are).
+  std::vector<float> ordered(n);
+  for (std::size_t i = 0, j = 0; i < n; ++i) {
+    ordered[i] = re[j];
     std::size_t m = n / 2;
     while (m >= 1 && m <= j) {
       j -= m;
@@ -129,6 +132,7 @@ bool CalcSpectrumFft(std::vector<std::complex<float>>& out, int window, std::vec
     }
     j += m;
   }
+  re.swap(ordered);
   // Butterflies, X_k = sum x_n e^(-2 pi i k n / L): the partner is multiplied
   // by cos t - i sin t.
   // The butterflies of one stage touch disjoint pairs, so they run block by
@@ -155,7 +159,24 @@ bool CalcSpectrumFft(std::vector<std::complex<float>>& out, int window, std::vec
       ib[0] = ia[0] - i0;
       ra[0] += r0;
       ia[0] += i0;
-      for (std::size_t k = 1; k < half; ++k) {
+      std::size_t k = 1;
+#if defined(__SSE2__)
+      for (; k + 4 <= half; k += 4) {
+        const __m128 cv = _mm_loadu_ps(c + k);
+        const __m128 sv = _mm_loadu_ps(s + k);
+        const __m128 rbv = _mm_loadu_ps(rb + k);
+        const __m128 ibv = _mm_loadu_ps(ib + k);
+        const __m128 rav = _mm_loadu_ps(ra + k);
+        const __m128 iav = _mm_loadu_ps(ia + k);
+        const __m128 tr = _mm_add_ps(_mm_mul_ps(rbv, cv), _mm_mul_ps(ibv, sv));
+        const __m128 ti = _mm_sub_ps(_mm_mul_ps(ibv, cv), _mm_mul_ps(rbv, sv));
+        _mm_storeu_ps(rb + k, _mm_sub_ps(rav, tr));
+        _mm_storeu_ps(ib + k, _mm_sub_ps(iav, ti));
+        _mm_storeu_ps(ra + k, _mm_add_ps(rav, tr));
+        _mm_storeu_ps(ia + k, _mm_add_ps(iav, ti));
+      }
+#endif
+      for (; k < half; ++k) {
         const float tr = rb[k] * c[k] + ib[k] * s[k];
         const float ti = ib[k] * c[k] - rb[k] * s[k];
         rb[k] = ra[k] - tr;
