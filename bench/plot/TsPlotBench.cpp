@@ -1,6 +1,9 @@
 // One repaint of the time-series display for a record of five channels of
 // 192000 samples (a second at the box's highest rate) into a 1920 x 1080
-// image, in the time view and in the spectrum view.
+// image, in the time view and in the spectrum view ("ms" against "ms_target",
+// at most 15 ms). BM_TsPageNewRecord draws the spectrum view of a record
+// whose samples changed since the last drawing, which transforms it again
+// (a step to another record); it has no target of its own.
 #include "libprs/plot/TsPlot.h"
 #include "platform/qt/QtDc.h"
 
@@ -8,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <numbers>
 
@@ -32,11 +36,19 @@ void LoadRecord(CTsPlot& page) {
   page.m_freqHigh = kRate / 2.0;
 }
 
+// Milliseconds per iteration, by the wall clock, with the target when there is one.
+void Report(benchmark::State& state, std::chrono::steady_clock::time_point begin, double targetMs) {
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+  state.counters["ms"] = state.iterations() > 0 ? ms / static_cast<double>(state.iterations()) : 0.0;
+  if (targetMs > 0.0) state.counters["ms_target"] = targetMs;
+}
+
 void BM_TsPage(benchmark::State& state) {
   CTsPlot page;
   LoadRecord(page);
   page.m_viewKind = static_cast<int32_t>(state.range(0));
   QImage image(1920, 1080, QImage::Format_RGB32);
+  const auto begin = std::chrono::steady_clock::now();
   for (auto _ : state) {
     image.fill(Qt::white);
     QtDc dc(image);
@@ -48,7 +60,29 @@ void BM_TsPage(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(image.constBits());
   }
+  Report(state, begin, 15.0);
 }
 BENCHMARK(BM_TsPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_TsPageNewRecord(benchmark::State& state) {
+  CTsPlot page;
+  LoadRecord(page);
+  page.m_viewKind = 1;
+  QImage image(1920, 1080, QImage::Format_RGB32);
+  float& sample = page.File().m_chData[0][0];
+  const float values[2] = {sample, sample + 0.5f};
+  int64_t step = 0;
+  const auto begin = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    sample = values[++step % 2];
+    image.fill(Qt::white);
+    QtDc dc(image);
+    page.PrepareDC(dc);
+    page.DrawSpectra(dc, {0, 0, 1920, 1080});
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  Report(state, begin, 0.0);
+}
+BENCHMARK(BM_TsPageNewRecord)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -85,6 +86,7 @@ void CTsPlot::Reset(const std::vector<std::string>& names, double refAmp) {
   m_timeStart = m_timeEnd = 0.0;
   m_freqLow = m_freqHigh = 0.0;
   m_spectra.clear();
+  m_made = {};
 }
 
 bool CTsPlot::OpenTsFile(const std::string& path) {
@@ -134,8 +136,25 @@ void CTsPlot::ScaleRecord() {
 
 void CTsPlot::CalcSpectra(float floorDb) {
   const std::vector<std::vector<float>>& data = m_tsFile.m_file.m_chData;
-  m_spectra.assign(data.size(), {});
+  // A repaint of the same record (its samples bit for bit, the same floor
+  // and transform length asked for) takes the spectra made last time.
+  const auto same = [](const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
+  };
+  if (m_made.valid && m_made.floorDb == floorDb && m_made.lengthAsked == m_fftLength &&
+      m_made.samples.size() == data.size() && m_spectra.size() == data.size() &&
+      std::equal(data.begin(), data.end(), m_made.samples.begin(), same)) {
+    m_fftLength = m_made.lengthMade;
+    return;
+  }
+  m_made.valid = false;
+  m_made.lengthAsked = m_fftLength;
+  m_spectra.resize(data.size());  // each spectrum is refilled in its own buffer
   for (std::size_t c = 0; c < data.size(); ++c) CalcChannelSpectrumDb(data[c], m_spectra[c], m_fftLength, floorDb);
+  m_made.samples = data;
+  m_made.floorDb = floorDb;
+  m_made.lengthMade = m_fftLength;
+  m_made.valid = true;
 }
 
 void CTsPlot::ToggleRecord() { m_tsFile.ToggleRecord(); }

@@ -80,6 +80,8 @@ class CTsPlot {
   // all H, channels). A peak of exactly 0 gives 1000000.
   void ScaleRecord();
   // One dB spectrum per kept channel of the current record (CalcChannelSpectrumDb).
+  // Called again for the same samples, floor and transform length, it keeps
+  // the spectra it made (a repaint does not transform the record again).
   void CalcSpectra(float floorDb);
 
   // The current record enters the toggle set, or leaves it when present.
@@ -141,4 +143,14 @@ class CTsPlot {
   void DrawTrace(Dc& dc, std::vector<DcPoint>& points);
   const std::string& ChannelName(std::size_t c) const;
   double WindowLimit() const;
+
+  // What the spectra were last made from.
+  struct MadeFrom {
+    bool valid = false;
+    std::vector<std::vector<float>> samples;
+    float floorDb = 0.0f;
+    int32_t lengthAsked = 0;  // m_fftLength before, and after
+    int32_t lengthMade = 0;
+  };
+  MadeFrom m_made;
 };

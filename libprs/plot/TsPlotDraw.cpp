@@ -128,12 +128,17 @@ void ForEachRowRun(std::size_t first, std::size_t size, InWindow inWindow, Row r
 // Appends what ThinRows keeps of a run of points on row y whose x are xs:
 // the first, the leftmost, the rightmost and the last, in their order.
 void AddThinnedRun(std::vector<DcPoint>& out, const int* xs, std::size_t count, int y) {
-  std::size_t left = 0;
-  std::size_t right = 0;
+  int lowest = xs[0];
+  int highest = xs[0];
   for (std::size_t k = 1; k < count; ++k) {
-    if (xs[k] < xs[left]) left = k;
-    if (xs[k] > xs[right]) right = k;
+    lowest = std::min(lowest, xs[k]);
+    highest = std::max(highest, xs[k]);
   }
+  // The first of the leftmost, the first of the rightmost.
+  std::size_t left = 0;
+  while (xs[left] != lowest) ++left;
+  std::size_t right = 0;
+  while (xs[right] != highest) ++right;
   const std::size_t picks[] = {0, std::min(left, right), std::max(left, right), count - 1};
   for (std::size_t k = 0; k < 4; ++k) {
     if (k == 0 || picks[k] != picks[k - 1]) out.push_back({xs[picks[k]], y});

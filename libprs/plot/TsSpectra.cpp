@@ -81,7 +81,7 @@ void CalcChannelSpectrumDb(const std::vector<float>& samples, std::vector<float>
   if (!(length >= 16 && static_cast<std::size_t>(length) < n)) {
     length = static_cast<int32_t>(std::min<std::size_t>(LargestPowerOfTwoUpTo(n), INT32_MAX));
   }
-  std::vector<std::complex<float>> spectrum;
+  thread_local std::vector<std::complex<float>> spectrum;
   if (length >= 1 && IsPowerOfTwo(static_cast<std::size_t>(length))) {
     // The tables of the last length serve the next channels and repaints.
     thread_local std::vector<float> cosTable;
@@ -104,9 +104,15 @@ bool CalcSpectrumFft(std::vector<std::complex<float>>& out, int window, std::vec
                      int32_t length, bool detrend, std::vector<float>& cosTable, std::vector<float>& sinTable) {
   const std::size_t n = UsedLength(length, samples.size());
   if (!IsPowerOfTwo(n)) return false;
+  // Scratch buffers kept per thread: a transform of 2^17 points would
+  // otherwise map and fault in fresh pages for each of them on every call.
+  thread_local std::vector<float> im;
+  thread_local std::vector<float> ordered;
+  thread_local std::vector<float> stageCos;
+  thread_local std::vector<float> stageSin;
   std::vector<float>& re = samples;
   re.resize(n);
-  std::vector<float> im(n, 0.0f);
+  im.assign(n, 0.0f);
   const float mean = PrepareSamples(re, window, n, detrend);
 
   if (cosTable.size() != n || sinTable.size() != n) {
@@ -122,7 +128,7 @@ bool CalcSpectrumFft(std::vector<std::complex<float>>& out, int window, std::vec
 
   // Bit-reversal permutation, written in order into a second buffer (the
   // imaginary parts are all zero yet and stay where they are).
-  std::vector<float> ordered(n);
+  ordered.resize(n);
   for (std::size_t i = 0, j = 0; i < n; ++i) {
     ordered[i] = re[j];
     std::size_t m = n / 2;
@@ -132,13 +138,13 @@ bool CalcSpectrumFft(std::vector<std::complex<float>>& out, int window, std::vec
     }
     j += m;
   }
-  re.swap(ordered);
+  re.swap(ordered);  // the caller's copy becomes the next call's scratch
   // Butterflies, X_k = sum x_n e^(-2 pi i k n / L): the partner is multiplied
   // by cos t - i sin t.
   // The butterflies of one stage touch disjoint pairs, so they run block by
   // block over contiguous memory with the stage's factors side by side.
-  std::vector<float> stageCos(n / 2);
-  std::vector<float> stageSin(n / 2);
+  stageCos.resize(n / 2);
+  stageSin.resize(n / 2);
   for (std::size_t half = 1; half < n; half *= 2) {
     const std::size_t span = 2 * half;
     const std::size_t stride = n / span;

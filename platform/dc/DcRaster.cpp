@@ -1,30 +1,13 @@
 // Thin-line pixel rules of GDI.
 #include "platform/dc/DcRaster.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 std::vector<DcPoint> DcLinePixels(DcPoint from, DcPoint to) {
   std::vector<DcPoint> pixels;
-  const int dx = std::abs(to.x - from.x);
-  const int dy = std::abs(to.y - from.y);
-  const int sx = from.x < to.x ? 1 : -1;
-  const int sy = from.y < to.y ? 1 : -1;
-  const int steps = dx > dy ? dx : dy;
-  pixels.reserve(static_cast<size_t>(steps));
-  int err = dx - dy;
-  DcPoint p = from;
-  for (int i = 0; i < steps; ++i) {
-    pixels.push_back(p);
-    const int e2 = 2 * err;
-    if (e2 > -dy) {
-      err -= dy;
-      p.x += sx;
-    }
-    if (e2 < dx) {
-      err += dx;
-      p.y += sy;
-    }
-  }
+  pixels.reserve(static_cast<size_t>(std::max(std::abs(to.x - from.x), std::abs(to.y - from.y))));
+  DcForEachLinePixel(from, to, [&](DcPoint p) { pixels.push_back(p); });
   return pixels;
 }
 

@@ -74,6 +74,8 @@ QtDc::QtDc(QImage& image) : m_image(image), m_painter(&m_image) {
                                format == QImage::Format_ARGB32_Premultiplied)) {
     m_pixels = m_image.bits();
     m_stride = m_image.bytesPerLine();
+    m_width = m_image.width();
+    m_height = m_image.height();
   }
   m_painter.setRenderHint(QPainter::Antialiasing, false);
   m_painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -105,7 +107,7 @@ DcTextMetrics QtDc::DeviceTextMetrics(const DcFont& deviceFont) {
 }
 
 void QtDc::PutPixel(DcPoint p, QRgb colour) {
-  if (p.x < 0 || p.y < 0 || p.x >= m_image.width() || p.y >= m_image.height()) return;
+  if (p.x < 0 || p.y < 0 || p.x >= m_width || p.y >= m_height) return;
   reinterpret_cast<QRgb*>(m_pixels + static_cast<qsizetype>(p.y) * m_stride)[p.x] = colour;
 }
 
@@ -139,7 +141,7 @@ void QtDc::ThinOutline(const DcRecord& r, std::span<const DcPoint> pts, bool clo
   int left = pattern.empty() ? 0 : pattern[0];
   const size_t segments = closed ? pts.size() : pts.size() - 1;
   for (size_t i = 0; i < segments; ++i) {
-    for (const DcPoint& p : DcLinePixels(pts[i], pts[(i + 1) % pts.size()])) {
+    DcForEachLinePixel(pts[i], pts[(i + 1) % pts.size()], [&](DcPoint p) {
       const bool drawn = pattern.empty() || run % 2 == 0;
       if (drawn || fillGaps) {
         if (direct) {
@@ -154,7 +156,7 @@ void QtDc::ThinOutline(const DcRecord& r, std::span<const DcPoint> pts, bool clo
         run = (run + 1) % pattern.size();
         left = pattern[run];
       }
-    }
+    });
   }
   flush();
 }

@@ -48,6 +48,8 @@ class QtDc : public Dc {
   QPainter m_painter;
   uchar* m_pixels = nullptr;  // the image's memory while thin lines go there directly
   qsizetype m_stride = 0;
+  int m_width = 0;  // the image's size while thin lines go there directly
+  int m_height = 0;
   std::optional<DcFont> m_cachedKey;
   QFont m_cachedFont;
 };

@@ -256,6 +256,41 @@ TEST_F(TsPlotFile, SpectraShowTheLineOfASinusoid) {
   }
 }
 
+TEST_F(TsPlotFile, SpectraFollowEveryChangeOfTheRecord) {
+  // Spectra made again for unchanged samples are kept; a changed sample, a
+  // new floor or another transform length gives what a fresh page computes.
+  Write(2, 1024, 1024, {{100.0, 0.5, 0.0}});
+  m_plot.m_viewKind = 1;
+  Draw();
+  const std::vector<std::vector<float>> first = m_plot.m_spectra;
+  const auto fresh = [this](float floorDb, int32_t length) {
+    CTsPlot page;
+    page.File().m_chData = m_plot.File().m_chData;
+    page.m_fftLength = length;
+    page.CalcSpectra(floorDb);
+    return page.m_spectra;
+  };
+  struct Step {
+    const char* what;
+    float sample;  // new value of channel 1's sample 7
+    float floorDb;
+    int32_t length;
+  };
+  const float kept = m_plot.File().m_chData[1][7];
+  for (const Step& step : {Step{"same", kept, -140.0f, 1024}, Step{"sample", kept + 0.25f, -140.0f, 1024},
+                           Step{"back", kept, -140.0f, 1024}, Step{"floor", kept, -20.0f, 1024},
+                           Step{"length", kept, -20.0f, 256}}) {
+    SCOPED_TRACE(step.what);
+    m_plot.File().m_chData[1][7] = step.sample;
+    m_plot.m_fftLength = step.length;
+    m_plot.CalcSpectra(step.floorDb);
+    EXPECT_EQ(m_plot.m_spectra, fresh(step.floorDb, step.length));
+    EXPECT_EQ(m_plot.m_spectra[1] == first[1], step.sample == kept && step.floorDb == -140.0f);
+  }
+  EXPECT_EQ(m_plot.m_fftLength, 256);
+  EXPECT_EQ(m_plot.m_spectra[0].size(), 128u);
+}
+
 TEST_F(TsPlotFile, WindowsMoveAndZoomWithinTheRecord) {
   CZr7TsFile& file = m_plot.File();
   file.m_head.sampleRate = 6000;
