@@ -1,6 +1,7 @@
 // One repaint of the EMAP section (display mode 8) into a 1920 x 1080 image:
-// the builder's columns of 40 sites at 60 frequencies with the adaptive
-// filter, then the 512 x 512 section image with its axes and colour bar.
+// the builder's columns of 100 sites at 60 frequencies with the adaptive
+// filter, then the 512 x 512 section image with its axes and colour bar
+// ("ms" against "ms_target", at most 50 ms).
 #include "libprs/mt/EmapSectionBuilder.h"
 #include "libprs/mt/MtStn.h"
 #include "libprs/plot/EmapSection.h"
@@ -11,24 +12,27 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <vector>
 
 namespace {
 
-// Sites 250 m apart whose apparent resistivity falls from 100 ohm.m towards
+constexpr int kSites = 100;
+
+// Sites 100 m apart whose apparent resistivity falls from 100 ohm.m towards
 // a basement that deepens along the profile, phases near 45 degrees.
 std::vector<CMtStn> BenchProfile() {
   std::vector<CMtStn> sites;
-  for (int k = 0; k < 40; ++k) {
+  for (int k = 0; k < kSites; ++k) {
     CMtStn s;
-    s.m_offset = 250.0 * k;
+    s.m_offset = 100.0 * k;
     s.m_elev = 800.0 + 5.0 * k;
     s.m_exDipole = 100.0;
     for (int j = 0; j < 60; ++j) {
       const double f = 1e4 * std::pow(10.0, -6.0 * j / 59.0);
-      const double corner = 10.0 / (1.0 + 0.1 * k);
+      const double corner = 10.0 / (1.0 + 0.04 * k);
       const double rho = 10.0 + 90.0 / (1.0 + std::sqrt(corner / f));
       const double phase = (45.0 + 10.0 * std::tanh(std::log10(corner / f))) * std::acos(-1.0) / 180.0;
       CImpTensor t;
@@ -46,6 +50,7 @@ void BM_EmapSectionRepaint(benchmark::State& state) {
   CEmapSection page;
   CImgPrm prm;
   QImage image(1920, 1080, QImage::Format_RGB32);
+  const auto begin = std::chrono::steady_clock::now();
   for (auto _ : state) {
     image.fill(Qt::white);
     QtDc dc(image);
@@ -53,6 +58,9 @@ void BM_EmapSectionRepaint(benchmark::State& state) {
     page.Draw(dc, {0, 0, 1920, 1080}, 90, prm, "", 1.0);
     benchmark::DoNotOptimize(image.constBits());
   }
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+  state.counters["ms"] = state.iterations() > 0 ? ms / static_cast<double>(state.iterations()) : 0.0;
+  state.counters["ms_target"] = 50.0;
 }
 BENCHMARK(BM_EmapSectionRepaint)->Unit(benchmark::kMillisecond);
 

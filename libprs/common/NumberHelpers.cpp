@@ -98,6 +98,64 @@ double InterpLinear(const std::vector<double>& xs, const std::vector<double>& ys
   return outside;
 }
 
+namespace {
+
+// The first index in [0, n) where pred holds (n when none), pred being false
+// and then true over the range; looked for next to the last answer first.
+template <typename Pred>
+std::size_t FirstWhere(std::size_t n, std::size_t& last, Pred pred) {
+  std::size_t lo = 0;
+  std::size_t hi = n;
+  const std::size_t at = std::min(last, n);
+  if (at == n || pred(at)) {  // as if pred held at n
+    if (at == 0 || !pred(at - 1)) return last = at;
+    hi = at - 1;
+  } else {
+    if (at + 1 == n || pred(at + 1)) return last = at + 1;
+    lo = at + 2;
+  }
+  // The answer lies in [lo, hi].
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (pred(mid)) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return last = lo;
+}
+
+}  // namespace
+
+CInterpTable::CInterpTable(const std::vector<double>& xs, const std::vector<double>& ys, bool fill,
+                           double fillValue)
+    : m_xs(xs), m_ys(ys), m_fill(fill), m_fillValue(fillValue), m_n(std::min(xs.size(), ys.size())) {
+  m_search = m_n > 0;
+  for (std::size_t i = 0; i < m_n && m_search; ++i) {
+    m_search = std::isfinite(xs[i]) && (i == 0 || xs[i - 1] <= xs[i]);
+  }
+  if (m_search) m_tolerance = 1e-4 * std::fabs(xs[m_n - 1] - xs[0]);
+}
+
+double CInterpTable::operator()(double x) {
+  if (!m_search || !std::isfinite(x)) return InterpLinear(m_xs, m_ys, x, m_fill, m_fillValue);
+  const double* xs = m_xs.data();
+  const double* ys = m_ys.data();
+  const double outside = m_fill ? m_fillValue : (x < xs[0] ? ys[0] : ys[m_n - 1]);
+  if (x < xs[0] || x > xs[m_n - 1]) return outside;
+  // x - xs[i] falls as i rises: the points within the tolerance are one
+  // stretch, and the first of them is the first with x - xs[i] <= tolerance.
+  const double tolerance = m_tolerance;
+  const std::size_t near = FirstWhere(m_n, m_near, [&](std::size_t i) { return x - xs[i] <= tolerance; });
+  if (near < m_n && std::fabs(x - xs[near]) <= tolerance) return ys[near];
+  // The one i with xs[i] <= x < xs[i + 1]: before the first xs above x.
+  const std::size_t above = FirstWhere(m_n, m_above, [&](std::size_t i) { return xs[i] > x; });
+  if (above == 0 || above >= m_n) return outside;
+  const std::size_t i = above - 1;
+  return ys[i] + (ys[i + 1] - ys[i]) * (x - xs[i]) / (xs[i + 1] - xs[i]);
+}
+
 double NormalizeAngle360(double angle) {
   const double r = std::fmod(angle, 360.0);
   if (std::fabs(r) < 1e-10) return 0.0;

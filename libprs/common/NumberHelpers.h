@@ -6,6 +6,7 @@
 // be called from any thread.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,27 @@ double StringToDouble(std::string text, bool emptyIsZero, bool* ok = nullptr);
 // the two lists is used; an empty table gives fillValue with fill set, else 0.
 double InterpLinear(const std::vector<double>& xs, const std::vector<double>& ys, double x,
                     bool fill, double fillValue);
+
+// InterpLinear on one table for many x: the same results, found by search
+// instead of a walk over the table when its xs are finite and ascending
+// (fastest for x that rise or fall slowly from call to call). Holds the
+// tables by reference: they must outlive it unchanged.
+class CInterpTable {
+ public:
+  CInterpTable(const std::vector<double>& xs, const std::vector<double>& ys, bool fill, double fillValue);
+  double operator()(double x);
+
+ private:
+  const std::vector<double>& m_xs;
+  const std::vector<double>& m_ys;
+  bool m_fill;
+  double m_fillValue;
+  std::size_t m_n = 0;
+  bool m_search = false;  // finite ascending xs
+  double m_tolerance = 0.0;
+  std::size_t m_near = 0;   // the last answers, where the next search starts
+  std::size_t m_above = 0;
+};
 
 // Degrees into [0, 360); a remainder below 1e-10 in magnitude becomes 0.
 double NormalizeAngle360(double angle);

@@ -306,8 +306,9 @@ bool CEmapSection::MakeGrid(std::vector<std::vector<double>>& grid, CImgPrm& prm
   for (size_t j = 0; j < m_columns.size(); ++j) {
     const std::vector<double> depths = Log10Of(m_columns[j].depths, prm.m_logDepth);
     const std::vector<double> values = Log10Of(m_columns[j].values, prm.m_logValue);
+    CInterpTable column(depths, values, true, kNoData);
     for (int i = 0; i < n; ++i) {
-      grid[static_cast<size_t>(n - 1 - i)][j] = InterpLinear(depths, values, prm.m_depthMin + i * step, true, kNoData);
+      grid[static_cast<size_t>(n - 1 - i)][j] = column(prm.m_depthMin + i * step);
     }
   }
   return true;
@@ -386,8 +387,9 @@ std::optional<DcIndexedImage> CreateSectionDib(const std::vector<double>& offset
         at.push_back(offsets[j]);
         values.push_back(grid[r][j]);
       }
+      CInterpTable across(at, values, false, kNoData);
       for (int x = 0; x < width; ++x) {
-        row[x] = at.empty() ? static_cast<uint8_t>(n) : ColourIndex(InterpLinear(at, values, o0 + x * step, false, kNoData), levels);
+        row[x] = at.empty() ? static_cast<uint8_t>(n) : ColourIndex(across(o0 + x * step), levels);
       }
     }
     return image;

@@ -7,7 +7,11 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 #include <locale>
 
 namespace {
@@ -144,6 +148,46 @@ TEST(InterpLinear, PointsSegmentsAndOutside) {
   EXPECT_EQ(InterpLinear({}, {}, 3.0, true, fill), fill);
   EXPECT_EQ(InterpLinear({1.0, 2.0, 3.0}, {1.0}, 2.5, true, fill), fill);  // one usable point
   EXPECT_EQ(InterpLinear(xs, ys, std::numeric_limits<double>::quiet_NaN(), true, fill), fill);
+}
+
+TEST(InterpLinear, TheTableFormGivesTheSameBitsInAnyOrderOfQueries) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Table {
+    const char* what;
+    std::vector<double> xs;
+    std::vector<double> ys;
+  };
+  const std::vector<Table> tables = {
+      {"rising", {-3.0, -1.0, 0.0, 0.5, 2.0, 7.0}, {1.0, 4.0, -2.0, 0.0, 3.5, 9.0}},
+      {"repeated x", {0.0, 1.0, 1.0, 1.0, 2.0, 2.0, 5.0}, {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0}},
+      {"close points", {0.0, 1e-5, 2e-5, 1.0, 1.0 + 5e-5, 3.0}, {0.0, 1.0, 2.0, 3.0, 4.0, 5.0}},
+      {"one point", {2.0}, {8.0}},
+      {"longer ys", {0.0, 1.0, 2.0}, {5.0, 6.0, 7.0, 8.0}},
+      {"falling", {5.0, 3.0, 4.0, 1.0}, {1.0, 2.0, 3.0, 4.0}},
+      {"infinite end", {0.0, 1.0, inf}, {1.0, 2.0, 3.0}},
+      {"not a number", {0.0, nan, 2.0}, {1.0, 2.0, 3.0}},
+  };
+  std::vector<double> queries = {-5.0, -3.0, -1.0 + 1e-4, 0.0, 1e-5, 0.25, 1.0, 1.0 + 3e-5, 1.9999, 2.0,
+                                 4.0, 7.0, 7.5, nan, inf, -inf};
+  for (int k = 0; k <= 200; ++k) queries.push_back(-4.0 + 12.0 * k / 200.0);
+  const std::size_t count = queries.size();
+  for (std::size_t k = 0; k < count; ++k) queries.push_back(queries[count - 1 - k]);  // falling again
+  for (std::size_t k = 0; k < count; k += 7) queries.push_back(queries[(k * 37) % count]);  // jumping
+  const auto bits = [](double v) {
+    uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+  };
+  for (const Table& t : tables) {
+    for (const bool fill : {true, false}) {
+      SCOPED_TRACE(std::string(t.what) + (fill ? " filled" : " ends"));
+      CInterpTable table(t.xs, t.ys, fill, -99.0);
+      for (const double x : queries) {
+        ASSERT_EQ(bits(table(x)), bits(InterpLinear(t.xs, t.ys, x, fill, -99.0))) << x;
+      }
+    }
+  }
 }
 
 TEST(NormalizeAngle, Ranges) {
