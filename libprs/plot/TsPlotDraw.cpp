@@ -65,7 +65,7 @@ void TraceColumns(const float* samples, std::size_t count, double factor, double
   const __m128d first = _mm_set1_pd(left);
   const __m128d end = _mm_set1_pd(right);
   for (; k + 2 <= count; k += 2) {
-    __m128d v = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(samples + k))));
+    __m128d v = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples + k))));
     v = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(v, f), w), d);
     const __m128d nan = _mm_cmpunord_pd(v, v);
     v = _mm_andnot_pd(nan, _mm_min_pd(_mm_max_pd(v, low), high));
@@ -92,7 +92,7 @@ void SpectrumColumns(const float* values, std::size_t count, double low, double 
   const __m128d top = _mm_set1_pd(static_cast<double>(limit));
   const __m128i first = _mm_set1_epi32(left);
   for (; k + 2 <= count; k += 2) {
-    __m128d v = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(values + k))));
+    __m128d v = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values + k))));
     v = _mm_div_pd(_mm_mul_pd(_mm_sub_pd(v, l), w), d);
     const __m128d nan = _mm_cmpunord_pd(v, v);
     v = _mm_andnot_pd(nan, _mm_min_pd(_mm_max_pd(v, bottom), top));
