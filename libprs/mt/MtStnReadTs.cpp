@@ -164,19 +164,23 @@ ChannelLayout MakeLayout(RefChoice refCode, bool hasRemote, bool hz, int32_t fir
   return l;
 }
 
-// Channel data of the file's current record for the given file channels
-// (0 Ex .. 4 Hz); channels the file lacks are zeros.
-void CopyChannels(const CZr7TsFile& f, const std::vector<int32_t>& channels,
+// Takes the channel data of the file's current record for the given file
+// channels (0 Ex .. 4 Hz) by exchanging buffers with out: no copy, and the
+// file reuses out's old buffers for its next record. Channels the file lacks
+// are zeros. The file holds no current record afterwards, so reading the
+// same index again reads it anew.
+void TakeChannels(CZr7TsFile& f, const std::vector<int32_t>& channels,
                   std::vector<std::vector<float>>& out) {
   out.resize(channels.size());
   const size_t n = f.m_chData.empty() ? 0 : f.m_chData.front().size();
   for (size_t i = 0; i < channels.size(); ++i) {
     const auto c = static_cast<size_t>(channels[i]);
     if (c < f.m_chData.size())
-      out[i].assign(f.m_chData[c].begin(), f.m_chData[c].end());
+      out[i].swap(f.m_chData[c]);
     else
       out[i].assign(n, 0.0f);
   }
+  f.m_curRec = -1;
 }
 
 // What the records of one file group share: the channel layout, where each
@@ -435,7 +439,7 @@ std::string ReadGroup(CMtStn& stn, MtFileGroup& group, RefChoice refCode, bool h
   run.plan.layout = &layout;
   // Records are read in batches, then transformed (on the threads) and
   // merged in order.
-  for (auto& batch : run.jobs) batch.resize(4 * static_cast<size_t>(std::max(2u, options.threads)));
+  for (auto& batch : run.jobs) batch.resize(2 * static_cast<size_t>(std::max(2u, options.threads)));
 
   for (int32_t index = 0; index < localFile.m_head.nrec; ++index) {
     if (localFile.ReadRecord(index) != 0) {
@@ -444,7 +448,7 @@ std::string ReadGroup(CMtStn& stn, MtFileGroup& group, RefChoice refCode, bool h
     }
     if (!localFile.m_recInfo.enabled) continue;
     RecordJob& job = run.jobs[static_cast<size_t>(run.current)][run.filled];
-    CopyChannels(localFile, layout.localChannels, job.local);
+    TakeChannels(localFile, layout.localChannels, job.local);
     if (hasRemote) {
       const int r =
           FindRemoteRecord(remotes, TsRecordTime(localFile.m_startTime, localFile.m_recInfo));
@@ -470,7 +474,7 @@ std::string ReadGroup(CMtStn& stn, MtFileGroup& group, RefChoice refCode, bool h
         calibratedFor = r;
       }
       table = run.tables[static_cast<size_t>(rf.table)].get();
-      CopyChannels(*rf.file, layout.remoteChannels, job.remote);
+      TakeChannels(*rf.file, layout.remoteChannels, job.remote);
       const size_t n = std::min(job.local.front().size(), job.remote.front().size());
       for (auto& ch : job.local) ch.resize(n);
       for (auto& ch : job.remote) ch.resize(n);
