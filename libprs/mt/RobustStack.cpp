@@ -61,17 +61,25 @@ template <typename It, typename Measure, typename Stop, typename Helped>
 int Phase(It first, It last, CCrossPow& l, double n, double maxFraction, Measure measure,
           Stop stop, Helped helped) {
   int rejected = 0;
+  // The measure of l as it stands when known: after a rejection l is what
+  // the trial measured, so the next trial need not measure it again.
+  bool known = false;
+  double before = 0.0;
   for (It it = first; it != last; ++it) {
     CCrossPow& m = *it;
     if (m.Weight <= 0.0) continue;
-    const double before = measure(l);
+    if (!known) before = measure(l);
     if (stop(before)) break;
     l.Remove(m);
-    if (helped(before, measure(l))) {
+    const double after = measure(l);
+    if (helped(before, after)) {
       l.Add(m);
+      known = false;
     } else {
       m.Weight = -m.Weight;
       ++rejected;
+      before = after;
+      known = true;
     }
     if (rejected > n * maxFraction) break;
   }
