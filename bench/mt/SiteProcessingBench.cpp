@@ -13,13 +13,14 @@
 // the processing alone ("peak_MiB" against "peak_MiB_target"), measured from
 // a peak reset after the files were written, and on all threads the
 // speed-up over one thread ("speedup" against "speedup_target"). The
-// lengths report the seconds per hour of recording ("s_per_hour") and their
-// ratio to the one-hour figure ("vs_1h", within "vs_1h_target" either way:
-// the cost is linear in the length); the four-hour files take 3.4 GB of the
+// lengths report the CPU seconds per hour of recording ("cpu_s_per_hour")
+// and their ratio to the one-hour figure ("vs_1h", within "vs_1h_target"
+// either way: the cost is linear in the length); the four-hour files take 3.4 GB of the
 // temporary folder while that benchmark runs. The time
 // against the arithmetic's floor is measured by the separate reference
 // tool beside the project, in the same run.
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -155,31 +156,45 @@ void BM_ProcessSiteHour(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessSiteHour)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
-// Seconds per hour of recording on one thread, by length.
-double g_oneHourPerHour = 0.0;
+// Seconds of the processing thread's CPU time per hour of recording, by
+// length, of the one-hour site.
+double g_oneHourCpuPerHour = 0.0;
 
-// Argument: records (seconds) of the site's files.
+// The calling thread's CPU time in seconds.
+double ThreadCpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Argument: records (seconds) of the site's files. On one thread all the
+// work runs on the calling thread, so its CPU time is the cost, and a
+// machine loaded by other programs disturbs it far less than the wall time
+// ("s_per_hour", shown too).
 void BM_ProcessSiteLength(benchmark::State& state) {
   const auto records = static_cast<int>(state.range(0));
   // The other lengths are written for their run only and removed after it.
   std::optional<BenchSite> own;
   const BenchSite& site = records == kRecords ? HourSite() : own.emplace(records);
-  double seconds = 0.0;
+  double seconds = 0.0, cpu = 0.0;
   for (auto _ : state) {
     CMtStn stn;
     std::mt19937 rng(1);
     const auto begin = std::chrono::steady_clock::now();
+    const double cpuBegin = ThreadCpuSeconds();
     const std::string error = stn.ProcessTs({site.item()}, site.calFolder(), RefChoice{3},
                                             {.hasHz = true, .threads = 1, .rng = &rng});
+    cpu += ThreadCpuSeconds() - cpuBegin;
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     if (!error.empty()) state.SkipWithError(error.c_str());
     benchmark::DoNotOptimize(stn.m_freqs.data());
   }
-  const double perHour = seconds / static_cast<double>(state.iterations()) / (records / 3600.0);
-  state.counters["s_per_hour"] = perHour;
-  if (records == kRecords) g_oneHourPerHour = perHour;
-  if (g_oneHourPerHour > 0.0) {
-    state.counters["vs_1h"] = perHour / g_oneHourPerHour;
+  const double hours = static_cast<double>(state.iterations()) * records / 3600.0;
+  state.counters["s_per_hour"] = seconds / hours;
+  state.counters["cpu_s_per_hour"] = cpu / hours;
+  if (records == kRecords) g_oneHourCpuPerHour = cpu / hours;
+  if (g_oneHourCpuPerHour > 0.0) {
+    state.counters["vs_1h"] = cpu / hours / g_oneHourCpuPerHour;
     state.counters["vs_1h_target"] = 1.1;  // within 10 % of the one-hour cost, either way
   }
 }
