@@ -153,9 +153,10 @@ class CMtStn : public CMtStnBase {
   std::string ReadTsSpectra(RefChoice refCode, const ProcessTsOptions& options);
   // Replaces each frequency record's stack by the robust stack of its
   // segments (RobustStackCrossPow with the impedance reference type) and
-  // empties the segment list.
+  // empties the segment list; with threads above 1 on that many threads
+  // (RobustStackCrossPowLists), with the same results.
   void RobustStack(double fraction, double quality, double ratio, double minWeight,
-                   std::mt19937* rng = nullptr);
+                   std::mt19937* rng = nullptr, unsigned threads = 1);
   // Corrects a dipole wired the wrong way round: over the records with cross
   // powers, when the circular mean of the XY phase lies outside 0 .. 90
   // degrees, Ex is reversed (azimuth and every record's angle turned by

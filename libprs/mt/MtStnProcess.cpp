@@ -66,7 +66,7 @@ std::string CMtStn::ProcessTs(const std::vector<TsDatasetItem>& groups,
         !e.empty())
       return e;
     if (std::string e = ReadTsSpectra(refChoice, options); !e.empty()) return e;
-    if (options.stackOn) RobustStack(0.2, 0.9, 0.8, 20.0, options.rng);
+    if (options.stackOn) RobustStack(0.2, 0.9, 0.8, 20.0, options.rng, options.threads);
     return "";
   } catch (const std::exception& e) {
     return std::string("Processing failed: ") + e.what();
@@ -188,15 +188,11 @@ std::string CMtStn::PrepareDataset(bool hasHz, RefChoice& refChoice, bool keepSe
 }
 
 void CMtStn::RobustStack(double fraction, double quality, double ratio, double minWeight,
-                         std::mt19937* rng) {
-  for (CMtFreq& r : m_freqs) {
-    r.m_crossPow =
-        rng ? RobustStackCrossPow(r.m_segments, &r.m_crossPow, m_impRefType, fraction, quality,
-                                  ratio, minWeight, *rng)
-            : RobustStackCrossPow(r.m_segments, &r.m_crossPow, m_impRefType, fraction, quality,
-                                  ratio, minWeight);
-    r.m_segments.clear();
-  }
+                         std::mt19937* rng, unsigned threads) {
+  std::vector<RobustStackJob> jobs;
+  for (CMtFreq& r : m_freqs) jobs.push_back({&r.m_segments, &r.m_crossPow, &r.m_crossPow});
+  RobustStackCrossPowLists(jobs, m_impRefType, fraction, quality, ratio, minWeight, rng, threads);
+  for (CMtFreq& r : m_freqs) r.m_segments.clear();
 }
 
 void CMtStn::FixPhaseQuadrant() {

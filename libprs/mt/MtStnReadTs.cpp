@@ -10,14 +10,11 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <exception>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "libprs/common/Zr7TsFile.h"
+#include "libprs/mt/BatchPool.h"
 #include "libprs/mt/SpecKernels.h"
 
 using cplx = std::complex<double>;
@@ -167,19 +164,23 @@ ChannelLayout MakeLayout(RefChoice refCode, bool hasRemote, bool hz, int32_t fir
   return l;
 }
 
-// Channel data of the file's current record for the given file channels
-// (0 Ex .. 4 Hz); channels the file lacks are zeros.
-void CopyChannels(const CZr7TsFile& f, const std::vector<int32_t>& channels,
+// Takes the channel data of the file's current record for the given file
+// channels (0 Ex .. 4 Hz) by exchanging buffers with out: no copy, and the
+// file reuses out's old buffers for its next record. Channels the file lacks
+// are zeros. The file holds no current record afterwards, so reading the
+// same index again reads it anew.
+void TakeChannels(CZr7TsFile& f, const std::vector<int32_t>& channels,
                   std::vector<std::vector<float>>& out) {
   out.resize(channels.size());
   const size_t n = f.m_chData.empty() ? 0 : f.m_chData.front().size();
   for (size_t i = 0; i < channels.size(); ++i) {
     const auto c = static_cast<size_t>(channels[i]);
     if (c < f.m_chData.size())
-      out[i].assign(f.m_chData[c].begin(), f.m_chData[c].end());
+      out[i].swap(f.m_chData[c]);
     else
       out[i].assign(n, 0.0f);
   }
+  f.m_curRec = -1;
 }
 
 // What the records of one file group share: the channel layout, where each
@@ -253,74 +254,33 @@ void TransformRecord(const GroupPlan& g, RecordJob& job, Worker& w) {
   }
 }
 
-// Transforms a batch of records on the worker threads while the reading
-// thread reads the next batch; the reading thread then helps with what is
-// left. Each worker's buffers are used by one thread at a time; which
-// thread transforms a record does not change its result.
-class BatchRunner {
- public:
-  BatchRunner() = default;
-  BatchRunner(const BatchRunner&) = delete;
-  BatchRunner& operator=(const BatchRunner&) = delete;
-  ~BatchRunner() { Join(); }
-
-  // Starts jobs[0 .. count) on workers[1 ..] (one thread each).
-  void Start(const GroupPlan& g, std::vector<RecordJob>& jobs, size_t count,
-             std::vector<Worker>& workers) {
-    m_g = &g;
-    m_jobs = &jobs;
-    m_count = count;
-    m_next = 0;
-    m_failure = nullptr;
-    for (size_t t = 1; t < workers.size() && t < count; ++t)
-      m_pool.emplace_back([this, &w = workers[t]] { Work(w); });
-  }
-  // Transforms what is left on this thread, waits for the others and
-  // rethrows a worker's exception.
-  void Finish(Worker& own) {
-    Work(own);
-    Join();
-    if (m_failure) std::rethrow_exception(m_failure);
-  }
-
- private:
-  void Work(Worker& w) {
-    try {
-      for (size_t i; (i = m_next.fetch_add(1)) < m_count;) TransformRecord(*m_g, (*m_jobs)[i], w);
-    } catch (...) {
-      const std::lock_guard<std::mutex> lock(m_mutex);
-      if (!m_failure) m_failure = std::current_exception();
-      m_next = m_count;
-    }
-  }
-  void Join() {
-    for (std::thread& t : m_pool) t.join();
-    m_pool.clear();
-  }
-
-  const GroupPlan* m_g = nullptr;
-  std::vector<RecordJob>* m_jobs = nullptr;
-  size_t m_count = 0;
-  std::atomic<size_t> m_next{0};
-  std::mutex m_mutex;
-  std::exception_ptr m_failure;
-  std::vector<std::thread> m_pool;
+// Where the merge of a batch writes: a frequency record's segments and
+// stack, or a group's segment set, with the targets that feed it (in
+// target order). Different destinations share no memory, so they are
+// merged on any threads at once.
+struct Destination {
+  bool set = false;
+  int index = 0;  // frequency record or segment set
+  std::vector<size_t> targets;
 };
 
 // The work of one group, kept across the batches of its records.
 struct GroupRun {
+  explicit GroupRun(unsigned threads)
+      : workers(std::max(1u, threads)), pool(workers.size()) {}
+
   GroupPlan plan;
-  // Two batches: one read while the other is transformed.
+  std::vector<Destination> destinations;
+  // Two batches: one read while the other is transformed and merged.
   std::array<std::vector<RecordJob>, 2> jobs;
   int current = 0;      // the batch being read
   size_t filled = 0;    // its records so far
   int inFlight = -1;    // the batch being transformed, -1: none
-  size_t flightCount = 0;
   std::map<int32_t, SpecKernels> kernels;  // by level-0 length
   std::vector<std::unique_ptr<CalibTable>> tables;
   std::vector<Worker> workers;
   std::vector<size_t> prepared;  // by frequency record: segments whose memory is present
-  BatchRunner runner;  // last: joined before the batches go
+  mt_detail::BatchPool pool;  // last: its threads end before the batches go
 };
 
 // Where the targets' cross powers go, and room for them.
@@ -338,6 +298,19 @@ void PlanGroup(std::vector<CMtFreq>& freqs, MtFileGroup& group, const CSpecPlan&
       g.recordOf.push_back(rec);
       g.setOf.push_back(set);
     }
+  // The destinations, each with its targets in order.
+  std::map<std::pair<bool, int>, size_t> destinationOf;
+  auto feed = [&](bool set, int index, size_t target) {
+    if (index < 0) return;
+    const auto [it, added] = destinationOf.emplace(std::pair(set, index), run.destinations.size());
+    if (added) run.destinations.push_back({set, index, {}});
+    run.destinations[it->second].targets.push_back(target);
+  };
+  for (size_t t = 0; t < g.recordOf.size(); ++t) {
+    feed(false, g.recordOf[t], t);
+    feed(true, g.setOf[t], t);
+  }
+  run.prepared.assign(freqs.size(), 0);
   g.rate = group.local.m_sampleRate;
   g.groupSize = SegmentWindows(g.rate);
   g.windowWeight = plan.m_stepsPerWindow >= 2 ? 1.0 / plan.m_stepsPerWindow : 1.0;
@@ -357,70 +330,71 @@ void PlanGroup(std::vector<CMtFreq>& freqs, MtFileGroup& group, const CSpecPlan&
   }
 }
 
-// Merges the cross powers of a transformed batch in record order, as one
-// thread would.
-void MergeJobs(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run,
-               const std::vector<RecordJob>& jobs, size_t count) {
+// Merges one destination's cross powers of a transformed batch in record
+// order, as one thread would.
+void MergeDestination(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run,
+                      const std::vector<RecordJob>& jobs, size_t count, const Destination& d) {
   const GroupPlan& g = run.plan;
-  // The segment lists' memory made present ahead of the writes, a few
-  // hundred kilobytes at a time rather than a page fault every few segments.
-  run.prepared.resize(freqs.size(), 0);
-  for (size_t t = 0; t < g.recordOf.size(); ++t) {
-    if (g.recordOf[t] < 0) continue;
-    auto& segments = freqs[static_cast<size_t>(g.recordOf[t])].m_segments;
-    size_t& prepared = run.prepared[static_cast<size_t>(g.recordOf[t])];
-    size_t coming = 0;
+  if (d.set) {
+    CFreqSegments& set = group.segments[static_cast<size_t>(d.index)];
     for (size_t i = 0; i < count; ++i)
+      for (size_t t : d.targets)
+        if (t < jobs[i].setSegments.size())
+          for (const SegmentSums& s : jobs[i].setSegments[t]) {
+            CCrossPow segment;
+            mt_detail::ToCrossPow(s, g.windowWeight, segment);
+            set.m_segments.push_back(std::move(segment));
+          }
+    return;
+  }
+  CMtFreq& f = freqs[static_cast<size_t>(d.index)];
+  // The segment list's memory made present ahead of the writes, a few
+  // hundred kilobytes at a time rather than a page fault every few segments.
+  size_t coming = 0;
+  for (size_t i = 0; i < count; ++i)
+    for (size_t t : d.targets)
       if (t < jobs[i].segments.size()) coming += jobs[i].segments[t].size();
-    const size_t need = segments.size() + coming;
-    if (need <= prepared || need > segments.capacity()) continue;
-    prepared = std::max(prepared, segments.size());
-    const size_t upTo = std::min(segments.capacity(),
+  const size_t need = f.m_segments.size() + coming;
+  size_t& prepared = run.prepared[static_cast<size_t>(d.index)];
+  if (need > prepared && need <= f.m_segments.capacity()) {
+    prepared = std::max(prepared, f.m_segments.size());
+    const size_t upTo = std::min(f.m_segments.capacity(),
                                  std::max(need, prepared + (size_t{512} << 10) / sizeof(CCrossPow)));
-    mt_detail::PrepareToWrite(segments.data() + prepared, (upTo - prepared) * sizeof(CCrossPow));
+    mt_detail::PrepareToWrite(f.m_segments.data() + prepared, (upTo - prepared) * sizeof(CCrossPow));
     prepared = upTo;
   }
-  // Merged in record order, as one thread would.
-  for (size_t i = 0; i < count; ++i) {
-    const RecordJob& job = jobs[i];
-    for (size_t t = 0; t < job.segments.size(); ++t) {
-      if (g.recordOf[t] >= 0) {
-        CMtFreq& f = freqs[static_cast<size_t>(g.recordOf[t])];
-        for (const SegmentSums& s : job.segments[t]) {
+  for (size_t i = 0; i < count; ++i)
+    for (size_t t : d.targets)
+      if (t < jobs[i].segments.size())
+        for (const SegmentSums& s : jobs[i].segments[t]) {
           CCrossPow& segment = f.m_segments.emplace_back();
           mt_detail::ToCrossPow(s, g.windowWeight, segment);
           f.m_crossPow.Add(segment);
         }
-      }
-      if (g.setOf[t] >= 0) {
-        CFreqSegments& set = group.segments[static_cast<size_t>(g.setOf[t])];
-        for (const SegmentSums& s : job.setSegments[t]) {
-          CCrossPow segment;
-          mt_detail::ToCrossPow(s, g.windowWeight, segment);
-          set.m_segments.push_back(std::move(segment));
-        }
-      }
-    }
-  }
 }
 
-// Finishes the batch being transformed and merges it.
-void FinishFlight(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run) {
+// Waits for the batch being transformed and merged (helping with it).
+void FinishFlight(GroupRun& run) {
   if (run.inFlight < 0) return;
-  run.runner.Finish(run.workers.front());
-  const auto& jobs = run.jobs[static_cast<size_t>(run.inFlight)];
   run.inFlight = -1;
-  MergeJobs(freqs, group, run, jobs, run.flightCount);
+  run.pool.Finish();
 }
 
-// Hands the batch read so far to the workers (after merging the one before)
-// and starts reading into the other.
+// Hands the batch read so far to the threads (after the one before has
+// ended) and starts reading into the other.
 void SubmitJobs(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run) {
-  FinishFlight(freqs, group, run);
+  FinishFlight(run);
   if (run.filled == 0) return;
-  run.runner.Start(run.plan, run.jobs[static_cast<size_t>(run.current)], run.filled, run.workers);
+  std::vector<RecordJob>& jobs = run.jobs[static_cast<size_t>(run.current)];
+  const size_t count = run.filled;
+  run.pool.Start(count, run.destinations.size(),
+                 [&freqs, &group, &run, &jobs, count](int step, size_t item, size_t worker) {
+                   if (step == 0)
+                     TransformRecord(run.plan, jobs[item], run.workers[worker]);
+                   else
+                     MergeDestination(freqs, group, run, jobs, count, run.destinations[item]);
+                 });
   run.inFlight = run.current;
-  run.flightCount = run.filled;
   run.current ^= 1;
   run.filled = 0;
 }
@@ -428,7 +402,7 @@ void SubmitJobs(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run) 
 // Transforms and merges everything read.
 void FlushJobs(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run) {
   SubmitJobs(freqs, group, run);
-  FinishFlight(freqs, group, run);
+  FinishFlight(run);
 }
 
 // Reads the records of one group and accumulates their cross powers.
@@ -453,7 +427,7 @@ std::string ReadGroup(CMtStn& stn, MtFileGroup& group, RefChoice refCode, bool h
     return e;
   CSpecPlan& plan = stn.m_plans[static_cast<size_t>(planIndex)];
 
-  GroupRun run;
+  GroupRun run(options.threads);
   run.tables.push_back(std::make_unique<CalibTable>(MakeCalibTable(plan)));
   const CalibTable* table = run.tables.back().get();
   int calibratedFor = 0;
@@ -463,10 +437,9 @@ std::string ReadGroup(CMtStn& stn, MtFileGroup& group, RefChoice refCode, bool h
   }
   PlanGroup(stn.m_freqs, group, plan, options.keepSegments, run);
   run.plan.layout = &layout;
-  run.workers.resize(std::max(1u, options.threads));
   // Records are read in batches, then transformed (on the threads) and
   // merged in order.
-  for (auto& batch : run.jobs) batch.resize(4 * static_cast<size_t>(std::max(2u, options.threads)));
+  for (auto& batch : run.jobs) batch.resize(2 * static_cast<size_t>(std::max(2u, options.threads)));
 
   for (int32_t index = 0; index < localFile.m_head.nrec; ++index) {
     if (localFile.ReadRecord(index) != 0) {
@@ -475,7 +448,7 @@ std::string ReadGroup(CMtStn& stn, MtFileGroup& group, RefChoice refCode, bool h
     }
     if (!localFile.m_recInfo.enabled) continue;
     RecordJob& job = run.jobs[static_cast<size_t>(run.current)][run.filled];
-    CopyChannels(localFile, layout.localChannels, job.local);
+    TakeChannels(localFile, layout.localChannels, job.local);
     if (hasRemote) {
       const int r =
           FindRemoteRecord(remotes, TsRecordTime(localFile.m_startTime, localFile.m_recInfo));
@@ -501,7 +474,7 @@ std::string ReadGroup(CMtStn& stn, MtFileGroup& group, RefChoice refCode, bool h
         calibratedFor = r;
       }
       table = run.tables[static_cast<size_t>(rf.table)].get();
-      CopyChannels(*rf.file, layout.remoteChannels, job.remote);
+      TakeChannels(*rf.file, layout.remoteChannels, job.remote);
       const size_t n = std::min(job.local.front().size(), job.remote.front().size());
       for (auto& ch : job.local) ch.resize(n);
       for (auto& ch : job.remote) ch.resize(n);

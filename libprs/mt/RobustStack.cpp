@@ -3,6 +3,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -56,52 +61,157 @@ template <typename It, typename Measure, typename Stop, typename Helped>
 int Phase(It first, It last, CCrossPow& l, double n, double maxFraction, Measure measure,
           Stop stop, Helped helped) {
   int rejected = 0;
+  // The measure of l as it stands when known: after a rejection l is what
+  // the trial measured, so the next trial need not measure it again.
+  bool known = false;
+  double before = 0.0;
   for (It it = first; it != last; ++it) {
     CCrossPow& m = *it;
     if (m.Weight <= 0.0) continue;
-    const double before = measure(l);
+    if (!known) before = measure(l);
     if (stop(before)) break;
     l.Remove(m);
-    if (helped(before, measure(l))) {
+    const double after = measure(l);
+    if (helped(before, after)) {
       l.Add(m);
+      known = false;
     } else {
       m.Weight = -m.Weight;
       ++rejected;
+      before = after;
+      known = true;
     }
     if (rejected > n * maxFraction) break;
   }
   return rejected;
 }
 
+// The state of one list's robust stacking between its passes.
+struct StackState {
+  CCrossPow l;
+  double v0 = 0.0;
+  double n = 0.0;
+};
+
+// The start of a stacking: the initial stack and its variance.
+StackState Begin(const std::vector<CCrossPow>& list, const CCrossPow* initial, ImpRefType refType) {
+  StackState s{initial ? *initial : SumCrossPowList(list, {}), 0.0,
+               static_cast<double>(list.size())};
+  if (!list.empty()) s.v0 = Variance(s.l, refType);
+  return s;
+}
+
+// One pass over the list in its present order: a coherence phase, a
+// variance phase, then the rejected members leave the list.
+void RunPass(int pass, std::vector<CCrossPow>& list, StackState& s, ImpRefType refType,
+             double maxFraction, double cohLimit, double varDrop, double minWeight) {
+  auto quality = [refType](const CCrossPow& c) { return Quality(c, refType); };
+  auto variance = [refType](const CCrossPow& c) { return Variance(c, refType); };
+  CCrossPow& l = s.l;
+  // Coherence phase, first to last: ties reject.
+  s.n -= Phase(
+      list.begin(), list.end(), l, s.n, maxFraction, quality,
+      [&](double q) { return (pass == 1 && l.Weight < minWeight) || q > cohLimit; },
+      [](double q, double after) { return q > after; });
+  // Variance phase, last to first. With an initial variance of 0 the ratio
+  // is not finite and never stops the phase.
+  s.n -= Phase(
+      list.rbegin(), list.rend(), l, s.n, maxFraction, variance,
+      [&](double v) { return l.Weight < minWeight || (s.v0 != 0.0 && (1.0 - varDrop) > v / s.v0); },
+      [](double v, double after) { return after > v; });
+  std::erase_if(list, [](const CCrossPow& m) { return m.Weight < 0.0; });
+}
+
+void Shuffle(std::vector<CCrossPow>& list, std::mt19937* rng) {
+  if (rng)
+    ShuffleCrossPowList(list, *rng);
+  else
+    ShuffleCrossPowList(list);
+}
+
 CCrossPow Stack(std::vector<CCrossPow>& list, const CCrossPow* initial, ImpRefType refType,
                 double maxFraction, double cohLimit, double varDrop, double minWeight,
                 std::mt19937* rng) {
-  CCrossPow l = initial ? *initial : SumCrossPowList(list, {});
-  if (list.empty()) return l;
-  auto quality = [refType](const CCrossPow& s) { return Quality(s, refType); };
-  auto variance = [refType](const CCrossPow& s) { return Variance(s, refType); };
-  const double v0 = variance(l);
-  double n = static_cast<double>(list.size());
+  StackState s = Begin(list, initial, refType);
+  if (list.empty()) return s.l;
   for (int pass = 0; pass < 2; ++pass) {
-    if (rng)
-      ShuffleCrossPowList(list, *rng);
-    else
-      ShuffleCrossPowList(list);
-    // Coherence phase, first to last: ties reject.
-    n -= Phase(
-        list.begin(), list.end(), l, n, maxFraction, quality,
-        [&](double q) { return (pass == 1 && l.Weight < minWeight) || q > cohLimit; },
-        [](double q, double after) { return q > after; });
-    // Variance phase, last to first. With an initial variance of 0 the ratio
-    // is not finite and never stops the phase.
-    n -= Phase(
-        list.rbegin(), list.rend(), l, n, maxFraction, variance,
-        [&](double v) { return l.Weight < minWeight || (v0 != 0.0 && (1.0 - varDrop) > v / v0); },
-        [](double v, double after) { return after > v; });
-    std::erase_if(list, [](const CCrossPow& m) { return m.Weight < 0.0; });
+    Shuffle(list, rng);
+    RunPass(pass, list, s, refType, maxFraction, cohLimit, varDrop, minWeight);
   }
-  return l;
+  return s.l;
 }
+
+// Second passes handed from the thread that draws the trial orders to
+// helper threads, in the order they become ready.
+class SecondPasses {
+ public:
+  SecondPasses(std::vector<RobustStackJob>& jobs, std::vector<StackState>& states,
+               ImpRefType refType, double maxFraction, double cohLimit, double varDrop,
+               double minWeight)
+      : m_jobs(jobs), m_states(states), m_run([=, this](size_t k) {
+          RunPass(1, *m_jobs[k].segments, m_states[k], refType, maxFraction, cohLimit, varDrop,
+                  minWeight);
+          *m_jobs[k].result = std::move(m_states[k].l);
+        }) {}
+  SecondPasses(const SecondPasses&) = delete;
+  SecondPasses& operator=(const SecondPasses&) = delete;
+  ~SecondPasses() {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_claimed = m_jobs.size();  // nothing more begins
+    }
+    m_changed.notify_all();
+    for (std::thread& t : m_threads) t.join();
+  }
+
+  void StartHelpers(unsigned helpers) {
+    for (unsigned h = 0; h < helpers; ++h) m_threads.emplace_back([this] { Work(false); });
+  }
+  // Job k's second pass may run.
+  void Ready(size_t k) {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_ready = k + 1;
+    }
+    m_changed.notify_one();
+  }
+  // Runs what is left on this thread too, waits for the helpers and
+  // rethrows the first exception of a pass.
+  void Finish() {
+    Work(true);
+    m_changed.notify_all();  // every pass is claimed: the helpers end
+    for (std::thread& t : m_threads) t.join();
+    m_threads.clear();
+    if (m_failure) std::rethrow_exception(m_failure);
+  }
+
+ private:
+  void Work(bool all) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+      if (!all) m_changed.wait(lock, [this] { return m_claimed < m_ready || m_claimed >= m_jobs.size(); });
+      if (m_claimed >= m_jobs.size() || m_claimed >= m_ready) return;
+      const size_t k = m_claimed++;
+      lock.unlock();
+      try {
+        m_run(k);
+      } catch (...) {
+        const std::lock_guard<std::mutex> failed(m_mutex);
+        if (!m_failure) m_failure = std::current_exception();
+      }
+      lock.lock();
+    }
+  }
+
+  std::vector<RobustStackJob>& m_jobs;
+  std::vector<StackState>& m_states;
+  std::function<void(size_t)> m_run;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  size_t m_ready = 0, m_claimed = 0;
+  std::exception_ptr m_failure;
+  std::vector<std::thread> m_threads;
+};
 
 }  // namespace
 
@@ -115,6 +225,27 @@ CCrossPow RobustStackCrossPow(std::vector<CCrossPow>& segments, const CCrossPow*
                               ImpRefType refType, double maxFraction, double cohLimit, double varDrop,
                               double minWeight) {
   return Stack(segments, initial, refType, maxFraction, cohLimit, varDrop, minWeight, nullptr);
+}
+
+void RobustStackCrossPowLists(std::vector<RobustStackJob>& jobs, ImpRefType refType,
+                              double maxFraction, double cohLimit, double varDrop,
+                              double minWeight, std::mt19937* rng, unsigned threads) {
+  std::vector<StackState> states(jobs.size());
+  SecondPasses second(jobs, states, refType, maxFraction, cohLimit, varDrop, minWeight);
+  second.StartHelpers(threads > 1 ? threads - 1 : 0);
+  // The trial orders are drawn in the order one list after another would
+  // draw them; a list's second order needs its first pass done.
+  for (size_t k = 0; k < jobs.size(); ++k) {
+    std::vector<CCrossPow>& list = *jobs[k].segments;
+    states[k] = Begin(list, jobs[k].initial, refType);
+    if (!list.empty()) {
+      Shuffle(list, rng);
+      RunPass(0, list, states[k], refType, maxFraction, cohLimit, varDrop, minWeight);
+      Shuffle(list, rng);
+    }
+    second.Ready(k);
+  }
+  second.Finish();
 }
 
 void ShuffleCrossPowList(std::vector<CCrossPow>& list, std::mt19937& rng) {

@@ -33,6 +33,23 @@ CCrossPow RobustStackCrossPow(std::vector<CCrossPow>& segments, const CCrossPow*
                               ImpRefType refType, double maxFraction, double cohLimit, double varDrop,
                               double minWeight);
 
+// One list of a site's robust stacking: its segments, the frequency's stack
+// of all windows (or null) and where the robust stack goes.
+struct RobustStackJob {
+  std::vector<CCrossPow>* segments = nullptr;
+  const CCrossPow* initial = nullptr;
+  CCrossPow* result = nullptr;
+};
+
+// Stacks every job's list as RobustStackCrossPow does, one list after
+// another in job order with one engine (rng; null: the system's source per
+// shuffle), with the same results bit for bit: a list's second pass runs on
+// one of threads - 1 helper threads while the next list's first pass runs
+// here. The initial stack may be the result's own object.
+void RobustStackCrossPowLists(std::vector<RobustStackJob>& jobs, ImpRefType refType,
+                              double maxFraction, double cohLimit, double varDrop,
+                              double minWeight, std::mt19937* rng, unsigned threads);
+
 // Puts the list into a random order (Fisher-Yates: for i from 1 to n - 1,
 // exchange element i with a uniformly drawn j in 0..i).
 void ShuffleCrossPowList(std::vector<CCrossPow>& list, std::mt19937& rng);

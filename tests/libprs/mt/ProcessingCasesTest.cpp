@@ -259,6 +259,23 @@ TEST(ProcessingCases, OneSiteOnSeveralThreads) {
   }
   // 40 + 10 of the 75 local records have a remote record.
   EXPECT_DOUBLE_EQ(one.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * 50);
+
+  // Robustly stacked (the stacking spread over the threads too).
+  auto stacked = [&](unsigned threads, CMtStn& site) {
+    std::mt19937 rng(7);
+    return site.ProcessTs({item}, (dir / "cal").string(), RefChoice{3},
+                          {.hasHz = true, .threads = threads, .rng = &rng});
+  };
+  CMtStn oneStacked, severalStacked;
+  ASSERT_EQ(stacked(1, oneStacked), "");
+  ASSERT_EQ(stacked(5, severalStacked), "");
+  ASSERT_EQ(severalStacked.m_freqs.size(), oneStacked.m_freqs.size());
+  for (size_t k = 0; k < oneStacked.m_freqs.size(); ++k) {
+    const CCrossPow& a = oneStacked.m_freqs[k].m_crossPow;
+    const CCrossPow& b = severalStacked.m_freqs[k].m_crossPow;
+    EXPECT_EQ(b.Matrix, a.Matrix) << k;
+    EXPECT_EQ(b.Weight, a.Weight) << k;
+  }
 }
 
 // A pool of sites never runs more threads than there are cores.

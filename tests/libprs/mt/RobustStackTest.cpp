@@ -75,6 +75,47 @@ TEST(RobustStack, SeededRunsAreReproducibleAcrossThreads) {
   }
 }
 
+// Stacking a site's lists with their second passes on helper threads gives
+// what one list after another with one engine gives, bit for bit: lists of
+// different lengths with bursts (so the first pass rejects and the draws of
+// the second order depend on it), an empty list, and initial stacks that are
+// also where the results go.
+TEST(RobustStack, ListsOnSeveralThreadsMatchOneAfterAnother) {
+  std::mt19937 rng(12);
+  std::vector<std::vector<CCrossPow>> lists;
+  for (int count : {25, 0, 40, 7, 33, 1, 18})
+    lists.push_back(Segments(count, 6, {0, 3, 5, 11, 20}, rng));
+  std::vector<CCrossPow> initials;
+  for (const auto& list : lists) initials.push_back(SumCrossPowList(list, {}));
+
+  std::vector<std::vector<CCrossPow>> serialLists = lists;
+  std::vector<CCrossPow> serial;
+  std::mt19937 order(9);
+  for (size_t k = 0; k < lists.size(); ++k)
+    serial.push_back(RobustStackCrossPow(serialLists[k], &initials[k], ImpRefType::Remote, 0.2, 0.9,
+                                         0.8, 20.0, order));
+  const auto nextDraw = order();
+
+  for (unsigned threads : {1u, 2u, 4u, 9u}) {
+    std::vector<std::vector<CCrossPow>> threadLists = lists;
+    std::vector<CCrossPow> results = initials;
+    std::vector<RobustStackJob> jobs;
+    for (size_t k = 0; k < lists.size(); ++k)
+      jobs.push_back({&threadLists[k], &results[k], &results[k]});
+    std::mt19937 same(9);
+    RobustStackCrossPowLists(jobs, ImpRefType::Remote, 0.2, 0.9, 0.8, 20.0, &same, threads);
+    EXPECT_EQ(same(), nextDraw) << threads << " threads: the engine drew as often";
+    for (size_t k = 0; k < lists.size(); ++k) {
+      EXPECT_EQ(results[k].Matrix, serial[k].Matrix) << threads << " " << k;
+      EXPECT_EQ(results[k].Weight, serial[k].Weight) << threads << " " << k;
+      ASSERT_EQ(threadLists[k].size(), serialLists[k].size()) << threads << " " << k;
+      for (size_t s = 0; s < threadLists[k].size(); ++s)
+        EXPECT_EQ(threadLists[k][s].Matrix, serialLists[k][s].Matrix) << threads << " " << k;
+    }
+  }
+  EXPECT_LT(serialLists[2].size(), lists[2].size());  // the bursts were rejected
+}
+
 // Segments of pure E noise (no H) on top of a coherent stack: removing any
 // of them raises the quality, so every trial rejects and only the limits on
 // the count and the weight stop the phases.
