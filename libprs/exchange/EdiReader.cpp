@@ -170,7 +170,7 @@ std::optional<std::string> ValueIn(const std::vector<std::string>& lines, const 
   for (std::size_t i = from; i < to && i < lines.size(); ++i) {
     if (!StartsWithNoCase(lines[i], key)) continue;
     std::vector<std::string> pieces;
-    SplitString(lines[i], pieces, false, false, "=\"");
+    SplitString(lines[i], pieces, "=\"");
     return pieces.size() >= 2 ? pieces[1] : std::string();
   }
   return std::nullopt;
@@ -190,7 +190,7 @@ std::optional<std::string> HeadValue(const std::vector<std::string>& lines, cons
 // other form is left to StringToTime.
 std::string AcqDateText(const std::string& date) {
   std::vector<std::string> fields;
-  if (SplitString(date, fields, false, false, "/-.") != 3) return date;
+  if (SplitString(date, fields, "/-.") != 3) return date;
   for (const std::string& f : fields) {
     if (f.empty() || f.size() > 2 || !IsAllDigits(f)) return date;
   }
@@ -216,7 +216,7 @@ std::vector<Definition> AllDefinitions(const std::vector<std::string>& lines) {
   std::vector<std::string> pieces;
   for (const std::string& line : lines) {
     if (!StartsWithNoCase(line, ">EMEAS") && !StartsWithNoCase(line, ">HMEAS")) continue;
-    SplitString(line, pieces, false, false, "= ");
+    SplitString(line, pieces, "= ");
     list.push_back({Number(GetLineAfterKey(pieces, "ID")), Upper(GetLineAfterKey(pieces, "CHTYPE"))});
   }
   std::stable_sort(list.begin(), list.end(), [](const Definition& a, const Definition& b) { return a.id < b.id; });
@@ -333,7 +333,7 @@ EdiValueBlock ReadEdiBlock(const std::vector<std::string>& lines, const std::str
   block.found = true;
   std::vector<std::string> pieces;
   const std::optional<int32_t> count =
-      SplitString(*header, pieces, false, false, "/") < 2 ? std::nullopt : exchange_detail::ParseLeadingInt(pieces.back());
+      SplitString(*header, pieces, "/") < 2 ? std::nullopt : exchange_detail::ParseLeadingInt(pieces.back());
   if (!count || *count <= 0) {
     block.error = "The " + key + " block has no count of values.";
     return block;
@@ -361,7 +361,7 @@ EdiSpectraBlock ReadEdiSpectraBlock(const std::vector<std::string>& lines, int s
   if (header == std::string::npos) return block;
 
   std::vector<std::string> pieces;
-  SplitString(lines[header], pieces, false, false, "= /");
+  SplitString(lines[header], pieces, "= /");
   const std::string freqText = GetLineAfterKey(pieces, "FREQ");
   const std::string where = "The SPECTRA block after line " + std::to_string(header) + " (FREQ=" + freqText + ")";
   if (pieces.size() < 3 || freqText.empty()) {
@@ -518,7 +518,7 @@ std::optional<double> ParseEdiDegrees(const std::string& text) {
   std::string compact = text;
   RemoveSpaces(compact);
   std::vector<std::string> parts;
-  SplitString(compact, parts, false, false, ":");
+  SplitString(compact, parts, ":");
   if (parts.empty()) return std::nullopt;
   // A label of letters first (N, S, E, W or a word); S and W are negative.
   bool negative = false;
