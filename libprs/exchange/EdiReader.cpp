@@ -537,6 +537,17 @@ std::string ReadImpedanceForm(CEdiFile& edi, const std::vector<std::string>& lin
 // brought into the stacks' channel order and packing.
 std::string ReadSpectraForm(CEdiFile& edi, const std::vector<std::string>& lines) {
   const std::vector<int> channels = EdiSpectraChannels(lines);
+  // Room for one entry per block header: the lists of a large file are not
+  // grown (and copied) step by step.
+  const std::size_t blocks = static_cast<std::size_t>(
+      std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return StartsWithNoCase(line, ">SPECTRA"); }));
+  edi.m_freqs.reserve(blocks);
+  edi.m_rotAngles.reserve(blocks);
+  edi.m_bandwidths.reserve(blocks);
+  edi.m_spectra.reserve(blocks);
+  for (auto& flags : {&edi.m_rhoFlags, &edi.m_phsFlags}) {
+    for (std::vector<bool>& list : *flags) list.reserve(blocks);
+  }
   int start = 1;
   for (;;) {
     EdiSpectraBlock block = ReadEdiSpectraBlock(lines, start);

@@ -107,6 +107,7 @@ void FromEdiFile(CMtStn& site, const CEdiFile& edi) {
     const std::size_t n = std::min({edi.m_freqs.size(), edi.m_rotAngles.size(), edi.m_bandwidths.size(),
                                     edi.m_spectra.size(), edi.m_rhoFlags[0].size(), edi.m_rhoFlags[1].size(),
                                     edi.m_phsFlags[0].size(), edi.m_phsFlags[1].size()});
+    site.m_freqs.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
       site.m_freqs.emplace_back(edi.m_rhoFlags[0][i], edi.m_rhoFlags[1][i], edi.m_phsFlags[0][i],
                                 edi.m_phsFlags[1][i], edi.m_spectra[i], edi.m_freqs[i], edi.m_rotAngles[i],
