@@ -1,5 +1,5 @@
 // Size of the EDI import and export: writes an EDI file of many frequencies
-// and reads it as the import command does (the record, then the site), one
+// and reads it as the import command does (ImportEdiFile), one
 // step per run, so that each step's time and peak memory can be measured on
 // its own, for example with /usr/bin/time -v:
 //
@@ -73,13 +73,12 @@ CMtStn MakeSite(long n, bool spectra) {
 int Import(const std::string& path, CMtStn& site) {
   const Clock::time_point start = Clock::now();
   const double cpuStart = CpuSeconds();
-  CEdiFile edi;
-  const std::string error = edi.Read(path, 50.0);
+  std::vector<std::string> warnings;
+  const std::string error = ImportEdiFile(path, 50.0, site, warnings);
   if (!error.empty()) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  FromEdiFile(site, edi);
   const double wall = Seconds(start);
   const double cpu = CpuSeconds() - cpuStart;
   const double per = site.m_freqs.empty() ? 0.0 : 1e5 / static_cast<double>(site.m_freqs.size());

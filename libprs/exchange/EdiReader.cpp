@@ -7,9 +7,13 @@
 #include <complex>
 #include <cstdio>
 #include <fstream>
+#include <istream>
 #include <map>
+#include <new>
 #include <numbers>
 #include <optional>
+#include <stdexcept>
+#include <string_view>
 
 #include "libprs/common/FileHelpers.h"
 #include "libprs/common/NumberHelpers.h"
@@ -533,52 +537,232 @@ std::string ReadImpedanceForm(CEdiFile& edi, const std::vector<std::string>& lin
   return "";
 }
 
+CEdiFile::SpectraEntry EntryOf(const EdiSpectraBlock& block, const std::vector<int>& channels) {
+  return {block.freq, block.angle, block.bandwidth, EdiSpectraToStack(block, channels),
+          block.rhoX, block.rhoY, block.phsX, block.phsY};
+}
+
 // The spectra form: SPECTRA blocks one after the other up to >END, each
-// brought into the stacks' channel order and packing.
-std::string ReadSpectraForm(CEdiFile& edi, const std::vector<std::string>& lines) {
+// brought into the stacks' channel order and packing. count becomes the
+// number of blocks read.
+std::string ReadSpectraForm(CEdiFile::SpectraSink& sink, const std::vector<std::string>& lines, std::size_t& count) {
   const std::vector<int> channels = EdiSpectraChannels(lines);
-  // Room for one entry per block header: the lists of a large file are not
-  // grown (and copied) step by step.
-  const std::size_t blocks = static_cast<std::size_t>(
-      std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return StartsWithNoCase(line, ">SPECTRA"); }));
-  edi.m_freqs.reserve(blocks);
-  edi.m_rotAngles.reserve(blocks);
-  edi.m_bandwidths.reserve(blocks);
-  edi.m_spectra.reserve(blocks);
-  for (auto& flags : {&edi.m_rhoFlags, &edi.m_phsFlags}) {
-    for (std::vector<bool>& list : *flags) list.reserve(blocks);
-  }
+  count = 0;
   int start = 1;
   for (;;) {
     EdiSpectraBlock block = ReadEdiSpectraBlock(lines, start);
     if (!block.error.empty()) return WrongFormat(block.error);
     if (block.next < 0) break;
-    edi.m_freqs.push_back(block.freq);
-    edi.m_rotAngles.push_back(block.angle);
-    edi.m_bandwidths.push_back(block.bandwidth);
-    edi.m_spectra.push_back(EdiSpectraToStack(block, channels));
-    edi.m_rhoFlags[0].push_back(block.rhoX);
-    edi.m_rhoFlags[1].push_back(block.rhoY);
-    edi.m_phsFlags[0].push_back(block.phsX);
-    edi.m_phsFlags[1].push_back(block.phsY);
+    sink.Add(EntryOf(block, channels));
+    ++count;
     const std::size_t next = static_cast<std::size_t>(block.next);
     if (next >= lines.size() || EqualsNoCase(lines[next], ">END")) break;
     start = block.next;
   }
+  return "";
+}
+
+// NFREQ of the >=SPECTRASECT section, when the file gives it, against the
+// blocks read.
+std::string CheckBlockCount(const std::vector<std::string>& lines, std::size_t count) {
   const SpectraSection section = ReadSpectraSection(lines);
-  if (section.frequencies && *section.frequencies != static_cast<int64_t>(edi.m_freqs.size())) {
+  if (section.frequencies && *section.frequencies != static_cast<int64_t>(count)) {
     return WrongFormat("NFREQ=" + std::to_string(*section.frequencies) + " but the file holds " +
-                       std::to_string(edi.m_freqs.size()) + " SPECTRA blocks.");
+                       std::to_string(count) + " SPECTRA blocks.");
   }
   return "";
+}
+
+// The spectra form read while the lines come in, by the rules of
+// ReadSpectraForm: each block is read once the next block begins (or the
+// file ends) and only its lines are held meanwhile. Every other line is kept
+// for the readers of the head, the definitions and the impedance form; a run
+// of blocks leaves one line ">SPECTRA" among them where it stood, so that a
+// section before the blocks still ends there. The channel order is that of
+// the lines before the first block; Finish tells whether the whole file
+// gives another one.
+class SpectraStream {
+ public:
+  explicit SpectraStream(CEdiFile::SpectraSink& sink) : m_sink(sink) {}
+
+  void Take(std::string_view line) {
+    const std::size_t index = m_line++;
+    if (!m_done && index > 0 && StartsWithNoCase(line, ">SPECTRA")) {
+      if (!m_window.empty()) ReadWindow();
+      if (!m_done) {
+        if (!m_haveChannels) {
+          m_channels = EdiSpectraChannels(kept);
+          m_haveChannels = true;
+        }
+        m_window.emplace_back(line);
+        m_windowLine = index;
+        return;
+      }
+    }
+    if (!m_window.empty()) {
+      m_window.emplace_back(line);
+      return;
+    }
+    kept.emplace_back(line);
+    m_marked = false;
+  }
+
+  // After the last line. False when the blocks were read in another channel
+  // order than the whole file gives (its definitions follow its data).
+  bool Finish() {
+    if (!m_window.empty()) ReadWindow();
+    return count == 0 || EdiSpectraChannels(kept) == m_channels;
+  }
+
+  std::vector<std::string> kept;
+  std::string error;       // of the first block that could not be read
+  std::size_t count = 0;   // blocks read
+
+ private:
+  void ReadWindow() {
+    EdiSpectraBlock block = edi_detail::ReadSpectraBlockAt(m_window, 0, m_windowLine);
+    std::size_t rest = 0;  // the first held line that is not the block's
+    if (!block.error.empty()) {
+      error = WrongFormat(block.error);
+      m_done = true;
+    } else {
+      m_sink.Add(EntryOf(block, m_channels));
+      ++count;
+      if (!m_marked) kept.emplace_back(">SPECTRA");
+      m_marked = true;
+      rest = static_cast<std::size_t>(block.next);
+      if (rest < m_window.size() && EqualsNoCase(m_window[rest], ">END")) m_done = true;
+    }
+    for (std::size_t i = rest; i < m_window.size(); ++i) {
+      kept.push_back(std::move(m_window[i]));
+      m_marked = false;
+    }
+    m_window.clear();
+  }
+
+  CEdiFile::SpectraSink& m_sink;
+  std::vector<int> m_channels;
+  bool m_haveChannels = false;
+  std::vector<std::string> m_window;  // the block being read, header first
+  std::size_t m_windowLine = 0;       // the line of its header in the file
+  std::size_t m_line = 0;             // lines taken so far
+  bool m_done = false;                // no more blocks are read
+  bool m_marked = false;              // kept ends with the mark of a run of blocks
+};
+
+// Room for count entries in a list when the system grants it; a count
+// beyond what it grants is left to the list's growth.
+template <typename List>
+void TryReserve(List& list, std::size_t count) {
+  try {
+    list.reserve(count);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+}
+
+// Keeps the spectra form's frequencies in lists for the record, sized once
+// from the count of block headers (room that is never written to costs no
+// memory), so that a large file's lists are not grown by copying.
+class RecordSink final : public CEdiFile::SpectraSink {
+ public:
+  void Expect(std::size_t count) override {
+    TryReserve(m_freqs, count);
+    TryReserve(m_angles, count);
+    TryReserve(m_bandwidths, count);
+    TryReserve(m_spectra, count);
+    for (auto* flags : {&m_rhoFlags, &m_phsFlags}) {
+      for (std::vector<bool>& list : *flags) TryReserve(list, count);
+    }
+  }
+  void Add(CEdiFile::SpectraEntry&& e) override {
+    m_freqs.push_back(e.freq);
+    m_angles.push_back(e.angle);
+    m_bandwidths.push_back(e.bandwidth);
+    m_spectra.push_back(e.stack);
+    m_rhoFlags[0].push_back(e.rhoX);
+    m_rhoFlags[1].push_back(e.rhoY);
+    m_phsFlags[0].push_back(e.phsX);
+    m_phsFlags[1].push_back(e.phsY);
+  }
+  void Reset() override { *this = RecordSink(); }
+  // The lists into the record, when there are any.
+  void MoveInto(CEdiFile& edi) {
+    if (m_freqs.empty()) return;
+    edi.m_freqs = std::move(m_freqs);
+    edi.m_rotAngles = std::move(m_angles);
+    edi.m_bandwidths = std::move(m_bandwidths);
+    edi.m_spectra = std::move(m_spectra);
+    edi.m_rhoFlags = std::move(m_rhoFlags);
+    edi.m_phsFlags = std::move(m_phsFlags);
+  }
+
+ private:
+  std::vector<double> m_freqs;
+  std::vector<double> m_angles;
+  std::vector<double> m_bandwidths;
+  std::vector<CCrossPow> m_spectra;
+  CEdiFile::FlagLists m_rhoFlags;
+  CEdiFile::FlagLists m_phsFlags;
+};
+
+// The number of SPECTRA block headers from the stream's position on: lines
+// after the first that begin with ">SPECTRA".
+std::size_t CountBlockHeaders(std::istream& in) {
+  std::size_t index = 0;
+  std::size_t count = 0;
+  exchange_detail::ForEachTrimmedLine(in, [&](std::string_view line) {
+    if (index++ > 0 && StartsWithNoCase(line, ">SPECTRA")) ++count;
+  });
+  return count;
 }
 
 }  // namespace
 
 std::string CEdiFile::Read(std::istream& in, double defaultDipole) {
+  RecordSink sink;
+  const std::string error = Read(in, defaultDipole, sink);
+  sink.MoveInto(*this);
+  return error;
+}
+
+std::string CEdiFile::Read(const std::string& path, double defaultDipole, SpectraSink& sink) {
+  if (!FileExists(path)) return kOpenFailed;
+  std::ifstream in(path, std::ios::binary);
+  return Read(in, defaultDipole, sink);
+}
+
+std::string CEdiFile::Read(std::istream& in, double defaultDipole, SpectraSink& sink) {
   if (!in) return kOpenFailed;
-  const std::vector<std::string> lines = exchange_detail::ReadTrimmedLines(in);
-  if (in.bad()) return kOpenFailed;
+  // The spectra blocks are read as the lines come in where the stream can
+  // be read again from its start, for the rare file that defines its
+  // channels after its data; otherwise all lines are read first.
+  const std::istream::pos_type start = in.tellg();
+  std::vector<std::string> lines;
+  std::optional<std::string> spectraError;  // set when the blocks were read while streaming
+  std::size_t count = 0;
+  if (start != std::istream::pos_type(-1)) {
+    sink.Expect(CountBlockHeaders(in));
+    if (in.bad()) return kOpenFailed;
+    in.clear();
+    in.seekg(start);
+    SpectraStream stream(sink);
+    exchange_detail::ForEachTrimmedLine(in, [&](std::string_view line) { stream.Take(line); });
+    if (in.bad()) return kOpenFailed;
+    if (stream.Finish()) {
+      lines = std::move(stream.kept);
+      spectraError = std::move(stream.error);
+      count = stream.count;
+    } else {
+      sink.Reset();
+      in.clear();
+      in.seekg(start);
+    }
+  }
+  if (!spectraError) {
+    lines = exchange_detail::ReadTrimmedLines(in);
+    if (in.bad()) return kOpenFailed;
+  }
 
   m_warnings.clear();
   ReadHead(*this, lines);
@@ -593,9 +777,16 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole) {
   m_phsFlags = {};
 
   EdiValueBlock freqs = ReadEdiBlock(lines, "FREQ");
-  const std::string error =
-      freqs.found ? ReadImpedanceForm(*this, lines, std::move(freqs)) : ReadSpectraForm(*this, lines);
+  std::string error;
+  if (freqs.found) {
+    sink.Reset();
+    count = 0;
+    error = ReadImpedanceForm(*this, lines, std::move(freqs));
+  } else {
+    if (!spectraError) spectraError = ReadSpectraForm(sink, lines, count);
+    error = !spectraError->empty() ? *spectraError : CheckBlockCount(lines, count);
+  }
   if (!error.empty()) return error;
-  if (m_freqs.empty()) return WrongFormat("The file holds no frequency.");
+  if (m_freqs.empty() && count == 0) return WrongFormat("The file holds no frequency.");
   return "";
 }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "libprs/exchange/EdiRead.h"
+
 namespace edi_detail {
 
 // A number of the head and measurement fields (StringToDouble: blank text or
@@ -35,6 +37,11 @@ ValueRun ReadValueRun(const std::vector<std::string>& lines, std::size_t first, 
 
 // Index of the first line that begins with prefix, from start on; npos when none.
 std::size_t FindLineFrom(const std::vector<std::string>& lines, std::string_view prefix, std::size_t start);
+
+// The SPECTRA block whose header is lines[header] (ReadEdiSpectraBlock);
+// lineNumber is the header's line in the file, for the error text.
+EdiSpectraBlock ReadSpectraBlockAt(const std::vector<std::string>& lines, std::size_t header,
+                                   std::size_t lineNumber);
 
 // The header line of the block ">KEY" (or "> KEY").
 std::vector<std::string>::const_iterator FindBlockHeader(const std::vector<std::string>& lines,
