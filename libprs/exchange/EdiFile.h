@@ -90,8 +90,9 @@ class CEdiFile {
   };
   // As Read, but the frequencies of the spectra form go to sink and the
   // record's frequency lists stay empty; the impedance form fills the record
-  // as Read does. Only the lines of the block being read are held, so a large
-  // file is never in memory whole.
+  // as Read does. Both Reads take the SPECTRA blocks of a stream that can be
+  // positioned (a file) as its lines come in, holding only the lines of the
+  // block being read, so a large file is never in memory whole.
   std::string Read(const std::string& path, double defaultDipole, SpectraSink& sink);
   std::string Read(std::istream& in, double defaultDipole, SpectraSink& sink);
 
