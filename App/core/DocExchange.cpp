@@ -75,19 +75,18 @@ void CZr7ProDoc::OnImportEdiFiles() {
     WaitCursor wait(m_ui);
     for (const std::string& path : paths) {
       // A record of its own for every file: nothing of one file reaches the next.
-      CEdiFile edi;
-      const std::string error = edi.Read(path, kEdiDefaultDipole);
+      CMtStn site;
+      std::vector<std::string> warnings;
+      const std::string error = ImportEdiFile(path, kEdiDefaultDipole, site, warnings);
       if (!error.empty()) {
         notes.push_back(path + ": " + error);
         continue;
       }
-      if (!edi.m_warnings.empty()) {
+      if (!warnings.empty()) {
         std::string note = path + ":";
-        for (const std::string& warning : edi.m_warnings) note += "\n" + warning;
+        for (const std::string& warning : warnings) note += "\n" + warning;
         notes.push_back(std::move(note));
       }
-      CMtStn site;
-      FromEdiFile(site, edi);
       sites.push_back(std::move(site));
     }
   }

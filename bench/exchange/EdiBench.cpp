@@ -1,5 +1,5 @@
 // Size of the EDI import and export: writes an EDI file of many frequencies
-// and reads it as the import command does (the record, then the site), one
+// and reads it as the import command does (ImportEdiFile), one
 // step per run, so that each step's time and peak memory can be measured on
 // its own, for example with /usr/bin/time -v:
 //
@@ -9,7 +9,11 @@
 //   bench_edi roundtrip FILE OUT       import FILE, export the site to OUT,
 //                                      read OUT again
 //
-// Each step prints its wall time in seconds.
+// Each step prints its wall time in seconds; the import also prints its CPU
+// time and the peak memory of the process so far, per 100 000 frequencies,
+// beside the targets: at most 1 s and 100 MB per 100 000 frequencies.
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +29,21 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// User and system time of the process, seconds.
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Peak resident memory of the process, MB (10^6 bytes).
+double PeakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e6;
 }
 
 CMtStn MakeSite(long n, bool spectra) {
@@ -53,14 +72,20 @@ CMtStn MakeSite(long n, bool spectra) {
 
 int Import(const std::string& path, CMtStn& site) {
   const Clock::time_point start = Clock::now();
-  CEdiFile edi;
-  const std::string error = edi.Read(path, 50.0);
+  const double cpuStart = CpuSeconds();
+  std::vector<std::string> warnings;
+  const std::string error = ImportEdiFile(path, 50.0, site, warnings);
   if (!error.empty()) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  FromEdiFile(site, edi);
-  std::printf("import %zu frequencies: %.3f s\n", site.m_freqs.size(), Seconds(start));
+  const double wall = Seconds(start);
+  const double cpu = CpuSeconds() - cpuStart;
+  const double per = site.m_freqs.empty() ? 0.0 : 1e5 / static_cast<double>(site.m_freqs.size());
+  std::printf("import %zu frequencies: %.3f s (CPU %.3f s), peak %.1f MB\n", site.m_freqs.size(), wall, cpu,
+              PeakMegabytes());
+  std::printf("  per 100 000 frequencies: %.3f s (CPU %.3f s), %.1f MB; target at most 1 s and 100 MB\n",
+              wall * per, cpu * per, PeakMegabytes() * per);
   return 0;
 }
 

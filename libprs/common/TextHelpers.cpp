@@ -36,7 +36,7 @@ int AppendTokens(const Tokenizer& tokens, std::vector<std::string>& out, bool ke
 // Fields of a keyword line, split and trimmed.
 std::vector<std::string> FieldsOf(std::string_view line, const std::string& separators) {
   std::vector<std::string> fields;
-  SplitString(std::string(line), fields, false, false, separators);
+  SplitString(std::string(line), fields, separators);
   return fields;
 }
 
@@ -65,26 +65,26 @@ int FindKeywordLine(const std::vector<std::string>& lines, const std::string& ke
 
 }  // namespace
 
-int SplitString(const std::string& text, std::vector<std::string>& out, bool append, bool keepRaw,
-                const std::string& separators) {
-  if (!append) out.clear();
+int SplitString(const std::string& text, std::vector<std::string>& out, const std::string& separators,
+                SplitOptions options) {
+  if (!options.append) out.clear();
   // Separators up to the first NUL, as a C string would hold them.
   const std::string dropped(separators.c_str());
   const boost::char_separator<char> separator(dropped.c_str(), "", boost::drop_empty_tokens);
   const boost::tokenizer<boost::char_separator<char>> tokens(text, separator);
-  return AppendTokens(tokens, out, keepRaw);
+  return AppendTokens(tokens, out, options.keepRaw);
 }
 
 int SplitFixedWidth(const std::string& text, std::vector<std::string>& out,
-                    const std::vector<int>& widths, bool append, bool keepRaw) {
-  if (!append) out.clear();
+                    const std::vector<int>& widths, SplitOptions options) {
+  if (!options.append) out.clear();
   std::vector<int> used;
   std::copy_if(widths.begin(), widths.end(), std::back_inserter(used), [](int w) { return w > 0; });
   // An empty or all-zero width list would make the wrapping separator spin.
   if (used.empty()) return static_cast<int>(out.size());
   const boost::offset_separator separator(used.begin(), used.end(), true, true);
   const boost::tokenizer<boost::offset_separator> tokens(text, separator);
-  return AppendTokens(tokens, out, keepRaw);
+  return AppendTokens(tokens, out, options.keepRaw);
 }
 
 std::string GetKeyValue(const std::vector<std::string>& lines, const std::string& key,

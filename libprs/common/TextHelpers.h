@@ -20,20 +20,27 @@
 #include <string>
 #include <vector>
 
+// How the splitters below add their pieces to the out list; the default
+// clears the list first and keeps only trimmed, non-empty pieces.
+struct SplitOptions {
+  bool append = false;   // keep the entries already in the out list
+  bool keepRaw = false;  // every piece as it is: untrimmed, blank ones too
+};
+
 // Cuts text at every character of separators (the separator text up to its
 // first NUL); separators and empty pieces are dropped. With keepRaw each piece
 // is appended as it is; otherwise it is trimmed of white space and appended
 // only when something is left. Without append the out list is cleared first.
 // Returns the size of the out list afterwards.
-int SplitString(const std::string& text, std::vector<std::string>& out, bool append, bool keepRaw,
-                const std::string& separators);
+int SplitString(const std::string& text, std::vector<std::string>& out, const std::string& separators,
+                SplitOptions options = {});
 
 // As SplitString, but the pieces are consecutive runs of the given widths
 // (characters); after the last width the widths start again from the first,
 // and a shorter piece at the end of the text is a piece too. Widths below 1
 // are skipped; with no width of 1 or more nothing is cut.
 int SplitFixedWidth(const std::string& text, std::vector<std::string>& out,
-                    const std::vector<int>& widths, bool append, bool keepRaw);
+                    const std::vector<int>& widths, SplitOptions options = {});
 
 // Scans lines from *position (0 when position is null; a negative start gives
 // "" at once, the position unchanged). A line that starts with stop (when stop

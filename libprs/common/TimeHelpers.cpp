@@ -177,7 +177,7 @@ bool IsSecondsField(std::string_view text) {
 
 int64_t StringToTime(std::string text) {
   std::vector<std::string> fields;
-  if (SplitString(text, fields, false, false, "-: /") != 6) return 0;
+  if (SplitString(text, fields, "-: /") != 6) return 0;
   if (fields[2].size() == 4) std::swap(fields[0], fields[2]);
   // Only short runs of ASCII digits (a month name aside) reach the parser,
   // whose number conversion does not guard against overflow.

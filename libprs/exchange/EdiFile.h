@@ -22,6 +22,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -63,6 +64,37 @@ class CEdiFile {
   // (a position that cannot be read) is listed in m_warnings.
   std::string Read(const std::string& path, double defaultDipole);
   std::string Read(std::istream& in, double defaultDipole);
+
+  // One frequency of the spectra form as the reader takes it from its block.
+  struct SpectraEntry {
+    double freq = 0.0;
+    double angle = 0.0;
+    double bandwidth = 0.0;
+    CCrossPow stack;  // in the stacks' channel order and packing, with its weight
+    bool rhoX = true;
+    bool rhoY = true;
+    bool phsX = true;
+    bool phsY = true;
+  };
+  // Takes the frequencies of a spectra-form file in their order as the
+  // reader reads them, in place of the record's lists. Expect comes first
+  // when the reader can count the file's block headers (at least as many as
+  // it will add); Reset drops every entry taken so far (the reader starts
+  // again or the file is of the impedance form).
+  class SpectraSink {
+   public:
+    virtual ~SpectraSink() = default;
+    virtual void Expect(std::size_t count) = 0;
+    virtual void Add(SpectraEntry&& entry) = 0;
+    virtual void Reset() = 0;
+  };
+  // As Read, but the frequencies of the spectra form go to sink and the
+  // record's frequency lists stay empty; the impedance form fills the record
+  // as Read does. Both Reads take the SPECTRA blocks of a stream that can be
+  // positioned (a file) as its lines come in, holding only the lines of the
+  // block being read, so a large file is never in memory whole.
+  std::string Read(const std::string& path, double defaultDipole, SpectraSink& sink);
+  std::string Read(std::istream& in, double defaultDipole, SpectraSink& sink);
 
   // The sections of the file, each as text pieces that carry their own LF
   // line ends (the vector is emptied first). The section's text is the

@@ -3,106 +3,45 @@
 #include "libprs/exchange/EdiRead.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <complex>
 #include <cstdio>
 #include <fstream>
+#include <istream>
 #include <map>
+#include <new>
 #include <numbers>
 #include <optional>
+#include <stdexcept>
+#include <string_view>
 
 #include "libprs/common/FileHelpers.h"
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/common/TextHelpers.h"
 #include "libprs/common/TimeHelpers.h"
+#include "libprs/exchange/detail/EdiBlocks.h"
 #include "libprs/exchange/detail/TextFile.h"
 
 namespace {
+
+using edi_detail::FindBlockHeader;
+using edi_detail::FindLineFrom;
+using edi_detail::IsDigit;
+using edi_detail::IsValueSeparator;
+using edi_detail::Number;
+using edi_detail::ReadValueRun;
+using edi_detail::ValueRun;
 
 constexpr const char* kOpenFailed = "Fail to Open EDI file";
 constexpr const char* kWrongFormat = "Wrong EDI Format!";
 
 std::string WrongFormat(const std::string& reason) { return std::string(kWrongFormat) + " " + reason; }
 
-double Number(const std::string& text) { return StringToDouble(text, true); }
-
 std::string Upper(std::string text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   }
   return text;
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Separators of the values of a block.
-bool IsValueSeparator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\v' || c == '\f'; }
-
-// Calls take(piece) for each piece of line between value separators; stops
-// when take returns false.
-template <typename Take>
-void ForEachPiece(std::string_view line, Take take) {
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && IsValueSeparator(line[i])) ++i;
-    const std::size_t begin = i;
-    while (i < line.size() && !IsValueSeparator(line[i])) ++i;
-    if (i > begin && !take(line.substr(begin, i - begin))) return;
-  }
-}
-
-bool BeginsWithNumber(std::string_view line) {
-  bool number = false;
-  ForEachPiece(line, [&](std::string_view piece) {
-    number = ParseEdiNumber(piece).has_value();
-    return false;
-  });
-  return number;
-}
-
-// count numbers from line first on as one stream. next is the index of the
-// line after the last one read; error is set (values emptied) when a piece
-// that is not a number or the end of the lines comes first, or when more
-// numbers follow the count on its line or on the next one.
-struct ValueRun {
-  std::vector<double> values;
-  std::size_t next = 0;
-  std::string error;
-};
-
-ValueRun ReadValueRun(const std::vector<std::string>& lines, std::size_t first, std::size_t count) {
-  ValueRun run;
-  // A count is taken from the file: room for no more values than the lines
-  // can hold.
-  run.values.reserve(std::min(count, (lines.size() - std::min(first, lines.size())) * 16));
-  std::size_t line = first;
-  bool stopped = false;
-  bool extra = false;
-  for (; line < lines.size() && !stopped && run.values.size() < count; ++line) {
-    ForEachPiece(lines[line], [&](std::string_view piece) {
-      if (run.values.size() == count) {
-        extra = true;
-        return false;
-      }
-      const std::optional<double> value = ParseEdiNumber(piece);
-      if (!value) {
-        stopped = true;
-        return false;
-      }
-      run.values.push_back(*value);
-      return true;
-    });
-    if (stopped) break;
-  }
-  run.next = line;
-  if (run.values.size() < count) {
-    run.error = "holds " + std::to_string(run.values.size()) + " of its " + std::to_string(count) + " values";
-  } else if (extra || (line < lines.size() && BeginsWithNumber(lines[line]))) {
-    run.error = "holds more values than its count " + std::to_string(count);
-  }
-  if (!run.error.empty()) run.values.clear();
-  return run;
 }
 
 // The definition pieces (after the key) into a record.
@@ -134,14 +73,6 @@ CEdiMeas MeasFromPieces(const std::vector<std::string>& pieces, const std::strin
   return meas;
 }
 
-// Index of the first line that begins with prefix, from start on; npos when none.
-std::size_t FindLineFrom(const std::vector<std::string>& lines, std::string_view prefix, std::size_t start) {
-  for (std::size_t i = start; i < lines.size(); ++i) {
-    if (StartsWithNoCase(lines[i], prefix)) return i;
-  }
-  return std::string::npos;
-}
-
 // The lines of the >=DEFINEMEAS section, its header included: up to the
 // first line that begins with '>' and is not a channel definition. Empty
 // (begin == end) without such a section.
@@ -170,7 +101,7 @@ std::optional<std::string> ValueIn(const std::vector<std::string>& lines, const 
   for (std::size_t i = from; i < to && i < lines.size(); ++i) {
     if (!StartsWithNoCase(lines[i], key)) continue;
     std::vector<std::string> pieces;
-    SplitString(lines[i], pieces, false, false, "=\"");
+    SplitString(lines[i], pieces, "=\"");
     return pieces.size() >= 2 ? pieces[1] : std::string();
   }
   return std::nullopt;
@@ -190,7 +121,7 @@ std::optional<std::string> HeadValue(const std::vector<std::string>& lines, cons
 // other form is left to StringToTime.
 std::string AcqDateText(const std::string& date) {
   std::vector<std::string> fields;
-  if (SplitString(date, fields, false, false, "/-.") != 3) return date;
+  if (SplitString(date, fields, "/-.") != 3) return date;
   for (const std::string& f : fields) {
     if (f.empty() || f.size() > 2 || !IsAllDigits(f)) return date;
   }
@@ -216,7 +147,7 @@ std::vector<Definition> AllDefinitions(const std::vector<std::string>& lines) {
   std::vector<std::string> pieces;
   for (const std::string& line : lines) {
     if (!StartsWithNoCase(line, ">EMEAS") && !StartsWithNoCase(line, ">HMEAS")) continue;
-    SplitString(line, pieces, false, false, "= ");
+    SplitString(line, pieces, "= ");
     list.push_back({Number(GetLineAfterKey(pieces, "ID")), Upper(GetLineAfterKey(pieces, "CHTYPE"))});
   }
   std::stable_sort(list.begin(), list.end(), [](const Definition& a, const Definition& b) { return a.id < b.id; });
@@ -267,145 +198,6 @@ SpectraSection ReadSpectraSection(const std::vector<std::string>& lines) {
 }
 
 }  // namespace
-
-std::optional<double> ParseEdiNumber(std::string_view text) {
-  while (!text.empty() && IsValueSeparator(text.front())) text.remove_prefix(1);
-  if (text.size() >= 3 && EqualsNoCase(text.substr(0, 3), "nan")) return std::nan("");
-  if (text.size() >= 4 && (text[0] == '-' || text[0] == '+') && EqualsNoCase(text.substr(1, 3), "nan")) {
-    return std::nan("");
-  }
-  // The number itself, with a Fortran D exponent written as E; std::from_chars
-  // takes no '+' and would read "inf", so the text must begin like a number.
-  char buffer[80];
-  std::size_t n = 0;
-  std::size_t at = 0;
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-    if (text[0] == '-') buffer[n++] = '-';
-    at = 1;
-  }
-  const std::size_t body = at;
-  bool negativeExponent = false;
-  for (; at < text.size(); ++at) {
-    char c = text[at];
-    if (c == 'D' || c == 'd') c = 'E';
-    const bool exponent = c == 'E' || c == 'e';
-    if (!IsDigit(c) && c != '.' && !exponent && !((c == '-' || c == '+') && n > 0 &&
-                                                  (buffer[n - 1] == 'E' || buffer[n - 1] == 'e'))) {
-      break;
-    }
-    // A number longer than any double needs is not cut short: it is refused.
-    if (n + 1 >= sizeof buffer) return std::nullopt;
-    if (c == '-' && n > 0 && (buffer[n - 1] == 'E' || buffer[n - 1] == 'e')) negativeExponent = true;
-    buffer[n++] = c;
-  }
-  const bool digitFirst = body < text.size() && (IsDigit(text[body]) ||
-                                                 (text[body] == '.' && body + 1 < text.size() && IsDigit(text[body + 1])));
-  if (!digitFirst) return std::nullopt;
-  double value = 0.0;
-  const auto result = std::from_chars(buffer, buffer + n, value, std::chars_format::general);
-  if (result.ec == std::errc::result_out_of_range) {
-    // Too small for a double: 0; too large: not a value.
-    if (negativeExponent) return text[0] == '-' ? -0.0 : 0.0;
-    return std::nullopt;
-  }
-  if (result.ec != std::errc() || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
-namespace {
-
-// The header line of the block ">KEY" (or "> KEY").
-std::vector<std::string>::const_iterator FindBlockHeader(const std::vector<std::string>& lines,
-                                                         const std::string& key) {
-  const std::string plain = ">" + key;
-  const std::string spaced = "> " + key;
-  return std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
-    return StartsWithNoCase(line, plain) || StartsWithNoCase(line, spaced);
-  });
-}
-
-}  // namespace
-
-EdiValueBlock ReadEdiBlock(const std::vector<std::string>& lines, const std::string& key) {
-  EdiValueBlock block;
-  const auto header = FindBlockHeader(lines, key);
-  if (header == lines.end()) return block;
-  block.found = true;
-  std::vector<std::string> pieces;
-  const std::optional<int32_t> count =
-      SplitString(*header, pieces, false, false, "/") < 2 ? std::nullopt : exchange_detail::ParseLeadingInt(pieces.back());
-  if (!count || *count <= 0) {
-    block.error = "The " + key + " block has no count of values.";
-    return block;
-  }
-  ValueRun run = ReadValueRun(lines, static_cast<std::size_t>(header - lines.begin()) + 1,
-                              static_cast<std::size_t>(*count));
-  if (!run.error.empty()) {
-    block.error = "The " + key + " block " + run.error + ".";
-    return block;
-  }
-  block.values = std::move(run.values);
-  return block;
-}
-
-bool ReadEdiBlockValues(const std::vector<std::string>& lines, const std::string& key,
-                        std::vector<double>& values) {
-  EdiValueBlock block = ReadEdiBlock(lines, key);
-  values = std::move(block.values);
-  return block.found && block.error.empty();
-}
-
-EdiSpectraBlock ReadEdiSpectraBlock(const std::vector<std::string>& lines, int start) {
-  EdiSpectraBlock block;
-  const std::size_t header = FindLineFrom(lines, ">SPECTRA", static_cast<std::size_t>(std::max(start, 0)));
-  if (header == std::string::npos) return block;
-
-  std::vector<std::string> pieces;
-  SplitString(lines[header], pieces, false, false, "= /");
-  const std::string freqText = GetLineAfterKey(pieces, "FREQ");
-  const std::string where = "The SPECTRA block after line " + std::to_string(header) + " (FREQ=" + freqText + ")";
-  if (pieces.size() < 3 || freqText.empty()) {
-    block.error = "A SPECTRA block has no FREQ: " + lines[header];
-    return block;
-  }
-  const auto valueOr = [&](const char* name, double missing) {
-    const std::string text = GetLineAfterKey(pieces, name);
-    return text.empty() ? missing : Number(text);
-  };
-  const auto flag = [&](const char* name) {
-    const std::string text = GetLineAfterKey(pieces, name);
-    return text.empty() || exchange_detail::IntField(text) != 0;
-  };
-  const int32_t count = exchange_detail::IntField(pieces.back());
-  const int n = count < 1 ? 0 : static_cast<int>(std::lround(std::sqrt(static_cast<double>(count))));
-  if (n < 1 || static_cast<int64_t>(n) * n != count) {
-    block.error = where + " has a count that is not a number of channels squared: " + pieces.back() + ".";
-    return block;
-  }
-  ValueRun run = ReadValueRun(lines, header + 1, static_cast<std::size_t>(count));
-  if (!run.error.empty()) {
-    block.error = where + " " + run.error + ".";
-    return block;
-  }
-  for (double v : run.values) {
-    if (!std::isfinite(v)) {
-      block.error = where + " holds a value that is not a number.";
-      return block;
-    }
-  }
-  block.values = std::move(run.values);
-  block.channels = n;
-  block.freq = Number(freqText);
-  block.angle = valueOr("ROTSPEC", 0.0);
-  block.bandwidth = valueOr("BW", 0.0);
-  block.weight = valueOr("AVGT", 1.0);
-  block.rhoX = flag("RhoXFlag");
-  block.rhoY = flag("RhoYFlag");
-  block.phsX = flag("PhsXFlag");
-  block.phsY = flag("PhsYFlag");
-  block.next = static_cast<int>(run.next);
-  return block;
-}
 
 std::vector<int> EdiSpectraChannels(const std::vector<std::string>& lines) {
   const std::vector<Definition> definitions = AllDefinitions(lines);
@@ -518,7 +310,7 @@ std::optional<double> ParseEdiDegrees(const std::string& text) {
   std::string compact = text;
   RemoveSpaces(compact);
   std::vector<std::string> parts;
-  SplitString(compact, parts, false, false, ":");
+  SplitString(compact, parts, ":");
   if (parts.empty()) return std::nullopt;
   // A label of letters first (N, S, E, W or a word); S and W are negative.
   bool negative = false;
@@ -745,41 +537,232 @@ std::string ReadImpedanceForm(CEdiFile& edi, const std::vector<std::string>& lin
   return "";
 }
 
+CEdiFile::SpectraEntry EntryOf(const EdiSpectraBlock& block, const std::vector<int>& channels) {
+  return {block.freq, block.angle, block.bandwidth, EdiSpectraToStack(block, channels),
+          block.rhoX, block.rhoY, block.phsX, block.phsY};
+}
+
 // The spectra form: SPECTRA blocks one after the other up to >END, each
-// brought into the stacks' channel order and packing.
-std::string ReadSpectraForm(CEdiFile& edi, const std::vector<std::string>& lines) {
+// brought into the stacks' channel order and packing. count becomes the
+// number of blocks read.
+std::string ReadSpectraForm(CEdiFile::SpectraSink& sink, const std::vector<std::string>& lines, std::size_t& count) {
   const std::vector<int> channels = EdiSpectraChannels(lines);
+  count = 0;
   int start = 1;
   for (;;) {
     EdiSpectraBlock block = ReadEdiSpectraBlock(lines, start);
     if (!block.error.empty()) return WrongFormat(block.error);
     if (block.next < 0) break;
-    edi.m_freqs.push_back(block.freq);
-    edi.m_rotAngles.push_back(block.angle);
-    edi.m_bandwidths.push_back(block.bandwidth);
-    edi.m_spectra.push_back(EdiSpectraToStack(block, channels));
-    edi.m_rhoFlags[0].push_back(block.rhoX);
-    edi.m_rhoFlags[1].push_back(block.rhoY);
-    edi.m_phsFlags[0].push_back(block.phsX);
-    edi.m_phsFlags[1].push_back(block.phsY);
+    sink.Add(EntryOf(block, channels));
+    ++count;
     const std::size_t next = static_cast<std::size_t>(block.next);
     if (next >= lines.size() || EqualsNoCase(lines[next], ">END")) break;
     start = block.next;
   }
+  return "";
+}
+
+// NFREQ of the >=SPECTRASECT section, when the file gives it, against the
+// blocks read.
+std::string CheckBlockCount(const std::vector<std::string>& lines, std::size_t count) {
   const SpectraSection section = ReadSpectraSection(lines);
-  if (section.frequencies && *section.frequencies != static_cast<int64_t>(edi.m_freqs.size())) {
+  if (section.frequencies && *section.frequencies != static_cast<int64_t>(count)) {
     return WrongFormat("NFREQ=" + std::to_string(*section.frequencies) + " but the file holds " +
-                       std::to_string(edi.m_freqs.size()) + " SPECTRA blocks.");
+                       std::to_string(count) + " SPECTRA blocks.");
   }
   return "";
+}
+
+// The spectra form read while the lines come in, by the rules of
+// ReadSpectraForm: each block is read once the next block begins (or the
+// file ends) and only its lines are held meanwhile. Every other line is kept
+// for the readers of the head, the definitions and the impedance form; a run
+// of blocks leaves one line ">SPECTRA" among them where it stood, so that a
+// section before the blocks still ends there. The channel order is that of
+// the lines before the first block; Finish tells whether the whole file
+// gives another one.
+class SpectraStream {
+ public:
+  explicit SpectraStream(CEdiFile::SpectraSink& sink) : m_sink(sink) {}
+
+  void Take(std::string_view line) {
+    const std::size_t index = m_line++;
+    if (!m_done && index > 0 && StartsWithNoCase(line, ">SPECTRA")) {
+      if (!m_window.empty()) ReadWindow();
+      if (!m_done) {
+        if (!m_haveChannels) {
+          m_channels = EdiSpectraChannels(kept);
+          m_haveChannels = true;
+        }
+        m_window.emplace_back(line);
+        m_windowLine = index;
+        return;
+      }
+    }
+    if (!m_window.empty()) {
+      m_window.emplace_back(line);
+      return;
+    }
+    kept.emplace_back(line);
+    m_marked = false;
+  }
+
+  // After the last line. False when the blocks were read in another channel
+  // order than the whole file gives (its definitions follow its data).
+  bool Finish() {
+    if (!m_window.empty()) ReadWindow();
+    return count == 0 || EdiSpectraChannels(kept) == m_channels;
+  }
+
+  std::vector<std::string> kept;
+  std::string error;       // of the first block that could not be read
+  std::size_t count = 0;   // blocks read
+
+ private:
+  void ReadWindow() {
+    EdiSpectraBlock block = edi_detail::ReadSpectraBlockAt(m_window, 0, m_windowLine);
+    std::size_t rest = 0;  // the first held line that is not the block's
+    if (!block.error.empty()) {
+      error = WrongFormat(block.error);
+      m_done = true;
+    } else {
+      m_sink.Add(EntryOf(block, m_channels));
+      ++count;
+      if (!m_marked) kept.emplace_back(">SPECTRA");
+      m_marked = true;
+      rest = static_cast<std::size_t>(block.next);
+      if (rest < m_window.size() && EqualsNoCase(m_window[rest], ">END")) m_done = true;
+    }
+    for (std::size_t i = rest; i < m_window.size(); ++i) {
+      kept.push_back(std::move(m_window[i]));
+      m_marked = false;
+    }
+    m_window.clear();
+  }
+
+  CEdiFile::SpectraSink& m_sink;
+  std::vector<int> m_channels;
+  bool m_haveChannels = false;
+  std::vector<std::string> m_window;  // the block being read, header first
+  std::size_t m_windowLine = 0;       // the line of its header in the file
+  std::size_t m_line = 0;             // lines taken so far
+  bool m_done = false;                // no more blocks are read
+  bool m_marked = false;              // kept ends with the mark of a run of blocks
+};
+
+// Room for count entries in a list when the system grants it; a count
+// beyond what it grants is left to the list's growth.
+template <typename List>
+void TryReserve(List& list, std::size_t count) {
+  try {
+    list.reserve(count);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+}
+
+// Keeps the spectra form's frequencies in lists for the record, sized once
+// from the count of block headers (room that is never written to costs no
+// memory), so that a large file's lists are not grown by copying.
+class RecordSink final : public CEdiFile::SpectraSink {
+ public:
+  void Expect(std::size_t count) override {
+    TryReserve(m_freqs, count);
+    TryReserve(m_angles, count);
+    TryReserve(m_bandwidths, count);
+    TryReserve(m_spectra, count);
+    for (auto* flags : {&m_rhoFlags, &m_phsFlags}) {
+      for (std::vector<bool>& list : *flags) TryReserve(list, count);
+    }
+  }
+  void Add(CEdiFile::SpectraEntry&& e) override {
+    m_freqs.push_back(e.freq);
+    m_angles.push_back(e.angle);
+    m_bandwidths.push_back(e.bandwidth);
+    m_spectra.push_back(e.stack);
+    m_rhoFlags[0].push_back(e.rhoX);
+    m_rhoFlags[1].push_back(e.rhoY);
+    m_phsFlags[0].push_back(e.phsX);
+    m_phsFlags[1].push_back(e.phsY);
+  }
+  void Reset() override { *this = RecordSink(); }
+  // The lists into the record, when there are any.
+  void MoveInto(CEdiFile& edi) {
+    if (m_freqs.empty()) return;
+    edi.m_freqs = std::move(m_freqs);
+    edi.m_rotAngles = std::move(m_angles);
+    edi.m_bandwidths = std::move(m_bandwidths);
+    edi.m_spectra = std::move(m_spectra);
+    edi.m_rhoFlags = std::move(m_rhoFlags);
+    edi.m_phsFlags = std::move(m_phsFlags);
+  }
+
+ private:
+  std::vector<double> m_freqs;
+  std::vector<double> m_angles;
+  std::vector<double> m_bandwidths;
+  std::vector<CCrossPow> m_spectra;
+  CEdiFile::FlagLists m_rhoFlags;
+  CEdiFile::FlagLists m_phsFlags;
+};
+
+// The number of SPECTRA block headers from the stream's position on: lines
+// after the first that begin with ">SPECTRA".
+std::size_t CountBlockHeaders(std::istream& in) {
+  std::size_t index = 0;
+  std::size_t count = 0;
+  exchange_detail::ForEachTrimmedLine(in, [&](std::string_view line) {
+    if (index++ > 0 && StartsWithNoCase(line, ">SPECTRA")) ++count;
+  });
+  return count;
 }
 
 }  // namespace
 
 std::string CEdiFile::Read(std::istream& in, double defaultDipole) {
+  RecordSink sink;
+  const std::string error = Read(in, defaultDipole, sink);
+  sink.MoveInto(*this);
+  return error;
+}
+
+std::string CEdiFile::Read(const std::string& path, double defaultDipole, SpectraSink& sink) {
+  if (!FileExists(path)) return kOpenFailed;
+  std::ifstream in(path, std::ios::binary);
+  return Read(in, defaultDipole, sink);
+}
+
+std::string CEdiFile::Read(std::istream& in, double defaultDipole, SpectraSink& sink) {
   if (!in) return kOpenFailed;
-  const std::vector<std::string> lines = exchange_detail::ReadTrimmedLines(in);
-  if (in.bad()) return kOpenFailed;
+  // The spectra blocks are read as the lines come in where the stream can
+  // be read again from its start, for the rare file that defines its
+  // channels after its data; otherwise all lines are read first.
+  const std::istream::pos_type start = in.tellg();
+  std::vector<std::string> lines;
+  std::optional<std::string> spectraError;  // set when the blocks were read while streaming
+  std::size_t count = 0;
+  if (start != std::istream::pos_type(-1)) {
+    sink.Expect(CountBlockHeaders(in));
+    if (in.bad()) return kOpenFailed;
+    in.clear();
+    in.seekg(start);
+    SpectraStream stream(sink);
+    exchange_detail::ForEachTrimmedLine(in, [&](std::string_view line) { stream.Take(line); });
+    if (in.bad()) return kOpenFailed;
+    if (stream.Finish()) {
+      lines = std::move(stream.kept);
+      spectraError = std::move(stream.error);
+      count = stream.count;
+    } else {
+      sink.Reset();
+      in.clear();
+      in.seekg(start);
+    }
+  }
+  if (!spectraError) {
+    lines = exchange_detail::ReadTrimmedLines(in);
+    if (in.bad()) return kOpenFailed;
+  }
 
   m_warnings.clear();
   ReadHead(*this, lines);
@@ -794,9 +777,16 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole) {
   m_phsFlags = {};
 
   EdiValueBlock freqs = ReadEdiBlock(lines, "FREQ");
-  const std::string error =
-      freqs.found ? ReadImpedanceForm(*this, lines, std::move(freqs)) : ReadSpectraForm(*this, lines);
+  std::string error;
+  if (freqs.found) {
+    sink.Reset();
+    count = 0;
+    error = ReadImpedanceForm(*this, lines, std::move(freqs));
+  } else {
+    if (!spectraError) spectraError = ReadSpectraForm(sink, lines, count);
+    error = !spectraError->empty() ? *spectraError : CheckBlockCount(lines, count);
+  }
   if (!error.empty()) return error;
-  if (m_freqs.empty()) return WrongFormat("The file holds no frequency.");
+  if (m_freqs.empty() && count == 0) return WrongFormat("The file holds no frequency.");
   return "";
 }

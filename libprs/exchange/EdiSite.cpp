@@ -3,9 +3,35 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 
 #include "libprs/common/FileHelpers.h"
 #include "libprs/exchange/detail/TextFile.h"
+
+namespace {
+
+// Makes each spectra-form frequency a site record as it is read, in a list
+// sized once from the count of block headers when the system grants the
+// room (room that is never written to costs no memory).
+class SiteSink final : public CEdiFile::SpectraSink {
+ public:
+  void Expect(std::size_t count) override {
+    try {
+      records.reserve(count);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+  }
+  void Add(CEdiFile::SpectraEntry&& e) override {
+    records.emplace_back(e.rhoX, e.rhoY, e.phsX, e.phsY, e.stack, e.freq, e.angle, e.bandwidth);
+  }
+  void Reset() override { std::vector<CMtFreq>().swap(records); }
+
+  std::vector<CMtFreq> records;
+};
+
+}  // namespace
 
 bool ToEdiFile(const CMtStn& site, CEdiFile& edi, const std::string& path) {
   edi.m_freqs.clear();
@@ -107,6 +133,7 @@ void FromEdiFile(CMtStn& site, const CEdiFile& edi) {
     const std::size_t n = std::min({edi.m_freqs.size(), edi.m_rotAngles.size(), edi.m_bandwidths.size(),
                                     edi.m_spectra.size(), edi.m_rhoFlags[0].size(), edi.m_rhoFlags[1].size(),
                                     edi.m_phsFlags[0].size(), edi.m_phsFlags[1].size()});
+    site.m_freqs.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
       site.m_freqs.emplace_back(edi.m_rhoFlags[0][i], edi.m_rhoFlags[1][i], edi.m_phsFlags[0][i],
                                 edi.m_phsFlags[1][i], edi.m_spectra[i], edi.m_freqs[i], edi.m_rotAngles[i],
@@ -131,6 +158,18 @@ void FromEdiFile(CMtStn& site, const CEdiFile& edi) {
   site.m_teTmMode = TeTmMode::Undefined;
   site.m_staticShift[CMtStn::kSsXyFactor] = 1.0;
   site.m_staticShift[CMtStn::kSsYxFactor] = 1.0;
+}
+
+std::string ImportEdiFile(const std::string& path, double defaultDipole, CMtStn& site,
+                          std::vector<std::string>& warnings) {
+  CEdiFile edi;
+  SiteSink sink;
+  const std::string error = edi.Read(path, defaultDipole, sink);
+  warnings = edi.m_warnings;
+  if (!error.empty()) return error;
+  FromEdiFile(site, edi);
+  if (!sink.records.empty()) site.m_freqs = std::move(sink.records);
+  return "";
 }
 
 std::vector<std::string> ExportEdiFiles(const std::vector<CMtStn>& sites, const std::string& folder) {

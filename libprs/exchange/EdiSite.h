@@ -46,6 +46,14 @@ void FillEdiSpectra(const CMtStn& site, std::vector<double>& bandwidths, std::ve
 // Entries beyond the shortest of the record's vectors are not used.
 void FromEdiFile(CMtStn& site, const CEdiFile& edi);
 
+// The import of one EDI file: CEdiFile::Read of path, then FromEdiFile, but
+// the frequencies of a spectra-form file go straight into the site's records
+// as they are read, so the file's lines and stacks are never held beside
+// them. warnings becomes the record's warnings. Returns the reader's error
+// text; with an error the site is not to be used.
+std::string ImportEdiFile(const std::string& path, double defaultDipole, CMtStn& site,
+                          std::vector<std::string>& warnings);
+
 // Writes one EDI file per enabled site into folder: folder/NAME.EDI with NAME
 // the site name (path separators and control characters become '_') or
 // "Site" and the site's 1-based position in the list when it has none; a

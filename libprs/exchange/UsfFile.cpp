@@ -116,7 +116,7 @@ int CUsfSounding::ReadTable(const std::vector<std::string>& lines, int start, in
     line = TrimChars(line, " \t");
     if (line.empty()) continue;
     if (StartsWithNoCase(line, "/END")) return static_cast<int>(i + 1);
-    if (SplitString(line, fields, false, false, ",") == 8) m_rows.push_back(CUsfRow::Parse(fields));
+    if (SplitString(line, fields, ",") == 8) m_rows.push_back(CUsfRow::Parse(fields));
   }
   return -1;
 }

@@ -54,7 +54,7 @@ bool ImportZr6Files(const std::string& indexPath, std::vector<CMtStn>& sites, st
 bool ParseZr6IndexLine(CMtStn& site, const std::string& indexPath, const std::string& line, std::string& error) {
   error.clear();
   std::vector<std::string> pieces;
-  if (SplitString(line, pieces, false, false, " =") < 17) return false;
+  if (SplitString(line, pieces, " =") < 17) return false;
   const std::string indexName = GetFileName(indexPath);
   const char* prefix = indexName == "@" ? "z" : indexName == "@l" ? "w" : nullptr;
   if (!prefix) {
@@ -106,10 +106,10 @@ bool ReadZr6Data(CMtStn& site, std::istream& in) {
   std::vector<std::string> head;
   std::vector<std::string> values;
   for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
-    if (SplitString(lines[i], head, false, false, " ") != 7 || head[1] == "0") continue;
+    if (SplitString(lines[i], head, " ") != 7 || head[1] == "0") continue;
     const double freq = StringToDouble(head[0], true);
     if (!(freq > 0.0)) continue;
-    if (SplitString(lines[i + 1], values, false, false, " ") != 8) continue;
+    if (SplitString(lines[i + 1], values, " ") != 8) continue;
     const double s = std::sqrt(5.0 * freq);
     const auto v = [&](std::size_t k) { return StringToDouble(values[k], true) * s; };
     site.m_freqs.emplace_back(CImpTensor(v(0), v(1), v(2), v(3), v(4), v(5), v(6), v(7)), freq, 0.0);

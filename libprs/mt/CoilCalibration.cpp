@@ -25,7 +25,7 @@ constexpr size_t kMaxLine = 511;
 bool IsHeader(const std::string& line) {
   std::vector<std::string> words;
   const std::locale& c = std::locale::classic();
-  return SplitString(line, words, false, false, ", ") == 3 &&
+  return SplitString(line, words, ", ") == 3 &&
          boost::algorithm::iequals(words[0], "Freq", c) &&
          boost::algorithm::iequals(words[1], "Amp", c) &&
          boost::algorithm::iequals(words[2], "Phz", c);
@@ -39,7 +39,7 @@ bool IsBlank(const std::string& line) {
 // phase within +-360 degrees.
 bool ParseDataLine(const std::string& line, CRspPoint& point) {
   std::vector<std::string> fields;
-  if (SplitFixedWidth(line, fields, {6, 6, 6}, false, false) < 3) return false;
+  if (SplitFixedWidth(line, fields, {6, 6, 6}) < 3) return false;
   double f = 0.0, amp = 0.0, phase = 0.0;
   if (!StrToDouble(fields[0], f, 0.0, 0.0) || !StrToDouble(fields[1], amp, 0.0, 0.0) ||
       !StrToDouble(fields[2], phase, 0.0, 0.0))

@@ -6,9 +6,9 @@
 #include <fstream>
 
 #include "App/core/CommandIds.h"
-#include "BoxTestKit.h"
-#include "DocTestKit.h"
 #include "libprs/common/TimeHelpers.h"
+#include "support/BoxTestKit.h"
+#include "support/DocTestKit.h"
 
 namespace {
 

@@ -24,11 +24,11 @@
 #include "App/ui/MainFrame.h"
 #include "App/ui/QtDocDialogs.h"
 #include "App/ui/Zr7ProApp.h"
-#include "BoxTestKit.h"
-#include "DocTestKit.h"
 #include "FakeBox.h"
-#include "QtTestApp.h"
 #include "libprs/common/TimeHelpers.h"
+#include "support/BoxTestKit.h"
+#include "support/DocTestKit.h"
+#include "support/QtTestApp.h"
 
 namespace {
 

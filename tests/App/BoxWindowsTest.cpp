@@ -16,9 +16,9 @@
 #include "App/ui/BoxLinkRelay.h"
 #include "App/ui/DownloadProgressWindow.h"
 #include "App/ui/FtpDownloadWindow.h"
-#include "BoxTestKit.h"
-#include "DocTestKit.h"
-#include "QtTestApp.h"
+#include "support/BoxTestKit.h"
+#include "support/DocTestKit.h"
+#include "support/QtTestApp.h"
 
 namespace {
 

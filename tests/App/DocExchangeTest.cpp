@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "App/core/CommandIds.h"
-#include "DocTestKit.h"
 #include "libprs/exchange/EdiSite.h"
+#include "support/DocTestKit.h"
 
 namespace fs = std::filesystem;
 

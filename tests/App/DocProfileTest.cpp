@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "App/core/CommandIds.h"
-#include "DocTestKit.h"
+#include "support/DocTestKit.h"
 
 namespace {
 

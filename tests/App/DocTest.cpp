@@ -6,7 +6,7 @@
 
 #include "App/core/CommandIds.h"
 #include "App/core/RecentFileList.h"
-#include "DocTestKit.h"
+#include "support/DocTestKit.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "QtTestApp.h"
+#include "support/QtTestApp.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "App/core/MtPrcesDlg.h"
-#include "TestSupport.h"
-#include "TsTestFiles.h"
 #include "platform/ui/ScriptedUiServices.h"
+#include "support/TestSupport.h"
+#include "support/TsTestFiles.h"
 
 namespace {
 

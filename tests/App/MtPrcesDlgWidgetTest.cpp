@@ -16,14 +16,14 @@
 #include <chrono>
 
 #include "App/core/JobPool.h"
-#include "App/ui/LumGrid.h"
 #include "App/core/MtPrcesDlg.h"
+#include "App/ui/LumGrid.h"
 #include "App/ui/MtPrcesDlgWidget.h"
 #include "App/ui/QtDocDialogs.h"
-#include "QtTestApp.h"
-#include "TestSupport.h"
-#include "TsTestFiles.h"
 #include "platform/ui/ScriptedUiServices.h"
+#include "support/QtTestApp.h"
+#include "support/TestSupport.h"
+#include "support/TsTestFiles.h"
 
 namespace {
 

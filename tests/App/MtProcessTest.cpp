@@ -9,10 +9,10 @@
 
 #include "App/core/CommandIds.h"
 #include "App/core/MtProcessing.h"
-#include "DocTestKit.h"
-#include "SynthSite.h"
-#include "TsTestFiles.h"
 #include "libprs/common/TimeHelpers.h"
+#include "support/DocTestKit.h"
+#include "support/SynthSite.h"
+#include "support/TsTestFiles.h"
 
 namespace {
 

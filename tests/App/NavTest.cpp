@@ -5,7 +5,7 @@
 
 #include "App/core/CommandIds.h"
 #include "App/core/Zr7ProView.h"
-#include "DocTestKit.h"
+#include "support/DocTestKit.h"
 
 namespace {
 

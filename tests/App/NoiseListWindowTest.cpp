@@ -9,9 +9,9 @@
 
 #include "App/ui/LumGrid.h"
 #include "App/ui/NoiseListWindow.h"
-#include "DocTestKit.h"
-#include "QtTestApp.h"
 #include "libprs/common/TimeHelpers.h"
+#include "support/DocTestKit.h"
+#include "support/QtTestApp.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <fstream>
 
 #include "App/core/CommandIds.h"
-#include "DocTestKit.h"
-#include "NoiseRecords.h"
 #include "libprs/common/TimeHelpers.h"
+#include "support/DocTestKit.h"
+#include "support/NoiseRecords.h"
 #include "tools/tsgen/Content.h"
 #include "tools/tsgen/Instrument.h"
 #include "tools/tsgen/MtSite.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "App/core/Zr7ProView.h"
-#include "DocTestKit.h"
-#include "PlotTestKit.h"
 #include "ViewTestKit.h"
 #include "platform/dc/RecordingDc.h"
+#include "support/DocTestKit.h"
+#include "support/PlotTestKit.h"
 
 namespace {
 

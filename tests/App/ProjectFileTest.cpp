@@ -6,8 +6,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "DocTestKit.h"
 #include "platform/archive/Archive.h"
+#include "support/DocTestKit.h"
 
 namespace {
 

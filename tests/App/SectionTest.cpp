@@ -10,8 +10,8 @@
 
 #include "App/core/CommandIds.h"
 #include "App/core/Zr7ProView.h"
-#include "DocTestKit.h"
 #include "platform/dc/RecordingDc.h"
+#include "support/DocTestKit.h"
 
 namespace {
 

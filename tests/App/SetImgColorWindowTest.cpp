@@ -9,11 +9,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "App/ui/LumGrid.h"
 #include "App/core/SetImgColorDlg.h"
+#include "App/ui/LumGrid.h"
 #include "App/ui/SetImgColorWindow.h"
-#include "QtTestApp.h"
 #include "platform/ui/ScriptedUiServices.h"
+#include "support/QtTestApp.h"
 
 namespace {
 

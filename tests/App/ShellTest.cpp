@@ -6,11 +6,11 @@
 #include <fstream>
 
 #include "App/ui/InputStrikeDlg.h"
-#include "App/ui/Zr7ProApp.h"
 #include "App/ui/Zr7Bar.h"
-#include "QtTestApp.h"
-#include "DocTestKit.h"
+#include "App/ui/Zr7ProApp.h"
 #include "platform/qt/QtCommandBinder.h"
+#include "support/DocTestKit.h"
+#include "support/QtTestApp.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <filesystem>
 
 #include "App/core/CommandIds.h"
-#include "DocTestKit.h"
-#include "PlotTestKit.h"
 #include "platform/trash/FileTrash.h"
+#include "support/DocTestKit.h"
+#include "support/PlotTestKit.h"
 
 namespace fs = std::filesystem;
 

@@ -17,9 +17,9 @@
 #include "App/ui/MtStnListWindow.h"
 #include "App/ui/SiteWideWindows.h"
 #include "App/ui/Zr7ProApp.h"
-#include "DocTestKit.h"
-#include "QtTestApp.h"
 #include "platform/qt/QtCommandBinder.h"
+#include "support/DocTestKit.h"
+#include "support/QtTestApp.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "DocTestKit.h"
+#include "support/DocTestKit.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <random>
 
 #include "App/core/CommandIds.h"
-#include "libprs/common/NumberHelpers.h"
-#include "SynthSite.h"
 #include "ViewTestKit.h"
+#include "libprs/common/NumberHelpers.h"
+#include "support/SynthSite.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <QLineEdit>
 
 #include "App/ui/StaticRefCalcDlg.h"
-#include "QtTestApp.h"
 #include "platform/ui/ScriptedUiServices.h"
+#include "support/QtTestApp.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <functional>
 
 #include "App/core/CommandIds.h"
-#include "TsTestFiles.h"
 #include "ViewTestKit.h"
 #include "libprs/common/TextHelpers.h"
+#include "support/TsTestFiles.h"
 
 namespace {
 

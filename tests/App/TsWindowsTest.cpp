@@ -9,8 +9,8 @@
 #include "App/ui/DelRmtFileWindow.h"
 #include "App/ui/GoToRecWindow.h"
 #include "App/ui/TsFileInfoWindow.h"
-#include "DocTestKit.h"
-#include "QtTestApp.h"
+#include "support/DocTestKit.h"
+#include "support/QtTestApp.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 
 #include "App/core/CommandIds.h"
 #include "App/core/Zr7ProView.h"
-#include "DocTestKit.h"
-#include "PlotTestKit.h"
 #include "ViewTestKit.h"
 #include "platform/archive/Archive.h"
 #include "platform/dc/RecordingDc.h"
+#include "support/DocTestKit.h"
+#include "support/PlotTestKit.h"
 
 namespace {
 

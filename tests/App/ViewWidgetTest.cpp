@@ -8,12 +8,12 @@
 
 #include <random>
 
-#include "App/ui/ViewWidget.h"
 #include "App/core/Zr7ProView.h"
-#include "DocTestKit.h"
-#include "QtTestApp.h"
-#include "SynthSite.h"
+#include "App/ui/ViewWidget.h"
 #include "libprs/common/NumberHelpers.h"
+#include "support/DocTestKit.h"
+#include "support/QtTestApp.h"
+#include "support/SynthSite.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // again, which must succeed.
 #include "FuzzSupport.h"
 
-#include "DocTestKit.h"
 #include "platform/archive/Archive.h"
+#include "support/DocTestKit.h"
 
 #include <cstdlib>
 #include <sstream>

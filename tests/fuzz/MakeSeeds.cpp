@@ -1,8 +1,8 @@
 // Writes the binary seed files of the fuzz corpora with the program's own
 // writers (run by hand: fuzz_make_seeds <tests/fuzz/corpus>). Text seeds are
 // kept as written by hand.
-#include "DocTestKit.h"
-#include "TsTestFiles.h"
+#include "support/DocTestKit.h"
+#include "support/TsTestFiles.h"
 
 #include "libprs/box/FirmwarePackage.h"
 #include "libprs/box/Zr7AcqPrm.h"

@@ -1,5 +1,5 @@
 // Helpers shared by the test programs.
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <clocale>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 
 #include <sstream>
 
-#include "TestSupport.h"
 #include "TsBytes.h"
+#include "support/TestSupport.h"
 #include "tools/tsgen/Cli.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <sstream>
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 #include "tools/tsgen/Instrument.h"
 
 namespace {

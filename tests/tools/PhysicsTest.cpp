@@ -9,8 +9,8 @@
 #include <fstream>
 #include <numbers>
 
-#include "TestSupport.h"
 #include "TsBytes.h"
+#include "support/TestSupport.h"
 #include "tools/tsgen/Content.h"
 #include "tools/tsgen/EarthModel.h"
 #include "tools/tsgen/Instrument.h"

@@ -4,7 +4,7 @@
 #include <bit>
 #include <stdexcept>
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 namespace tsgentest {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <sstream>
 
-#include "TestSupport.h"
 #include "TsBytes.h"
+#include "support/TestSupport.h"
 #include "tools/tsgen/Content.h"
 #include "tools/tsgen/MtSite.h"
 #include "tools/tsgen/TsFormat.h"

@@ -26,12 +26,17 @@ bool IsControl(char c) {
 
 std::vector<std::string> ReadTrimmedLines(std::istream& in) {
   std::vector<std::string> lines;
+  ForEachTrimmedLine(in, [&](std::string_view line) { lines.emplace_back(line); });
+  return lines;
+}
+
+void ForEachTrimmedLine(std::istream& in, const std::function<void(std::string_view)>& takeLine) {
   const auto take = [&](std::string_view line) {
     std::size_t b = 0;
     std::size_t e = line.size();
     while (b < e && IsSpace(line[b])) ++b;
     while (e > b && IsSpace(line[e - 1])) --e;
-    if (e > b) lines.emplace_back(line.substr(b, e - b));
+    if (e > b) takeLine(line.substr(b, e - b));
   };
   // Read in large blocks: a file of a million frequencies has millions of
   // lines, and a line read at a time costs more than the lines themselves.
@@ -58,7 +63,6 @@ std::vector<std::string> ReadTrimmedLines(std::istream& in) {
   take(partial);
   // A read that ended at the end of the file is not a failure of the stream.
   if (in.eof() && !in.bad()) in.clear(std::ios::eofbit);
-  return lines;
 }
 
 std::optional<int32_t> ParseLeadingInt(std::string_view text) {

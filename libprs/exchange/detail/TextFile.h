@@ -7,6 +7,7 @@
 #include "libprs/common/Ascii.h"
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -18,6 +19,8 @@ namespace exchange_detail {
 // The lines of a text (LF or CR LF line ends), each trimmed of ASCII white
 // space at both ends; lines left empty are dropped.
 std::vector<std::string> ReadTrimmedLines(std::istream& in);
+// The same lines handed to take one at a time, none of them kept.
+void ForEachTrimmedLine(std::istream& in, const std::function<void(std::string_view)>& take);
 
 // A decimal integer at the start of text: an optional sign, then digits;
 // whatever follows is ignored ("12abc" gives 12). Nothing when text does not

@@ -15,7 +15,7 @@
 #include <mutex>
 
 #include "FakeBox.h"
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 

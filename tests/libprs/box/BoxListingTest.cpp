@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
 #include "libprs/common/TimeHelpers.h"
+#include "support/TestSupport.h"
 
 namespace {
 

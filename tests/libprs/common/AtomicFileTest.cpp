@@ -2,8 +2,8 @@
 // temporary file or touches the target.
 #include "libprs/common/AtomicFile.h"
 
-#include "TestSupport.h"
 #include "TsWriteFailure.h"
+#include "support/TestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

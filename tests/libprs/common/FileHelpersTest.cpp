@@ -3,7 +3,7 @@
 
 #include "libprs/common/TimeHelpers.h"
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Number texts (under a comma-decimal locale), interpolation and angles.
 #include "libprs/common/NumberHelpers.h"
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -33,7 +33,7 @@ TEST(SplitString, CutsAtAnySeparatorAndDropsEmptyPieces) {
   };
   for (const Case& c : cases) {
     Strings out{"old"};
-    EXPECT_EQ(SplitString(c.text, out, false, c.keepRaw, c.separators),
+    EXPECT_EQ(SplitString(c.text, out, c.separators, {.keepRaw = c.keepRaw}),
               static_cast<int>(c.expected.size()))
         << c.text;
     EXPECT_EQ(out, c.expected) << c.text;
@@ -42,7 +42,7 @@ TEST(SplitString, CutsAtAnySeparatorAndDropsEmptyPieces) {
 
 TEST(SplitString, AppendKeepsEarlierEntriesAndCountsThem) {
   Strings out{"x"};
-  EXPECT_EQ(SplitString("a b", out, true, false, " "), 3);
+  EXPECT_EQ(SplitString("a b", out, " ", {.append = true}), 3);
   EXPECT_THAT(out, ElementsAre("x", "a", "b"));
 }
 
@@ -65,7 +65,7 @@ TEST(SplitFixedWidth, WrapsWidthsAndKeepsPartialLastPiece) {
   };
   for (const Case& c : cases) {
     Strings out;
-    EXPECT_EQ(SplitFixedWidth(c.text, out, c.widths, false, c.keepRaw),
+    EXPECT_EQ(SplitFixedWidth(c.text, out, c.widths, {.keepRaw = c.keepRaw}),
               static_cast<int>(c.expected.size()))
         << c.text;
     EXPECT_EQ(out, c.expected) << c.text;

@@ -2,7 +2,7 @@
 // texts and local time across a daylight-saving change.
 #include "libprs/common/TimeHelpers.h"
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <boost/date_time/posix_time/posix_time_duration.hpp>
 

@@ -4,8 +4,8 @@
 #include "libprs/common/TimeHelpers.h"
 #include "libprs/common/Zr7TsFile.h"
 
-#include "TestSupport.h"
-#include "TsTestFiles.h"
+#include "support/TestSupport.h"
+#include "support/TsTestFiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The displayed TS file: toggled records and the saves that write them.
 #include "libprs/common/TsFileModel.h"
 
-#include "TestSupport.h"
-#include "TsTestFiles.h"
 #include "TsWriteFailure.h"
+#include "support/TestSupport.h"
+#include "support/TsTestFiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "libprs/common/TextHelpers.h"
 #include "libprs/common/TimeHelpers.h"
 
-#include "TsTestFiles.h"
+#include "support/TsTestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include "libprs/common/Zr7TsFile.h"
 
-#include "TestSupport.h"
-#include "TsTestFiles.h"
 #include "TsWriteFailure.h"
+#include "support/TestSupport.h"
+#include "support/TsTestFiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

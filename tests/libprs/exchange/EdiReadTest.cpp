@@ -9,10 +9,10 @@
 #include <sstream>
 
 #include "EdiRecords.h"
-#include "TestSupport.h"
 #include "libprs/common/TimeHelpers.h"
 #include "libprs/exchange/EdiFile.h"
 #include "libprs/exchange/EdiRead.h"
+#include "support/TestSupport.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "TestSupport.h"
 #include "libprs/exchange/EdiSite.h"
+#include "support/TestSupport.h"
 #include "tools/tsgen/EarthModel.h"
 
 namespace {

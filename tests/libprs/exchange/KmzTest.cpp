@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
-#include "TestSupport.h"
 #include "libprs/exchange/KmzExport.h"
 #include "libprs/mt/MtStn.h"
+#include "support/TestSupport.h"
 
 namespace {
 

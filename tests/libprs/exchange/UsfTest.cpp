@@ -5,10 +5,10 @@
 #include <cmath>
 #include <sstream>
 
-#include "TestSupport.h"
 #include "libprs/common/TimeHelpers.h"
 #include "libprs/exchange/UsfFile.h"
 #include "libprs/mt/MtStn.h"
+#include "support/TestSupport.h"
 
 namespace {
 

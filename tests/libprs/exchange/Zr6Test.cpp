@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "TestSupport.h"
 #include "libprs/exchange/Zr6Import.h"
 #include "libprs/mt/MtStn.h"
+#include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
 

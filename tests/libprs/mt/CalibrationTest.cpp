@@ -5,11 +5,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "TestSupport.h"
 #include "libprs/common/Zr7FileHead.h"
 #include "libprs/mt/BoxResponse.h"
 #include "libprs/mt/CoilCalibration.h"
 #include "libprs/mt/MtStn.h"
+#include "support/TestSupport.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <vector>
 
-#include "NoiseRecords.h"
-#include "TestSupport.h"
 #include "libprs/common/TimeHelpers.h"
 #include "libprs/mt/MtStn.h"
 #include "libprs/mt/ParNoise.h"
+#include "support/NoiseRecords.h"
+#include "support/TestSupport.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "TestSupport.h"
 #include "libprs/common/Zr7FileHead.h"
+#include "support/TestSupport.h"
 #include "tools/tsgen/Content.h"
 #include "tools/tsgen/Instrument.h"
 #include "tools/tsgen/MtSite.h"

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <thread>
 
-#include "SynthSite.h"
-#include "TestSupport.h"
 #include "libprs/mt/SiteList.h"
+#include "support/SynthSite.h"
+#include "support/TestSupport.h"
 
 namespace {
 

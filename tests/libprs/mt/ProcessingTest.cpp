@@ -8,9 +8,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "SynthSite.h"
-#include "TestSupport.h"
 #include "libprs/mt/BoxResponse.h"
+#include "support/SynthSite.h"
+#include "support/TestSupport.h"
 #include "tools/tsgen/Instrument.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <random>
 
 #include "MtSynth.h"
-#include "TestSupport.h"
 #include "libprs/mt/MtStn.h"
+#include "support/TestSupport.h"
 
 namespace {
 

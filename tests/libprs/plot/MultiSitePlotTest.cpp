@@ -6,7 +6,7 @@
 #include "libprs/mt/MtFreq.h"
 #include "libprs/mt/MtStn.h"
 #include "platform/dc/RecordingDc.h"
-#include "PlotTestKit.h"
+#include "support/PlotTestKit.h"
 
 #include <gtest/gtest.h>
 

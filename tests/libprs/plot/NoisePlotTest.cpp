@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "NoiseRecords.h"
-#include "PlotTestKit.h"
-#include "TestSupport.h"
 #include "libprs/common/TimeHelpers.h"
 #include "libprs/mt/MtStn.h"
 #include "libprs/mt/ParNoise.h"
 #include "platform/dc/RecordingDc.h"
+#include "support/NoiseRecords.h"
+#include "support/PlotTestKit.h"
+#include "support/TestSupport.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <complex>
 
-#include "PlotTestKit.h"
 #include "StackTestKit.h"
+#include "support/PlotTestKit.h"
 
 namespace {
 

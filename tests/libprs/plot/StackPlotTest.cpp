@@ -3,10 +3,10 @@
 // and a page whose site list changed under it.
 #include <gtest/gtest.h>
 
-#include "PlotTestKit.h"
 #include "StackTestKit.h"
 #include "libprs/plot/StackPlot.h"
 #include "platform/dc/RecordingDc.h"
+#include "support/PlotTestKit.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "StackTestKit.h"
 
-#include "PlotTestKit.h"
+#include "support/PlotTestKit.h"
 
 namespace stacktest {
 

@@ -5,8 +5,8 @@
 
 #include "libprs/plot/TsSpectra.h"
 #include "platform/dc/RecordingDc.h"
-#include "TestSupport.h"
-#include "TsTestFiles.h"
+#include "support/TestSupport.h"
+#include "support/TsTestFiles.h"
 
 #include <gtest/gtest.h>
 

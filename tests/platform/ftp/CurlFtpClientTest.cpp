@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "FakeBox.h"
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <stdexcept>
 
-#include "QtTestApp.h"
+#include "support/QtTestApp.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "QtTestApp.h"
-#include "TestSupport.h"
+#include "support/QtTestApp.h"
+#include "support/TestSupport.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <QImage>
 
-#include "QtTestApp.h"
+#include "support/QtTestApp.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "PlotTestKit.h"
+#include "support/PlotTestKit.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include "App/core/CheckCurSiteTsDlg.h"
 #include "App/core/DelRmtFileDlg.h"
 #include "App/core/DocDialogs.h"
-#include "App/core/GoToRecDlg.h"
 #include "App/core/DocListener.h"
+#include "App/core/GoToRecDlg.h"
 #include "App/core/JobPool.h"
 #include "App/core/MtPrcesDlg.h"
 #include "App/core/MtStnListDlg.h"
@@ -24,8 +24,8 @@
 #include "App/core/SiteWideDlgs.h"
 #include "App/core/TsFileInfoDlg.h"
 #include "App/core/Zr7ProDoc.h"
-#include "TestSupport.h"
 #include "platform/ui/ScriptedUiServices.h"
+#include "support/TestSupport.h"
 
 class ScriptedDocDialogs : public DocDialogs {
  public:

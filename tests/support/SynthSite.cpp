@@ -1,5 +1,5 @@
 // Synthetic MT recordings for the processing tests.
-#include "SynthSite.h"
+#include "support/SynthSite.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // TS files for the tests.
-#include "TsTestFiles.h"
+#include "support/TsTestFiles.h"
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "DocTestKit.h"
+#include "support/DocTestKit.h"
 
-#include "BoxTestKit.h"
+#include "support/BoxTestKit.h"
 
 #include <filesystem>
 

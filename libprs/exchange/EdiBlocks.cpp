@@ -1,0 +1,235 @@
+// The numbers and value blocks of the EDI reader: a number of the text, runs
+// of values over as many lines as they take, the value blocks and the
+// SPECTRA blocks.
+#include "libprs/exchange/EdiRead.h"
+#include "libprs/exchange/detail/EdiBlocks.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+#include "libprs/common/NumberHelpers.h"
+#include "libprs/common/TextHelpers.h"
+#include "libprs/exchange/detail/TextFile.h"
+
+namespace {
+
+using edi_detail::FindBlockHeader;
+using edi_detail::FindLineFrom;
+using edi_detail::IsDigit;
+using edi_detail::IsValueSeparator;
+using edi_detail::Number;
+using edi_detail::ReadValueRun;
+using edi_detail::ValueRun;
+
+// Calls take(piece) for each piece of line between value separators; stops
+// when take returns false.
+template <typename Take>
+void ForEachPiece(std::string_view line, Take take) {
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && IsValueSeparator(line[i])) ++i;
+    const std::size_t begin = i;
+    while (i < line.size() && !IsValueSeparator(line[i])) ++i;
+    if (i > begin && !take(line.substr(begin, i - begin))) return;
+  }
+}
+
+bool BeginsWithNumber(std::string_view line) {
+  bool number = false;
+  ForEachPiece(line, [&](std::string_view piece) {
+    number = ParseEdiNumber(piece).has_value();
+    return false;
+  });
+  return number;
+}
+
+}  // namespace
+
+namespace edi_detail {
+
+double Number(const std::string& text) { return StringToDouble(text, true); }
+
+ValueRun ReadValueRun(const std::vector<std::string>& lines, std::size_t first, std::size_t count) {
+  ValueRun run;
+  // A count is taken from the file: room for no more values than the lines
+  // can hold.
+  run.values.reserve(std::min(count, (lines.size() - std::min(first, lines.size())) * 16));
+  std::size_t line = first;
+  bool stopped = false;
+  bool extra = false;
+  for (; line < lines.size() && !stopped && run.values.size() < count; ++line) {
+    ForEachPiece(lines[line], [&](std::string_view piece) {
+      if (run.values.size() == count) {
+        extra = true;
+        return false;
+      }
+      const std::optional<double> value = ParseEdiNumber(piece);
+      if (!value) {
+        stopped = true;
+        return false;
+      }
+      run.values.push_back(*value);
+      return true;
+    });
+    if (stopped) break;
+  }
+  run.next = line;
+  if (run.values.size() < count) {
+    run.error = "holds " + std::to_string(run.values.size()) + " of its " + std::to_string(count) + " values";
+  } else if (extra || (line < lines.size() && BeginsWithNumber(lines[line]))) {
+    run.error = "holds more values than its count " + std::to_string(count);
+  }
+  if (!run.error.empty()) run.values.clear();
+  return run;
+}
+
+// Index of the first line that begins with prefix, from start on; npos when none.
+std::size_t FindLineFrom(const std::vector<std::string>& lines, std::string_view prefix, std::size_t start) {
+  for (std::size_t i = start; i < lines.size(); ++i) {
+    if (StartsWithNoCase(lines[i], prefix)) return i;
+  }
+  return std::string::npos;
+}
+
+// The header line of the block ">KEY" (or "> KEY").
+std::vector<std::string>::const_iterator FindBlockHeader(const std::vector<std::string>& lines,
+                                                         const std::string& key) {
+  const std::string plain = ">" + key;
+  const std::string spaced = "> " + key;
+  return std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+    return StartsWithNoCase(line, plain) || StartsWithNoCase(line, spaced);
+  });
+}
+
+}  // namespace edi_detail
+
+std::optional<double> ParseEdiNumber(std::string_view text) {
+  while (!text.empty() && IsValueSeparator(text.front())) text.remove_prefix(1);
+  if (text.size() >= 3 && EqualsNoCase(text.substr(0, 3), "nan")) return std::nan("");
+  if (text.size() >= 4 && (text[0] == '-' || text[0] == '+') && EqualsNoCase(text.substr(1, 3), "nan")) {
+    return std::nan("");
+  }
+  // The number itself, with a Fortran D exponent written as E; std::from_chars
+  // takes no '+' and would read "inf", so the text must begin like a number.
+  char buffer[80];
+  std::size_t n = 0;
+  std::size_t at = 0;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    if (text[0] == '-') buffer[n++] = '-';
+    at = 1;
+  }
+  const std::size_t body = at;
+  bool negativeExponent = false;
+  for (; at < text.size(); ++at) {
+    char c = text[at];
+    if (c == 'D' || c == 'd') c = 'E';
+    const bool exponent = c == 'E' || c == 'e';
+    if (!IsDigit(c) && c != '.' && !exponent && !((c == '-' || c == '+') && n > 0 &&
+                                                  (buffer[n - 1] == 'E' || buffer[n - 1] == 'e'))) {
+      break;
+    }
+    // A number longer than any double needs is not cut short: it is refused.
+    if (n + 1 >= sizeof buffer) return std::nullopt;
+    if (c == '-' && n > 0 && (buffer[n - 1] == 'E' || buffer[n - 1] == 'e')) negativeExponent = true;
+    buffer[n++] = c;
+  }
+  const bool digitFirst = body < text.size() && (IsDigit(text[body]) ||
+                                                 (text[body] == '.' && body + 1 < text.size() && IsDigit(text[body + 1])));
+  if (!digitFirst) return std::nullopt;
+  double value = 0.0;
+  const auto result = std::from_chars(buffer, buffer + n, value, std::chars_format::general);
+  if (result.ec == std::errc::result_out_of_range) {
+    // Too small for a double: 0; too large: not a value.
+    if (negativeExponent) return text[0] == '-' ? -0.0 : 0.0;
+    return std::nullopt;
+  }
+  if (result.ec != std::errc() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+EdiValueBlock ReadEdiBlock(const std::vector<std::string>& lines, const std::string& key) {
+  EdiValueBlock block;
+  const auto header = FindBlockHeader(lines, key);
+  if (header == lines.end()) return block;
+  block.found = true;
+  std::vector<std::string> pieces;
+  const std::optional<int32_t> count =
+      SplitString(*header, pieces, "/") < 2 ? std::nullopt : exchange_detail::ParseLeadingInt(pieces.back());
+  if (!count || *count <= 0) {
+    block.error = "The " + key + " block has no count of values.";
+    return block;
+  }
+  ValueRun run = ReadValueRun(lines, static_cast<std::size_t>(header - lines.begin()) + 1,
+                              static_cast<std::size_t>(*count));
+  if (!run.error.empty()) {
+    block.error = "The " + key + " block " + run.error + ".";
+    return block;
+  }
+  block.values = std::move(run.values);
+  return block;
+}
+
+bool ReadEdiBlockValues(const std::vector<std::string>& lines, const std::string& key,
+                        std::vector<double>& values) {
+  EdiValueBlock block = ReadEdiBlock(lines, key);
+  values = std::move(block.values);
+  return block.found && block.error.empty();
+}
+
+EdiSpectraBlock ReadEdiSpectraBlock(const std::vector<std::string>& lines, int start) {
+  const std::size_t header = FindLineFrom(lines, ">SPECTRA", static_cast<std::size_t>(std::max(start, 0)));
+  if (header == std::string::npos) return {};
+  return edi_detail::ReadSpectraBlockAt(lines, header, header);
+}
+
+EdiSpectraBlock edi_detail::ReadSpectraBlockAt(const std::vector<std::string>& lines, std::size_t header,
+                                               std::size_t lineNumber) {
+  EdiSpectraBlock block;
+  std::vector<std::string> pieces;
+  SplitString(lines[header], pieces, "= /");
+  const std::string freqText = GetLineAfterKey(pieces, "FREQ");
+  const std::string where = "The SPECTRA block after line " + std::to_string(lineNumber) + " (FREQ=" + freqText + ")";
+  if (pieces.size() < 3 || freqText.empty()) {
+    block.error = "A SPECTRA block has no FREQ: " + lines[header];
+    return block;
+  }
+  const auto valueOr = [&](const char* name, double missing) {
+    const std::string text = GetLineAfterKey(pieces, name);
+    return text.empty() ? missing : Number(text);
+  };
+  const auto flag = [&](const char* name) {
+    const std::string text = GetLineAfterKey(pieces, name);
+    return text.empty() || exchange_detail::IntField(text) != 0;
+  };
+  const int32_t count = exchange_detail::IntField(pieces.back());
+  const int n = count < 1 ? 0 : static_cast<int>(std::lround(std::sqrt(static_cast<double>(count))));
+  if (n < 1 || static_cast<int64_t>(n) * n != count) {
+    block.error = where + " has a count that is not a number of channels squared: " + pieces.back() + ".";
+    return block;
+  }
+  ValueRun run = ReadValueRun(lines, header + 1, static_cast<std::size_t>(count));
+  if (!run.error.empty()) {
+    block.error = where + " " + run.error + ".";
+    return block;
+  }
+  for (double v : run.values) {
+    if (!std::isfinite(v)) {
+      block.error = where + " holds a value that is not a number.";
+      return block;
+    }
+  }
+  block.values = std::move(run.values);
+  block.channels = n;
+  block.freq = Number(freqText);
+  block.angle = valueOr("ROTSPEC", 0.0);
+  block.bandwidth = valueOr("BW", 0.0);
+  block.weight = valueOr("AVGT", 1.0);
+  block.rhoX = flag("RhoXFlag");
+  block.rhoY = flag("RhoYFlag");
+  block.phsX = flag("PhsXFlag");
+  block.phsY = flag("PhsYFlag");
+  block.next = static_cast<int>(run.next);
+  return block;
+}

@@ -1,0 +1,50 @@
+// What the files of the EDI reader share (not for other targets): the
+// numbers of the text, runs of values over several lines and the searches for
+// a block's header line.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "libprs/exchange/EdiRead.h"
+
+namespace edi_detail {
+
+// A number of the head and measurement fields (StringToDouble: blank text or
+// text that is not a number gives 0).
+double Number(const std::string& text);
+
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Separators of the values of a block.
+inline bool IsValueSeparator(char c) {
+  return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// count numbers from line first on as one stream. next is the index of the
+// line after the last one read; error is set (values emptied) when a piece
+// that is not a number or the end of the lines comes first, or when more
+// numbers follow the count on its line or on the next one.
+struct ValueRun {
+  std::vector<double> values;
+  std::size_t next = 0;
+  std::string error;
+};
+
+ValueRun ReadValueRun(const std::vector<std::string>& lines, std::size_t first, std::size_t count);
+
+// Index of the first line that begins with prefix, from start on; npos when none.
+std::size_t FindLineFrom(const std::vector<std::string>& lines, std::string_view prefix, std::size_t start);
+
+// The SPECTRA block whose header is lines[header] (ReadEdiSpectraBlock);
+// lineNumber is the header's line in the file, for the error text.
+EdiSpectraBlock ReadSpectraBlockAt(const std::vector<std::string>& lines, std::size_t header,
+                                   std::size_t lineNumber);
+
+// The header line of the block ">KEY" (or "> KEY").
+std::vector<std::string>::const_iterator FindBlockHeader(const std::vector<std::string>& lines,
+                                                         const std::string& key);
+
+}  // namespace edi_detail
