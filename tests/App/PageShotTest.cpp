@@ -4,7 +4,9 @@
 // time axis of a 75 Hz recording in whole seconds. The checks look at the
 // window's pixels; where they need to know where a text stands, the page is
 // drawn once more with the same fonts into a context that also keeps its
-// texts, and that drawing must match the window's pixel for pixel.
+// texts, and that drawing must match the window's pixel for pixel. With
+// those texts every page is also checked for texts that meet in the fonts
+// the window really uses (the recording context's font model is narrower).
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <complex>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "App/ui/ViewWidget.h"
 #include "DocTestKit.h"
 #include "QtTestApp.h"
+#include "SynthSite.h"
 #include "TsTestFiles.h"
 #include "platform/dc/RecordingDc.h"
 #include "platform/qt/QtDc.h"
@@ -64,10 +68,12 @@ struct Window {
     widget.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&widget));
   }
-  // The window's picture, kept under name in the build folder.
+  // The window's picture, kept under name in the build folder (unless name
+  // is empty).
   QImage Shot(const std::string& name) {
     view.Invalidate();
     const QImage shot = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (name.empty()) return shot;
     const fs::path png = zr7test::BinaryDir() / name;
     EXPECT_TRUE(shot.save(QString::fromStdString(png.string()), "PNG")) << png;
     return shot;
@@ -263,6 +269,114 @@ TEST(PageShot, TheTimeAxisOfA75HzRecordingReadsWholeSeconds) {
                                              "48.00", "54.00", "60.00"}));
   const auto unit = std::find_if(texts.begin(), texts.end(), [](const auto& t) { return t.text == "(sec)"; });
   EXPECT_NE(unit, texts.end());
+}
+
+// A recording of 10 s at 6 kHz over a two-mode earth, processed with its
+// segments kept: curves for the site pages and a stack for the stack page.
+const CMtStn& RecordedSite() {
+  static const CMtStn site = [] {
+    zr7test::TempDir dir;
+    tsgen::MtSiteSpec spec;
+    spec.model.rho = {100.0, 10.0, 300.0};
+    spec.model.thickness = {300.0, 1000.0};
+    spec.model.rhoYx = {1000.0};
+    spec.instrument = synth::FieldInstrument();
+    TsDatasetItem item;
+    item.local = synth::WriteBox(dir.path() / "data", synth::FieldBox(6000, 6000, 10, 21), spec, dir.path() / "cal");
+    CMtStn s;
+    std::mt19937 rng(5);
+    EXPECT_EQ(s.ProcessTs({item}, (dir.path() / "cal").string(), RefChoice{1},
+                          {.hasHz = true, .keepSegments = true, .rng = &rng}),
+              "");
+    s.FixPhaseQuadrant();
+    return s;
+  }();
+  return site;
+}
+
+// Every pair of texts whose boxes share at least one pixel, as a message.
+std::string Overlaps(const std::vector<RecordingDc::Text>& texts) {
+  std::string found;
+  const auto meet = [](const DcRect& a, const DcRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  };
+  const auto box = [](const DcRect& r) {
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
+  };
+  for (size_t i = 0; i < texts.size(); ++i) {
+    for (size_t j = i + 1; j < texts.size(); ++j) {
+      if (!meet(texts[i].box, texts[j].box)) continue;
+      found += "\"" + texts[i].text + "\" " + box(texts[i].box) + " meets \"" + texts[j].text + "\" " +
+               box(texts[j].box) + "\n";
+    }
+  }
+  return found;
+}
+
+TEST(PageShot, NoTwoTextsOverlapInTheWindowsFonts) {
+  TestApp();
+  const QSize sizes[] = {QSize(1280, 690), QSize(1440, 780), QSize(1920, 970)};
+  struct Page {
+    int mode;
+    int tsView = 0;  // of the time-series page: 0 time traces, 1 spectra
+  } pages[] = {{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}, {9}, {10}, {10, 1}, {11}, {12}, {25}, {100}, {200}};
+  CMtStn a = RecordedSite();
+  CMtStn b = a;
+  b.m_siteName = "A02";
+  b.m_lat += 0.005;
+  CMtStn c = a;
+  c.m_siteName = "A03";
+  c.m_lat += 0.01;
+  for (const Page& page : pages) {
+    const int mode = page.mode;
+    for (const QSize size : sizes) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << "/" << page.tsView << " at " << size.width() << "x"
+                                      << size.height());
+      Window w(size.width(), size.height());
+      CZr7ProDoc& doc = w.f.doc;
+      doc.m_stnList = {a, b, c};
+      doc.m_parList = {MakeParTest("P1")};
+      doc.m_shortList = {MakeSite("S1", 45.5, 7.25, 24)};
+      doc.m_nDisplayMode = DisplayMode{mode};
+      if (mode == 10) {
+        // A field file of four one-second records at 2400 Hz, opened as
+        // "Open TS File..." does.
+        tsgen::FileSpec spec = tsgen::MakeFileSpec(tstest::TinyHead(5, 2400, 2400), 4);
+        tsgen::SineContent content({{3.0, 120.0, 0.0}, {50.0, 35.0, 20.0}, {170.0, 4.0, 60.0}});
+        const fs::path path = w.f.dir.path() / "0007202405011000.TS3";
+        ASSERT_EQ(tsgen::WriteTsFile(path, spec, content), "");
+        w.f.ui.openFiles.push_back({path.string()});
+        w.view.OnOpenTsFile();
+        ASSERT_EQ(ToInt(doc.m_nDisplayMode), 10);
+        doc.m_tsPlot.m_viewKind = page.tsView;
+      } else if (mode == 100) {
+        // After a correction: both references and factors, all four legends shown.
+        doc.m_ssRef0 = {0.0, 550.0, 1100.0};
+        doc.m_ssRef1 = {100.0, 120.0, 110.0};
+        doc.m_ssRef2 = {1000.0, 900.0, 950.0};
+        for (CMtStn& s : doc.m_stnList) s.m_staticShift = {1.2, 0.9, 100.0, 1000.0, 110.0, 950.0};
+      } else if (mode == 200) {
+        double freq = 0.0;
+        size_t most = 0;
+        for (const MtFileGroup& g : a.m_fileGroups) {
+          for (const CFreqSegments& set : g.segments) {
+            if (set.m_segments.size() > most) {
+              most = set.m_segments.size();
+              freq = set.m_freq;
+            }
+          }
+        }
+        ASSERT_TRUE(doc.m_stackPlot.Load(doc.m_stnList, 0, freq));
+      }
+      doc.Normalize();
+      const QImage shot = w.Shot("");
+      std::vector<RecordingDc::Text> texts;
+      w.Redraw(shot, &texts);
+      ASSERT_FALSE(texts.empty());
+      EXPECT_EQ(Overlaps(texts), "");
+    }
+  }
 }
 
 }  // namespace
