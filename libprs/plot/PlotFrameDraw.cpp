@@ -221,11 +221,9 @@ void CPlotFrame::DrawYAxis(Dc& dc, const Mapping& m) const {
   // A tall axis in a short frame (a power density over many decades) would
   // stack its labels on top of each other: going down from the top label,
   // which always stands, a label that would touch the one above is left out.
-  // Compact frames stand one on another: their labels stay within the
-  // frame's height, clear of the labels of the frames above and below.
-  const auto labelCentre = [&](int py, int half) {
-    return m_compact ? std::max(std::min(py, rc.bottom - half - 1), rc.top + half + 1) : py;
-  };
+  // Compact frames stand one on another: there a label that would reach
+  // past its frame's top or bottom, into the labels of the next frame, is
+  // left out as well (a label moved off its line would name another line).
   std::vector<char> labelShown(static_cast<size_t>(yDivs) + 1, 0);
   {
     int keptBottom = std::numeric_limits<int>::min();  // lower edge of the label kept last
@@ -237,10 +235,10 @@ void CPlotFrame::DrawYAxis(Dc& dc, const Mapping& m) const {
       FormatTickLabel(m_yLog ? std::pow(10.0, u) : u, text);
       const DcSize ext = dc.GetTextExtent(text);
       const int half = (m_uprightYLabels ? ext.cx : ext.cy) / 2;
-      const int centre = labelCentre(py, half);
-      if (centre - half < keptBottom + fl::kGridEndGap) continue;
+      if (m_compact && (py - half <= rc.top || py + half >= rc.bottom)) continue;
+      if (py - half < keptBottom + fl::kGridEndGap) continue;
       labelShown[static_cast<size_t>(j)] = 1;
-      keptBottom = centre + half;
+      keptBottom = py + half;
     }
   }
   // The right axis has labels of its own range; a right-axis title without
@@ -258,7 +256,7 @@ void CPlotFrame::DrawYAxis(Dc& dc, const Mapping& m) const {
     const int px = rc.left;
     if (m_uprightYLabels) {
       // Turned text reads upwards from its reference point: centred on the line.
-      dc.TextOut(px - ext.cy - fl::kYLabelGap, labelCentre(py, ext.cx / 2) + ext.cx / 2, text);
+      dc.TextOut(px - ext.cy - fl::kYLabelGap, py + ext.cx / 2, text);
     } else {
       dc.DrawText(text, {px - ext.cx - fl::kFlatYLabelGap, py - ext.cy / 2 - 1, px - fl::kFlatYLabelGap, py + ext.cy / 2},
                   DcFormat::Left | DcFormat::VCenter | DcFormat::SingleLine);
