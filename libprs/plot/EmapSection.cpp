@@ -46,6 +46,7 @@ constexpr int kMinorDepthTick = 4;
 constexpr int kDepthLabelBack = 45;
 constexpr int kLogDepthLabelBack = 55;
 constexpr int kDepthLabelRise = 20;
+constexpr int kDepthLabelGap = 2;  // least room between a label's end and the image
 
 // trunc(v) as an int, held within a range that every coordinate fits into;
 // a value that is not a number gives a point far outside every frame.
@@ -171,6 +172,13 @@ void DrawOffsetAxis(Dc& dc, const std::vector<double>& offsets) {
   }
 }
 
+// A depth label at its place left of the image, or further left where a long
+// one would run into the image.
+void DepthLabel(Dc& dc, int back, int y, const std::string& text) {
+  const int x = std::min(-back, -kDepthLabelGap - dc.GetTextExtent(text).cx);
+  dc.TextOut(x, y + kDepthLabelRise, text);
+}
+
 // Vertical axis left of the image: decades with minor ticks on a
 // logarithmic axis, else ten steps (the bottom end gets none).
 void DrawDepthAxis(Dc& dc, const CImgPrm& prm) {
@@ -187,8 +195,7 @@ void DrawDepthAxis(Dc& dc, const CImgPrm& prm) {
       const int y = Trunc((prm.m_depthMax - decade) * h / range);
       if (y >= 0 && y <= h) {
         Line(dc, 0, y, -kDepthTick, y);
-        dc.TextOut(-kLogDepthLabelBack, y + kDepthLabelRise,
-                   DoubleToString(std::pow(10.0, decade), prm.m_depthDecimals, false));
+        DepthLabel(dc, kLogDepthLabelBack, y, DoubleToString(std::pow(10.0, decade), prm.m_depthDecimals, false));
       }
       for (int m = 20; m <= 100; m += 10) {
         const int minor = Trunc(y - (std::log10(m) - 1.0) * h / range);
@@ -203,8 +210,7 @@ void DrawDepthAxis(Dc& dc, const CImgPrm& prm) {
     const int y = Trunc((range - j * step) * h / range);
     if (y < 0 || y > h) continue;
     Line(dc, 0, y, -kDepthTick, y);
-    dc.TextOut(-kDepthLabelBack, y + kDepthLabelRise,
-               DoubleToString(prm.m_elevation ? prm.m_maxElevation - d : d, prm.m_depthDecimals, false));
+    DepthLabel(dc, kDepthLabelBack, y, DoubleToString(prm.m_elevation ? prm.m_maxElevation - d : d, prm.m_depthDecimals, false));
   }
 }
 

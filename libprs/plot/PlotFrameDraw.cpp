@@ -221,6 +221,9 @@ void CPlotFrame::DrawYAxis(Dc& dc, const Mapping& m) const {
   // A tall axis in a short frame (a power density over many decades) would
   // stack its labels on top of each other: going down from the top label,
   // which always stands, a label that would touch the one above is left out.
+  // Compact frames stand one on another: there a label that would reach
+  // past its frame's top or bottom, into the labels of the next frame, is
+  // left out as well (a label moved off its line would name another line).
   std::vector<char> labelShown(static_cast<size_t>(yDivs) + 1, 0);
   {
     int keptBottom = std::numeric_limits<int>::min();  // lower edge of the label kept last
@@ -232,6 +235,7 @@ void CPlotFrame::DrawYAxis(Dc& dc, const Mapping& m) const {
       FormatTickLabel(m_yLog ? std::pow(10.0, u) : u, text);
       const DcSize ext = dc.GetTextExtent(text);
       const int half = (m_uprightYLabels ? ext.cx : ext.cy) / 2;
+      if (m_compact && (py - half <= rc.top || py + half >= rc.bottom)) continue;
       if (py - half < keptBottom + fl::kGridEndGap) continue;
       labelShown[static_cast<size_t>(j)] = 1;
       keptBottom = py + half;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@
 #include "platform/dc/RecordingDc.h"
 #include "support/DocTestKit.h"
 #include "support/PlotTestKit.h"
+#include "support/SynthSite.h"
+#include "tools/tsgen/Content.h"
+#include "tools/tsgen/TsWriter.h"
 
 namespace {
 
@@ -40,6 +44,66 @@ CMtStn DemoSite(const std::string& name, double lat) {
                                          .hzNoise = cd(0.001, 0.0)});
   }
   return site;
+}
+
+// A recording of 10 s at 6 kHz over a two-mode earth, processed as "MT
+// Process..." does with its segments kept: the stacks of the stack page.
+const CMtStn& SiteWithSegments() {
+  static const CMtStn site = [] {
+    zr7test::TempDir dir;
+    tsgen::MtSiteSpec spec;
+    spec.model.rho = {100.0, 10.0, 300.0};
+    spec.model.thickness = {300.0, 1000.0};
+    spec.model.rhoYx = {1000.0};
+    spec.instrument = synth::FieldInstrument();
+    TsDatasetItem item;
+    item.local = synth::WriteBox(dir.path() / "data", synth::FieldBox(6000, 6000, 10, 21), spec, dir.path() / "cal");
+    CMtStn s;
+    std::mt19937 rng(5);
+    EXPECT_EQ(s.ProcessTs({item}, (dir.path() / "cal").string(), RefChoice{1},
+                          {.hasHz = true, .keepSegments = true, .rng = &rng}),
+              "");
+    return s;
+  }();
+  return site;
+}
+
+// The frequency of the site's stack with the most segments.
+double FullestStack(const CMtStn& site) {
+  double freq = 0.0;
+  size_t most = 0;
+  for (const MtFileGroup& g : site.m_fileGroups) {
+    for (const CFreqSegments& set : g.segments) {
+      if (set.m_segments.size() > most) {
+        most = set.m_segments.size();
+        freq = set.m_freq;
+      }
+    }
+  }
+  return freq;
+}
+
+// A TS file as the box writes it in the field: five channels at 2400 Hz,
+// records of one second, each channel a few sinusoids of the kind a
+// magnetotelluric recording shows, with the power line on top.
+std::string WriteFieldTsFile(const std::filesystem::path& dir) {
+  tsgen::Head head;
+  head.serial = 1001;
+  head.year = 2026;
+  head.month = 6;
+  head.day = 14;
+  head.hour = 9;
+  head.channels = 5;
+  head.sampleRate = 2400;
+  head.samplesPerRecord = 2400;
+  head.site = "A01";
+  head.latitude = 45.5F;
+  head.longitude = 7.25F;
+  tsgen::FileSpec spec = tsgen::MakeFileSpec(head, 4);
+  tsgen::SineContent content({{3.0, 120.0, 0.0}, {50.0, 35.0, 20.0}, {170.0, 4.0, 60.0}});
+  const std::filesystem::path path = dir / "100120260614090.TS3";
+  EXPECT_EQ(tsgen::WriteTsFile(path, spec, content), "");
+  return path.string();
 }
 
 // Every pair of texts whose boxes share at least one pixel, as a message.
@@ -71,12 +135,14 @@ TEST(PageText, NoTwoTextsOfAPageOverlapAtLaptopSizes) {
   struct Page {
     const char* name;
     int mode;
+    int tsView = 0;  // of the time-series page: 0 time traces, 1 spectra
   } pages[] = {
       {"site curves", 0},      {"tipper curves", 2},    {"multi-site resistivity", 4},
       {"multi-site phase", 5}, {"multi-site tipper", 6}, {"multi-site coherence", 7},
       {"site map", 9},         {"static shift", 100},   {"impedance polars", 1},
       {"tipper polars", 3},    {"EMAP section", 8},     {"phase response", 25},
-      {"parallel noise", 11},  {"short-circuit noise", 12},
+      {"parallel noise", 11},  {"short-circuit noise", 12}, {"time series", 10},
+      {"time-series spectra", 10, 1}, {"stack editing", 200},
   };
   for (const Page& page : pages) {
     for (const DcRect& client : sizes) {
@@ -96,6 +162,18 @@ TEST(PageText, NoTwoTextsOfAPageOverlapAtLaptopSizes) {
       f.doc.m_parList = {MakeParTest("P1")};
       f.doc.m_shortList = {MakeSite("S1", 45.5, 7.25, 24)};
       f.doc.m_nDisplayMode = DisplayMode{page.mode};
+      if (page.mode == 10) {
+        // Opened as "Open TS File..." does, on its first record.
+        f.ui.openFiles.push_back({WriteFieldTsFile(f.dir.path())});
+        f.view.OnOpenTsFile();
+        ASSERT_EQ(ToInt(f.doc.m_nDisplayMode), 10);
+        f.doc.m_tsPlot.m_viewKind = page.tsView;
+      } else if (page.mode == 200) {
+        // The stack of the site's fullest segment set, as a Ctrl+click on
+        // its resistivity point loads it.
+        f.doc.m_stnList = {SiteWithSegments()};
+        ASSERT_TRUE(f.doc.m_stackPlot.Load(f.doc.m_stnList, 0, FullestStack(f.doc.m_stnList[0])));
+      }
       f.doc.Normalize();
       f.host.client = client;
       f.host.Draw();

@@ -123,9 +123,14 @@ TEST(EmapSectionPage, VerticalAxis) {
     ASSERT_TRUE(page.DrawImage(dc, kClient, prm, {}, 1200, 1300));
     std::vector<std::string> labels;
     std::vector<int> y;
-    for (const DcRecord& r : TextsAt(dc, true, c.logDepth ? -55 : -45)) {
+    // Each label from its place left of the image, or further left when it
+    // would otherwise run into the image.
+    const int imageLeft = dc.LPtoDP({0, 0}).x;
+    for (const DcRecord& r : dc.Find(DcOp::TextOut)) {
+      if (r.font.escapement != 0 || r.points[0].x > (c.logDepth ? -55 : -45)) continue;
       labels.push_back(r.text);
       y.push_back(r.points[0].y - 20);
+      EXPECT_LT(RecordingDc::TextBox(r).right, imageLeft) << r.text;
     }
     EXPECT_EQ(labels, c.labels);
     EXPECT_EQ(y, c.y);

@@ -155,6 +155,29 @@ TEST(PlotFrameDraw, CompactLayoutKeepsOnlyTheYAxisTexts) {
   EXPECT_EQ(dc.FindText("    a"), nullptr);
 }
 
+TEST(PlotFrameDraw, LabelsOfACompactFrameStayWithinIt) {
+  // Compact frames stand one on another (the stack page): a label centred
+  // on the top or bottom edge would reach into the next frame's labels.
+  for (const DcRect& page : {DcRect{0, 0, 1000, 240}, DcRect{0, 0, 1000, 120}}) {
+    SCOPED_TRACE(page.bottom);
+    CPlotFrame f;
+    f.m_compact = true;
+    ASSERT_TRUE(f.SetRange(1, 1e5, 1e2, 1e9, true, true, true, false, 0, 0));
+    f.SetLayout(page, 7);
+    RecordingDc dc;
+    f.Draw(dc, false, kDcBlack, "");
+    int shown = 0;
+    for (const DcRecord& r : Texts(dc, DcOp::TextOut)) {
+      if (r.font.escapement != 900 || r.font.weight != 700) continue;
+      ++shown;
+      // Turned labels run upwards from their reference point.
+      EXPECT_LT(r.points[0].y, f.m_rcPlot.bottom) << r.text;
+      EXPECT_GT(r.points[0].y - r.textSize.cx, f.m_rcPlot.top) << r.text;
+    }
+    EXPECT_GE(shown, 2);
+  }
+}
+
 TEST(PlotFrameDraw, FontsFollowTheBandSizes) {
   struct Case {
     bool small;

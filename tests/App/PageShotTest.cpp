@@ -1,0 +1,382 @@
+// Pages as the window shows them on the offscreen platform, each kept as a
+// PNG in the build folder: the EMAP section's image over the whole depth
+// range of its data, every site of the site map inside its frame, and the
+// time axis of a 75 Hz recording in whole seconds. The checks look at the
+// window's pixels; where they need to know where a text stands, the page is
+// drawn once more with the same fonts into a context that also keeps its
+// texts, and that drawing must match the window's pixel for pixel. With
+// those texts every page is also checked for texts that meet in the fonts
+// the window really uses (the recording context's font model is narrower).
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <algorithm>
+#include <complex>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "App/core/Zr7ProView.h"
+#include "App/ui/ViewWidget.h"
+#include "support/DocTestKit.h"
+#include "support/QtTestApp.h"
+#include "support/SynthSite.h"
+#include "support/TsTestFiles.h"
+#include "platform/dc/RecordingDc.h"
+#include "platform/qt/QtDc.h"
+#include "tools/tsgen/Content.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr QRgb kWhite = 0xFFFFFFFF;
+constexpr QRgb kRed = 0xFFFF0000;
+constexpr QRgb kBlue = 0xFF0000FF;
+
+// A Qt device context that also keeps what it drew: the texts with their
+// device boxes, and every record.
+class KeepingQtDc : public QtDc {
+ public:
+  using QtDc::QtDc;
+  std::vector<DcRecord> records;
+
+  std::vector<RecordingDc::Text> Texts() const {
+    std::vector<RecordingDc::Text> found;
+    for (const DcRecord& r : records) {
+      if (r.op != DcOp::TextOut && r.op != DcOp::DrawText) continue;
+      if (r.text.find_first_not_of(' ') == std::string::npos) continue;
+      found.push_back({r.text, RecordingDc::TextBox(r)});
+    }
+    return found;
+  }
+
+ protected:
+  void Render(const DcRecord& record) override {
+    QtDc::Render(record);
+    records.push_back(record);
+    records.back().image = nullptr;
+  }
+};
+
+// The document and view in a window of a laptop's client size, shown offscreen.
+struct Window {
+  Window(int width, int height) : view(f.doc), widget(view, nullptr, nullptr, nullptr) {
+    widget.resize(width, height);
+    widget.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&widget));
+  }
+  // The window's picture, kept under name in the build folder (unless name
+  // is empty).
+  QImage Shot(const std::string& name) {
+    view.Invalidate();
+    const QImage shot = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (name.empty()) return shot;
+    const fs::path png = zr7test::BinaryDir() / name;
+    EXPECT_TRUE(shot.save(QString::fromStdString(png.string()), "PNG")) << png;
+    return shot;
+  }
+  // The page drawn again into an image of the window's size, keeping its
+  // records; its pixels must be the shot's.
+  std::vector<DcRecord> Redraw(const QImage& shot, std::vector<RecordingDc::Text>* texts = nullptr) {
+    QImage image(widget.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    std::vector<DcRecord> records;
+    {
+      KeepingQtDc dc(image);
+      view.OnDraw(dc, {0, 0, widget.width(), widget.height()});
+      records = dc.records;
+      if (texts) *texts = dc.Texts();
+    }
+    EXPECT_TRUE(image == shot) << "the second drawing differs from the window's";
+    return records;
+  }
+  DocFixture f;
+  CZr7ProView view;
+  ViewWidget widget;
+};
+
+// Pixels of the rectangle (device, right and bottom excluded) for which is holds.
+template <typename Pred>
+int CountPixels(const QImage& image, const DcRect& r, Pred is) {
+  int n = 0;
+  for (int y = std::max(r.top, 0); y < std::min(r.bottom, image.height()); ++y) {
+    for (int x = std::max(r.left, 0); x < std::min(r.right, image.width()); ++x) n += is(image.pixel(x, y));
+  }
+  return n;
+}
+
+bool Dark(QRgb c) { return qGray(c) < 128; }
+
+// Site k of a north-south profile, 550 m apart, over a half-space of
+// resistivity rho (both modes of phase 45 degrees) at 100 Hz down to 0.05 Hz: a
+// more resistive earth is seen deeper, so the columns reach different depths.
+CMtStn ProfileSite(int k, double rho) {
+  CMtStn s = MakeSite("A0" + std::to_string(k + 1), 45.5 + k * 550.0 / 111132.0, 7.25, 12);
+  s.m_offset = 550.0 * k;
+  for (CMtFreq& r : s.m_freqs) {
+    r.m_tensor.Zxy = std::sqrt(rho * r.m_freq / 0.4) * std::complex<double>(1, 1);
+    r.m_tensor.Zyx = -r.m_tensor.Zxy;
+    r.m_tensor.VarZyx = 0.01;
+  }
+  return s;
+}
+
+TEST(PageShot, TheEmapSectionImageFillsEveryDepthOfItsData) {
+  TestApp();
+  for (const QSize size : {QSize(1280, 690), QSize(1920, 970)}) {
+    SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+    Window w(size.width(), size.height());
+    CZr7ProDoc& doc = w.f.doc;
+    // Three sites as the demo has them (too few for the filter along the
+    // profile): the shallowest column ends at a tenth of the deepest one's reach.
+    doc.m_stnList = {ProfileSite(0, 10.0), ProfileSite(1, 1000.0), ProfileSite(2, 100.0)};
+    doc.m_nDisplayMode = DisplayMode::EmapSection;
+    doc.Normalize();
+    const QImage shot = w.Shot("page-section-" + std::to_string(size.width()) + ".png");
+    const std::vector<DcRecord> records = w.Redraw(shot);
+    const auto image = std::find_if(records.begin(), records.end(), [](const DcRecord& r) { return r.op == DcOp::Image; });
+    ASSERT_NE(image, records.end());
+    const DcRect shown{std::min(image->device[0].x, image->device[1].x), std::min(image->device[0].y, image->device[1].y),
+                       std::max(image->device[0].x, image->device[1].x), std::max(image->device[0].y, image->device[1].y)};
+    ASSERT_GT(shown.Width(), 100);
+    ASSERT_GT(shown.Height(), 100);
+
+    // The depth axis runs over the depths of the data ...
+    double least = 1e300;
+    double most = 0.0;
+    for (const SectionColumn& c : doc.m_emapSection.m_columns) {
+      ASSERT_FALSE(c.depths.empty());
+      least = std::min(least, *std::min_element(c.depths.begin(), c.depths.end()));
+      most = std::max(most, *std::max_element(c.depths.begin(), c.depths.end()));
+    }
+    EXPECT_EQ(doc.m_imgPrm.m_depthMin, least);
+    EXPECT_EQ(doc.m_imgPrm.m_depthMax, most);
+    const auto reach = [](const SectionColumn& c) { return *std::max_element(c.depths.begin(), c.depths.end()); };
+    const auto [shallow, deep] = std::minmax_element(doc.m_emapSection.m_columns.begin(),
+                                                     doc.m_emapSection.m_columns.end(),
+                                                     [&](const SectionColumn& a, const SectionColumn& b) {
+                                                       return reach(a) < reach(b);
+                                                     });
+    ASSERT_LT(reach(*shallow) * 5.0, reach(*deep));
+    // ... and the image is coloured down to its bottom: no white pixel
+    // inside it (the frame's lines and the site marks may lie on its edges).
+    const DcRect inner{shown.left + 2, shown.top + 2, shown.right - 2, shown.bottom - 2};
+    EXPECT_EQ(CountPixels(shot, inner, [](QRgb c) { return c == kWhite; }), 0);
+  }
+}
+
+TEST(PageShot, EverySiteOfTheSiteMapLiesInsideTheFrame) {
+  TestApp();
+  struct Case {
+    const char* name;
+    std::vector<CMtStn> sites;
+  } cases[] = {
+      // The demo's survey: three sites on a line 1.1 km long from 45.5000 north.
+      {"the demo", {MakeSite("A01", 45.5, 7.25, 2), MakeSite("A02", 45.505, 7.25, 2), MakeSite("A03", 45.51, 7.25, 2)}},
+      {"a far remote", {MakeSite("A01", 45.5, 7.25, 2), MakeSite("A02", 45.505, 7.26, 2), MakeSite("REF", 45.6, 7.4, 2)}},
+  };
+  for (const Case& c : cases) {
+    for (const QSize size : {QSize(1280, 690), QSize(1920, 970)}) {
+      SCOPED_TRACE(testing::Message() << c.name << " at " << size.width() << "x" << size.height());
+      Window w(size.width(), size.height());
+      CZr7ProDoc& doc = w.f.doc;
+      doc.m_stnList = c.sites;
+      doc.m_nDisplayMode = DisplayMode::SiteMap;
+      doc.m_curStn = 0;
+      doc.m_siteLabelMode = 2;  // the site names, the longest labels
+      doc.Normalize();
+      const std::string name = std::string("page-site-map-") + (c.sites.size() == 3 && c.sites[2].m_siteName == "A03" ? "demo-" : "remote-") +
+                               std::to_string(size.width()) + ".png";
+      const QImage shot = w.Shot(name);
+      std::vector<RecordingDc::Text> texts;
+      const std::vector<DcRecord> records = w.Redraw(shot, &texts);
+      // The frame: the square drawn with the wide pen, black in the window.
+      const auto square = std::find_if(records.begin(), records.end(),
+                                       [](const DcRecord& r) { return r.op == DcOp::Polyline && r.pen.width == 3; });
+      ASSERT_NE(square, records.end());
+      constexpr int kBig = std::numeric_limits<int>::max();
+      DcRect frame{kBig, kBig, -kBig, -kBig};
+      for (const DcPoint& p : square->device) {
+        frame.left = std::min(frame.left, p.x);
+        frame.right = std::max(frame.right, p.x);
+        frame.top = std::min(frame.top, p.y);
+        frame.bottom = std::max(frame.bottom, p.y);
+      }
+      ASSERT_GT(frame.Width(), 200);
+      EXPECT_TRUE(Dark(shot.pixel(frame.left, (frame.top + frame.bottom) / 2)));
+      EXPECT_TRUE(Dark(shot.pixel((frame.left + frame.right) / 2, frame.bottom)));
+
+      // Every marker pixel (the current site red, the others blue) lies
+      // inside the frame, clear of its edges by a twentieth of it at least,
+      // and there is one marker at each site.
+      const int marginX = frame.Width() / 20;
+      const int marginY = frame.Height() / 20;
+      const DcRect inside{frame.left + marginX, frame.top + marginY, frame.right - marginX, frame.bottom - marginY};
+      const auto marker = [](QRgb p) { return p == kRed || p == kBlue; };
+      const int all = CountPixels(shot, {0, 0, shot.width(), shot.height()}, marker);
+      EXPECT_GT(all, 0);
+      EXPECT_EQ(CountPixels(shot, inside, marker), all);
+      for (size_t k = 0; k < doc.m_stnList.size(); ++k) {
+        const CMtStn& s = doc.m_stnList[k];
+        DcPoint pt;
+        doc.m_siteMap.WorldToScreen(s.m_planeX, s.m_planeY, pt);
+        // (The profile line may cross it.)
+        EXPECT_GE(CountPixels(shot, {pt.x - 3, pt.y - 3, pt.x + 4, pt.y + 4},
+                              [k](QRgb p) { return p == (k == 0 ? kRed : kBlue); }),
+                  24)
+            << s.m_siteName;
+        // Its name stands inside the frame, clear of the tick labels outside it.
+        const auto label = std::find_if(texts.begin(), texts.end(), [&s](const auto& t) { return t.text == s.m_siteName; });
+        ASSERT_NE(label, texts.end()) << s.m_siteName;
+        EXPECT_GT(label->box.left, frame.left) << s.m_siteName;
+        EXPECT_LT(label->box.right, frame.right) << s.m_siteName;
+        EXPECT_GT(label->box.top, frame.top) << s.m_siteName;
+        EXPECT_LT(label->box.bottom, frame.bottom) << s.m_siteName;
+        EXPECT_GT(CountPixels(shot, label->box, Dark), 0) << s.m_siteName;
+      }
+    }
+  }
+}
+
+TEST(PageShot, TheTimeAxisOfA75HzRecordingReadsWholeSeconds) {
+  TestApp();
+  Window w(1440, 780);
+  // One record of a minute at 75 Hz, as the box writes its slowest band.
+  tsgen::FileSpec spec = tsgen::MakeFileSpec(tstest::TinyHead(5, 4500, 75), 2);
+  tsgen::SineContent content({{0.5, 100.0, 0.0}, {3.0, 20.0, 30.0}});
+  const fs::path path = w.f.dir.path() / "0007202405011000.TS5";
+  ASSERT_EQ(tsgen::WriteTsFile(path, spec, content), "");
+  w.f.ui.openFiles.push_back({path.string()});
+  w.view.OnOpenTsFile();
+  ASSERT_EQ(ToInt(w.f.doc.m_nDisplayMode), 10);
+  w.f.doc.Normalize();
+  const QImage shot = w.Shot("page-time-series-75hz.png");
+  std::vector<RecordingDc::Text> texts;
+  w.Redraw(shot, &texts);
+
+  // The time labels are the whole seconds 0, 6, ... 60, each shown in
+  // the window; none reads a hundredth short.
+  std::vector<std::string> times;
+  for (const RecordingDc::Text& t : texts) {
+    if (t.text.find('.') == std::string::npos || t.text.find(':') != std::string::npos) continue;
+    times.push_back(t.text);
+    EXPECT_GT(CountPixels(shot, t.box, Dark), 0) << t.text;
+  }
+  EXPECT_EQ(times, (std::vector<std::string>{"0.00", "6.00", "12.00", "18.00", "24.00", "30.00", "36.00", "42.00",
+                                             "48.00", "54.00", "60.00"}));
+  const auto unit = std::find_if(texts.begin(), texts.end(), [](const auto& t) { return t.text == "(sec)"; });
+  EXPECT_NE(unit, texts.end());
+}
+
+// A recording of 10 s at 6 kHz over a two-mode earth, processed with its
+// segments kept: curves for the site pages and a stack for the stack page.
+const CMtStn& RecordedSite() {
+  static const CMtStn site = [] {
+    zr7test::TempDir dir;
+    tsgen::MtSiteSpec spec;
+    spec.model.rho = {100.0, 10.0, 300.0};
+    spec.model.thickness = {300.0, 1000.0};
+    spec.model.rhoYx = {1000.0};
+    spec.instrument = synth::FieldInstrument();
+    TsDatasetItem item;
+    item.local = synth::WriteBox(dir.path() / "data", synth::FieldBox(6000, 6000, 10, 21), spec, dir.path() / "cal");
+    CMtStn s;
+    std::mt19937 rng(5);
+    EXPECT_EQ(s.ProcessTs({item}, (dir.path() / "cal").string(), RefChoice{1},
+                          {.hasHz = true, .keepSegments = true, .rng = &rng}),
+              "");
+    s.FixPhaseQuadrant();
+    return s;
+  }();
+  return site;
+}
+
+// Every pair of texts whose boxes share at least one pixel, as a message.
+std::string Overlaps(const std::vector<RecordingDc::Text>& texts) {
+  std::string found;
+  const auto meet = [](const DcRect& a, const DcRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  };
+  const auto box = [](const DcRect& r) {
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
+  };
+  for (size_t i = 0; i < texts.size(); ++i) {
+    for (size_t j = i + 1; j < texts.size(); ++j) {
+      if (!meet(texts[i].box, texts[j].box)) continue;
+      found += "\"" + texts[i].text + "\" " + box(texts[i].box) + " meets \"" + texts[j].text + "\" " +
+               box(texts[j].box) + "\n";
+    }
+  }
+  return found;
+}
+
+TEST(PageShot, NoTwoTextsOverlapInTheWindowsFonts) {
+  TestApp();
+  const QSize sizes[] = {QSize(1280, 690), QSize(1440, 780), QSize(1920, 970)};
+  struct Page {
+    int mode;
+    int tsView = 0;  // of the time-series page: 0 time traces, 1 spectra
+  } pages[] = {{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}, {9}, {10}, {10, 1}, {11}, {12}, {25}, {100}, {200}};
+  CMtStn a = RecordedSite();
+  CMtStn b = a;
+  b.m_siteName = "A02";
+  b.m_lat += 0.005;
+  CMtStn c = a;
+  c.m_siteName = "A03";
+  c.m_lat += 0.01;
+  for (const Page& page : pages) {
+    const int mode = page.mode;
+    for (const QSize size : sizes) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << "/" << page.tsView << " at " << size.width() << "x"
+                                      << size.height());
+      Window w(size.width(), size.height());
+      CZr7ProDoc& doc = w.f.doc;
+      doc.m_stnList = {a, b, c};
+      doc.m_parList = {MakeParTest("P1")};
+      doc.m_shortList = {MakeSite("S1", 45.5, 7.25, 24)};
+      doc.m_nDisplayMode = DisplayMode{mode};
+      if (mode == 10) {
+        // A field file of four one-second records at 2400 Hz, opened as
+        // "Open TS File..." does.
+        tsgen::FileSpec spec = tsgen::MakeFileSpec(tstest::TinyHead(5, 2400, 2400), 4);
+        tsgen::SineContent content({{3.0, 120.0, 0.0}, {50.0, 35.0, 20.0}, {170.0, 4.0, 60.0}});
+        const fs::path path = w.f.dir.path() / "0007202405011000.TS3";
+        ASSERT_EQ(tsgen::WriteTsFile(path, spec, content), "");
+        w.f.ui.openFiles.push_back({path.string()});
+        w.view.OnOpenTsFile();
+        ASSERT_EQ(ToInt(doc.m_nDisplayMode), 10);
+        doc.m_tsPlot.m_viewKind = page.tsView;
+      } else if (mode == 100) {
+        // After a correction: both references and factors, all four legends shown.
+        doc.m_ssRef0 = {0.0, 550.0, 1100.0};
+        doc.m_ssRef1 = {100.0, 120.0, 110.0};
+        doc.m_ssRef2 = {1000.0, 900.0, 950.0};
+        for (CMtStn& s : doc.m_stnList) s.m_staticShift = {1.2, 0.9, 100.0, 1000.0, 110.0, 950.0};
+      } else if (mode == 200) {
+        double freq = 0.0;
+        size_t most = 0;
+        for (const MtFileGroup& g : a.m_fileGroups) {
+          for (const CFreqSegments& set : g.segments) {
+            if (set.m_segments.size() > most) {
+              most = set.m_segments.size();
+              freq = set.m_freq;
+            }
+          }
+        }
+        ASSERT_TRUE(doc.m_stackPlot.Load(doc.m_stnList, 0, freq));
+      }
+      doc.Normalize();
+      const QImage shot = w.Shot("");
+      std::vector<RecordingDc::Text> texts;
+      w.Redraw(shot, &texts);
+      ASSERT_FALSE(texts.empty());
+      EXPECT_EQ(Overlaps(texts), "");
+    }
+  }
+}
+
+}  // namespace
