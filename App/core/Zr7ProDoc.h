@@ -76,8 +76,8 @@ class CZr7ProDoc : public CommandTarget {
   void OnSitesChanged();
   // The site list was put in a new order (order[j]: the former position of
   // the site now at j; CalcProfileLine tells it): the current index, the
-  // undo copy's index, the sites the pages show and the stack page's index
-  // follow their sites, and the multi-site page refills.
+  // undo copy's index and the pages' site indices follow their sites
+  // (FollowSiteIndices), and the multi-site page refills.
   void FollowSiteOrder(const std::vector<int32_t>& order);
   // True when any of the site, short-circuit and parallel-noise lists holds a record.
   bool HasAnyList() const { return !m_stnList.empty() || !m_shortList.empty() || !m_parList.empty(); }
@@ -477,15 +477,16 @@ class CZr7ProDoc : public CommandTarget {
   // placed by plane offsets (USF, "@") first get their positions and fitted
   // plot ranges, and the one site of such an import shows its curves.
   void TakeImportedSites(std::vector<CMtStn> sites, bool fromPlaneOffsets);
-  // Pages drop what they hold of the records: after the site list was emptied
-  // or replaced, their pointers and saved copies belong to sites gone.
+  // Every page is Reset: after the site list was emptied or replaced, the
+  // indices and saved copies the pages hold belong to sites gone.
   void ForgetPageRecords();
-  // The site list was rebuilt or shortened: newIndex[i] is the new index of
-  // former site i, -1 when it is gone. The indices and page pointers
-  // captured before the change (SiteRefs) move to the same records.
-  struct SiteRefs;
-  SiteRefs CaptureSiteRefs() const;
-  void FollowSiteRefs(const SiteRefs& refs, const std::vector<int32_t>& newIndex);
+  // The site list was reordered, rebuilt or shortened: newIndex[i] is the
+  // new index of former site i, -1 when it is gone. The current index, the
+  // undo copy's index and the site indices of the pages move with their
+  // sites; an index whose site went becomes -1 (the current index falls
+  // back to the site that took its place), and a site combined from several
+  // former ones is none of them for the undo copy and the stack page.
+  void FollowSiteIndices(const std::vector<int32_t>& newIndex);
   void SetPathName(const std::string& path);
 
   UiServices& m_ui;

@@ -212,7 +212,7 @@ TEST(View, ClicksMeetThePageOfTheSitesAsTheyAreNow) {
   f.view.Invalidate();
   f.view.OnLButtonDown(0, pixel);
   EXPECT_FALSE(f.doc.m_stnList[0].m_freqs[2].m_bRhoX);
-  EXPECT_EQ(f.doc.m_curvePlot.m_site, &f.doc.m_stnList[0]);
+  EXPECT_EQ(f.doc.m_curvePlot.m_siteIndex, 0);
 }
 
 TEST(View, ToggleEnableSwitchesTheShownSite) {
