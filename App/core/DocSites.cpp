@@ -14,6 +14,12 @@
 #include "App/core/Zr7ProDoc.h"
 #include "libprs/common/FileHelpers.h"
 #include "libprs/mt/SiteList.h"
+#include "libprs/plot/MtCurvePlot.h"
+#include "libprs/plot/MultiSitePlot.h"
+#include "libprs/plot/PolarPlot.h"
+#include "libprs/plot/SiteMapPlot.h"
+#include "libprs/plot/StackPlot.h"
+#include "libprs/plot/TipperPlot.h"
 #include "platform/trash/FileTrash.h"
 
 void CZr7ProDoc::MapSiteCommands() {

@@ -6,6 +6,7 @@
 #include "libprs/common/TextHelpers.h"
 #include "libprs/common/TimeHelpers.h"
 #include "libprs/mt/NoiseLimits.h"
+#include "libprs/plot/ParNoisePlot.h"
 
 namespace {
 

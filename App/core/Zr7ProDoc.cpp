@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include "App/core/DocPages.h"
+#include "libprs/box/BoxLink.h"
 #include "libprs/common/Ascii.h"
 #include "libprs/plot/ProfileLine.h"
 
@@ -18,7 +20,20 @@ T* ItemAt(std::vector<T>& list, int32_t index) {
 }  // namespace
 
 CZr7ProDoc::CZr7ProDoc(UiServices& ui, DocDialogs& dialogs, AppFolders folders, BoxLinkSettings box)
-    : m_boxLink(std::make_unique<CBoxLink>(std::move(box))),
+    : m_pages(std::make_unique<DocPages>()),
+      m_siteMap(m_pages->siteMap),
+      m_tipperPlot(m_pages->tipperPlot),
+      m_curvePlot(m_pages->curvePlot),
+      m_polarPlot(m_pages->polarPlot),
+      m_ssFrame(m_pages->ssFrame),
+      m_multiPlot(m_pages->multiPlot),
+      m_emapSection(m_pages->emapSection),
+      m_stackPlot(m_pages->stackPlot),
+      m_shortPlot(m_pages->shortPlot),
+      m_parPlot(m_pages->parPlot),
+      m_phasePlot(m_pages->phasePlot),
+      m_tsPlot(m_pages->tsPlot),
+      m_boxLink(std::make_unique<CBoxLink>(std::move(box))),
       m_ui(ui),
       m_dialogs(dialogs),
       m_folders(std::move(folders)) {

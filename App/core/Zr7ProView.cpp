@@ -7,6 +7,18 @@
 
 #include "App/core/Zr7ProDoc.h"
 #include "libprs/mt/EmapSectionBuilder.h"
+#include "libprs/plot/EmapSection.h"
+#include "libprs/plot/MtCurvePlot.h"
+#include "libprs/plot/MultiSitePlot.h"
+#include "libprs/plot/ParNoisePlot.h"
+#include "libprs/plot/PhaseRespPlot.h"
+#include "libprs/plot/PlotFrame.h"
+#include "libprs/plot/PolarPlot.h"
+#include "libprs/plot/ShortNoisePlot.h"
+#include "libprs/plot/SiteMapPlot.h"
+#include "libprs/plot/StackPlot.h"
+#include "libprs/plot/TipperPlot.h"
+#include "libprs/plot/TsPlot.h"
 
 namespace {
 

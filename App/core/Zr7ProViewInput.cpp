@@ -6,6 +6,14 @@
 #include "App/core/CommandIds.h"
 #include "App/core/Zr7ProDoc.h"
 #include "App/core/Zr7ProView.h"
+#include "libprs/plot/MtCurvePlot.h"
+#include "libprs/plot/MultiSitePlot.h"
+#include "libprs/plot/ParNoisePlot.h"
+#include "libprs/plot/PolarPlot.h"
+#include "libprs/plot/SiteMapPlot.h"
+#include "libprs/plot/StackPlot.h"
+#include "libprs/plot/TipperPlot.h"
+#include "libprs/plot/TsPlot.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "App/core/CommandIds.h"
 #include "BoxTestKit.h"
 #include "DocTestKit.h"
+#include "libprs/box/BoxLink.h"
 #include "libprs/common/TimeHelpers.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "App/ui/FtpDownloadWindow.h"
 #include "BoxTestKit.h"
 #include "DocTestKit.h"
+#include "libprs/box/BoxLink.h"
 #include "QtTestApp.h"
 
 namespace {

@@ -8,6 +8,8 @@
 #include "App/core/CommandIds.h"
 #include "DocTestKit.h"
 #include "libprs/exchange/EdiSite.h"
+#include "libprs/plot/MtCurvePlot.h"
+#include "libprs/plot/SiteMapPlot.h"
 
 namespace fs = std::filesystem;
 

@@ -8,6 +8,8 @@
 
 #include "App/core/CommandIds.h"
 #include "DocTestKit.h"
+#include "libprs/plot/MultiSitePlot.h"
+#include "libprs/plot/SiteMapPlot.h"
 
 namespace {
 

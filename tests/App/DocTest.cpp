@@ -7,6 +7,13 @@
 #include "App/core/CommandIds.h"
 #include "App/core/RecentFileList.h"
 #include "DocTestKit.h"
+#include "libprs/box/BoxLink.h"
+#include "libprs/plot/MtCurvePlot.h"
+#include "libprs/plot/MultiSitePlot.h"
+#include "libprs/plot/PolarPlot.h"
+#include "libprs/plot/SiteMapPlot.h"
+#include "libprs/plot/StackPlot.h"
+#include "libprs/plot/TipperPlot.h"
 
 namespace {
 

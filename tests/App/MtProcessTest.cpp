@@ -10,9 +10,10 @@
 #include "App/core/CommandIds.h"
 #include "App/core/MtProcessing.h"
 #include "DocTestKit.h"
+#include "libprs/box/BoxLink.h"
+#include "libprs/common/TimeHelpers.h"
 #include "SynthSite.h"
 #include "TsTestFiles.h"
-#include "libprs/common/TimeHelpers.h"
 
 namespace {
 

@@ -6,6 +6,9 @@
 #include "App/core/CommandIds.h"
 #include "App/core/Zr7ProView.h"
 #include "DocTestKit.h"
+#include "libprs/plot/MultiSitePlot.h"
+#include "libprs/plot/SiteMapPlot.h"
+#include "libprs/plot/StackPlot.h"
 
 namespace {
 

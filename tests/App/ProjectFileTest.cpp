@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "DocTestKit.h"
+#include "libprs/plot/MultiSitePlot.h"
+#include "libprs/plot/SiteMapPlot.h"
 #include "platform/archive/Archive.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "App/core/CommandIds.h"
 #include "App/core/Zr7ProView.h"
 #include "DocTestKit.h"
+#include "libprs/plot/EmapSection.h"
 #include "platform/dc/RecordingDc.h"
 
 namespace {

@@ -6,11 +6,12 @@
 #include <fstream>
 
 #include "App/ui/InputStrikeDlg.h"
-#include "App/ui/Zr7ProApp.h"
 #include "App/ui/Zr7Bar.h"
-#include "QtTestApp.h"
+#include "App/ui/Zr7ProApp.h"
 #include "DocTestKit.h"
+#include "libprs/plot/MultiSitePlot.h"
 #include "platform/qt/QtCommandBinder.h"
+#include "QtTestApp.h"
 
 namespace {
 

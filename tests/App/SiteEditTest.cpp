@@ -10,8 +10,13 @@
 
 #include "App/core/CommandIds.h"
 #include "DocTestKit.h"
-#include "PlotTestKit.h"
+#include "libprs/plot/MtCurvePlot.h"
+#include "libprs/plot/MultiSitePlot.h"
+#include "libprs/plot/PolarPlot.h"
+#include "libprs/plot/SiteMapPlot.h"
+#include "libprs/plot/StackPlot.h"
 #include "platform/trash/FileTrash.h"
+#include "PlotTestKit.h"
 
 namespace fs = std::filesystem;
 

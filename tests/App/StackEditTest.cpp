@@ -10,6 +10,8 @@
 
 #include "App/core/CommandIds.h"
 #include "libprs/common/NumberHelpers.h"
+#include "libprs/plot/MtCurvePlot.h"
+#include "libprs/plot/StackPlot.h"
 #include "SynthSite.h"
 #include "ViewTestKit.h"
 

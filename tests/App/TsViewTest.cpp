@@ -9,9 +9,11 @@
 #include <functional>
 
 #include "App/core/CommandIds.h"
+#include "libprs/common/TextHelpers.h"
+#include "libprs/plot/SiteMapPlot.h"
+#include "libprs/plot/TsPlot.h"
 #include "TsTestFiles.h"
 #include "ViewTestKit.h"
-#include "libprs/common/TextHelpers.h"
 
 namespace {
 

@@ -12,10 +12,18 @@
 #include "App/core/CommandIds.h"
 #include "App/core/Zr7ProView.h"
 #include "DocTestKit.h"
-#include "PlotTestKit.h"
-#include "ViewTestKit.h"
+#include "libprs/plot/MtCurvePlot.h"
+#include "libprs/plot/MultiSitePlot.h"
+#include "libprs/plot/ParNoisePlot.h"
+#include "libprs/plot/PolarPlot.h"
+#include "libprs/plot/SiteMapPlot.h"
+#include "libprs/plot/StackPlot.h"
+#include "libprs/plot/TipperPlot.h"
+#include "libprs/plot/TsPlot.h"
 #include "platform/archive/Archive.h"
 #include "platform/dc/RecordingDc.h"
+#include "PlotTestKit.h"
+#include "ViewTestKit.h"
 
 namespace {
 

@@ -8,12 +8,15 @@
 
 #include <random>
 
-#include "App/ui/ViewWidget.h"
 #include "App/core/Zr7ProView.h"
+#include "App/ui/ViewWidget.h"
 #include "DocTestKit.h"
+#include "libprs/common/NumberHelpers.h"
+#include "libprs/plot/MtCurvePlot.h"
+#include "libprs/plot/SiteMapPlot.h"
+#include "libprs/plot/StackPlot.h"
 #include "QtTestApp.h"
 #include "SynthSite.h"
-#include "libprs/common/NumberHelpers.h"
 
 namespace {
 
