@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "App/core/CommandIds.h"
+#include "App/core/DocBox.h"
 #include "App/core/FtpDownloadDlg.h"
 #include "App/core/Zr7AcqPrmDlg.h"
 #include "App/core/Zr7ProDoc.h"
@@ -20,40 +21,41 @@ void CZr7ProDoc::MapBoxCommands() {
   OnUpdate(Cmd::PaneDownload, [this](CmdUI& ui) { OnUpdateDownloadStatus(ui); });
 }
 
-BoxResult CZr7ProDoc::WaitForBox(std::future<BoxResult> job) {
+BoxResult WaitForBox(CZr7ProDoc& doc, std::future<BoxResult> job) {
   if (!job.valid()) return {};
-  WaitCursor wait(m_ui);
+  WaitCursor wait(doc.Ui());
   return job.get();
 }
 
 bool CZr7ProDoc::PingBox(bool quiet) {
-  const bool reachable = WaitForBox(m_boxLink->PingBox()).ok;
+  const bool reachable = WaitForBox(*this, m_boxLink->PingBox()).ok;
   if (!reachable && !quiet) m_ui.Message(BoxNotReachableText(m_boxLink->Settings()));
   return reachable;
 }
 
-bool CZr7ProDoc::ConnectAndListBoxFiles() { return WaitForBox(m_boxLink->ConnectAndList()).ok; }
+bool CZr7ProDoc::ConnectAndListBoxFiles() { return WaitForBox(*this, m_boxLink->ConnectAndList()).ok; }
 
 bool CZr7ProDoc::ReadBoxStartUpPrm(CZr7AcqPrm& prm) {
-  const BoxResult r = WaitForBox(m_boxLink->ReadStartUpPrm());
+  const BoxResult r = WaitForBox(*this, m_boxLink->ReadStartUpPrm());
   if (!r.ok || !r.prm) return false;
   prm = *r.prm;
   return true;
 }
 
-std::future<BoxResult> CZr7ProDoc::DownloadFiles(int32_t first, int32_t last) {
-  const auto size = static_cast<int32_t>(m_boxLink->RemoteFiles().size());
+std::future<BoxResult> DownloadFiles(CZr7ProDoc& doc, int32_t first, int32_t last) {
+  CBoxLink& link = *doc.m_boxLink;
+  const auto size = static_cast<int32_t>(link.RemoteFiles().size());
   if (size == 0) return {};
   const bool allRows = first == 0 && last == size - 1;
-  return m_boxLink->StartDownload(allRows ? DownloadKind::All : DownloadKind::Selected, first, last);
+  return link.StartDownload(allRows ? DownloadKind::All : DownloadKind::Selected, first, last);
 }
 
 bool CZr7ProDoc::DownloadInBackground() { return m_boxLink->StartDownload(DownloadKind::Background).valid(); }
 
-std::future<BoxResult> CZr7ProDoc::StopAndLogOut() {
+std::future<BoxResult> StopAndLogOut(CZr7ProDoc& doc) {
   // The log-out is queued behind the stopped run, so it never meets a transfer.
-  m_boxLink->StopDownload();
-  return m_boxLink->Disconnect();
+  doc.m_boxLink->StopDownload();
+  return doc.m_boxLink->Disconnect();
 }
 
 void CZr7ProDoc::WriteDataFolder(const std::string& folder) {
@@ -74,7 +76,7 @@ void CZr7ProDoc::OnDownloadData() {
   WriteDataFolder(dialog.m_folder);
 }
 
-void CZr7ProDoc::OnDisconnect() { StopAndLogOut(); }
+void CZr7ProDoc::OnDisconnect() { StopAndLogOut(*this); }
 
 void CZr7ProDoc::OnAcqPrm() {
   CZr7AcqPrmDlg dialog(*this);  // reads the box's start-up file

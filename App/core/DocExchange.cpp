@@ -13,6 +13,7 @@
 #include "libprs/exchange/KmzExport.h"
 #include "libprs/exchange/UsfFile.h"
 #include "libprs/exchange/Zr6Import.h"
+#include "libprs/plot/SiteMapPlot.h"
 
 namespace {
 

@@ -9,6 +9,9 @@
 #include "App/core/CommandIds.h"
 #include "App/core/PlotPrmDlg.h"
 #include "App/core/Zr7ProDoc.h"
+#include "libprs/plot/MultiSitePlot.h"
+#include "libprs/plot/StackPlot.h"
+#include "libprs/plot/TsPlot.h"
 
 namespace {
 

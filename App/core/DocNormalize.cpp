@@ -9,6 +9,8 @@
 #include "App/core/Zr7ProDoc.h"
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/plot/ProfileLine.h"
+#include "libprs/plot/SiteMapPlot.h"
+#include "libprs/plot/StackPlot.h"
 
 namespace {
 

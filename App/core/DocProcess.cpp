@@ -8,7 +8,9 @@
 #include "App/core/MtPrcesDlg.h"
 #include "App/core/MtProcessing.h"
 #include "App/core/Zr7ProDoc.h"
+#include "libprs/box/BoxLink.h"
 #include "libprs/common/FileHelpers.h"
+#include "libprs/plot/SiteMapPlot.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include "App/core/CommandIds.h"
 #include "App/core/Zr7ProDoc.h"
 #include "libprs/mt/StaticShift.h"
+#include "libprs/plot/MultiSitePlot.h"
+#include "libprs/plot/SiteMapPlot.h"
 
 void CZr7ProDoc::MapProfileCommands() {
   OnCommand(Cmd::SetDefaultProfile, [this] { OnSetDefaultProfile(); });

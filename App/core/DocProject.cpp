@@ -24,7 +24,10 @@
 #include <system_error>
 
 #include "App/core/Zr7ProDoc.h"
+#include "libprs/box/BoxLink.h"
 #include "libprs/common/AtomicFile.h"
+#include "libprs/plot/MultiSitePlot.h"
+#include "libprs/plot/SiteMapPlot.h"
 #include "platform/archive/Archive.h"
 
 namespace {

@@ -13,6 +13,8 @@
 #include "App/core/Zr7ProDoc.h"
 #include "libprs/exchange/XyzExport.h"
 #include "libprs/mt/SiteList.h"
+#include "libprs/plot/EmapSection.h"
+#include "libprs/plot/SiteMapPlot.h"
 
 namespace {
 

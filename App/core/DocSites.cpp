@@ -14,19 +14,13 @@
 #include "App/core/Zr7ProDoc.h"
 #include "libprs/common/FileHelpers.h"
 #include "libprs/mt/SiteList.h"
+#include "libprs/plot/MtCurvePlot.h"
+#include "libprs/plot/MultiSitePlot.h"
+#include "libprs/plot/PolarPlot.h"
+#include "libprs/plot/SiteMapPlot.h"
+#include "libprs/plot/StackPlot.h"
+#include "libprs/plot/TipperPlot.h"
 #include "platform/trash/FileTrash.h"
-
-// Indices of the sites that the document's indices and the pages point at;
-// -1 for none.
-struct CZr7ProDoc::SiteRefs {
-  int32_t cur = -1;
-  int32_t undo = -1;
-  int32_t curve = -1;
-  int32_t polar = -1;
-  int32_t tipper = -1;
-  int32_t stack = -1;
-  std::vector<int32_t> multi;
-};
 
 void CZr7ProDoc::MapSiteCommands() {
   OnCommand(Cmd::SiteList, [this] { OnMtSiteList(); });
@@ -47,80 +41,59 @@ void CZr7ProDoc::MapSiteCommands() {
 
 // --- Keeping references on their sites ---
 
-CZr7ProDoc::SiteRefs CZr7ProDoc::CaptureSiteRefs() const {
-  const auto indexOf = [this](const CMtStn* site) -> int32_t {
-    for (size_t i = 0; i < m_stnList.size(); ++i) {
-      if (site == &m_stnList[i]) return static_cast<int32_t>(i);
-    }
-    return -1;
-  };
-  SiteRefs refs;
-  refs.cur = m_curStn;
-  refs.undo = m_undoIndex;
-  refs.curve = indexOf(m_curvePlot.m_site);
-  refs.polar = indexOf(m_polarPlot.m_site);
-  refs.tipper = indexOf(m_tipperPlot.m_pSite);
-  refs.stack = m_stackPlot.m_siteIndex;
-  for (const CMtStn* site : m_multiPlot.m_sites) refs.multi.push_back(indexOf(site));
-  return refs;
-}
-
-void CZr7ProDoc::FollowSiteRefs(const SiteRefs& refs, const std::vector<int32_t>& newIndex) {
+void CZr7ProDoc::FollowSiteIndices(const std::vector<int32_t>& newIndex) {
   const auto count = static_cast<int32_t>(m_stnList.size());
   const auto map = [&](int32_t old) -> int32_t {
     if (old < 0 || static_cast<size_t>(old) >= newIndex.size()) return -1;
     const int32_t n = newIndex[static_cast<size_t>(old)];
     return n >= 0 && n < count ? n : -1;
   };
-  const auto site = [&](int32_t old) -> CMtStn* {
-    const int32_t n = map(old);
-    return n >= 0 ? &m_stnList[static_cast<size_t>(n)] : nullptr;
-  };
+  // A site that several former sites were combined into is none of them.
+  const auto alone = [&](int32_t n) { return n >= 0 && std::count(newIndex.begin(), newIndex.end(), n) == 1; };
   // A current site that went gives way to the site that took its place, or
   // to the last one.
-  const int32_t cur = map(refs.cur);
-  m_curStn = cur >= 0 ? cur : std::clamp(refs.cur, 0, std::max(count - 1, 0));
+  const int32_t cur = map(m_curStn);
+  m_curStn = cur >= 0 ? cur : std::clamp(m_curStn, 0, std::max(count - 1, 0));
   // The undo copy is the former self of one site: a site merged with others
   // is no longer that.
-  const int32_t undo = map(refs.undo);
-  const bool undoAlone = undo >= 0 && std::count(newIndex.begin(), newIndex.end(), undo) == 1;
-  m_undoIndex = undoAlone ? undo : -1;
-  m_curvePlot.m_site = site(refs.curve);
-  m_polarPlot.m_site = site(refs.polar);
-  m_tipperPlot.m_pSite = site(refs.tipper);
+  const int32_t undo = map(m_undoIndex);
+  m_undoIndex = alone(undo) ? undo : -1;
+  m_curvePlot.m_siteIndex = map(m_curvePlot.m_siteIndex);
+  m_polarPlot.m_siteIndex = map(m_polarPlot.m_siteIndex);
+  m_tipperPlot.m_siteIndex = map(m_tipperPlot.m_siteIndex);
   // The stack page's saved segment sets index its site's file groups: it
   // keeps them only while that site stays as it was.
-  const int32_t stack = map(refs.stack);
-  if (stack >= 0 && std::count(newIndex.begin(), newIndex.end(), stack) == 1) {
+  const int32_t stack = map(m_stackPlot.m_siteIndex);
+  if (alone(stack)) {
     m_stackPlot.m_siteIndex = stack;
   } else if (m_stackPlot.m_siteIndex >= 0) {
     m_stackPlot.Reset();
   }
-  m_multiPlot.m_sites.clear();
-  for (int32_t old : refs.multi) m_multiPlot.m_sites.push_back(site(old));
-  m_multiPlot.m_refill = true;
+  // The multi-site page refills unless every site stayed where it was.
+  bool moved = newIndex.size() != m_stnList.size();
+  for (size_t i = 0; i < newIndex.size(); ++i) moved = moved || newIndex[i] != static_cast<int32_t>(i);
+  for (int32_t& site : m_multiPlot.m_siteIndex) site = map(site);
+  if (moved) m_multiPlot.m_refill = true;
 }
 
 bool CZr7ProDoc::EraseSite(int32_t index) {
   const auto count = static_cast<int32_t>(m_stnList.size());
   if (index < 0 || index >= count) return false;
-  const SiteRefs refs = CaptureSiteRefs();
   std::vector<int32_t> newIndex(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) newIndex[static_cast<size_t>(i)] = i < index ? i : (i == index ? -1 : i - 1);
   m_stnList.erase(m_stnList.begin() + index);
-  FollowSiteRefs(refs, newIndex);
+  FollowSiteIndices(newIndex);
   SetModifiedFlag();
   return true;
 }
 
 std::string CZr7ProDoc::CombineDuplicateSites(std::vector<int32_t>* newIndex) {
-  const SiteRefs refs = CaptureSiteRefs();
   std::vector<int32_t> map;
   const size_t before = m_stnList.size();
   const std::string error = CombineDupSites(m_stnList, m_siteMap.m_reverse, m_maxGpsErr, &map);
   if (newIndex) *newIndex = map;
   if (!error.empty() || map.size() != before) return error;
-  FollowSiteRefs(refs, map);
+  FollowSiteIndices(map);
   if (m_stnList.size() != before) SetModifiedFlag();
   return "";
 }

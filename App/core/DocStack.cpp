@@ -5,6 +5,7 @@
 
 #include "App/core/CommandIds.h"
 #include "App/core/Zr7ProDoc.h"
+#include "libprs/plot/StackPlot.h"
 
 void CZr7ProDoc::MapStackCommands() {
   OnCommand(Cmd::UndoMtStack, [this] { OnUndoMtStack(); });

@@ -2,6 +2,7 @@
 // and the enabling of the current site's file list.
 #include "App/core/CommandIds.h"
 #include "App/core/Zr7ProDoc.h"
+#include "libprs/plot/TsPlot.h"
 
 void CZr7ProDoc::MapTimeSeriesCommands() {
   OnCommand(Cmd::SaveRecordAscii, [this] { OnSaveRecordToAscii(); });

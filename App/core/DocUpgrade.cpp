@@ -2,7 +2,9 @@
 // "Upgrade Zr7 Firmware..." and "Upgrade Zr7 Web Based Gui...". The uploads
 // run as jobs of the box link; the connection stays open afterwards.
 #include "App/core/CommandIds.h"
+#include "App/core/DocBox.h"
 #include "App/core/Zr7ProDoc.h"
+#include "libprs/box/BoxLink.h"
 #include "libprs/box/FirmwarePackage.h"
 #include "libprs/common/TimeHelpers.h"
 
@@ -46,7 +48,7 @@ void CZr7ProDoc::OnUpgradeFirmware() {
   const std::optional<std::string> package = PickUpgradeFile(
       "Failed to Upgrade Zr7!", "Upgrade Zr7 Firmware", "Zr7 Firmware (*.bin)|*.bin|All Files (*.*)|*.*||", "bin");
   if (!package) return;
-  const BoxResult r = WaitForBox(m_boxLink->UpgradeFirmware(*package));
+  const BoxResult r = WaitForBox(*this, m_boxLink->UpgradeFirmware(*package));
   m_ui.Message(r.message.empty() ? "Failed to Upgrade Zr7!" : r.message);
 }
 
@@ -54,6 +56,6 @@ void CZr7ProDoc::OnUpgradeGui() {
   const std::optional<std::string> page = PickUpgradeFile(
       "Failed to Upgrade Zr7 Gui!", "Upgrade Zr7 Gui", "Zr7 Gui (*.html)|*.html|All Files (*.*)|*.*||", "html");
   if (!page) return;
-  const BoxResult r = WaitForBox(m_boxLink->UpgradeGui(*page));
+  const BoxResult r = WaitForBox(*this, m_boxLink->UpgradeGui(*page));
   if (!r.ok) m_ui.Message(r.message.empty() ? "Failed to Upgrade Zr7 Gui!" : r.message);
 }

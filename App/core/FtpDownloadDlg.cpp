@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "App/core/DocBox.h"
 #include "App/core/Zr7ProDoc.h"
+#include "libprs/box/BoxLink.h"
 #include "libprs/common/FileHelpers.h"
 #include "libprs/common/TimeHelpers.h"
 
@@ -144,7 +146,7 @@ void CFtpDownloadDlg::OnDownload() {
   }
   if (!CheckFolder()) return;
   m_view->EnableControls(DownloadControls{});
-  std::future<BoxResult> run = m_doc.DownloadFiles(m_first, m_last);
+  std::future<BoxResult> run = DownloadFiles(m_doc, m_first, m_last);
   BoxResult result;
   if (run.valid()) result = m_view->RunProgress(run);
   FillGrid();
@@ -178,7 +180,7 @@ void CFtpDownloadDlg::OnDelete() {
   for (int32_t i = std::max(m_first, 0); i <= m_last && i < size; ++i) {
     names.push_back(m_shown[static_cast<std::size_t>(i)]->m_name);
   }
-  m_doc.WaitForBox(m_doc.m_boxLink->DeleteFiles(names));
+  WaitForBox(m_doc, m_doc.m_boxLink->DeleteFiles(names));
   FillGrid();
   m_controls.deleteFiles = false;
   m_controls.download = false;
@@ -217,7 +219,7 @@ void CFtpDownloadDlg::OnOK() {
 void CFtpDownloadDlg::OnProgressCancel() {
   // The run ends within about a second; RunProgress returns then, and
   // OnDownload closes the dialog.
-  m_doc.StopAndLogOut();
+  StopAndLogOut(m_doc);
   m_cancelled = true;
 }
 

@@ -12,6 +12,8 @@
 #include "libprs/common/TextHelpers.h"
 #include "libprs/common/TimeHelpers.h"
 #include "libprs/mt/SiteList.h"
+#include "libprs/plot/MultiSitePlot.h"
+#include "libprs/plot/SiteMapPlot.h"
 
 namespace {
 

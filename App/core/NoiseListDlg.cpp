@@ -6,6 +6,7 @@
 #include "libprs/common/TextHelpers.h"
 #include "libprs/common/TimeHelpers.h"
 #include "libprs/mt/NoiseLimits.h"
+#include "libprs/plot/ParNoisePlot.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ int32_t& CParNoiseListDlg::DocIndex() { return m_doc.m_curPar; }
 
 void CParNoiseListDlg::Erase(size_t index) {
   m_doc.m_parList.erase(m_doc.m_parList.begin() + static_cast<std::ptrdiff_t>(index));
-  m_doc.m_parPlot.m_pTest = nullptr;  // the list moved under it
+  m_doc.m_parPlot.Reset();  // the list changed under it
 }
 
 std::vector<NoiseGridCell> CParNoiseListDlg::MakeRow(size_t index) const {

@@ -3,7 +3,9 @@
 
 #include <span>
 
+#include "App/core/DocBox.h"
 #include "App/core/Zr7ProDoc.h"
+#include "libprs/box/BoxLink.h"
 #include "libprs/common/TsWriters.h"
 
 namespace {
@@ -153,17 +155,17 @@ void CZr7AcqPrmDlg::OnSavePrmToBox() {
   ControlsToPrm();
   // The link keeps the box's file and puts it back when the new one cannot
   // be stored, so a failed save never leaves the box without parameters.
-  const BoxResult r = m_doc.WaitForBox(m_doc.m_boxLink->SaveStartUpPrm(m_prm));
+  const BoxResult r = WaitForBox(m_doc, m_doc.m_boxLink->SaveStartUpPrm(m_prm));
   ShowBoxResult(m_doc.Ui(), r, "Failed to Save Parameter File in Zr7!", MsgIcon::Default);
-  m_doc.StopAndLogOut();
+  StopAndLogOut(m_doc);
 }
 
 void CZr7AcqPrmDlg::OnReadPrmFromBox() {
   WaitCursor wait(m_doc.Ui());
   if (!m_doc.PingBox(false)) return;
-  const BoxResult r = m_doc.WaitForBox(m_doc.m_boxLink->ReadStartUpPrm());
+  const BoxResult r = WaitForBox(m_doc, m_doc.m_boxLink->ReadStartUpPrm());
   if (r.ok && r.prm) ShowRecord(*r.prm);
-  m_doc.StopAndLogOut();
+  StopAndLogOut(m_doc);
   // Success shows its text only when the record was read.
   ShowBoxResult(m_doc.Ui(), r, "Failed to Read Parameter File in Zr7!", MsgIcon::Default);
 }
@@ -174,7 +176,7 @@ void CZr7AcqPrmDlg::OnResetBoxPrm() {
     return;
   }
   WaitCursor wait(m_doc.Ui());
-  const BoxResult r = m_doc.WaitForBox(m_doc.m_boxLink->ResetStartUpPrm());
+  const BoxResult r = WaitForBox(m_doc, m_doc.m_boxLink->ResetStartUpPrm());
   // The box starts from its own defaults only after a restart: the success
   // text is a warning.
   ShowBoxResult(m_doc.Ui(), r, "Failed to Reset Parameters in Zr7!", MsgIcon::Error);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include "App/core/DocPages.h"
+#include "libprs/box/BoxLink.h"
 #include "libprs/common/Ascii.h"
 #include "libprs/plot/ProfileLine.h"
 
@@ -18,7 +20,20 @@ T* ItemAt(std::vector<T>& list, int32_t index) {
 }  // namespace
 
 CZr7ProDoc::CZr7ProDoc(UiServices& ui, DocDialogs& dialogs, AppFolders folders, BoxLinkSettings box)
-    : m_boxLink(std::make_unique<CBoxLink>(std::move(box))),
+    : m_pages(std::make_unique<DocPages>()),
+      m_siteMap(m_pages->siteMap),
+      m_tipperPlot(m_pages->tipperPlot),
+      m_curvePlot(m_pages->curvePlot),
+      m_polarPlot(m_pages->polarPlot),
+      m_ssFrame(m_pages->ssFrame),
+      m_multiPlot(m_pages->multiPlot),
+      m_emapSection(m_pages->emapSection),
+      m_stackPlot(m_pages->stackPlot),
+      m_shortPlot(m_pages->shortPlot),
+      m_parPlot(m_pages->parPlot),
+      m_phasePlot(m_pages->phasePlot),
+      m_tsPlot(m_pages->tsPlot),
+      m_boxLink(std::make_unique<CBoxLink>(std::move(box))),
       m_ui(ui),
       m_dialogs(dialogs),
       m_folders(std::move(folders)) {
@@ -106,33 +121,15 @@ void CZr7ProDoc::OnSitesChanged() {
 }
 
 void CZr7ProDoc::FollowSiteOrder(const std::vector<int32_t>& order) {
-  // The list kept its storage: a pointer to a site now points to whichever
-  // site took its place, so it moves to where its own site went.
   const size_t n = m_stnList.size();
   if (order.size() != n) return;
-  std::vector<size_t> newIndex(n);
-  for (size_t j = 0; j < n; ++j) newIndex[static_cast<size_t>(order[j])] = j;
-  const auto follow = [&](CMtStn*& site) {
-    for (size_t i = 0; i < n; ++i) {
-      if (site == &m_stnList[i]) {
-        site = &m_stnList[newIndex[i]];
-        return;
-      }
-    }
-  };
-  const auto followIndex = [&](int32_t& index) {
-    if (index >= 0 && static_cast<size_t>(index) < n) index = static_cast<int32_t>(newIndex[static_cast<size_t>(index)]);
-  };
-  followIndex(m_curStn);
-  followIndex(m_undoIndex);
-  follow(m_curvePlot.m_site);
-  follow(m_polarPlot.m_site);
-  follow(m_tipperPlot.m_pSite);
-  followIndex(m_stackPlot.m_siteIndex);
-  for (CMtStn*& site : m_multiPlot.m_sites) follow(site);
+  std::vector<int32_t> newIndex(n, -1);
   for (size_t j = 0; j < n; ++j) {
-    if (order[j] != static_cast<int32_t>(j)) m_multiPlot.m_refill = true;
+    const int32_t old = order[j];
+    if (old < 0 || static_cast<size_t>(old) >= n) return;
+    newIndex[static_cast<size_t>(old)] = static_cast<int32_t>(j);
   }
+  FollowSiteIndices(newIndex);
 }
 
 CMtStn* CZr7ProDoc::GetCurStn() { return ItemAt(m_stnList, m_curStn); }
@@ -150,27 +147,19 @@ std::vector<std::string> CZr7ProDoc::GetCurTsFiles() const {
 }
 
 void CZr7ProDoc::ForgetPageRecords() {
-  m_siteMap.m_pSites = nullptr;
-  m_tipperPlot.m_pSite = nullptr;
-  m_curvePlot.m_site = nullptr;
-  m_polarPlot.m_site = nullptr;
-  m_polarPlot.m_diagrams.clear();
+  m_siteMap.Reset();
+  m_tipperPlot.Reset();
+  m_curvePlot.Reset();
+  m_polarPlot.Reset();
   m_stackPlot.Reset();  // its saved segment sets belong to the sites gone
-  m_parPlot.m_pTest = nullptr;
-  m_multiPlot.m_sites.clear();
-  m_multiPlot.m_siteCurves.clear();
-  m_multiPlot.m_siteTitles.clear();
-  m_multiPlot.m_siteLegends.clear();
-  m_multiPlot.m_rows.clear();
-  m_multiPlot.m_refill = true;
+  m_parPlot.Reset();
+  m_multiPlot.Reset();
 }
 
 void CZr7ProDoc::OnClose() {
   if (m_stnList.empty()) return;
   if (!SaveModified()) return;
   m_stnList.clear();
-  for (CPlotFrame& frame : m_tipperPlot.m_frames) frame.ClearCurves();
-  for (CPlotFrame& frame : m_curvePlot.m_frames) frame.ClearCurves();
   ForgetPageRecords();
   OnNewDocument();
   UpdateAllViews();

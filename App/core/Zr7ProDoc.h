@@ -1,8 +1,8 @@
 // The one document of the program (CZr7ProDoc): it owns the sites, the undo
 // copy of one site, the two noise-test lists with their current indices, the
 // display mode, the display, processing and static-shift settings, every
-// plot page (by value), the time-series display and the instrument-link
-// state. It lives from start-up to exit; "new", opening a project and
+// plot page and the time-series display (DocPages.h, one object it owns)
+// and the instrument link. It lives from start-up to exit; "new", opening a project and
 // "Close" change its contents, never replace it.
 //
 // The document is plain C++: it reaches the user through UiServices and its
@@ -17,38 +17,40 @@
 // state).
 #pragma once
 
-#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
-#include <cstdint>
-#include <future>
 #include <string>
 #include <vector>
 
 #include "App/core/AppFolders.h"
-#include "App/core/DocDialogs.h"
 #include "App/core/DisplayMode.h"
+#include "App/core/DocDialogs.h"
 #include "App/core/DocListener.h"
-#include "libprs/box/BoxLink.h"
+#include "libprs/box/BoxLinkSettings.h"
 #include "libprs/mt/MtStn.h"
 #include "libprs/mt/ParNoise.h"
-#include "libprs/plot/EmapSection.h"
 #include "libprs/plot/ImgPrm.h"
-#include "libprs/plot/MtCurvePlot.h"
-#include "libprs/plot/MultiSitePlot.h"
-#include "libprs/plot/ParNoisePlot.h"
-#include "libprs/plot/PhaseRespPlot.h"
-#include "libprs/plot/PlotFrame.h"
-#include "libprs/plot/PolarPlot.h"
-#include "libprs/plot/ShortNoisePlot.h"
-#include "libprs/plot/SiteMapPlot.h"
-#include "libprs/plot/StackPlot.h"
-#include "libprs/plot/TipperPlot.h"
-#include "libprs/plot/TsPlot.h"
 #include "platform/ui/CommandMap.h"
 #include "platform/ui/UiServices.h"
 
 class CArchive;
+class CBoxLink;
+class CZr7AcqPrm;
+// The pages, defined in libprs/plot and held together in DocPages.
+struct DocPages;
+class CEmapSection;
+class CMtCurvePlot;
+class CMultiSitePlot;
+class CParNoisePlot;
+class CPhaseRespPlot;
+class CPlotFrame;
+class CPolarPlot;
+class CShortNoisePlot;
+class CSiteMapPlot;
+class CStackPlot;
+class CTipperPlot;
+class CTsPlot;
 
 class CZr7ProDoc : public CommandTarget {
  public:
@@ -76,8 +78,8 @@ class CZr7ProDoc : public CommandTarget {
   void OnSitesChanged();
   // The site list was put in a new order (order[j]: the former position of
   // the site now at j; CalcProfileLine tells it): the current index, the
-  // undo copy's index, the sites the pages show and the stack page's index
-  // follow their sites, and the multi-site page refills.
+  // undo copy's index and the pages' site indices follow their sites
+  // (FollowSiteIndices), and the multi-site page refills.
   void FollowSiteOrder(const std::vector<int32_t>& order);
   // True when any of the site, short-circuit and parallel-noise lists holds a record.
   bool HasAnyList() const { return !m_stnList.empty() || !m_shortList.empty() || !m_parList.empty(); }
@@ -247,10 +249,9 @@ class CZr7ProDoc : public CommandTarget {
   // --- Instrument link (DocBox.cpp) ---
   // Runs on the user-interface thread; the box jobs run on the link's worker,
   // and the operations below wait for them (with the wait cursor where the
-  // user started them), except the runs and the log-out, which go on alone.
+  // user started them), except the background run, which goes on alone. The
+  // waits themselves, the foreground run and the log-out are in DocBox.h.
   //
-  // Waits for a box job with the wait cursor and returns its result.
-  BoxResult WaitForBox(std::future<BoxResult> job);
   // True when the box answers; unless quiet, a box that does not answer
   // shows "Please Connect to Zr7 First! Zr7 Wi-Fi Password is ...".
   bool PingBox(bool quiet);
@@ -260,15 +261,8 @@ class CZr7ProDoc : public CommandTarget {
   // Reads the box's start-up file into prm; false (prm unchanged) when the
   // box does not answer or the file cannot be read. No message.
   bool ReadBoxStartUpPrm(CZr7AcqPrm& prm);
-  // Starts a foreground run over rows first..last of the remote list (every
-  // row counts as "Download All": three passes, the today filter); an invalid
-  // future when the rows are out of range or a run is going on.
-  std::future<BoxResult> DownloadFiles(int32_t first, int32_t last);
   // Starts the background run (four passes); false when a run is going on.
   bool DownloadInBackground();
-  // Stops a running transfer and run, empties the remote list, then logs
-  // out. Does not wait; the future tells when the box is logged out.
-  std::future<BoxResult> StopAndLogOut();
   // Makes folder the local download folder and keeps it in "DataFolder.txt"
   // of the settings folder (written without a line end); an empty folder
   // changes nothing, a file that cannot be written is skipped silently.
@@ -424,30 +418,32 @@ class CZr7ProDoc : public CommandTarget {
   double m_ssFreqMin = 0.0;
   double m_ssFreqMax = 0.0;
 
-  // Plot pages and displays
-  CSiteMapPlot m_siteMap;
-  CTipperPlot m_tipperPlot;
-  CMtCurvePlot m_curvePlot;
-  CPolarPlot m_polarPlot;
-  CPlotFrame m_ssFrame;
-  CMultiSitePlot m_multiPlot;
-  CEmapSection m_emapSection;
-  CStackPlot m_stackPlot;
+  // Plot pages and displays: owned by m_pages (DocPages.h) and named here
+  // one by one; a file that works on a page includes that page's header.
+  std::unique_ptr<DocPages> m_pages;
+  CSiteMapPlot& m_siteMap;
+  CTipperPlot& m_tipperPlot;
+  CMtCurvePlot& m_curvePlot;
+  CPolarPlot& m_polarPlot;
+  CPlotFrame& m_ssFrame;
+  CMultiSitePlot& m_multiPlot;
+  CEmapSection& m_emapSection;
+  CStackPlot& m_stackPlot;
   std::string m_statusHint;
   bool m_bPlaying = false;
   CImgPrm m_imgPrm;
   std::vector<double> m_ssRef0;
   std::vector<double> m_ssRef1;
   std::vector<double> m_ssRef2;
-  CShortNoisePlot m_shortPlot;
-  CParNoisePlot m_parPlot;
-  CPhaseRespPlot m_phasePlot;
-  CTsPlot m_tsPlot;
+  CShortNoisePlot& m_shortPlot;
+  CParNoisePlot& m_parPlot;
+  CPhaseRespPlot& m_phasePlot;
+  CTsPlot& m_tsPlot;
 
   // Instrument link: the FTP connection on its worker thread, the box's file
   // list with its lock, the running flag, the folders and time windows of
   // the downloads (remote folder "/Data/", 5-minute files, 10-minute site
-  // gaps, today only).
+  // gaps, today only). A file that uses it includes libprs/box/BoxLink.h.
   std::unique_ptr<CBoxLink> m_boxLink;
 
  private:
@@ -477,15 +473,16 @@ class CZr7ProDoc : public CommandTarget {
   // placed by plane offsets (USF, "@") first get their positions and fitted
   // plot ranges, and the one site of such an import shows its curves.
   void TakeImportedSites(std::vector<CMtStn> sites, bool fromPlaneOffsets);
-  // Pages drop what they hold of the records: after the site list was emptied
-  // or replaced, their pointers and saved copies belong to sites gone.
+  // Every page is Reset: after the site list was emptied or replaced, the
+  // indices and saved copies the pages hold belong to sites gone.
   void ForgetPageRecords();
-  // The site list was rebuilt or shortened: newIndex[i] is the new index of
-  // former site i, -1 when it is gone. The indices and page pointers
-  // captured before the change (SiteRefs) move to the same records.
-  struct SiteRefs;
-  SiteRefs CaptureSiteRefs() const;
-  void FollowSiteRefs(const SiteRefs& refs, const std::vector<int32_t>& newIndex);
+  // The site list was reordered, rebuilt or shortened: newIndex[i] is the
+  // new index of former site i, -1 when it is gone. The current index, the
+  // undo copy's index and the site indices of the pages move with their
+  // sites; an index whose site went becomes -1 (the current index falls
+  // back to the site that took its place), and a site combined from several
+  // former ones is none of them for the undo copy and the stack page.
+  void FollowSiteIndices(const std::vector<int32_t>& newIndex);
   void SetPathName(const std::string& path);
 
   UiServices& m_ui;

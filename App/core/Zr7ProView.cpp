@@ -7,6 +7,18 @@
 
 #include "App/core/Zr7ProDoc.h"
 #include "libprs/mt/EmapSectionBuilder.h"
+#include "libprs/plot/EmapSection.h"
+#include "libprs/plot/MtCurvePlot.h"
+#include "libprs/plot/MultiSitePlot.h"
+#include "libprs/plot/ParNoisePlot.h"
+#include "libprs/plot/PhaseRespPlot.h"
+#include "libprs/plot/PlotFrame.h"
+#include "libprs/plot/PolarPlot.h"
+#include "libprs/plot/ShortNoisePlot.h"
+#include "libprs/plot/SiteMapPlot.h"
+#include "libprs/plot/StackPlot.h"
+#include "libprs/plot/TipperPlot.h"
+#include "libprs/plot/TsPlot.h"
 
 namespace {
 
@@ -17,7 +29,7 @@ void DrawImpedancePolars(CZr7ProDoc& doc, Dc& dc, const DcRect& client) {
   CMtStn* site = ShownSite(doc);
   if (!site) return;
   // Only frequencies whose four points are all switched on.
-  doc.m_polarPlot.Fill(*site, site->GetTitle(doc.m_curStn, false), site->m_impRefType, false);
+  doc.m_polarPlot.Fill(doc.m_stnList, doc.m_curStn, site->GetTitle(doc.m_curStn, false), site->m_impRefType, false);
   doc.m_polarPlot.DrawImpedance(dc, client);
 }
 
@@ -25,7 +37,7 @@ void DrawTipperCurves(CZr7ProDoc& doc, Dc& dc, const DcRect& client) {
   CMtStn* site = ShownSite(doc);
   if (!site) return;
   CTipperPlot& page = doc.m_tipperPlot;
-  page.Fill(*site, site->GetTitle(doc.m_curStn, true), site->m_tipRefType);
+  page.Fill(doc.m_stnList, doc.m_curStn, site->GetTitle(doc.m_curStn, true), site->m_tipRefType);
   page.SetRange(doc.m_freqMin, doc.m_freqMax, doc.m_bAutoRange, doc.m_tipMin, doc.m_tipMax);
   page.Draw(dc, client);
 }
@@ -139,7 +151,7 @@ void CZr7ProView::DrawSiteMap(Dc& dc, const DcRect& client) {
     map.m_profileHidden = true;
     m_eraseProfile = false;
   }
-  map.Draw(dc, doc.m_siteLabelMode, doc.m_curStn);
+  map.Draw(dc, doc.m_stnList, doc.m_siteLabelMode, doc.m_curStn);
   map.m_profileHidden = hidden;
 }
 
@@ -151,8 +163,8 @@ void CZr7ProView::DrawSiteCurves(Dc& dc, const DcRect& client) {
   CMtCurvePlot& page = doc.m_curvePlot;
   // A site without results draws nothing: the page would still hold the
   // curves of the site it showed before.
-  if (page.Fill(site, site.GetTitle(doc.m_curStn, false), site.m_impRefType, doc.m_bStaticShiftView,
-                doc.m_phaseMin >= -90.0, site.m_teTmMode)) {
+  if (page.Fill(doc.m_stnList, doc.m_curStn, site.GetTitle(doc.m_curStn, false), site.m_impRefType,
+                doc.m_bStaticShiftView, doc.m_phaseMin >= -90.0, site.m_teTmMode)) {
     page.SetRange(doc.m_freqMin, doc.m_freqMax, doc.m_rhoMin, doc.m_rhoMax, doc.m_phaseMin, doc.m_phaseMax,
                   doc.m_depthMin, doc.m_depthMax, doc.m_psdMin, doc.m_psdMax, doc.m_bAutoRange);
     page.Draw(dc, client);
@@ -161,12 +173,10 @@ void CZr7ProView::DrawSiteCurves(Dc& dc, const DcRect& client) {
 
 void CZr7ProView::DrawParNoise(Dc& dc, const DcRect& client) {
   CZr7ProDoc& doc = m_doc;
-  CParNoise* test = doc.GetCurParNoise();
-  if (!test) return;
   CParNoisePlot& page = doc.m_parPlot;
-  // A test without results draws nothing: the page would still hold the
-  // curves of the test it showed before.
-  if (!page.Fill(*test)) return;
+  // A test without results (or none) draws nothing: the page would still
+  // hold the curves of the test it showed before.
+  if (!page.Fill(doc.m_parList, doc.m_curPar)) return;
   page.SetRange(doc.m_freqMin, doc.m_freqMax, doc.m_psdMin, doc.m_psdMax, doc.m_bAutoRange);
   page.Draw(dc, client);
 }

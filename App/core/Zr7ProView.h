@@ -169,14 +169,14 @@ class CZr7ProView : public CommandTarget {
   void SiteMapRightClick(DcPoint p);
   // The enable toggle of a single-site page: the page's copy of the site's
   // enable flag, and the site itself when the page shows the current site.
-  void ToggleSiteEnable(bool& pageCopy, CMtStn* pageSite);
+  void ToggleSiteEnable(bool& pageCopy, int32_t pageSite);
   // Runs a page's click handler on the up-to-date back buffer: that of a
-  // single-site page (pageSite: the page's site) only while the page shows
-  // the current site, that of the multi-site page (null) on whatever site it
-  // hits. The document counts as changed when the sites' point flags or
-  // angles changed.
+  // single-site page (pageSite: the index of the page's site) only while the
+  // page shows the current site, that of the multi-site page (null) on
+  // whatever site it hits. The document counts as changed when the sites'
+  // point flags or angles changed.
   template <typename Click>
-  void EditPage(CMtStn* const* pageSite, Click click);
+  void EditPage(const int32_t* pageSite, Click click);
   void StopPlayback();
   // Stack editing (Zr7ProViewStack.cpp): the page of display mode 200 with
   // the frequency in the status hint; the Ctrl+click on the site curves that

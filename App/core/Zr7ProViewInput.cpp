@@ -6,6 +6,14 @@
 #include "App/core/CommandIds.h"
 #include "App/core/Zr7ProDoc.h"
 #include "App/core/Zr7ProView.h"
+#include "libprs/plot/MtCurvePlot.h"
+#include "libprs/plot/MultiSitePlot.h"
+#include "libprs/plot/ParNoisePlot.h"
+#include "libprs/plot/PolarPlot.h"
+#include "libprs/plot/SiteMapPlot.h"
+#include "libprs/plot/StackPlot.h"
+#include "libprs/plot/TipperPlot.h"
+#include "libprs/plot/TsPlot.h"
 
 namespace {
 
@@ -195,10 +203,10 @@ void CZr7ProView::OnChar(int ch) {
 // --- Mouse ---
 
 template <typename Click>
-void CZr7ProView::EditPage(CMtStn* const* pageSite, Click click) {
+void CZr7ProView::EditPage(const int32_t* pageSite, Click click) {
   if (!m_host) return;
   const std::unique_ptr<Dc> dc = m_host->ClientDc();
-  if (pageSite && (!*pageSite || *pageSite != m_doc.GetCurStn())) return;
+  if (pageSite && (!m_doc.GetCurStn() || *pageSite != m_doc.m_curStn)) return;
   const std::vector<PointState> before = EditState(m_doc.m_stnList);
   click(*dc);
   if (EditState(m_doc.m_stnList) != before) m_doc.SetModifiedFlag();
@@ -211,13 +219,14 @@ void CZr7ProView::OnLButtonDown(unsigned flags, DcPoint p) {
   if (mode == SiteCurves && (flags & kMkControl) && m_doc.HasStackData()) {
     EnterStackEditing(p);
   } else if (mode == SiteCurves && edit) {
-    EditPage(&m_doc.m_curvePlot.m_site, [&](Dc& dc) { m_doc.m_curvePlot.OnLButtonDown(dc, p); });
+    EditPage(&m_doc.m_curvePlot.m_siteIndex, [&](Dc& dc) { m_doc.m_curvePlot.OnLButtonDown(dc, p, m_doc.m_stnList); });
   } else if (mode == StackEdit) {
     StackClick(false, flags, p);
   } else if (mode == TipperCurves && edit) {
-    EditPage(&m_doc.m_tipperPlot.m_pSite, [&](Dc& dc) { m_doc.m_tipperPlot.OnLButtonDown(dc, p); });
+    EditPage(&m_doc.m_tipperPlot.m_siteIndex,
+             [&](Dc& dc) { m_doc.m_tipperPlot.OnLButtonDown(dc, p, m_doc.m_stnList); });
   } else if (IsEditableMultiSite(mode) && edit) {
-    EditPage(nullptr, [&](Dc& dc) { m_doc.m_multiPlot.OnLButtonDown(dc, p, MultiSiteKind(mode)); });
+    EditPage(nullptr, [&](Dc& dc) { m_doc.m_multiPlot.OnLButtonDown(dc, p, MultiSiteKind(mode), m_doc.m_stnList); });
   } else if (mode == SiteMap) {
     SiteMapLeftClick(flags, p);
   } else if (mode == TimeSeries) {
@@ -231,7 +240,7 @@ void CZr7ProView::EditParNoise(DcPoint p) {
   if (!m_host) return;
   const std::unique_ptr<Dc> dc = m_host->ClientDc();
   CParNoise* test = m_doc.GetCurParNoise();
-  if (!test || m_doc.m_parPlot.m_pTest != test) return;
+  if (!test || m_doc.m_parPlot.m_testIndex != m_doc.m_curPar) return;
   const auto flags = [test] {
     std::vector<bool> state;
     for (const auto& [freq, accs] : test->m_freqMap)
@@ -239,7 +248,7 @@ void CZr7ProView::EditParNoise(DcPoint p) {
     return state;
   };
   const std::vector<bool> before = flags();
-  m_doc.m_parPlot.OnLButtonDown(*dc, p);
+  m_doc.m_parPlot.OnLButtonDown(*dc, p, m_doc.m_parList);
   if (flags() != before) m_doc.SetModifiedFlag();
   Invalidate();
 }
@@ -253,11 +262,12 @@ void CZr7ProView::OnRButtonDown(unsigned flags, DcPoint p) {
     StackClick(true, flags, p);
   } else if (mode == SiteCurves) {
     if (m_doc.m_bMouseEdit) {
-      EditPage(&m_doc.m_curvePlot.m_site, [&](Dc& dc) { m_doc.m_curvePlot.OnRButtonDown(dc, p); });
+      EditPage(&m_doc.m_curvePlot.m_siteIndex,
+               [&](Dc& dc) { m_doc.m_curvePlot.OnRButtonDown(dc, p, m_doc.m_stnList); });
     }
   } else if (IsEditableMultiSite(mode)) {
     // The exchange of XY and YX acts also without the edit flag.
-    EditPage(nullptr, [&](Dc& dc) { m_doc.m_multiPlot.OnRButtonDown(dc, p); });
+    EditPage(nullptr, [&](Dc& dc) { m_doc.m_multiPlot.OnRButtonDown(dc, p, m_doc.m_stnList); });
   } else if (mode == SiteMap) {
     SiteMapRightClick(p);
   } else if (mode == TimeSeries) {
@@ -276,7 +286,7 @@ void CZr7ProView::SiteMapLeftClick(unsigned flags, DcPoint p) {
     BeginProfileDrag(p);
     return;
   }
-  if (map.HitTest(p, true) >= 0) m_doc.SetModifiedFlag();
+  if (map.HitTest(p, m_doc.m_stnList, true) >= 0) m_doc.SetModifiedFlag();
   Invalidate();
 }
 
@@ -285,7 +295,7 @@ void CZr7ProView::SiteMapRightClick(DcPoint p) {
   m_host->UpdateBuffer();
   CSiteMapPlot& map = m_doc.m_siteMap;
   if (!map.IsPtInMapArea(p.x, p.y)) return;
-  const int32_t site = map.HitTest(p, false);
+  const int32_t site = map.HitTest(p, m_doc.m_stnList, false);
   if (site < 0) return;
   m_doc.m_curStn = site;
   m_doc.m_nDisplayMode = DisplayMode::SiteCurves;
@@ -329,9 +339,11 @@ void CZr7ProView::OnLButtonDblClk(unsigned /*flags*/, DcPoint p) {
   const DisplayMode mode = m_doc.m_nDisplayMode;
   const bool edit = m_doc.m_bMouseEdit;
   if (mode == DisplayMode::SiteCurves && edit) {
-    EditPage(&m_doc.m_curvePlot.m_site, [&](Dc& dc) { m_doc.m_curvePlot.OnLButtonDblClk(dc, p); });
+    EditPage(&m_doc.m_curvePlot.m_siteIndex,
+             [&](Dc& dc) { m_doc.m_curvePlot.OnLButtonDblClk(dc, p, m_doc.m_stnList); });
   } else if (IsEditableMultiSite(mode) && edit) {
-    EditPage(nullptr, [&](Dc& dc) { m_doc.m_multiPlot.OnLButtonDblClk(dc, p, MultiSiteKind(mode)); });
+    EditPage(nullptr,
+             [&](Dc& dc) { m_doc.m_multiPlot.OnLButtonDblClk(dc, p, MultiSiteKind(mode), m_doc.m_stnList); });
   } else if (TakesSectionClicks(mode)) {
     m_doc.Execute(Cmd::EmapDisplaySettings);
   }
@@ -431,10 +443,10 @@ void CZr7ProView::OnSwitchDisplay() {
   }
 }
 
-void CZr7ProView::ToggleSiteEnable(bool& pageCopy, CMtStn* pageSite) {
+void CZr7ProView::ToggleSiteEnable(bool& pageCopy, int32_t pageSite) {
   pageCopy = !pageCopy;
   CMtStn* site = m_doc.GetCurStn();
-  if (site && pageSite == site) {
+  if (site && pageSite == m_doc.m_curStn) {
     site->m_enabled = pageCopy;
     m_doc.SetModifiedFlag();
   }
@@ -446,9 +458,9 @@ void CZr7ProView::OnToggleEnable() {
   // The pages are filled for the document as it is now.
   if (m_host) m_host->UpdateBuffer();
   if (doc.m_nDisplayMode == DisplayMode::SiteCurves) {
-    ToggleSiteEnable(doc.m_curvePlot.m_siteEnabled, doc.m_curvePlot.m_site);
+    ToggleSiteEnable(doc.m_curvePlot.m_siteEnabled, doc.m_curvePlot.m_siteIndex);
   } else if (doc.m_nDisplayMode == DisplayMode::ImpedancePolars) {
-    ToggleSiteEnable(doc.m_polarPlot.m_siteEnabled, doc.m_polarPlot.m_site);
+    ToggleSiteEnable(doc.m_polarPlot.m_siteEnabled, doc.m_polarPlot.m_siteIndex);
   } else if (doc.m_nDisplayMode == DisplayMode::StackEdit) {
     ToggleStackGroup();
   } else if (doc.m_nDisplayMode == DisplayMode::TimeSeries) {

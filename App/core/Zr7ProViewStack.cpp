@@ -3,6 +3,8 @@
 #include "App/core/Zr7ProDoc.h"
 #include "App/core/Zr7ProView.h"
 #include "libprs/common/NumberHelpers.h"
+#include "libprs/plot/MtCurvePlot.h"
+#include "libprs/plot/StackPlot.h"
 
 void CZr7ProView::DrawStackPage(Dc& dc, const DcRect& client) {
   CZr7ProDoc& doc = m_doc;

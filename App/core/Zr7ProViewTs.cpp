@@ -16,6 +16,7 @@
 #include "libprs/common/FileHelpers.h"
 #include "libprs/common/TextHelpers.h"
 #include "libprs/common/TimeHelpers.h"
+#include "libprs/plot/TsPlot.h"
 
 namespace {
 

@@ -10,13 +10,14 @@
 #include <QMimeData>
 #include <QStatusBar>
 
-#include "App/ui/BoxLinkRelay.h"
 #include "App/core/CommandIds.h"
+#include "App/core/Zr7ProDoc.h"
+#include "App/ui/BoxLinkRelay.h"
 #include "App/ui/MenuTable.h"
 #include "App/ui/ViewWidget.h"
 #include "App/ui/Zr7Bar.h"
 #include "App/ui/Zr7ProApp.h"
-#include "App/core/Zr7ProDoc.h"
+#include "libprs/box/BoxLink.h"
 
 namespace {
 

@@ -59,13 +59,13 @@ CMtStn BenchSite() {
 }
 
 void BM_SiteCurvePage(benchmark::State& state) {
-  CMtStn site = BenchSite();
+  const std::vector<CMtStn> sites{BenchSite()};
   CMtCurvePlot page;
   QImage image(1920, 1080, QImage::Format_RGB32);
   for (auto _ : state) {
     image.fill(Qt::white);
     QtDc dc(image);
-    page.Fill(site, "Site 1", ImpRefType{2}, false, false, TeTmMode{0});
+    page.Fill(sites, 0, "Site 1", ImpRefType{2}, false, false, TeTmMode{0});
     page.SetRange(1, 100000, 1, 1000, -180, 90, 1, 1000, 0.0001, 10000, true);
     page.Draw(dc, {0, 0, 1920, 1080});
     benchmark::DoNotOptimize(image.constBits());

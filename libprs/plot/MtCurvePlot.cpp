@@ -55,14 +55,16 @@ CMtCurvePlot::CMtCurvePlot() {
   m_frames[kStrike].SetRange(1, 100000, -180, 180, true, false, true, false, 0, 0);
 }
 
-bool CMtCurvePlot::Fill(CMtStn& site, const std::string& title, ImpRefType refType, bool staticShiftView,
-                        bool firstQuadrant, TeTmMode teTmMode) {
+bool CMtCurvePlot::Fill(const std::vector<CMtStn>& sites, int32_t siteIndex, const std::string& title,
+                        ImpRefType refType, bool staticShiftView, bool firstQuadrant, TeTmMode teTmMode) {
+  if (siteIndex < 0 || static_cast<size_t>(siteIndex) >= sites.size()) return false;
+  const CMtStn& site = sites[static_cast<size_t>(siteIndex)];
   if (site.m_freqs.empty()) return false;
   const bool xyOnly = refType == ImpRefType::XyOnly;
   m_noWeights = std::none_of(site.m_freqs.begin(), site.m_freqs.end(),
                              [](const CMtFreq& f) { return f.HasStack(); });
   SetLegends(xyOnly, teTmMode);
-  m_site = &site;
+  m_siteIndex = siteIndex;
   m_title = title;
 
   const size_t n = site.m_freqs.size();
@@ -223,15 +225,30 @@ CPlotFrame* CMtCurvePlot::ClickedFrame(DcPoint pt) {
   return nullptr;
 }
 
-CMtFreq* CMtCurvePlot::RecordAt(int i) const {
-  if (m_site == nullptr || i < 0 || static_cast<size_t>(i) >= m_recordIndex.size()) return nullptr;
-  const size_t k = static_cast<size_t>(m_recordIndex[i]);
-  return k < m_site->m_freqs.size() ? &m_site->m_freqs[k] : nullptr;
+CMtStn* CMtCurvePlot::Site(std::vector<CMtStn>& sites) const {
+  if (m_siteIndex < 0 || static_cast<size_t>(m_siteIndex) >= sites.size()) return nullptr;
+  return &sites[static_cast<size_t>(m_siteIndex)];
+}
+
+CMtFreq* CMtCurvePlot::RecordAt(int i, std::vector<CMtStn>& sites) const {
+  CMtStn* site = Site(sites);
+  if (site == nullptr || i < 0 || static_cast<size_t>(i) >= m_recordIndex.size()) return nullptr;
+  const size_t k = static_cast<size_t>(m_recordIndex[static_cast<size_t>(i)]);
+  return k < site->m_freqs.size() ? &site->m_freqs[k] : nullptr;
+}
+
+void CMtCurvePlot::Reset() {
+  m_siteIndex = -1;
+  m_siteEnabled = true;
+  m_title.clear();
+  for (CPlotFrame& frame : m_frames) frame.ClearCurves();
+  m_noWeights = false;
+  m_recordIndex.clear();
 }
 
 using plot_detail::HasPoint;
 
-void CMtCurvePlot::OnLButtonDown(Dc& dc, DcPoint pt) {
+void CMtCurvePlot::OnLButtonDown(Dc& dc, DcPoint pt, std::vector<CMtStn>& sites) {
   CPlotFrame* frame = ClickedFrame(pt);
   int c = -1;
   int i = -1;
@@ -249,7 +266,7 @@ void CMtCurvePlot::OnLButtonDown(Dc& dc, DcPoint pt) {
     coh.RedrawPoint(dc, c, i);
   }
 
-  CMtFreq* rec = RecordAt(i);
+  CMtFreq* rec = RecordAt(i, sites);
   if (rec == nullptr || c > 1) return;
   if (frame == &rho) {
     (c == 0 ? rec->m_bRhoX : rec->m_bRhoY) = state;
@@ -268,20 +285,20 @@ void CMtCurvePlot::FindNearestPoint(CPlotFrame& frame, Dc& dc, int& curve, int& 
   }
 }
 
-void CMtCurvePlot::OnLButtonDblClk(Dc& dc, DcPoint pt) {
+void CMtCurvePlot::OnLButtonDblClk(Dc& dc, DcPoint pt, std::vector<CMtStn>& sites) {
   CPlotFrame* frame = ClickedFrame(pt);
   if (frame == nullptr) return;
   int c = -1;
   int i = -1;
   FindNearestPoint(*frame, dc, c, i, pt);
-  CMtFreq* rec = RecordAt(i);
+  CMtFreq* rec = RecordAt(i, sites);
   if (c < 0 || rec == nullptr) return;
   const bool isRho = frame == &m_frames[kRho];
   if (HasPoint(*frame, 0, i)) (isRho ? rec->m_bRhoX : rec->m_bPhsX) = frame->m_curves[0][i].enabled;
   if (HasPoint(*frame, 1, i)) (isRho ? rec->m_bRhoY : rec->m_bPhsY) = frame->m_curves[1][i].enabled;
 }
 
-void CMtCurvePlot::OnRButtonDown(Dc& dc, DcPoint pt) {
+void CMtCurvePlot::OnRButtonDown(Dc& dc, DcPoint pt, std::vector<CMtStn>& sites) {
   CPlotFrame* frame = ClickedFrame(pt);
   int c = -1;
   int i = -1;
@@ -289,9 +306,9 @@ void CMtCurvePlot::OnRButtonDown(Dc& dc, DcPoint pt) {
   CPlotFrame& rho = m_frames[kRho];
   CPlotFrame& phase = m_frames[kPhase];
   CPlotFrame& strike = m_frames[kStrike];
-  if (RecordAt(i) == nullptr || !HasPoint(phase, 0, i)) return;
+  if (RecordAt(i, sites) == nullptr || !HasPoint(phase, 0, i)) return;
 
-  RotateAtFreq(phase.m_curves[0][i].x);
+  RotateAtFreq(phase.m_curves[0][i].x, sites);
   for (CPlotFrame* f : {&rho, &phase}) {
     if (HasPoint(*f, 0, i) && HasPoint(*f, 1, i)) std::swap(f->m_curves[0][i], f->m_curves[1][i]);
   }
@@ -314,9 +331,10 @@ double CMtCurvePlot::TogglePointAt(Dc& dc, DcPoint pt) {
   return HasPoint(*frame, 0, i) ? frame->m_curves[0][i].x : 0.0;
 }
 
-void CMtCurvePlot::RotateAtFreq(double freq) {
-  if (m_site == nullptr) return;
-  auto& freqs = m_site->m_freqs;
+void CMtCurvePlot::RotateAtFreq(double freq, std::vector<CMtStn>& sites) {
+  CMtStn* site = Site(sites);
+  if (site == nullptr) return;
+  auto& freqs = site->m_freqs;
   const auto it =
       std::find_if(freqs.begin(), freqs.end(), [freq](const CMtFreq& f) { return f.m_freq == freq; });
   if (it != freqs.end()) plot_detail::TurnRecordQuarter(*it);

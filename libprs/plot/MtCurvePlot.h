@@ -10,6 +10,7 @@
 #include "platform/dc/DcTypes.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,14 +26,18 @@ class CMtCurvePlot {
 
   CMtCurvePlot();
 
-  // Fills the six frames from the site's frequency records and remembers the
-  // site. refType is the site's impedance reference type (8: XY results only);
+  // Fills the six frames from the frequency records of site siteIndex of
+  // sites and remembers the index. refType is the site's impedance reference type (8: XY results only);
   // with staticShiftView the XY and YX resistivities are multiplied by the
   // site's static-shift factors; firstQuadrant plots the YX phase of -Zyx;
   // teTmMode labels the curves (1 XY is TM, 2 XY is TE). False, with the page
-  // unchanged, when the site has no frequency record.
-  bool Fill(CMtStn& site, const std::string& title, ImpRefType refType, bool staticShiftView,
-            bool firstQuadrant, TeTmMode teTmMode);
+  // unchanged, when the index names no site or the site has no frequency
+  // record.
+  bool Fill(const std::vector<CMtStn>& sites, int32_t siteIndex, const std::string& title, ImpRefType refType,
+            bool staticShiftView, bool firstQuadrant, TeTmMode teTmMode);
+
+  // Back to the state of construction's data: no site, no curves.
+  void Reset();
 
   // The document's display ranges: frequency (Hz), apparent resistivity
   // (ohm.m), phase (degrees), depth (m) and power density, and whether the
@@ -50,26 +55,27 @@ class CMtCurvePlot {
   void SetLegends(bool xyOnly, TeTmMode teTmMode);
 
   // Edit clicks at a client point in the resistivity or phase frame; each
-  // writes the changed point flags into the site's record and redraws the
-  // changed points. A right click also turns that frequency by 90 degrees.
-  void OnLButtonDown(Dc& dc, DcPoint pt);
-  void OnLButtonDblClk(Dc& dc, DcPoint pt);
-  void OnRButtonDown(Dc& dc, DcPoint pt);
+  // writes the changed point flags into the record of the page's site in
+  // sites and redraws the changed points. A right click also turns that
+  // frequency by 90 degrees.
+  void OnLButtonDown(Dc& dc, DcPoint pt, std::vector<CMtStn>& sites);
+  void OnLButtonDblClk(Dc& dc, DcPoint pt, std::vector<CMtStn>& sites);
+  void OnRButtonDown(Dc& dc, DcPoint pt, std::vector<CMtStn>& sites);
 
   // Toggles the point nearest to pt in the resistivity or phase frame and
   // returns its frequency in Hz; 0.0 outside both frames or without points.
   double TogglePointAt(Dc& dc, DcPoint pt);
 
-  // Turns the first record at exactly freq by 90 degrees (stack, or stored
-  // tensor without a stack, and its segments).
-  void RotateAtFreq(double freq);
+  // Turns the first record at exactly freq of the page's site in sites by
+  // 90 degrees (stack, or stored tensor without a stack, and its segments).
+  void RotateAtFreq(double freq, std::vector<CMtStn>& sites);
 
   // The double click's search on one frame: the point nearest to pt over all
   // curves; then at that index every other curve's point is toggled and all
   // are redrawn. Both indices -1 when the frame holds no point.
   void FindNearestPoint(CPlotFrame& frame, Dc& dc, int& curve, int& point, DcPoint pt);
 
-  CMtStn* m_site = nullptr;  // the site last filled; not owned, set again by every fill
+  int32_t m_siteIndex = -1;  // index in the document's site list of the site last filled; -1 none
   bool m_siteEnabled = true; // the site's enable flag at the last fill (title colour)
   std::string m_title;
   std::array<CPlotFrame, 6> m_frames;
@@ -82,9 +88,11 @@ class CMtCurvePlot {
  private:
   // The resistivity or phase frame that holds pt in its plot area, or null.
   CPlotFrame* ClickedFrame(DcPoint pt);
+  // The page's site in sites, or null when the index names none.
+  CMtStn* Site(std::vector<CMtStn>& sites) const;
   // The site's record behind point i of the resistivity, phase and strike
   // curves, or null when the page no longer matches the site.
-  CMtFreq* RecordAt(int i) const;
+  CMtFreq* RecordAt(int i, std::vector<CMtStn>& sites) const;
 };
 
 // Multiple coherence of an electric channel e (0 Ex, 1 Ey) with Hx and Hy

@@ -60,12 +60,12 @@ int32_t CMultiSitePlot::GetPageCount() const {
   return static_cast<int32_t>((sets + perScreen - 1) / perScreen);
 }
 
-bool CMultiSitePlot::Fill(std::vector<CMtStn>& sites, int32_t kind, bool ssView, bool shiftYX) {
-  // The stored sets belong to these sites as long as they stand where they
-  // stood (a list that was rebuilt in other storage needs new curves).
+bool CMultiSitePlot::Fill(const std::vector<CMtStn>& sites, int32_t kind, bool ssView, bool shiftYX) {
+  // The stored sets belong to these sites as long as each site stands where
+  // its set stands.
   bool sameSites = sites.size() == m_siteCurves.size();
-  for (size_t k = 0; sameSites && k < m_sites.size() && k < sites.size(); ++k) {
-    sameSites = m_sites[k] == &sites[k];
+  for (size_t k = 0; sameSites && k < m_siteIndex.size(); ++k) {
+    sameSites = m_siteIndex[k] == static_cast<int32_t>(k);
   }
   if (!m_refill && kind == m_kind && sameSites) return false;
 
@@ -74,16 +74,16 @@ bool CMultiSitePlot::Fill(std::vector<CMtStn>& sites, int32_t kind, bool ssView,
   m_siteCurves.clear();
   m_siteTitles.clear();
   m_siteLegends.clear();
-  m_sites.clear();
+  m_siteIndex.clear();
   m_siteRecords.clear();
   for (size_t s = 0; s < sites.size(); ++s) {
-    CMtStn& site = sites[s];
+    const CMtStn& site = sites[s];
     m_siteTitles.push_back(site.GetStnName(static_cast<int32_t>(s)));
     m_siteLegends.push_back(Legends(kind, site.m_teTmMode));
     std::vector<PlotCurve>& curves = m_siteCurves.emplace_back(beta ? 3 : 2);
     std::vector<int>* records = nullptr;
     if (Clickable(kind)) {
-      m_sites.push_back(&site);
+      m_siteIndex.push_back(static_cast<int32_t>(s));
       records = &m_siteRecords.emplace_back();
     }
     const ImpRefType r = site.m_impRefType;
@@ -136,6 +136,16 @@ bool CMultiSitePlot::Fill(std::vector<CMtStn>& sites, int32_t kind, bool ssView,
   return true;
 }
 
+void CMultiSitePlot::Reset() {
+  m_siteCurves.clear();
+  m_siteTitles.clear();
+  m_siteLegends.clear();
+  m_siteIndex.clear();
+  m_siteRecords.clear();
+  m_rows.clear();
+  m_refill = true;
+}
+
 void CMultiSitePlot::Arrange(int32_t rows, int32_t cols) {
   m_rows.assign(static_cast<size_t>(std::max(rows, 0)),
                 std::vector<CPlotFrame>(static_cast<size_t>(std::max(cols, 0))));
@@ -184,9 +194,9 @@ int32_t CMultiSitePlot::GetColCount() const {
   return m_rows.empty() ? 0 : static_cast<int32_t>(m_rows.front().size());
 }
 
-bool CMultiSitePlot::HitTest(DcPoint click, int& site, int& curve, int& point, bool& enabled,
-                             int& row, int& col) const {
-  site = curve = point = row = col = -1;
+std::optional<CMultiSitePlot::Hit> CMultiSitePlot::HitTest(DcPoint click) const {
+  int row = -1;
+  int col = -1;
   const int cols = GetColCount();
   for (size_t i = 0; i < m_rows.size() && row < 0; ++i) {
     for (int j = 0; j < cols && j < static_cast<int>(m_rows[i].size()); ++j) {
@@ -197,39 +207,43 @@ bool CMultiSitePlot::HitTest(DcPoint click, int& site, int& curve, int& point, b
       }
     }
   }
-  if (row < 0) return false;
+  if (row < 0) return std::nullopt;
   // The site of the frame, counted as the frames were arranged.
   const int64_t index = int64_t{m_page} * static_cast<int64_t>(m_rows.size()) * cols +
                         int64_t{row} * cols + col;
-  if (m_sites.empty() || index >= static_cast<int64_t>(m_sites.size())) return false;
-  site = static_cast<int>(index);
+  if (m_siteIndex.empty() || index >= static_cast<int64_t>(m_siteIndex.size())) return std::nullopt;
+  Hit hit;
+  hit.site = static_cast<int>(index);
+  hit.row = row;
+  hit.col = col;
   const CPlotFrame& frame = m_rows[static_cast<size_t>(row)][static_cast<size_t>(col)];
-  if (!frame.FindNearestPoint(click, curve, point)) return false;
-  enabled = frame.m_curves[static_cast<size_t>(curve)][static_cast<size_t>(point)].enabled;
-  return true;
+  if (!frame.FindNearestPoint(click, hit.curve, hit.point)) return std::nullopt;
+  hit.enabled = frame.m_curves[static_cast<size_t>(hit.curve)][static_cast<size_t>(hit.point)].enabled;
+  return hit;
 }
 
-bool CMultiSitePlot::HitRecord(DcPoint click, Hit& hit) const {
-  if (!HitTest(click, hit.site, hit.curve, hit.point, hit.enabled, hit.row, hit.col) || hit.curve > 1 ||
-      m_sites[static_cast<size_t>(hit.site)] == nullptr) {
-    return false;
-  }
+CMtFreq* CMultiSitePlot::HitRecord(const Hit& hit, std::vector<CMtStn>& sites) const {
+  const auto s = static_cast<size_t>(hit.site);
+  if (hit.curve > 1 || s >= m_siteIndex.size()) return nullptr;
+  const int32_t site = m_siteIndex[s];
+  if (site < 0 || static_cast<size_t>(site) >= sites.size()) return nullptr;
   // Point i of a site stands for the record its index list names, provided
   // the site still holds that record at the point's frequency.
-  const auto s = static_cast<size_t>(hit.site);
   const auto i = static_cast<size_t>(hit.point);
   const std::vector<PlotCurve>& curves = m_siteCurves[s];
-  if (s >= m_siteRecords.size() || i >= m_siteRecords[s].size() || i >= curves[0].size()) return false;
-  std::vector<CMtFreq>& freqs = m_sites[s]->m_freqs;
+  if (s >= m_siteRecords.size() || i >= m_siteRecords[s].size() || i >= curves[0].size()) return nullptr;
+  std::vector<CMtFreq>& freqs = sites[static_cast<size_t>(site)].m_freqs;
   const auto k = static_cast<size_t>(m_siteRecords[s][i]);
-  if (k >= freqs.size() || freqs[k].m_freq != curves[0][i].x) return false;
-  hit.record = &freqs[k];
-  return true;
+  if (k >= freqs.size() || freqs[k].m_freq != curves[0][i].x) return nullptr;
+  return &freqs[k];
 }
 
-void CMultiSitePlot::OnLButtonDown(Dc& dc, DcPoint click, int32_t kind) {
-  Hit hit;
-  if (kind != m_kind || !HitRecord(click, hit)) return;
+void CMultiSitePlot::OnLButtonDown(Dc& dc, DcPoint click, int32_t kind, std::vector<CMtStn>& sites) {
+  if (kind != m_kind) return;
+  const std::optional<Hit> found = HitTest(click);
+  CMtFreq* record = found ? HitRecord(*found, sites) : nullptr;
+  if (record == nullptr) return;
+  const Hit& hit = *found;
   const bool state = !hit.enabled;
   const auto c = static_cast<size_t>(hit.curve);
   const auto i = static_cast<size_t>(hit.point);
@@ -238,15 +252,18 @@ void CMultiSitePlot::OnLButtonDown(Dc& dc, DcPoint click, int32_t kind) {
   m_siteCurves[static_cast<size_t>(hit.site)][c][i].enabled = state;
   frame.DrawPoint(dc, hit.curve, hit.point, state);
   if (kind == kRho) {
-    (c == 0 ? hit.record->m_bRhoX : hit.record->m_bRhoY) = state;
+    (c == 0 ? record->m_bRhoX : record->m_bRhoY) = state;
   } else {
-    (c == 0 ? hit.record->m_bPhsX : hit.record->m_bPhsY) = state;
+    (c == 0 ? record->m_bPhsX : record->m_bPhsY) = state;
   }
 }
 
-void CMultiSitePlot::OnLButtonDblClk(Dc& dc, DcPoint click, int32_t kind) {
-  Hit hit;
-  if (kind != m_kind || !HitRecord(click, hit)) return;
+void CMultiSitePlot::OnLButtonDblClk(Dc& dc, DcPoint click, int32_t kind, std::vector<CMtStn>& sites) {
+  if (kind != m_kind) return;
+  const std::optional<Hit> found = HitTest(click);
+  CMtFreq* record = found ? HitRecord(*found, sites) : nullptr;
+  if (record == nullptr) return;
+  const Hit& hit = *found;
   std::vector<PlotCurve>& stored = m_siteCurves[static_cast<size_t>(hit.site)];
   CPlotFrame& frame = FrameAt(hit.row, hit.col);
   const int other = 1 - hit.curve;
@@ -257,15 +274,17 @@ void CMultiSitePlot::OnLButtonDblClk(Dc& dc, DcPoint click, int32_t kind) {
     if (HasPoint(frame, other, hit.point)) frame.m_curves[static_cast<size_t>(other)][i].enabled = p.enabled;
     frame.DrawPoint(dc, other, hit.point, p.enabled);
   }
-  bool& x = kind == kRho ? hit.record->m_bRhoX : hit.record->m_bPhsX;
-  bool& y = kind == kRho ? hit.record->m_bRhoY : hit.record->m_bPhsY;
+  bool& x = kind == kRho ? record->m_bRhoX : record->m_bPhsX;
+  bool& y = kind == kRho ? record->m_bRhoY : record->m_bPhsY;
   if (i < stored[0].size()) x = stored[0][i].enabled;
   if (i < stored[1].size()) y = stored[1][i].enabled;
 }
 
-void CMultiSitePlot::OnRButtonDown(Dc& dc, DcPoint click) {
-  Hit hit;
-  if (!HitRecord(click, hit)) return;
+void CMultiSitePlot::OnRButtonDown(Dc& dc, DcPoint click, std::vector<CMtStn>& sites) {
+  const std::optional<Hit> found = HitTest(click);
+  CMtFreq* record = found ? HitRecord(*found, sites) : nullptr;
+  if (record == nullptr) return;
+  const Hit& hit = *found;
   std::vector<PlotCurve>& stored = m_siteCurves[static_cast<size_t>(hit.site)];
   const auto i = static_cast<size_t>(hit.point);
   // A site of XY results only has nothing to exchange.
@@ -277,5 +296,5 @@ void CMultiSitePlot::OnRButtonDown(Dc& dc, DcPoint click) {
     if (HasPoint(frame, k, hit.point)) frame.m_curves[static_cast<size_t>(k)][i].enabled = state;
     frame.DrawPoint(dc, k, hit.point, state);
   }
-  plot_detail::TurnRecordQuarter(*hit.record);
+  plot_detail::TurnRecordQuarter(*record);
 }

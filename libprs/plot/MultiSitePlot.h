@@ -11,6 +11,7 @@
 #include "platform/dc/DcTypes.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,14 @@ class CMultiSitePlot {
 
   // Rebuilds every site's curves for the kind, unless nothing asks for it: the
   // refill flag is clear, the kind and the number of sites are unchanged and
-  // the sites are those the curves were made from. With ssView the XY and YX
+  // every curve set still belongs to the site at its own index. With ssView the XY and YX
   // resistivities carry the sites' static-shift factors; shiftYX plots the YX
   // phase of -Zyx. True when the curves were rebuilt.
-  bool Fill(std::vector<CMtStn>& sites, int32_t kind, bool ssView, bool shiftYX);
+  bool Fill(const std::vector<CMtStn>& sites, int32_t kind, bool ssView, bool shiftYX);
+
+  // Forgets the sites' curves, so that the next fill rebuilds them; the
+  // layout choice, the screen and the ranges stay.
+  void Reset();
 
   // Frames for a screen of rows x cols: each holds a copy of the curve set of
   // its site on screen m_page, set up for m_kind with the page's ranges; a
@@ -55,24 +60,29 @@ class CMultiSitePlot {
   // Frames in the first row; 0 before the first drawing.
   int32_t GetColCount() const;
 
+  // What a click hit: the curve set of the frame (the index its site had at
+  // the fill), the point's curve, index and enabled flag, the frame's row and
+  // column.
+  struct Hit {
+    int site = -1, curve = -1, point = -1, row = -1, col = -1;
+    bool enabled = false;
+  };
   // The frame whose plot area holds the click and the point nearest to it
-  // (over all curves, the first among equal distances): the site index, the
-  // point's curve, index and enabled flag, the frame's row and column. False
-  // when no frame holds the click, the page has no clickable sites (kinds
-  // other than resistivity and phase) or the frame has no point.
-  bool HitTest(DcPoint click, int& site, int& curve, int& point, bool& enabled, int& row,
-               int& col) const;
+  // (over all curves, the first among equal distances). Nothing when no
+  // frame holds the click, the page has no clickable sites (kinds other than
+  // resistivity and phase) or the frame has no point.
+  std::optional<Hit> HitTest(DcPoint click) const;
 
   // Edit clicks of the resistivity (kind 0) and phase (kind 1) screens; each
   // writes the point flags (RhoX, RhoY or PhsX, PhsY) of the frequency behind
-  // the point into its site and redraws the changed points. The double click
-  // follows the button-down that toggled the clicked point: it toggles the
-  // other curve's point of that frequency.
-  void OnLButtonDown(Dc& dc, DcPoint click, int32_t kind);
-  void OnLButtonDblClk(Dc& dc, DcPoint click, int32_t kind);
+  // the point into its site in sites and redraws the changed points. The
+  // double click follows the button-down that toggled the clicked point: it
+  // toggles the other curve's point of that frequency.
+  void OnLButtonDown(Dc& dc, DcPoint click, int32_t kind, std::vector<CMtStn>& sites);
+  void OnLButtonDblClk(Dc& dc, DcPoint click, int32_t kind, std::vector<CMtStn>& sites);
   // Exchanges the XY and YX points of the clicked frequency and turns that
   // frequency's results by a quarter turn, which exchanges them in the site.
-  void OnRButtonDown(Dc& dc, DcPoint click);
+  void OnRButtonDown(Dc& dc, DcPoint click, std::vector<CMtStn>& sites);
 
   int32_t m_layout = 2;  // layout choice
   int32_t m_page = 0;    // index of the screen shown
@@ -80,7 +90,9 @@ class CMultiSitePlot {
   std::vector<std::string> m_siteTitles;               // per site, its name
   std::vector<std::vector<std::string>> m_siteLegends; // per site, its legends
   int32_t m_kind = 0;             // curve kind: 0 resistivity, 1 phase, 3 Bostick, 4 strike
-  std::vector<CMtStn*> m_sites;   // per site, the record behind its curves (kinds 0 and 1); not owned
+  // Per curve set (kinds 0 and 1), the index in the document's site list of
+  // the site behind its curves; -1 once that site is gone.
+  std::vector<int32_t> m_siteIndex;
   // Per site (kinds 0 and 1), the index in its records of the record behind
   // each point.
   std::vector<std::vector<int>> m_siteRecords;
@@ -94,15 +106,10 @@ class CMultiSitePlot {
   std::vector<std::vector<CPlotFrame>> m_rows;  // frames of the screen shown
 
  private:
-  // What a click hit: the hit test's results and the record behind the point.
-  struct Hit {
-    int site = -1, curve = -1, point = -1, row = -1, col = -1;
-    bool enabled = false;
-    CMtFreq* record = nullptr;
-  };
-  // A click of the resistivity or phase screen on a point of curve 0 or 1
-  // whose record the site still holds at that frequency.
-  bool HitRecord(DcPoint click, Hit& hit) const;
+  // The record behind a hit of the resistivity or phase screen on a point of
+  // curve 0 or 1, provided its site in sites still holds that record at the
+  // point's frequency; else null.
+  CMtFreq* HitRecord(const Hit& hit, std::vector<CMtStn>& sites) const;
   // The frame of a hit test's row and column.
   CPlotFrame& FrameAt(int row, int col) { return m_rows[static_cast<size_t>(row)][static_cast<size_t>(col)]; }
 };

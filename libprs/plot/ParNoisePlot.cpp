@@ -42,9 +42,11 @@ std::string CParNoisePlot::MakeTitle(const CParNoise& t) {
   return title;
 }
 
-bool CParNoisePlot::Fill(CParNoise& test) {
+bool CParNoisePlot::Fill(const std::vector<CParNoise>& tests, int32_t testIndex) {
+  if (testIndex < 0 || static_cast<size_t>(testIndex) >= tests.size()) return false;
+  const CParNoise& test = tests[static_cast<size_t>(testIndex)];
   if (test.m_freqMap.empty()) return false;
-  m_pTest = &test;
+  m_testIndex = testIndex;
   m_hasHz = !test.m_hzCoil.empty();
   m_title = MakeTitle(test);
   m_eGain = test.m_eGain;
@@ -104,15 +106,25 @@ void CParNoisePlot::Draw(Dc& dc, const DcRect& rc) {
   }
 }
 
-void CParNoisePlot::OnLButtonDown(Dc& dc, DcPoint pt) {
+void CParNoisePlot::Reset() {
+  m_title.clear();
+  m_limitText.clear();
+  for (CPlotFrame& frame : m_frames) frame.ClearCurves();
+  m_testIndex = -1;
+  m_hasHz = false;
+}
+
+void CParNoisePlot::OnLButtonDown(Dc& dc, DcPoint pt, std::vector<CParNoise>& tests) {
+  CParNoise* test =
+      m_testIndex >= 0 && static_cast<size_t>(m_testIndex) < tests.size() ? &tests[static_cast<size_t>(m_testIndex)] : nullptr;
   for (size_t k = 0; k < m_frames.size(); ++k) {
     CPlotFrame& frame = m_frames[k];
     if (!frame.m_rcPlot.Contains(pt)) continue;
     int c = -1, i = -1;
     if (!frame.ToggleNearestPoint(dc, c, i, pt)) continue;
-    if (m_pTest == nullptr) continue;
-    const auto found = m_pTest->m_freqMap.find(frame.m_curves[c][i].x);
-    if (found == m_pTest->m_freqMap.end() || found->second.size() <= k) continue;
+    if (test == nullptr) continue;
+    const auto found = test->m_freqMap.find(frame.m_curves[c][i].x);
+    if (found == test->m_freqMap.end() || found->second.size() <= k) continue;
     CParNoiseAcc& acc = found->second[k];
     acc.m_enabled = !acc.m_enabled;
   }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CParNoise;
 class Dc;
@@ -23,9 +24,13 @@ class CParNoisePlot {
   // frequency, each pair whose accumulator holds data gives one point of its
   // noise (Ex-Ey across the Ex dipole in nV/rtHz, the magnetic pairs in
   // pT/rtHz), enabled as its accumulator. Hx-Hy needs a test of four or more
-  // channels, Hx-Hz one with an Hz coil. Remembers the test (m_pTest). False,
-  // page unchanged, when the test has no frequency.
-  bool Fill(CParNoise& test);
+  // channels, Hx-Hz one with an Hz coil. The test is test testIndex of
+  // tests; the page remembers the index (m_testIndex). False, page
+  // unchanged, when the index names no test or the test has no frequency.
+  bool Fill(const std::vector<CParNoise>& tests, int32_t testIndex);
+
+  // Back to the state of construction's data: no test, no curves.
+  void Reset();
 
   // "Parallel Noise Test - Box SN :" serial "; E Gain: " gain "; H Gain: "
   // gain "; " local start time with seconds (the offset in force at that
@@ -45,13 +50,13 @@ class CParNoisePlot {
 
   // Toggles the point nearest to a client point in the frame whose plot
   // area holds it, redraws it and toggles the enabled flag of that pair's
-  // accumulator at its frequency in the test shown.
-  void OnLButtonDown(Dc& dc, DcPoint pt);
+  // accumulator at its frequency in the test shown (the page's test in tests).
+  void OnLButtonDown(Dc& dc, DcPoint pt, std::vector<CParNoise>& tests);
 
   std::string m_title;                 // title of the test shown
   std::string m_limitText;             // the limit line at the bottom
   std::array<CPlotFrame, 3> m_frames;  // ExEy, HxHy, HxHz
-  CParNoise* m_pTest = nullptr;        // the test shown; not owned, set by every fill
+  int32_t m_testIndex = -1;            // index of the test shown in the document's list; -1 none
   bool m_hasHz = false;                // the test shown has an Hz coil
   int32_t m_eGain = 10;                // gains of the test shown
   int32_t m_hGain = 2;

@@ -153,10 +153,20 @@ void CPolarDiagram::DrawTipperCell(Dc& dc, const DcPen* txPen) const {
 
 CPolarPlot::CPolarPlot() = default;
 
-bool CPolarPlot::Fill(CMtStn& site, const std::string& title, ImpRefType refType, bool showDisabled) {
+void CPolarPlot::Reset() {
+  m_title.clear();
+  m_siteEnabled = true;
+  m_siteIndex = -1;
+  m_diagrams.clear();
+}
+
+bool CPolarPlot::Fill(const std::vector<CMtStn>& sites, int32_t siteIndex, const std::string& title,
+                      ImpRefType refType, bool showDisabled) {
+  if (siteIndex < 0 || static_cast<size_t>(siteIndex) >= sites.size()) return false;
+  const CMtStn& site = sites[static_cast<size_t>(siteIndex)];
   m_title = title;
   m_diagrams.clear();
-  m_site = &site;
+  m_siteIndex = siteIndex;
   for (const CMtFreq& rec : site.m_freqs) {
     if (!rec.HasStack() && rec.m_tensor.IsEmpty()) continue;
     const bool all = rec.m_bRhoX && rec.m_bPhsX && rec.m_bRhoY && rec.m_bPhsY;

@@ -12,6 +12,7 @@
 #include "platform/dc/DcTypes.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -78,8 +79,14 @@ class CPolarPlot {
   // stored tensor that is not empty), in the site's order: the impedance of
   // the stack for the reference type (without variances), else the stored
   // tensor. Records whose four point flags are not all set are left out
-  // unless showDisabled. Remembers the site; true when any diagram was made.
-  bool Fill(CMtStn& site, const std::string& title, ImpRefType refType, bool showDisabled);
+  // unless showDisabled. The site is site siteIndex of sites; the page
+  // remembers the index. True when any diagram was made; false, with the
+  // page unchanged, when the index names no site.
+  bool Fill(const std::vector<CMtStn>& sites, int32_t siteIndex, const std::string& title, ImpRefType refType,
+            bool showDisabled);
+
+  // Back to the state of construction's data: no site, no diagrams.
+  void Reset();
 
   // The title line ("Impedance Polars:  " or "Tipper Polars:  " and the
   // title) and the grid of cells, one per diagram, row by row.
@@ -92,7 +99,7 @@ class CPolarPlot {
 
   std::string m_title;
   bool m_siteEnabled = true;  // the shown site's enable flag at the last fill (title colour)
-  CMtStn* m_site = nullptr;   // the site of the last impedance fill; not owned
+  int32_t m_siteIndex = -1;   // index in the document's site list of the last impedance fill; -1 none
   DcPen m_redPen{DcPenStyle::Dot, 1, DcColor(255, 0, 0)};
   DcPen m_bluePen{DcPenStyle::Dot, 1, DcColor(0, 0, 255)};
   std::vector<CPolarDiagram> m_diagrams;  // one per shown frequency

@@ -71,11 +71,12 @@ void CSiteMapPlot::Prepare(Dc& dc, const DcRect& client, std::vector<CMtStn>& si
   m_xTitleFont = DcFont{"Times New Roman", static_cast<int>(base * 3.5 + 0.5), 700, 0};
   m_yTitleFont = DcFont{"Times New Roman", 3 * base, 700, 2700};  // reads downward
   SetLogicalFrame(dc);
-  m_pSites = &sites;
   CalcProfileLine(sites, *this, order);
 }
 
-void CSiteMapPlot::Draw(Dc& dc, int32_t labelMode, int32_t currentSite) {
+void CSiteMapPlot::Reset() { m_rcClient = {}; }
+
+void CSiteMapPlot::Draw(Dc& dc, const std::vector<CMtStn>& sites, int32_t labelMode, int32_t currentSite) {
   if (m_rcClient.Width() <= 0 || m_rcClient.Height() <= 0) return;
   const std::string title = "Site Location Map ( Line Azimuth: " + std::to_string(CalcProfileAzimuth()) + " )";
   const DcFont oldFont = dc.SelectFont(m_labelFont);
@@ -91,16 +92,13 @@ void CSiteMapPlot::Draw(Dc& dc, int32_t labelMode, int32_t currentSite) {
     dc.LineTo(kMap, Sixth(i));
   }
 
-  if (m_pSites) {
-    const std::vector<CMtStn>& sites = *m_pSites;
-    for (size_t k = 0; k < sites.size(); ++k) {
-      const CMtStn& s = sites[k];
-      std::string label;
-      if (labelMode == 1) label = std::to_string(k + 1);
-      if (labelMode == 2) label = s.m_siteName;
-      const DcPoint p = PlaneToLogical(s.m_planeX, s.m_planeY);
-      DrawMarker(dc, p.x, p.y, s.m_enabled, label, static_cast<int32_t>(k) == currentSite);
-    }
+  for (size_t k = 0; k < sites.size(); ++k) {
+    const CMtStn& s = sites[k];
+    std::string label;
+    if (labelMode == 1) label = std::to_string(k + 1);
+    if (labelMode == 2) label = s.m_siteName;
+    const DcPoint p = PlaneToLogical(s.m_planeX, s.m_planeY);
+    DrawMarker(dc, p.x, p.y, s.m_enabled, label, static_cast<int32_t>(k) == currentSite);
   }
 
   const unsigned oldAlign = dc.SetTextAlign(DcAlign::Center | DcAlign::Top);
@@ -183,9 +181,8 @@ bool CSiteMapPlot::IsPtInMapArea(int32_t x, int32_t y) const {
   return l.x >= 1 && l.x <= kMap - 1 && l.y >= 1 && l.y <= kMap - 1;
 }
 
-int32_t CSiteMapPlot::HitTest(DcPoint pt, bool toggle) {
-  if (!m_pSites || m_pSites->empty() || m_rcClient.Width() <= 0 || m_rcClient.Height() <= 0) return -1;
-  std::vector<CMtStn>& sites = *m_pSites;
+int32_t CSiteMapPlot::HitTest(DcPoint pt, std::vector<CMtStn>& sites, bool toggle) const {
+  if (sites.empty() || m_rcClient.Width() <= 0 || m_rcClient.Height() <= 0) return -1;
   const DcPoint click = DeviceToLogical(pt);
   int32_t best = -1;
   double bestDistance = std::numeric_limits<double>::max();

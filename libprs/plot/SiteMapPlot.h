@@ -27,7 +27,7 @@ class CSiteMapPlot {
   CSiteMapPlot();
 
   // Makes the fonts, sets the logical frame on dc for the client rectangle,
-  // remembers the rectangle and the site list, and recomputes the profile
+  // remembers the rectangle, and recomputes the profile
   // (CalcProfileLine), which puts the list into offset order; order tells
   // how, as CalcProfileLine does.
   void Prepare(Dc& dc, const DcRect& client, std::vector<CMtStn>& sites, std::vector<int32_t>* order = nullptr);
@@ -35,7 +35,10 @@ class CSiteMapPlot {
   // number with label mode 1, by name with 2, not with any other), the
   // latitude and longitude labels, the axis titles and, unless
   // m_profileHidden, the profile line. Nothing without a client area.
-  void Draw(Dc& dc, int32_t labelMode, int32_t currentSite);
+  void Draw(Dc& dc, const std::vector<CMtStn>& sites, int32_t labelMode, int32_t currentSite);
+  // Forgets the last preparation: no client area, so no click finds a site
+  // until the next Prepare. The profile and the zoom and pan stay.
+  void Reset();
   // A site's marker at a logical point: a filled triangle, tip up, about
   // 11 x 9 device pixels whatever the window's size; grey when disabled,
   // red for the current site, blue otherwise; a non-empty label under it.
@@ -50,10 +53,10 @@ class CSiteMapPlot {
   // True when a device pixel lies inside the map's square, its border lines
   // excluded (logical 1 to 999 on both axes).
   bool IsPtInMapArea(int32_t x, int32_t y) const;
-  // The index of the site nearest to a device pixel in logical units (the
-  // first of equal distances; no distance limit), or -1 without sites or
-  // client area. With toggle the site's enabled flag is inverted.
-  int32_t HitTest(DcPoint pt, bool toggle);
+  // The index in sites of the site nearest to a device pixel in logical
+  // units (the first of equal distances; no distance limit), or -1 without
+  // sites or client area. With toggle the site's enabled flag is inverted.
+  int32_t HitTest(DcPoint pt, std::vector<CMtStn>& sites, bool toggle) const;
 
   // Azimuth of the profile from end 1 to end 2 in whole degrees, -179 to 180:
   // the bearing atan2(y2 - y1, x2 - x1) clockwise from north (x north, y east),
@@ -67,7 +70,6 @@ class CSiteMapPlot {
   void SetLogicalFrame(Dc& dc) const;
   DcPoint PlaneToLogical(double north, double east) const;
 
-  std::vector<CMtStn>* m_pSites = nullptr;  // the document's site list; not owned
   double m_xMin = 0.0;    // south and north edge of the map frame, plane metres
   double m_xMax = 0.0;
   double m_yMin = 0.0;    // west and east edge

@@ -52,8 +52,11 @@ CTipperPlot::CTipperPlot() {
   m_frames[kStrike].m_yDivs = 8;
 }
 
-bool CTipperPlot::Fill(CMtStn& site, const std::string& title, ImpRefType refType) {
-  m_pSite = &site;
+bool CTipperPlot::Fill(const std::vector<CMtStn>& sites, int32_t siteIndex, const std::string& title,
+                       ImpRefType refType) {
+  if (siteIndex < 0 || static_cast<size_t>(siteIndex) >= sites.size()) return false;
+  const CMtStn& site = sites[static_cast<size_t>(siteIndex)];
+  m_siteIndex = siteIndex;
   m_title = title;
   const size_t n = site.m_freqs.size();
   for (CPlotFrame& frame : m_frames) {
@@ -122,7 +125,15 @@ void CTipperPlot::Draw(Dc& dc, const DcRect& page) {
   }
 }
 
-void CTipperPlot::OnLButtonDown(Dc& dc, DcPoint click) {
+void CTipperPlot::Reset() {
+  m_siteIndex = -1;
+  m_enabled = true;
+  m_title.clear();
+  for (CPlotFrame& frame : m_frames) frame.ClearCurves();
+  m_recordIndex.clear();
+}
+
+void CTipperPlot::OnLButtonDown(Dc& dc, DcPoint click, std::vector<CMtStn>& sites) {
   CPlotFrame* hit = nullptr;
   for (CPlotFrame& frame : m_frames) {
     if (frame.m_rcPlot.Contains(click)) {
@@ -135,13 +146,16 @@ void CTipperPlot::OnLButtonDown(Dc& dc, DcPoint click) {
   if (hit == nullptr || !hit->ToggleNearestPoint(dc, c, i, click)) return;
   // The record behind point i: the i-th record with a stack at the last fill,
   // provided the site still holds it at the point's frequency.
-  if (m_pSite == nullptr || static_cast<size_t>(i) >= m_recordIndex.size()) return;
-  const auto k = static_cast<size_t>(m_recordIndex[static_cast<size_t>(i)]);
-  if (k >= m_pSite->m_freqs.size() ||
-      m_pSite->m_freqs[k].m_freq != hit->m_curves[static_cast<size_t>(c)][static_cast<size_t>(i)].x) {
+  if (m_siteIndex < 0 || static_cast<size_t>(m_siteIndex) >= sites.size() ||
+      static_cast<size_t>(i) >= m_recordIndex.size()) {
     return;
   }
-  CMtFreq& rec = m_pSite->m_freqs[k];
+  std::vector<CMtFreq>& freqs = sites[static_cast<size_t>(m_siteIndex)].m_freqs;
+  const auto k = static_cast<size_t>(m_recordIndex[static_cast<size_t>(i)]);
+  if (k >= freqs.size() || freqs[k].m_freq != hit->m_curves[static_cast<size_t>(c)][static_cast<size_t>(i)].x) {
+    return;
+  }
+  CMtFreq& rec = freqs[k];
   rec.m_bTipper = !rec.m_bTipper;
   for (CPlotFrame& frame : m_frames) {
     if (!plot_detail::HasPoint(frame, c, i)) continue;

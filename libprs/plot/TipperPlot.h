@@ -11,6 +11,7 @@
 #include "platform/dc/DcTypes.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,12 @@ class CTipperPlot {
   // order, in each frame, enabled by the record's tipper flag: magnitude,
   // mean phase and strike (degrees) of the tipper estimated with reference
   // type refType (the magnitude always with local E) in the measurement axes,
-  // and the multiple coherence. Remembers the site. Always true.
-  bool Fill(CMtStn& site, const std::string& title, ImpRefType refType);
+  // and the multiple coherence, for site siteIndex of sites. Remembers the
+  // index. False, with the page unchanged, when the index names no site.
+  bool Fill(const std::vector<CMtStn>& sites, int32_t siteIndex, const std::string& title, ImpRefType refType);
+
+  // Back to the state of construction's data: no site, no curves.
+  void Reset();
 
   // Frequency axis fMin to fMax (Hz, logarithmic, high frequencies left) in
   // every frame; the magnitude from tMin to tMax, extended to the data with
@@ -43,11 +48,11 @@ class CTipperPlot {
   void Draw(Dc& dc, const DcRect& page);
 
   // An edit click at a client point inside a frame's plot area: the tipper
-  // flag of the frequency behind the nearest point is switched in the site
-  // and that frequency is drawn again in all four frames.
-  void OnLButtonDown(Dc& dc, DcPoint click);
+  // flag of the frequency behind the nearest point is switched in the page's
+  // site in sites and that frequency is drawn again in all four frames.
+  void OnLButtonDown(Dc& dc, DcPoint click, std::vector<CMtStn>& sites);
 
-  CMtStn* m_pSite = nullptr;  // the site filled last; not owned, refilled at every fill
+  int32_t m_siteIndex = -1;   // index in the document's site list of the site filled last; -1 none
   bool m_enabled = true;      // the site's enable flag at the last fill
   std::string m_title;        // the site title line above the frames
   std::array<CPlotFrame, 4> m_frames;

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "App/core/CommandIds.h"
+#include "libprs/box/BoxLink.h"
 #include "libprs/common/TimeHelpers.h"
 #include "support/BoxTestKit.h"
 #include "support/DocTestKit.h"

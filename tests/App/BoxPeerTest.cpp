@@ -20,11 +20,13 @@
 #include <thread>
 
 #include "App/core/CommandIds.h"
+#include "App/core/DocBox.h"
 #include "App/ui/FtpDownloadWindow.h"
 #include "App/ui/MainFrame.h"
 #include "App/ui/QtDocDialogs.h"
 #include "App/ui/Zr7ProApp.h"
 #include "FakeBox.h"
+#include "libprs/box/BoxLink.h"
 #include "libprs/common/TimeHelpers.h"
 #include "support/BoxTestKit.h"
 #include "support/DocTestKit.h"
@@ -237,7 +239,7 @@ TEST_F(BoxPeer, AbortingAForegroundDownloadLeavesNothingAndClosesTheDialog) {
   m_router.Execute(Cmd::DownloadData);
   EXPECT_FALSE(m_doc->m_boxLink->IsRunning());
   EXPECT_TRUE(fs::is_empty(folder));  // neither the file nor its part
-  m_doc->WaitForBox(m_doc->m_boxLink->PingBox());  // after the queued log-out
+  WaitForBox(*m_doc, m_doc->m_boxLink->PingBox());  // after the queued log-out
   EXPECT_FALSE(m_doc->m_boxLink->IsConnected());
 }
 
@@ -493,7 +495,7 @@ TEST_F(BoxPeer, UpgradesPackTheImageAndReplaceTheBoxFiles) {
   EXPECT_LT(Clock::now() - t0, 5s);
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Failed to Upgrade Zr7 Gui!"});
   EXPECT_TRUE(m_ui.fileRequests.empty());
-  m_doc->StopAndLogOut().get();
+  StopAndLogOut(*m_doc).get();
   EXPECT_EQ(m_ui.unscripted, 0);
 }
 

@@ -16,6 +16,7 @@
 #include "App/ui/BoxLinkRelay.h"
 #include "App/ui/DownloadProgressWindow.h"
 #include "App/ui/FtpDownloadWindow.h"
+#include "libprs/box/BoxLink.h"
 #include "support/BoxTestKit.h"
 #include "support/DocTestKit.h"
 #include "support/QtTestApp.h"

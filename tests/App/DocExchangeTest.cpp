@@ -7,6 +7,8 @@
 
 #include "App/core/CommandIds.h"
 #include "libprs/exchange/EdiSite.h"
+#include "libprs/plot/MtCurvePlot.h"
+#include "libprs/plot/SiteMapPlot.h"
 #include "support/DocTestKit.h"
 
 namespace fs = std::filesystem;
@@ -45,7 +47,7 @@ void ShowOldSites(CZr7ProDoc& doc) {
   doc.m_imgPrm.m_depthMin = 3.0;
   doc.m_imgPrm.m_depthMax = 300.0;
   doc.m_siteMap.m_profileHidden = true;
-  doc.m_curvePlot.m_site = &doc.m_stnList[1];
+  doc.m_curvePlot.m_siteIndex = 1;
 }
 
 // The document kept what ShowOldSites gave it.
@@ -66,7 +68,7 @@ void ExpectImported(const DocFixture& f, int32_t mode) {
   EXPECT_EQ(f.doc.m_imgPrm.m_depthMin, 0.0);
   EXPECT_EQ(f.doc.m_imgPrm.m_depthMax, 0.0);
   EXPECT_FALSE(f.doc.m_siteMap.m_profileHidden);
-  EXPECT_EQ(f.doc.m_curvePlot.m_site, nullptr);  // the page let go of the old sites
+  EXPECT_EQ(f.doc.m_curvePlot.m_siteIndex, -1);  // the page let go of the old sites
   EXPECT_TRUE(f.doc.IsModified());
   EXPECT_GE(f.listener.refreshes, 1);
   ASSERT_FALSE(f.listener.syncs.empty());

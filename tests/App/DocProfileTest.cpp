@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "App/core/CommandIds.h"
+#include "libprs/plot/MultiSitePlot.h"
+#include "libprs/plot/SiteMapPlot.h"
 #include "support/DocTestKit.h"
 
 namespace {

@@ -6,6 +6,13 @@
 
 #include "App/core/CommandIds.h"
 #include "App/core/RecentFileList.h"
+#include "libprs/box/BoxLink.h"
+#include "libprs/plot/MtCurvePlot.h"
+#include "libprs/plot/MultiSitePlot.h"
+#include "libprs/plot/PolarPlot.h"
+#include "libprs/plot/SiteMapPlot.h"
+#include "libprs/plot/StackPlot.h"
+#include "libprs/plot/TipperPlot.h"
 #include "support/DocTestKit.h"
 
 namespace {
@@ -59,7 +66,7 @@ TEST(Document, CloseEmptiesTheSitesAndKeepsTheNoiseTests) {
   EXPECT_EQ(f.doc.m_stnList.size(), 1u);
 
   // Pages that show the site, and the stack page loaded for it.
-  f.doc.m_curvePlot.m_site = &f.doc.m_stnList[0];
+  f.doc.m_curvePlot.m_siteIndex = 0;
   f.doc.m_polarPlot.m_diagrams.resize(3);
   f.doc.m_stackPlot.m_siteIndex = 0;
   f.doc.m_stackPlot.m_savedSegs.resize(1);
@@ -69,7 +76,7 @@ TEST(Document, CloseEmptiesTheSitesAndKeepsTheNoiseTests) {
   f.ui.answers = {MsgResult::No};
   f.doc.OnClose();
   EXPECT_TRUE(f.doc.m_stnList.empty());
-  EXPECT_EQ(f.doc.m_curvePlot.m_site, nullptr);
+  EXPECT_EQ(f.doc.m_curvePlot.m_siteIndex, -1);
   EXPECT_TRUE(f.doc.m_polarPlot.m_diagrams.empty());
   EXPECT_FALSE(f.doc.IsCurStnStkLoaded());
   EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 0);
@@ -121,20 +128,20 @@ TEST(Document, TheCurrentSiteAndTheUndoCopyFollowTheProfileOrder) {
   f.doc.m_undoStn = MakeSite("a", 1.0, 1.0005, 1);
   f.doc.m_curStn = 0;
   // Pages that show site A, and the stack page loaded for it.
-  f.doc.m_curvePlot.m_site = &f.doc.m_stnList[0];
-  f.doc.m_tipperPlot.m_pSite = &f.doc.m_stnList[0];
+  f.doc.m_curvePlot.m_siteIndex = 0;
+  f.doc.m_tipperPlot.m_siteIndex = 0;
   f.doc.m_stackPlot.m_siteIndex = 0;
-  f.doc.m_multiPlot.m_sites = {&f.doc.m_stnList[2], &f.doc.m_stnList[0]};
+  f.doc.m_multiPlot.m_siteIndex = {2, 0};
   f.doc.m_multiPlot.m_refill = false;
   f.doc.OnSitesChanged();
   EXPECT_EQ(f.doc.GetCurStn()->m_siteName, "A");
   ASSERT_GE(f.doc.m_undoIndex, 0);
   EXPECT_EQ(f.doc.m_stnList[static_cast<size_t>(f.doc.m_undoIndex)].m_siteName, "A");
-  EXPECT_EQ(f.doc.m_curvePlot.m_site, f.doc.GetCurStn());
-  EXPECT_EQ(f.doc.m_tipperPlot.m_pSite, f.doc.GetCurStn());
+  EXPECT_EQ(f.doc.m_curvePlot.m_siteIndex, f.doc.m_curStn);
+  EXPECT_EQ(f.doc.m_tipperPlot.m_siteIndex, f.doc.m_curStn);
   EXPECT_EQ(f.doc.m_stackPlot.m_siteIndex, f.doc.m_curStn);
-  EXPECT_EQ(f.doc.m_multiPlot.m_sites[0]->m_siteName, "C");
-  EXPECT_EQ(f.doc.m_multiPlot.m_sites[1]->m_siteName, "A");
+  EXPECT_EQ(f.doc.m_stnList[static_cast<size_t>(f.doc.m_multiPlot.m_siteIndex[0])].m_siteName, "C");
+  EXPECT_EQ(f.doc.m_stnList[static_cast<size_t>(f.doc.m_multiPlot.m_siteIndex[1])].m_siteName, "A");
   EXPECT_TRUE(f.doc.m_multiPlot.m_refill);
   EXPECT_EQ(f.doc.m_stnList[0].m_siteName, "B");
 

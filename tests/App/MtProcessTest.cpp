@@ -9,6 +9,7 @@
 
 #include "App/core/CommandIds.h"
 #include "App/core/MtProcessing.h"
+#include "libprs/box/BoxLink.h"
 #include "libprs/common/TimeHelpers.h"
 #include "support/DocTestKit.h"
 #include "support/SynthSite.h"

@@ -5,6 +5,9 @@
 
 #include "App/core/CommandIds.h"
 #include "App/core/Zr7ProView.h"
+#include "libprs/plot/MultiSitePlot.h"
+#include "libprs/plot/SiteMapPlot.h"
+#include "libprs/plot/StackPlot.h"
 #include "support/DocTestKit.h"
 
 namespace {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "libprs/plot/MultiSitePlot.h"
+#include "libprs/plot/SiteMapPlot.h"
 #include "platform/archive/Archive.h"
 #include "support/DocTestKit.h"
 

@@ -10,6 +10,7 @@
 
 #include "App/core/CommandIds.h"
 #include "App/core/Zr7ProView.h"
+#include "libprs/plot/EmapSection.h"
 #include "platform/dc/RecordingDc.h"
 #include "support/DocTestKit.h"
 

@@ -8,6 +8,7 @@
 #include "App/ui/InputStrikeDlg.h"
 #include "App/ui/Zr7Bar.h"
 #include "App/ui/Zr7ProApp.h"
+#include "libprs/plot/MultiSitePlot.h"
 #include "platform/qt/QtCommandBinder.h"
 #include "support/DocTestKit.h"
 #include "support/QtTestApp.h"

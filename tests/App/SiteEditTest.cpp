@@ -9,6 +9,11 @@
 #include <filesystem>
 
 #include "App/core/CommandIds.h"
+#include "libprs/plot/MtCurvePlot.h"
+#include "libprs/plot/MultiSitePlot.h"
+#include "libprs/plot/PolarPlot.h"
+#include "libprs/plot/SiteMapPlot.h"
+#include "libprs/plot/StackPlot.h"
 #include "platform/trash/FileTrash.h"
 #include "support/DocTestKit.h"
 #include "support/PlotTestKit.h"
@@ -42,9 +47,9 @@ TEST(SiteList, DeletingKeepsEveryReferenceOnItsSiteAndTheSelectionOnARow) {
   // Site C is current, shown on the curve and polar pages, on the multi-site
   // page, and it has an undo copy; the stack page shows site A.
   d.m_curStn = 2;
-  d.m_curvePlot.m_site = &d.m_stnList[2];
-  d.m_polarPlot.m_site = &d.m_stnList[1];
-  d.m_multiPlot.m_sites = {&d.m_stnList[0], &d.m_stnList[1], &d.m_stnList[2]};
+  d.m_curvePlot.m_siteIndex = 2;
+  d.m_polarPlot.m_siteIndex = 1;
+  d.m_multiPlot.m_siteIndex = {0, 1, 2};
   d.m_undoStn = d.m_stnList[2];
   d.m_undoStn.m_freqs.pop_back();
   d.m_undoIndex = 2;
@@ -66,9 +71,9 @@ TEST(SiteList, DeletingKeepsEveryReferenceOnItsSiteAndTheSelectionOnARow) {
   EXPECT_EQ(dlg.Rows()[0][CMtStnListDlg::kSiteName].text, "B");
 
   EXPECT_EQ(NameAt(d, d.m_curStn), "C");
-  EXPECT_EQ(d.m_curvePlot.m_site, &d.m_stnList[1]);
-  EXPECT_EQ(d.m_polarPlot.m_site, &d.m_stnList[0]);
-  EXPECT_EQ(d.m_multiPlot.m_sites, (std::vector<CMtStn*>{nullptr, &d.m_stnList[0], &d.m_stnList[1]}));
+  EXPECT_EQ(d.m_curvePlot.m_siteIndex, 1);
+  EXPECT_EQ(d.m_polarPlot.m_siteIndex, 0);
+  EXPECT_EQ(d.m_multiPlot.m_siteIndex, (std::vector<int32_t>{-1, 0, 1}));
   EXPECT_TRUE(d.m_multiPlot.m_refill);
   EXPECT_EQ(d.m_undoIndex, 1);
   EXPECT_EQ(d.m_stackPlot.m_siteIndex, -1);  // its site went
@@ -91,13 +96,13 @@ TEST(SiteList, DeletingKeepsEveryReferenceOnItsSiteAndTheSelectionOnARow) {
   EXPECT_EQ(dlg.m_nCurItem, 0);
   EXPECT_TRUE(dlg.m_deleteEnabled);
   EXPECT_EQ(d.m_curStn, 0);
-  EXPECT_EQ(d.m_curvePlot.m_site, nullptr);
+  EXPECT_EQ(d.m_curvePlot.m_siteIndex, -1);
   EXPECT_EQ(d.m_undoIndex, -1);
   dlg.OnDeleteSite();
   EXPECT_TRUE(d.m_stnList.empty());
   EXPECT_FALSE(dlg.m_deleteEnabled);
   EXPECT_EQ(dlg.Rows().size(), 8u);
-  EXPECT_EQ(d.m_multiPlot.m_sites, (std::vector<CMtStn*>{nullptr, nullptr, nullptr}));
+  EXPECT_EQ(d.m_multiPlot.m_siteIndex, (std::vector<int32_t>{-1, -1, -1}));
   f.ui.answers = {MsgResult::Yes};
   dlg.OnDeleteSite();  // nothing left: asks, does nothing
   EXPECT_EQ(f.ui.unscripted, 0);
@@ -140,7 +145,7 @@ TEST(SiteList, CombiningAnUnsortedListKeepsTheReferencesOnTheirSites) {
   d.m_stnList[2].m_freqs[0].m_freq = 77.0;  // merged in as a record of its own
   d.m_maxGpsErr = 10.0;
   d.m_curStn = 0;  // D
-  d.m_curvePlot.m_site = &d.m_stnList[3];  // M
+  d.m_curvePlot.m_siteIndex = 3;  // M
   d.m_undoStn = d.m_stnList[0];
   d.m_undoIndex = 0;
 
@@ -161,7 +166,7 @@ TEST(SiteList, CombiningAnUnsortedListKeepsTheReferencesOnTheirSites) {
   EXPECT_EQ(d.m_stnList[0].m_freqs.size(), 3u);
   EXPECT_NEAR(d.m_stnList[0].m_lat, 45.000018, 1e-9);
   EXPECT_EQ(NameAt(d, d.m_curStn), "D");
-  EXPECT_EQ(d.m_curvePlot.m_site, &d.m_stnList[1]);
+  EXPECT_EQ(d.m_curvePlot.m_siteIndex, 1);
   EXPECT_EQ(NameAt(d, d.m_undoIndex), "D");
   EXPECT_EQ(NameAt(d, dlg.m_nCurItem), "M");
   EXPECT_EQ(dlg.Rows().size(), 3u + 8u);

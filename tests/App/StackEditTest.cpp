@@ -11,6 +11,8 @@
 #include "App/core/CommandIds.h"
 #include "ViewTestKit.h"
 #include "libprs/common/NumberHelpers.h"
+#include "libprs/plot/MtCurvePlot.h"
+#include "libprs/plot/StackPlot.h"
 #include "support/SynthSite.h"
 
 namespace {

@@ -11,6 +11,8 @@
 #include "App/core/CommandIds.h"
 #include "ViewTestKit.h"
 #include "libprs/common/TextHelpers.h"
+#include "libprs/plot/SiteMapPlot.h"
+#include "libprs/plot/TsPlot.h"
 #include "support/TsTestFiles.h"
 
 namespace {

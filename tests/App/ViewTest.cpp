@@ -12,6 +12,14 @@
 #include "App/core/CommandIds.h"
 #include "App/core/Zr7ProView.h"
 #include "ViewTestKit.h"
+#include "libprs/plot/MtCurvePlot.h"
+#include "libprs/plot/MultiSitePlot.h"
+#include "libprs/plot/ParNoisePlot.h"
+#include "libprs/plot/PolarPlot.h"
+#include "libprs/plot/SiteMapPlot.h"
+#include "libprs/plot/StackPlot.h"
+#include "libprs/plot/TipperPlot.h"
+#include "libprs/plot/TsPlot.h"
 #include "platform/archive/Archive.h"
 #include "platform/dc/RecordingDc.h"
 #include "support/DocTestKit.h"
@@ -212,7 +220,7 @@ TEST(View, ClicksMeetThePageOfTheSitesAsTheyAreNow) {
   f.view.Invalidate();
   f.view.OnLButtonDown(0, pixel);
   EXPECT_FALSE(f.doc.m_stnList[0].m_freqs[2].m_bRhoX);
-  EXPECT_EQ(f.doc.m_curvePlot.m_site, &f.doc.m_stnList[0]);
+  EXPECT_EQ(f.doc.m_curvePlot.m_siteIndex, 0);
 }
 
 TEST(View, ToggleEnableSwitchesTheShownSite) {

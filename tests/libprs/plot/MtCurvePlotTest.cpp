@@ -50,9 +50,9 @@ CCrossPow ImpedanceStack(cd zxy, cd zyx, cd noise) {
 
 constexpr DcRect kPage{0, 0, 1600, 1000};
 
-void FillAndDraw(CMtCurvePlot& page, CMtStn& site, RecordingDc& dc, int refType = 2,
+void FillAndDraw(CMtCurvePlot& page, const std::vector<CMtStn>& sites, RecordingDc& dc, int refType = 2,
                  bool ssView = false, double phaseMin = -180, int teTm = 0) {
-  page.Fill(site, "Site 1", ImpRefType{refType}, ssView, phaseMin >= -90, TeTmMode{teTm});
+  page.Fill(sites, 0, "Site 1", ImpRefType{refType}, ssView, phaseMin >= -90, TeTmMode{teTm});
   page.SetRange(1, 100000, 1, 1000, phaseMin, 90, 1, 10000, 0.0001, 10000, true);
   page.Draw(dc, kPage);
 }
@@ -64,11 +64,12 @@ DcPoint At(const CPlotFrame& f, double x, double y) {
 }
 
 TEST(MtCurvePlot, FillMakesOnePointPerRecordWithData) {
-  CMtStn site = TensorSite();
+  std::vector<CMtStn> sites{TensorSite()};
+  CMtStn& site = sites[0];
   site.m_freqs[3].m_bPhsX = false;
   CMtCurvePlot page;
-  ASSERT_TRUE(page.Fill(site, "Site 1", ImpRefType{2}, false, false, TeTmMode{0}));
-  EXPECT_EQ(page.m_site, &site);
+  ASSERT_TRUE(page.Fill(sites, 0, "Site 1", ImpRefType{2}, false, false, TeTmMode{0}));
+  EXPECT_EQ(page.m_siteIndex, 0);
   EXPECT_TRUE(page.m_noWeights);
   EXPECT_EQ(page.m_recordIndex, (std::vector<int>{0, 2, 3}));
 
@@ -98,9 +99,11 @@ TEST(MtCurvePlot, FillMakesOnePointPerRecordWithData) {
   EXPECT_NEAR(bos[0][1].x, std::sqrt(100 / (10 * 7.895683520871486e-6)), 1e-6);
   EXPECT_NEAR(bos[0][1].y, 100, 1e-9);
 
-  CMtStn empty;
-  EXPECT_FALSE(page.Fill(empty, "other", ImpRefType{2}, false, false, TeTmMode{0}));
-  EXPECT_EQ(page.m_site, &site);
+  const std::vector<CMtStn> empty(2);
+  EXPECT_FALSE(page.Fill(empty, 1, "other", ImpRefType{2}, false, false, TeTmMode{0}));
+  EXPECT_FALSE(page.Fill(sites, 1, "other", ImpRefType{2}, false, false, TeTmMode{0}));
+  EXPECT_FALSE(page.Fill(sites, -1, "other", ImpRefType{2}, false, false, TeTmMode{0}));
+  EXPECT_EQ(page.m_siteIndex, 0);
   EXPECT_EQ(page.m_title, "Site 1");
 }
 
@@ -113,11 +116,12 @@ TEST(MtCurvePlot, StaticShiftViewAndFirstQuadrantPhase) {
   const Case cases[] = {{false, false, 100, 25, -135}, {true, false, 200, 12.5, -135},
                         {false, true, 100, 25, 45}};
   for (const Case& c : cases) {
-    CMtStn site = TensorSite();
+    std::vector<CMtStn> sites{TensorSite()};
+    CMtStn& site = sites[0];
     site.m_staticShift[CMtStn::kSsXyFactor] = 2.0;
     site.m_staticShift[CMtStn::kSsYxFactor] = 0.5;
     CMtCurvePlot page;
-    ASSERT_TRUE(page.Fill(site, "Site 1", ImpRefType{2}, c.ssView, c.firstQuadrant, TeTmMode{0}));
+    ASSERT_TRUE(page.Fill(sites, 0, "Site 1", ImpRefType{2}, c.ssView, c.firstQuadrant, TeTmMode{0}));
     EXPECT_NEAR(page.m_frames[CMtCurvePlot::kRho].m_curves[0][0].y, c.rhoXY, 1e-9);
     EXPECT_NEAR(page.m_frames[CMtCurvePlot::kRho].m_curves[1][0].y, c.rhoYX, 1e-9);
     EXPECT_NEAR(page.m_frames[CMtCurvePlot::kPhase].m_curves[1][0].y, c.phaseYX, 1e-9);
@@ -136,9 +140,9 @@ TEST(MtCurvePlot, LegendsByTeTmModeAndXyOnlySites) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
-    CMtStn site = TensorSite();
+    std::vector<CMtStn> sites{TensorSite()};
     CMtCurvePlot page;
-    ASSERT_TRUE(page.Fill(site, "Site 1", ImpRefType{2}, false, false, TeTmMode{c.mode}));
+    ASSERT_TRUE(page.Fill(sites, 0, "Site 1", ImpRefType{2}, false, false, TeTmMode{c.mode}));
     EXPECT_EQ(page.m_frames[CMtCurvePlot::kRho].m_legends, c.rho);
     EXPECT_EQ(page.m_frames[CMtCurvePlot::kPhase].m_legends, c.phase);
     EXPECT_EQ(page.m_frames[CMtCurvePlot::kBostick].m_legends, c.bostick);
@@ -149,12 +153,13 @@ TEST(MtCurvePlot, LegendsByTeTmModeAndXyOnlySites) {
 
   // An XY-only site (every Zyx zero), once with a stack of Ex and Hy in
   // channels 0 and 1.
-  CMtStn site;
+  std::vector<CMtStn> sites(1);
+  CMtStn& site = sites[0];
   site.m_freqs.push_back(TensorRecord(100, Z45(100, 100), 0.0, 120.0));
   site.m_freqs.push_back(TensorRecord(10, Z45(100, 10), 0.0));
   site.m_freqs[1].m_crossPow = StackFrom({{cd(3, 0), cd(1, 0)}, {cd(0, 3), cd(0, 2)}});
   CMtCurvePlot page;
-  ASSERT_TRUE(page.Fill(site, "Site 1", ImpRefType{8}, false, false, TeTmMode{1}));
+  ASSERT_TRUE(page.Fill(sites, 0, "Site 1", ImpRefType{8}, false, false, TeTmMode{1}));
   const size_t counts[] = {1, 1, 1, 1, 1, 2};
   for (int k = 0; k < 6; ++k) {
     SCOPED_TRACE(k);
@@ -183,13 +188,14 @@ TEST(MtCurvePlot, MultipleCoherenceOfSyntheticStacks) {
 }
 
 TEST(MtCurvePlot, StackRecordsFillCoherenceAndPowerInThreeColumns) {
-  CMtStn site = TensorSite();
+  std::vector<CMtStn> sites{TensorSite()};
+  CMtStn& site = sites[0];
   site.m_exDipole = 50;
   site.m_eyDipole = 100;
   site.m_freqs[2].m_crossPow = ImpedanceStack(Z45(100, 10), -Z45(25, 10), cd(0, 0));
   CMtCurvePlot page;
   RecordingDc dc;
-  FillAndDraw(page, site, dc);
+  FillAndDraw(page, sites, dc);
   EXPECT_FALSE(page.m_noWeights);
   const auto& coh = page.m_frames[CMtCurvePlot::kCoherence].m_curves;
   ASSERT_EQ(coh.size(), 4u);
@@ -205,7 +211,7 @@ TEST(MtCurvePlot, StackRecordsFillCoherenceAndPowerInThreeColumns) {
   EXPECT_GE(page.m_frames[CMtCurvePlot::kCoherence].m_rcPlot.left, 2 * kPage.right / 3);
 
   // Without any stack the page has two columns; the third lies right of the page.
-  CMtStn plain = TensorSite();
+  const std::vector<CMtStn> plain{TensorSite()};
   FillAndDraw(page, plain, dc);
   EXPECT_TRUE(page.m_noWeights);
   EXPECT_GE(page.m_frames[CMtCurvePlot::kCoherence].m_rcPlot.left, kPage.right);
@@ -246,11 +252,12 @@ TEST(MtCurvePlot, RangesOfTheSixFrames) {
 
 TEST(MtCurvePlot, TitleLineOfEnabledAndDisabledSites) {
   for (bool enabled : {true, false}) {
-    CMtStn site = TensorSite();
+    std::vector<CMtStn> sites{TensorSite()};
+    CMtStn& site = sites[0];
     site.m_enabled = enabled;
     CMtCurvePlot page;
     RecordingDc dc;
-    FillAndDraw(page, site, dc);
+    FillAndDraw(page, sites, dc);
     const DcRecord* title = dc.FindText(enabled ? "Site 1" : "Site 1 (Disabled)");
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->textColor, enabled ? kDcBlack : DcColor(255, 0, 0));
@@ -260,11 +267,12 @@ TEST(MtCurvePlot, TitleLineOfEnabledAndDisabledSites) {
 }
 
 TEST(MtCurvePlot, ZeroResistivityOnTheLogAxisLeavesTheOtherPointsDrawn) {
-  CMtStn site = TensorSite();
+  std::vector<CMtStn> sites{TensorSite()};
+  CMtStn& site = sites[0];
   site.m_freqs[0].m_tensor.Zxy = 0.0;  // XY resistivity 0 at 1000 Hz
   CMtCurvePlot page;
   RecordingDc dc;
-  FillAndDraw(page, site, dc);
+  FillAndDraw(page, sites, dc);
   const CPlotFrame& rho = page.m_frames[CMtCurvePlot::kRho];
   EXPECT_EQ(rho.GetYAxisMin(), 1);
   int red = 0, blue = 0;
@@ -278,15 +286,16 @@ TEST(MtCurvePlot, ZeroResistivityOnTheLogAxisLeavesTheOtherPointsDrawn) {
 }
 
 TEST(MtCurvePlot, ClicksWriteTheFlagsOfTheRecordBehindThePoint) {
-  CMtStn site = TensorSite();
+  std::vector<CMtStn> sites{TensorSite()};
+  CMtStn& site = sites[0];
   CMtCurvePlot page;
   RecordingDc dc;
-  FillAndDraw(page, site, dc);
+  FillAndDraw(page, sites, dc);
   const CPlotFrame& rho = page.m_frames[CMtCurvePlot::kRho];
   const CPlotFrame& phase = page.m_frames[CMtCurvePlot::kPhase];
 
   // Point 1 of the YX curve was made from record 2 (record 1 has no data).
-  page.OnLButtonDown(dc, At(rho, 10, 25));
+  page.OnLButtonDown(dc, At(rho, 10, 25), sites);
   EXPECT_FALSE(site.m_freqs[2].m_bRhoY);
   EXPECT_TRUE(site.m_freqs[1].m_bRhoY);
   EXPECT_TRUE(site.m_freqs[2].m_bRhoX);
@@ -299,18 +308,18 @@ TEST(MtCurvePlot, ClicksWriteTheFlagsOfTheRecordBehindThePoint) {
   // 1 Hz lies on the right edge, which is outside the plot area: click just left of it.
   DcPoint p = At(phase, 1, 45);
   p.x -= 1;
-  page.OnLButtonDown(dc, p);
+  page.OnLButtonDown(dc, p, sites);
   EXPECT_FALSE(site.m_freqs[3].m_bPhsX);
   EXPECT_TRUE(site.m_freqs[3].m_bPhsY);
-  page.OnLButtonDblClk(dc, p);
+  page.OnLButtonDblClk(dc, p, sites);
   EXPECT_FALSE(site.m_freqs[3].m_bPhsX);
   EXPECT_FALSE(site.m_freqs[3].m_bPhsY);
   EXPECT_TRUE(site.m_freqs[3].m_bRhoX);
 
   // Clicks outside both frames change nothing.
   const CMtStn before = site;
-  page.OnLButtonDown(dc, {kPage.right - 5, kPage.bottom - 5});
-  page.OnRButtonDown(dc, {5, 5});
+  page.OnLButtonDown(dc, {kPage.right - 5, kPage.bottom - 5}, sites);
+  page.OnRButtonDown(dc, {5, 5}, sites);
   EXPECT_EQ(page.TogglePointAt(dc, {5, 5}), 0.0);
   for (size_t k = 0; k < site.m_freqs.size(); ++k) {
     EXPECT_EQ(site.m_freqs[k].m_bRhoY, before.m_freqs[k].m_bRhoY);
@@ -331,15 +340,16 @@ TEST(MtCurvePlot, RightClickTurnsOneFrequencyByNinetyDegrees) {
   const Case cases[] = {{0, 90}, {90, 0}, {120, 30}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.angle);
-    CMtStn site = TensorSite();
+    std::vector<CMtStn> sites{TensorSite()};
+    CMtStn& site = sites[0];
     site.m_freqs[2].m_angle = c.angle;
     site.m_freqs[2].m_segments.assign(2, ImpedanceStack(cd(1, 0), cd(0, 1), 0.0));
     CCrossPow turned = site.m_freqs[2].m_segments[0];
     turned.RotateToAngle(c.angle);
     CMtCurvePlot page;
     RecordingDc dc;
-    FillAndDraw(page, site, dc);
-    page.OnRButtonDown(dc, At(page.m_frames[CMtCurvePlot::kRho], 10, 100));
+    FillAndDraw(page, sites, dc);
+    page.OnRButtonDown(dc, At(page.m_frames[CMtCurvePlot::kRho], 10, 100), sites);
     EXPECT_NEAR(site.m_freqs[2].m_angle, c.after, 1e-9);
     // The quarter turn exchanges the XY and YX results of that record alone.
     EXPECT_NEAR(site.m_freqs[2].CalcRhoXy(nullptr, ImpRefType{2}, 1.0), 25, 1e-9);

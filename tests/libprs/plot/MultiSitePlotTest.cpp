@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -152,7 +153,7 @@ TEST(MultiSitePlot, CurvesOfEachKind) {
     ASSERT_EQ(curves[1].size(), c.yx.size());
     for (size_t i = 0; i < c.xy.size(); ++i) EXPECT_NEAR(curves[0][i].y, c.xy[i], 1e-9 * c.xy[i] + 1e-9);
     for (size_t i = 0; i < c.yx.size(); ++i) EXPECT_NEAR(curves[1][i].y, c.yx[i], 1e-9 * std::fabs(c.yx[i]) + 1e-9);
-    EXPECT_EQ(page.m_sites.size(), c.kind <= 1 ? 1u : 0u);
+    EXPECT_EQ(page.m_siteIndex.size(), c.kind <= 1 ? 1u : 0u);
     if (c.kind == CMultiSitePlot::kBostick) {
       // x is the depth sqrt(rho / (2 pi mu0 f)).
       EXPECT_NEAR(curves[0][1].x, std::sqrt(800 / (10 * 7.895683520871486e-6)), 1e-6);
@@ -178,8 +179,9 @@ TEST(MultiSitePlot, StoredCurvesAreRebuiltOnlyWhenAsked) {
       {"refill flag", [](CMultiSitePlot& p, std::vector<CMtStn>&, int32_t&) { p.m_refill = true; }},
       {"kind", [](CMultiSitePlot&, std::vector<CMtStn>&, int32_t& kind) { kind = 1; }},
       {"site count", [](CMultiSitePlot&, std::vector<CMtStn>& s, int32_t&) { s.pop_back(); }},
-      {"list rebuilt elsewhere",
-       [](CMultiSitePlot&, std::vector<CMtStn>& s, int32_t&) { s = std::vector<CMtStn>(s); }},
+      {"sites moved",
+       [](CMultiSitePlot& p, std::vector<CMtStn>&, int32_t&) { std::swap(p.m_siteIndex[0], p.m_siteIndex[1]); }},
+      {"site gone", [](CMultiSitePlot& p, std::vector<CMtStn>&, int32_t&) { p.m_siteIndex[1] = -1; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -208,23 +210,31 @@ TEST(MultiSitePlot, ClicksReachTheRecordOfTheClickedSite) {
 
   // Point 1 was made from record 2 (record 1 holds nothing).
   const DcPoint xy = PointPixel(frame, 0, 1);
-  page.OnLButtonDown(dc, xy, 0);
+  const std::optional<CMultiSitePlot::Hit> hit = page.HitTest(xy);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->site, 2);
+  EXPECT_EQ(hit->curve, 0);
+  EXPECT_EQ(hit->point, 1);
+  EXPECT_TRUE(hit->enabled);
+  EXPECT_EQ(hit->row, 0);
+  EXPECT_EQ(hit->col, 0);
+  page.OnLButtonDown(dc, xy, 0, sites);
   EXPECT_FALSE(sites[2].m_freqs[2].m_bRhoX);
   EXPECT_TRUE(sites[2].m_freqs[2].m_bRhoY);
   EXPECT_TRUE(sites[0].m_freqs[2].m_bRhoX);
   EXPECT_FALSE(page.m_siteCurves[2][0][1].enabled);
   EXPECT_EQ(dc.Records().back().brush, DcBrush::Solid(g_disabledColour));
   // The double click that follows switches the YX point of that frequency too.
-  page.OnLButtonDblClk(dc, xy, 0);
+  page.OnLButtonDblClk(dc, xy, 0, sites);
   EXPECT_FALSE(sites[2].m_freqs[2].m_bRhoY);
   EXPECT_FALSE(sites[2].m_freqs[2].m_bRhoX);
   EXPECT_FALSE(page.m_siteCurves[2][1][1].enabled);
 
   // A click of the other kind, or in the empty second column, changes nothing.
-  page.OnLButtonDown(dc, PointPixel(frame, 0, 0), 1);
+  page.OnLButtonDown(dc, PointPixel(frame, 0, 0), 1, sites);
   const DcRect empty = page.m_rows[0][1].m_rcPlot;
-  page.OnLButtonDown(dc, {empty.left + 5, empty.top + 5}, 0);
-  page.OnRButtonDown(dc, {empty.left + 5, empty.top + 5});
+  page.OnLButtonDown(dc, {empty.left + 5, empty.top + 5}, 0, sites);
+  page.OnRButtonDown(dc, {empty.left + 5, empty.top + 5}, sites);
   EXPECT_TRUE(sites[2].m_freqs[0].m_bRhoX);
   EXPECT_EQ(sites[2].m_freqs[0].m_angle, 0.0);
 
@@ -239,7 +249,7 @@ TEST(MultiSitePlot, ClicksReachTheRecordOfTheClickedSite) {
     const int rec = i == 1 ? 2 : 0;
     const double rhoXY = sites[1].m_freqs[rec].CalcRhoXy(nullptr, ImpRefType{2}, 1.0);
     const double rhoYX = sites[1].m_freqs[rec].CalcRhoYx(nullptr, ImpRefType{2}, 1.0);
-    page.OnRButtonDown(dc, PointPixel(phase, 0, i));
+    page.OnRButtonDown(dc, PointPixel(phase, 0, i), sites);
     EXPECT_EQ(sites[1].m_freqs[rec].m_angle, 90.0);
     EXPECT_NEAR(sites[1].m_freqs[rec].CalcRhoXy(nullptr, ImpRefType{2}, 1.0), rhoYX, 1e-9 * rhoXY);
     EXPECT_NEAR(sites[1].m_freqs[rec].CalcRhoYx(nullptr, ImpRefType{2}, 1.0), rhoXY, 1e-9 * rhoXY);
@@ -251,11 +261,7 @@ TEST(MultiSitePlot, ClicksReachTheRecordOfTheClickedSite) {
   // Bostick and strike screens take no clicks.
   Show(page, sites, CMultiSitePlot::kStrike, dc);
   const CPlotFrame& strike = page.m_rows[0][0];
-  int s, c, i, row, col;
-  bool enabled;
-  EXPECT_FALSE(page.HitTest(PointPixel(strike, 0, 0), s, c, i, enabled, row, col));
-  EXPECT_EQ(row, 0);
-  EXPECT_EQ(s, -1);
+  EXPECT_FALSE(page.HitTest(PointPixel(strike, 0, 0)).has_value());
 }
 
 TEST(MultiSitePlot, XyOnlySitesHaveNothingToExchange) {
@@ -264,7 +270,7 @@ TEST(MultiSitePlot, XyOnlySitesHaveNothingToExchange) {
   CMultiSitePlot page;
   RecordingDc dc;
   Show(page, sites, CMultiSitePlot::kRho, dc);
-  page.OnRButtonDown(dc, PointPixel(page.m_rows[0][0], 0, 1));
+  page.OnRButtonDown(dc, PointPixel(page.m_rows[0][0], 0, 1), sites);
   EXPECT_EQ(sites[0].m_freqs[2].m_angle, 0.0);
   EXPECT_EQ(page.m_siteCurves[0][1].size(), 0u);
 }

@@ -173,12 +173,13 @@ TEST(ParNoisePlot, FillTakesEveryPairThatHoldsData) {
   const Case cases[] = {{1, "", {1, 0, 0}}, {2, "", {1, 1, 0}}, {3, "C3", {1, 1, 1}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pairs);
-    CParNoise test = ParTest(c.pairs, c.hz);
+    std::vector<CParNoise> tests{ParTest(c.pairs, c.hz)};
+    CParNoise& test = tests[0];
     test.m_freqMap[100.0][0] = CParNoiseAcc();   // never reached: no ExEy point
     test.m_freqMap[1000.0][0].m_enabled = false;  // left out by a click
     CParNoisePlot page;
-    ASSERT_TRUE(page.Fill(test));
-    EXPECT_EQ(page.m_pTest, &test);
+    ASSERT_TRUE(page.Fill(tests, 0));
+    EXPECT_EQ(page.m_testIndex, 0);
     for (size_t k = 0; k < 3; ++k) EXPECT_EQ(page.m_frames[k].m_curves.size(), c.curves[k]) << k;
     const PlotCurve& e = page.m_frames[0].m_curves[0];
     ASSERT_EQ(e.size(), 2u);
@@ -196,27 +197,29 @@ TEST(ParNoisePlot, FillTakesEveryPairThatHoldsData) {
       EXPECT_NEAR(page.m_frames[2].m_curves[0][2].y, 60.0, 1e-9);
     }
   }
-  CParNoise test = ParTest(2);
+  std::vector<CParNoise> tests{ParTest(2)};
+  CParNoise& test = tests[0];
   test.m_siteName = "Yard";
   test.m_startTime = MakeTime(2024, 5, 6, 7, 8);
   EXPECT_EQ(CParNoisePlot::MakeTitle(test),
             "Parallel Noise Test - Box SN :8; E Gain: 10; H Gain: 2; 2024-05-06 07:08:00 (45.50000, -7.25000); "
             "Test ID: Yard");
   CParNoisePlot page;
-  ASSERT_TRUE(page.Fill(test));
+  ASSERT_TRUE(page.Fill(tests, 0));
   EXPECT_EQ(page.m_limitText,
             "E Channels Noise @ Gain 10 < 50(nV/rtHz);  H(Qx500) Channels Noise @ Gain 2 < 0.03(pT/rtHz)");
-  CParNoise empty;
-  EXPECT_FALSE(page.Fill(empty));
-  EXPECT_EQ(page.m_pTest, &test);
+  const std::vector<CParNoise> empty(2);
+  EXPECT_FALSE(page.Fill(empty, 1));
+  EXPECT_FALSE(page.Fill(tests, 1));
+  EXPECT_EQ(page.m_testIndex, 0);
 }
 
 TEST(ParNoisePlot, LayoutWithAndWithoutTheHzCoil) {
   for (bool hz : {false, true}) {
     SCOPED_TRACE(hz);
-    CParNoise test = ParTest(hz ? 3 : 2, hz ? "C3" : "");
+    std::vector<CParNoise> tests{ParTest(hz ? 3 : 2, hz ? "C3" : "")};
     CParNoisePlot page;
-    ASSERT_TRUE(page.Fill(test));
+    ASSERT_TRUE(page.Fill(tests, 0));
     page.SetRange(1, 100000, 0.0001, 10000, true);
     RecordingDc dc;
     page.Draw(dc, kPage);
@@ -250,11 +253,12 @@ TEST(ParNoisePlot, ElectricTitleRedOnlyOverTheLimitOfItsGain) {
                         {5, 500.0, "500.0", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.nv);
-    CParNoise test = ParTest(2);
+    std::vector<CParNoise> tests{ParTest(2)};
+    CParNoise& test = tests[0];
     test.m_eGain = c.eGain;
     test.m_freqMap = {{100.0, {AccWithNoise(c.nv * 1e-6), AccWithNoise(1e-5)}}};
     CParNoisePlot page;
-    ASSERT_TRUE(page.Fill(test));
+    ASSERT_TRUE(page.Fill(tests, 0));
     page.SetRange(1, 100000, 0.0001, 10000, true);
     RecordingDc dc;
     page.Draw(dc, kPage);
@@ -264,32 +268,33 @@ TEST(ParNoisePlot, ElectricTitleRedOnlyOverTheLimitOfItsGain) {
 }
 
 TEST(ParNoisePlot, ClicksToggleThePointAndItsAccumulator) {
-  CParNoise test = ParTest(2);
+  std::vector<CParNoise> tests{ParTest(2)};
+  CParNoise& test = tests[0];
   CParNoisePlot page;
-  ASSERT_TRUE(page.Fill(test));
+  ASSERT_TRUE(page.Fill(tests, 0));
   page.SetRange(1, 100000, 0.0001, 10000, true);
   RecordingDc dc;
   page.Draw(dc, kPage);
   const auto pointOf = [&](size_t frame, int i) { return PointPixel(page.m_frames[frame], 0, i); };
   // Every Hx-Hy point off: the note goes and the title is black.
-  for (int i = 0; i < 3; ++i) page.OnLButtonDown(dc, pointOf(1, i));
+  for (int i = 0; i < 3; ++i) page.OnLButtonDown(dc, pointOf(1, i), tests);
   for (const auto& [f, accs] : test.m_freqMap) {
     EXPECT_TRUE(accs[0].m_enabled) << f;
     EXPECT_FALSE(accs[1].m_enabled) << f;
   }
-  ASSERT_TRUE(page.Fill(test));
+  ASSERT_TRUE(page.Fill(tests, 0));
   dc.Clear();
   page.Draw(dc, kPage);
   EXPECT_EQ(TextColour(dc, "HxHy Parallel Noise"), kDcBlack);
   EXPECT_NE(dc.FindText("ExEy Parallel Noise (Avg=50.0nV/rtHz)"), nullptr);
 
   // A second click restores the point, and the average with it.
-  page.OnLButtonDown(dc, pointOf(0, 0));
+  page.OnLButtonDown(dc, pointOf(0, 0), tests);
   EXPECT_FALSE(test.m_freqMap[10.0][0].m_enabled);
-  page.OnLButtonDown(dc, pointOf(0, 0));
+  page.OnLButtonDown(dc, pointOf(0, 0), tests);
   EXPECT_TRUE(test.m_freqMap[10.0][0].m_enabled);
   // Outside the plot areas nothing changes.
-  page.OnLButtonDown(dc, {5, 5});
+  page.OnLButtonDown(dc, {5, 5}, tests);
   EXPECT_TRUE(test.m_freqMap[10.0][0].m_enabled);
   EXPECT_TRUE(page.m_frames[0].m_curves[0][0].enabled);
 }

@@ -175,10 +175,11 @@ CMtStn PolarSite() {
 }
 
 TEST(PolarPlot, FillShowsTheFrequenciesWithData) {
-  CMtStn site = PolarSite();
+  std::vector<CMtStn> sites{PolarSite()};
+  CMtStn& site = sites[0];
   CPolarPlot page;
-  ASSERT_TRUE(page.Fill(site, "S", ImpRefType{2}, false));
-  EXPECT_EQ(page.m_site, &site);
+  ASSERT_TRUE(page.Fill(sites, 0, "S", ImpRefType{2}, false));
+  EXPECT_EQ(page.m_siteIndex, 0);
   ASSERT_EQ(page.m_diagrams.size(), 2u);
   EXPECT_EQ(page.m_diagrams[0].m_freq, 100);
   EXPECT_EQ(page.m_diagrams[0].m_angle, 30);
@@ -187,7 +188,7 @@ TEST(PolarPlot, FillShowsTheFrequenciesWithData) {
   EXPECT_NEAR(std::abs(page.m_diagrams[0].m_tensor.Zxx), 0, 1e-9);
   EXPECT_EQ(page.m_diagrams[1].m_freq, 12.5);
 
-  ASSERT_TRUE(page.Fill(site, "S", ImpRefType{2}, true));
+  ASSERT_TRUE(page.Fill(sites, 0, "S", ImpRefType{2}, true));
   ASSERT_EQ(page.m_diagrams.size(), 3u);
   EXPECT_EQ(page.m_diagrams[1].m_freq, 25);
   EXPECT_FALSE(page.m_diagrams[1].m_enabled);
@@ -195,7 +196,7 @@ TEST(PolarPlot, FillShowsTheFrequenciesWithData) {
 
   for (CMtFreq& f : site.m_freqs) f.m_bRhoX = false;
   site.m_enabled = false;
-  EXPECT_FALSE(page.Fill(site, "S", ImpRefType{2}, false));
+  EXPECT_FALSE(page.Fill(sites, 0, "S", ImpRefType{2}, false));
   EXPECT_TRUE(page.m_diagrams.empty());
   EXPECT_FALSE(page.m_siteEnabled);
 }

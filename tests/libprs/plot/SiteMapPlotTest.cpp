@@ -85,17 +85,16 @@ TEST(SiteMapPlot, ZoomAndPanMoveTheShownWindow) {
 
 TEST(SiteMapPlot, HitTestPicksTheNearestSite) {
   CSiteMapPlot map = SquareMap();
-  EXPECT_EQ(map.HitTest({600, 600}, false), -1);  // no site list
-  std::vector<CMtStn> sites = {PlaneSite(100, 900), PlaneSite(500, 500), PlaneSite(500, 500),
-                               PlaneSite(1100, 500)};
-  map.m_pSites = &sites;
+  std::vector<CMtStn> sites;
+  EXPECT_EQ(map.HitTest({600, 600}, sites, false), -1);  // no site
+  sites = {PlaneSite(100, 900), PlaneSite(500, 500), PlaneSite(500, 500), PlaneSite(1100, 500)};
   // Two sites at one position: the first is found, and only it toggles.
-  EXPECT_EQ(map.HitTest({655, 665}, true), 1);
+  EXPECT_EQ(map.HitTest({655, 665}, sites, true), 1);
   EXPECT_FALSE(sites[1].m_enabled);
   EXPECT_TRUE(sites[2].m_enabled);
-  EXPECT_EQ(map.HitTest({1100, 1100}, false), 0);
+  EXPECT_EQ(map.HitTest({1100, 1100}, sites, false), 0);
   // No distance limit: a click at the top finds the site above the window.
-  EXPECT_EQ(map.HitTest({650, 0}, false), 3);
+  EXPECT_EQ(map.HitTest({650, 0}, sites, false), 3);
   EXPECT_TRUE(sites[3].m_enabled);
 }
 
@@ -112,7 +111,7 @@ struct DrawnMap {
     }
     sites[1].m_enabled = false;
     map.Prepare(dc, {0, 0, 1300, 1000}, sites);
-    map.Draw(dc, labelMode, current);
+    map.Draw(dc, sites, labelMode, current);
   }
   std::vector<std::string> Labels() const {
     std::vector<std::string> texts;
@@ -168,7 +167,7 @@ TEST(SiteMapPlot, LabelModesAndTheCurrentSite) {
   DrawnMap hidden(0);
   hidden.map.m_profileHidden = true;
   hidden.dc.Clear();
-  hidden.map.Draw(hidden.dc, 0, 0);
+  hidden.map.Draw(hidden.dc, hidden.sites, 0, 0);
   for (const DcRecord& r : hidden.dc.Find(DcOp::Line)) EXPECT_NE(r.pen, (DcPen{DcPenStyle::Solid, 1, kDcBlack}));
 }
 
@@ -203,7 +202,7 @@ TEST(SiteMapPlot, EverySiteLiesInsideTheFrameWithItsLabel) {
       RecordingDc dc;
       std::vector<CMtStn> sites = c.sites;
       map.Prepare(dc, client, sites);
-      map.Draw(dc, 2, 0);
+      map.Draw(dc, sites, 2, 0);
       // Each marker stands inside the square, clear of its edges by a
       // twentieth of it at least.
       for (const CMtStn& s : sites) {

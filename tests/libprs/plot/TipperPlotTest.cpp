@@ -46,17 +46,17 @@ CMtStn TipperSite() {
   return site;
 }
 
-void FillAndDraw(CTipperPlot& page, CMtStn& site, RecordingDc& dc, const std::string& title = "T") {
-  page.Fill(site, title, ImpRefType{2});
+void FillAndDraw(CTipperPlot& page, const std::vector<CMtStn>& sites, RecordingDc& dc, const std::string& title = "T") {
+  page.Fill(sites, 0, title, ImpRefType{2});
   page.SetRange(1, 100000, true, 0, 1);
   page.Draw(dc, kPage);
 }
 
 TEST(TipperPlot, FillShowsTheTipperOfEveryStackInTheMeasurementAxes) {
-  CMtStn site = TipperSite();
+  std::vector<CMtStn> sites{TipperSite()};
   CTipperPlot page;
-  ASSERT_TRUE(page.Fill(site, "T", ImpRefType{2}));
-  EXPECT_EQ(page.m_pSite, &site);
+  ASSERT_TRUE(page.Fill(sites, 0, "T", ImpRefType{2}));
+  EXPECT_EQ(page.m_siteIndex, 0);
   EXPECT_EQ(page.m_recordIndex, (std::vector<int>{0, 2, 3}));
   struct Expect {
     double f, magnitude, phase, strike, coherence;
@@ -79,11 +79,12 @@ TEST(TipperPlot, FillShowsTheTipperOfEveryStackInTheMeasurementAxes) {
   EXPECT_EQ(page.m_frames[CTipperPlot::kCoherence].m_curves[0][0].err, 0.0);
 
   // Without any stack the frames keep one empty curve each.
-  CMtStn imported;
+  std::vector<CMtStn> importedSites(1);
+  CMtStn& imported = importedSites[0];
   imported.m_freqs.emplace_back(10.0);
   imported.m_freqs.back().m_tensor.Zxy = cd(1, 1);
   imported.m_enabled = false;
-  ASSERT_TRUE(page.Fill(imported, "I", ImpRefType{2}));
+  ASSERT_TRUE(page.Fill(importedSites, 0, "I", ImpRefType{2}));
   for (const CPlotFrame& f : page.m_frames) {
     ASSERT_EQ(f.m_curves.size(), 1u);
     EXPECT_TRUE(f.m_curves[0].empty());
@@ -113,10 +114,11 @@ TEST(TipperPlot, CoherenceOfHzWithTheHorizontalField) {
 }
 
 TEST(TipperPlot, RangesOfTheFourFrames) {
-  CMtStn site = TipperSite();
+  std::vector<CMtStn> sites{TipperSite()};
+  CMtStn& site = sites[0];
   site.m_freqs[3] = StackRecord(12.5, {.zxy = cd(1, 1), .zyx = cd(-1, -1), .tx = cd(1.3, 0)});
   CTipperPlot page;
-  page.Fill(site, "T", ImpRefType{2});
+  page.Fill(sites, 0, "T", ImpRefType{2});
   page.SetRange(100000, 1, true, 0, 1);  // given high end first
   const CPlotFrame& mag = page.m_frames[CTipperPlot::kMagnitude];
   EXPECT_FALSE(mag.m_yLog);
@@ -156,11 +158,12 @@ TEST(TipperPlot, FourCellsUnderTheTitleLine) {
                         {"", true, "", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
-    CMtStn site = TipperSite();
+    std::vector<CMtStn> sites{TipperSite()};
+    CMtStn& site = sites[0];
     site.m_enabled = c.enabled;
     CTipperPlot page;
     RecordingDc dc;
-    FillAndDraw(page, site, dc, c.title);
+    FillAndDraw(page, sites, dc, c.title);
     if (*c.shown) {
       const DcRecord* title = dc.FindText(c.shown);
       ASSERT_NE(title, nullptr);
@@ -184,14 +187,15 @@ TEST(TipperPlot, FourCellsUnderTheTitleLine) {
 }
 
 TEST(TipperPlot, AClickSwitchesTheTipperOfTheRecordBehindThePoint) {
-  CMtStn site = TipperSite();
+  std::vector<CMtStn> sites{TipperSite()};
+  CMtStn& site = sites[0];
   CTipperPlot page;
   RecordingDc dc;
-  FillAndDraw(page, site, dc);
+  FillAndDraw(page, sites, dc);
   // Point 1 was made from record 2 (record 1 has no stack): a click in the
   // coherence frame enables it in the site and in every frame at once.
   dc.Clear();
-  page.OnLButtonDown(dc, PointPixel(page.m_frames[CTipperPlot::kCoherence], 0, 1));
+  page.OnLButtonDown(dc, PointPixel(page.m_frames[CTipperPlot::kCoherence], 0, 1), sites);
   EXPECT_TRUE(site.m_freqs[2].m_bTipper);
   EXPECT_TRUE(site.m_freqs[1].m_bTipper);
   for (const CPlotFrame& f : page.m_frames) EXPECT_TRUE(f.m_curves[0][1].enabled);
@@ -199,23 +203,24 @@ TEST(TipperPlot, AClickSwitchesTheTipperOfTheRecordBehindThePoint) {
   for (const DcRecord& r : dc.Records()) coloured += r.brush == DcBrush::Solid(g_plotColours[0]) ? 1 : 0;
   EXPECT_GE(coloured, 4);  // redrawn in its colour in the four frames
 
-  page.OnLButtonDown(dc, PointPixel(page.m_frames[CTipperPlot::kMagnitude], 0, 0));
+  page.OnLButtonDown(dc, PointPixel(page.m_frames[CTipperPlot::kMagnitude], 0, 0), sites);
   EXPECT_FALSE(site.m_freqs[0].m_bTipper);
   EXPECT_FALSE(page.m_frames[CTipperPlot::kStrike].m_curves[0][0].enabled);
   EXPECT_EQ(dc.Records().back().brush, DcBrush::Solid(g_disabledColour));
 
   // Outside every plot area nothing changes.
-  page.OnLButtonDown(dc, {2, 2});
+  page.OnLButtonDown(dc, {2, 2}, sites);
   EXPECT_FALSE(site.m_freqs[0].m_bTipper);
   EXPECT_TRUE(site.m_freqs[3].m_bTipper);
 
   // A site without stacks: its frames are empty, a click changes nothing.
-  CMtStn imported;
+  std::vector<CMtStn> importedSites(1);
+  CMtStn& imported = importedSites[0];
   imported.m_freqs.emplace_back(10.0);
   imported.m_freqs.back().m_tensor.Zxy = cd(1, 1);
-  FillAndDraw(page, imported, dc);
+  FillAndDraw(page, importedSites, dc);
   const DcRect plot = page.m_frames[CTipperPlot::kMagnitude].m_rcPlot;
-  page.OnLButtonDown(dc, {(plot.left + plot.right) / 2, (plot.top + plot.bottom) / 2});
+  page.OnLButtonDown(dc, {(plot.left + plot.right) / 2, (plot.top + plot.bottom) / 2}, importedSites);
   EXPECT_TRUE(imported.m_freqs[0].m_bTipper);
 }
 

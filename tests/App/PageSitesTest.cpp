@@ -1,0 +1,248 @@
+// Pages that show a site keep its index in the document's site list: they
+// survive the list moving to new storage when it grows, and follow their
+// site when another site is deleted, or let go of it when it is deleted
+// itself. Each page's clicks reach the right record, and no record of a site
+// that is gone.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "libprs/plot/MtCurvePlot.h"
+#include "libprs/plot/MultiSitePlot.h"
+#include "libprs/plot/ParNoisePlot.h"
+#include "libprs/plot/PolarPlot.h"
+#include "libprs/plot/SiteMapPlot.h"
+#include "libprs/plot/StackPlot.h"
+#include "libprs/plot/TipperPlot.h"
+#include "platform/archive/Archive.h"
+#include "platform/dc/RecordingDc.h"
+#include "support/DocTestKit.h"
+#include "support/PlotTestKit.h"
+
+namespace {
+
+using plottest::PointPixel;
+using plottest::Z45;
+
+constexpr DcRect kPage{0, 0, 1600, 1000};
+
+// A site on a north-south line at lat with three stacked records (100, 50
+// and 25 Hz) and a file group holding three segments of differing
+// resistivity at 100 Hz, so that every page has points and the stack page
+// something to restack.
+CMtStn PageSite(const std::string& name, double lat) {
+  CMtStn site = MakeSite(name, lat, 7.25, 3);
+  site.m_startTime = 1700000000;
+  for (CMtFreq& r : site.m_freqs) {
+    r.m_crossPow = plottest::ModelStack({.zxy = Z45(100, r.m_freq), .zyx = -Z45(25, r.m_freq), .tx = {0.3, 0.1}});
+  }
+  MtFileGroup group;
+  group.local.m_path = "/data/" + name + "/g0.TS";
+  group.local.m_sampleRate = 6000;
+  group.local.m_nrec = 30;
+  group.local.m_startTime = site.m_startTime;
+  CFreqSegments set{100.0, {}};
+  for (int k = 0; k < 3; ++k) {
+    set.m_segments.push_back(plottest::ModelStack({.zxy = Z45(10.0 * (k + 1), 100), .zyx = -Z45(40.0, 100)}));
+  }
+  group.segments = {set};
+  site.m_fileGroups = {group};
+  return site;
+}
+
+// A parallel-noise test of one frequency whose Ex-Ey noise has a value.
+CParNoise ParTest(const std::string& id) {
+  CParNoise test = MakeParTest(id);
+  test.m_exDipole = 50.0;
+  return test;
+}
+
+// Every site as its project bytes: what a click may have changed.
+std::vector<std::string> SiteBytes(const CZr7ProDoc& doc) {
+  std::vector<std::string> bytes;
+  for (CMtStn site : doc.m_stnList) {
+    std::ostringstream out;
+    CArchive ar(out);
+    site.Serialize(ar);
+    bytes.push_back(out.str());
+  }
+  return bytes;
+}
+
+// The sites whose bytes differ.
+std::vector<size_t> Changed(const std::vector<std::string>& before, const std::vector<std::string>& after) {
+  std::vector<size_t> changed;
+  for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
+    if (before[i] != after[i]) changed.push_back(i);
+  }
+  return changed;
+}
+
+struct PageCase {
+  const char* name;
+  // Fills and draws the page for the current site, as the view does; returns
+  // the pixel of the site's first point (or marker).
+  std::function<DcPoint(CZr7ProDoc&, RecordingDc&)> show;
+  // The index the page holds for the shown site; none for a page that finds
+  // its sites by position.
+  std::function<int32_t(const CZr7ProDoc&)> pageSite;
+  // An edit click on a pixel; none for a page without.
+  std::function<void(CZr7ProDoc&, RecordingDc&, DcPoint)> click;
+};
+
+const std::vector<PageCase>& PageCases() {
+  static const std::vector<PageCase> cases = {
+      {"site curves",
+       [](CZr7ProDoc& d, RecordingDc& dc) {
+         CMtCurvePlot& page = d.m_curvePlot;
+         EXPECT_TRUE(page.Fill(d.m_stnList, d.m_curStn, "t", ImpRefType{2}, false, false, TeTmMode{0}));
+         page.SetRange(1, 100000, 1, 1000, -180, 90, 1, 100000, 0.0001, 10000, true);
+         page.Draw(dc, kPage);
+         return PointPixel(page.m_frames[CMtCurvePlot::kRho], 0, 0);
+       },
+       [](const CZr7ProDoc& d) { return d.m_curvePlot.m_siteIndex; },
+       [](CZr7ProDoc& d, RecordingDc& dc, DcPoint p) { d.m_curvePlot.OnLButtonDown(dc, p, d.m_stnList); }},
+      {"impedance polars",
+       [](CZr7ProDoc& d, RecordingDc& dc) {
+         EXPECT_TRUE(d.m_polarPlot.Fill(d.m_stnList, d.m_curStn, "t", ImpRefType{2}, false));
+         d.m_polarPlot.DrawImpedance(dc, kPage);
+         return DcPoint{};
+       },
+       [](const CZr7ProDoc& d) { return d.m_polarPlot.m_siteIndex; }, nullptr},
+      {"tipper curves",
+       [](CZr7ProDoc& d, RecordingDc& dc) {
+         EXPECT_TRUE(d.m_tipperPlot.Fill(d.m_stnList, d.m_curStn, "t", ImpRefType{2}));
+         d.m_tipperPlot.SetRange(1, 100000, true, 0, 1);
+         d.m_tipperPlot.Draw(dc, kPage);
+         return PointPixel(d.m_tipperPlot.m_frames[CTipperPlot::kMagnitude], 0, 0);
+       },
+       [](const CZr7ProDoc& d) { return d.m_tipperPlot.m_siteIndex; },
+       [](CZr7ProDoc& d, RecordingDc& dc, DcPoint p) { d.m_tipperPlot.OnLButtonDown(dc, p, d.m_stnList); }},
+      {"multi-site resistivity",
+       [](CZr7ProDoc& d, RecordingDc& dc) {
+         CMultiSitePlot& page = d.m_multiPlot;
+         page.m_layout = 2;  // 2 x 2: the current site, the second, stands top right
+         EXPECT_TRUE(page.Fill(d.m_stnList, CMultiSitePlot::kRho, false, true));
+         page.m_xMin = 1;
+         page.m_xMax = 100000;
+         page.m_yMin = 1;
+         page.m_yMax = 1000;
+         page.Draw(dc, kPage);
+         return PointPixel(page.m_rows.at(0).at(1), 0, 0);
+       },
+       [](const CZr7ProDoc& d) { return d.m_multiPlot.m_siteIndex.at(1); },
+       [](CZr7ProDoc& d, RecordingDc& dc, DcPoint p) {
+         d.m_multiPlot.OnLButtonDown(dc, p, CMultiSitePlot::kRho, d.m_stnList);
+       }},
+      {"stack editing",
+       [](CZr7ProDoc& d, RecordingDc& dc) {
+         EXPECT_TRUE(d.m_stackPlot.Load(d.m_stnList, d.m_curStn, 100.0));
+         d.m_stackPlot.Draw(dc, kPage, d.m_stnList, 1, 1000);
+         return PointPixel(d.m_stackPlot.m_frames[CStackPlot::kRho], 0, 0);
+       },
+       [](const CZr7ProDoc& d) { return d.m_stackPlot.m_siteIndex; },
+       [](CZr7ProDoc& d, RecordingDc& dc, DcPoint p) {
+         // Segment 0 is rejected (or kept again) and the frequency restacked.
+         d.m_stackPlot.OnRButtonDown(dc, p, d.m_stnList);
+         d.m_stackPlot.Restack(d.m_stnList);
+       }},
+      {"site map",
+       [](CZr7ProDoc& d, RecordingDc& dc) {
+         d.m_siteMap.Prepare(dc, kPage, d.m_stnList);
+         d.m_siteMap.Draw(dc, d.m_stnList, 2, d.m_curStn);
+         const CMtStn& shown = d.m_stnList[static_cast<size_t>(d.m_curStn)];
+         DcPoint marker;
+         d.m_siteMap.WorldToScreen(shown.m_planeX, shown.m_planeY, marker);
+         return marker;
+       },
+       nullptr,
+       [](CZr7ProDoc& d, RecordingDc&, DcPoint p) { d.m_siteMap.HitTest(p, d.m_stnList, true); }},
+  };
+  return cases;
+}
+
+TEST(PageSites, PagesSurviveAGrowingListAndDeletedSites) {
+  for (const PageCase& c : PageCases()) {
+    SCOPED_TRACE(c.name);
+    DocFixture f;
+    CZr7ProDoc& d = f.doc;
+    d.m_stnList = {PageSite("A", 45.0), PageSite("B", 45.01), PageSite("C", 45.02)};
+    d.OnSitesChanged();  // the profile order, south to north
+    ASSERT_EQ(d.m_stnList[1].m_siteName, "B");
+    d.m_curStn = 1;
+    RecordingDc dc;
+    const DcPoint point = c.show(d, dc);
+
+    // The list grows past its capacity: every site moves to new storage.
+    const size_t capacity = d.m_stnList.capacity();
+    while (d.m_stnList.size() <= capacity) {
+      d.m_stnList.push_back(PageSite("X" + std::to_string(d.m_stnList.size()), 46.0 + 0.01 * d.m_stnList.size()));
+    }
+    if (c.pageSite) {
+      EXPECT_EQ(c.pageSite(d), 1);
+    }
+    std::vector<std::string> before = SiteBytes(d);
+    if (c.click) {
+      c.click(d, dc, point);
+      EXPECT_EQ(Changed(before, SiteBytes(d)), (std::vector<size_t>{1}));
+    }
+
+    // A site before it is deleted: the page follows its site.
+    ASSERT_TRUE(d.EraseSite(0));
+    if (c.pageSite) {
+      EXPECT_EQ(c.pageSite(d), 0);
+    }
+    before = SiteBytes(d);
+    if (c.click) {
+      c.click(d, dc, point);
+      EXPECT_EQ(Changed(before, SiteBytes(d)), (std::vector<size_t>{0}));
+    }
+
+    // Its own site is deleted: the page lets go of it, and its clicks reach
+    // no other site.
+    ASSERT_TRUE(d.EraseSite(0));
+    if (!c.pageSite) continue;
+    EXPECT_EQ(c.pageSite(d), -1);
+    before = SiteBytes(d);
+    if (c.click) c.click(d, dc, point);
+    EXPECT_EQ(SiteBytes(d), before);
+  }
+}
+
+TEST(PageSites, TheParallelNoisePageSurvivesAGrowingListAndADeletedTest) {
+  DocFixture f;
+  CZr7ProDoc& d = f.doc;
+  d.m_parList = {ParTest("P0"), ParTest("P1")};
+  d.m_curPar = 1;
+  CParNoisePlot& page = d.m_parPlot;
+  RecordingDc dc;
+  ASSERT_TRUE(page.Fill(d.m_parList, d.m_curPar));
+  page.SetRange(1, 100000, 1, 1000000, false);
+  page.Draw(dc, kPage);
+  const DcPoint point = PointPixel(page.m_frames[0], 0, 0);
+  const auto enabled = [&d](size_t test) { return d.m_parList[test].m_freqMap.begin()->second[0].m_enabled; };
+
+  const size_t capacity = d.m_parList.capacity();
+  while (d.m_parList.size() <= capacity) d.m_parList.push_back(ParTest("X"));
+  page.OnLButtonDown(dc, point, d.m_parList);
+  EXPECT_FALSE(enabled(1));
+  EXPECT_TRUE(enabled(0));
+
+  // The list dialog deletes the shown test: the page lets go of its test.
+  CParNoiseListDlg dlg(d);
+  dlg.m_nCurItem = 1;
+  dlg.OnInitDialog();
+  f.ui.answers = {MsgResult::Yes};
+  dlg.OnDeleteTest();
+  ASSERT_EQ(d.m_parList[1].m_siteName, "X");
+  EXPECT_EQ(page.m_testIndex, -1);
+  const bool first = enabled(0);
+  page.OnLButtonDown(dc, point, d.m_parList);
+  EXPECT_EQ(enabled(0), first);
+  EXPECT_TRUE(enabled(1));
+}
+
+}  // namespace
