@@ -20,12 +20,16 @@
 
 #include "App/core/Zr7ProView.h"
 #include "App/ui/ViewWidget.h"
+#include "libprs/plot/EmapSection.h"
+#include "libprs/plot/SiteMapPlot.h"
+#include "libprs/plot/StackPlot.h"
+#include "libprs/plot/TsPlot.h"
+#include "platform/dc/RecordingDc.h"
+#include "platform/qt/QtDc.h"
 #include "support/DocTestKit.h"
 #include "support/QtTestApp.h"
 #include "support/SynthSite.h"
 #include "support/TsTestFiles.h"
-#include "platform/dc/RecordingDc.h"
-#include "platform/qt/QtDc.h"
 #include "tools/tsgen/Content.h"
 
 namespace {

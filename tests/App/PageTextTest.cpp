@@ -11,6 +11,8 @@
 
 #include "App/core/Zr7ProView.h"
 #include "ViewTestKit.h"
+#include "libprs/plot/StackPlot.h"
+#include "libprs/plot/TsPlot.h"
 #include "platform/dc/RecordingDc.h"
 #include "support/DocTestKit.h"
 #include "support/PlotTestKit.h"
