@@ -101,43 +101,21 @@ void CZr7ProDoc::OnStaticShiftView() {
 }
 
 void CZr7ProDoc::OnDisplaySettings() {
+  DisplayRanges& shown = Settings();
   CPlotPrmDlg dlg;
-  dlg.m_bAutoRange = m_bAutoRange;
-  dlg.m_depthMax = m_depthMax;
-  dlg.m_freqMax = m_freqMax;
-  dlg.m_phaseMax = m_phaseMax;
-  dlg.m_psdMax = m_psdMax;
-  dlg.m_rhoMax = m_rhoMax;
-  dlg.m_depthMin = m_depthMin;
-  dlg.m_freqMin = m_freqMin;
-  dlg.m_phaseMin = m_phaseMin;
-  dlg.m_psdMin = m_psdMin;
-  dlg.m_rhoMin = m_rhoMin;
+  static_cast<DisplayRanges&>(dlg) = shown;
   dlg.m_emapSmooth = m_emapSmooth;
   dlg.m_siteLabelMode = m_siteLabelMode;
-  dlg.m_tipMax = m_tipMax;
-  dlg.m_tipMin = m_tipMin;
   if (!m_dialogs.RunPlotPrm(dlg)) return;
 
   if (m_nDisplayMode == DisplayMode::MultiPhase && dlg.m_phaseMin != m_phaseMin) m_multiPlot.m_refill = true;
-  if (dlg.m_tipMin >= 0.0 && dlg.m_tipMax >= 0.0 && dlg.m_tipMin < dlg.m_tipMax) {
-    m_tipMin = dlg.m_tipMin;
-    m_tipMax = dlg.m_tipMax;
-  } else {
-    m_tipMin = 0.0;
-    m_tipMax = 1.0;
+  DisplayRanges ranges = dlg;
+  if (!(dlg.m_tipMin >= 0.0 && dlg.m_tipMax >= 0.0 && dlg.m_tipMin < dlg.m_tipMax)) {
+    const DisplayRanges defaults;
+    ranges.m_tipMin = defaults.m_tipMin;
+    ranges.m_tipMax = defaults.m_tipMax;
   }
-  m_depthMax = dlg.m_depthMax;
-  m_freqMax = dlg.m_freqMax;
-  m_phaseMax = dlg.m_phaseMax;
-  m_psdMax = dlg.m_psdMax;
-  m_rhoMax = dlg.m_rhoMax;
-  m_depthMin = dlg.m_depthMin;
-  m_freqMin = dlg.m_freqMin;
-  m_psdMin = dlg.m_psdMin;
-  m_rhoMin = dlg.m_rhoMin;
-  m_bAutoRange = dlg.m_bAutoRange;
-  m_phaseMin = dlg.m_phaseMin;
+  shown = ranges;
   m_emapSmooth = dlg.m_emapSmooth;
   m_siteLabelMode = dlg.m_siteLabelMode;
   SetModifiedFlag();

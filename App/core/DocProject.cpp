@@ -22,10 +22,14 @@
 #include <fstream>
 #include <ostream>
 #include <system_error>
+#include <tuple>
+#include <type_traits>
 
 #include "App/core/Zr7ProDoc.h"
 #include "libprs/box/BoxLink.h"
 #include "libprs/common/AtomicFile.h"
+#include "libprs/mt/MtStn.h"
+#include "libprs/mt/ParNoise.h"
 #include "libprs/plot/MultiSitePlot.h"
 #include "libprs/plot/SiteMapPlot.h"
 #include "platform/archive/Archive.h"
@@ -38,50 +42,64 @@ constexpr const char* kProjectExt = "Zr7";
 // counts of a file before anything is allocated for them.
 constexpr uint64_t kMinRecordBytes = 120;
 
-struct FixedPart {
+// The site map's view as the project file keeps it, in file order (offsets
+// 186 to 302): one list that stores, loads and copies it.
+template <typename Map>
+auto MapFields(Map& m) {
+  return std::tie(m.m_zoom, m.m_reverse, m.m_defaultProfile, m.m_spare, m.m_x1, m.m_y1, m.m_x2, m.m_y2, m.m_xMin,
+                  m.m_xMax, m.m_yMin, m.m_yMax, m.m_latMin, m.m_latMax, m.m_lonMin, m.m_lonMax);
+}
+template <typename... T>
+std::tuple<std::remove_reference_t<T>...> ValuesOf(std::tuple<T...>);
+using MapValues = decltype(ValuesOf(MapFields(std::declval<CSiteMapPlot&>())));
+
+// Everything of a project file but its records: the fixed part and the tail.
+struct ProjectHead {
   int32_t version = 1;
-  int32_t nS = 0, nC = 0, nP = 0;
-  int32_t curStn = 0, curShort = 0, curPar = 0, displayMode = 0;
-  std::array<double, 12> ranges{};
-  bool autoRange = true;
-  double reserved = 0.0, emapSmooth = 1.0, maxGpsErr = 10.0;
-  int32_t playMs = 1000, undoIndex = -1, nU = 0, labelMode = 1;
-  bool ssView = false;
+  int32_t nS = 0, nC = 0, nP = 0, nU = 0;  // sites, short-circuit, parallel, undo frequencies
+  int32_t curStn = 0, curShort = 0, curPar = 0, undoIndex = -1;
+  DocSettings settings;
   int32_t multiPage = 0, multiLayout = 2;
-  double minProcFreq = 3.0, zoom = 1.0;
-  int32_t reverse = 0;
-  bool defaultProfile = true;
-  double spare = 0.0;
-  std::array<double, 4> ends{}, plane{}, geo{};
+  MapValues map{};
 };
 
-// Stores or loads the fixed part; a loaded version other than 1 ends the
-// reading at once.
-void IoFixedPart(CArchive& ar, FixedPart& f) {
-  ar.Io(f.version);
-  if (ar.IsLoading() && f.version != 1) {
+// Stores or loads the fixed part, field by field in file order; a loaded
+// version other than 1 ends the reading at once.
+void IoFixedPart(CArchive& ar, ProjectHead& h) {
+  ar.Io(h.version);
+  if (ar.IsLoading() && h.version != 1) {
     throw CArchiveException(CArchiveException::badFormat,
-                            "it is a project of version " + std::to_string(f.version) +
+                            "it is a project of version " + std::to_string(h.version) +
                                 "; this program reads version 1");
   }
-  for (int32_t* v : {&f.nS, &f.nC, &f.nP, &f.curStn, &f.curShort, &f.curPar, &f.displayMode}) ar.Io(*v);
-  for (double& v : f.ranges) ar.Io(v);
-  ar.Io(f.autoRange);
-  ar.Io(f.reserved);
-  ar.Io(f.emapSmooth);
-  ar.Io(f.maxGpsErr);
-  for (int32_t* v : {&f.playMs, &f.undoIndex, &f.nU, &f.labelMode}) ar.Io(*v);
-  ar.Io(f.ssView);
-  ar.Io(f.multiPage);
-  ar.Io(f.multiLayout);
-  ar.Io(f.minProcFreq);
-  ar.Io(f.zoom);
-  ar.Io(f.reverse);
-  ar.Io(f.defaultProfile);
-  ar.Io(f.spare);
-  for (auto* group : {&f.ends, &f.plane, &f.geo}) {
-    for (double& v : *group) ar.Io(v);
+  DocSettings& s = h.settings;
+  for (int32_t* v : {&h.nS, &h.nC, &h.nP, &h.curStn, &h.curShort, &h.curPar}) ar.Io(*v);
+  ar.Io(s.m_nDisplayMode);
+  for (double* v : {&s.m_tipMin, &s.m_tipMax, &s.m_depthMin, &s.m_depthMax, &s.m_freqMin, &s.m_freqMax, &s.m_rhoMin,
+                    &s.m_rhoMax, &s.m_phaseMin, &s.m_phaseMax, &s.m_psdMin, &s.m_psdMax}) {
+    ar.Io(*v);
   }
+  ar.Io(s.m_bAutoRange);
+  for (double* v : {&s.m_dReserved, &s.m_emapSmooth, &s.m_maxGpsErr}) ar.Io(*v);
+  for (int32_t* v : {&s.m_playMs, &h.undoIndex, &h.nU, &s.m_siteLabelMode}) ar.Io(*v);
+  ar.Io(s.m_bStaticShiftView);
+  ar.Io(h.multiPage);
+  ar.Io(h.multiLayout);
+  ar.Io(s.m_minProcFreq);
+  std::apply([&ar](auto&... v) { (ar.Io(v), ...); }, h.map);
+}
+
+// Stores or loads the 128-byte tail: the static-shift frequency range and
+// filter order, then zeros.
+void IoTail(CArchive& ar, ProjectHead& h) {
+  DocSettings& s = h.settings;
+  ar.Io(s.m_ssFreqMin);
+  ar.Io(s.m_ssFreqMax);
+  ar.Io(s.m_ssFilterOrder);
+  int32_t spareI32 = 0;
+  std::array<double, 13> spare{};
+  ar.Io(spareI32);
+  for (double& v : spare) ar.Io(v);
 }
 
 // A value read from a file that must lie in [lo, hi] (NaN does not).
@@ -92,151 +110,111 @@ int32_t ClampIndex(int32_t index, size_t size) {
   return index >= static_cast<int32_t>(size) ? static_cast<int32_t>(size) - 1 : index;
 }
 
+}  // namespace
+
 // Everything a project file replaces, read completely before it replaces.
-struct LoadedProject {
-  FixedPart fixed;
+struct CZr7ProDoc::LoadedProject {
+  ProjectHead head;
   std::vector<CMtStn> sites;
   CMtStn undo;
   std::vector<CMtStn> shorts;
   std::vector<CParNoise> pars;
-  int32_t ssFilterOrder = 2;
-};
 
-void ReadProject(CArchive& ar, LoadedProject& p) {
-  FixedPart& f = p.fixed;
-  IoFixedPart(ar, f);
-  ar.CheckCount(f.nS, kMinRecordBytes, "site count");
-  ar.CheckCount(f.nC, kMinRecordBytes, "short-circuit test count");
-  ar.CheckCount(f.nP, kMinRecordBytes, "parallel-noise test count");
-  ar.CheckCount(f.nU, 0, "undo frequency count");
-  p.sites.reserve(static_cast<size_t>(f.nS));
-  for (int32_t i = 0; i < f.nS; ++i) {
-    CMtStn site;
-    site.m_keepSegments = true;  // the main list keeps its segment stacks
-    site.Serialize(ar);
-    site.m_staticShift.fill(1.0);
-    p.sites.push_back(std::move(site));
+  void Read(CArchive& ar) {
+    ProjectHead& h = head;
+    IoFixedPart(ar, h);
+    ar.CheckCount(h.nS, kMinRecordBytes, "site count");
+    ar.CheckCount(h.nC, kMinRecordBytes, "short-circuit test count");
+    ar.CheckCount(h.nP, kMinRecordBytes, "parallel-noise test count");
+    ar.CheckCount(h.nU, 0, "undo frequency count");
+    sites.reserve(static_cast<size_t>(h.nS));
+    for (int32_t i = 0; i < h.nS; ++i) {
+      CMtStn site;
+      site.m_keepSegments = true;  // the main list keeps its segment stacks
+      site.Serialize(ar);
+      site.m_staticShift.fill(1.0);
+      sites.push_back(std::move(site));
+    }
+    if (h.nU > 0) undo.Serialize(ar);
+    shorts.resize(static_cast<size_t>(h.nC));
+    for (CMtStn& s : shorts) s.Serialize(ar);
+    pars.resize(static_cast<size_t>(h.nP));
+    for (CParNoise& t : pars) t.Serialize(ar);
+    IoTail(ar, h);
   }
-  if (f.nU > 0) p.undo.Serialize(ar);
-  p.shorts.resize(static_cast<size_t>(f.nC));
-  for (CMtStn& s : p.shorts) s.Serialize(ar);
-  p.pars.resize(static_cast<size_t>(f.nP));
-  for (CParNoise& t : p.pars) t.Serialize(ar);
-  ar.ReadF64();  // the static-shift frequency range is not taken over
-  ar.ReadF64();
-  p.ssFilterOrder = ar.ReadI32();
-  ar.ReadI32();
-  for (int i = 0; i < 13; ++i) ar.ReadF64();
-}
-
-}  // namespace
+};
 
 void CZr7ProDoc::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
-    FixedPart f;
-    f.nS = static_cast<int32_t>(m_stnList.size());
-    f.nC = static_cast<int32_t>(m_shortList.size());
-    f.nP = static_cast<int32_t>(m_parList.size());
-    f.curStn = m_curStn;
-    f.curShort = m_curShort;
-    f.curPar = m_curPar;
-    f.displayMode = ToInt(m_nDisplayMode);
-    f.ranges = {m_tipMin, m_tipMax, m_depthMin, m_depthMax, m_freqMin, m_freqMax,
-                m_rhoMin, m_rhoMax, m_phaseMin, m_phaseMax, m_psdMin, m_psdMax};
-    f.autoRange = m_bAutoRange;
-    f.reserved = m_dReserved;
-    f.emapSmooth = m_emapSmooth;
-    f.maxGpsErr = m_maxGpsErr;
-    f.playMs = m_playMs;
-    f.undoIndex = m_undoIndex;
-    f.nU = static_cast<int32_t>(m_undoStn.m_freqs.size());
-    f.labelMode = m_siteLabelMode;
-    f.ssView = m_bStaticShiftView;
-    f.multiPage = m_multiPlot.m_page;
-    f.multiLayout = m_multiPlot.m_layout;
-    f.minProcFreq = m_minProcFreq;
-    f.zoom = m_siteMap.m_zoom;
-    f.reverse = m_siteMap.m_reverse;
-    f.defaultProfile = m_siteMap.m_defaultProfile;
-    f.spare = m_siteMap.m_spare;
-    f.ends = {m_siteMap.m_x1, m_siteMap.m_y1, m_siteMap.m_x2, m_siteMap.m_y2};
-    f.plane = {m_siteMap.m_xMin, m_siteMap.m_xMax, m_siteMap.m_yMin, m_siteMap.m_yMax};
-    f.geo = {m_siteMap.m_latMin, m_siteMap.m_latMax, m_siteMap.m_lonMin, m_siteMap.m_lonMax};
-    IoFixedPart(ar, f);
-    for (CMtStn& s : m_stnList) {
-      s.m_keepSegments = true;
-      s.Serialize(ar);
-    }
-    if (f.nU > 0) m_undoStn.Serialize(ar);
-    for (CMtStn& s : m_shortList) s.Serialize(ar);
-    for (CParNoise& t : m_parList) t.Serialize(ar);
-    ar.WriteF64(m_ssFreqMin);
-    ar.WriteF64(m_ssFreqMax);
-    ar.WriteI32(m_ssFilterOrder);
-    ar.WriteI32(0);
-    for (int i = 0; i < 13; ++i) ar.WriteF64(0.0);
+    StoreProject(ar);
     return;
   }
-
   LoadedProject p;
-  ReadProject(ar, p);
-  // From here on nothing throws: the loaded project replaces the old one.
-  const FixedPart& f = p.fixed;
+  p.Read(ar);
+  TakeProject(std::move(p));
+}
+
+void CZr7ProDoc::StoreProject(CArchive& ar) {
+  ProjectHead h;
+  h.nS = static_cast<int32_t>(m_stnList.size());
+  h.nC = static_cast<int32_t>(m_shortList.size());
+  h.nP = static_cast<int32_t>(m_parList.size());
+  h.nU = static_cast<int32_t>(m_undoStn.m_freqs.size());
+  h.curStn = m_curStn;
+  h.curShort = m_curShort;
+  h.curPar = m_curPar;
+  h.undoIndex = m_undoIndex;
+  h.settings = Settings();
+  h.multiPage = m_multiPlot.m_page;
+  h.multiLayout = m_multiPlot.m_layout;
+  h.map = MapFields(m_siteMap);
+  IoFixedPart(ar, h);
+  for (CMtStn& s : m_stnList) {
+    s.m_keepSegments = true;
+    s.Serialize(ar);
+  }
+  if (h.nU > 0) m_undoStn.Serialize(ar);
+  for (CMtStn& s : m_shortList) s.Serialize(ar);
+  for (CParNoise& t : m_parList) t.Serialize(ar);
+  IoTail(ar, h);
+}
+
+void CZr7ProDoc::TakeProject(LoadedProject&& p) {
+  const ProjectHead& h = p.head;
   m_nFileVersion = 1;
   m_stnList = std::move(p.sites);
   m_undoStn = std::move(p.undo);
   m_shortList = std::move(p.shorts);
   m_parList = std::move(p.pars);
-  m_curStn = ClampIndex(f.curStn, m_stnList.size());
-  m_curShort = ClampIndex(f.curShort, m_shortList.size());
-  m_curPar = ClampIndex(f.curPar, m_parList.size());
-  m_nDisplayMode = DisplayMode{f.displayMode};
-  m_tipMin = f.ranges[0];
-  m_tipMax = f.ranges[1];
-  m_depthMin = f.ranges[2];
-  m_depthMax = f.ranges[3];
-  m_freqMin = f.ranges[4];
-  m_freqMax = f.ranges[5];
-  m_rhoMin = f.ranges[6];
-  m_rhoMax = f.ranges[7];
-  m_phaseMin = f.ranges[8];
-  m_phaseMax = f.ranges[9];
-  m_psdMin = f.ranges[10];
-  m_psdMax = f.ranges[11];
-  m_bAutoRange = f.autoRange;
-  m_dReserved = f.reserved;
-  m_emapSmooth = f.emapSmooth;
-  m_maxGpsErr = Within(f.maxGpsErr, 1.0, 15.0) ? f.maxGpsErr : 10.0;
-  m_playMs = (f.playMs >= 1 && f.playMs <= 100000) ? f.playMs : 1000;
-  m_undoIndex = (f.nU > 0 && f.undoIndex >= 0 && f.undoIndex < static_cast<int32_t>(m_stnList.size())) ? f.undoIndex : -1;
-  m_siteLabelMode = f.labelMode;
-  m_bStaticShiftView = f.ssView;
-  m_multiPlot.m_page = f.multiPage < 0 ? 0 : f.multiPage;
-  m_multiPlot.m_layout = f.multiLayout;
-  m_minProcFreq = (f.minProcFreq == 0.0 || !std::isfinite(f.minProcFreq)) ? 3.0 : f.minProcFreq;
-  m_siteMap.m_zoom = Within(f.zoom, 1.0, 5.0) ? f.zoom : 1.0;
-  m_siteMap.m_reverse = f.reverse;
-  m_siteMap.m_defaultProfile = f.defaultProfile;
-  m_siteMap.m_spare = f.spare;
-  m_siteMap.m_x1 = f.ends[0];
-  m_siteMap.m_y1 = f.ends[1];
-  m_siteMap.m_x2 = f.ends[2];
-  m_siteMap.m_y2 = f.ends[3];
-  m_siteMap.m_xMin = f.plane[0];
-  m_siteMap.m_xMax = f.plane[1];
-  m_siteMap.m_yMin = f.plane[2];
-  m_siteMap.m_yMax = f.plane[3];
-  m_siteMap.m_latMin = f.geo[0];
-  m_siteMap.m_latMax = f.geo[1];
-  m_siteMap.m_lonMin = f.geo[2];
-  m_siteMap.m_lonMax = f.geo[3];
-  m_ssFilterOrder = p.ssFilterOrder < 1 ? 2 : p.ssFilterOrder;
+  m_curStn = ClampIndex(h.curStn, m_stnList.size());
+  m_curShort = ClampIndex(h.curShort, m_shortList.size());
+  m_curPar = ClampIndex(h.curPar, m_parList.size());
+  m_undoIndex = (h.nU > 0 && h.undoIndex >= 0 && h.undoIndex < static_cast<int32_t>(m_stnList.size())) ? h.undoIndex : -1;
+
+  // The stored settings, with values out of their range put back to the
+  // defaults; the mouse-editing toggle is not stored and the stored
+  // static-shift frequency range is not taken over.
+  const DocSettings defaults;
+  DocSettings s = h.settings;
+  s.m_bMouseEdit = m_bMouseEdit;
+  s.m_ssFreqMin = m_ssFreqMin;
+  s.m_ssFreqMax = m_ssFreqMax;
+  if (!Within(s.m_maxGpsErr, 1.0, 15.0)) s.m_maxGpsErr = defaults.m_maxGpsErr;
+  if (s.m_playMs < 1 || s.m_playMs > 100000) s.m_playMs = defaults.m_playMs;
+  if (s.m_minProcFreq == 0.0 || !std::isfinite(s.m_minProcFreq)) s.m_minProcFreq = defaults.m_minProcFreq;
+  if (s.m_ssFilterOrder < 1) s.m_ssFilterOrder = defaults.m_ssFilterOrder;
+  if (m_stnList.size() > 1) s.m_nDisplayMode = DisplayMode::SiteMap;
+  Settings() = s;
+
+  m_multiPlot.m_page = h.multiPage < 0 ? 0 : h.multiPage;
+  m_multiPlot.m_layout = h.multiLayout;
+  MapFields(m_siteMap) = h.map;
+  if (!Within(m_siteMap.m_zoom, 1.0, 5.0)) m_siteMap.m_zoom = 1.0;
   m_imgPrm.m_colors.clear();
   m_imgPrm.m_levels.clear();
   m_imgPrm.m_depthMin = 0.0;
   m_imgPrm.m_depthMax = 0.0;
   ForgetPageRecords();
-  if (m_stnList.size() > 1) m_nDisplayMode = DisplayMode::SiteMap;
 }
 
 std::string CZr7ProDoc::GetTitle() const {

@@ -8,24 +8,18 @@
 
 #include <cstdint>
 
-class CPlotPrmDlg {
+#include "libprs/plot/DisplayRanges.h"
+
+// The ranges (m_bAutoRange is "Auto Curve Plot Range"; the tipper magnitudes
+// lie within 0 to 0.5 and 0.5 to 10) are those of the document's value.
+class CPlotPrmDlg : public DisplayRanges {
  public:
+  // The defaults of the ranges, but for the phase axis, which starts at 0.
+  CPlotPrmDlg() { m_phaseMin = 0.0; }
+
   // "Default": every value its default; the tipper magnitudes stay.
   void OnDefault();
 
-  bool m_bAutoRange = true;     // "Auto Curve Plot Range"
-  double m_depthMax = 1000.0;   // m
-  double m_freqMax = 100000.0;  // Hz
-  double m_phaseMax = 90.0;     // degrees
-  double m_psdMax = 10000.0;
-  double m_rhoMax = 1000.0;     // ohm-metres
-  double m_depthMin = 1.0;
-  double m_freqMin = 1.0;
-  double m_phaseMin = 0.0;
-  double m_psdMin = 0.0001;
-  double m_rhoMin = 1.0;
   double m_emapSmooth = 1.0;    // "EMAP Smooth Factor:"
   int m_siteLabelMode = 1;      // 0 "No Label", 1 "Sequence in Profile", 2 "Site Name"
-  double m_tipMax = 1.0;        // 0.5 to 10
-  double m_tipMin = 0.0;        // 0 to 0.5
 };

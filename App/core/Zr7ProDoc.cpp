@@ -60,34 +60,10 @@ CZr7ProDoc::CZr7ProDoc(UiServices& ui, DocDialogs& dialogs, AppFolders folders, 
 CZr7ProDoc::~CZr7ProDoc() = default;
 
 void CZr7ProDoc::ResetSettings() {
-  m_siteLabelMode = 1;
-  m_bMouseEdit = false;
-  m_bStaticShiftView = false;
-  m_nDisplayMode = DisplayMode::SiteCurves;
-  m_tipMin = 0.0;
-  m_tipMax = 1.0;
-  m_depthMin = 1.0;
-  m_depthMax = 1000.0;
-  m_freqMin = 1.0;
-  m_freqMax = 100000.0;
-  m_rhoMin = 1.0;
-  m_rhoMax = 1000.0;
-  m_phaseMin = -180.0;
-  m_phaseMax = 90.0;
-  m_psdMin = 0.0001;
-  m_psdMax = 10000.0;
-  m_bAutoRange = true;
-  m_dReserved = 0.0;
-  m_emapSmooth = 1.0;
-  m_maxGpsErr = 10.0;
-  m_minProcFreq = 3.0;
+  Settings() = DocSettings{};
   m_curShort = 0;
   m_curStn = 0;
-  m_playMs = 1000;
   m_undoIndex = -1;
-  m_ssFilterOrder = 2;
-  m_ssFreqMin = 0.0;
-  m_ssFreqMax = 0.0;
   m_imgPrm.m_logValue = true;
   m_imgPrm.m_logDepth = false;
   m_imgPrm.m_elevation = false;

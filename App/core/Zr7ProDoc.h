@@ -27,6 +27,7 @@
 #include "App/core/DisplayMode.h"
 #include "App/core/DocDialogs.h"
 #include "App/core/DocListener.h"
+#include "App/core/DocSettings.h"
 #include "libprs/box/BoxLinkSettings.h"
 #include "libprs/mt/MtStn.h"
 #include "libprs/mt/ParNoise.h"
@@ -52,7 +53,9 @@ class CStackPlot;
 class CTipperPlot;
 class CTsPlot;
 
-class CZr7ProDoc : public CommandTarget {
+// The settings are a base of the document so that its members keep their
+// names (m_rhoMin, m_nDisplayMode, ...); Settings() is the whole value.
+class CZr7ProDoc : public CommandTarget, public DocSettings {
  public:
   // The box link is built from its connection settings (the box's defaults
   // unless the settings file says otherwise).
@@ -67,7 +70,11 @@ class CZr7ProDoc : public CommandTarget {
   const AppFolders& Folders() const { return m_folders; }
 
   // --- Lifecycle and accessors (Zr7ProDoc.cpp) ---
-  // Every "reset" default, then the local download folder (ReadDataFolder).
+  DocSettings& Settings() { return *this; }
+  const DocSettings& Settings() const { return *this; }
+  // The settings' defaults, the current site and short-circuit test 0, no
+  // undo index, the section's axis defaults (CImgPrm), then the local
+  // download folder (ReadDataFolder).
   void ResetSettings();
   // The framework's new-document step: no path, title "Untitled", not
   // modified; the data stays. Clears m_bFirstOpen.
@@ -383,40 +390,11 @@ class CZr7ProDoc : public CommandTarget {
   std::vector<CParNoise> m_parList;
   std::string m_calFolder;
   bool m_bFirstOpen = true;
-  int32_t m_siteLabelMode = 1;
-  bool m_bMouseEdit = false;
-  bool m_bStaticShiftView = false;
   int32_t m_nFileVersion = 1;
-  DisplayMode m_nDisplayMode = DisplayMode::SiteCurves;
-
-  // Display ranges, in the order of the project file.
-  double m_tipMin = 0.0;
-  double m_tipMax = 1.0;
-  double m_depthMin = 1.0;
-  double m_depthMax = 1000.0;
-  double m_freqMin = 1.0;
-  double m_freqMax = 100000.0;
-  double m_rhoMin = 1.0;
-  double m_rhoMax = 1000.0;
-  double m_phaseMin = -180.0;
-  double m_phaseMax = 90.0;
-  double m_psdMin = 0.0001;
-  double m_psdMax = 10000.0;
-
-  // Further settings
-  bool m_bAutoRange = true;
-  double m_dReserved = 0.0;
-  double m_emapSmooth = 1.0;
-  double m_maxGpsErr = 10.0;   // metres
-  double m_minProcFreq = 3.0;  // Hz
   int32_t m_curShort = 0;
   int32_t m_curPar = 0;
   int32_t m_curStn = 0;
-  int32_t m_playMs = 1000;
   int32_t m_undoIndex = -1;
-  int32_t m_ssFilterOrder = 2;
-  double m_ssFreqMin = 0.0;
-  double m_ssFreqMax = 0.0;
 
   // Plot pages and displays: owned by m_pages (DocPages.h) and named here
   // one by one; a file that works on a page includes that page's header.
@@ -484,6 +462,12 @@ class CZr7ProDoc : public CommandTarget {
   // former ones is none of them for the undo copy and the stack page.
   void FollowSiteIndices(const std::vector<int32_t>& newIndex);
   void SetPathName(const std::string& path);
+  // The two directions of Serialize (DocProject.cpp): the project written
+  // out; a project read completely (LoadedProject) put in place of the
+  // stored parts, which cannot fail.
+  struct LoadedProject;
+  void StoreProject(CArchive& ar);
+  void TakeProject(LoadedProject&& p);
 
   UiServices& m_ui;
   DocDialogs& m_dialogs;

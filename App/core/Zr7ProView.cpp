@@ -38,7 +38,7 @@ void DrawTipperCurves(CZr7ProDoc& doc, Dc& dc, const DcRect& client) {
   if (!site) return;
   CTipperPlot& page = doc.m_tipperPlot;
   page.Fill(doc.m_stnList, doc.m_curStn, site->GetTitle(doc.m_curStn, true), site->m_tipRefType);
-  page.SetRange(doc.m_freqMin, doc.m_freqMax, doc.m_bAutoRange, doc.m_tipMin, doc.m_tipMax);
+  page.SetRange(doc.Settings());
   page.Draw(dc, client);
 }
 
@@ -165,8 +165,7 @@ void CZr7ProView::DrawSiteCurves(Dc& dc, const DcRect& client) {
   // curves of the site it showed before.
   if (page.Fill(doc.m_stnList, doc.m_curStn, site.GetTitle(doc.m_curStn, false), site.m_impRefType,
                 doc.m_bStaticShiftView, doc.m_phaseMin >= -90.0, site.m_teTmMode)) {
-    page.SetRange(doc.m_freqMin, doc.m_freqMax, doc.m_rhoMin, doc.m_rhoMax, doc.m_phaseMin, doc.m_phaseMax,
-                  doc.m_depthMin, doc.m_depthMax, doc.m_psdMin, doc.m_psdMax, doc.m_bAutoRange);
+    page.SetRange(doc.Settings());
     page.Draw(dc, client);
   }
 }
@@ -177,7 +176,7 @@ void CZr7ProView::DrawParNoise(Dc& dc, const DcRect& client) {
   // A test without results (or none) draws nothing: the page would still
   // hold the curves of the test it showed before.
   if (!page.Fill(doc.m_parList, doc.m_curPar)) return;
-  page.SetRange(doc.m_freqMin, doc.m_freqMax, doc.m_psdMin, doc.m_psdMax, doc.m_bAutoRange);
+  page.SetRange(doc.Settings());
   page.Draw(dc, client);
 }
 
@@ -187,7 +186,7 @@ void CZr7ProView::DrawShortNoise(Dc& dc, const DcRect& client) {
   if (!test) return;
   CShortNoisePlot& page = doc.m_shortPlot;
   if (!page.Fill(*test)) return;
-  page.SetRange(doc.m_freqMin, doc.m_freqMax, doc.m_psdMax, doc.m_bAutoRange);
+  page.SetRange(doc.Settings());
   page.Draw(dc, client);
 }
 

@@ -77,7 +77,33 @@ struct FreqStackData {
   std::vector<CFreqSegments> saved;
 };
 
-class CMtStn : public CMtStnBase {
+// The fields a site adds to the base record, copied as one value by
+// CMtStn's assignment.
+struct MtStnData {
+  double m_planeX = 0.0;       // position in the plane of the profile, metres
+  double m_planeY = 0.0;
+  double m_azimuth = 0.0;      // Ex azimuth plus declination, degrees: the original axes
+  double m_offset = 0.0;       // distance along the profile, metres
+  int32_t m_rmtBoxSn = 0;      // box of the remote-reference files
+  double m_rmtLat = 0.0;       // position of the remote box; latitude and
+  double m_rmtLon = 0.0;       // longitude both 0: no remote reference
+  double m_rmtElev = 0.0;
+  double m_rmtExAzimuth = 0.0; // degrees
+  double m_rmtExDipole = 0.0;  // metres; 0: channel absent at the remote box
+  double m_rmtEyDipole = 0.0;
+  std::string m_rmtHxCoil;     // empty: no remote magnetic channels
+  std::string m_rmtHyCoil;
+  ImpRefType m_tipRefType = ImpRefType::LocalE;  // reference type of the tipper estimate
+  ImpRefType m_impRefType = ImpRefType::LocalE;  // reference type of the impedance estimate
+  RotateType m_rotateType = RotateType::OrigAxis;  // how the results were last rotated
+  bool m_enabled = true;       // takes part in multi-site pages, sections, exports
+  TeTmMode m_teTmMode = TeTmMode::Undefined;
+  std::array<double, 6> m_staticShift = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
+  std::vector<CMtFreq> m_freqs;           // results, normally by frequency descending
+  std::vector<MtFileGroup> m_fileGroups;  // the groups the site was processed from
+};
+
+class CMtStn : public CMtStnBase, public MtStnData {
  public:
   // Slots of the six static-shift values.
   enum StaticShift {
@@ -93,8 +119,8 @@ class CMtStn : public CMtStnBase {
   // A copy starts from the default record and is then assigned, so its coil
   // calibration folder is empty and its keep-segments flag off.
   CMtStn(const CMtStn& other);
-  // Copies every field except the coil calibration folder and the
-  // keep-segments flag, which keep this record's values.
+  // Copies the base record and MtStnData, except the coil calibration
+  // folder, which keeps this record's value; the keep-segments flag stays.
   CMtStn& operator=(const CMtStn& other);
   // Moves take everything, those two fields included.
   CMtStn(CMtStn&& other) noexcept = default;
@@ -255,28 +281,8 @@ class CMtStn : public CMtStnBase {
   bool GetSectionCurve(double fmin, double fmax, std::vector<double>& logFreq, std::vector<double>& logRho,
                        std::vector<double>& phase) const;
 
-  double m_planeX = 0.0;       // position in the plane of the profile, metres
-  double m_planeY = 0.0;
-  double m_azimuth = 0.0;      // Ex azimuth plus declination, degrees: the original axes
-  double m_offset = 0.0;       // distance along the profile, metres
-  int32_t m_rmtBoxSn = 0;      // box of the remote-reference files
-  double m_rmtLat = 0.0;       // position of the remote box; latitude and
-  double m_rmtLon = 0.0;       // longitude both 0: no remote reference
-  double m_rmtElev = 0.0;
-  double m_rmtExAzimuth = 0.0; // degrees
-  double m_rmtExDipole = 0.0;  // metres; 0: channel absent at the remote box
-  double m_rmtEyDipole = 0.0;
-  std::string m_rmtHxCoil;     // empty: no remote magnetic channels
-  std::string m_rmtHyCoil;
-  ImpRefType m_tipRefType = ImpRefType::LocalE;  // reference type of the tipper estimate
-  ImpRefType m_impRefType = ImpRefType::LocalE;  // reference type of the impedance estimate
-  RotateType m_rotateType = RotateType::OrigAxis;  // how the results were last rotated
-  bool m_enabled = true;       // takes part in multi-site pages, sections, exports
-  TeTmMode m_teTmMode = TeTmMode::Undefined;
-  std::array<double, 6> m_staticShift = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
-  bool m_keepSegments = false; // file groups with their segments go to and come from the file
-  std::vector<CMtFreq> m_freqs;           // results, normally by frequency descending
-  std::vector<MtFileGroup> m_fileGroups;  // the groups the site was processed from
+  // Not part of MtStnData: an assignment leaves it as it is.
+  bool m_keepSegments = false;  // file groups with their segments go to and come from the file
 };
 
 // Checks the segment sets a site brought from a file against the site: in

@@ -177,6 +177,11 @@ void CMtCurvePlot::SetLegends(bool xyOnly, TeTmMode teTmMode) {
   m_frames[kStrike].m_rightAxis = {false, true, true};
 }
 
+void CMtCurvePlot::SetRange(const DisplayRanges& r) {
+  SetRange(r.m_freqMin, r.m_freqMax, r.m_rhoMin, r.m_rhoMax, r.m_phaseMin, r.m_phaseMax, r.m_depthMin, r.m_depthMax,
+           r.m_psdMin, r.m_psdMax, r.m_bAutoRange);
+}
+
 void CMtCurvePlot::SetRange(double freqMin, double freqMax, double rhoMin, double rhoMax,
                             double phaseMin, double phaseMax, double depthMin, double depthMax,
                             double psdMin, double psdMax, bool autoRange) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "libprs/mt/MtCodes.h"
+#include "libprs/plot/DisplayRanges.h"
 #include "libprs/plot/PlotFrame.h"
 #include "platform/dc/DcTypes.h"
 
@@ -46,6 +47,7 @@ class CMtCurvePlot {
   void SetRange(double freqMin, double freqMax, double rhoMin, double rhoMax, double phaseMin,
                 double phaseMax, double depthMin, double depthMax, double psdMin, double psdMax,
                 bool autoRange);
+  void SetRange(const DisplayRanges& r);
 
   // Draws the title line and the six frames into rc (two columns when no
   // record carries a stack: the coherence and power frames then lie right of rc).

@@ -78,6 +78,10 @@ bool CParNoisePlot::Fill(const std::vector<CParNoise>& tests, int32_t testIndex)
   return true;
 }
 
+void CParNoisePlot::SetRange(const DisplayRanges& r) {
+  SetRange(r.m_freqMin, r.m_freqMax, r.m_psdMin, r.m_psdMax, r.m_bAutoRange);
+}
+
 void CParNoisePlot::SetRange(double freqA, double freqB, double psdA, double psdB, bool fitData) {
   for (CPlotFrame& frame : m_frames)
     frame.SetRange(freqA, freqB, psdA, psdB, true, true, true, fitData, 0.0, 0.0);

@@ -3,6 +3,7 @@
 // frequencies out of a pair's average.
 #pragma once
 
+#include "libprs/plot/DisplayRanges.h"
 #include "libprs/plot/PlotFrame.h"
 
 #include <array>
@@ -42,6 +43,8 @@ class CParNoisePlot {
   // psdA to psdB, both logarithmic, either order, extended to the data with
   // fitData. A range that reaches 0 keeps the frames' previous ranges.
   void SetRange(double freqA, double freqB, double psdA, double psdB, bool fitData);
+  // The frequency and power-density ranges of r, with its auto-range flag.
+  void SetRange(const DisplayRanges& r);
 
   // The title and the limit line, then Ex-Ey and Hx-Hy side by side with
   // Hx-Hz below Ex-Ey for a test with an Hz coil (small frame titles

@@ -47,6 +47,10 @@ bool CShortNoisePlot::Fill(const CMtStn& test) {
   return true;
 }
 
+void CShortNoisePlot::SetRange(const DisplayRanges& r) {
+  SetRange(r.m_freqMin, r.m_freqMax, r.m_psdMax, r.m_bAutoRange);
+}
+
 void CShortNoisePlot::SetRange(double freqA, double freqB, double psdTop, bool fitData) {
   for (CPlotFrame& frame : m_frames)
     frame.SetRange(freqA, freqB, std::min(1.0, psdTop), std::max(1.0, psdTop), true, true, true,

@@ -2,6 +2,7 @@
 // five channels of a short-circuit test against the limits of its gains.
 #pragma once
 
+#include "libprs/plot/DisplayRanges.h"
 #include "libprs/plot/PlotFrame.h"
 
 #include <array>
@@ -28,6 +29,9 @@ class CShortNoisePlot {
   // extended to the data with fitData. A range that reaches 0 keeps the
   // frames' previous ranges.
   void SetRange(double freqA, double freqB, double psdTop, bool fitData);
+  // The frequency range of r and its highest power density, with its
+  // auto-range flag.
+  void SetRange(const DisplayRanges& r);
 
   // The title, the limit line and the five frames in three columns and two
   // rows (bottom right empty); each frame's title ends in its average, red

@@ -90,6 +90,10 @@ bool CTipperPlot::Fill(const std::vector<CMtStn>& sites, int32_t siteIndex, cons
   return true;
 }
 
+void CTipperPlot::SetRange(const DisplayRanges& r) {
+  SetRange(r.m_freqMin, r.m_freqMax, r.m_bAutoRange, r.m_tipMin, r.m_tipMax);
+}
+
 void CTipperPlot::SetRange(double fMin, double fMax, bool extend, double tMin, double tMax) {
   if (fMin > fMax) std::swap(fMin, fMax);
   if (fMin > 0.0) {

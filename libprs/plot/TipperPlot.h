@@ -7,6 +7,7 @@
 #pragma once
 
 #include "libprs/mt/MtCodes.h"
+#include "libprs/plot/DisplayRanges.h"
 #include "libprs/plot/PlotFrame.h"
 #include "platform/dc/DcTypes.h"
 
@@ -42,6 +43,8 @@ class CTipperPlot {
   // extend; phase and strike -180 to 180 degrees, coherence 0 to 1. A lower
   // frequency at or below 0 keeps the previous ranges.
   void SetRange(double fMin, double fMax, bool extend, double tMin, double tMax);
+  // The frequency and tipper ranges of r, extended with its auto-range flag.
+  void SetRange(const DisplayRanges& r);
 
   // The title line and the four frames: magnitude top left, phase top right,
   // strike bottom left, coherence bottom right.

@@ -32,6 +32,7 @@ TEST(Document, StartsWithItsDefaultsAndReadsTheDownloadFolder) {
   EXPECT_EQ(doc.m_undoIndex, -1);
   EXPECT_EQ(doc.m_playMs, 1000);
   EXPECT_EQ(doc.m_multiPlot.m_layout, 2);
+  EXPECT_TRUE(doc.Settings() == DocSettings{});
   EXPECT_TRUE(doc.m_boxLink->TodayOnly());
   EXPECT_EQ(doc.m_boxLink->FileMinutes(), 5);
   EXPECT_EQ(doc.m_boxLink->SiteGapMinutes(), 10);
@@ -59,6 +60,8 @@ TEST(Document, CloseEmptiesTheSitesAndKeepsTheNoiseTests) {
   f.doc.m_undoStn = MakeSite("A", 1, 1, 1);
   f.doc.m_multiPlot.m_layout = 5;
   f.doc.m_rhoMax = 5.0;
+  f.doc.m_bMouseEdit = true;
+  f.doc.m_ssFreqMax = 50.0;
   f.doc.SetModifiedFlag();
   f.ui.answers = {MsgResult::Cancel};
   f.doc.OnClose();  // the save prompt is cancelled: nothing happens
@@ -81,6 +84,7 @@ TEST(Document, CloseEmptiesTheSitesAndKeepsTheNoiseTests) {
   EXPECT_FALSE(f.doc.IsCurStnStkLoaded());
   EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 0);
   EXPECT_EQ(f.doc.m_rhoMax, 1000.0);
+  EXPECT_TRUE(f.doc.Settings() == DocSettings{});  // every setting, the unsaved toggles too
   EXPECT_EQ(f.doc.m_shortList.size(), 1u);
   EXPECT_EQ(f.doc.m_parList.size(), 2u);
   EXPECT_EQ(f.doc.m_curPar, 1);
@@ -126,7 +130,6 @@ TEST(Document, TheCurrentSiteAndTheUndoCopyFollowTheProfileOrder) {
   const double east[] = {50.0, 10.0, 90.0};
   for (int i = 0; i < 3; ++i) f.doc.m_stnList[static_cast<size_t>(i)].m_planeY = east[i];
   f.doc.m_undoStn = MakeSite("a", 1.0, 1.0005, 1);
-  f.doc.m_curStn = 0;
   // Pages that show site A, and the stack page loaded for it.
   f.doc.m_curvePlot.m_siteIndex = 0;
   f.doc.m_tipperPlot.m_siteIndex = 0;

@@ -142,6 +142,50 @@ TEST(ProjectFile, WritesTheVersionOneLayoutByteForByte) {
   EXPECT_EQ(small.size(), 303 + RecordBytes(g.doc.m_shortList[0]).size() + 128);
 }
 
+// FNV-1a, 64 bits: a fixed digest of a whole file for the golden files below.
+uint64_t Fnv1a(const std::string& bytes) {
+  uint64_t h = 0xcbf29ce484222325ULL;
+  for (const char c : bytes) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ULL;
+  }
+  return h;
+}
+
+// Whole project files as this program has always written them: a new
+// document's, the filled document's, the filled one after a round trip and
+// after "Close".
+// The digests were taken from files saved by earlier builds; a change here
+// means the project file changed.
+TEST(ProjectFile, SavesTheSameFilesAsBefore) {
+  DocFixture f;
+  const std::string fresh = SavedBytes(f.doc, f.dir / "fresh.Zr7");
+  FillDocument(f.doc);
+  f.doc.m_stnList.push_back(MakeSite("Beta", 45.6, 7.3, 3));
+  const std::string filled = SavedBytes(f.doc, f.dir / "filled.Zr7");
+  DocFixture g;
+  ASSERT_TRUE(g.doc.OnOpenDocument((f.dir / "filled.Zr7").string()));
+  const std::string reopened = SavedBytes(g.doc, g.dir / "reopened.Zr7");
+  g.doc.OnClose();  // the settings return to their defaults, the tests stay
+  const std::string closed = SavedBytes(g.doc, g.dir / "closed.Zr7");
+  struct Case {
+    const char* name;
+    const std::string& bytes;
+    size_t size;
+    uint64_t digest;
+  } cases[] = {
+      {"new document", fresh, 431, 0xe2ceb9c10dfbaa67},
+      {"filled document", filled, 5266, 0x8883bf377c14a681},
+      {"filled document opened and saved", reopened, 5266, 0x03c7fba42dde41be},
+      {"closed", closed, 1833, 0x652d6f35b1254486},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.bytes.size(), c.size);
+    EXPECT_EQ(Fnv1a(c.bytes), c.digest) << std::hex << Fnv1a(c.bytes);
+  }
+}
+
 TEST(ProjectFile, ReadsBackWhatItWrote) {
   DocFixture f;
   FillDocument(f.doc);

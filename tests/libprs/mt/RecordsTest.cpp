@@ -66,6 +66,9 @@ CMtStn FilledSite() {
   s.m_calFolder = "/cal/a";
   s.m_keepSegments = true;
   s.m_rmtHxCoil = "C9";
+  s.m_planeX = 120.5;
+  s.m_enabled = false;
+  s.m_teTmMode = TeTmMode::XyIsTm;
   s.m_staticShift[CMtStn::kSsYxRefRho] = 40.0;
   s.m_fileNames = {"/d/a.TS2"};
   s.m_freqs.emplace_back(12.0);
@@ -81,6 +84,9 @@ void ExpectSameSiteData(const CMtStn& a, const CMtStn& b) {
   EXPECT_EQ(a.m_siteName, b.m_siteName);
   EXPECT_EQ(a.m_boxSn, b.m_boxSn);
   EXPECT_EQ(a.m_rmtHxCoil, b.m_rmtHxCoil);
+  EXPECT_EQ(a.m_planeX, b.m_planeX);
+  EXPECT_EQ(a.m_enabled, b.m_enabled);
+  EXPECT_EQ(a.m_teTmMode, b.m_teTmMode);
   EXPECT_EQ(a.m_staticShift, b.m_staticShift);
   EXPECT_EQ(a.m_fileNames, b.m_fileNames);
   ASSERT_EQ(a.m_freqs.size(), b.m_freqs.size());
