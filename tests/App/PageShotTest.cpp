@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <complex>
 #include <limits>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -275,23 +274,11 @@ TEST(PageShot, TheTimeAxisOfA75HzRecordingReadsWholeSeconds) {
   EXPECT_NE(unit, texts.end());
 }
 
-// A recording of 10 s at 6 kHz over a two-mode earth, processed with its
-// segments kept: curves for the site pages and a stack for the stack page.
+// The shared recorded site with its phases in their quadrants, as the
+// processing command leaves them.
 const CMtStn& RecordedSite() {
   static const CMtStn site = [] {
-    zr7test::TempDir dir;
-    tsgen::MtSiteSpec spec;
-    spec.model.rho = {100.0, 10.0, 300.0};
-    spec.model.thickness = {300.0, 1000.0};
-    spec.model.rhoYx = {1000.0};
-    spec.instrument = synth::FieldInstrument();
-    TsDatasetItem item;
-    item.local = synth::WriteBox(dir.path() / "data", synth::FieldBox(6000, 6000, 10, 21), spec, dir.path() / "cal");
-    CMtStn s;
-    std::mt19937 rng(5);
-    EXPECT_EQ(s.ProcessTs({item}, (dir.path() / "cal").string(), RefChoice{1},
-                          {.hasHz = true, .keepSegments = true, .rng = &rng}),
-              "");
+    CMtStn s = synth::SiteWithSegments();
     s.FixPhaseQuadrant();
     return s;
   }();

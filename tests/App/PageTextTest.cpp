@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -48,27 +47,7 @@ CMtStn DemoSite(const std::string& name, double lat) {
   return site;
 }
 
-// A recording of 10 s at 6 kHz over a two-mode earth, processed as "MT
-// Process..." does with its segments kept: the stacks of the stack page.
-const CMtStn& SiteWithSegments() {
-  static const CMtStn site = [] {
-    zr7test::TempDir dir;
-    tsgen::MtSiteSpec spec;
-    spec.model.rho = {100.0, 10.0, 300.0};
-    spec.model.thickness = {300.0, 1000.0};
-    spec.model.rhoYx = {1000.0};
-    spec.instrument = synth::FieldInstrument();
-    TsDatasetItem item;
-    item.local = synth::WriteBox(dir.path() / "data", synth::FieldBox(6000, 6000, 10, 21), spec, dir.path() / "cal");
-    CMtStn s;
-    std::mt19937 rng(5);
-    EXPECT_EQ(s.ProcessTs({item}, (dir.path() / "cal").string(), RefChoice{1},
-                          {.hasHz = true, .keepSegments = true, .rng = &rng}),
-              "");
-    return s;
-  }();
-  return site;
-}
+using synth::SiteWithSegments;
 
 // The frequency of the site's stack with the most segments.
 double FullestStack(const CMtStn& site) {

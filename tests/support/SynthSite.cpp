@@ -7,7 +7,9 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <random>
 
+#include "support/TestSupport.h"
 #include "tools/tsgen/Instrument.h"
 #include "tools/tsgen/TsWriter.h"
 
@@ -117,6 +119,26 @@ std::complex<double> WindowAveragedZxy(const CSpecFreq& target, int rate,
     weight += g * g * (std::norm(up) + std::norm(mirror));
   }
   return sum / weight;
+}
+
+const CMtStn& SiteWithSegments() {
+  static const CMtStn site = [] {
+    zr7test::TempDir dir;
+    tsgen::MtSiteSpec spec;
+    spec.model.rho = {100.0, 10.0, 300.0};
+    spec.model.thickness = {300.0, 1000.0};
+    spec.model.rhoYx = {1000.0};
+    spec.instrument = FieldInstrument();
+    TsDatasetItem item;
+    item.local = WriteBox(dir.path() / "data", FieldBox(6000, 6000, 10, 21), spec, dir.path() / "cal");
+    CMtStn s;
+    std::mt19937 rng(5);
+    EXPECT_EQ(s.ProcessTs({item}, (dir.path() / "cal").string(), RefChoice{1},
+                          {.hasHz = true, .keepSegments = true, .rng = &rng}),
+              "");
+    return s;
+  }();
+  return site;
 }
 
 }  // namespace synth

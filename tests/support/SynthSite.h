@@ -37,6 +37,11 @@ tsgen::InstrumentSpec FieldInstrument();
 CZr7FileHead WriteBox(const std::filesystem::path& folder, const Box& box,
                       const tsgen::MtSiteSpec& spec, const std::filesystem::path& cal);
 
+// A recording of 10 s at 6 kHz over a two-mode earth, processed as "MT
+// Process..." does with its segments kept: curves for the site pages and the
+// stacks of the stack page. Made once per test program.
+const CMtStn& SiteWithSegments();
+
 // Largest deviations of a site's XY and YX curves from the model over its
 // frequency records: relative apparent resistivity and phase in degrees
 // (the YX phase of -Zyx), for the site's impedance reference type. Records
