@@ -5,6 +5,7 @@
 // (at most 15 ms a screen). BM_MultiSiteFill adds the curves of all sites
 // made again, as after the sites changed (once for the whole survey, not per
 // screen; no target of its own).
+#include "bench/plot/BenchStacks.h"
 #include "libprs/mt/CrossPow.h"
 #include "libprs/mt/MtFreq.h"
 #include "libprs/mt/MtStn.h"
@@ -27,25 +28,7 @@ using cd = std::complex<double>;
 
 constexpr int kSites = 100;
 
-// A stack of three segments with E = Z H and some Ex noise, the remote
-// channels a copy of H.
-CCrossPow Stack(cd zxy, cd zyx, double noise) {
-  const std::array<std::array<cd, 7>, 3> segs = {{
-      {0.0, zyx, 1.0, 0.0, 0.2, 1.0, 0.0},
-      {zxy, 0.0, 0.0, 1.0, 0.1, 0.0, 1.0},
-      {noise, 0.5 * noise, 0.0, 0.0, 0.0, 0.0, 0.0},
-  }};
-  CCrossPow s;
-  for (int i = 0; i < 7; ++i) {
-    for (int j = i; j < 7; ++j) {
-      cd sum;
-      for (const auto& x : segs) sum += x[i] * std::conj(x[j]);
-      s.SetElement(i, j, sum / 3.0);
-    }
-  }
-  s.Weight = 3.0;
-  return s;
-}
+using bench_plot::SiteStack;
 
 // Sites over an earth whose resistivity changes along the profile.
 std::vector<CMtStn> Survey() {
@@ -58,7 +41,7 @@ std::vector<CMtStn> Survey() {
       const double rho = 30.0 + (70.0 + n) / (1.0 + std::pow(f / (1.0 + 0.05 * n), -0.5));
       const double phase = (40.0 + 10.0 * std::sin(0.1 * k + 0.05 * n)) * std::acos(-1.0) / 180.0;
       const cd z = std::sqrt(rho * f / 0.2) * std::polar(1.0, phase);
-      site.m_freqs.emplace_back(true, true, true, true, Stack(z, -0.8 * z, 0.05 * std::abs(z)), f, 0.0, f / 10.0);
+      site.m_freqs.emplace_back(true, true, true, true, SiteStack(z, -0.8 * z, 0.05 * std::abs(z)), f, 0.0, f / 10.0);
     }
   }
   return sites;

@@ -2,6 +2,7 @@
 // of 80 frequencies into a 1920 x 1080 image, as one repaint of the view does.
 // Run with QT_QPA_PLATFORM=offscreen where no display is available (the
 // program sets it when the variable is unset).
+#include "bench/plot/BenchStacks.h"
 #include "libprs/mt/CrossPow.h"
 #include "libprs/mt/MtFreq.h"
 #include "libprs/mt/MtStn.h"
@@ -23,25 +24,7 @@ namespace {
 
 using cd = std::complex<double>;
 
-// A stack of three segments with E = Z H (Hx, then Hy, then some Ex noise),
-// the remote channels a copy of H and a vertical field 0.2 Hx + 0.1 Hy.
-CCrossPow SiteStack(cd zxy, cd zyx, double noise) {
-  const std::array<std::array<cd, 7>, 3> segs = {{
-      {0.0, zyx, 1.0, 0.0, 0.2, 1.0, 0.0},
-      {zxy, 0.0, 0.0, 1.0, 0.1, 0.0, 1.0},
-      {noise, 0.5 * noise, 0.0, 0.0, 0.0, 0.0, 0.0},
-  }};
-  CCrossPow s;
-  for (int i = 0; i < 7; ++i) {
-    for (int j = i; j < 7; ++j) {
-      cd sum;
-      for (const auto& x : segs) sum += x[i] * std::conj(x[j]);
-      s.SetElement(i, j, sum / 3.0);
-    }
-  }
-  s.Weight = 3.0;
-  return s;
-}
+using bench_plot::SiteStack;
 
 // 80 frequencies from 10 kHz down to 0.01 Hz over a layered earth whose
 // apparent resistivity runs from 100 to 30 ohm.m.
@@ -70,6 +53,8 @@ void BM_SiteCurvePage(benchmark::State& state) {
     page.Draw(dc, {0, 0, 1920, 1080});
     benchmark::DoNotOptimize(image.constBits());
   }
+  // The site-curve page of 80 frequencies at 1920x1080, at most 15 ms.
+  state.counters["ms_target"] = 15.0;
 }
 BENCHMARK(BM_SiteCurvePage)->Unit(benchmark::kMillisecond);
 
