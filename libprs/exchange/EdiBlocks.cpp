@@ -155,14 +155,15 @@ EdiValueBlock ReadEdiBlock(const std::vector<std::string>& lines, const std::str
   if (header == lines.end()) return block;
   block.found = true;
   std::vector<std::string> pieces;
-  const std::optional<int32_t> count =
-      SplitString(*header, pieces, "/") < 2 ? std::nullopt : exchange_detail::ParseLeadingInt(pieces.back());
-  if (!count || *count <= 0) {
+  const int32_t count = SplitString(*header, pieces, "/") < 2
+                            ? 0
+                            : exchange_detail::ParseLeadingInt(pieces.back()).value_or(0);
+  if (count <= 0) {
     block.error = "The " + key + " block has no count of values.";
     return block;
   }
   ValueRun run = ReadValueRun(lines, static_cast<std::size_t>(header - lines.begin()) + 1,
-                              static_cast<std::size_t>(*count));
+                              static_cast<std::size_t>(count));
   if (!run.error.empty()) {
     block.error = "The " + key + " block " + run.error + ".";
     return block;
