@@ -261,8 +261,11 @@ void CTsPlot::DrawTime(Dc& dc, const DcRect& client) {
     const std::size_t ch = static_cast<std::size_t>(c);
     const double factor = ch < m_dispFactors.size() ? m_dispFactors[ch] : 1.0;
     const double ref = ch < m_refAmps.size() ? m_refAmps[ch] : 1.0;
-    const auto [left, right] =
+    // Plain variables, not a structured binding: the lambdas below use them.
+    const std::pair<int, int> column =
         DrawColumn(dc, client, c, nch, ChannelName(ch) + "(" + DoubleToString(20.0 * std::log10(factor), 0, false) + ")");
+    const int left = column.first;
+    const int right = column.second;
     const int centre = left + (right - left) / 2;
     points.clear();
     const std::vector<float>& samples = data[ch];
@@ -308,7 +311,9 @@ void CTsPlot::DrawSpectra(Dc& dc, const DcRect& client) {
     m_freqLow = 0.0;
     m_freqHigh = nyquist;
   }
-  const auto [dbMin, dbMax] = GetSpectraRange(m_spectra);
+  const auto dbRange = GetSpectraRange(m_spectra);
+  const double dbMin = dbRange.first;
+  const double dbMax = dbRange.second;
   const DcRect& rc = m_rcPlot;
   const double low = m_freqLow;
   const double high = m_freqHigh;
@@ -322,9 +327,10 @@ void CTsPlot::DrawSpectra(Dc& dc, const DcRect& client) {
   std::vector<int> xs;
   for (int c = 0; c < nch; ++c) {
     const std::size_t ch = static_cast<std::size_t>(c);
-    const auto [left, right] = DrawColumn(dc, client, c, nch,
-                                          ChannelName(ch) + "(" + DoubleToString(dbMin, 0, false) + ", " +
-                                              DoubleToString(dbMax, 0, false) + " dB)");
+    const int left = DrawColumn(dc, client, c, nch,
+                                ChannelName(ch) + "(" + DoubleToString(dbMin, 0, false) + ", " +
+                                    DoubleToString(dbMax, 0, false) + " dB)")
+                         .first;
     points.clear();
     const std::vector<float>& spectrum = m_spectra[ch];
     const double width = rc.Width();
