@@ -7,6 +7,7 @@
 #include <charconv>
 #include <filesystem>
 #include <istream>
+#include <memory>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -38,15 +39,17 @@ void ForEachTrimmedLine(std::istream& in, const std::function<void(std::string_v
     while (e > b && IsSpace(line[e - 1])) --e;
     if (e > b) takeLine(line.substr(b, e - b));
   };
-  // Read in large blocks: a file of a million frequencies has millions of
-  // lines, and a line read at a time costs more than the lines themselves.
-  std::vector<char> block(std::size_t{1} << 20);
+  // Read in blocks: a file of a million frequencies has millions of lines,
+  // and a line read at a time costs more than the lines themselves. The
+  // block is left unfilled: a small file must not pay for clearing it.
+  constexpr std::size_t kBlock = std::size_t{64} << 10;
+  const auto block = std::make_unique_for_overwrite<char[]>(kBlock);
   std::string partial;  // the start of a line that continues in the next block
   for (;;) {
-    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    in.read(block.get(), static_cast<std::streamsize>(kBlock));
     const std::size_t got = static_cast<std::size_t>(in.gcount());
     if (got == 0) break;
-    std::string_view text(block.data(), got);
+    std::string_view text(block.get(), got);
     for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
       if (partial.empty()) {
         take(text.substr(0, end));
@@ -58,7 +61,7 @@ void ForEachTrimmedLine(std::istream& in, const std::function<void(std::string_v
       text.remove_prefix(end + 1);
     }
     partial.append(text);
-    if (got < block.size()) break;
+    if (got < kBlock) break;
   }
   take(partial);
   // A read that ended at the end of the file is not a failure of the stream.
