@@ -12,6 +12,8 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "libprs/common/Zr7TsFile.h"
 #include "libprs/mt/BatchPool.h"
@@ -200,51 +202,71 @@ size_t SetSegmentSize(int32_t rate, size_t windows) {
   return 1;
 }
 
+// Files of this rate lose their channels' means as they are read.
+constexpr int32_t kMeansRemovedRate = 75;
+
+// A worker's handle on one of the group's files and the record it read: as
+// stored, sample by sample, or, for 75 Hz files (whose channels lose their
+// means as they are read), split into the file's channel data.
+struct WorkerFile {
+  CZr7TsFile file;
+  std::vector<float> raw;
+  bool failed = false;
+
+  // Opens the file when first needed; false when it cannot be opened or
+  // the record cannot be read.
+  bool Read(const std::string& path, int32_t index) {
+    if (failed) return false;
+    if (!file.IsOpen()) {
+      file.SetChannelMask({});
+      if (!file.Open(path, false)) {
+        failed = true;
+        return false;
+      }
+    }
+    if (file.m_head.sampleRate == kMeansRemovedRate) return file.ReadRecord(index) == 0;
+    if (!file.HoldsRecord(index)) return file.ReadRecord(index) == 0;  // fails as ReadRecord does
+    raw.resize(static_cast<size_t>(TsRecordFloats(file.m_head)));
+    TsRecInfo block;
+    return file.ReadRawRecord(index, raw.data(), block) == 0;
+  }
+
+  // Where file channel c (0 Ex .. 4 Hz) of the record read begins and the
+  // stride of its samples; one zero sample repeated for a channel the file
+  // lacks.
+  std::pair<const float*, size_t> Channel(int32_t channel) const {
+    static const float zero = 0.0f;
+    const auto c = static_cast<size_t>(channel);
+    if (file.m_head.sampleRate == kMeansRemovedRate)
+      return c < file.m_chData.size() ? std::pair(file.m_chData[c].data(), size_t{1})
+                                      : std::pair(&zero, size_t{0});
+    const auto nch = static_cast<size_t>(file.m_head.nch);
+    return c < nch ? std::pair(raw.data() + c, nch) : std::pair(&zero, size_t{0});
+  }
+};
+
 // One thread's buffers, with its own handles on the group's files: the
 // threads read their records side by side.
 struct Worker {
   mt_detail::SpecWork work;
   std::vector<double> spectra;  // kSlots channels of SpecKernels::ChannelSize
-  CZr7TsFile local;
-  std::vector<std::unique_ptr<CZr7TsFile>> remotes;  // by remote file, opened when first needed
-  std::vector<float> zeros;  // a channel a file lacks
+  WorkerFile local;
+  std::vector<std::unique_ptr<WorkerFile>> remotes;  // by remote file, made when first needed
 };
-
-// The file's channel data (0 Ex .. 4 Hz) of its current record; zeros for a
-// channel the file lacks.
-const float* ChannelData(const CZr7TsFile& f, int32_t channel, const std::vector<float>& zeros) {
-  const auto c = static_cast<size_t>(channel);
-  return c < f.m_chData.size() ? f.m_chData[c].data() : zeros.data();
-}
 
 // Reads the job's records with the worker's handles; false, with the job
 // marked, when one cannot be read.
-bool ReadJob(const MtFileGroup& group, RecordJob& job, Worker& w, size_t length) {
-  if (!w.local.IsOpen()) {
-    w.local.SetChannelMask({});
-    if (!w.local.Open(group.local.m_path, false)) {
-      job.error = "Failed to Open File " + group.local.m_path;
-      return false;
-    }
-  }
-  if (w.local.ReadRecord(job.localIndex) != 0) {
-    job.error = w.local.m_lastError;
+bool ReadJob(const MtFileGroup& group, RecordJob& job, Worker& w) {
+  if (!w.local.Read(group.local.m_path, job.localIndex)) {
+    job.error = w.local.failed ? "Failed to Open File " + group.local.m_path
+                               : w.local.file.m_lastError;
     return false;
   }
-  if (w.zeros.size() < length) w.zeros.assign(length, 0.0f);
   if (job.remote < 0) return true;
   const auto r = static_cast<size_t>(job.remote);
-  if (w.remotes.size() <= r) w.remotes.resize(r + 1);
-  if (!w.remotes[r]) {
-    auto f = std::make_unique<CZr7TsFile>();
-    f->SetChannelMask({});
-    if (!f->Open(group.remotes[r].m_path, false)) {
-      job.skipped = true;
-      return false;
-    }
-    w.remotes[r] = std::move(f);
-  }
-  if (w.remotes[r]->ReadRecord(job.remoteIndex) != 0) {
+  if (w.remotes.size() <= r) w.remotes.resize(group.remotes.size());
+  if (!w.remotes[r]) w.remotes[r] = std::make_unique<WorkerFile>();
+  if (!w.remotes[r]->Read(group.remotes[r].m_path, job.remoteIndex)) {
     job.skipped = true;
     return false;
   }
@@ -263,7 +285,7 @@ void TransformRecord(const GroupPlan& g, const MtFileGroup& group, RecordJob& jo
   }
   job.error.clear();
   job.skipped = false;
-  if (!ReadJob(group, job, w, static_cast<size_t>(k.Length()))) return;
+  if (!ReadJob(group, job, w)) return;
   const size_t size = k.ChannelSize();
   const ChannelLayout& l = *g.layout;
   w.spectra.resize(size * static_cast<size_t>(l.nset));
@@ -275,10 +297,10 @@ void TransformRecord(const GroupPlan& g, const MtFileGroup& group, RecordJob& jo
       continue;
     }
     const auto i = static_cast<size_t>(src.index);
-    const float* series =
-        src.remote ? ChannelData(*w.remotes[static_cast<size_t>(job.remote)], l.remoteChannels[i], w.zeros)
-                   : ChannelData(w.local, l.localChannels[i], w.zeros);
-    k.Transform(series, (*job.calib)[slot].data(), w.work, out);
+    const auto [series, stride] =
+        src.remote ? w.remotes[static_cast<size_t>(job.remote)]->Channel(l.remoteChannels[i])
+                   : w.local.Channel(l.localChannels[i]);
+    k.Transform(series, (*job.calib)[slot].data(), w.work, out, stride);
   }
   for (size_t t = 0; t < k.Targets(); ++t) {
     const auto windows = static_cast<size_t>(k.Windows(t));
@@ -315,13 +337,15 @@ struct GroupRun {
 
   GroupPlan plan;
   std::vector<Destination> destinations;
-  // Two batches: one chosen while the other is read, transformed and merged.
-  std::array<std::vector<RecordJob>, 2> jobs;
-  int current = 0;      // the batch being chosen
-  size_t filled = 0;    // its records so far
-  int inFlight = -1;    // the batch being transformed, -1: none
-  size_t inFlightCount = 0;
-  std::string error;    // a record of a finished batch could not be read
+  // Three batches: one chosen while the threads read and transform the
+  // next and merge the one before it.
+  std::array<std::vector<RecordJob>, 3> jobs;
+  int current = 0;       // the batch being chosen
+  size_t filled = 0;     // its records so far
+  int transforming = -1;  // the batch being read and transformed, -1: none
+  size_t transformCount = 0;
+  int merging = -1;  // the batch being merged, -1: none
+  std::string error;  // a record of a transformed batch could not be read
   std::map<int32_t, SpecKernels> kernels;  // by level-0 length
   std::vector<std::unique_ptr<CalibTable>> tables;
   std::vector<Worker> workers;
@@ -389,7 +413,6 @@ size_t MergedCount(const std::vector<RecordJob>& jobs, size_t count) {
 void MergeDestination(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run,
                       const std::vector<RecordJob>& jobs, size_t count, const Destination& d) {
   const GroupPlan& g = run.plan;
-  count = MergedCount(jobs, count);
   if (d.set) {
     CFreqSegments& set = group.segments[static_cast<size_t>(d.index)];
     for (size_t i = 0; i < count; ++i)
@@ -428,42 +451,53 @@ void MergeDestination(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun&
         }
 }
 
-// Waits for the batch being transformed and merged (helping with it).
-void FinishFlight(GroupRun& run) {
-  if (run.inFlight < 0) return;
-  const std::vector<RecordJob>& jobs = run.jobs[static_cast<size_t>(run.inFlight)];
-  run.inFlight = -1;
-  run.pool.Finish();
-  const size_t merged = MergedCount(jobs, run.inFlightCount);
-  if (merged < run.inFlightCount && run.error.empty()) run.error = jobs[merged].error;
-}
-
-// Hands the batch read so far to the threads (after the one before has
-// ended) and starts reading into the other.
-void SubmitJobs(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run) {
-  FinishFlight(run);
+// Waits for the threads' work (helping with it), then starts the merge of
+// the batch just transformed (up to a record that could not be read) and,
+// with submit, the reading and transforming of the batch chosen so far: a
+// merge takes no thread from the next batch's records.
+void Advance(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run, bool submit) {
+  if (run.transforming >= 0 || run.merging >= 0) run.pool.Finish();
+  int ready = run.transforming;
+  size_t readyCount = 0;
+  if (ready >= 0) {
+    const std::vector<RecordJob>& jobs = run.jobs[static_cast<size_t>(ready)];
+    readyCount = MergedCount(jobs, run.transformCount);
+    if (readyCount < run.transformCount && run.error.empty()) run.error = jobs[readyCount].error;
+    if (readyCount == 0) ready = -1;
+  }
+  run.transforming = run.merging = -1;
   if (!run.error.empty()) run.filled = 0;  // records after one that failed are not merged
-  if (run.filled == 0) return;
-  std::vector<RecordJob>& jobs = run.jobs[static_cast<size_t>(run.current)];
-  const size_t count = run.filled;
-  run.pool.Start(count, run.destinations.size(),
-                 [&freqs, &group, &run, &jobs, count](int step, size_t item, size_t worker) {
-                   if (step == 0)
-                     TransformRecord(run.plan, group, jobs[item], run.workers[worker]);
+  const int next = submit && run.filled > 0 ? run.current : -1;
+  if (ready < 0 && next < 0) return;
+  const size_t merges = ready >= 0 ? run.destinations.size() : 0;
+  const size_t count = next >= 0 ? run.filled : 0;
+  std::vector<RecordJob>* mergeJobs = ready >= 0 ? &run.jobs[static_cast<size_t>(ready)] : nullptr;
+  std::vector<RecordJob>* newJobs = next >= 0 ? &run.jobs[static_cast<size_t>(next)] : nullptr;
+  run.pool.Start(merges + count, 0,
+                 [&freqs, &group, &run, mergeJobs, readyCount, newJobs, merges](int, size_t item,
+                                                                                 size_t worker) {
+                   if (item < merges)
+                     MergeDestination(freqs, group, run, *mergeJobs, readyCount,
+                                      run.destinations[item]);
                    else
-                     MergeDestination(freqs, group, run, jobs, count, run.destinations[item]);
+                     TransformRecord(run.plan, group, (*newJobs)[item - merges], run.workers[worker]);
                  });
-  run.inFlight = run.current;
-  run.inFlightCount = count;
-  run.current ^= 1;
-  run.filled = 0;
+  run.merging = ready;
+  if (next >= 0) {
+    run.transforming = next;
+    run.transformCount = count;
+    run.filled = 0;
+    // The batch neither merged nor transformed is chosen next.
+    for (int b = 0; b < 3; ++b)
+      if (b != run.transforming && b != run.merging) run.current = b;
+  }
 }
 
-// Transforms and merges everything chosen; the error of a record that could
-// not be read, else empty.
+// Reads, transforms and merges everything chosen; the error of a record that
+// could not be read, else empty.
 std::string FlushJobs(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run) {
-  SubmitJobs(freqs, group, run);
-  FinishFlight(run);
+  Advance(freqs, group, run, true);
+  while (run.transforming >= 0 || run.merging >= 0) Advance(freqs, group, run, false);
   return run.error;
 }
 
@@ -552,8 +586,8 @@ std::string ReadGroup(CMtStn& stn, MtFileGroup& group, RefChoice refCode, bool h
     job.kernels = &it->second;
     job.calib = table;
     if (++run.filled == run.jobs[0].size()) {
-      SubmitJobs(stn.m_freqs, group, run);
-      if (!run.error.empty()) return run.error;
+      Advance(stn.m_freqs, group, run, true);
+      if (!run.error.empty()) return FlushJobs(stn.m_freqs, group, run);
     }
   }
   return FlushJobs(stn.m_freqs, group, run);
