@@ -205,17 +205,18 @@ size_t SetSegmentSize(int32_t rate, size_t windows) {
 // Files of this rate lose their channels' means as they are read.
 constexpr int32_t kMeansRemovedRate = 75;
 
-// A worker's handle on one of the group's files and the record it read: as
-// stored, sample by sample, or, for 75 Hz files (whose channels lose their
-// means as they are read), split into the file's channel data.
+// A worker's handle on one of the group's files. A record is read as
+// stored, sample by sample, into a buffer the worker's files share (one
+// file's channels are transformed before the next file is read), or, for
+// 75 Hz files (whose channels lose their means as they are read), split
+// into the file's channel data.
 struct WorkerFile {
   CZr7TsFile file;
-  std::vector<float> raw;
   bool failed = false;
 
   // Opens the file when first needed; false when it cannot be opened or
   // the record cannot be read.
-  bool Read(const std::string& path, int32_t index) {
+  bool Read(const std::string& path, int32_t index, std::vector<float>& raw) {
     if (failed) return false;
     if (!file.IsOpen()) {
       file.SetChannelMask({});
@@ -234,7 +235,7 @@ struct WorkerFile {
   // Where file channel c (0 Ex .. 4 Hz) of the record read begins and the
   // stride of its samples; one zero sample repeated for a channel the file
   // lacks.
-  std::pair<const float*, size_t> Channel(int32_t channel) const {
+  std::pair<const float*, size_t> Channel(int32_t channel, const std::vector<float>& raw) const {
     static const float zero = 0.0f;
     const auto c = static_cast<size_t>(channel);
     if (file.m_head.sampleRate == kMeansRemovedRate)
@@ -250,26 +251,49 @@ struct WorkerFile {
 struct Worker {
   mt_detail::SpecWork work;
   std::vector<double> spectra;  // kSlots channels of SpecKernels::ChannelSize
+  std::vector<float> raw;       // the record last read
   WorkerFile local;
   std::vector<std::unique_ptr<WorkerFile>> remotes;  // by remote file, made when first needed
 };
 
-// Reads the job's records with the worker's handles; false, with the job
-// marked, when one cannot be read.
-bool ReadJob(const MtFileGroup& group, RecordJob& job, Worker& w) {
-  if (!w.local.Read(group.local.m_path, job.localIndex)) {
+// Transforms the channels of the record just read that feed the slots of
+// one side (local or remote).
+void TransformSide(const ChannelLayout& l, const SpecKernels& k, const CalibTable& calib,
+                   bool remote, const WorkerFile& f, Worker& w) {
+  const size_t size = k.ChannelSize();
+  for (size_t slot = 0; slot < static_cast<size_t>(l.nset); ++slot) {
+    const ChannelLayout::Source& src = l.sources[slot];
+    if (src.index < 0 || src.remote != remote) continue;
+    const auto i = static_cast<size_t>(src.index);
+    const auto [series, stride] =
+        f.Channel((remote ? l.remoteChannels : l.localChannels)[i], w.raw);
+    k.Transform(series, calib[slot].data(), w.work, w.spectra.data() + slot * size, stride);
+  }
+}
+
+// Reads the job's records with the worker's handles and transforms their
+// channels; false, with the job marked, when a record cannot be read.
+bool ReadAndTransform(const MtFileGroup& group, const ChannelLayout& l, RecordJob& job, Worker& w) {
+  const SpecKernels& k = *job.kernels;
+  const size_t size = k.ChannelSize();
+  w.spectra.resize(size * static_cast<size_t>(l.nset));
+  if (!w.local.Read(group.local.m_path, job.localIndex, w.raw)) {
     job.error = w.local.failed ? "Failed to Open File " + group.local.m_path
                                : w.local.file.m_lastError;
     return false;
   }
+  for (size_t slot = 0; slot < static_cast<size_t>(l.nset); ++slot)
+    if (l.sources[slot].index < 0) std::fill_n(w.spectra.data() + slot * size, size, 0.0);
+  TransformSide(l, k, *job.calib, false, w.local, w);
   if (job.remote < 0) return true;
   const auto r = static_cast<size_t>(job.remote);
   if (w.remotes.size() <= r) w.remotes.resize(group.remotes.size());
   if (!w.remotes[r]) w.remotes[r] = std::make_unique<WorkerFile>();
-  if (!w.remotes[r]->Read(group.remotes[r].m_path, job.remoteIndex)) {
+  if (!w.remotes[r]->Read(group.remotes[r].m_path, job.remoteIndex, w.raw)) {
     job.skipped = true;
     return false;
   }
+  TransformSide(l, k, *job.calib, true, *w.remotes[r], w);
   return true;
 }
 
@@ -285,23 +309,9 @@ void TransformRecord(const GroupPlan& g, const MtFileGroup& group, RecordJob& jo
   }
   job.error.clear();
   job.skipped = false;
-  if (!ReadJob(group, job, w)) return;
-  const size_t size = k.ChannelSize();
   const ChannelLayout& l = *g.layout;
-  w.spectra.resize(size * static_cast<size_t>(l.nset));
-  for (size_t slot = 0; slot < static_cast<size_t>(l.nset); ++slot) {
-    const ChannelLayout::Source& src = l.sources[slot];
-    double* out = w.spectra.data() + slot * size;
-    if (src.index < 0) {
-      std::fill(out, out + size, 0.0);
-      continue;
-    }
-    const auto i = static_cast<size_t>(src.index);
-    const auto [series, stride] =
-        src.remote ? w.remotes[static_cast<size_t>(job.remote)]->Channel(l.remoteChannels[i])
-                   : w.local.Channel(l.localChannels[i]);
-    k.Transform(series, (*job.calib)[slot].data(), w.work, out, stride);
-  }
+  if (!ReadAndTransform(group, l, job, w)) return;
+  const size_t size = k.ChannelSize();
   for (size_t t = 0; t < k.Targets(); ++t) {
     const auto windows = static_cast<size_t>(k.Windows(t));
     if (windows == 0 || (g.recordOf[t] < 0 && g.setOf[t] < 0)) continue;
