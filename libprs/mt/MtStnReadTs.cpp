@@ -543,10 +543,12 @@ std::string ReadGroup(CMtStn& stn, MtFileGroup& group, RefChoice refCode, bool h
   }
   PlanGroup(stn.m_freqs, group, plan, options.keepSegments, run);
   run.plan.layout = &layout;
-  // Records are chosen in batches of one per thread, then read and
+  // Records are chosen in batches of two per thread, then read and
   // transformed (on the threads) and merged in order. A batch holds only
-  // the records' cross powers; one record per thread keeps memory low.
-  for (auto& batch : run.jobs) batch.resize(std::max<size_t>(2, options.threads));
+  // the records' cross powers; two records per thread let the threads even
+  // out a record that takes long (a thread the system holds back) at the
+  // cost of a few hundred kilobytes.
+  for (auto& batch : run.jobs) batch.resize(2 * static_cast<size_t>(std::max(1u, options.threads)));
 
   const int32_t localLength = localFile.m_head.nsamp;
   for (int32_t index = 0; index < localFile.m_head.nrec; ++index) {
