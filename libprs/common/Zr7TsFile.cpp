@@ -329,6 +329,25 @@ int CZr7TsFile::ReadRawRecord(int32_t index, float* samples, TsRecInfo& block) {
   return 0;
 }
 
+int CZr7TsFile::ReadRecordBlock(int32_t index, TsRecInfo& block) {
+  if (index < 0 || index >= m_head.nrec) {
+    m_lastError = "End of File for " + m_path;
+    return 3;
+  }
+  m_lastError.clear();
+  if (!HoldsRecord(index)) m_readFailed = true;
+  TsRecInfoBytes bytes;
+  const int64_t at = static_cast<int64_t>(kTsHeadSize) + int64_t{index} * TsRecordBytes(m_head) +
+                     TsRecordFloats(m_head) * 4;
+  if (!m_readFailed && ReadAt(bytes.data(), bytes.size(), at)) block = DecodeTsRecInfo(bytes);
+  if (m_readFailed) return CheckStatus(false);
+  if (block.tag != kTsRecInfoTag) {
+    m_lastError = "Wrong File Format for " + m_path;
+    return 4;
+  }
+  return 0;
+}
+
 int CZr7TsFile::ReadRecord(int32_t index, float* rawOut) {
   if (index < 0 || index > m_head.nrec - 1 || index == m_curRec) return 0;
   m_lastError.clear();

@@ -68,6 +68,12 @@ class CZr7TsFile {
   // of File for PATH") for an index outside the records, else as ReadRecord.
   int ReadRawRecord(int32_t index, float* samples, TsRecInfo& block);
 
+  // Reads only the block of record index (its time and enabled flag), with
+  // the checks and status codes of ReadRecord, without touching the current
+  // record, channel data or record info. 3 ("End of File for PATH") for an
+  // index outside the records.
+  int ReadRecordBlock(int32_t index, TsRecInfo& block);
+
   // True when the bytes of the open (or last reopened) file hold record
   // index whole, samples and block. Every buffer sized from the head is
   // allocated only after this holds: the head's sizes are not trusted.

@@ -12,6 +12,8 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "libprs/common/Zr7TsFile.h"
 #include "libprs/mt/BatchPool.h"
@@ -56,40 +58,42 @@ struct RemoteFile {
   }
 };
 
-// Reads the record of f whose time should be t: the record at the index that
-// the time gives, then one record on when that one is early or one back when
-// it is late (a record missing before t shifts the rest by one). Returns 1
-// when a record of exactly time t is current, 0 when there is none, -1 when a
-// read failed.
-int ReadRecordAt(CZr7TsFile& f, int64_t t) {
+// Finds the record of f whose time should be t by its block: the record at
+// the index that the time gives, then one record on when that one is early or
+// one back when it is late (a record missing before t shifts the rest by
+// one). Returns 1 when the record at index, with block, has exactly time t,
+// 0 when there is none, -1 when a read failed.
+int FindRecordAt(CZr7TsFile& f, int64_t t, int32_t& index, TsRecInfo& block) {
   const int64_t interval = f.m_head.recInterval;
   const int64_t count = f.m_head.nrec;
   if (interval <= 0 || count <= 0) return 0;
-  const int64_t index = std::clamp<int64_t>((t - f.m_startTime) / interval, 0, count - 1);
-  if (f.ReadRecord(static_cast<int32_t>(index)) != 0) return -1;
-  const int64_t time = TsRecordTime(f.m_startTime, f.m_recInfo);
+  int64_t at = std::clamp<int64_t>((t - f.m_startTime) / interval, 0, count - 1);
+  if (f.ReadRecordBlock(static_cast<int32_t>(at), block) != 0) return -1;
+  const int64_t time = TsRecordTime(f.m_startTime, block);
   if (time != t) {
-    const int64_t next = time < t ? index + 1 : index - 1;
-    if (next < 0 || next >= count) return 0;
-    if (f.ReadRecord(static_cast<int32_t>(next)) != 0) return -1;
+    at = time < t ? at + 1 : at - 1;
+    if (at < 0 || at >= count) return 0;
+    if (f.ReadRecordBlock(static_cast<int32_t>(at), block) != 0) return -1;
   }
-  return TsRecordTime(f.m_startTime, f.m_recInfo) == t ? 1 : 0;
+  index = static_cast<int32_t>(at);
+  return TsRecordTime(f.m_startTime, block) == t ? 1 : 0;
 }
 
-// Index of the remote file whose enabled record has time t, or -1 when the
-// local record is to be skipped: no file spans t, a file cannot be opened or
-// read, or the record of that time is disabled.
-int FindRemoteRecord(std::vector<RemoteFile>& remotes, int64_t t) {
+// The remote file whose enabled record has time t, with that record's index,
+// or -1 when the local record is to be skipped: no file spans t, a file
+// cannot be opened or read, or the record of that time is disabled.
+int FindRemoteRecord(std::vector<RemoteFile>& remotes, int64_t t, int32_t& index) {
   for (size_t r = 0; r < remotes.size(); ++r) {
     const CZr7FileHead& d = *remotes[r].desc;
     const int64_t end = d.m_startTime + int64_t{d.m_nrec} * int64_t{d.m_recInterval};
     if (t < d.m_startTime || t > end) continue;
     CZr7TsFile* f = remotes[r].Open();
     if (!f) return -1;
-    const int found = ReadRecordAt(*f, t);
+    TsRecInfo block;
+    const int found = FindRecordAt(*f, t, index, block);
     if (found < 0) return -1;
     if (found == 0) continue;
-    return f->m_recInfo.enabled ? static_cast<int>(r) : -1;
+    return block.enabled ? static_cast<int>(r) : -1;
   }
   return -1;
 }
@@ -164,25 +168,6 @@ ChannelLayout MakeLayout(RefChoice refCode, bool hasRemote, bool hz, int32_t fir
   return l;
 }
 
-// Takes the channel data of the file's current record for the given file
-// channels (0 Ex .. 4 Hz) by exchanging buffers with out: no copy, and the
-// file reuses out's old buffers for its next record. Channels the file lacks
-// are zeros. The file holds no current record afterwards, so reading the
-// same index again reads it anew.
-void TakeChannels(CZr7TsFile& f, const std::vector<int32_t>& channels,
-                  std::vector<std::vector<float>>& out) {
-  out.resize(channels.size());
-  const size_t n = f.m_chData.empty() ? 0 : f.m_chData.front().size();
-  for (size_t i = 0; i < channels.size(); ++i) {
-    const auto c = static_cast<size_t>(channels[i]);
-    if (c < f.m_chData.size())
-      out[i].swap(f.m_chData[c]);
-    else
-      out[i].assign(n, 0.0f);
-  }
-  f.m_curRec = -1;
-}
-
 // What the records of one file group share: the channel layout, where each
 // flat target's segments go (frequency record, segment set; -1: nowhere) and
 // the segment sizes.
@@ -194,12 +179,19 @@ struct GroupPlan {
   double windowWeight = 1.0;
 };
 
-// One record: its channels, read in order by the reading thread, then its
-// segment cross powers per flat target, made by any thread.
+// One record: which records of the files it takes (chosen in order by the
+// reading thread from the records' blocks), then, made by any thread, its
+// samples and its segment cross powers per flat target.
 struct RecordJob {
-  std::vector<std::vector<float>> local, remote;
+  int32_t localIndex = -1;
+  int remote = -1;  // remote file, -1: none
+  int32_t remoteIndex = -1;
   const CalibTable* calib = nullptr;
   const SpecKernels* kernels = nullptr;
+  // The local record could not be read: neither it nor a record after it is
+  // merged, and the group ends with this error.
+  std::string error;
+  bool skipped = false;  // the remote record could not be read: no cross powers
   std::vector<std::vector<SegmentSums>> segments, setSegments;
 };
 
@@ -210,33 +202,117 @@ size_t SetSegmentSize(int32_t rate, size_t windows) {
   return 1;
 }
 
-// One thread's buffers.
+// Files of this rate lose their channels' means as they are read.
+constexpr int32_t kMeansRemovedRate = 75;
+
+// A worker's handle on one of the group's files. A record is read as
+// stored, sample by sample, into a buffer the worker's files share (one
+// file's channels are transformed before the next file is read), or, for
+// 75 Hz files (whose channels lose their means as they are read), split
+// into the file's channel data.
+struct WorkerFile {
+  CZr7TsFile file;
+  bool failed = false;
+
+  // Opens the file when first needed; false when it cannot be opened or
+  // the record cannot be read.
+  bool Read(const std::string& path, int32_t index, std::vector<float>& raw) {
+    if (failed) return false;
+    if (!file.IsOpen()) {
+      file.SetChannelMask({});
+      if (!file.Open(path, false)) {
+        failed = true;
+        return false;
+      }
+    }
+    if (file.m_head.sampleRate == kMeansRemovedRate) return file.ReadRecord(index) == 0;
+    if (!file.HoldsRecord(index)) return file.ReadRecord(index) == 0;  // fails as ReadRecord does
+    raw.resize(static_cast<size_t>(TsRecordFloats(file.m_head)));
+    TsRecInfo block;
+    return file.ReadRawRecord(index, raw.data(), block) == 0;
+  }
+
+  // Where file channel c (0 Ex .. 4 Hz) of the record read begins and the
+  // stride of its samples; one zero sample repeated for a channel the file
+  // lacks.
+  std::pair<const float*, size_t> Channel(int32_t channel, const std::vector<float>& raw) const {
+    static const float zero = 0.0f;
+    const auto c = static_cast<size_t>(channel);
+    if (file.m_head.sampleRate == kMeansRemovedRate)
+      return c < file.m_chData.size() ? std::pair(file.m_chData[c].data(), size_t{1})
+                                      : std::pair(&zero, size_t{0});
+    const auto nch = static_cast<size_t>(file.m_head.nch);
+    return c < nch ? std::pair(raw.data() + c, nch) : std::pair(&zero, size_t{0});
+  }
+};
+
+// One thread's buffers, with its own handles on the group's files: the
+// threads read their records side by side.
 struct Worker {
   mt_detail::SpecWork work;
   std::vector<double> spectra;  // kSlots channels of SpecKernels::ChannelSize
+  std::vector<float> raw;       // the record last read
+  WorkerFile local;
+  std::vector<std::unique_ptr<WorkerFile>> remotes;  // by remote file, made when first needed
 };
 
-// The spectra of a record's channels and its segment cross powers.
-void TransformRecord(const GroupPlan& g, RecordJob& job, Worker& w) {
-  const SpecKernels& k = *job.kernels;
+// Transforms the channels of the record just read that feed the slots of
+// one side (local or remote).
+void TransformSide(const ChannelLayout& l, const SpecKernels& k, const CalibTable& calib,
+                   bool remote, const WorkerFile& f, Worker& w) {
   const size_t size = k.ChannelSize();
-  const ChannelLayout& l = *g.layout;
-  w.spectra.resize(size * static_cast<size_t>(l.nset));
   for (size_t slot = 0; slot < static_cast<size_t>(l.nset); ++slot) {
     const ChannelLayout::Source& src = l.sources[slot];
-    double* out = w.spectra.data() + slot * size;
-    if (src.index < 0) {
-      std::fill(out, out + size, 0.0);
-      continue;
-    }
-    const auto& ch = (src.remote ? job.remote : job.local)[static_cast<size_t>(src.index)];
-    k.Transform(ch.data(), (*job.calib)[slot].data(), w.work, out);
+    if (src.index < 0 || src.remote != remote) continue;
+    const auto i = static_cast<size_t>(src.index);
+    const auto [series, stride] =
+        f.Channel((remote ? l.remoteChannels : l.localChannels)[i], w.raw);
+    k.Transform(series, calib[slot].data(), w.work, w.spectra.data() + slot * size, stride);
   }
+}
+
+// Reads the job's records with the worker's handles and transforms their
+// channels; false, with the job marked, when a record cannot be read.
+bool ReadAndTransform(const MtFileGroup& group, const ChannelLayout& l, RecordJob& job, Worker& w) {
+  const SpecKernels& k = *job.kernels;
+  const size_t size = k.ChannelSize();
+  w.spectra.resize(size * static_cast<size_t>(l.nset));
+  if (!w.local.Read(group.local.m_path, job.localIndex, w.raw)) {
+    job.error = w.local.failed ? "Failed to Open File " + group.local.m_path
+                               : w.local.file.m_lastError;
+    return false;
+  }
+  for (size_t slot = 0; slot < static_cast<size_t>(l.nset); ++slot)
+    if (l.sources[slot].index < 0) std::fill_n(w.spectra.data() + slot * size, size, 0.0);
+  TransformSide(l, k, *job.calib, false, w.local, w);
+  if (job.remote < 0) return true;
+  const auto r = static_cast<size_t>(job.remote);
+  if (w.remotes.size() <= r) w.remotes.resize(group.remotes.size());
+  if (!w.remotes[r]) w.remotes[r] = std::make_unique<WorkerFile>();
+  if (!w.remotes[r]->Read(group.remotes[r].m_path, job.remoteIndex, w.raw)) {
+    job.skipped = true;
+    return false;
+  }
+  TransformSide(l, k, *job.calib, true, *w.remotes[r], w);
+  return true;
+}
+
+// The samples of a record's channels, their spectra and its segment cross
+// powers.
+void TransformRecord(const GroupPlan& g, const MtFileGroup& group, RecordJob& job, Worker& w) {
+  const SpecKernels& k = *job.kernels;
   job.segments.resize(k.Targets());
   job.setSegments.resize(k.Targets());
   for (size_t t = 0; t < k.Targets(); ++t) {
     job.segments[t].clear();
     job.setSegments[t].clear();
+  }
+  job.error.clear();
+  job.skipped = false;
+  const ChannelLayout& l = *g.layout;
+  if (!ReadAndTransform(group, l, job, w)) return;
+  const size_t size = k.ChannelSize();
+  for (size_t t = 0; t < k.Targets(); ++t) {
     const auto windows = static_cast<size_t>(k.Windows(t));
     if (windows == 0 || (g.recordOf[t] < 0 && g.setOf[t] < 0)) continue;
     const double* re[kSlots];
@@ -271,11 +347,15 @@ struct GroupRun {
 
   GroupPlan plan;
   std::vector<Destination> destinations;
-  // Two batches: one read while the other is transformed and merged.
-  std::array<std::vector<RecordJob>, 2> jobs;
-  int current = 0;      // the batch being read
-  size_t filled = 0;    // its records so far
-  int inFlight = -1;    // the batch being transformed, -1: none
+  // Three batches: one chosen while the threads read and transform the
+  // next and merge the one before it.
+  std::array<std::vector<RecordJob>, 3> jobs;
+  int current = 0;       // the batch being chosen
+  size_t filled = 0;     // its records so far
+  int transforming = -1;  // the batch being read and transformed, -1: none
+  size_t transformCount = 0;
+  int merging = -1;  // the batch being merged, -1: none
+  std::string error;  // a record of a transformed batch could not be read
   std::map<int32_t, SpecKernels> kernels;  // by level-0 length
   std::vector<std::unique_ptr<CalibTable>> tables;
   std::vector<Worker> workers;
@@ -330,6 +410,14 @@ void PlanGroup(std::vector<CMtFreq>& freqs, MtFileGroup& group, const CSpecPlan&
   }
 }
 
+// The records of a transformed batch that are merged: those before the
+// first that could not be read.
+size_t MergedCount(const std::vector<RecordJob>& jobs, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (!jobs[i].error.empty()) return i;
+  return count;
+}
+
 // Merges one destination's cross powers of a transformed batch in record
 // order, as one thread would.
 void MergeDestination(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run,
@@ -373,36 +461,54 @@ void MergeDestination(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun&
         }
 }
 
-// Waits for the batch being transformed and merged (helping with it).
-void FinishFlight(GroupRun& run) {
-  if (run.inFlight < 0) return;
-  run.inFlight = -1;
-  run.pool.Finish();
-}
-
-// Hands the batch read so far to the threads (after the one before has
-// ended) and starts reading into the other.
-void SubmitJobs(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run) {
-  FinishFlight(run);
-  if (run.filled == 0) return;
-  std::vector<RecordJob>& jobs = run.jobs[static_cast<size_t>(run.current)];
-  const size_t count = run.filled;
-  run.pool.Start(count, run.destinations.size(),
-                 [&freqs, &group, &run, &jobs, count](int step, size_t item, size_t worker) {
-                   if (step == 0)
-                     TransformRecord(run.plan, jobs[item], run.workers[worker]);
+// Waits for the threads' work (helping with it), then starts the merge of
+// the batch just transformed (up to a record that could not be read) and,
+// with submit, the reading and transforming of the batch chosen so far: a
+// merge takes no thread from the next batch's records.
+void Advance(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run, bool submit) {
+  if (run.transforming >= 0 || run.merging >= 0) run.pool.Finish();
+  int ready = run.transforming;
+  size_t readyCount = 0;
+  if (ready >= 0) {
+    const std::vector<RecordJob>& jobs = run.jobs[static_cast<size_t>(ready)];
+    readyCount = MergedCount(jobs, run.transformCount);
+    if (readyCount < run.transformCount && run.error.empty()) run.error = jobs[readyCount].error;
+    if (readyCount == 0) ready = -1;
+  }
+  run.transforming = run.merging = -1;
+  if (!run.error.empty()) run.filled = 0;  // records after one that failed are not merged
+  const int next = submit && run.filled > 0 ? run.current : -1;
+  if (ready < 0 && next < 0) return;
+  const size_t merges = ready >= 0 ? run.destinations.size() : 0;
+  const size_t count = next >= 0 ? run.filled : 0;
+  std::vector<RecordJob>* mergeJobs = ready >= 0 ? &run.jobs[static_cast<size_t>(ready)] : nullptr;
+  std::vector<RecordJob>* newJobs = next >= 0 ? &run.jobs[static_cast<size_t>(next)] : nullptr;
+  run.pool.Start(merges + count, 0,
+                 [&freqs, &group, &run, mergeJobs, readyCount, newJobs, merges](int, size_t item,
+                                                                                 size_t worker) {
+                   if (item < merges)
+                     MergeDestination(freqs, group, run, *mergeJobs, readyCount,
+                                      run.destinations[item]);
                    else
-                     MergeDestination(freqs, group, run, jobs, count, run.destinations[item]);
+                     TransformRecord(run.plan, group, (*newJobs)[item - merges], run.workers[worker]);
                  });
-  run.inFlight = run.current;
-  run.current ^= 1;
-  run.filled = 0;
+  run.merging = ready;
+  if (next >= 0) {
+    run.transforming = next;
+    run.transformCount = count;
+    run.filled = 0;
+    // The batch neither merged nor transformed is chosen next.
+    for (int b = 0; b < 3; ++b)
+      if (b != run.transforming && b != run.merging) run.current = b;
+  }
 }
 
-// Transforms and merges everything read.
-void FlushJobs(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run) {
-  SubmitJobs(freqs, group, run);
-  FinishFlight(run);
+// Reads, transforms and merges everything chosen; the error of a record that
+// could not be read, else empty.
+std::string FlushJobs(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run) {
+  Advance(freqs, group, run, true);
+  while (run.transforming >= 0 || run.merging >= 0) Advance(freqs, group, run, false);
+  return run.error;
 }
 
 // Reads the records of one group and accumulates their cross powers.
@@ -437,21 +543,28 @@ std::string ReadGroup(CMtStn& stn, MtFileGroup& group, RefChoice refCode, bool h
   }
   PlanGroup(stn.m_freqs, group, plan, options.keepSegments, run);
   run.plan.layout = &layout;
-  // Records are read in batches, then transformed (on the threads) and
-  // merged in order.
-  for (auto& batch : run.jobs) batch.resize(2 * static_cast<size_t>(std::max(2u, options.threads)));
+  // Records are chosen in batches of two per thread, then read and
+  // transformed (on the threads) and merged in order. A batch holds only
+  // the records' cross powers; two records per thread let the threads even
+  // out a record that takes long (a thread the system holds back) at the
+  // cost of a few hundred kilobytes.
+  for (auto& batch : run.jobs) batch.resize(2 * static_cast<size_t>(std::max(1u, options.threads)));
 
+  const int32_t localLength = localFile.m_head.nsamp;
   for (int32_t index = 0; index < localFile.m_head.nrec; ++index) {
-    if (localFile.ReadRecord(index) != 0) {
-      FlushJobs(stn.m_freqs, group, run);
+    TsRecInfo block;
+    if (localFile.ReadRecordBlock(index, block) != 0) {
+      if (std::string e = FlushJobs(stn.m_freqs, group, run); !e.empty()) return e;
       return localFile.m_lastError;
     }
-    if (!localFile.m_recInfo.enabled) continue;
+    if (!block.enabled) continue;
     RecordJob& job = run.jobs[static_cast<size_t>(run.current)][run.filled];
-    TakeChannels(localFile, layout.localChannels, job.local);
+    job.localIndex = index;
+    job.remote = -1;
+    int32_t length = localLength;
     if (hasRemote) {
-      const int r =
-          FindRemoteRecord(remotes, TsRecordTime(localFile.m_startTime, localFile.m_recInfo));
+      const int r = FindRemoteRecord(remotes, TsRecordTime(localFile.m_startTime, block),
+                                     job.remoteIndex);
       if (r < 0) continue;
       RemoteFile& rf = remotes[static_cast<size_t>(r)];
       if (r != calibratedFor) {
@@ -460,7 +573,8 @@ std::string ReadGroup(CMtStn& stn, MtFileGroup& group, RefChoice refCode, bool h
           if (std::string e =
                   stn.ApplyCalibration(planIndex, group, refCode, options.useInputNet, rf.desc);
               !e.empty()) {
-            FlushJobs(stn.m_freqs, group, run);
+            if (std::string readError = FlushJobs(stn.m_freqs, group, run); !readError.empty())
+              return readError;
             return e;
           }
           rf.calib = TakeCalibration(plan);
@@ -474,13 +588,9 @@ std::string ReadGroup(CMtStn& stn, MtFileGroup& group, RefChoice refCode, bool h
         calibratedFor = r;
       }
       table = run.tables[static_cast<size_t>(rf.table)].get();
-      TakeChannels(*rf.file, layout.remoteChannels, job.remote);
-      const size_t n = std::min(job.local.front().size(), job.remote.front().size());
-      for (auto& ch : job.local) ch.resize(n);
-      for (auto& ch : job.remote) ch.resize(n);
+      job.remote = r;
+      length = std::min(length, rf.file->m_head.nsamp);
     }
-    const size_t n = job.local.empty() ? 0 : job.local.front().size();
-    const auto length = static_cast<int32_t>(std::min<size_t>(n, INT32_MAX));
     auto it = run.kernels.find(length);
     if (it == run.kernels.end()) {
       it = run.kernels.emplace(length, SpecKernels()).first;
@@ -488,10 +598,12 @@ std::string ReadGroup(CMtStn& stn, MtFileGroup& group, RefChoice refCode, bool h
     }
     job.kernels = &it->second;
     job.calib = table;
-    if (++run.filled == run.jobs[0].size()) SubmitJobs(stn.m_freqs, group, run);
+    if (++run.filled == run.jobs[0].size()) {
+      Advance(stn.m_freqs, group, run, true);
+      if (!run.error.empty()) return FlushJobs(stn.m_freqs, group, run);
+    }
   }
-  FlushJobs(stn.m_freqs, group, run);
-  return "";
+  return FlushJobs(stn.m_freqs, group, run);
 }
 
 }  // namespace

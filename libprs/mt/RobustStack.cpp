@@ -141,16 +141,39 @@ CCrossPow Stack(std::vector<CCrossPow>& list, const CCrossPow* initial, ImpRefTy
   return s.l;
 }
 
+// The draws of ShuffleCrossPowList for a list of n members, taken from
+// rng as it takes them: the exchange partner of members 1 .. n - 1.
+std::vector<size_t> DrawShuffle(size_t n, std::mt19937& rng) {
+  std::vector<size_t> draws;
+  draws.reserve(n > 0 ? n - 1 : 0);
+  for (size_t i = 1; i < n; ++i) draws.push_back(std::uniform_int_distribution<size_t>(0, i)(rng));
+  return draws;
+}
+
+// Puts the list into the order those draws give.
+void ApplyShuffle(std::vector<CCrossPow>& list, const std::vector<size_t>& draws) {
+  for (size_t i = 1; i < list.size() && i - 1 < draws.size(); ++i)
+    if (draws[i - 1] != i) std::swap(list[i], list[draws[i - 1]]);
+}
+
 // Second passes handed from the thread that draws the trial orders to
-// helper threads, in the order they become ready.
+// helper threads, in the order they become ready. A list's second order is
+// drawn on that thread and put in place on the helper.
 class SecondPasses {
  public:
   SecondPasses(std::vector<RobustStackJob>& jobs, std::vector<StackState>& states,
-               ImpRefType refType, double maxFraction, double cohLimit, double varDrop,
-               double minWeight)
-      : m_jobs(jobs), m_states(states), m_run([=, this](size_t k) {
-          RunPass(1, *m_jobs[k].segments, m_states[k], refType, maxFraction, cohLimit, varDrop,
-                  minWeight);
+               std::vector<std::vector<size_t>>& orders, bool drawn, ImpRefType refType,
+               double maxFraction, double cohLimit, double varDrop, double minWeight)
+      : m_jobs(jobs), m_states(states), m_run([=, this, &orders](size_t k) {
+          std::vector<CCrossPow>& list = *m_jobs[k].segments;
+          if (!list.empty()) {
+            if (drawn)
+              ApplyShuffle(list, orders[k]);
+            else
+              ShuffleCrossPowList(list);
+          }
+          std::vector<size_t>().swap(orders[k]);
+          RunPass(1, list, m_states[k], refType, maxFraction, cohLimit, varDrop, minWeight);
           *m_jobs[k].result = std::move(m_states[k].l);
         }) {}
   SecondPasses(const SecondPasses&) = delete;
@@ -231,7 +254,9 @@ void RobustStackCrossPowLists(std::vector<RobustStackJob>& jobs, ImpRefType refT
                               double maxFraction, double cohLimit, double varDrop,
                               double minWeight, std::mt19937* rng, unsigned threads) {
   std::vector<StackState> states(jobs.size());
-  SecondPasses second(jobs, states, refType, maxFraction, cohLimit, varDrop, minWeight);
+  std::vector<std::vector<size_t>> orders(jobs.size());  // second orders' draws
+  SecondPasses second(jobs, states, orders, rng != nullptr, refType, maxFraction, cohLimit,
+                      varDrop, minWeight);
   second.StartHelpers(threads > 1 ? threads - 1 : 0);
   // The trial orders are drawn in the order one list after another would
   // draw them; a list's second order needs its first pass done.
@@ -241,7 +266,7 @@ void RobustStackCrossPowLists(std::vector<RobustStackJob>& jobs, ImpRefType refT
     if (!list.empty()) {
       Shuffle(list, rng);
       RunPass(0, list, states[k], refType, maxFraction, cohLimit, varDrop, minWeight);
-      Shuffle(list, rng);
+      if (rng) orders[k] = DrawShuffle(list.size(), *rng);
     }
     second.Ready(k);
   }

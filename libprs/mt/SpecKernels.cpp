@@ -323,14 +323,17 @@ void SpecKernels::Build(const CSpecPlan& plan, int32_t length) {
 }
 
 void SpecKernels::Transform(const float* series, const cplx* calib, SpecWork& work,
-                            double* out) const {
+                            double* out, size_t stride) const {
   if (m_bundles.empty()) return;
   const size_t n0 = static_cast<size_t>(m_length);
   work.x.resize(n0 + kPad);
   work.even.resize(n0 / 2 + 2 * kPad);
   work.odd.resize(n0 / 2 + 2 * kPad);
   double* x = work.x.data();
-  std::copy(series, series + n0, x);
+  if (stride == 1)
+    std::copy(series, series + n0, x);
+  else
+    for (size_t i = 0; i < n0; ++i) x[i] = series[i * stride];
   std::fill(x + n0, x + n0 + kPad, 0.0);
   const bool wide = Wide();
   size_t n = n0;

@@ -71,11 +71,12 @@ class SpecKernels {
   size_t Offset(size_t target) const { return m_offsets[target]; }
 
   // The calibrated window spectra of one channel, as CSpecPlan::CalcSpectra
-  // defines them: series holds Length() samples; calib one factor per target
-  // (the channel slot's); out ChannelSize() doubles, written for every
-  // target with windows.
+  // defines them: series holds Length() samples, stride floats apart (a
+  // channel of a record stored sample by sample; 0 repeats one sample);
+  // calib one factor per target (the channel slot's); out ChannelSize()
+  // doubles, written for every target with windows.
   void Transform(const float* series, const std::complex<double>* calib, SpecWork& work,
-                 double* out) const;
+                 double* out, size_t stride = 1) const;
 
  private:
   int32_t m_length = 0;

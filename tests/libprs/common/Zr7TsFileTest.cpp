@@ -258,6 +258,38 @@ TEST(Zr7TsFile, ARecordBlockWithoutItsTagIsAFormatError) {
   EXPECT_EQ(file.ReadRecord(2), 0);  // the file itself is still readable
 }
 
+TEST(Zr7TsFile, ARecordsBlockAloneLeavesTheCurrentRecord) {
+  TempDir dir;
+  const fs::path path = dir / "f.TS2";
+  tsgen::FileSpec spec = tsgen::MakeFileSpec(TinyHead(), 4);
+  spec.records[1].enabled = 0;
+  spec.records[2].tag = 0x1234;
+  WritePattern(path, spec);
+  CZr7TsFile file;
+  ASSERT_TRUE(file.Open(path.string(), false));
+  ASSERT_EQ(file.ReadRecord(3), 0);
+  const TsRecInfo current = file.m_recInfo;
+
+  TsRecInfo block;
+  ASSERT_EQ(file.ReadRecordBlock(1, block), 0) << file.m_lastError;
+  EXPECT_EQ(block.enabled, 0);
+  EXPECT_EQ(block.offset * 3, current.offset);  // records one interval apart
+  EXPECT_EQ(file.m_curRec, 3);
+  EXPECT_EQ(file.m_recInfo.offset, current.offset);
+  EXPECT_EQ(file.m_chData[0][0], Pattern(3, 0, 0));
+
+  EXPECT_EQ(file.ReadRecordBlock(2, block), 4);
+  EXPECT_EQ(file.m_lastError, "Wrong File Format for " + path.string());
+  for (int index : {4, -1}) {
+    EXPECT_EQ(file.ReadRecordBlock(index, block), 3);
+    EXPECT_EQ(file.m_lastError, "End of File for " + path.string());
+  }
+  fs::resize_file(path, fs::file_size(path) - 10);  // the last block loses its end
+  EXPECT_EQ(file.ReadRecordBlock(3, block), 1);
+  EXPECT_EQ(file.m_lastError, "File Read Fail for " + path.string());
+  EXPECT_EQ(file.ReadRecordBlock(0, block), 1);  // a failed read sticks, as for ReadRecord
+}
+
 TEST(Zr7TsFile, OpeningTheOpenFileAgainKeepsItsState) {
   TempDir dir;
   const fs::path path = dir / "f.TS2";
