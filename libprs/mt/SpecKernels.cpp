@@ -225,17 +225,6 @@ bool Wide() {
   return wide;
 }
 
-// Lengths of the levels for a level-0 length (CSpecPlan's rule).
-std::vector<int64_t> LevelLengths(int64_t n, size_t levels, size_t taps) {
-  std::vector<int64_t> lengths(levels, 0);
-  for (size_t k = 0; k < levels; ++k) {
-    lengths[k] = n;
-    if (n <= 0) break;
-    n = std::max<int64_t>((n - static_cast<int64_t>(taps) + 1) / 2, 0);
-  }
-  return lengths;
-}
-
 SpecBundle MakeBundle(int32_t level, const CSpecFreq& e, int32_t windows) {
   SpecBundle b;
   b.level = level;
@@ -290,7 +279,7 @@ void SpecKernels::Build(const CSpecPlan& plan, int32_t length) {
   m_lastLevel = -1;
   WindowCounts counts;
   plan.CountWindowsFor(m_length, counts);
-  const auto lengths = LevelLengths(m_length, plan.m_levels.size(), m_filter.size());
+  const auto lengths = plan.LevelLengthsFor(m_length);
   std::vector<const CSpecFreq*> entries;
   for (size_t k = 0; k < plan.m_levels.size(); ++k) {
     const auto level = static_cast<int32_t>(k);

@@ -214,6 +214,10 @@ int32_t CSpecPlan::GetLevelLength(int32_t level) const {
       LevelLengths(m_seriesLen, static_cast<size_t>(level) + 1, m_decimFilter.size())[level]);
 }
 
+std::vector<int64_t> CSpecPlan::LevelLengthsFor(int64_t length) const {
+  return LevelLengths(length, m_levels.size(), m_decimFilter.size());
+}
+
 bool CSpecPlan::AllocSpectra(SpecStore& store, const WindowCounts& counts, int32_t channels) {
   if (m_levels.empty() || m_levels[0].m_freqs.empty()) return false;
   const int32_t nch =

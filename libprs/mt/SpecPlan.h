@@ -64,6 +64,9 @@ class CSpecPlan {
   // Length of the series at a level for the plan's series length; -1 when
   // that length is 0.
   int32_t GetLevelLength(int32_t level) const;
+  // Lengths of the series at every level for a level-0 series of `length`
+  // samples: each decimation keeps (n - (taps - 1)) / 2 of them.
+  std::vector<int64_t> LevelLengthsFor(int64_t length) const;
   // Sizes the window-spectra store for `channels` channels (0: the length of
   // the first entry's calibration vector) and removes, for good, every target
   // from the first one without a window on. counts are used when the plan's
