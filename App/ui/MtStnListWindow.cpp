@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "App/core/MtStnListDlg.h"
+#include "App/ui/ListDialogGrid.h"
 #include "App/ui/LumGrid.h"
 #include "App/ui/SlotGuard.h"
 
@@ -48,17 +49,7 @@ MtStnListWindow::MtStnListWindow(CMtStnListDlg& dialog, UiServices& ui, QWidget*
     RunGuarded(m_ui, [this] { m_dlg.OnCombineDupSites(); });
     ShowState();
   });
-  connect(m_grid, &CLumGrid::SelChanged, this, [this](int row, int) {
-    if (m_filling) return;
-    RunGuarded(m_ui, [&] { m_dlg.OnGridSelChanging(row); });
-    m_delete->setEnabled(m_dlg.m_deleteEnabled);
-  });
-  // The grid reports an edit while its editor is still closing: the table
-  // is written again once that is done.
-  connect(m_grid, &CLumGrid::EndEdit, this, [this](int row, int column) {
-    RunGuarded(m_ui, [&] { m_dlg.OnGridEndEdit(row, column, m_grid->GetItemText(row, column)); });
-    QTimer::singleShot(0, this, [this] { ShowState(); });
-  });
+  ConnectListGrid(this, m_grid, m_dlg, m_ui, m_filling, m_delete, [this] { ShowState(); });
   connect(m_grid, &CLumGrid::ComboCloseUp, this, [this](int row, int column) {
     RunGuarded(m_ui, [&] { m_dlg.OnGridComboCloseUp(row, column, m_grid->GetItemText(row, column)); });
     QTimer::singleShot(0, this, [this] { ShowState(); });

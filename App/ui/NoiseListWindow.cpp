@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "App/ui/ListDialogGrid.h"
 #include "App/ui/LumGrid.h"
 #include "App/core/NoiseListDlg.h"
 #include "App/ui/SlotGuard.h"
@@ -54,17 +55,7 @@ NoiseListWindow::NoiseListWindow(CNoiseListDlg& dialog, UiServices& ui, QWidget*
       ShowState();
     });
   });
-  connect(m_grid, &CLumGrid::SelChanged, this, [this](int row, int) {
-    if (m_filling) return;
-    RunGuarded(m_ui, [&] { m_dlg.OnGridSelChanging(row); });
-    m_delete->setEnabled(m_dlg.m_deleteEnabled);
-  });
-  // The grid reports an edit while its editor is still closing: the table
-  // is written again once that is done.
-  connect(m_grid, &CLumGrid::EndEdit, this, [this](int row, int column) {
-    RunGuarded(m_ui, [&] { m_dlg.OnGridEndEdit(row, column, m_grid->GetItemText(row, column)); });
-    QTimer::singleShot(0, this, [this] { ShowState(); });
-  });
+  ConnectListGrid(this, m_grid, m_dlg, m_ui, m_filling, m_delete, [this] { ShowState(); });
 
   m_localTime->setChecked(m_dlg.m_bLocalTime);
   RunGuarded(m_ui, [this] { m_dlg.OnInitDialog(); });
