@@ -51,16 +51,6 @@ void CCrossPow::Zero() {
   Weight = 0.0;
 }
 
-cplx CCrossPow::GetElement(int i, int j) const {
-  const int n = Size();
-  if (i < 0 || j < 0 || i >= n || j >= n) return {};
-  if (i == j) return {Matrix[i][i], 0.0};
-  const int hi = std::max(i, j);
-  const int lo = std::min(i, j);
-  const double sign = i < j ? 1.0 : -1.0;
-  return {Matrix[hi][lo], sign * Matrix[lo][hi]};
-}
-
 void CCrossPow::SetElement(int i, int j, cplx value) {
   const int n = Size();
   if (i < 0 || j < 0 || i >= n || j >= n) return;

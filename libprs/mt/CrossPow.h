@@ -234,6 +234,18 @@ double GetTipperStrikeAngle(const TipperResult& t);
 
 // Weighted mean of the members with positive weight; an empty mask selects
 // every member, otherwise member k needs bit k set.
+// Defined here so that the estimates, which read a few dozen elements for
+// every trial of the robust stacking, take it inline.
+inline std::complex<double> CCrossPow::GetElement(int i, int j) const {
+  const int n = Size();
+  if (i < 0 || j < 0 || i >= n || j >= n) return {};
+  if (i == j) return {Matrix[i][i], 0.0};
+  const int hi = i < j ? j : i;
+  const int lo = i < j ? i : j;
+  const double sign = i < j ? 1.0 : -1.0;
+  return {Matrix[hi][lo], sign * Matrix[lo][hi]};
+}
+
 CCrossPow SumCrossPowList(const std::vector<CCrossPow>& list, const std::vector<bool>& mask);
 
 // Cross powers of every window at one frequency: spectra holds one vector of

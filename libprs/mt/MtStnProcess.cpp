@@ -190,9 +190,8 @@ std::string CMtStn::PrepareDataset(bool hasHz, RefChoice& refChoice, bool keepSe
 void CMtStn::RobustStack(double fraction, double quality, double ratio, double minWeight,
                          std::mt19937* rng, unsigned threads) {
   std::vector<RobustStackJob> jobs;
-  for (CMtFreq& r : m_freqs) jobs.push_back({&r.m_segments, &r.m_crossPow, &r.m_crossPow});
+  for (CMtFreq& r : m_freqs) jobs.push_back({&r.m_segments, &r.m_crossPow, &r.m_crossPow, false});
   RobustStackCrossPowLists(jobs, m_impRefType, fraction, quality, ratio, minWeight, rng, threads);
-  for (CMtFreq& r : m_freqs) r.m_segments.clear();
 }
 
 void CMtStn::FixPhaseQuadrant() {

@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <numeric>
 #include <thread>
 #include <utility>
 
@@ -51,22 +52,38 @@ uint32_t SystemSeed() {
   }
 }
 
-// One phase of trial removals over [first, last): members with a positive
-// weight are taken out of l in turn; a member whose removal makes the
-// measure worse (helped(before, after)) is added back, any other is rejected
-// by negating its weight. The phase ends when stop(before) holds at a
-// member or when more than n * maxFraction members have been rejected.
-// Returns the number rejected.
-template <typename It, typename Measure, typename Stop, typename Helped>
-int Phase(It first, It last, CCrossPow& l, double n, double maxFraction, Measure measure,
-          Stop stop, Helped helped) {
+// A list's members in trial order, as indices into the list: the trials
+// read the members where they lie, so no member is moved until the end.
+using Order = std::vector<size_t>;
+
+// Asks for the member after next ahead of its use: the trial order jumps
+// around the list, too far for the processor to guess.
+void Prefetch(const CCrossPow& m) {
+  const char* p = reinterpret_cast<const char*>(&m);
+  for (size_t at = 0; at < sizeof(CCrossPow); at += 64) __builtin_prefetch(p + at);
+}
+
+// One phase of trial removals over the members of order, first to last or
+// (backward) last to first: members with a positive weight are taken out
+// of l in turn; a member whose removal makes the measure worse
+// (helped(before, after)) is added back, any other is rejected by negating
+// its weight. The phase ends when stop(before) holds at a member or when
+// more than n * maxFraction members have been rejected. Returns the number
+// rejected.
+template <typename Measure, typename Stop, typename Helped>
+int Phase(const Order& order, bool backward, std::vector<CCrossPow>& list, CCrossPow& l, double n,
+          double maxFraction, Measure measure, Stop stop, Helped helped) {
+  constexpr size_t kAhead = 2;
+  const size_t count = order.size();
+  auto at = [&](size_t i) -> CCrossPow& { return list[order[backward ? count - 1 - i : i]]; };
   int rejected = 0;
   // The measure of l as it stands when known: after a rejection l is what
   // the trial measured, so the next trial need not measure it again.
   bool known = false;
   double before = 0.0;
-  for (It it = first; it != last; ++it) {
-    CCrossPow& m = *it;
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) Prefetch(at(i + kAhead));
+    CCrossPow& m = at(i);
     if (m.Weight <= 0.0) continue;
     if (!known) before = measure(l);
     if (stop(before)) break;
@@ -91,18 +108,21 @@ struct StackState {
   CCrossPow l;
   double v0 = 0.0;
   double n = 0.0;
+  Order order;  // the members still in the list, in the present trial order
 };
 
-// The start of a stacking: the initial stack and its variance.
+// The start of a stacking: the initial stack and its variance, every member
+// in list order.
 StackState Begin(const std::vector<CCrossPow>& list, const CCrossPow* initial, ImpRefType refType) {
   StackState s{initial ? *initial : SumCrossPowList(list, {}), 0.0,
-               static_cast<double>(list.size())};
+               static_cast<double>(list.size()), Order(list.size())};
+  std::iota(s.order.begin(), s.order.end(), size_t{0});
   if (!list.empty()) s.v0 = Variance(s.l, refType);
   return s;
 }
 
-// One pass over the list in its present order: a coherence phase, a
-// variance phase, then the rejected members leave the list.
+// One pass over the members in their present order: a coherence phase, a
+// variance phase, then the rejected members leave the order.
 void RunPass(int pass, std::vector<CCrossPow>& list, StackState& s, ImpRefType refType,
              double maxFraction, double cohLimit, double varDrop, double minWeight) {
   auto quality = [refType](const CCrossPow& c) { return Quality(c, refType); };
@@ -110,23 +130,74 @@ void RunPass(int pass, std::vector<CCrossPow>& list, StackState& s, ImpRefType r
   CCrossPow& l = s.l;
   // Coherence phase, first to last: ties reject.
   s.n -= Phase(
-      list.begin(), list.end(), l, s.n, maxFraction, quality,
+      s.order, false, list, l, s.n, maxFraction, quality,
       [&](double q) { return (pass == 1 && l.Weight < minWeight) || q > cohLimit; },
       [](double q, double after) { return q > after; });
   // Variance phase, last to first. With an initial variance of 0 the ratio
   // is not finite and never stops the phase.
   s.n -= Phase(
-      list.rbegin(), list.rend(), l, s.n, maxFraction, variance,
+      s.order, true, list, l, s.n, maxFraction, variance,
       [&](double v) { return l.Weight < minWeight || (s.v0 != 0.0 && (1.0 - varDrop) > v / s.v0); },
       [](double v, double after) { return after > v; });
-  std::erase_if(list, [](const CCrossPow& m) { return m.Weight < 0.0; });
+  std::erase_if(s.order, [&list](size_t m) { return list[m].Weight < 0.0; });
 }
 
-void Shuffle(std::vector<CCrossPow>& list, std::mt19937* rng) {
-  if (rng)
-    ShuffleCrossPowList(list, *rng);
-  else
-    ShuffleCrossPowList(list);
+// Fisher-Yates over the order, with the draws ShuffleCrossPowList takes.
+void ShuffleOrder(Order& order, std::mt19937& rng) {
+  for (size_t i = 1; i < order.size(); ++i) {
+    std::uniform_int_distribution<size_t> pick(0, i);
+    const size_t j = pick(rng);
+    if (j != i) std::swap(order[i], order[j]);
+  }
+}
+
+void ShuffleOrder(Order& order, std::mt19937* rng) {
+  if (rng) {
+    ShuffleOrder(order, *rng);
+  } else {
+    std::mt19937 own(SystemSeed());
+    ShuffleOrder(order, own);
+  }
+}
+
+// Leaves the list holding its members of order, in that order (keep), or
+// empty with its memory released.
+void Arrange(std::vector<CCrossPow>& list, const Order& order, bool keep) {
+  if (!keep) {
+    std::vector<CCrossPow>().swap(list);
+    return;
+  }
+  // Every member's place: those of order first, the others after them; then
+  // each cycle of the permutation is walked once, every member moved once.
+  const size_t n = list.size();
+  std::vector<bool> placed(n, false);
+  Order from = order;
+  for (size_t m : order) placed[m] = true;
+  for (size_t m = 0; m < n; ++m)
+    if (!placed[m]) from.push_back(m);
+  std::vector<bool> done(n, false);
+  for (size_t i = 0; i < n; ++i) {
+    if (done[i]) continue;
+    done[i] = true;
+    if (from[i] == i) continue;
+    CCrossPow first = std::move(list[i]);
+    size_t j = i;
+    for (; from[j] != i; j = from[j]) {
+      list[j] = std::move(list[from[j]]);
+      done[from[j]] = true;
+    }
+    list[j] = std::move(first);
+  }
+  list.resize(order.size());
+}
+
+// The first pass of a list, its second order drawn: what precedes the
+// second pass in the order the engine's draws are taken.
+void FirstPass(std::vector<CCrossPow>& list, StackState& s, ImpRefType refType, double maxFraction,
+               double cohLimit, double varDrop, double minWeight, std::mt19937* rng) {
+  ShuffleOrder(s.order, rng);
+  RunPass(0, list, s, refType, maxFraction, cohLimit, varDrop, minWeight);
+  ShuffleOrder(s.order, rng);
 }
 
 CCrossPow Stack(std::vector<CCrossPow>& list, const CCrossPow* initial, ImpRefType refType,
@@ -134,47 +205,26 @@ CCrossPow Stack(std::vector<CCrossPow>& list, const CCrossPow* initial, ImpRefTy
                 std::mt19937* rng) {
   StackState s = Begin(list, initial, refType);
   if (list.empty()) return s.l;
-  for (int pass = 0; pass < 2; ++pass) {
-    Shuffle(list, rng);
-    RunPass(pass, list, s, refType, maxFraction, cohLimit, varDrop, minWeight);
-  }
+  FirstPass(list, s, refType, maxFraction, cohLimit, varDrop, minWeight, rng);
+  RunPass(1, list, s, refType, maxFraction, cohLimit, varDrop, minWeight);
+  Arrange(list, s.order, true);
   return s.l;
 }
 
-// The draws of ShuffleCrossPowList for a list of n members, taken from
-// rng as it takes them: the exchange partner of members 1 .. n - 1.
-std::vector<size_t> DrawShuffle(size_t n, std::mt19937& rng) {
-  std::vector<size_t> draws;
-  draws.reserve(n > 0 ? n - 1 : 0);
-  for (size_t i = 1; i < n; ++i) draws.push_back(std::uniform_int_distribution<size_t>(0, i)(rng));
-  return draws;
-}
-
-// Puts the list into the order those draws give.
-void ApplyShuffle(std::vector<CCrossPow>& list, const std::vector<size_t>& draws) {
-  for (size_t i = 1; i < list.size() && i - 1 < draws.size(); ++i)
-    if (draws[i - 1] != i) std::swap(list[i], list[draws[i - 1]]);
-}
-
 // Second passes handed from the thread that draws the trial orders to
-// helper threads, in the order they become ready. A list's second order is
-// drawn on that thread and put in place on the helper.
+// helper threads, in the order they become ready.
 class SecondPasses {
  public:
   SecondPasses(std::vector<RobustStackJob>& jobs, std::vector<StackState>& states,
-               std::vector<std::vector<size_t>>& orders, bool drawn, ImpRefType refType,
-               double maxFraction, double cohLimit, double varDrop, double minWeight)
-      : m_jobs(jobs), m_states(states), m_run([=, this, &orders](size_t k) {
+               ImpRefType refType, double maxFraction, double cohLimit, double varDrop,
+               double minWeight)
+      : m_jobs(jobs), m_states(states), m_run([=, this](size_t k) {
           std::vector<CCrossPow>& list = *m_jobs[k].segments;
-          if (!list.empty()) {
-            if (drawn)
-              ApplyShuffle(list, orders[k]);
-            else
-              ShuffleCrossPowList(list);
-          }
-          std::vector<size_t>().swap(orders[k]);
-          RunPass(1, list, m_states[k], refType, maxFraction, cohLimit, varDrop, minWeight);
-          *m_jobs[k].result = std::move(m_states[k].l);
+          StackState& s = m_states[k];
+          if (!list.empty()) RunPass(1, list, s, refType, maxFraction, cohLimit, varDrop, minWeight);
+          Arrange(list, s.order, m_jobs[k].keep);
+          Order().swap(s.order);
+          *m_jobs[k].result = std::move(s.l);
         }) {}
   SecondPasses(const SecondPasses&) = delete;
   SecondPasses& operator=(const SecondPasses&) = delete;
@@ -254,20 +304,15 @@ void RobustStackCrossPowLists(std::vector<RobustStackJob>& jobs, ImpRefType refT
                               double maxFraction, double cohLimit, double varDrop,
                               double minWeight, std::mt19937* rng, unsigned threads) {
   std::vector<StackState> states(jobs.size());
-  std::vector<std::vector<size_t>> orders(jobs.size());  // second orders' draws
-  SecondPasses second(jobs, states, orders, rng != nullptr, refType, maxFraction, cohLimit,
-                      varDrop, minWeight);
+  SecondPasses second(jobs, states, refType, maxFraction, cohLimit, varDrop, minWeight);
   second.StartHelpers(threads > 1 ? threads - 1 : 0);
   // The trial orders are drawn in the order one list after another would
   // draw them; a list's second order needs its first pass done.
   for (size_t k = 0; k < jobs.size(); ++k) {
     std::vector<CCrossPow>& list = *jobs[k].segments;
     states[k] = Begin(list, jobs[k].initial, refType);
-    if (!list.empty()) {
-      Shuffle(list, rng);
-      RunPass(0, list, states[k], refType, maxFraction, cohLimit, varDrop, minWeight);
-      if (rng) orders[k] = DrawShuffle(list.size(), *rng);
-    }
+    if (!list.empty())
+      FirstPass(list, states[k], refType, maxFraction, cohLimit, varDrop, minWeight, rng);
     second.Ready(k);
   }
   second.Finish();

@@ -34,11 +34,13 @@ CCrossPow RobustStackCrossPow(std::vector<CCrossPow>& segments, const CCrossPow*
                               double minWeight);
 
 // One list of a site's robust stacking: its segments, the frequency's stack
-// of all windows (or null) and where the robust stack goes.
+// of all windows (or null) and where the robust stack goes. With keep
+// false the list is emptied, its memory released, once its stack is done.
 struct RobustStackJob {
   std::vector<CCrossPow>* segments = nullptr;
   const CCrossPow* initial = nullptr;
   CCrossPow* result = nullptr;
+  bool keep = true;
 };
 
 // Stacks every job's list as RobustStackCrossPow does, one list after
