@@ -1,13 +1,15 @@
-// A fixed set of threads that runs the work of one batch of records at a
-// time, in two steps: the items of the first step (the records' transforms)
-// on any threads in any order, then, once every one of them has ended, the
-// items of the second (the merges, one per destination). The threads live
-// as long as the pool, so a batch costs no thread start. Private to this
-// library.
+// A fixed set of threads that runs a site's records through two steps, batch
+// after batch: each record's transform (on any thread, in any order, the
+// records of several batches at once), then the batch's merges (one item per
+// destination, on any threads) once every record of the batch is transformed
+// and every batch handed over before it is merged. No thread waits for a
+// whole batch to end before it takes the next batch's records. The threads
+// live as long as the pipeline. Private to this library.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -16,42 +18,61 @@
 
 namespace mt_detail {
 
-class BatchPool {
+class BatchPipeline {
  public:
-  // step (0 or 1), the item's index within its step and the worker that runs
-  // it: 0 for the thread that calls Finish, 1 .. workers - 1 for the pool's.
-  using Task = std::function<void(int step, size_t item, size_t worker)>;
+  // One item: record `item` of the batch in `slot` (merge false) or its
+  // merge `item`; the worker that runs it: 0 for the thread that waits, 1 ..
+  // workers - 1 for the pipeline's.
+  using Task = std::function<void(bool merge, size_t slot, size_t item, size_t worker)>;
 
-  // Starts workers - 1 threads (none for one worker or none).
-  explicit BatchPool(size_t workers);
-  BatchPool(const BatchPool&) = delete;
-  BatchPool& operator=(const BatchPool&) = delete;
-  // Skips what a running batch has not begun, waits for what it has, then
-  // ends the threads.
-  ~BatchPool();
+  // Starts workers - 1 threads (none for one worker or none); batches lie
+  // in slots 0 .. slots - 1.
+  BatchPipeline(size_t workers, size_t slots, Task task);
+  BatchPipeline(const BatchPipeline&) = delete;
+  BatchPipeline& operator=(const BatchPipeline&) = delete;
+  // Skips every item not begun, waits for those running, ends the threads.
+  ~BatchPipeline();
 
-  // Starts a batch of items0 items of step 0 and items1 of step 1 on the
-  // pool's threads. The previous batch must have been finished.
-  void Start(size_t items0, size_t items1, Task task);
-  // Runs items of the batch on this thread too, until the whole batch has
-  // ended; then rethrows the first exception a task threw (the items not
-  // yet begun at that moment are skipped). Nothing when no batch runs.
-  void Finish();
+  // Hands over the next batch, in a free slot: records transforms, then
+  // merges merges.
+  void Submit(size_t slot, size_t records, size_t merges);
+  // Runs items on this thread too until the slot is free (its batch, if
+  // any, merged or skipped); once a task has thrown, waits for the items
+  // running and rethrows the first exception (every item not begun is
+  // skipped).
+  void Wait(size_t slot);
+  // For a merge task: no batch handed over after the one in slot is merged,
+  // and their records not begun are skipped.
+  void EndAfter(size_t slot);
 
  private:
-  // Under the lock.
-  bool Claimable() const;
-  bool Ended() const { return m_next == m_total && m_running == 0; }
-  // Claims the next item and runs it with the lock released.
+  struct Slot {
+    bool busy = false;
+    uint64_t seq = 0;  // the batch's place in the order of handing over
+    size_t records = 0, nextRecord = 0, doneRecords = 0;
+    size_t merges = 0, nextMerge = 0, doneMerges = 0;
+  };
+  struct Item {
+    bool merge = false;
+    size_t slot = 0, index = 0;
+  };
+
+  // Under the lock. The next item to run, merges of the batch next in order
+  // first, then the records of the oldest batch; false when none.
+  bool Next(Item* item);
+  bool Claimable() { return Next(nullptr); }
+  // Frees the slots of the batches done, in order; true when one was freed.
+  bool Settle();
   void RunOne(std::unique_lock<std::mutex>& lock, size_t worker);
   void Loop(size_t worker);
 
-  std::mutex m_mutex;
-  std::condition_variable m_changed;  // an item claimable, a batch ended or stop
   Task m_task;
-  size_t m_items0 = 0, m_total = 0;
-  size_t m_next = 0;  // next item to claim, both steps counted together
-  size_t m_running = 0, m_running0 = 0;  // items running, of them of step 0
+  std::mutex m_mutex;
+  std::condition_variable m_changed;  // work to claim, a slot freed, a failure or stop
+  std::vector<Slot> m_slots;
+  uint64_t m_submitted = 0, m_merged = 0;  // batches handed over, merged (in order)
+  uint64_t m_lastMerged = UINT64_MAX;     // the last batch that may merge
+  size_t m_running = 0;
   std::exception_ptr m_failure;
   bool m_stop = false;
   std::vector<std::thread> m_threads;

@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "libprs/common/Zr7TsFile.h"
-#include "libprs/mt/BatchPool.h"
+#include "libprs/mt/BatchPipeline.h"
 #include "libprs/mt/SpecKernels.h"
 
 using cplx = std::complex<double>;
@@ -340,27 +340,30 @@ struct Destination {
   std::vector<size_t> targets;
 };
 
+// Batches of records in flight: one being chosen while the others are
+// read, transformed and merged.
+constexpr size_t kBatches = 3;
+
 // The work of one group, kept across the batches of its records.
 struct GroupRun {
-  explicit GroupRun(unsigned threads)
-      : workers(std::max(1u, threads)), pool(workers.size()) {}
+  GroupRun(unsigned threads, std::vector<CMtFreq>& freqs, MtFileGroup& group);
 
   GroupPlan plan;
   std::vector<Destination> destinations;
-  // Three batches: one chosen while the threads read and transform the
-  // next and merge the one before it.
-  std::array<std::vector<RecordJob>, 3> jobs;
-  int current = 0;       // the batch being chosen
-  size_t filled = 0;     // its records so far
-  int transforming = -1;  // the batch being read and transformed, -1: none
-  size_t transformCount = 0;
-  int merging = -1;  // the batch being merged, -1: none
-  std::string error;  // a record of a transformed batch could not be read
+  std::array<std::vector<RecordJob>, kBatches> jobs;
+  std::array<size_t, kBatches> counts{};  // records of each batch handed over
+  // The error of a batch's first record that could not be read (its first
+  // merge writes it; read once the batch's slot is free).
+  std::array<std::string, kBatches> errors;
+  std::array<bool, kBatches> handedOver{};
+  size_t current = 0;  // the batch being chosen
+  size_t filled = 0;   // its records so far
+  std::string error;   // a record of a merged batch could not be read
   std::map<int32_t, SpecKernels> kernels;  // by level-0 length
   std::vector<std::unique_ptr<CalibTable>> tables;
   std::vector<Worker> workers;
   std::vector<size_t> prepared;  // by frequency record: segments whose memory is present
-  mt_detail::BatchPool pool;  // last: its threads end before the batches go
+  mt_detail::BatchPipeline pipeline;  // last: its threads end before the batches go
 };
 
 // Where the targets' cross powers go, and room for them.
@@ -461,53 +464,54 @@ void MergeDestination(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun&
         }
 }
 
-// Waits for the threads' work (helping with it), then starts the merge of
-// the batch just transformed (up to a record that could not be read) and,
-// with submit, the reading and transforming of the batch chosen so far: a
-// merge takes no thread from the next batch's records.
-void Advance(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run, bool submit) {
-  if (run.transforming >= 0 || run.merging >= 0) run.pool.Finish();
-  int ready = run.transforming;
-  size_t readyCount = 0;
-  if (ready >= 0) {
-    const std::vector<RecordJob>& jobs = run.jobs[static_cast<size_t>(ready)];
-    readyCount = MergedCount(jobs, run.transformCount);
-    if (readyCount < run.transformCount && run.error.empty()) run.error = jobs[readyCount].error;
-    if (readyCount == 0) ready = -1;
+GroupRun::GroupRun(unsigned threads, std::vector<CMtFreq>& freqs, MtFileGroup& group)
+    : workers(std::max(1u, threads)),
+      pipeline(workers.size(), kBatches, [this, &freqs, &group](bool merge, size_t slot, size_t item,
+                                                                size_t worker) {
+        std::vector<RecordJob>& batch = jobs[slot];
+        if (!merge) {
+          TransformRecord(plan, group, batch[item], workers[worker]);
+          return;
+        }
+        // Records up to the first that could not be read are merged; no
+        // batch after this one is.
+        const size_t count = counts[slot];
+        const size_t merged = MergedCount(batch, count);
+        if (merged < count) {
+          if (item == 0) errors[slot] = batch[merged].error;
+          pipeline.EndAfter(slot);
+        }
+        MergeDestination(freqs, group, *this, batch, merged, destinations[item]);
+      }) {}
+
+// Waits for the batch in slot (helping with the work) and takes its error.
+void Collect(GroupRun& run, size_t slot) {
+  run.pipeline.Wait(slot);
+  if (!run.handedOver[slot]) return;
+  run.handedOver[slot] = false;
+  if (run.error.empty()) run.error = run.errors[slot];
+  run.errors[slot].clear();
+}
+
+// Hands the batch chosen so far over, then waits until the next batch's
+// slot is free; false once a record could not be read.
+bool HandOver(GroupRun& run) {
+  if (run.filled > 0 && run.error.empty()) {
+    run.counts[run.current] = run.filled;
+    run.handedOver[run.current] = true;
+    run.pipeline.Submit(run.current, run.filled, run.destinations.size());
+    run.current = (run.current + 1) % kBatches;
   }
-  run.transforming = run.merging = -1;
-  if (!run.error.empty()) run.filled = 0;  // records after one that failed are not merged
-  const int next = submit && run.filled > 0 ? run.current : -1;
-  if (ready < 0 && next < 0) return;
-  const size_t merges = ready >= 0 ? run.destinations.size() : 0;
-  const size_t count = next >= 0 ? run.filled : 0;
-  std::vector<RecordJob>* mergeJobs = ready >= 0 ? &run.jobs[static_cast<size_t>(ready)] : nullptr;
-  std::vector<RecordJob>* newJobs = next >= 0 ? &run.jobs[static_cast<size_t>(next)] : nullptr;
-  run.pool.Start(merges + count, 0,
-                 [&freqs, &group, &run, mergeJobs, readyCount, newJobs, merges](int, size_t item,
-                                                                                 size_t worker) {
-                   if (item < merges)
-                     MergeDestination(freqs, group, run, *mergeJobs, readyCount,
-                                      run.destinations[item]);
-                   else
-                     TransformRecord(run.plan, group, (*newJobs)[item - merges], run.workers[worker]);
-                 });
-  run.merging = ready;
-  if (next >= 0) {
-    run.transforming = next;
-    run.transformCount = count;
-    run.filled = 0;
-    // The batch neither merged nor transformed is chosen next.
-    for (int b = 0; b < 3; ++b)
-      if (b != run.transforming && b != run.merging) run.current = b;
-  }
+  run.filled = 0;
+  Collect(run, run.current);
+  return run.error.empty();
 }
 
 // Reads, transforms and merges everything chosen; the error of a record that
 // could not be read, else empty.
-std::string FlushJobs(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run) {
-  Advance(freqs, group, run, true);
-  while (run.transforming >= 0 || run.merging >= 0) Advance(freqs, group, run, false);
+std::string FlushJobs(GroupRun& run) {
+  HandOver(run);
+  for (size_t k = 1; k < kBatches; ++k) Collect(run, (run.current + k) % kBatches);
   return run.error;
 }
 
@@ -533,7 +537,7 @@ std::string ReadGroup(CMtStn& stn, MtFileGroup& group, RefChoice refCode, bool h
     return e;
   CSpecPlan& plan = stn.m_plans[static_cast<size_t>(planIndex)];
 
-  GroupRun run(options.threads);
+  GroupRun run(options.threads, stn.m_freqs, group);
   run.tables.push_back(std::make_unique<CalibTable>(MakeCalibTable(plan)));
   const CalibTable* table = run.tables.back().get();
   int calibratedFor = 0;
@@ -543,18 +547,18 @@ std::string ReadGroup(CMtStn& stn, MtFileGroup& group, RefChoice refCode, bool h
   }
   PlanGroup(stn.m_freqs, group, plan, options.keepSegments, run);
   run.plan.layout = &layout;
-  // Records are chosen in batches of two per thread, then read and
+  // Records are chosen in batches of one per thread, then read and
   // transformed (on the threads) and merged in order. A batch holds only
-  // the records' cross powers; two records per thread let the threads even
-  // out a record that takes long (a thread the system holds back) at the
-  // cost of a few hundred kilobytes.
-  for (auto& batch : run.jobs) batch.resize(2 * static_cast<size_t>(std::max(1u, options.threads)));
+  // the records' cross powers; a thread done with its record takes one of
+  // the next batch, so a record that takes long (a thread the system holds
+  // back) delays no other.
+  for (auto& batch : run.jobs) batch.resize(std::max(1u, options.threads));
 
   const int32_t localLength = localFile.m_head.nsamp;
   for (int32_t index = 0; index < localFile.m_head.nrec; ++index) {
     TsRecInfo block;
     if (localFile.ReadRecordBlock(index, block) != 0) {
-      if (std::string e = FlushJobs(stn.m_freqs, group, run); !e.empty()) return e;
+      if (std::string e = FlushJobs(run); !e.empty()) return e;
       return localFile.m_lastError;
     }
     if (!block.enabled) continue;
@@ -573,7 +577,7 @@ std::string ReadGroup(CMtStn& stn, MtFileGroup& group, RefChoice refCode, bool h
           if (std::string e =
                   stn.ApplyCalibration(planIndex, group, refCode, options.useInputNet, rf.desc);
               !e.empty()) {
-            if (std::string readError = FlushJobs(stn.m_freqs, group, run); !readError.empty())
+            if (std::string readError = FlushJobs(run); !readError.empty())
               return readError;
             return e;
           }
@@ -598,12 +602,9 @@ std::string ReadGroup(CMtStn& stn, MtFileGroup& group, RefChoice refCode, bool h
     }
     job.kernels = &it->second;
     job.calib = table;
-    if (++run.filled == run.jobs[0].size()) {
-      Advance(stn.m_freqs, group, run, true);
-      if (!run.error.empty()) return FlushJobs(stn.m_freqs, group, run);
-    }
+    if (++run.filled == run.jobs[0].size() && !HandOver(run)) return FlushJobs(run);
   }
-  return FlushJobs(stn.m_freqs, group, run);
+  return FlushJobs(run);
 }
 
 }  // namespace
