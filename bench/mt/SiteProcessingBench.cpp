@@ -10,8 +10,10 @@
 // generator into a temporary folder, removed at exit. Reported: the hours of
 // recording processed per second of wall time ("site_hours_per_s"; one site
 // hour in at most 10 s means at least 0.1), the peak resident memory of
-// the processing alone ("peak_MiB" against "peak_MiB_target"), measured from
-// a peak reset after the files were written, and on all threads the
+// the processing alone ("peak_MiB" against "peak_MiB_target"): the
+// process's peak from a reset after the files were written, less the
+// program's code and libraries resident at the reset (file pages; the
+// whole process's peak is "process_peak_MiB"), and on all threads the
 // speed-up over one thread ("speedup" against "speedup_target"). The
 // lengths report the CPU seconds per hour of recording ("cpu_s_per_hour")
 // and their ratio to the one-hour figure ("vs_1h", within "vs_1h_target"
@@ -100,16 +102,20 @@ class BenchSite {
   TsDatasetItem m_item;
 };
 
-// Resets the kernel's peak resident size of this process (Linux).
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-// Peak resident size in MB since the last reset (VmHWM).
-double PeakMemoryMb() {
+// A size field of /proc/self/status ("VmHWM:", "RssFile:") in MiB (Linux).
+double StatusMiB(const std::string& field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    if (line.rfind(field, 0) == 0) return std::stod(line.substr(field.size())) / 1024.0;
   return 0.0;
+}
+
+// Resets the kernel's peak resident size of this process; returns the
+// resident size of its code and libraries then.
+double ResetPeakMemory() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return StatusMiB("RssFile:");
 }
 
 // The one-hour site, written once.
@@ -127,9 +133,9 @@ void BM_ProcessSiteHour(benchmark::State& state) {
   const BenchSite& site = HourSite();
   const unsigned threads = state.range(0) > 0 ? static_cast<unsigned>(state.range(0))
                                               : InnerThreadsPerSite(1);
-  double peak = 0.0, seconds = 0.0;
+  double peak = 0.0, processPeak = 0.0, seconds = 0.0;
   for (auto _ : state) {
-    ResetPeakMemory();
+    const double code = ResetPeakMemory();
     CMtStn stn;
     std::mt19937 rng(1);
     const auto begin = std::chrono::steady_clock::now();
@@ -138,7 +144,9 @@ void BM_ProcessSiteHour(benchmark::State& state) {
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     if (!error.empty()) state.SkipWithError(error.c_str());
     benchmark::DoNotOptimize(stn.m_freqs.data());
-    peak = std::max(peak, PeakMemoryMb());
+    const double hwm = StatusMiB("VmHWM:");
+    peak = std::max(peak, hwm - code);
+    processPeak = std::max(processPeak, hwm);
   }
   seconds /= static_cast<double>(state.iterations());
   state.counters["threads"] = threads;
@@ -146,6 +154,7 @@ void BM_ProcessSiteHour(benchmark::State& state) {
       benchmark::Counter(kRecords / 3600.0, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["peak_MiB"] = peak;
   state.counters["peak_MiB_target"] = 75.0;  // at most, per site-hour of kept segments
+  state.counters["process_peak_MiB"] = processPeak;
   if (threads == 1) {
     g_oneThreadSeconds = seconds;
   } else if (g_oneThreadSeconds > 0.0) {
