@@ -1,13 +1,16 @@
-// Reading a large TS file record by record through CZr7TsFile::ReadRecord,
-// next to a plain read loop over the same file in the same run.
+// Reading a large TS file record by record through CZr7TsFile, next to a
+// plain read loop over the same file in the same run: ReadRecord (each
+// record split into one vector per channel, as the pages, the noise
+// processing and the combiner read) and ReadRawRecord (each record as
+// stored, as the site processing's threads read).
 //
 // The file is a 192 kHz five-channel recording of about 1 GB (280 records of
 // one second), written once into a temporary folder by the test-data
-// generator. Both benchmarks report bytes per second; the record reader also
-// reports its rate as a fraction of the plain read's ("vs_plain_read") next to
-// its target ("vs_plain_read_target", at least 0.9). Run with
-// --benchmark_min_time=... for steadier figures; the file stays in the page cache between the two, so they compare
-// the readers, not the disk.
+// generator. Every benchmark reports bytes per second; the record readers
+// also report their rate as a fraction of the plain read's ("vs_plain_read")
+// next to the target ("vs_plain_read_target", at least 0.9). Run with
+// --benchmark_min_time=... for steadier figures; the file stays in the page
+// cache between them, so they compare the readers, not the disk.
 #include "libprs/common/Zr7TsFile.h"
 
 #include "tools/tsgen/Content.h"
@@ -120,9 +123,32 @@ void BM_ReadRecord(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * file.size());
 }
 
+// Every record as stored (samples interleaved as in the file) with its
+// block, into one buffer: how the site processing's threads read.
+void BM_ReadRawRecord(benchmark::State& state) {
+  const BenchFile& file = File();
+  std::vector<float> samples(static_cast<std::size_t>(kChannels) * kRate);
+  const auto begin = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    CZr7TsFile reader;
+    if (!reader.Open(file.path(), false)) state.SkipWithError(reader.m_lastError.c_str());
+    TsRecInfo block;
+    for (int32_t r = 0; r < reader.m_head.nrec; ++r) {
+      if (reader.ReadRawRecord(r, samples.data(), block) != 0)
+        state.SkipWithError(reader.m_lastError.c_str());
+    }
+    benchmark::DoNotOptimize(samples.data());
+  }
+  const double rate = static_cast<double>(state.iterations() * file.size()) / Seconds(begin);
+  if (g_plainRate > 0.0) state.counters["vs_plain_read"] = rate / g_plainRate;
+  state.counters["vs_plain_read_target"] = 0.9;
+  state.SetBytesProcessed(state.iterations() * file.size());
+}
+
 }  // namespace
 
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadRecord)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadRawRecord)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
