@@ -11,7 +11,35 @@
 
 #include "platform/dc/DcRaster.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
+
+#if defined(__x86_64__)
+__attribute__((target("avx"))) void ZeroUpperHalves() { _mm256_zeroupper(); }
+
+bool HasAvx() {
+  static const bool avx = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+  }();
+  return avx;
+}
+#endif
+
+// Qt's raster routines can return with the upper halves of the wide vector
+// registers still in use (seen with Debian's Qt 6 on processors with
+// AVX-512); until something clears them, every call of the maths library
+// that follows on the thread (sin, log10, pow: the pages' own arithmetic)
+// takes about 30 times as long. Clearing them costs one instruction, so it
+// follows every piece of painting.
+void AfterPainting() {
+#if defined(__x86_64__)
+  if (HasAvx()) ZeroUpperHalves();
+#endif
+}
 
 QColor ToQColor(DcColor c) { return QColor(c.r, c.g, c.b); }
 
@@ -80,9 +108,13 @@ QtDc::QtDc(QImage& image) : m_image(image), m_painter(&m_image) {
   m_painter.setRenderHint(QPainter::Antialiasing, false);
   m_painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   m_painter.setRenderHint(QPainter::TextAntialiasing, true);
+  AfterPainting();
 }
 
-QtDc::~QtDc() { m_painter.end(); }
+QtDc::~QtDc() {
+  m_painter.end();
+  AfterPainting();
+}
 
 const QFont& QtDc::FontFor(const DcFont& deviceFont) {
   if (!m_cachedKey || !(*m_cachedKey == deviceFont)) {
@@ -299,4 +331,5 @@ void QtDc::Render(const DcRecord& r) {
       break;
   }
   m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  AfterPainting();
 }

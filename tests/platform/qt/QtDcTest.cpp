@@ -5,6 +5,10 @@
 
 #include <QImage>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 #include "support/QtTestApp.h"
 
 namespace {
@@ -216,6 +220,45 @@ TEST(QtDc, FacesAndHeightsMapToInstalledFonts) {
   cell.height = 30;
   dc.SelectFont(cell);
   EXPECT_NEAR(dc.GetTextMetrics().height, 30, 1);
+}
+
+// Whether the upper halves of the wide vector registers are in use on this
+// thread: 1 or 0, or -1 where the processor does not tell (XGETBV with
+// ECX = 1 reports the state components in use; component 2 is those halves).
+int UpperHalvesInUse() {
+#if defined(__x86_64__)
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE)) return -1;
+  if (!__get_cpuid_count(0xD, 1, &a, &b, &c, &d) || !(a & (1u << 2))) return -1;
+  unsigned lo = 0, hi = 0;
+  asm volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(1));
+  return (lo & (1u << 2)) != 0 ? 1 : 0;
+#else
+  return -1;
+#endif
+}
+
+// Qt's raster routines may leave the upper halves of the wide registers in
+// use, which makes every later call of the maths library on the thread about
+// 30 times slower: after each piece of painting they are free again.
+TEST(QtDc, PaintingLeavesTheWideRegistersClear) {
+  TestApp();
+  if (UpperHalvesInUse() < 0) GTEST_SKIP() << "the processor does not report its register state";
+  QImage image = WhiteImage(400, 300);
+  image.fill(Qt::gray);
+  QtDc dc(image);
+  EXPECT_EQ(UpperHalvesInUse(), 0) << "begin";
+  dc.SelectBrush(DcBrush::Solid(DcColor(0, 0, 255)));
+  dc.Rectangle(10, 10, 390, 290);
+  EXPECT_EQ(UpperHalvesInUse(), 0) << "filled rectangle";
+  dc.SelectPen({DcPenStyle::Solid, 3, DcColor(255, 0, 0)});
+  dc.MoveTo(5, 5);
+  dc.LineTo(380, 211);
+  EXPECT_EQ(UpperHalvesInUse(), 0) << "wide line";
+  dc.Ellipse(50, 50, 250, 200);
+  EXPECT_EQ(UpperHalvesInUse(), 0) << "ellipse";
+  dc.TextOut(20, 20, "1000 Hz");
+  EXPECT_EQ(UpperHalvesInUse(), 0) << "text";
 }
 
 }  // namespace
