@@ -88,6 +88,15 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// The reader's rate since begin as a fraction of the plain read's, with the
+// target, and its bytes.
+void ReportAgainstPlainRead(benchmark::State& state, std::chrono::steady_clock::time_point begin) {
+  const int64_t bytes = state.iterations() * File().size();
+  if (g_plainRate > 0.0) state.counters["vs_plain_read"] = static_cast<double>(bytes) / Seconds(begin) / g_plainRate;
+  state.counters["vs_plain_read_target"] = 0.9;
+  state.SetBytesProcessed(bytes);
+}
+
 // One read() of a record's size after the other until the end of the file.
 void BM_PlainRead(benchmark::State& state) {
   const BenchFile& file = File();
@@ -117,10 +126,7 @@ void BM_ReadRecord(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(reader.m_chData.data());
   }
-  const double rate = static_cast<double>(state.iterations() * file.size()) / Seconds(begin);
-  if (g_plainRate > 0.0) state.counters["vs_plain_read"] = rate / g_plainRate;
-  state.counters["vs_plain_read_target"] = 0.9;
-  state.SetBytesProcessed(state.iterations() * file.size());
+  ReportAgainstPlainRead(state, begin);
 }
 
 // Every record as stored (samples interleaved as in the file) with its
@@ -139,10 +145,7 @@ void BM_ReadRawRecord(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(samples.data());
   }
-  const double rate = static_cast<double>(state.iterations() * file.size()) / Seconds(begin);
-  if (g_plainRate > 0.0) state.counters["vs_plain_read"] = rate / g_plainRate;
-  state.counters["vs_plain_read_target"] = 0.9;
-  state.SetBytesProcessed(state.iterations() * file.size());
+  ReportAgainstPlainRead(state, begin);
 }
 
 }  // namespace

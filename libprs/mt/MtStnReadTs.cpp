@@ -431,11 +431,8 @@ void MergeDestination(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun&
     for (size_t i = 0; i < count; ++i)
       for (size_t t : d.targets)
         if (t < jobs[i].setSegments.size())
-          for (const SegmentSums& s : jobs[i].setSegments[t]) {
-            CCrossPow segment;
-            mt_detail::ToCrossPow(s, g.windowWeight, segment);
-            set.m_segments.push_back(std::move(segment));
-          }
+          for (const SegmentSums& s : jobs[i].setSegments[t])
+            mt_detail::ToCrossPow(s, g.windowWeight, set.m_segments.emplace_back());
     return;
   }
   CMtFreq& f = freqs[static_cast<size_t>(d.index)];

@@ -142,21 +142,25 @@ void RunPass(int pass, std::vector<CCrossPow>& list, StackState& s, ImpRefType r
   std::erase_if(s.order, [&list](size_t m) { return list[m].Weight < 0.0; });
 }
 
-// Fisher-Yates over the order, with the draws ShuffleCrossPowList takes.
-void ShuffleOrder(Order& order, std::mt19937& rng) {
-  for (size_t i = 1; i < order.size(); ++i) {
+// Fisher-Yates: for i from 1 to n - 1, element i exchanged with a uniformly
+// drawn j in 0..i. Lists and trial orders take the same draws.
+template <typename T>
+void Shuffle(std::vector<T>& items, std::mt19937& rng) {
+  for (size_t i = 1; i < items.size(); ++i) {
     std::uniform_int_distribution<size_t> pick(0, i);
     const size_t j = pick(rng);
-    if (j != i) std::swap(order[i], order[j]);
+    if (j != i) std::swap(items[i], items[j]);
   }
 }
 
-void ShuffleOrder(Order& order, std::mt19937* rng) {
+// With rng, or an engine seeded from the system's random source.
+template <typename T>
+void Shuffle(std::vector<T>& items, std::mt19937* rng) {
   if (rng) {
-    ShuffleOrder(order, *rng);
+    Shuffle(items, *rng);
   } else {
     std::mt19937 own(SystemSeed());
-    ShuffleOrder(order, own);
+    Shuffle(items, own);
   }
 }
 
@@ -195,20 +199,9 @@ void Arrange(std::vector<CCrossPow>& list, const Order& order, bool keep) {
 // second pass in the order the engine's draws are taken.
 void FirstPass(std::vector<CCrossPow>& list, StackState& s, ImpRefType refType, double maxFraction,
                double cohLimit, double varDrop, double minWeight, std::mt19937* rng) {
-  ShuffleOrder(s.order, rng);
+  Shuffle(s.order, rng);
   RunPass(0, list, s, refType, maxFraction, cohLimit, varDrop, minWeight);
-  ShuffleOrder(s.order, rng);
-}
-
-CCrossPow Stack(std::vector<CCrossPow>& list, const CCrossPow* initial, ImpRefType refType,
-                double maxFraction, double cohLimit, double varDrop, double minWeight,
-                std::mt19937* rng) {
-  StackState s = Begin(list, initial, refType);
-  if (list.empty()) return s.l;
-  FirstPass(list, s, refType, maxFraction, cohLimit, varDrop, minWeight, rng);
-  RunPass(1, list, s, refType, maxFraction, cohLimit, varDrop, minWeight);
-  Arrange(list, s.order, true);
-  return s.l;
+  Shuffle(s.order, rng);
 }
 
 // Second passes handed from the thread that draws the trial orders to
@@ -286,6 +279,16 @@ class SecondPasses {
   std::vector<std::thread> m_threads;
 };
 
+// One list on this thread alone.
+CCrossPow Stack(std::vector<CCrossPow>& list, const CCrossPow* initial, ImpRefType refType,
+                double maxFraction, double cohLimit, double varDrop, double minWeight,
+                std::mt19937* rng) {
+  CCrossPow result;
+  std::vector<RobustStackJob> job{{&list, initial, &result, true}};
+  RobustStackCrossPowLists(job, refType, maxFraction, cohLimit, varDrop, minWeight, rng, 1);
+  return result;
+}
+
 }  // namespace
 
 CCrossPow RobustStackCrossPow(std::vector<CCrossPow>& segments, const CCrossPow* initial,
@@ -318,15 +321,6 @@ void RobustStackCrossPowLists(std::vector<RobustStackJob>& jobs, ImpRefType refT
   second.Finish();
 }
 
-void ShuffleCrossPowList(std::vector<CCrossPow>& list, std::mt19937& rng) {
-  for (size_t i = 1; i < list.size(); ++i) {
-    std::uniform_int_distribution<size_t> pick(0, i);
-    const size_t j = pick(rng);
-    if (j != i) std::swap(list[i], list[j]);
-  }
-}
+void ShuffleCrossPowList(std::vector<CCrossPow>& list, std::mt19937& rng) { Shuffle(list, rng); }
 
-void ShuffleCrossPowList(std::vector<CCrossPow>& list) {
-  std::mt19937 rng(SystemSeed());
-  ShuffleCrossPowList(list, rng);
-}
+void ShuffleCrossPowList(std::vector<CCrossPow>& list) { Shuffle(list, nullptr); }
