@@ -437,6 +437,12 @@ TEST(EdiReader, ReadsTheLayoutsOfOtherWriters) {
       {"two-digit-year date with a time, day first when the month cannot be first",
        ">HEAD\nACQDATE=25/12/98\nACQTIME=10:20:30\n" + std::string(kOneFrequency),
        [](const CEdiFile& e) { EXPECT_EQ(e.m_acqTime, MakeTime(1998, 12, 25, 10, 20) + 30); }},
+      // The program's times begin in 1970: two-digit years from 70 on are
+      // the 1900s, those below it the 2000s.
+      {"two-digit year 69 is 2069", ">HEAD\nACQDATE=06/30/69\nACQTIME=12:00:00\n" + std::string(kOneFrequency),
+       [](const CEdiFile& e) { EXPECT_EQ(e.m_acqTime, MakeTime(2069, 6, 30, 12, 0)); }},
+      {"two-digit year 70 is 1970", ">HEAD\nACQDATE=06/30/70\nACQTIME=12:00:00\n" + std::string(kOneFrequency),
+       [](const CEdiFile& e) { EXPECT_EQ(e.m_acqTime, MakeTime(1970, 6, 30, 12, 0)); }},
       {"Fortran exponents, an underflow and a NaN variance",
        ">HEAD\n>FREQ //3\n5.000000D+01 2.5d-1 1E+00\n>ZXYR //3\n1e-400 -2.0D0 3\n>ZXYI //3\n4 5 6\n"
        ">ZXY.VAR //3\n0.5 NaN 1.5D-2\n",
