@@ -62,6 +62,15 @@ class CEdiFile {
   // its count or the frequencies say (the record is then partly filled and
   // should not be used). What was read but could not be taken as it stands
   // (a position that cannot be read) is listed in m_warnings.
+  //
+  // A value equal to the file's EMPTY (1.0E32 when it gives none) is a
+  // missing value, never data: a frequency that is missing, or whose Zxy
+  // and Zyx both are, and a SPECTRA block with a missing frequency or matrix
+  // value are left out; a missing Zxy or Zyx is 0 with its RhoX and PhsX (or
+  // RhoY and PhsY) flags cleared; a missing Zxx or Zyy is 0; a missing
+  // variance, like a variance that is not a number (NaN, INF), is 0: no
+  // error bar; a missing rotation angle or elevation is 0, a missing
+  // SPECTRA weight 1.
   std::string Read(const std::string& path, double defaultDipole);
   std::string Read(std::istream& in, double defaultDipole);
 

@@ -146,8 +146,13 @@ void FromEdiFile(CMtStn& site, const CEdiFile& edi) {
     // matrix of zeros each): every reader of a stack takes channels beyond
     // its size as 0, and a weight of 0 sends it to the tensor.
     const CCrossPow none(0, 0.0);
+    // The reader clears a point's flag where the file marks its value as
+    // missing; a record without flags has every point.
+    const auto flag = [](const std::vector<bool>& list, std::size_t i) { return i >= list.size() || list[i]; };
     for (std::size_t i = 0; i < n; ++i) {
-      CMtFreq& r = site.m_freqs.emplace_back(true, true, true, true, none, edi.m_freqs[i], edi.m_rotAngles[i], 0.0);
+      CMtFreq& r = site.m_freqs.emplace_back(flag(edi.m_rhoFlags[0], i), flag(edi.m_rhoFlags[1], i),
+                                             flag(edi.m_phsFlags[0], i), flag(edi.m_phsFlags[1], i), none,
+                                             edi.m_freqs[i], edi.m_rotAngles[i], 0.0);
       r.m_tensor = edi.m_impedances[i];
     }
     const bool xyOnly = std::all_of(edi.m_impedances.begin(), edi.m_impedances.end(), [](const CImpTensor& z) {
