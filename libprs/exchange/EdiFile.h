@@ -45,10 +45,12 @@ class CEdiFile {
   // else path with "(n)" between stem and extension for the first free n
   // from 1 to 9999; an existing file is never replaced. The text is written
   // under a temporary name and renamed into place, so a failed write leaves
-  // nothing behind. Returns "" on success, else "Cannot open file:" followed
-  // at once by path (a missing folder, all numbered names taken, a write
-  // that failed).
-  std::string Write(const std::string& path) const;
+  // nothing behind. Returns "" on success, else "Cannot open file:"
+  // followed at once by path, then ": " and the cause: the system's reason
+  // (a missing folder, a full disk) or "every numbered name is taken".
+  // errorCode, when given, gets 0 or the system's error number (EEXIST when
+  // every name is taken).
+  std::string Write(const std::string& path, int* errorCode = nullptr) const;
   // The text of the file with CR LF line ends: HEAD, an empty line,
   // DEFINEMEAS, the SPECTRA blocks (spectra form) or the frequency, rotation
   // and impedance blocks, then an empty line and ">END".

@@ -187,7 +187,18 @@ std::vector<std::string> ExportEdiFiles(const std::vector<CMtStn>& sites, const 
     const std::string path = (std::filesystem::path(folder) / (name + ".EDI")).string();
     CEdiFile edi;
     if (!ToEdiFile(site, edi, path)) continue;
-    if (std::string error = edi.Write(path); !error.empty()) errors.push_back(std::move(error));
+    int code = 0;
+    std::string error = edi.Write(path, &code);
+    if (error.empty()) continue;
+    if (exchange_detail::FailsWholeFolder(code)) {
+      // Every later file would fail the same way: the folder's failure is
+      // told once.
+      const auto later = std::count_if(sites.begin() + static_cast<std::ptrdiff_t>(i) + 1, sites.end(),
+                                       [](const CMtStn& s) { return s.m_enabled && !s.m_freqs.empty(); });
+      errors.push_back(error + exchange_detail::ExportStopped(static_cast<std::size_t>(later)));
+      break;
+    }
+    errors.push_back(std::move(error));
   }
   return errors;
 }

@@ -60,5 +60,8 @@ std::string ImportEdiFile(const std::string& path, double defaultDipole, CMtStn&
 // "Site" and the site's 1-based position in the list when it has none; a
 // taken name gets "(n)" before its extension (CEdiFile::Write). Sites
 // without per-frequency records get no file. Returns the error texts of the
-// files that could not be written, in list order.
+// files that could not be written, in list order (CEdiFile::Write). A
+// failure that every later file would meet as well (a missing or read-only
+// folder, a full disk) ends the export: its text, the last, says how many
+// files were not written after it.
 std::vector<std::string> ExportEdiFiles(const std::vector<CMtStn>& sites, const std::string& folder);

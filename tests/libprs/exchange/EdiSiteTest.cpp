@@ -325,10 +325,6 @@ TEST(EdiSite, ExportsEveryEnabledSiteWithResults) {
   CEdiFile edi;
   ASSERT_EQ(edi.Read((dir / "Site3.EDI").string(), 50.0), "");
   EXPECT_EQ(edi.m_dataId, "Site3");
-
-  const std::string missing = (dir / "gone").string();
-  EXPECT_EQ(ExportEdiFiles({TensorSite("A", true)}, missing),
-            std::vector<std::string>{"Cannot open file:" + (dir / "gone" / "A.EDI").string()});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <complex>
 #include <numeric>
@@ -290,7 +291,9 @@ TEST(EdiWriter, NeverReplacesAFileAndLeavesNothingWhenItCannotWrite) {
   EXPECT_EQ(edirecords::MaskFileDate(zr7test::ReadFileBytes(dir / "A(2).EDI").value_or("")), Fixture("spectra.edi"));
 
   const std::string missing = (dir / "no such folder" / "B.EDI").string();
-  EXPECT_EQ(edi.Write(missing), "Cannot open file:" + missing);
+  int code = 0;
+  EXPECT_EQ(edi.Write(missing, &code), "Cannot open file:" + missing + ": No such file or directory");
+  EXPECT_EQ(code, ENOENT);
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++files;
   EXPECT_EQ(files, 3u);  // no temporary file left behind
