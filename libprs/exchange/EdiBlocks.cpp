@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "libprs/common/NumberHelpers.h"
@@ -36,6 +37,8 @@ void ForEachPiece(std::string_view line, Take take) {
   }
 }
 
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
 bool BeginsWithNumber(std::string_view line) {
   bool number = false;
   ForEachPiece(line, [&](std::string_view piece) {
@@ -59,6 +62,7 @@ ValueRun ReadValueRun(const std::vector<std::string>& lines, std::size_t first, 
   std::size_t line = first;
   bool stopped = false;
   bool extra = false;
+  std::string_view stopper;  // the piece that is not a number
   for (; line < lines.size() && !stopped && run.values.size() < count; ++line) {
     ForEachPiece(lines[line], [&](std::string_view piece) {
       if (run.values.size() == count) {
@@ -68,6 +72,7 @@ ValueRun ReadValueRun(const std::vector<std::string>& lines, std::size_t first, 
       const std::optional<double> value = ParseEdiNumber(piece);
       if (!value) {
         stopped = true;
+        stopper = piece;
         return false;
       }
       run.values.push_back(*value);
@@ -76,7 +81,13 @@ ValueRun ReadValueRun(const std::vector<std::string>& lines, std::size_t first, 
     if (stopped) break;
   }
   run.next = line;
-  if (run.values.size() < count) {
+  if (stopped && stopper.front() != '>') {
+    // Not the header of the next block: a value that cannot be read.
+    constexpr std::size_t kShown = 24;
+    const std::string shown(stopper.substr(0, kShown));
+    run.error = "holds \"" + shown + (stopper.size() > kShown ? "...\"" : "\"") + ", which is not a number, as its value " +
+                std::to_string(run.values.size() + 1) + " of " + std::to_string(count);
+  } else if (run.values.size() < count) {
     run.error = "holds " + std::to_string(run.values.size()) + " of its " + std::to_string(count) + " values";
   } else if (extra || (line < lines.size() && BeginsWithNumber(lines[line]))) {
     run.error = "holds more values than its count " + std::to_string(count);
@@ -93,6 +104,15 @@ std::size_t FindLineFrom(const std::vector<std::string>& lines, std::string_view
   return std::string::npos;
 }
 
+double EmptyMark(const std::vector<std::string>& lines) {
+  const std::optional<double> mark = ParseEdiNumber(GetKeyValue(lines, "EMPTY", "=\"", ""));
+  return mark && std::isfinite(*mark) ? *mark : 1.0e32;
+}
+
+bool IsEmptyMark(double value, double mark) {
+  return value == mark || (std::isfinite(value) && std::fabs(value - mark) <= 1e-6 * std::fabs(mark));
+}
+
 // The header line of the block ">KEY" (or "> KEY").
 std::vector<std::string>::const_iterator FindBlockHeader(const std::vector<std::string>& lines,
                                                          const std::string& key) {
@@ -107,9 +127,16 @@ std::vector<std::string>::const_iterator FindBlockHeader(const std::vector<std::
 
 std::optional<double> ParseEdiNumber(std::string_view text) {
   while (!text.empty() && IsValueSeparator(text.front())) text.remove_prefix(1);
-  if (text.size() >= 3 && EqualsNoCase(text.substr(0, 3), "nan")) return std::nan("");
-  if (text.size() >= 4 && (text[0] == '-' || text[0] == '+') && EqualsNoCase(text.substr(1, 3), "nan")) {
-    return std::nan("");
+  const bool hasSign = !text.empty() && (text[0] == '-' || text[0] == '+');
+  const bool minus = hasSign && text[0] == '-';
+  const std::string_view magnitude = text.substr(hasSign ? 1 : 0);
+  if (StartsWithNoCase(magnitude, "nan")) return std::nan("");
+  // INF and INFINITY as a whole piece (C and Fortran writers).
+  if (StartsWithNoCase(magnitude, "inf")) {
+    std::string_view rest = magnitude.substr(3);
+    if (StartsWithNoCase(rest, "inity")) rest.remove_prefix(5);
+    if (!rest.empty() && !IsValueSeparator(rest.front())) return std::nullopt;
+    return minus ? -kInfinity : kInfinity;
   }
   // The number itself, with a Fortran D exponent written as E; std::from_chars
   // takes no '+' and would read "inf", so the text must begin like a number.
@@ -146,6 +173,15 @@ std::optional<double> ParseEdiNumber(std::string_view text) {
     return std::nullopt;
   }
   if (result.ec != std::errc() || !std::isfinite(value)) return std::nullopt;
+  // The C library of Windows writes 1.#INF, 1.#IND, 1.#QNAN and 1.#SNAN:
+  // not the number 1.
+  if (result.ptr == buffer + n && at < text.size() && text[at] == '#') {
+    const std::string_view mark = text.substr(at + 1);
+    if (StartsWithNoCase(mark, "INF")) return minus ? -kInfinity : kInfinity;
+    if (StartsWithNoCase(mark, "IND") || StartsWithNoCase(mark, "QNAN") || StartsWithNoCase(mark, "SNAN")) {
+      return std::nan("");
+    }
+  }
   return value;
 }
 

@@ -3,13 +3,13 @@
 #include "libprs/exchange/EdiFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
 
-#include "libprs/common/AtomicFile.h"
 #include "libprs/common/FileHelpers.h"
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/common/TextHelpers.h"
@@ -312,9 +312,15 @@ std::string FileText(const CEdiFile& edi) {
 
 void CEdiFile::Write(std::ostream& out) const { out << FileText(*this); }
 
-std::string CEdiFile::Write(const std::string& path) const {
-  const std::string failure = "Cannot open file:" + path;
+std::string CEdiFile::Write(const std::string& path, int* errorCode) const {
+  if (errorCode) *errorCode = 0;
+  const std::string failure = "Cannot open file:" + path + ": ";
   const std::string target = MakeUniqueFileName(path, "");
-  if (target.empty()) return failure;
-  return WriteFileAtomically(target, FileText(*this), true).empty() ? "" : failure;
+  if (target.empty()) {
+    if (errorCode) *errorCode = EEXIST;
+    return failure + "every numbered name is taken";
+  }
+  const exchange_detail::ExportWrite written = exchange_detail::WriteExportFile(target, FileText(*this), true);
+  if (errorCode) *errorCode = written.errorCode;
+  return written.errorCode == 0 ? "" : failure + written.reason;
 }

@@ -45,10 +45,12 @@ class CEdiFile {
   // else path with "(n)" between stem and extension for the first free n
   // from 1 to 9999; an existing file is never replaced. The text is written
   // under a temporary name and renamed into place, so a failed write leaves
-  // nothing behind. Returns "" on success, else "Cannot open file:" followed
-  // at once by path (a missing folder, all numbered names taken, a write
-  // that failed).
-  std::string Write(const std::string& path) const;
+  // nothing behind. Returns "" on success, else "Cannot open file:"
+  // followed at once by path, then ": " and the cause: the system's reason
+  // (a missing folder, a full disk) or "every numbered name is taken".
+  // errorCode, when given, gets 0 or the system's error number (EEXIST when
+  // every name is taken).
+  std::string Write(const std::string& path, int* errorCode = nullptr) const;
   // The text of the file with CR LF line ends: HEAD, an empty line,
   // DEFINEMEAS, the SPECTRA blocks (spectra form) or the frequency, rotation
   // and impedance blocks, then an empty line and ">END".
@@ -62,6 +64,15 @@ class CEdiFile {
   // its count or the frequencies say (the record is then partly filled and
   // should not be used). What was read but could not be taken as it stands
   // (a position that cannot be read) is listed in m_warnings.
+  //
+  // A value equal to the file's EMPTY (1.0E32 when it gives none) is a
+  // missing value, never data: a frequency that is missing, or whose Zxy
+  // and Zyx both are, and a SPECTRA block with a missing frequency or matrix
+  // value are left out; a missing Zxy or Zyx is 0 with its RhoX and PhsX (or
+  // RhoY and PhsY) flags cleared; a missing Zxx or Zyy is 0; a missing
+  // variance, like a variance that is not a number (NaN, INF), is 0: no
+  // error bar; a missing rotation angle or elevation is 0, a missing
+  // SPECTRA weight 1.
   std::string Read(const std::string& path, double defaultDipole);
   std::string Read(std::istream& in, double defaultDipole);
 

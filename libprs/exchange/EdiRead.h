@@ -36,8 +36,8 @@ struct CEdiMeas {
 // over the lines in any way (ParseEdiNumber). found is false, error empty,
 // when the file has no such header. error says why a block that was found
 // cannot be read: a count that is not an integer above 0, a piece that is not
-// a number (such as the next block's header) or the end of the lines before
-// count values, or more numbers than the count.
+// a number (named, with its place in the block), the next block's header or
+// the end of the lines before count values, or more numbers than the count.
 struct EdiValueBlock {
   bool found = false;
   std::vector<double> values;
@@ -93,7 +93,10 @@ CCrossPow EdiSpectraToStack(const EdiSpectraBlock& block, const std::vector<int>
 // A number of an EDI value block: a decimal number with an optional sign,
 // an exponent with E or the Fortran D ("5.000000D+01" is 50), anything after
 // the number ignored. A value too small for a double reads as 0; "NaN" as a
-// quiet NaN. Nothing for a text that is not a number or too large a value.
+// quiet NaN; "INF" and "INFINITY" (a whole piece, signed or not) as an
+// infinity, and so do the Windows forms 1.#INF (infinity), 1.#IND, 1.#QNAN
+// and 1.#SNAN (NaN). Nothing for a text that is not a number or too large a
+// value.
 std::optional<double> ParseEdiNumber(std::string_view text);
 
 // The measurement list: for each of EX, EY, HX, HY, HZ the first two

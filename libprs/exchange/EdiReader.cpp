@@ -365,8 +365,9 @@ namespace {
 // The head keys. The position is the head's LAT and LONG (or LON); what the
 // head lacks is taken from the measurement reference (REFLAT, REFLONG,
 // REFELEV of >=DEFINEMEAS). REFLAT, REFLONG and REFELEV of the head are the
-// remote-reference site's.
-void ReadHead(CEdiFile& edi, const std::vector<std::string>& lines) {
+// remote-reference site's. An elevation that is the file's mark of a
+// missing value (mark) is not given.
+void ReadHead(CEdiFile& edi, const std::vector<std::string>& lines, double mark) {
   const auto value = [&](const char* key) { return GetKeyValue(lines, key, "=\"", ""); };
   edi.m_dataId = value("DATAID");
   const std::string boxSn = value("BOXSN");
@@ -393,9 +394,11 @@ void ReadHead(CEdiFile& edi, const std::vector<std::string>& lines) {
     if (!read) edi.m_warnings.push_back("The position " + key + "=" + *text + " cannot be read.");
     return read;
   };
-  const auto metres = [](const std::optional<std::string>& text) -> std::optional<double> {
+  const auto metres = [&](const std::optional<std::string>& text) -> std::optional<double> {
     if (!text) return std::nullopt;
-    return Number(*text);
+    const double value = Number(*text);
+    if (edi_detail::IsEmptyMark(value, mark)) return std::nullopt;
+    return value;
   };
   std::optional<std::string> lonText = HeadValue(lines, "LONG", definitions);
   if (!lonText) lonText = HeadValue(lines, "LON", definitions);
@@ -474,10 +477,29 @@ bool AllFinite(const std::vector<double>& values) {
   return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
+// The entries of list whose place is marked in keep, in their order.
+template <typename List>
+void KeepMarked(List& list, const std::vector<bool>& keep) {
+  std::size_t to = 0;
+  for (std::size_t i = 0; i < list.size() && i < keep.size(); ++i) {
+    if (keep[i]) list[to++] = list[i];
+  }
+  list.resize(to);
+}
+
+constexpr const char* kAllMissing = "Every frequency of the file is marked as a missing value (EMPTY).";
+
 // The impedance form: FREQ, ZROT and the Z blocks, one value per frequency.
-std::string ReadImpedanceForm(CEdiFile& edi, const std::vector<std::string>& lines, EdiValueBlock freqs) {
+// A value that is the file's mark of a missing value (mark) is no data: a
+// missing rotation angle is 0; a missing variance, or one that is not a
+// number, is 0 (no error bar); a missing part of an element makes the
+// element 0 without variance, and a missing Zxy or Zyx disables its points.
+// A frequency that is missing, or whose Zxy and Zyx both are, is left out.
+std::string ReadImpedanceForm(CEdiFile& edi, const std::vector<std::string>& lines, EdiValueBlock freqs,
+                              double mark) {
   if (!freqs.error.empty()) return WrongFormat(freqs.error);
   if (!AllFinite(freqs.values)) return WrongFormat("The FREQ block holds a value that is not a number.");
+  const auto missing = [&](double v) { return edi_detail::IsEmptyMark(v, mark); };
   edi.m_freqs = std::move(freqs.values);
   const std::size_t n = edi.m_freqs.size();
   const std::string count = std::to_string(n);
@@ -485,6 +507,9 @@ std::string ReadImpedanceForm(CEdiFile& edi, const std::vector<std::string>& lin
   edi.m_rotAngles = ImpedanceBlock(lines, "ZROT", n, error);
   if (!AllFinite(edi.m_rotAngles)) return WrongFormat("The ZROT block holds a value that is not a number.");
   if (edi.m_rotAngles.empty()) edi.m_rotAngles.assign(n, 0.0);
+  for (double& angle : edi.m_rotAngles) {
+    if (missing(angle)) angle = 0.0;
+  }
   edi.m_impedances.assign(n, CImpTensor());
 
   // A pair of real and imaginary parts: both with one value per frequency,
@@ -495,15 +520,25 @@ std::string ReadImpedanceForm(CEdiFile& edi, const std::vector<std::string>& lin
     imValues = ImpedanceBlock(lines, im, n, error);
     return !reValues.empty() && !imValues.empty() && AllFinite(reValues) && AllFinite(imValues);
   };
+  // The places where an element is missing.
+  std::vector<bool> xyGone(n, false);
+  std::vector<bool> yxGone(n, false);
   const auto setElement = [&](const std::vector<double>& re, const std::vector<double>& im,
-                              std::complex<double> CImpTensor::*element) {
-    for (std::size_t i = 0; i < n; ++i) edi.m_impedances[i].*element = {re[i], im[i]};
+                              std::complex<double> CImpTensor::*element, std::vector<bool>& gone) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (missing(re[i]) || missing(im[i])) {
+        gone[i] = true;
+      } else {
+        edi.m_impedances[i].*element = {re[i], im[i]};
+      }
+    }
   };
-  // A variance that is not a number (a NaN mark) is 0; the others are kept.
   const auto setVariance = [&](const char* key, double CImpTensor::*variance) {
     const std::vector<double> v = ImpedanceBlock(lines, key, n, error);
     if (v.empty()) return;
-    for (std::size_t i = 0; i < n; ++i) edi.m_impedances[i].*variance = std::isfinite(v[i]) ? v[i] : 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+      edi.m_impedances[i].*variance = std::isfinite(v[i]) && !missing(v[i]) ? v[i] : 0.0;
+    }
   };
 
   std::vector<double> re;
@@ -512,7 +547,7 @@ std::string ReadImpedanceForm(CEdiFile& edi, const std::vector<std::string>& lin
     return !error.empty() ? error
                           : WrongFormat("ZXYR and ZXYI must hold a number for each of the " + count + " frequencies.");
   }
-  setElement(re, im, &CImpTensor::Zxy);
+  setElement(re, im, &CImpTensor::Zxy, xyGone);
   setVariance("ZXY.VAR", &CImpTensor::VarZxy);
 
   const bool hasYx = FindBlockHeader(lines, "ZYXR") != lines.end() || FindBlockHeader(lines, "ZYXI") != lines.end();
@@ -522,19 +557,60 @@ std::string ReadImpedanceForm(CEdiFile& edi, const std::vector<std::string>& lin
                  ? error
                  : WrongFormat("ZYXR and ZYXI must hold a number for each of the " + count + " frequencies.");
     }
-    setElement(re, im, &CImpTensor::Zyx);
-    if (pair("ZXXR", "ZXXI", re, im)) setElement(re, im, &CImpTensor::Zxx);
-    if (pair("ZYYR", "ZYYI", re, im)) setElement(re, im, &CImpTensor::Zyy);
+    setElement(re, im, &CImpTensor::Zyx, yxGone);
+    std::vector<bool> xxGone(n, false);
+    std::vector<bool> yyGone(n, false);
+    if (pair("ZXXR", "ZXXI", re, im)) setElement(re, im, &CImpTensor::Zxx, xxGone);
+    if (pair("ZYYR", "ZYYI", re, im)) setElement(re, im, &CImpTensor::Zyy, yyGone);
     setVariance("ZXX.VAR", &CImpTensor::VarZxx);
     setVariance("ZYX.VAR", &CImpTensor::VarZyx);
     setVariance("ZYY.VAR", &CImpTensor::VarZyy);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (xxGone[i]) edi.m_impedances[i].VarZxx = 0.0;
+      if (yyGone[i]) edi.m_impedances[i].VarZyy = 0.0;
+    }
   }
   if (!error.empty()) return error;
+  std::vector<bool> keep(n, true);
   for (auto* flags : {&edi.m_rhoFlags, &edi.m_phsFlags}) {
     (*flags)[0].assign(n, true);
     (*flags)[1].assign(n, true);
   }
+  for (std::size_t i = 0; i < n; ++i) {
+    CImpTensor& z = edi.m_impedances[i];
+    if (xyGone[i]) {
+      z.VarZxy = 0.0;
+      edi.m_rhoFlags[0][i] = edi.m_phsFlags[0][i] = false;
+    }
+    if (yxGone[i]) {
+      z.VarZyx = 0.0;
+      edi.m_rhoFlags[1][i] = edi.m_phsFlags[1][i] = false;
+    }
+    keep[i] = !missing(edi.m_freqs[i]) && !(xyGone[i] && (yxGone[i] || !hasYx));
+  }
+  if (std::find(keep.begin(), keep.end(), false) != keep.end()) {
+    KeepMarked(edi.m_freqs, keep);
+    KeepMarked(edi.m_rotAngles, keep);
+    KeepMarked(edi.m_impedances, keep);
+    for (auto* flags : {&edi.m_rhoFlags, &edi.m_phsFlags}) {
+      for (std::vector<bool>& list : *flags) KeepMarked(list, keep);
+    }
+    if (edi.m_freqs.empty()) return WrongFormat(kAllMissing);
+  }
   return "";
+}
+
+// A block without the values that are the file's mark of a missing value
+// (empty): a missing rotation angle or bandwidth is 0 and a missing weight
+// 1, as when the header lacks them. False when its frequency or a value of
+// its matrix is missing: the block has no data and is left out.
+bool TakeOutMissing(EdiSpectraBlock& block, double empty) {
+  const auto missing = [&](double v) { return edi_detail::IsEmptyMark(v, empty); };
+  if (missing(block.freq) || std::any_of(block.values.begin(), block.values.end(), missing)) return false;
+  if (missing(block.angle)) block.angle = 0.0;
+  if (missing(block.bandwidth)) block.bandwidth = 0.0;
+  if (missing(block.weight)) block.weight = 1.0;
+  return true;
 }
 
 CEdiFile::SpectraEntry EntryOf(const EdiSpectraBlock& block, const std::vector<int>& channels) {
@@ -543,18 +619,24 @@ CEdiFile::SpectraEntry EntryOf(const EdiSpectraBlock& block, const std::vector<i
 }
 
 // The spectra form: SPECTRA blocks one after the other up to >END, each
-// brought into the stacks' channel order and packing. count becomes the
-// number of blocks read.
-std::string ReadSpectraForm(CEdiFile::SpectraSink& sink, const std::vector<std::string>& lines, std::size_t& count) {
+// brought into the stacks' channel order and packing; a block with a
+// missing value (TakeOutMissing with empty) is left out. count becomes the
+// number of blocks read, added the number of those given to sink.
+std::string ReadSpectraForm(CEdiFile::SpectraSink& sink, const std::vector<std::string>& lines, double empty,
+                            std::size_t& count, std::size_t& added) {
   const std::vector<int> channels = EdiSpectraChannels(lines);
   count = 0;
+  added = 0;
   int start = 1;
   for (;;) {
     EdiSpectraBlock block = ReadEdiSpectraBlock(lines, start);
     if (!block.error.empty()) return WrongFormat(block.error);
     if (block.next < 0) break;
-    sink.Add(EntryOf(block, channels));
     ++count;
+    if (TakeOutMissing(block, empty)) {
+      sink.Add(EntryOf(block, channels));
+      ++added;
+    }
     const std::size_t next = static_cast<std::size_t>(block.next);
     if (next >= lines.size() || EqualsNoCase(lines[next], ">END")) break;
     start = block.next;
@@ -578,9 +660,9 @@ std::string CheckBlockCount(const std::vector<std::string>& lines, std::size_t c
 // file ends) and only its lines are held meanwhile. Every other line is kept
 // for the readers of the head, the definitions and the impedance form; a run
 // of blocks leaves one line ">SPECTRA" among them where it stood, so that a
-// section before the blocks still ends there. The channel order is that of
-// the lines before the first block; Finish tells whether the whole file
-// gives another one.
+// section before the blocks still ends there. The channel order and the
+// mark of a missing value are those of the lines before the first block;
+// Finish tells whether the whole file gives others.
 class SpectraStream {
  public:
   explicit SpectraStream(CEdiFile::SpectraSink& sink) : m_sink(sink) {}
@@ -592,6 +674,7 @@ class SpectraStream {
       if (!m_done) {
         if (!m_haveChannels) {
           m_channels = EdiSpectraChannels(kept);
+          m_empty = edi_detail::EmptyMark(kept);
           m_haveChannels = true;
         }
         m_window.emplace_back(line);
@@ -608,15 +691,17 @@ class SpectraStream {
   }
 
   // After the last line. False when the blocks were read in another channel
-  // order than the whole file gives (its definitions follow its data).
+  // order or with another mark of a missing value than the whole file gives
+  // (its definitions or its EMPTY follow its data).
   bool Finish() {
     if (!m_window.empty()) ReadWindow();
-    return count == 0 || EdiSpectraChannels(kept) == m_channels;
+    return count == 0 || (EdiSpectraChannels(kept) == m_channels && edi_detail::EmptyMark(kept) == m_empty);
   }
 
   std::vector<std::string> kept;
   std::string error;       // of the first block that could not be read
   std::size_t count = 0;   // blocks read
+  std::size_t added = 0;   // blocks given to the sink
 
  private:
   void ReadWindow() {
@@ -626,8 +711,11 @@ class SpectraStream {
       error = WrongFormat(block.error);
       m_done = true;
     } else {
-      m_sink.Add(EntryOf(block, m_channels));
       ++count;
+      if (TakeOutMissing(block, m_empty)) {
+        m_sink.Add(EntryOf(block, m_channels));
+        ++added;
+      }
       if (!m_marked) kept.emplace_back(">SPECTRA");
       m_marked = true;
       rest = static_cast<std::size_t>(block.next);
@@ -642,6 +730,7 @@ class SpectraStream {
 
   CEdiFile::SpectraSink& m_sink;
   std::vector<int> m_channels;
+  double m_empty = 0.0;               // with the channels: the mark of a missing value
   bool m_haveChannels = false;
   std::vector<std::string> m_window;  // the block being read, header first
   std::size_t m_windowLine = 0;       // the line of its header in the file
@@ -740,7 +829,8 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole, SpectraSink& 
   const std::istream::pos_type start = in.tellg();
   std::vector<std::string> lines;
   std::optional<std::string> spectraError;  // set when the blocks were read while streaming
-  std::size_t count = 0;
+  std::size_t count = 0;  // SPECTRA blocks read
+  std::size_t added = 0;  // of them, those with data
   if (start != std::istream::pos_type(-1)) {
     sink.Expect(CountBlockHeaders(in));
     if (in.bad()) return kOpenFailed;
@@ -753,6 +843,7 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole, SpectraSink& 
       lines = std::move(stream.kept);
       spectraError = std::move(stream.error);
       count = stream.count;
+      added = stream.added;
     } else {
       sink.Reset();
       in.clear();
@@ -765,7 +856,8 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole, SpectraSink& 
   }
 
   m_warnings.clear();
-  ReadHead(*this, lines);
+  const double empty = edi_detail::EmptyMark(lines);
+  ReadHead(*this, lines, empty);
   ReadMeasurements(*this, lines, defaultDipole);
 
   m_freqs.clear();
@@ -780,13 +872,14 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole, SpectraSink& 
   std::string error;
   if (freqs.found) {
     sink.Reset();
-    count = 0;
-    error = ReadImpedanceForm(*this, lines, std::move(freqs));
+    count = added = 0;
+    error = ReadImpedanceForm(*this, lines, std::move(freqs), empty);
   } else {
-    if (!spectraError) spectraError = ReadSpectraForm(sink, lines, count);
+    if (!spectraError) spectraError = ReadSpectraForm(sink, lines, empty, count, added);
     error = !spectraError->empty() ? *spectraError : CheckBlockCount(lines, count);
+    if (error.empty() && count > 0 && added == 0) error = WrongFormat(kAllMissing);
   }
   if (!error.empty()) return error;
-  if (m_freqs.empty() && count == 0) return WrongFormat("The file holds no frequency.");
+  if (m_freqs.empty() && added == 0) return WrongFormat("The file holds no frequency.");
   return "";
 }

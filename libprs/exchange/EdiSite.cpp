@@ -146,8 +146,13 @@ void FromEdiFile(CMtStn& site, const CEdiFile& edi) {
     // matrix of zeros each): every reader of a stack takes channels beyond
     // its size as 0, and a weight of 0 sends it to the tensor.
     const CCrossPow none(0, 0.0);
+    // The reader clears a point's flag where the file marks its value as
+    // missing; a record without flags has every point.
+    const auto flag = [](const std::vector<bool>& list, std::size_t i) { return i >= list.size() || list[i]; };
     for (std::size_t i = 0; i < n; ++i) {
-      CMtFreq& r = site.m_freqs.emplace_back(true, true, true, true, none, edi.m_freqs[i], edi.m_rotAngles[i], 0.0);
+      CMtFreq& r = site.m_freqs.emplace_back(flag(edi.m_rhoFlags[0], i), flag(edi.m_rhoFlags[1], i),
+                                             flag(edi.m_phsFlags[0], i), flag(edi.m_phsFlags[1], i), none,
+                                             edi.m_freqs[i], edi.m_rotAngles[i], 0.0);
       r.m_tensor = edi.m_impedances[i];
     }
     const bool xyOnly = std::all_of(edi.m_impedances.begin(), edi.m_impedances.end(), [](const CImpTensor& z) {
@@ -182,7 +187,18 @@ std::vector<std::string> ExportEdiFiles(const std::vector<CMtStn>& sites, const 
     const std::string path = (std::filesystem::path(folder) / (name + ".EDI")).string();
     CEdiFile edi;
     if (!ToEdiFile(site, edi, path)) continue;
-    if (std::string error = edi.Write(path); !error.empty()) errors.push_back(std::move(error));
+    int code = 0;
+    std::string error = edi.Write(path, &code);
+    if (error.empty()) continue;
+    if (exchange_detail::FailsWholeFolder(code)) {
+      // Every later file would fail the same way: the folder's failure is
+      // told once.
+      const auto later = std::count_if(sites.begin() + static_cast<std::ptrdiff_t>(i) + 1, sites.end(),
+                                       [](const CMtStn& s) { return s.m_enabled && !s.m_freqs.empty(); });
+      errors.push_back(error + exchange_detail::ExportStopped(static_cast<std::size_t>(later)));
+      break;
+    }
+    errors.push_back(std::move(error));
   }
   return errors;
 }

@@ -39,8 +39,9 @@ void FillEdiSpectra(const CMtStn& site, std::vector<double>& bandwidths, std::ve
 
 // Sets the mapped fields of the site from a read record and rebuilds its
 // per-frequency records: from the spectra (with their flags and bandwidths)
-// when the record has any, else from the impedances (all point flags set,
-// an empty stack of weight 0).
+// when the record has any, else from the impedances (the point flags of the
+// record's lists, set where the lists have no entry; an empty stack of
+// weight 0).
 // An impedance record whose every Zyx is 0 gives reference type 8 (XY data
 // only). TE/TM mode becomes 0 and the XY and YX static-shift factors 1.0.
 // Entries beyond the shortest of the record's vectors are not used.
@@ -59,5 +60,8 @@ std::string ImportEdiFile(const std::string& path, double defaultDipole, CMtStn&
 // "Site" and the site's 1-based position in the list when it has none; a
 // taken name gets "(n)" before its extension (CEdiFile::Write). Sites
 // without per-frequency records get no file. Returns the error texts of the
-// files that could not be written, in list order.
+// files that could not be written, in list order (CEdiFile::Write). A
+// failure that every later file would meet as well (a missing or read-only
+// folder, a full disk) ends the export: its text, the last, says how many
+// files were not written after it.
 std::vector<std::string> ExportEdiFiles(const std::vector<CMtStn>& sites, const std::string& folder);

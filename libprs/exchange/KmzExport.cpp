@@ -3,7 +3,6 @@
 
 #include <filesystem>
 
-#include "libprs/common/AtomicFile.h"
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/exchange/detail/TextFile.h"
 #include "libprs/mt/MtStn.h"
@@ -29,12 +28,19 @@ std::string PlacemarkName(const CMtStn& site, int32_t n) {
   return site.m_siteName.empty() ? "Site" + std::to_string(n) : site.m_siteName;
 }
 
-void WritePlacemark(std::string& error, const std::string& folder, const std::string& name, double lat,
-                    double lon) {
+// Writes folder/NAME.kmz; error is "" or the failure with its cause.
+// Returns the system's error number of the failure (0 on success).
+int WritePlacemark(std::string& error, const std::string& folder, const std::string& name, double lat,
+                   double lon) {
   const std::string path = (std::filesystem::path(folder) / (exchange_detail::SafeFileNamePart(name) + ".kmz")).string();
   const std::string text = exchange_detail::ToCrLf(MakeKmlPlacemark(name, lat, lon, 0.0));
-  error = WriteFileAtomically(path, text, false).empty() ? "" : "Cannot open file:" + path;
+  const exchange_detail::ExportWrite written = exchange_detail::WriteExportFile(path, text, false);
+  error = written.errorCode == 0 ? "" : "Cannot open file:" + path + ": " + written.reason;
+  return written.errorCode;
 }
+
+// A remote-reference position: both coordinates not 0 (a NaN counts).
+bool HasRemote(const CMtStn& site) { return site.m_rmtLat != 0.0 && site.m_rmtLon != 0.0; }
 
 }  // namespace
 
@@ -56,7 +62,7 @@ void ExportKmz(const CMtStn& site, std::string& error, const std::string& folder
 }
 
 void ExportKmzRmt(const CMtStn& site, std::string& error, const std::string& folder, int32_t n) {
-  if (site.m_rmtLat == 0.0 || site.m_rmtLon == 0.0) {
+  if (!HasRemote(site)) {
     error = "No Remote Reference!";
     return;
   }
@@ -65,17 +71,34 @@ void ExportKmzRmt(const CMtStn& site, std::string& error, const std::string& fol
 
 std::vector<std::string> ExportKmzFiles(const std::vector<CMtStn>& sites, const std::string& folder) {
   std::vector<std::string> errors;
+  // The files of the sites after position i.
+  const auto laterFiles = [&](std::size_t i) {
+    std::size_t files = 0;
+    for (std::size_t k = i + 1; k < sites.size(); ++k) {
+      if (sites[k].m_enabled) files += HasRemote(sites[k]) ? 2 : 1;
+    }
+    return files;
+  };
   std::string error;
   for (std::size_t i = 0; i < sites.size(); ++i) {
     const CMtStn& site = sites[i];
     if (!site.m_enabled) continue;
     const int32_t n = static_cast<int32_t>(i + 1);
-    ExportKmz(site, error, folder, n);
-    if (!error.empty()) errors.push_back(error);
-    // A NaN counts as a position.
-    if (site.m_rmtLat != 0.0 && site.m_rmtLon != 0.0) {
-      ExportKmzRmt(site, error, folder, n);
-      if (!error.empty()) errors.push_back(error);
+    const bool remote = HasRemote(site);
+    const std::string name = PlacemarkName(site, n);
+    for (const bool rmt : {false, true}) {
+      if (rmt && !remote) break;
+      const int code = rmt ? WritePlacemark(error, folder, "Rmt-" + name, site.m_rmtLat, site.m_rmtLon)
+                           : WritePlacemark(error, folder, name, site.m_lat, site.m_lon);
+      if (error.empty()) continue;
+      if (exchange_detail::FailsWholeFolder(code)) {
+        // Every later file would fail the same way: the folder's failure is
+        // told once.
+        const std::size_t notWritten = laterFiles(i) + (!rmt && remote ? 1 : 0);
+        errors.push_back(error + exchange_detail::ExportStopped(notWritten));
+        return errors;
+      }
+      errors.push_back(error);
     }
   }
   return errors;

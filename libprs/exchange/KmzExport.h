@@ -19,7 +19,8 @@ std::string MakeKmlPlacemark(const std::string& name, double lat, double lon, do
 // Writes folder/NAME.kmz for the site at position n (1-based) of its list:
 // NAME is the site name, or "Site" and n when it is empty (path separators
 // and control characters of a name become '_'); an existing file is
-// replaced. error is "" or "Cannot open file:" followed at once by the path.
+// replaced. error is "" or "Cannot open file:" followed at once by the
+// path, then ": " and the system's reason.
 void ExportKmz(const CMtStn& site, std::string& error, const std::string& folder, int32_t n);
 // The same for the remote-reference site: folder/Rmt-NAME.kmz at the remote
 // latitude and longitude; error "No Remote Reference!" when either is 0.
@@ -28,5 +29,8 @@ void ExportKmzRmt(const CMtStn& site, std::string& error, const std::string& fol
 // For every enabled site in list order its file (ExportKmz) and, when its
 // remote latitude and longitude are both not 0, its remote site's
 // (ExportKmzRmt); n is the site's 1-based position, disabled sites counted.
-// Returns the error texts of the files that could not be written.
+// Returns the error texts of the files that could not be written. A failure
+// that every later file would meet as well (a missing or read-only folder,
+// a full disk) ends the export: its text, the last, says how many files
+// were not written after it.
 std::vector<std::string> ExportKmzFiles(const std::vector<CMtStn>& sites, const std::string& folder);

@@ -189,9 +189,13 @@ void FromUsfSounding(CMtStn& site, const CUsfSounding& sounding) {
     f.m_bPhsX = row.m_phaseMask;
     const double phase = row.m_phase * std::numbers::pi / 180.0;
     f.m_tensor.Zxy = std::polar(std::sqrt(5.0 * row.m_freq * row.m_rho), phase);
+    // The apparent resistivity's error bar from a variance is
+    // (0.2 / f) sqrt(2 |Z|^2 var) (0.2 |Z|^2 / f ohm-metres, first order), so
+    // the variance 12.5 e^2 f^2 / |Z|^2 gives back e, the file's error in
+    // ohm-metres.
     const double power = std::norm(f.m_tensor.Zxy);
-    f.m_tensor.VarZxy = power == 0.0 ? 0.0
-                                     : 0.00125 * row.m_rhoError * row.m_rhoError * row.m_freq * row.m_freq / power;
+    const double e = row.m_rhoError;
+    f.m_tensor.VarZxy = power == 0.0 ? 0.0 : 12.5 * e * e * row.m_freq * row.m_freq / power;
     site.m_freqs.push_back(std::move(f));
   }
 }

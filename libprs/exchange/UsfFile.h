@@ -86,6 +86,8 @@ std::string ReadUsfFile(std::istream& in, std::vector<CUsfSounding>& soundings);
 // (XY is TM), the XY static-shift factor, impedance reference type 8 (XY
 // only), and one record per row with a positive frequency and a resistivity
 // not below 0: Zxy = sqrt(5 f rho) (cos phase + i sin phase) at the site's
-// azimuth, variance 0.00125 e^2 f^2 / |Zxy|^2 (e the resistivity error; 0
-// when Zxy is 0), the RhoX and PhsX flags from the masks.
+// azimuth, variance 12.5 e^2 f^2 / |Zxy|^2 (e the resistivity error; 0
+// when Zxy is 0), so that the point's error bar is e ohm-metres (its phase
+// error bar follows from it: e / (2 rho) radians; the file's phase error has
+// no place of its own), the RhoX and PhsX flags from the masks.
 void FromUsfSounding(CMtStn& site, const CUsfSounding& sounding);

@@ -95,9 +95,13 @@ TEST(ExchangeCommands, ExportTheEnabledSitesIntoTheChosenFolder) {
     std::string failures;  // for the folder "gone"
   };
   const Case cases[] = {
-      {Cmd::ExportEdi, {"A.EDI", "Site3.EDI"}, "Cannot open file:GONE/A.EDI\nCannot open file:GONE/Site3.EDI"},
+      // A missing folder is told once, with its reason.
+      {Cmd::ExportEdi, {"A.EDI", "Site3.EDI"},
+       "Cannot open file:GONE/A.EDI: No such file or directory. The export stopped there: 1 more file was not "
+       "written."},
       {Cmd::ExportKmz, {"A.kmz", "Rmt-Site3.kmz", "Site3.kmz"},
-       "Cannot open file:GONE/A.kmz\nCannot open file:GONE/Site3.kmz\nCannot open file:GONE/Rmt-Site3.kmz"},
+       "Cannot open file:GONE/A.kmz: No such file or directory. The export stopped there: 2 more files were not "
+       "written."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);

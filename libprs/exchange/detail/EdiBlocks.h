@@ -43,6 +43,14 @@ std::size_t FindLineFrom(const std::vector<std::string>& lines, std::string_view
 EdiSpectraBlock ReadSpectraBlockAt(const std::vector<std::string>& lines, std::size_t header,
                                    std::size_t lineNumber);
 
+// The file's mark of a missing value: the number of the head's EMPTY key,
+// or 1.0E32, the standard's default, when the file gives none that is a
+// finite number.
+double EmptyMark(const std::vector<std::string>& lines);
+// True for a value that is the mark, to a millionth of it (a writer may
+// print the mark with fewer digits than its values, or from a float).
+bool IsEmptyMark(double value, double mark);
+
 // The header line of the block ">KEY" (or "> KEY").
 std::vector<std::string>::const_iterator FindBlockHeader(const std::vector<std::string>& lines,
                                                          const std::string& key);

@@ -1,6 +1,7 @@
 // Text loading and integer fields of the exchange formats.
 #include "libprs/exchange/detail/TextFile.h"
 
+#include "libprs/common/AtomicFile.h"
 #include "libprs/common/FileHelpers.h"
 
 #include <cerrno>
@@ -94,6 +95,40 @@ std::string OneLine(std::string_view text) {
     if (IsControl(c)) c = ' ';
   }
   return out;
+}
+
+ExportWrite WriteExportFile(const std::string& target, std::string_view text, bool keepExisting) {
+  AtomicFile file;
+  std::string used;
+  const bool ok = file.Create(target) && file.Write(text.data(), text.size()) &&
+                  (keepExisting ? file.CommitUnique(used) : file.Commit());
+  ExportWrite result;
+  if (ok) return result;
+  result.errorCode = file.ErrorCode();
+  result.error = file.Error();
+  result.reason = SystemErrorText(result.errorCode);
+  return result;
+}
+
+bool FailsWholeFolder(int errorCode) {
+  switch (errorCode) {
+    case ENOENT:
+    case ENOTDIR:
+    case EACCES:
+    case EROFS:
+    case ENOSPC:
+    case EDQUOT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string ExportStopped(std::size_t notWritten) {
+  if (notWritten == 0) return "";
+  return ". The export stopped there: " +
+         (notWritten == 1 ? std::string("1 more file was") : std::to_string(notWritten) + " more files were") +
+         " not written.";
 }
 
 std::string SafeFileNamePart(std::string_view name) {

@@ -37,6 +37,26 @@ std::string ToCrLf(std::string_view text);
 // (CR, LF, tab, ...) become blanks.
 std::string OneLine(std::string_view text);
 
+// One exported file written through the program's atomic writer
+// (libprs/common AtomicFile): a temporary file beside target, renamed into
+// place. With keepExisting an existing file is never replaced: the file
+// takes target or the first free "stem(n).ext" beside it.
+struct ExportWrite {
+  int errorCode = 0;      // 0 on success, else the system's error number
+  std::string error;      // the writer's text of the failure ("" on success)
+  std::string reason;     // the system's reason alone ("No space left on device")
+};
+ExportWrite WriteExportFile(const std::string& target, std::string_view text, bool keepExisting);
+
+// True for a failure that every further file of the same folder would meet
+// as well: the folder is missing or not writable, or its disk is full, over
+// quota or read-only.
+bool FailsWholeFolder(int errorCode);
+// What follows the failure that stops an export of several files, with the
+// number of files not written after it: "" for none, else ". The export
+// stopped there: 1 more file was not written." (or "N more files were").
+std::string ExportStopped(std::size_t notWritten);
+
 // A name from outside (a site name from a TS head or an imported file) as
 // part of a file name: path separators and control characters become '_'.
 std::string SafeFileNamePart(std::string_view name);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 #include <functional>
+#include <limits>
 #include <sstream>
 
 #include "EdiRecords.h"
@@ -152,6 +153,14 @@ TEST(EdiReader, ChecksTheImpedanceBlocksAgainstTheFrequencies) {
          EXPECT_EQ(e.m_impedances[1].VarZyx, 7.0);
          EXPECT_EQ(e.m_impedances[1].VarZyy, 0.0);
        }},
+      {"INF and NaN variances are no error bars", ImpedanceFile(xy + ">ZXY.VAR //3\n0.5 INF -1.#IND\n"), "",
+       [](const CEdiFile& e) {
+         EXPECT_EQ(e.m_impedances[0].VarZxy, 0.5);
+         EXPECT_EQ(e.m_impedances[1].VarZxy, 0.0);
+         EXPECT_EQ(e.m_impedances[2].VarZxy, 0.0);
+       }},
+      {"a piece that is no number is named", ImpedanceFile(xy + ">ZXY.VAR //3\n0.5 abc 2\n"),
+       "The ZXY.VAR block holds \"abc\", which is not a number, as its value 2 of 3.", nullptr},
       {"FREQ short before the next header", ">HEAD\n>FREQ //3\n1 2\n>ZXYR //3\n1 2 3\n>END\n",
        "The FREQ block holds 2 of its 3 values.", nullptr},
       {"FREQ without a count", ">HEAD\n>FREQ\n1 2\n>END\n", "The FREQ block has no count of values.", nullptr},
@@ -172,6 +181,105 @@ TEST(EdiReader, ChecksTheImpedanceBlocksAgainstTheFrequencies) {
   edi.m_dataId = "kept";
   EXPECT_EQ(edi.Read("/no/such/file.edi", 50.0), "Fail to Open EDI file");
   EXPECT_EQ(edi.m_dataId, "kept");
+}
+
+// A file whose variance block holds one INF among its twelve values, as
+// some writers mark an error they could not estimate: the impedances are
+// read and that one point has no error bar.
+TEST(EdiReader, AnInfVarianceOfTwelveIsOneMissingErrorBar) {
+  std::string values;
+  std::string variances;
+  for (int i = 1; i <= 12; ++i) {
+    values += std::to_string(i) + (i % 6 == 0 ? "\n" : " ");
+    variances += (i == 11 ? std::string("INF") : std::to_string(0.25 * i)) + (i % 6 == 0 ? "\n" : " ");
+  }
+  CEdiFile edi;
+  ASSERT_EQ(Read(edi, ">HEAD\n>FREQ //12\n" + values + ">ZXYR //12\n" + values + ">ZXYI //12\n" + values +
+                          ">ZXY.VAR //12\n" + variances + ">ZYXR //12\n" + values + ">ZYXI //12\n" + values +
+                          ">ZYX.VAR //12\n" + variances + ">END\n"),
+            "");
+  ASSERT_EQ(edi.m_impedances.size(), 12u);
+  for (std::size_t i = 0; i < 12; ++i) {
+    const double want = i == 10 ? 0.0 : 0.25 * static_cast<double>(i + 1);
+    EXPECT_EQ(edi.m_impedances[i].VarZxy, want) << i;
+    EXPECT_EQ(edi.m_impedances[i].VarZyx, want) << i;
+  }
+  EXPECT_EQ(edi.m_rhoFlags[0], std::vector<bool>(12, true));  // the point itself stays
+}
+
+TEST(EdiReader, ValuesEqualToEmptyAreMissingNeverData) {
+  const std::string xyMissing = ">ZXYR //3\n1 1.0E32 3\n>ZXYI //3\n4 5 6\n";
+  struct Case {
+    const char* name;
+    std::string text;  // after >HEAD, before >END
+    std::vector<double> freqs;  // kept; none when the file is refused
+    std::function<void(const CEdiFile&)> check;
+  };
+  const std::vector<Case> cases = {
+      {"the standard's mark when the file gives none",
+       ">FREQ //3\n100 10 1\n" + xyMissing + ">ZXY.VAR //3\n1.0E+32 2 3\n>ZYXR //3\n-1 -2 1.000000E+32\n"
+           ">ZYXI //3\n-4 -5 -6\n>ZYX.VAR //3\n7 8 9\n>ZXXR //3\n0 0 0\n>ZXXI //3\n0 1E32 0\n",
+       {100, 10, 1},
+       [](const CEdiFile& e) {
+         EXPECT_EQ(e.m_impedances[1].Zxy, std::complex<double>());
+         EXPECT_EQ(e.m_impedances[1].VarZxy, 0.0);
+         EXPECT_EQ(e.m_impedances[0].VarZxy, 0.0);  // a missing variance: no error bar
+         EXPECT_EQ(e.m_impedances[2].VarZxy, 3.0);
+         EXPECT_EQ(e.m_impedances[2].Zyx, std::complex<double>());
+         EXPECT_EQ(e.m_impedances[2].VarZyx, 0.0);
+         EXPECT_EQ(e.m_impedances[1].Zyx, std::complex<double>(-2, -5));
+         EXPECT_EQ(e.m_impedances[1].Zxx, std::complex<double>());
+         EXPECT_EQ(e.m_rhoFlags[0], (std::vector<bool>{true, false, true}));
+         EXPECT_EQ(e.m_phsFlags[0], (std::vector<bool>{true, false, true}));
+         EXPECT_EQ(e.m_rhoFlags[1], (std::vector<bool>{true, true, false}));
+         EXPECT_EQ(e.m_phsFlags[1], (std::vector<bool>{true, true, false}));
+       }},
+      {"the file's own mark: a missing frequency and one without Zxy and Zyx are left out",
+       "EMPTY=-999\nELEV=-999.0\n>FREQ //4\n100 -999 1 0.1\n>ZROT //4\n5 6 -999 8\n>ZXYR //4\n1 2 -999 1E32\n"
+       ">ZXYI //4\n4 5 6 7\n>ZYXR //4\n-1 -2 -3 -4\n>ZYXI //4\n-4 -5 -999 -6\n",
+       {100, 0.1},
+       [](const CEdiFile& e) {
+         EXPECT_EQ(e.m_elev, 0.0);
+         EXPECT_EQ(e.m_rotAngles, (std::vector<double>{5, 8}));
+         EXPECT_EQ(e.m_impedances[1].Zxy, std::complex<double>(1e32, 7));  // not this file's mark: data
+         EXPECT_EQ(e.m_impedances[1].Zyx, std::complex<double>(-4, -6));
+         EXPECT_EQ(e.m_rhoFlags[0], (std::vector<bool>{true, true}));
+       }},
+      {"XY data only: a missing Zxy leaves its frequency out", ">FREQ //3\n100 10 1\n" + xyMissing, {100, 1},
+       [](const CEdiFile& e) {
+         EXPECT_EQ(e.m_impedances[1].Zxy, std::complex<double>(3, 6));
+         EXPECT_EQ(e.m_rhoFlags[0], (std::vector<bool>{true, true}));
+       }},
+      {"the mark written from a float; a missing rotation angle is 0",
+       "EMPTY=1.0E32\n>FREQ //3\n100 10 1\n>ZROT //3\n1 1.00000002E+32 2\n>ZXYR //3\n1 2 3\n"
+       ">ZXYI //3\n4 1.00000002E+32 6\n",
+       {100, 1},
+       [](const CEdiFile& e) { EXPECT_EQ(e.m_rotAngles, (std::vector<double>{1, 2})); }},
+      {"every frequency missing", ">FREQ //2\n1E32 1E32\n>ZXYR //2\n1 2\n>ZXYI //2\n4 5\n", {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEdiFile edi;
+    const std::string error = Read(edi, ">HEAD\n" + c.text + ">END\n");
+    if (c.freqs.empty()) {
+      EXPECT_EQ(error, "Wrong EDI Format! Every frequency of the file is marked as a missing value (EMPTY).");
+      continue;
+    }
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(edi.m_freqs, c.freqs);
+    const std::size_t n = c.freqs.size();
+    EXPECT_EQ(edi.m_rotAngles.size(), n);
+    EXPECT_EQ(edi.m_impedances.size(), n);
+    for (const auto* flags : {&edi.m_rhoFlags, &edi.m_phsFlags}) {
+      EXPECT_EQ((*flags)[0].size(), n);
+      EXPECT_EQ((*flags)[1].size(), n);
+    }
+    // Nothing of the size of a mark is taken as a number.
+    for (const CImpTensor& z : edi.m_impedances) {
+      for (double v : {z.VarZxx, z.VarZxy, z.VarZyx, z.VarZyy}) EXPECT_LT(std::fabs(v), 1e30);
+    }
+    c.check(edi);
+  }
 }
 
 TEST(EdiReader, ReadsHeadKeysLeniently) {
@@ -385,6 +493,11 @@ TEST(EdiReader, TakesEveryWholeSpectraBlockAndRefusesOneThatDisagreesWithItsCoun
       {"count below one", ">SPECTRA FREQ=4 // 0\n>END\n", 0, "not a number of channels squared"},
       {"count not a square", ">SPECTRA FREQ=4 // 5\n1 2 3 4 5\n>END\n", 0, "not a number of channels squared"},
       {"a NaN in the matrix", ">SPECTRA FREQ=4 // 4\n1 NaN\n3 4\n>END\n", 0, "not a number"},
+      {"a block with a missing value is left out", block + ">SPECTRA FREQ=6 // 4\n1 1.0E32\n3 4\n" + block + ">END\n",
+       2, ""},
+      {"a block of a missing frequency is left out",
+       ">=SPECTRASECT\nNFREQ=2\n" + block + ">SPECTRA FREQ=1.0E32 // 4\n1 2\n3 4\n>END\n", 1, ""},
+      {"every block missing", ">SPECTRA FREQ=1.0E32 // 4\n1 2\n3 4\n>END\n", 0, "marked as a missing value"},
       {"SPECTRASECT NFREQ disagrees", ">=SPECTRASECT\nNFREQ=3\n" + block + block + ">END\n", 0,
        "NFREQ=3 but the file holds 2"},
       {"no block at all", ">END\n", 0, "holds no frequency"},
@@ -422,6 +535,13 @@ TEST(EdiReader, TakesEveryWholeSpectraBlockAndRefusesOneThatDisagreesWithItsCoun
   EXPECT_FALSE(edi.m_rhoFlags[0][1]);
   EXPECT_TRUE(edi.m_rhoFlags[1][1]);  // a value that is no integer sets the flag
   EXPECT_TRUE(edi.m_phsFlags[0][1]);  // a missing flag is set
+
+  // Header values that are missing take the values of missing keys.
+  ASSERT_EQ(Read(edi, ">HEAD\nEMPTY=-1\n>SPECTRA FREQ=8 ROTSPEC=-1 AVGT=-1 BW=-1.0 // 4\n1 2\n3 4\n>END\n"), "");
+  ASSERT_EQ(edi.m_spectra.size(), 1u);
+  EXPECT_EQ(edi.m_spectra[0].Weight, 1.0);
+  EXPECT_EQ(edi.m_rotAngles[0], 0.0);
+  EXPECT_EQ(edi.m_bandwidths[0], 0.0);
 }
 
 TEST(EdiReader, ReadsTheLayoutsOfOtherWriters) {
@@ -437,6 +557,12 @@ TEST(EdiReader, ReadsTheLayoutsOfOtherWriters) {
       {"two-digit-year date with a time, day first when the month cannot be first",
        ">HEAD\nACQDATE=25/12/98\nACQTIME=10:20:30\n" + std::string(kOneFrequency),
        [](const CEdiFile& e) { EXPECT_EQ(e.m_acqTime, MakeTime(1998, 12, 25, 10, 20) + 30); }},
+      // The program's times begin in 1970: two-digit years from 70 on are
+      // the 1900s, those below it the 2000s.
+      {"two-digit year 69 is 2069", ">HEAD\nACQDATE=06/30/69\nACQTIME=12:00:00\n" + std::string(kOneFrequency),
+       [](const CEdiFile& e) { EXPECT_EQ(e.m_acqTime, MakeTime(2069, 6, 30, 12, 0)); }},
+      {"two-digit year 70 is 1970", ">HEAD\nACQDATE=06/30/70\nACQTIME=12:00:00\n" + std::string(kOneFrequency),
+       [](const CEdiFile& e) { EXPECT_EQ(e.m_acqTime, MakeTime(1970, 6, 30, 12, 0)); }},
       {"Fortran exponents, an underflow and a NaN variance",
        ">HEAD\n>FREQ //3\n5.000000D+01 2.5d-1 1E+00\n>ZXYR //3\n1e-400 -2.0D0 3\n>ZXYI //3\n4 5 6\n"
        ">ZXY.VAR //3\n0.5 NaN 1.5D-2\n",
@@ -455,21 +581,23 @@ TEST(EdiReader, ReadsTheLayoutsOfOtherWriters) {
     ASSERT_EQ(Read(edi, c.text + ">END\n"), "");
     c.check(edi);
   }
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::nan("");
   const std::pair<const char*, std::optional<double>> numbers[] = {
-      {"5.000000D+01", 50.0}, {"-1.5d-2", -0.015}, {"+2", 2.0},   {"1e-400", 0.0}, {".5", 0.5},
-      {"nan", std::nullopt},  {"1e400", std::nullopt}, {"inf", std::nullopt}, {"x1", std::nullopt}, {"-", std::nullopt},
+      {"5.000000D+01", 50.0}, {"-1.5d-2", -0.015}, {"+2", 2.0},     {"1e-400", 0.0},   {".5", 0.5},
+      {"nan", nan},           {"-NaN", nan},       {"INF", inf},    {"-inf", -inf},    {"+Infinity", inf},
+      {"1.#INF00", inf},      {"-1.#INF", -inf},   {"-1.#IND", nan}, {"1.#QNAN", nan},  {"1.#", 1.0},
+      {"INFO", std::nullopt}, {"1e400", std::nullopt}, {"x1", std::nullopt}, {"-", std::nullopt},
   };
   EXPECT_FALSE(ParseEdiNumber(std::string(100, '1')).has_value());  // refused, not cut short
   for (const auto& [text, value] : numbers) {
+    SCOPED_TRACE(text);
     const std::optional<double> got = ParseEdiNumber(text);
-    if (!value && std::string(text) == "nan") {
-      ASSERT_TRUE(got.has_value());
+    ASSERT_EQ(got.has_value(), value.has_value());
+    if (value && std::isnan(*value)) {
       EXPECT_TRUE(std::isnan(*got));
-      continue;
-    }
-    ASSERT_EQ(got.has_value(), value.has_value()) << text;
-    if (value) {
-      EXPECT_EQ(*got, *value) << text;
+    } else if (value) {
+      EXPECT_EQ(*got, *value);
     }
   }
 }

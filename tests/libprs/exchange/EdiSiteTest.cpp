@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <complex>
 #include <filesystem>
 #include <sstream>
 
 #include "libprs/exchange/EdiSite.h"
+#include "libprs/exchange/ImportFinish.h"
 #include "support/TestSupport.h"
 #include "tools/tsgen/EarthModel.h"
 
@@ -270,6 +272,43 @@ TEST(EdiSite, ComesBackFromTheImpedanceForm) {
   }
 }
 
+TEST(EdiSite, AMissingImpedanceIsADisabledPointNeverANumber) {
+  zr7test::TempDir dir;
+  const std::string path = (dir / "gaps.edi").string();
+  // Zxy = 1 + 2i and Zyx = -3 - i at 100, 10 and 1 Hz; the writer marks
+  // Zyx at 10 Hz and its variance at 1 Hz as missing.
+  ASSERT_TRUE(zr7test::WriteFileBytes(
+      path, ">HEAD\r\n  EMPTY=1.0E+32\r\n>FREQ //3\r\n100 10 1\r\n>ZXYR //3\r\n1 1 1\r\n>ZXYI //3\r\n2 2 2\r\n"
+            ">ZXY.VAR //3\r\n0.1 0.1 0.1\r\n>ZYXR //3\r\n-3 1.0E+32 -3\r\n>ZYXI //3\r\n-1 1.0E+32 -1\r\n"
+            ">ZYX.VAR //3\r\n0.1 1.0E+32 1.0E+32\r\n>END\r\n"));
+  CMtStn site;
+  std::vector<std::string> warnings;
+  ASSERT_EQ(ImportEdiFile(path, 50.0, site, warnings), "");
+  ASSERT_EQ(site.m_freqs.size(), 3u);
+  EXPECT_EQ(ToInt(site.m_impRefType), 2);  // YX data remain: not XY only
+  double rho = 0.0;
+  double error = -1.0;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const CMtFreq& f = site.m_freqs[k];
+    SCOPED_TRACE(f.m_freq);
+    EXPECT_TRUE(f.m_bRhoX && f.m_bPhsX);
+    ASSERT_TRUE(f.GetRhoXy(rho, nullptr, site.m_impRefType, 1.0));
+    EXPECT_NEAR(rho, 0.2 * 5.0 / f.m_freq, 1e-12);
+    EXPECT_EQ(f.m_bRhoY && f.m_bPhsY, k != 1);
+    EXPECT_EQ(f.GetRhoYx(rho, &error, site.m_impRefType, 1.0), k != 1);
+    if (k != 1) {
+      EXPECT_NEAR(rho, 0.2 * 10.0 / f.m_freq, 1e-12);
+      // sqrt(2 |Z|^2 var) 0.2 / f, or no error bar where the variance is missing.
+      EXPECT_NEAR(error, k == 0 ? 0.2 / f.m_freq * std::sqrt(2.0 * 10.0 * 0.1) : 0.0, 1e-12);
+    }
+  }
+  // The range of the plots sees no value of the mark's size.
+  double freqMin = 1.0, freqMax = 10.0, rhoMin = 1.0, rhoMax = 10.0;
+  CalcAutoPlotRange({site}, freqMin, freqMax, rhoMin, rhoMax);
+  EXPECT_EQ(rhoMin, 0.01);
+  EXPECT_EQ(rhoMax, 10.0);
+}
+
 TEST(EdiSite, ExportsEveryEnabledSiteWithResults) {
   zr7test::TempDir dir;
   std::vector<CMtStn> sites = {TensorSite("North", true), TensorSite("Off", true), TensorSite("", true),
@@ -286,10 +325,6 @@ TEST(EdiSite, ExportsEveryEnabledSiteWithResults) {
   CEdiFile edi;
   ASSERT_EQ(edi.Read((dir / "Site3.EDI").string(), 50.0), "");
   EXPECT_EQ(edi.m_dataId, "Site3");
-
-  const std::string missing = (dir / "gone").string();
-  EXPECT_EQ(ExportEdiFiles({TensorSite("A", true)}, missing),
-            std::vector<std::string>{"Cannot open file:" + (dir / "gone" / "A.EDI").string()});
 }
 
 }  // namespace

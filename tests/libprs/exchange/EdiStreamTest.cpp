@@ -90,6 +90,10 @@ TEST(EdiStream, ReadsTheBlocksAsTheyComeAsFromAllLines) {
       {"impedance form beside blocks", head + eFirst + blockAt(8) + impedance + ">END\n"},
       {"impedance form only", head + eFirst + impedance + ">END\n"},
       {"no frequency", head + eFirst + ">END\n"},
+      {"a block with a missing value", head + eFirst + blockAt(8) + ">SPECTRA FREQ=3 // 16\n" +
+                                           std::string("1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1.0E32\n") + blockAt(2) + ">END\n"},
+      {"EMPTY after the data", head + eFirst + blockAt(8) + ">SPECTRA FREQ=3 // 16\n" +
+                                   std::string("1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 -7\n") + blockAt(2) + "EMPTY=-7\n>END\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

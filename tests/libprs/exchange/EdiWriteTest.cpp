@@ -2,7 +2,10 @@
 // depends on the record, local acquisition times and the file it writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <complex>
 #include <numeric>
 #include <sstream>
 
@@ -129,6 +132,65 @@ TEST(EdiWriter, DefinesTheChannelsOfEachMeasurementCount) {
   }
 }
 
+TEST(EdiWriter, SpectraBlocksCarryTheChannelsTheDefinitionsName) {
+  // Three windows of the seven channels Ex Ey Hx Hy Hz Rx Ry, each channel
+  // with its own amplitudes and phases, so that every power differs.
+  using cd = std::complex<double>;
+  CCrossPow stack(7, 6.0);
+  const auto x = [](int c, int w) {
+    return std::polar(1.0 + c + 0.25 * w * c, 0.7 * c * c + 1.3 * w * (c + 1));
+  };
+  for (int i = 0; i < 7; ++i) {
+    for (int j = i; j < 7; ++j) {
+      cd s = 0.0;
+      for (int w = 0; w < 3; ++w) s += x(i, w) * std::conj(x(j, w));
+      stack.SetElement(i, j, s);
+    }
+  }
+  struct Case {
+    int32_t maxMeas;
+    double rmtEx;       // remote electric channels when not 0
+    const char* rmtHx;  // else remote magnetic ones
+    std::vector<int> channels;  // of the stack that the file carries
+  };
+  const Case cases[] = {
+      {4, 0.0, "", {0, 1, 2, 3}},
+      {5, 0.0, "", {0, 1, 2, 3, 4}},
+      // Six: no Hz; the remote pair follows the four horizontal channels.
+      {6, 40.0, "", {0, 1, 2, 3, 5, 6}},
+      {6, 0.0, "R1", {0, 1, 2, 3, 5, 6}},
+      {7, 0.0, "R1", {0, 1, 2, 3, 4, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.maxMeas) + " " + c.rmtHx);
+    CEdiFile edi;
+    edi.m_maxMeas = c.maxMeas;
+    edi.m_rmtExDipole = c.rmtEx;
+    edi.m_rmtEyDipole = c.rmtEx;
+    edi.m_rmtHxId = c.rmtHx;
+    edi.m_rmtHyId = c.rmtHx;
+    edi.m_freqs = {16.0};
+    edi.m_rotAngles = {0.0};
+    edi.m_bandwidths = {1.0};
+    edi.m_spectra = {stack};
+    const std::string text = Text(edi);
+    EXPECT_NE(text.find("// " + std::to_string(c.maxMeas * c.maxMeas) + "\r\n"), std::string::npos);
+    CEdiFile back;
+    std::istringstream in(text);
+    ASSERT_EQ(back.Read(in, 50.0), "");
+    ASSERT_EQ(back.m_spectra.size(), 1u);
+    const CCrossPow& got = back.m_spectra[0];
+    const auto carried = [&](int k) { return std::find(c.channels.begin(), c.channels.end(), k) != c.channels.end(); };
+    for (int i = 0; i < 7; ++i) {
+      for (int j = 0; j < 7; ++j) {
+        const cd want = carried(i) && carried(j) ? stack.GetElement(i, j) : cd();
+        // Seven significant digits in the file.
+        EXPECT_LE(std::abs(got.GetElement(i, j) - want), 1e-6 * std::abs(want)) << i << "," << j;
+      }
+    }
+  }
+}
+
 TEST(EdiWriter, HeadNamesTheReferenceAndItsPositionOnlyWhenGiven) {
   struct Case {
     int32_t code;
@@ -229,7 +291,9 @@ TEST(EdiWriter, NeverReplacesAFileAndLeavesNothingWhenItCannotWrite) {
   EXPECT_EQ(edirecords::MaskFileDate(zr7test::ReadFileBytes(dir / "A(2).EDI").value_or("")), Fixture("spectra.edi"));
 
   const std::string missing = (dir / "no such folder" / "B.EDI").string();
-  EXPECT_EQ(edi.Write(missing), "Cannot open file:" + missing);
+  int code = 0;
+  EXPECT_EQ(edi.Write(missing, &code), "Cannot open file:" + missing + ": No such file or directory");
+  EXPECT_EQ(code, ENOENT);
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++files;
   EXPECT_EQ(files, 3u);  // no temporary file left behind

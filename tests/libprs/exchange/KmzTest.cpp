@@ -57,9 +57,8 @@ TEST(Kmz, ExportsEveryEnabledSiteAndItsRemoteSite) {
   ExportKmzRmt(sites[0], error, dir.path().string(), 1);
   EXPECT_EQ(error, "No Remote Reference!");
   const std::string gone = (dir / "gone").string();
-  EXPECT_EQ(ExportKmzFiles({Site("A/B", 1, 1, 2, 2)}, gone),
-            (std::vector<std::string>{"Cannot open file:" + (dir / "gone" / "A_B.kmz").string(),
-                                      "Cannot open file:" + (dir / "gone" / "Rmt-A_B.kmz").string()}));
+  ExportKmz(sites[3], error, gone, 4);
+  EXPECT_EQ(error, "Cannot open file:" + (dir / "gone" / "North.kmz").string() + ": No such file or directory");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <sstream>
 
 #include "libprs/common/TimeHelpers.h"
@@ -139,7 +140,7 @@ TEST(Usf, ASoundingBecomesAnXyOnlySite) {
   EXPECT_EQ(f.m_angle, 30.0);
   EXPECT_NEAR(f.m_tensor.Zxy.real(), 50.0, 1e-12);
   EXPECT_NEAR(f.m_tensor.Zxy.imag(), 50.0, 1e-12);
-  EXPECT_NEAR(f.m_tensor.VarZxy, 0.000625, 1e-15);
+  EXPECT_NEAR(f.m_tensor.VarZxy, 6.25, 1e-12);  // 12.5 * 5^2 * 10^2 / 5000
   EXPECT_EQ(f.m_tensor.Zyx, std::complex<double>());
   EXPECT_TRUE(f.m_bRhoX);
   EXPECT_FALSE(f.m_bPhsX);
@@ -148,6 +149,28 @@ TEST(Usf, ASoundingBecomesAnXyOnlySite) {
   // The apparent resistivity comes back from the tensor.
   EXPECT_NEAR(f.CalcRhoXy(nullptr, ImpRefType{8}, 1.0), 100.0, 1e-9);
   EXPECT_EQ(site.m_freqs[1].m_tensor.VarZxy, 0.0);  // a zero impedance has no variance
+}
+
+TEST(Usf, ErrorBarsAreTheFilesErrorsInOhmMetres) {
+  // Frequency, apparent resistivity and its error as the file states them.
+  const double rows[][3] = {{10.0, 100.0, 5.0}, {0.125, 2500.0, 300.0}, {8192.0, 3.5, 0.07}, {1.0, 1.0, 0.0}};
+  for (const auto& [freq, rho, error] : rows) {
+    SCOPED_TRACE(freq);
+    CUsfSounding sounding;
+    sounding.m_rows = {CUsfRow::Parse({"1", std::to_string(freq), std::to_string(rho), std::to_string(error), "1",
+                                       "-135", "9", "1"})};
+    CMtStn site;
+    FromUsfSounding(site, sounding);
+    ASSERT_EQ(site.m_freqs.size(), 1u);
+    double rhoError = -1.0;
+    double phaseError = -1.0;
+    EXPECT_NEAR(site.m_freqs[0].CalcRhoXy(&rhoError, ImpRefType::XyOnly, 1.0), rho, 1e-9 * rho);
+    EXPECT_NEAR(rhoError, error, 1e-9 * rho);
+    // First order, d(rho)/rho = 2 d(phase): the phase bar follows the
+    // resistivity's, in degrees.
+    EXPECT_NEAR(site.m_freqs[0].CalcPhaseXy(&phaseError, ImpRefType::XyOnly), -135.0, 1e-9);
+    EXPECT_NEAR(phaseError, error / (2.0 * rho) * 180.0 / std::numbers::pi, 1e-9);
+  }
 }
 
 }  // namespace
