@@ -148,9 +148,9 @@ void CZr7ProDoc::MtProcess(bool reprocessing, const std::vector<std::string>& fi
 }
 
 bool CZr7ProDoc::CanUndoProcessing() {
-  const CMtStn* site = GetCurStn();
-  return site && m_undoIndex == m_curStn && !m_undoStn.m_freqs.empty() && site->m_boxSn == m_undoStn.m_boxSn &&
-         site->m_siteName == m_undoStn.m_siteName && site->m_startTime == m_undoStn.m_startTime;
+  // A re-processing may change the site's files and so its start time and
+  // results: only the index tells which site the copy belongs to.
+  return GetCurStn() && m_undoIndex == m_curStn && !m_undoStn.m_freqs.empty();
 }
 
 void CZr7ProDoc::OnUndoProcessing() {

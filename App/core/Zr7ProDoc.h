@@ -190,8 +190,9 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // undo copy). With closeFirst the site list is closed ("Close") once the
   // dialog was accepted; cancelling the dialog changes nothing.
   void MtProcess(bool reprocessing, const std::vector<std::string>& files, bool closeFirst = false);
-  // "Undo Processing" is possible: the undo copy holds results and is the
-  // current site's former self (same index, box serial, name and start).
+  // "Undo Processing" is possible: the undo copy holds results and belongs
+  // to the current site (m_undoIndex, which follows the site through every
+  // change of the list and is -1 when none has the copy's name and place).
   bool CanUndoProcessing();
   // Swaps the current site with the undo copy.
   void OnUndoProcessing();
