@@ -79,6 +79,9 @@ void CZr7ProDoc::MtProcess(bool reprocessing, const std::vector<std::string>& fi
     dialog.m_refType = ToInt(ReprocessRefChoice(site));
   }
   if (!m_dialogs.ShowMtPrcesDlg(dialog)) return;
+  // The stack page's edits reach the site (and a re-processed site's undo
+  // copy) before the new results come.
+  EndStackEditing();
 
   if (closeFirst && !m_stnList.empty()) {
     OnClose();

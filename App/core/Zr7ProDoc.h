@@ -228,7 +228,8 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   bool IsModified() const { return m_bModified; }
   void SetModifiedFlag(bool modified = true);
   // Offers to save a changed document: Yes saves, No drops the changes.
-  // False when the user cancels or the save fails.
+  // The stack page is left first (EndStackEditing), so its edits are among
+  // the changes. False when the user cancels or the save fails.
   bool SaveModified();
   // Asked before the program closes: a running download's question, then
   // SaveModified; on the way out the download stops and the box link logs
@@ -315,6 +316,13 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // After a project was read: the segment sets of a site that do not match
   // its records are dropped, and the user is told which sites lost them.
   void CheckProjectStacks();
+  // Leaves the stack editing page (display mode 200), the one way every exit
+  // takes (Escape, "Switch Display", the plot-type box, a command that shows
+  // another page or replaces the sites): the frequency is stacked again from
+  // the kept segments, mouse editing goes off, the site curves (mode 0) are
+  // shown and the toolbar boxes follow. Nothing in other modes; true when
+  // the page was left.
+  bool EndStackEditing();
 
   // --- Box upgrades (DocUpgrade.cpp) ---
   // Packs a chosen firmware image into "Zr7FirmWare-<local date>.bin" beside it.
