@@ -107,8 +107,9 @@ void CZr7ProDoc::MtProcess(bool reprocessing, const std::vector<std::string>& fi
     // the cores, so the threads never outnumber them.
     const unsigned inner = InnerThreadsPerSite(groups.size());
     for (size_t i = 0; i < groups.size(); ++i) {
-      jobs.push_back([&results, &groups, &calFolder, i, inner, refChoice = RefChoice{dialog.m_refType}, minFreq = m_minProcFreq] {
-        return MtProcessStnThread(results[i], groups[i], calFolder, refChoice, GroupHasHz(groups[i]), minFreq, false,
+      jobs.push_back([&results, &groups, &calFolder, i, inner, refChoice = RefChoice{dialog.m_refType},
+                      minFreq = m_minProcFreq, keep = dialog.m_keepSegments] {
+        return MtProcessStnThread(results[i], groups[i], calFolder, refChoice, GroupHasHz(groups[i]), minFreq, keep,
                                   inner);
       });
     }

@@ -187,8 +187,10 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // with the current site's files when re-processing), one job per site
   // group under a progress window, then each failed group's message and the
   // new sites added, or the current site replaced (the old one kept as the
-  // undo copy). With closeFirst the site list is closed ("Close") once the
-  // dialog was accepted; cancelling the dialog changes nothing.
+  // undo copy). The sites keep their segments for stack editing when the
+  // dialog's "Keep segments for stack editing" is checked. With closeFirst
+  // the site list is closed ("Close") once the dialog was accepted;
+  // cancelling the dialog changes nothing.
   void MtProcess(bool reprocessing, const std::vector<std::string>& files, bool closeFirst = false);
   // "Undo Processing" is possible: the undo copy holds results and belongs
   // to the current site (m_undoIndex, which follows the site through every

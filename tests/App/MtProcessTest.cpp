@@ -129,6 +129,8 @@ TEST(MtProcess, FromGeneratedFilesToSitesOfTheDocument) {
   EXPECT_DOUBLE_EQ(f.doc.m_minProcFreq, 4.0);
   EXPECT_TRUE(f.doc.IsModified());
   EXPECT_GE(f.listener.refreshes, 1);
+  // Segments are kept only when the dialog says so.
+  EXPECT_FALSE(f.doc.HasStackData());
   // The folder chosen is remembered for the next run.
   EXPECT_EQ(zr7test::ReadFileBytes(dir / "settings" / "CoilId.txt"), (dir / "cal").string() + "/");
   f.doc.FindCalFiles("");
