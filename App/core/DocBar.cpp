@@ -29,9 +29,14 @@ double AxisDifference(double a, double b) {
 
 void CZr7ProDoc::OnSelChangePlotType(int index) {
   if (index < 0) return;
+  // The box lists no stack page: any choice leaves it, with its restack.
+  const bool leftStack = EndStackEditing();
   const DisplayMode previous = m_nDisplayMode;
   m_nDisplayMode = DisplayMode{index};
-  if (m_nDisplayMode == previous) return;
+  if (m_nDisplayMode == previous) {
+    if (leftStack) UpdateAllViews();
+    return;
+  }
   if (InfoOf(m_nDisplayMode).multiSite) m_multiPlot.m_refill = true;
   if (m_nDisplayMode == DisplayMode::EmapSection) {
     OnSitesChanged();

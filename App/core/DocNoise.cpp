@@ -27,6 +27,7 @@ void ProcessNoiseTests(CZr7ProDoc& doc, int32_t dialogMode, const std::string& t
   dialog.m_calFolder = doc.m_calFolder;
   dialog.m_minFreq = kNoiseMinFreq;
   if (!doc.Dialogs().ShowMtPrcesDlg(dialog)) return;
+  doc.EndStackEditing();  // the noise page takes the place of the stack page
 
   const std::vector<TsDataset>& tests = dialog.m_datasets;
   std::vector<Record> results(tests.size());

@@ -79,6 +79,9 @@ void CZr7ProDoc::MtProcess(bool reprocessing, const std::vector<std::string>& fi
     dialog.m_refType = ToInt(ReprocessRefChoice(site));
   }
   if (!m_dialogs.ShowMtPrcesDlg(dialog)) return;
+  // The stack page's edits reach the site (and a re-processed site's undo
+  // copy) before the new results come.
+  EndStackEditing();
 
   if (closeFirst && !m_stnList.empty()) {
     OnClose();
@@ -104,8 +107,9 @@ void CZr7ProDoc::MtProcess(bool reprocessing, const std::vector<std::string>& fi
     // the cores, so the threads never outnumber them.
     const unsigned inner = InnerThreadsPerSite(groups.size());
     for (size_t i = 0; i < groups.size(); ++i) {
-      jobs.push_back([&results, &groups, &calFolder, i, inner, refChoice = RefChoice{dialog.m_refType}, minFreq = m_minProcFreq] {
-        return MtProcessStnThread(results[i], groups[i], calFolder, refChoice, GroupHasHz(groups[i]), minFreq, false,
+      jobs.push_back([&results, &groups, &calFolder, i, inner, refChoice = RefChoice{dialog.m_refType},
+                      minFreq = m_minProcFreq, keep = dialog.m_keepSegments] {
+        return MtProcessStnThread(results[i], groups[i], calFolder, refChoice, GroupHasHz(groups[i]), minFreq, keep,
                                   inner);
       });
     }
@@ -148,9 +152,9 @@ void CZr7ProDoc::MtProcess(bool reprocessing, const std::vector<std::string>& fi
 }
 
 bool CZr7ProDoc::CanUndoProcessing() {
-  const CMtStn* site = GetCurStn();
-  return site && m_undoIndex == m_curStn && !m_undoStn.m_freqs.empty() && site->m_boxSn == m_undoStn.m_boxSn &&
-         site->m_siteName == m_undoStn.m_siteName && site->m_startTime == m_undoStn.m_startTime;
+  // A re-processing may change the site's files and so its start time and
+  // results: only the index tells which site the copy belongs to.
+  return GetCurStn() && m_undoIndex == m_curStn && !m_undoStn.m_freqs.empty();
 }
 
 void CZr7ProDoc::OnUndoProcessing() {

@@ -44,6 +44,8 @@ void CZr7ProDoc::OnReverseProfileAzimuth() {
 }
 
 void CZr7ProDoc::OnStaticShiftCorrection() {
+  // The correction fits the curves as edited, and shows its own page.
+  EndStackEditing();
   if (m_ssFreqMin <= 0.0 || m_ssFreqMax <= 0.0) {
     // A range from the sites: below the highest first frequency, no lower
     // than the lowest last one.

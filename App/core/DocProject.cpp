@@ -241,6 +241,9 @@ void CZr7ProDoc::SetModifiedFlag(bool modified) {
 }
 
 bool CZr7ProDoc::SaveModified() {
+  // The sites may be saved and then replaced: the stack page's edits go into
+  // them first.
+  EndStackEditing();
   if (!m_bModified) return true;
   switch (m_ui.Message("Save changes to " + GetTitle() + "?", MsgButtons::YesNoCancel, MsgIcon::Warning)) {
     case MsgResult::Yes:

@@ -1,6 +1,6 @@
 // Stack editing on the document's side: whether the current site can be
-// stack-edited, "Undo MT Stack Processing", and the check of the segment sets
-// of an opened project.
+// stack-edited, "Undo MT Stack Processing", leaving the stack page, and the
+// check of the segment sets of an opened project.
 #include <algorithm>
 
 #include "App/core/CommandIds.h"
@@ -33,6 +33,15 @@ bool CZr7ProDoc::IsCurStnStkLoaded() const {
 void CZr7ProDoc::OnUndoMtStack() {
   if (m_nDisplayMode == DisplayMode::SiteCurves && m_stackPlot.UndoRestack(m_stnList, m_curStn)) SetModifiedFlag();
   UpdateAllViews();
+}
+
+bool CZr7ProDoc::EndStackEditing() {
+  if (m_nDisplayMode != DisplayMode::StackEdit) return false;
+  if (m_stackPlot.Restack(m_stnList)) SetModifiedFlag();
+  m_bMouseEdit = false;
+  m_nDisplayMode = DisplayMode::SiteCurves;
+  UpdateBarCombos();
+  return true;
 }
 
 void CZr7ProDoc::CheckProjectStacks() {

@@ -30,6 +30,18 @@ class CMtPrcesDlg {
   static constexpr int kColumns = 23;
   static constexpr int kBoxTypeColumn = 2;
 
+  // "Keep segments for stack editing" is off unless the user turns it on
+  // (the window remembers the last choice). Kept segments cost, per
+  // site-hour of 6000 Hz recording processed with a remote E reference
+  // (bench_mt_kept), 98 MiB of memory and 91 MiB of project file, and about
+  // twice that while such a project is opened; 75 Hz adds 8 and 7 MiB. A
+  // day's survey of 20 site-hours would hold 2 GB, write a 1.8 GB project at
+  // every save and need 4 GB to open: more than a field laptop spares.
+  static constexpr bool kKeepSegmentsDefault = false;
+  // What keeping them costs, as the window shows it beside the check box.
+  static constexpr const char* kKeepSegmentsCost =
+      "about 100 MB of memory and 95 MB of project file per site-hour at 6000 Hz";
+
   // A mode other than 0, 1 or 2 is taken as 0. A non-empty fileList is read
   // at once (ReadTsFileHeads with no remote box).
   CMtPrcesDlg(UiServices& ui, int32_t mode, bool reprocessing, const std::vector<std::string>& fileList = {});
@@ -97,6 +109,9 @@ class CMtPrcesDlg {
   double m_maxGpsErr = 10.0;    // metres, 0 to 50
   double m_minFreq = 3.0;       // Hz, 1 to 10
   bool m_dummyCal = false;      // the user accepted the dummy coil calibration
+  // MT mode: the sites keep their segment cross powers, so that their curves
+  // can be stack-edited and the project file holds the segments.
+  bool m_keepSegments = kKeepSegmentsDefault;
   bool m_okEnabled = false;
   std::set<std::string> m_coilFiles;     // "<coil id>.rsp" of the files added; only grows
   std::vector<CZr7FileHead> m_heads;     // in the table's order

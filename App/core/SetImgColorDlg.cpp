@@ -22,6 +22,13 @@ void CSetImgColorDlg::LoadSettings(const CImgPrm& prm) {
   }
 }
 
+std::string CSetImgColorDlg::RangeText(double metres) {
+  const double size = std::fabs(metres);
+  int decimals = 5;
+  if (size >= 1e-5 && std::isfinite(size)) decimals = std::clamp(3 - static_cast<int>(std::floor(std::log10(size))), 0, 5);
+  return DoubleToString(metres, decimals, true);
+}
+
 std::string CSetImgColorDlg::StartLabel() const {
   return m_includeTopo ? "Start Elevation(m):" : "Start Depth(m):";
 }

@@ -39,6 +39,10 @@ class CSetImgColorDlg {
   bool IncludeTopoEnabled() const { return !m_logDepth; }
   // The text of level k (0-based) in the table: 5 decimals.
   std::string LevelText(size_t k) const;
+  // The text of a start or end value (metres) in its edit: four significant
+  // digits, all of the whole metres, no trailing zeros ("48.47", "760",
+  // "1152", "0.5"); a depth range holds no finer detail than that.
+  static std::string RangeText(double metres);
 
   // The table: only levels are typed in; a typed text becomes the number it
   // begins with (0 when it is none, also for an empty text).

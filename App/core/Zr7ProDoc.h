@@ -187,11 +187,14 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // with the current site's files when re-processing), one job per site
   // group under a progress window, then each failed group's message and the
   // new sites added, or the current site replaced (the old one kept as the
-  // undo copy). With closeFirst the site list is closed ("Close") once the
-  // dialog was accepted; cancelling the dialog changes nothing.
+  // undo copy). The sites keep their segments for stack editing when the
+  // dialog's "Keep segments for stack editing" is checked. With closeFirst
+  // the site list is closed ("Close") once the dialog was accepted;
+  // cancelling the dialog changes nothing.
   void MtProcess(bool reprocessing, const std::vector<std::string>& files, bool closeFirst = false);
-  // "Undo Processing" is possible: the undo copy holds results and is the
-  // current site's former self (same index, box serial, name and start).
+  // "Undo Processing" is possible: the undo copy holds results and belongs
+  // to the current site (m_undoIndex, which follows the site through every
+  // change of the list and is -1 when none has the copy's name and place).
   bool CanUndoProcessing();
   // Swaps the current site with the undo copy.
   void OnUndoProcessing();
@@ -227,7 +230,8 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   bool IsModified() const { return m_bModified; }
   void SetModifiedFlag(bool modified = true);
   // Offers to save a changed document: Yes saves, No drops the changes.
-  // False when the user cancels or the save fails.
+  // The stack page is left first (EndStackEditing), so its edits are among
+  // the changes. False when the user cancels or the save fails.
   bool SaveModified();
   // Asked before the program closes: a running download's question, then
   // SaveModified; on the way out the download stops and the box link logs
@@ -314,6 +318,13 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // After a project was read: the segment sets of a site that do not match
   // its records are dropped, and the user is told which sites lost them.
   void CheckProjectStacks();
+  // Leaves the stack editing page (display mode 200), the one way every exit
+  // takes (Escape, "Switch Display", the plot-type box, a command that shows
+  // another page or replaces the sites): the frequency is stacked again from
+  // the kept segments, mouse editing goes off, the site curves (mode 0) are
+  // shown and the toolbar boxes follow. Nothing in other modes; true when
+  // the page was left.
+  bool EndStackEditing();
 
   // --- Box upgrades (DocUpgrade.cpp) ---
   // Packs a chosen firmware image into "Zr7FirmWare-<local date>.bin" beside it.

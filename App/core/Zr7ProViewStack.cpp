@@ -61,13 +61,9 @@ void CZr7ProView::StackClick(bool right, unsigned flags, DcPoint p) {
 }
 
 void CZr7ProView::LeaveStackEditing() {
-  CZr7ProDoc& doc = m_doc;
-  if (doc.m_stackPlot.Restack(doc.m_stnList)) doc.SetModifiedFlag();
   m_bDragging = false;
   m_rcRubber = {};
-  doc.m_bMouseEdit = false;
-  doc.m_nDisplayMode = DisplayMode::SiteCurves;
-  doc.UpdateBarCombos();
+  m_doc.EndStackEditing();
   Invalidate();
 }
 

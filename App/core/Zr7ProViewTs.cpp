@@ -56,6 +56,7 @@ bool CZr7ProView::OpenTsInDisplay(const std::string& path) {
     if (m_doc.m_nDisplayMode == DisplayMode::TimeSeries) Invalidate();  // the closed file's record goes
     return false;
   }
+  m_doc.EndStackEditing();
   m_doc.m_nDisplayMode = DisplayMode::TimeSeries;
   ts.File().ReadRecord(ts.File().m_curRec + 1);
   Invalidate();

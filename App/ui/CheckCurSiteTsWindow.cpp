@@ -2,11 +2,13 @@
 #include "App/ui/CheckCurSiteTsWindow.h"
 
 #include <QHBoxLayout>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <climits>
 
+#include "App/ui/FitText.h"
 #include "App/ui/SlotGuard.h"
 
 CheckCurSiteTsWindow::CheckCurSiteTsWindow(CCheckCurSiteTsDlg& logic, UiServices& ui, QWidget* parent)
@@ -27,8 +29,13 @@ CheckCurSiteTsWindow::CheckCurSiteTsWindow(CCheckCurSiteTsDlg& logic, UiServices
     m_grid->SetColumnWidth(c, widths[c]);
   }
   m_grid->SetEditable(false);
-  m_grid->setMinimumSize(620, 360);
   FillGrid();
+  // The widths are minimums: the numbers, file names and sizes read in full,
+  // and the window is wide enough for them beside the folder's column.
+  WidenGridColumns(m_grid, 0, 2);
+  int width = 2 * m_grid->frameWidth() + m_grid->verticalScrollBar()->sizeHint().width();
+  for (int c = 0; c < 4; ++c) width += m_grid->columnWidth(c);
+  m_grid->setMinimumSize(std::max(620, width), 360);
 
   m_open->setDefault(true);
   m_combine->setEnabled(m_logic.CombineEnabled());

@@ -8,6 +8,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "App/ui/FitText.h"
+
 GoToRecWindow::GoToRecWindow(CGoToRecDlg& logic, UiServices& ui, QWidget* parent)
     : ExchangeDialog(ui, parent),
       m_logic(logic),
@@ -19,6 +21,8 @@ GoToRecWindow::GoToRecWindow(CGoToRecDlg& logic, UiServices& ui, QWidget* parent
       m_mode(new QButtonGroup(this)) {
   setWindowTitle(QStringLiteral("Go To Record"));
   for (QLineEdit* shown : {m_totalRec, m_startTime, m_endTime}) shown->setReadOnly(true);
+  // The times read in full ("YYYY-MM-DD hh:mm:ss").
+  for (QLineEdit* time : {m_startTime, m_endTime, m_time}) FitLineEdit(time, QStringLiteral("0000-00-00 00:00:00"));
 
   auto* modeBox = new QGroupBox(QStringLiteral("Go To"), this);
   auto* modeLayout = new QHBoxLayout(modeBox);

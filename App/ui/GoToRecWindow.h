@@ -15,6 +15,8 @@ class GoToRecWindow : public ExchangeDialog {
 
   QLineEdit* RecNoEdit() const { return m_recNo; }
   QLineEdit* TimeEdit() const { return m_time; }
+  QLineEdit* StartTimeEdit() const { return m_startTime; }
+  QLineEdit* EndTimeEdit() const { return m_endTime; }
   QAbstractButton* ModeButton(int mode) const { return m_mode->button(mode); }
 
   // "By Rec No." or "By Time" was chosen: the edits follow it.

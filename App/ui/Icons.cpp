@@ -71,16 +71,6 @@ QIcon ToolbarIcon(int id) {
         p.setBrush(QColor(200, 220, 250));
         p.drawRect(QRectF(6, 5, 8, 9));
       });
-    case Cmd::ToolbarSpare:  // a question mark
-      return Draw([&](QPainter& p) {
-        p.setPen(QPen(ink, 1.6));
-        QPainterPath path;
-        path.moveTo(5, 6);
-        path.cubicTo(5, 1, 12, 1, 11, 6);
-        path.cubicTo(10, 8, 8, 8, 8, 11);
-        p.drawPath(path);
-        p.drawPoint(QPointF(8, 14));
-      });
     default:
       break;
   }

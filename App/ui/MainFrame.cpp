@@ -96,6 +96,7 @@ void CMainFrame::BuildMenus() {
       const qsizetype tab = label.indexOf('\t');
       QAction* action = m_binder->AddAction(entry.id, tab < 0 ? label : label.left(tab), true, this);
       if (tab >= 0) action->setShortcut(QKeySequence(label.mid(tab + 1)));
+      if (entry.checkable) action->setCheckable(true);
       menu->addAction(action);
     }
   }

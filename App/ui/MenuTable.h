@@ -1,6 +1,7 @@
 // The main menu as a table: menus with their entries (command id and label),
 // separators, and the place of the recent-file entries. Labels are the
-// program's own; a tab separates a label from its shortcut.
+// program's own; a tab separates a label from its shortcut. A checkable
+// entry shows its command's check mark (a view that is on or off).
 #pragma once
 
 #include <vector>
@@ -8,6 +9,7 @@
 struct MenuEntry {
   int id;             // 0: separator; -1: the recent files
   const char* label;
+  bool checkable = false;
 };
 
 struct MenuDef {

@@ -56,7 +56,9 @@ MtPrcesDlgWidget::MtPrcesDlgWidget(CMtPrcesDlg& dialog, UiServices& ui, QWidget*
       m_gpsErr(new QLineEdit(this)),
       m_minFreq(new QLineEdit(this)),
       m_localTime(new QCheckBox(QStringLiteral("Local Time"), this)),
-      m_updateBySn(new QCheckBox(QStringLiteral("Update Parameters By Box S/N"), this)) {
+      m_updateBySn(new QCheckBox(QStringLiteral("Update Parameters By Box S/N"), this)),
+      m_keepSegments(new QCheckBox(QStringLiteral("Keep segments for stack editing"), this)),
+      m_keepCost(new QLabel(QStringLiteral("(%1)").arg(QString::fromUtf8(CMtPrcesDlg::kKeepSegmentsCost)), this)) {
   setWindowTitle(QString::fromStdString(m_dlg.Title()));
   resize(1100, 640);
   m_browse->setFixedWidth(m_browse->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
@@ -86,6 +88,12 @@ MtPrcesDlgWidget::MtPrcesDlgWidget(CMtPrcesDlg& dialog, UiServices& ui, QWidget*
   fields->addWidget(m_minFreq, 1, 1);
   fields->addWidget(m_localTime, 2, 0);
   fields->addWidget(m_updateBySn, 2, 1);
+  // Ctrl+click on a curve point opens its segments when they were kept.
+  auto* keep = new QHBoxLayout;
+  keep->addWidget(m_keepSegments);
+  keep->addWidget(m_keepCost);
+  keep->addStretch(1);
+  fields->addLayout(keep, 3, 0, 1, 2);
   options->addLayout(fields);
   options->addStretch(1);
   layout->addLayout(options);
@@ -159,6 +167,8 @@ MtPrcesDlgWidget::MtPrcesDlgWidget(CMtPrcesDlg& dialog, UiServices& ui, QWidget*
   EnableGroup(m_siteRule, mt);
   m_gpsErr->setEnabled(mt);
   m_minFreq->setEnabled(mt);
+  m_keepSegments->setEnabled(mt);
+  m_keepCost->setEnabled(mt);
   m_browse->setEnabled(m_dlg.m_mode != CMtPrcesDlg::kShortNoise);
   m_dlg.OnInitDialog();
   ShowState();
@@ -171,6 +181,7 @@ void MtPrcesDlgWidget::DoDataExchange(DataExchange& dx) {
   dx.Double(m_gpsErr, m_dlg.m_maxGpsErr, 0.0, 50.0);
   dx.Check(m_localTime, m_dlg.m_localTime);
   dx.Check(m_updateBySn, m_dlg.m_updateByBoxSn);
+  dx.Check(m_keepSegments, m_dlg.m_keepSegments);
   dx.Double(m_minFreq, m_dlg.m_minFreq, 1.0, 10.0);
 }
 

@@ -10,6 +10,7 @@ class CLumGrid;
 class CMtPrcesDlg;
 class QButtonGroup;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -27,6 +28,10 @@ class MtPrcesDlgWidget : public ExchangeDialog {
   QLineEdit* GpsErrEdit() const { return m_gpsErr; }
   QLineEdit* MinFreqEdit() const { return m_minFreq; }
   QLineEdit* CalFolderEdit() const { return m_calFolder; }
+  // "Keep segments for stack editing" (MT mode only) and, beside it, what
+  // keeping them costs.
+  QCheckBox* KeepSegmentsBox() const { return m_keepSegments; }
+  QLabel* KeepSegmentsCost() const { return m_keepCost; }
 
  protected:
   void DoDataExchange(DataExchange& dx) override;
@@ -51,6 +56,8 @@ class MtPrcesDlgWidget : public ExchangeDialog {
   QLineEdit* m_minFreq;
   QCheckBox* m_localTime;
   QCheckBox* m_updateBySn;
+  QCheckBox* m_keepSegments;
+  QLabel* m_keepCost;
   QButtonGroup* m_refType;
   QButtonGroup* m_siteRule;
 };

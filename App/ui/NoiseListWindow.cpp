@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "App/ui/FitText.h"
 #include "App/ui/ListDialogGrid.h"
 #include "App/ui/LumGrid.h"
 #include "App/core/NoiseListDlg.h"
@@ -79,6 +80,8 @@ void NoiseListWindow::ShowState() {
       m_grid->SetItemFgColour(row, column, rows[r][c].colour);
     }
   }
+  // The table's widths are minimums: headers and values read in full.
+  WidenGridColumns(m_grid, 0, m_dlg.Columns() - 1);
   m_grid->viewport()->update();
   m_delete->setEnabled(m_dlg.m_deleteEnabled);
   m_filling = false;

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QProgressDialog>
+#include <QSettings>
 #include <QTimer>
 
 #include "App/ui/AcqPrmWindow.h"
@@ -15,6 +16,7 @@
 #include "App/ui/GoToRecWindow.h"
 #include "App/ui/InputStrikeDlg.h"
 #include "App/core/JobPool.h"
+#include "App/core/MtPrcesDlg.h"
 #include "App/ui/MtPrcesDlgWidget.h"
 #include "App/ui/MtStnListWindow.h"
 #include "App/ui/NoiseListWindow.h"
@@ -63,8 +65,16 @@ bool QtDocDialogs::StaticRefCalc(double& freqMin, double& freqMax, int32_t& filt
 }
 
 bool QtDocDialogs::ShowMtPrcesDlg(CMtPrcesDlg& dialog) {
+  const QString keepKey = QStringLiteral("Processing/KeepSegments");
+  const bool mt = dialog.m_mode == CMtPrcesDlg::kMt;
+  if (mt && m_settings) dialog.m_keepSegments = m_settings->value(keepKey, dialog.m_keepSegments).toBool();
   MtPrcesDlgWidget window(dialog, m_ui, m_parent);
-  return window.exec() == QDialog::Accepted;
+  if (window.exec() != QDialog::Accepted) return false;
+  if (mt && m_settings) {
+    m_settings->setValue(keepKey, dialog.m_keepSegments);
+    m_settings->sync();
+  }
+  return true;
 }
 
 void QtDocDialogs::ShowNoiseList(CNoiseListDlg& dialog) {

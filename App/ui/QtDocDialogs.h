@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QSettings;
+
 #include "App/ui/BoxLinkRelay.h"
 #include "App/core/DocDialogs.h"
 #include "platform/ui/UiServices.h"
@@ -14,6 +16,10 @@ class QtDocDialogs : public DocDialogs {
   void SetParent(QWidget* parent) { m_parent = parent; }
   // The box link's notifications for the protocol log and the progress window.
   void SetBoxRelay(BoxLinkRelay* relay) { m_relay = relay; }
+  // The program's settings, which remember the processing dialog's "Keep
+  // segments for stack editing" (key "Processing/KeepSegments") from one
+  // accepted MT run to the next; none: the dialog's default each time.
+  void SetSettings(QSettings* settings) { m_settings = settings; }
 
   std::optional<double> InputFixStrike(double initial) override;
   bool StaticRefCalc(double& freqMin, double& freqMax, int32_t& filterOrder) override;
@@ -39,4 +45,5 @@ class QtDocDialogs : public DocDialogs {
   UiServices& m_ui;
   QPointer<QWidget> m_parent;
   QPointer<BoxLinkRelay> m_relay;
+  QSettings* m_settings = nullptr;
 };

@@ -15,7 +15,6 @@
 #include "App/ui/SetImgClrLvlWindow.h"
 #include "App/core/SetImgColorDlg.h"
 #include "App/ui/SlotGuard.h"
-#include "libprs/common/NumberHelpers.h"
 
 namespace {
 
@@ -106,21 +105,35 @@ SetImgColorWindow::SetImgColorWindow(CSetImgColorDlg& dialog, UiServices& ui, QW
     if (!UpdateData(true)) return;
     m_dlg.OnIncludeTopo();
     ShowRangeLabels();
-    m_start->setText(Q(DoubleToString(m_dlg.m_start, 5, true)));
-    m_end->setText(Q(DoubleToString(m_dlg.m_end, 5, true)));
+    ShowRange(m_start, m_startShown, m_dlg.m_start);
+    ShowRange(m_end, m_endShown, m_dlg.m_end);
   });
 }
 
 void SetImgColorWindow::DoDataExchange(DataExchange& dx) {
   dx.Check(m_defaultTable, m_dlg.m_defaultTable);
   dx.Check(m_logDepth, m_dlg.m_logDepth);
-  dx.Double(m_start, m_dlg.m_start);
-  dx.Double(m_end, m_dlg.m_end);
+  ExchangeRange(dx, m_start, m_startShown, m_dlg.m_start);
+  ExchangeRange(dx, m_end, m_endShown, m_dlg.m_end);
   dx.Check(m_topography, m_dlg.m_includeTopo);
   dx.Check(m_sites, m_dlg.m_showSites);
 }
 
 bool SetImgColorWindow::ValidateOk() { return m_dlg.OnOK(); }
+
+void SetImgColorWindow::ShowRange(QLineEdit* edit, QString& shown, double value) {
+  shown = Q(CSetImgColorDlg::RangeText(value));
+  edit->setText(shown);
+}
+
+void SetImgColorWindow::ExchangeRange(DataExchange& dx, QLineEdit* edit, QString& shown, double& value) {
+  if (dx.Failed()) return;
+  if (!dx.Saving()) {
+    ShowRange(edit, shown, value);
+  } else if (edit->text() != shown) {
+    dx.Double(edit, value);
+  }
+}
 
 void SetImgColorWindow::FillColorGrid() {
   m_grid->SetRowCount(static_cast<int>(m_dlg.m_levels.size()) + 1);

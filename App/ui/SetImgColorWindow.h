@@ -4,6 +4,8 @@
 // opens the colour picker, one on the level column's header the level range.
 #pragma once
 
+#include <QString>
+
 #include "platform/qt/DataExchange.h"
 
 class CLumGrid;
@@ -37,6 +39,11 @@ class SetImgColorWindow : public ExchangeDialog {
   void FillColorGrid();
   void ShowRangeLabels();
   void OnSetColorLevel();
+  // A start or end value: shown with the digits that mean something
+  // (CSetImgColorDlg::RangeText); stored from the edit only when the user
+  // changed its text, so an untouched range keeps its exact value.
+  void ExchangeRange(DataExchange& dx, QLineEdit* edit, QString& shown, double& value);
+  void ShowRange(QLineEdit* edit, QString& shown, double value);
 
   CSetImgColorDlg& m_dlg;
   CLumGrid* m_grid;
@@ -50,4 +57,6 @@ class SetImgColorWindow : public ExchangeDialog {
   QLabel* m_endLabel;
   QLineEdit* m_start;
   QLineEdit* m_end;
+  QString m_startShown;  // the texts the range edits were given
+  QString m_endShown;
 };

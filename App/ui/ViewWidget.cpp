@@ -51,6 +51,9 @@ ViewWidget::ViewWidget(CZr7ProView& view, std::function<void(const std::function
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMinimumSize(200, 150);
+  // A profile drag on the site map goes on after its button was released
+  // (until a release with Ctrl): the line follows the mouse without a button.
+  setMouseTracking(true);
   m_view.SetHost(this);
 }
 
@@ -160,6 +163,9 @@ void ViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void ViewWidget::mouseMoveEvent(QMouseEvent* event) {
+  // Only a drag follows the mouse; other moves (every move, with tracking)
+  // need not refresh the commands.
+  if (!m_view.m_bDragging) return;
   const unsigned flags = KeyState(event);
   const DcPoint p = ClientPoint(event);
   Forward([&] { m_view.OnMouseMove(flags, p); });

@@ -21,17 +21,21 @@ CZr7Bar::CZr7Bar(CZr7ProDoc& doc, QtCommandBinder& binder, std::function<void()>
       m_font(MapDcFont(DcPointFont("MS Sans Serif", 80))) {
   setObjectName(QStringLiteral("PlotToolBar"));
   setToolButtonStyle(Qt::ToolButtonIconOnly);
-  AddButton(Cmd::MouseEdit, {});
+  // Each button says on hover what it does; the resource's last button
+  // (32853) has no command and is not shown.
+  AddButton(Cmd::MouseEdit, {}, QStringLiteral("Mouse Edit: Clicks Enable or Disable Points and Sites"));
   addSeparator();
-  AddButton(Cmd::PrevStation, QStringLiteral("Previous Station"));
+  AddButton(Cmd::PrevStation, QStringLiteral("Previous Station"),
+            QStringLiteral("Previous Site, Test, Record, Page or File Group"));
   addSeparator();
-  AddButton(Cmd::NextStation, {});
+  AddButton(Cmd::NextStation, {}, QStringLiteral("Next Site, Test, Record, Page or File Group"));
   addSeparator();
-  AddButton(Cmd::PlayTs, {});
+  AddButton(Cmd::PlayTs, {}, QStringLiteral("Play or Stop the Time Series"));
   addSeparator();
-  AddButton(Cmd::ToggleEnable, {});
+  AddButton(Cmd::ToggleEnable, {}, QStringLiteral("Enable or Disable the Shown Site, Record or File Group"));
   addSeparator();
-  AddButton(Cmd::SwitchDisplay, {});
+  AddButton(Cmd::SwitchDisplay, {},
+            QStringLiteral("Switch Display: Curves or Site Map, Time or Spectrum; End Stack Editing"));
   addSeparator();
   m_plotType = AddBox(Cmd::PlotTypeBox, 36,
                       {"Impedance Curves", "Impedance Polars", "Tipper Curves", "Tipper Polars",
@@ -47,19 +51,19 @@ CZr7Bar::CZr7Bar(CZr7ProDoc& doc, QtCommandBinder& binder, std::function<void()>
                      "Select Impedance Reference Type", "Reference");
   addSeparator();
   m_layout = AddBox(Cmd::LayoutBox, 15,
-                    {"1X1", "1X2", "2X2", "2X3", "3X3", "3X4", "4X4", "4X5", "5X5", "5X6", "6X6"}, "Plot Layout", {});
-  addSeparator();
-  AddButton(Cmd::ToolbarSpare, {});
+                    {"1X1", "1X2", "2X2", "2X3", "3X3", "3X4", "4X4", "4X5", "5X5", "5X6", "6X6"}, "Plot Layout",
+                    "Layout");
   connect(m_plotType, &QComboBox::activated, this, &CZr7Bar::OnSelChangePlotType);
   connect(m_rotation, &QComboBox::activated, this, &CZr7Bar::OnSelEndOkRotation);
   connect(m_refType, &QComboBox::activated, this, &CZr7Bar::OnSelEndOkRefType);
   connect(m_layout, &QComboBox::activated, this, &CZr7Bar::OnSelChangeLayout);
 }
 
-void CZr7Bar::AddButton(int id, const QString& prompt) {
+void CZr7Bar::AddButton(int id, const QString& prompt, const QString& tip) {
   QAction* action = m_binder.AddAction(id, prompt, false, this);
   action->setIcon(ToolbarIcon(id));
-  if (!prompt.isEmpty()) action->setStatusTip(prompt);
+  action->setToolTip(tip);
+  action->setStatusTip(prompt.isEmpty() ? tip : prompt);
   addAction(action);
 }
 

@@ -33,7 +33,9 @@ class CZr7Bar : public QToolBar {
 
  private:
   QComboBox* AddBox(int id, int widthChars, const QStringList& items, const QString& prompt, const QString& tip);
-  void AddButton(int id, const QString& prompt);
+  // A button of a command with its prompt (the action's text; may be
+  // empty) and the tool tip that says what it does.
+  void AddButton(int id, const QString& prompt, const QString& tip);
 
   CZr7ProDoc& m_doc;
   QtCommandBinder& m_binder;

@@ -63,6 +63,7 @@ bool CZr7ProApp::InitInstance(const QStringList& arguments) {
   m_ui.SetParent(m_frame.get());
   m_dialogs.SetParent(m_frame.get());
   m_dialogs.SetBoxRelay(m_frame->BoxRelay());
+  m_dialogs.SetSettings(&m_settings);
   m_doc->SetListener(m_frame.get());
 
   // The shell's command: open the named project, or start a new document.

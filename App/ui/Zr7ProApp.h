@@ -4,7 +4,9 @@
 //
 // Settings: an INI file "Zr7Pro.ini" in the settings folder
 // ($XDG_CONFIG_HOME/Zr7Pro); the recent files are "File1" to "File15" of
-// its "Recent File List" section, the box connection its "Box" section.
+// its "Recent File List" section, the box connection its "Box" section, the
+// processing dialog's last "Keep segments for stack editing" its
+// "Processing" section.
 #pragma once
 
 #include <QSettings>

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -85,6 +87,38 @@ TEST(MtPrcesWindow, ShowsTheTableAndForwardsEdits) {
   EXPECT_EQ(window.RefTypeGroup()->checkedId(), 4);
   EXPECT_EQ(grid->GetItemText(1, 2), "Base");
   EXPECT_EQ(grid->GetItemText(2, 2), "Remote");
+}
+
+// "Keep segments for stack editing": off unless chosen, shown and stored by
+// the window, with what keeping them costs beside it; MT mode only.
+TEST(MtPrcesWindow, TheKeepSegmentsBoxSaysWhatItCosts) {
+  TestApp();
+  zr7test::TempDir dir;
+  ScriptedUiServices ui;
+  CMtPrcesDlg dlg(ui, CMtPrcesDlg::kMt, false, TwoBoxes(dir.path()));
+  EXPECT_FALSE(dlg.m_keepSegments);
+  MtPrcesDlgWidget window(dlg, ui, nullptr);
+  window.show();
+  QCheckBox* keep = window.KeepSegmentsBox();
+  EXPECT_EQ(keep->text(), "Keep segments for stack editing");
+  EXPECT_TRUE(keep->isEnabled());
+  EXPECT_FALSE(keep->isChecked());
+  const QString cost = window.KeepSegmentsCost()->text();
+  EXPECT_TRUE(cost.contains("MB") && cost.contains("per site-hour")) << cost.toStdString();
+  keep->click();
+  EXPECT_TRUE(window.UpdateData(true));
+  EXPECT_TRUE(dlg.m_keepSegments);
+
+  // Checked before the window opens: shown checked.
+  CMtPrcesDlg again(ui, CMtPrcesDlg::kMt, true);
+  again.m_keepSegments = true;
+  MtPrcesDlgWidget second(again, ui, nullptr);
+  second.show();
+  EXPECT_TRUE(second.KeepSegmentsBox()->isChecked());
+
+  CMtPrcesDlg parallel(ui, CMtPrcesDlg::kParNoise, false);
+  MtPrcesDlgWidget noise(parallel, ui, nullptr);
+  EXPECT_FALSE(noise.KeepSegmentsBox()->isEnabled());
 }
 
 TEST(MtPrcesWindow, NoiseModesAndReprocessingLeaveOutWhatTheyDoNotUse) {

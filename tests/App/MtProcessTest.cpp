@@ -129,6 +129,8 @@ TEST(MtProcess, FromGeneratedFilesToSitesOfTheDocument) {
   EXPECT_DOUBLE_EQ(f.doc.m_minProcFreq, 4.0);
   EXPECT_TRUE(f.doc.IsModified());
   EXPECT_GE(f.listener.refreshes, 1);
+  // Segments are kept only when the dialog says so.
+  EXPECT_FALSE(f.doc.HasStackData());
   // The folder chosen is remembered for the next run.
   EXPECT_EQ(zr7test::ReadFileBytes(dir / "settings" / "CoilId.txt"), (dir / "cal").string() + "/");
   f.doc.FindCalFiles("");
@@ -207,11 +209,53 @@ TEST(MtProcess, ReprocessingReplacesTheSiteOnceAndUndoSwapsIt) {
   f.doc.Execute(Cmd::UndoProcessing);
   EXPECT_EQ(f.doc.m_stnList[cur].m_fileNames.size(), 1u);
 
-  // Another site where the undo copy's site was: nothing to undo there.
+  // Another site where the undo copy's site was (the list changed, and the
+  // document looked for the copy's site again): nothing to undo there.
   f.doc.m_stnList[cur] = MakeSite("Other", 45.6, 7.25, 3);
+  f.doc.OnSitesChanged();
   EXPECT_FALSE(f.doc.CanUndoProcessing());
   f.doc.Execute(Cmd::UndoProcessing);
-  EXPECT_EQ(f.doc.m_stnList[cur].m_siteName, "Other");
+  EXPECT_EQ(f.doc.m_stnList[static_cast<size_t>(f.doc.m_curStn)].m_siteName, "Other");
+}
+
+TEST(MtProcess, AReprocessingThatMovesTheStartCanBeUndone) {
+  DocFixture f;
+  const fs::path& dir = f.dir.path();
+  // One box at one place from 10:00 and from 10:10: one site from 10:00.
+  const std::vector<std::string> both = {Record(dir, 21, 45.50, Layered(), 8),
+                                         Record(dir, 21, 45.50, Layered(), 8, 10)};
+  f.dialogs.prcesScripts.push_back(UserRun(f.ui, dir / "cal", both));
+  f.doc.Execute(Cmd::MtProcess);
+  ASSERT_EQ(f.doc.m_stnList.size(), 1u);
+  const CMtStn before = f.doc.m_stnList[0];
+  ASSERT_EQ(before.m_fileNames.size(), 2u);
+
+  // Re-processed without the 10:00 file: the site starts ten minutes later.
+  f.dialogs.prcesScripts.push_back([&](CMtPrcesDlg& dlg) {
+    for (size_t i = 0; i < dlg.FileCount(); ++i)
+      if (dlg.m_heads[i].m_startTime == before.m_startTime) dlg.OnGridSelChanging(static_cast<int>(i) + 1);
+    dlg.OnDeleteFile();
+    dlg.m_calFolder = (dir / "cal").string();
+    return dlg.FileCount() == 1 && dlg.OnOK();
+  });
+  f.doc.Execute(Cmd::ReProcess);
+  ASSERT_EQ(f.doc.m_stnList.size(), 1u);
+  EXPECT_EQ(f.doc.m_stnList[0].m_startTime, before.m_startTime + 600);
+
+  // Undo gives back the earlier result, bit for bit; a second undo the later.
+  CmdUI undo(Cmd::UndoProcessing);
+  f.doc.Update(undo);
+  EXPECT_TRUE(undo.Enabled().value_or(false));
+  f.doc.Execute(Cmd::UndoProcessing);
+  const CMtStn& restored = f.doc.m_stnList[0];
+  EXPECT_EQ(restored.m_startTime, before.m_startTime);
+  EXPECT_EQ(restored.m_fileNames, before.m_fileNames);
+  ASSERT_EQ(restored.m_freqs.size(), before.m_freqs.size());
+  for (size_t i = 0; i < before.m_freqs.size(); ++i) {
+    EXPECT_EQ(restored.m_freqs[i].m_crossPow.Matrix, before.m_freqs[i].m_crossPow.Matrix) << i;
+  }
+  f.doc.Execute(Cmd::UndoProcessing);
+  EXPECT_EQ(f.doc.m_stnList[0].m_startTime, before.m_startTime + 600);
 }
 
 TEST(MtProcess, DownloadFolderCommands) {

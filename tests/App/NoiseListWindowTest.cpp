@@ -64,4 +64,28 @@ TEST(NoiseListWindow, ShowsTheRowsAndForwardsTheUsersActions) {
   EXPECT_EQ(grid->GetItemText(1, 1), "5");
 }
 
+TEST(NoiseListWindow, HeadersAndValuesReadInFull) {
+  TestApp();
+  DocFixture f;
+  CParNoise t = MakeParTest("A long test identifier");
+  t.m_boxSn = 12345;
+  t.m_hxCoil = "QX500-12345x";
+  t.m_exDipole = 100.0;
+  f.doc.m_parList = {t};
+  CMtStn s = MakeSite("Short circuit of box 12345", 45.5, 7.25, 3);
+  s.m_boxSn = 12345;
+  f.doc.m_shortList = {s};
+  CParNoiseListDlg parallel(f.doc);
+  CShortNoiseListDlg shorted(f.doc);
+  for (CNoiseListDlg* dlg : {static_cast<CNoiseListDlg*>(&parallel), static_cast<CNoiseListDlg*>(&shorted)}) {
+    NoiseListWindow window(*dlg, f.ui, nullptr);
+    window.show();
+    CLumGrid* grid = window.Grid();
+    for (int c = 0; c < grid->GetColumnCount(); ++c) {
+      std::string why;
+      EXPECT_TRUE(ColumnShowsWhole(grid, c, &why)) << dlg->Title() << ", column " << c << ": " << why;
+    }
+  }
+}
+
 }  // namespace

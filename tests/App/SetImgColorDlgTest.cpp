@@ -68,6 +68,15 @@ TEST(SetImgColorDlg, DepthsAndElevations) {
   EXPECT_DOUBLE_EQ(dlg.m_end, 1100.0);
 }
 
+TEST(SetImgColorDlg, RangeTextsKeepFourSignificantDigits) {
+  const std::pair<double, const char*> cases[] = {
+      {48.4729100799034, "48.47"}, {760.0, "760"},     {1151.5270899, "1152"}, {12345.6, "12346"},
+      {5.0, "5"},                  {0.512345, "0.5123"}, {0.0, "0"},          {-48.47291, "-48.47"},
+      {0.000012345, "0.00001"},    {99.996, "100"},
+  };
+  for (const auto& [metres, text] : cases) EXPECT_EQ(CSetImgColorDlg::RangeText(metres), text) << metres;
+}
+
 TEST(SetImgColorDlg, ColourTable) {
   ScriptedUiServices ui;
   CSetImgColorDlg dlg(ui);

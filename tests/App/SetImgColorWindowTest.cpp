@@ -68,4 +68,49 @@ TEST(SetImgColorWindow, FollowsTheTopographyAndLogDepthBoxes) {
   EXPECT_FALSE(dlg.m_logDepth);
 }
 
+// A depth range taken from the data (a logarithmic axis of 10 to the power
+// of a stored logarithm) shows the digits that mean something, and OK without
+// a change keeps the exact value.
+TEST(SetImgColorWindow, TheDepthRangeShowsTheDigitsThatMeanSomething) {
+  TestApp();
+  ScriptedUiServices ui;
+  CSetImgColorDlg dlg(ui);
+  dlg.m_levels = {1, 10};
+  dlg.m_colors = {DcColor(255, 0, 0), DcColor(0, 0, 153)};
+  dlg.m_logDepth = true;
+  dlg.m_maxElevation = 1200;
+  const double start = 48.4729100799034;
+  const double end = 3351.2768;
+  dlg.m_start = start;
+  dlg.m_end = end;
+  {
+    SetImgColorWindow window(dlg, ui, nullptr);
+    window.show();
+    EXPECT_EQ(window.StartEdit()->text(), "48.47");
+    EXPECT_EQ(window.EndEdit()->text(), "3351");
+    EXPECT_TRUE(ShowsWholeText(window.StartEdit()));
+    window.accept();
+    ASSERT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.m_start, start);
+    EXPECT_EQ(dlg.m_end, end);
+  }
+  {
+    // A typed value is taken; the elevations of the topography box too are
+    // shown by their meaningful digits.
+    dlg.m_logDepth = false;
+    SetImgColorWindow window(dlg, ui, nullptr);
+    window.show();
+    window.TopographyBox()->click();
+    EXPECT_EQ(window.StartEdit()->text(), "1152");
+    EXPECT_EQ(window.EndEdit()->text(), "-2151");
+    window.TopographyBox()->click();
+    EXPECT_EQ(window.StartEdit()->text(), "48.47");
+    window.EndEdit()->setText("2000");
+    window.accept();
+    ASSERT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_NEAR(dlg.m_start, start, 1e-9);  // turned into an elevation and back
+    EXPECT_EQ(dlg.m_end, 2000.0);
+  }
+}
+
 }  // namespace

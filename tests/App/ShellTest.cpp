@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QWidgetAction>
 
 #include <fstream>
+#include <map>
+#include <set>
 
+#include "App/core/CommandIds.h"
+#include "App/core/Zr7ProView.h"
 #include "App/ui/InputStrikeDlg.h"
 #include "App/ui/Zr7Bar.h"
 #include "App/ui/Zr7ProApp.h"
@@ -72,6 +77,40 @@ TEST(PlotToolbar, SynchronisingRunsNoHandlerAndChoicesDo) {
   f.doc.m_stnList[1].m_impRefType = ImpRefType{8};
   f.doc.UpdateBarCombos();
   EXPECT_EQ(bar.RefTypeBox()->currentIndex(), -1);
+}
+
+// Every button of the toolbar says on hover what it does and runs a command;
+// the resource's button without a command is not there. The boxes say what
+// they choose.
+TEST(PlotToolbar, EveryButtonSaysWhatItDoes) {
+  TestApp();
+  DocFixture f;
+  CZr7ProView view(f.doc);
+  CommandRouter router;
+  router.SetTargets({&view, &f.doc});
+  QtCommandBinder binder(router, nullptr);
+  CZr7Bar bar(f.doc, binder, nullptr, nullptr);
+  std::map<QAction*, int> ids;
+  for (int id = Cmd::TsDisplayGain; id <= Cmd::ReverseZyxPhase; ++id)
+    if (QAction* action = binder.Action(id)) ids[action] = id;
+  EXPECT_EQ(binder.Action(Cmd::ToolbarSpare), nullptr);
+  int buttons = 0;
+  std::set<QString> tips;
+  for (QAction* action : bar.actions()) {
+    if (action->isSeparator()) continue;
+    if (auto* box = qobject_cast<QWidgetAction*>(action)) {
+      EXPECT_FALSE(box->defaultWidget()->toolTip().isEmpty()) << box->defaultWidget()->objectName().toStdString();
+      continue;
+    }
+    ++buttons;
+    ASSERT_TRUE(ids.count(action)) << action->toolTip().toStdString();
+    const int id = ids[action];
+    EXPECT_TRUE(router.HasHandler(id)) << id;
+    EXPECT_GE(action->toolTip().size(), 4) << id;
+    tips.insert(action->toolTip());
+  }
+  EXPECT_EQ(buttons, 6);
+  EXPECT_EQ(tips.size(), 6u);  // each says something of its own
 }
 
 TEST(StrikePrompt, TakesAnAngleWithinOneTurn) {

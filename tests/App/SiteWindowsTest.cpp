@@ -6,9 +6,12 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 
 #include <fstream>
+#include <map>
 
 #include "App/core/CommandIds.h"
 #include "App/ui/LumGrid.h"
@@ -54,6 +57,62 @@ TEST(MainMenu, EveryCommandHasAHandlerAndIsShown) {
   program.Frame().Binder().UpdateAll();
   EXPECT_TRUE(program.Frame().Binder().Action(Cmd::SiteList)->isEnabled());
   program.Document().m_stnList.clear();
+}
+
+// The commands that once had a handler but no way to reach them are in the
+// window's menus, each enabled by its own rule.
+TEST(MainMenu, TheStaticShiftViewAndTheBoxCommandsAreInTheMenus) {
+  TestApp();
+  zr7test::TempDir dir;
+  fs::create_directories(dir / "settings");
+  fs::create_directories(dir / "program");
+  std::ofstream(dir / "settings" / "Zr7Pro.ini") << "[Box]\nHost=127.0.0.1\nPort=9\n";
+  CZr7ProApp program(AppFolders{dir / "settings", dir / "program"});
+  ASSERT_TRUE(program.InitInstance({QStringLiteral("zr7pro")}));
+  QtCommandBinder& binder = program.Frame().Binder();
+  // Every action of every menu of the window's menu bar, with its menu.
+  std::map<QAction*, QString> shown;
+  for (QAction* top : program.Frame().menuBar()->actions()) {
+    if (!top->menu()) continue;
+    for (QAction* entry : top->menu()->actions()) shown[entry] = top->text();
+  }
+  for (const auto& [id, menu] : {std::pair{Cmd::StaticShiftView, "&View"}, std::pair{Cmd::Disconnect, "&Process"},
+                                 std::pair{Cmd::EncodeFirmware, "&Process"}}) {
+    QAction* action = binder.Action(id);
+    ASSERT_NE(action, nullptr) << id;
+    ASSERT_TRUE(shown.count(action)) << id << " is in no menu";
+    EXPECT_EQ(shown[action], menu) << id;
+    EXPECT_FALSE(action->text().isEmpty()) << id;
+  }
+  QAction* staticShift = binder.Action(Cmd::StaticShiftView);
+  QAction* disconnect = binder.Action(Cmd::Disconnect);
+  QAction* encode = binder.Action(Cmd::EncodeFirmware);
+  EXPECT_TRUE(staticShift->isCheckable());
+
+  // Static-shift view: three sites or more, in the modes that show apparent
+  // resistivity or Bostick depths; checked while it is on.
+  CZr7ProDoc& doc = program.Document();
+  struct Case {
+    size_t sites;
+    int mode;
+    bool on;
+    bool enabled;
+  } cases[] = {{2, 0, false, false}, {3, 0, false, true}, {3, 5, false, false}, {3, 6, true, true},
+               {3, 13, false, true}, {3, 9, false, false}};
+  for (const Case& c : cases) {
+    doc.m_stnList.clear();
+    for (size_t i = 0; i < c.sites; ++i) doc.m_stnList.push_back(MakeSite("S", 45.0 + 0.01 * i, 7.0, 2));
+    doc.m_nDisplayMode = DisplayMode{c.mode};
+    doc.m_bStaticShiftView = c.on;
+    binder.UpdateAll();
+    EXPECT_EQ(staticShift->isEnabled(), c.enabled) << c.sites << " sites, mode " << c.mode;
+    EXPECT_EQ(staticShift->isChecked(), c.on) << c.sites << " sites, mode " << c.mode;
+  }
+  // Disconnect while a download runs (none here); packing a firmware image
+  // needs no box.
+  EXPECT_FALSE(disconnect->isEnabled());
+  EXPECT_TRUE(encode->isEnabled());
+  doc.m_stnList.clear();
 }
 
 TEST(SiteListWindow, ShowsTheSitesAndRestoresARefusedValue) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <random>
 
 #include "App/core/CommandIds.h"
@@ -203,6 +205,98 @@ TEST(StackEditing, AClickBesideTheCurvesKeepsTheUndoData) {
   EXPECT_EQ(doc.m_stackPlot.m_freq, freq);
   EXPECT_EQ(doc.m_stackPlot.m_savedSegs.size(), saved);
   EXPECT_TRUE(doc.IsCurStnStkLoaded());
+}
+
+// Every way out of the stack page ends stack editing as Escape does: the
+// frequency restacked from the kept segments, the edit flag off, the boxes in
+// step. Each case enters the page on the same point of the same site,
+// rejects the same two segments and leaves its own way.
+TEST(StackEditing, EveryWayOutRestacksAsEscapeDoes) {
+  zr7test::TempDir dir;
+  const CMtStn processed = ProcessedWithSegments(dir.path());
+  const std::string tsFile = processed.m_fileGroups.at(0).local.m_path;
+  struct Way {
+    const char* name;
+    std::function<void(ViewFixture&)> leave;
+    int modeAfter;
+    // The site as left: in the list, or where the way put it.
+    std::function<const CMtStn&(ViewFixture&)> site = [](ViewFixture& f) -> const CMtStn& { return f.doc.m_stnList.at(0); };
+  };
+  const fs::path saved = dir.path() / "left.Zr7";
+  CMtStn reopened;
+  const Way ways[] = {
+      {"Escape", [](ViewFixture& f) { f.view.OnKeyDown(Vk::Escape); }, 0},
+      {"Switch Display", [](ViewFixture& f) { f.view.OnSwitchDisplay(); }, 0},
+      {"plot-type box: Impedance Curves", [](ViewFixture& f) { f.doc.OnSelChangePlotType(0); }, 0},
+      {"plot-type box: Site Location Map", [](ViewFixture& f) { f.doc.OnSelChangePlotType(9); }, 9},
+      {"plot-type box: Time Series", [](ViewFixture& f) { f.doc.OnSelChangePlotType(10); }, 10},
+      {"Open Time Series File...",
+       [&tsFile](ViewFixture& f) {
+         f.ui.openFiles.push_back({tsFile});
+         f.view.OnOpenTsFile();
+       },
+       10},
+      {"Spline Filter Static Shift Correction...", [](ViewFixture& f) { f.doc.Execute(Cmd::StaticShiftCorrection); },
+       100},
+      {"Re-Processing... (the undo copy)",
+       [&dir](ViewFixture& f) {
+         f.dialogs.prcesScripts.push_back([&dir](CMtPrcesDlg& dlg) {
+           dlg.m_calFolder = (dir.path() / "cal").string();
+           return dlg.OnOK();
+         });
+         f.doc.Execute(Cmd::ReProcess);
+       },
+       0, [](ViewFixture& f) -> const CMtStn& { return f.doc.m_undoStn; }},
+      {"Close, saving the changes (the saved project)",
+       [&saved, &reopened](ViewFixture& f) {
+         f.ui.answers.push_back(MsgResult::Yes);
+         f.ui.saveFiles.push_back(saved.string());
+         f.doc.Execute(Cmd::Close);
+         DocFixture reader;
+         ASSERT_TRUE(reader.doc.OnOpenDocument(saved.string()));
+         ASSERT_EQ(reader.doc.m_stnList.size(), 1u);
+         reopened = reader.doc.m_stnList[0];
+       },
+       0, [&reopened](ViewFixture&) -> const CMtStn& { return reopened; }},
+  };
+  std::optional<CMtStn> escaped;
+  double freq = 0.0;
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    ViewFixture f;
+    CZr7ProDoc& doc = f.doc;
+    doc.m_stnList = {processed};
+    f.host.Draw();
+    const CPlotFrame& rho = doc.m_curvePlot.m_frames[CMtCurvePlot::kRho];
+    int point = -1;
+    for (size_t i = 0; i < rho.m_curves[0].size() && point < 0; ++i) {
+      const CFreqSegments* set = SetAt(processed, rho.m_curves[0][i].x);
+      if (set && set->m_segments.size() >= 6) point = static_cast<int>(i);
+    }
+    ASSERT_GE(point, 0);
+    freq = rho.m_curves[0][static_cast<size_t>(point)].x;
+    f.view.OnLButtonDown(kMkControl, Pixel(rho, 0, point));
+    ASSERT_EQ(ToInt(doc.m_nDisplayMode), 200);
+    f.host.Draw();
+    const CPlotFrame& prho = doc.m_stackPlot.m_frames[CStackPlot::kRho];
+    f.view.OnRButtonDown(0, Pixel(prho, 0, 1));
+    f.view.OnRButtonDown(0, Pixel(prho, 0, 2));
+    ASSERT_FALSE(doc.m_stackPlot.m_segMasks[0][1]);
+    ASSERT_FALSE(doc.m_stackPlot.m_segMasks[0][2]);
+
+    way.leave(f);
+    EXPECT_EQ(ToInt(doc.m_nDisplayMode), way.modeAfter);
+    EXPECT_FALSE(doc.m_bMouseEdit);
+    const CMtStn& left = way.site(f);
+    // The record now holds the stack of the kept segments, not the robust
+    // stack processing made.
+    EXPECT_NE(RecordAt(left, freq).m_crossPow.Matrix, RecordAt(processed, freq).m_crossPow.Matrix);
+    if (!escaped) {
+      escaped = left;
+    } else {
+      ExpectSame(left, *escaped, freq, way.name);
+    }
+  }
 }
 
 TEST(StackEditing, ModeTwoHundredWithoutStacksIsAnEmptyPageThatIgnoresInput) {

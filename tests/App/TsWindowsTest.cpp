@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 
 #include "App/ui/CheckCurSiteTsWindow.h"
 #include "App/ui/DelRmtFileWindow.h"
@@ -38,6 +39,23 @@ TEST(TsWindows, GoToRecordEnablesTheEditOfItsMode) {
   EXPECT_EQ(logic.m_nGoToMode, 1);
   EXPECT_EQ(logic.m_strTime, "2024-05-01 10:30:00");
   EXPECT_EQ(logic.m_nTotalRec, 3600);
+}
+
+TEST(TsWindows, GoToRecordShowsItsTimesInFull) {
+  TestApp();
+  ScriptedUiServices ui;
+  CGoToRecDlg logic;
+  logic.m_nTotalRec = 3600;
+  logic.m_strStartTime = "2024-06-12 08:02:00";
+  logic.m_strEndTime = "2024-06-12 09:02:00";
+  logic.m_strTime = "2024-06-12 08:32:00";
+  logic.m_nGoToMode = 1;
+  GoToRecWindow window(logic, ui, nullptr);
+  window.show();
+  for (QLineEdit* edit : {window.StartTimeEdit(), window.EndTimeEdit(), window.TimeEdit()}) {
+    EXPECT_TRUE(edit->text().startsWith("2024-06-12 ")) << edit->text().toStdString();
+    EXPECT_TRUE(ShowsWholeText(edit)) << edit->text().toStdString() << " in " << edit->width() << " px";
+  }
 }
 
 TEST(TsWindows, HeadInformationTakesTheCorrections) {
@@ -100,6 +118,29 @@ TEST(TsWindows, TheSiteFileListShowsItsTable) {
   emit grid->CellDblClick(2, 1);
   EXPECT_EQ(window.result(), QDialog::Accepted);
   EXPECT_EQ(logic.m_nSel, 1);
+}
+
+TEST(TsWindows, TheSiteFileListShowsTheBoxsFileNamesInFull) {
+  TestApp();
+  DocFixture f;
+  CMtStn site = MakeSite("North", 45.5, 7.25, 1);
+  site.m_fileNames.clear();
+  for (const char* name : {"0101202406120800.TS2", "0101202406120802.TS3"}) {
+    zr7test::WriteFileBytes(f.dir / name, std::string(2048, 'a'));
+    site.m_fileNames.push_back((f.dir / name).string());
+  }
+  site.m_fileNames.push_back((f.dir / "0101202406120900.TS2").string());  // missing
+  f.doc.m_stnList = {site};
+  CCheckCurSiteTsDlg logic(f.doc, site.m_fileNames);
+  CheckCurSiteTsWindow window(logic, f.ui, nullptr);
+  window.show();
+  CLumGrid* grid = window.Grid();
+  ASSERT_EQ(grid->GetItemText(1, 1), "0101202406120800.TS2");
+  ASSERT_EQ(grid->GetItemText(3, 2), "Not Available!");
+  for (int c = 0; c < 3; ++c) {
+    std::string why;
+    EXPECT_TRUE(ColumnShowsWhole(grid, c, &why)) << "column " << c << ": " << why;
+  }
 }
 
 TEST(TsWindows, MovingTheUnusedFilesEmptiesTheList) {

@@ -263,4 +263,35 @@ TEST(ViewWindow, TheDraggedProfileIsAnInvertingOverlay) {
   EXPECT_EQ(doc.m_siteMap.CalcProfileAzimuth(), 0);
 }
 
+TEST(ViewWindow, AProfileReleasedWithoutCtrlFollowsTheMouseWithoutAButton) {
+  TestApp();
+  Window w(800, 600);
+  CZr7ProDoc& doc = w.f.doc;
+  doc.m_stnList = {MakeSite("A", 45.0, 7.0, 1), MakeSite("B", 45.0, 7.01, 1), MakeSite("C", 45.0, 7.02, 1)};
+  doc.m_nDisplayMode = DisplayMode{9};
+  doc.m_bMouseEdit = true;
+  w.widget.Invalidate();
+  w.widget.UpdateBuffer();
+  DcPoint c;
+  doc.m_siteMap.WorldToScreen(doc.m_stnList[2].m_planeX, doc.m_stnList[2].m_planeY, c);
+  const QPoint start(c.x, c.y);
+  QTest::mousePress(&w.widget, Qt::LeftButton, Qt::ControlModifier, start);
+  QTest::mouseRelease(&w.widget, Qt::LeftButton, {}, start + QPoint(0, -40));
+  ASSERT_TRUE(w.view.m_bDragging);  // released without Ctrl: the drag goes on
+  // The mouse moves with no button held: the far end of the line and the
+  // line drawn over the page follow it.
+  const QPoint above = start + QPoint(0, -100);
+  QTest::mouseMove(&w.widget, above);
+  EXPECT_EQ(w.view.m_ptCur, (DcPoint{above.x(), above.y()}));
+  EXPECT_EQ(w.Shown().pixel(start.x(), start.y() - 70), kBlack);
+  QTest::mouseMove(&w.widget, start + QPoint(100, 0));
+  EXPECT_EQ(w.view.m_ptCur, (DcPoint{start.x() + 100, start.y()}));
+  EXPECT_NE(w.Shown().pixel(start.x(), start.y() - 70), kBlack);
+  // A click released with Ctrl ends it there.
+  QTest::mousePress(&w.widget, Qt::LeftButton, Qt::ControlModifier, above);
+  QTest::mouseRelease(&w.widget, Qt::LeftButton, Qt::ControlModifier, above);
+  EXPECT_FALSE(w.view.m_bDragging);
+  EXPECT_EQ(doc.m_siteMap.CalcProfileAzimuth(), 0);
+}
+
 }  // namespace

@@ -4,6 +4,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QStyle>
+#include <QTableWidget>
 #include <QWidget>
 
 QApplication& TestApp() {
@@ -63,4 +67,33 @@ void ModalDriver::Tick() {
                              : "the modal window never became ready within its bound");
   }
   CloseModalWindows();
+}
+
+bool ShowsWholeText(QLineEdit* edit) {
+  edit->end(false);
+  edit->grab();  // the edit settles its scrolling when it paints
+  const QRect area = edit->contentsRect();
+  return edit->cursorPositionAt(QPoint(area.left() + 1, area.center().y())) == 0;
+}
+
+bool ColumnShowsWhole(QTableWidget* table, int column, std::string* why) {
+  QStyle* style = table->style();
+  const int width = table->columnWidth(column);
+  const auto fits = [&](const QString& text, const QFont& font, int margins) {
+    const bool ok = QFontMetrics(font).horizontalAdvance(text) + margins <= width;
+    if (!ok && why) *why = "\"" + text.toStdString() + "\" in " + std::to_string(width) + " px";
+    return ok;
+  };
+  const int header = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, table->horizontalHeader());
+  if (const QTableWidgetItem* item = table->horizontalHeaderItem(column)) {
+    if (!fits(item->text(), table->horizontalHeader()->font(), header)) return false;
+  }
+  const int cell = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+  for (int r = 0; r < table->rowCount(); ++r) {
+    if (const QTableWidgetItem* item = table->item(r, column)) {
+      const QFont font = item->data(Qt::FontRole).isValid() ? item->font() : table->font();
+      if (!fits(item->text(), font, cell)) return false;
+    }
+  }
+  return true;
 }

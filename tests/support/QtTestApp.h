@@ -7,7 +7,11 @@
 #include <chrono>
 #include <functional>
 
+#include <string>
+
 class QApplication;
+class QLineEdit;
+class QTableWidget;
 class QWidget;
 
 QApplication& TestApp();
@@ -43,3 +47,10 @@ class ModalDriver {
 // Closes every visible modal window (dialogs with a rejection); returns how
 // many it closed.
 int CloseModalWindows();
+
+// Whether a shown edit displays its whole text: with the cursor at the end
+// (where the edit scrolls to) the first character is still at the left.
+bool ShowsWholeText(QLineEdit* edit);
+// Whether the header and every cell of a table column read in full: their
+// texts fit between the margins the style keeps (no eliding).
+bool ColumnShowsWhole(QTableWidget* table, int column, std::string* why = nullptr);

@@ -1,0 +1,173 @@
+// What keeping the segments for stack editing costs per site-hour: a site
+// recorded for one hour with a remote-reference site of the same hour
+// (remote E reference: the local five channels and the remote Ex, Ey, seven
+// channels in the cross powers, as the demo survey is processed), at 6000 Hz
+// (3600 records of one second) and at 75 Hz (60 records of one minute),
+// processed through CMtStn::ProcessTs with and without keeping the segments
+// of its file group.
+//
+// Reported per rate: the segments kept ("segments"), the heap the processed
+// site holds with them less the heap it holds without ("kept_MiB": the
+// memory a site-hour costs in the document, measured with the allocator's
+// own count), the site's record in a project file with and without them
+// ("project_MiB", "project_without_MiB"), and the heap in use while such a
+// project is opened ("open_MiB": the file's bytes, read whole, beside the
+// site being built from them). The site benchmark (bench_mt_site) measures
+// the processing itself, without segments.
+//
+// The TS files (about 860 MB at 6000 Hz, 170 MB at 75 Hz) are written once
+// into a temporary folder, removed at exit.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "libprs/common/Zr7FileHead.h"
+#include "libprs/mt/MtStn.h"
+#include "platform/archive/Archive.h"
+#include "tools/tsgen/MtSite.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kMiB = 1024.0 * 1024.0;
+
+// One hour of a local site (box 21) and its remote site (box 33) at a rate.
+class HourSite {
+ public:
+  explicit HourSite(int rate) {
+    char folder[] = "/tmp/zr7bench-kept-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) {
+      std::perror("mkdtemp");
+      std::exit(1);
+    }
+    m_folder = folder;
+    tsgen::MtSiteSpec spec;
+    spec.model.rho = {100.0, 10.0, 300.0};
+    spec.model.thickness = {300.0, 1000.0};
+    spec.instrument.boxResponse = true;
+    spec.instrument.coil.sensitivity = 0.3;
+    spec.instrument.coil.lowCorner = 0.5;
+    spec.noise.ratio = {0.05, 0.05, 0.05, 0.05, 0.05};
+    m_item.local = Write(spec, rate, 21, "C101");
+    spec.noise.seed = 3;
+    m_item.remotes.push_back(Write(spec, rate, 33, "R201"));
+  }
+  ~HourSite() {
+    std::error_code ec;
+    fs::remove_all(m_folder, ec);
+  }
+
+  const TsDatasetItem& item() const { return m_item; }
+  std::string calFolder() const { return (m_folder / "cal").string(); }
+  const fs::path& folder() const { return m_folder; }
+
+ private:
+  CZr7FileHead Write(const tsgen::MtSiteSpec& spec, int rate, uint16_t serial, const std::string& coil) {
+    tsgen::Head head;
+    head.serial = serial;
+    head.hour = 10;
+    head.channels = 5;
+    head.sampleRate = rate;
+    head.recordInterval = rate == 75 ? 60 : 1;
+    head.samplesPerRecord = rate * head.recordInterval;
+    head.eGain = 10;
+    head.hGain = 2;
+    head.exDipole = head.eyDipole = 80.0f;
+    head.hxCoil = coil + "x";
+    head.hyCoil = coil + "y";
+    head.hzCoil = coil + "z";
+    std::string error;
+    const fs::path path = tsgen::WriteMtSite(m_folder, tsgen::MakeFileSpec(head, 3600 / head.recordInterval), spec,
+                                             m_folder / "cal", error);
+    CZr7FileHead desc;
+    if (!error.empty() || !desc.ReadFromTsFile(path.string(), 10.0)) {
+      std::fprintf(stderr, "cannot write the benchmark site: %s\n", error.c_str());
+      std::exit(1);
+    }
+    return desc;
+  }
+
+  fs::path m_folder;
+  TsDatasetItem m_item;
+};
+
+// Heap bytes in use (the allocator's count, mapped blocks included).
+double HeapBytes() {
+  malloc_trim(0);
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
+}
+
+// The site's record as the project file stores it.
+std::string ProjectRecord(CMtStn& site, bool withSegments) {
+  std::ostringstream out;
+  site.m_keepSegments = withSegments;
+  CArchive ar(out);
+  site.Serialize(ar);
+  return std::move(out).str();
+}
+
+// Argument: the sample rate.
+void BM_KeptSegmentsPerSiteHour(benchmark::State& state) {
+  const int rate = static_cast<int>(state.range(0));
+  const HourSite files(rate);
+  double kept = 0.0, project = 0.0, without = 0.0, open = 0.0, segments = 0.0;
+  for (auto _ : state) {
+    const auto process = [&](bool keep) {
+      CMtStn site;
+      std::mt19937 rng(1);
+      const std::string error = site.ProcessTs({files.item()}, files.calFolder(), RefChoice{4},
+                                               {.hasHz = true, .keepSegments = keep, .threads = 1, .rng = &rng});
+      if (!error.empty()) state.SkipWithError(error.c_str());
+      return site;
+    };
+    double base = HeapBytes();
+    {
+      CMtStn site = process(false);
+      without = static_cast<double>(ProjectRecord(site, false).size());
+      base = HeapBytes() - base;  // the site without segments
+    }
+    const double start = HeapBytes();
+    CMtStn site = process(true);
+    kept = HeapBytes() - start - base;
+    segments = 0.0;
+    for (const MtFileGroup& g : site.m_fileGroups)
+      for (const CFreqSegments& set : g.segments) segments += static_cast<double>(set.m_segments.size());
+    const fs::path file = files.folder() / "site.record";
+    {
+      const std::string record = ProjectRecord(site, true);
+      project = static_cast<double>(record.size());
+      std::ofstream(file, std::ios::binary) << record;
+    }
+    {
+      // Opening as the document does: the file is read whole, then the site
+      // is built beside it.
+      const double before = HeapBytes();
+      std::ifstream in(file, std::ios::binary);
+      CArchive ar(in);
+      CMtStn loaded;
+      loaded.m_keepSegments = true;
+      loaded.Serialize(ar);
+      open = HeapBytes() - before;
+    }
+  }
+  state.counters["segments"] = segments;
+  state.counters["kept_MiB"] = kept / kMiB;
+  state.counters["project_MiB"] = project / kMiB;
+  state.counters["project_without_MiB"] = without / kMiB;
+  state.counters["open_MiB"] = open / kMiB;
+}
+BENCHMARK(BM_KeptSegmentsPerSiteHour)->Arg(6000)->Arg(75)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
