@@ -102,6 +102,7 @@ bool AtomicFile::Finish() {
 
 bool AtomicFile::Commit() {
   if (!Finish()) return false;
+  if (IsReadOnlyFile(m_target)) return SetError("Failed to replace", EACCES);
   if (::rename(m_temp.c_str(), m_target.c_str()) != 0) return SetError("Failed to replace", errno);
   m_temp.clear();
   SyncFolder(m_target.parent_path());

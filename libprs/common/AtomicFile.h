@@ -30,7 +30,9 @@ class AtomicFile {
   // Appends size bytes; false once any write failed.
   bool Write(const void* data, std::size_t size);
 
-  // Flushes the file to disk and renames it over the target.
+  // Flushes the file to disk and renames it over the target. A read-only
+  // target (IsReadOnlyFile) is not replaced ("Permission denied"): the
+  // rename alone would ignore the file's mode.
   bool Commit();
 
   // As Commit, but fails ("File exists") where the target exists.

@@ -6,6 +6,7 @@
 #include "libprs/common/TimeHelpers.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -109,6 +110,14 @@ int64_t GetFileSize(const fs::path& path) {
   if (!fs::is_regular_file(path, ec)) return 0;
   const std::uintmax_t size = fs::file_size(path, ec);
   return ec ? 0 : static_cast<int64_t>(size);
+}
+
+bool IsReadOnlyFile(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return false;
+  return errno == EACCES || errno == EPERM || errno == EROFS;
 }
 
 std::string GetParentPath(const fs::path& path) { return path.parent_path().string(); }

@@ -29,6 +29,12 @@ bool FolderExists(const std::filesystem::path& path);
 // Size in bytes of a regular file; 0 when path is no existing regular file.
 int64_t GetFileSize(const std::filesystem::path& path);
 
+// True when path (or the file a link at path points to) is an existing
+// regular file that must not be written: nobody has the permission to write
+// it (which the program respects even where the superuser could write), this
+// process may not write it, or it lies on a read-only file system.
+bool IsReadOnlyFile(const std::filesystem::path& path);
+
 // Path parts: folder (no trailing '/'), file name, extension with its dot
 // ("" when there is none) and stem (file name without extension).
 std::string GetParentPath(const std::filesystem::path& path);

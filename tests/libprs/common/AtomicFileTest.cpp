@@ -151,6 +151,27 @@ TEST(AtomicFile, ReplacesOrKeepsTheTargetAndItsPermissions) {
   EXPECT_EQ(ReadFileBytes(dir / "b.txt"), "y");
 }
 
+TEST(AtomicFile, NeverReplacesAReadOnlyTarget) {
+  TempDir dir;
+  const fs::path target = dir / "a.Zr7";
+  ASSERT_TRUE(WriteFileBytes(target, "kept"));
+  ::chmod(target.c_str(), 0444);
+  fs::create_symlink(target, dir / "link.Zr7");
+  for (const fs::path& path : {target, dir / "link.Zr7"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(WriteFileAtomically(path, "new"), "Failed to replace " + target.string() + ": Permission denied");
+    EXPECT_EQ(ReadFileBytes(target), "kept");
+    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"a.Zr7", "link.Zr7"}));
+  }
+  // A new file beside it or a file made writable again is written as ever.
+  std::string used;
+  EXPECT_EQ(WriteFileAtomically(target, "beside", true, &used), "");
+  EXPECT_EQ(used, (dir / "a(1).Zr7").string());
+  ::chmod(target.c_str(), 0644);
+  EXPECT_EQ(WriteFileAtomically(target, "new"), "");
+  EXPECT_EQ(ReadFileBytes(target), "new");
+}
+
 TEST(AtomicFile, AStreamThatFailsLeavesNothing) {
   TempDir dir;
   const fs::path folder = dir / "full";
