@@ -21,10 +21,13 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Creates the temporary file in target's folder. A target that is a
-  // symbolic link stands for the file it points to; a target that exists and
-  // is not a regular file (a folder, a device) is refused. An existing
-  // target's permissions carry over to the new file.
+  // Creates the temporary file in target's folder, after removing the
+  // temporary files of target that earlier writers left behind when they
+  // ended before their commit (their process is gone and their file
+  // unlocked). A target that is a symbolic link stands for the file it
+  // points to; a target that exists and is not a regular file (a folder, a
+  // device) is refused. An existing target's permissions carry over to the
+  // new file.
   bool Create(const std::filesystem::path& target);
 
   // Appends size bytes; false once any write failed.
