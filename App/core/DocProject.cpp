@@ -105,6 +105,16 @@ void IoTail(CArchive& ar, ProjectHead& h) {
 // A value read from a file that must lie in [lo, hi] (NaN does not).
 bool Within(double v, double lo, double hi) { return v >= lo && v <= hi; }
 
+// The XY and YX static-shift factors of a site as read: a factor that is
+// no positive number would turn the corrected resistivities into nonsense
+// and stands for no correction (1).
+void CheckStaticShiftFactors(CMtStn& site) {
+  for (const int slot : {CMtStn::kSsXyFactor, CMtStn::kSsYxFactor}) {
+    double& factor = site.m_staticShift[static_cast<size_t>(slot)];
+    if (!(factor > 0.0) || !std::isfinite(factor)) factor = 1.0;
+  }
+}
+
 int32_t ClampIndex(int32_t index, size_t size) {
   if (size == 0 || index < 0) return 0;
   return index >= static_cast<int32_t>(size) ? static_cast<int32_t>(size) - 1 : index;
@@ -132,12 +142,18 @@ struct CZr7ProDoc::LoadedProject {
       CMtStn site;
       site.m_keepSegments = true;  // the main list keeps its segment stacks
       site.Serialize(ar);
-      site.m_staticShift.fill(1.0);
+      CheckStaticShiftFactors(site);  // the stored correction stays applied
       sites.push_back(std::move(site));
     }
-    if (h.nU > 0) undo.Serialize(ar);
+    if (h.nU > 0) {
+      undo.Serialize(ar);
+      CheckStaticShiftFactors(undo);
+    }
     shorts.resize(static_cast<size_t>(h.nC));
-    for (CMtStn& s : shorts) s.Serialize(ar);
+    for (CMtStn& s : shorts) {
+      s.Serialize(ar);
+      CheckStaticShiftFactors(s);
+    }
     pars.resize(static_cast<size_t>(h.nP));
     for (CParNoise& t : pars) t.Serialize(ar);
     IoTail(ar, h);

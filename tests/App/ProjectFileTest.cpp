@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <sstream>
 
+#include "App/core/CommandIds.h"
 #include "libprs/plot/MultiSitePlot.h"
 #include "libprs/plot/SiteMapPlot.h"
 #include "platform/archive/Archive.h"
@@ -259,7 +261,8 @@ TEST(ProjectFile, LoadingRepairsSettingsAndIndices) {
     DocFixture g;
     ASSERT_TRUE(g.doc.OnOpenDocument((f.dir / "case.Zr7").string()));
     EXPECT_EQ(c.get(g.doc), c.expected);
-    EXPECT_EQ(g.doc.m_stnList[0].m_staticShift, (std::array<double, 6>{1, 1, 1, 1, 1, 1}));
+    // The stored XY and YX factors; the other four values are not stored.
+    EXPECT_EQ(g.doc.m_stnList[0].m_staticShift, (std::array<double, 6>{2, 3, 1, 1, 1, 1}));
     EXPECT_TRUE(g.doc.m_bStaticShiftView);
   }
 
@@ -271,6 +274,64 @@ TEST(ProjectFile, LoadingRepairsSettingsAndIndices) {
   DocFixture h;
   ASSERT_TRUE(h.doc.OnOpenDocument((one.dir / "one.Zr7").string()));
   EXPECT_EQ(ToInt(h.doc.m_nDisplayMode), 4);
+}
+
+TEST(ProjectFile, TheStaticShiftCorrectionSurvivesSavingAndOpening) {
+  DocFixture f;
+  // Three sites 790 m apart, the middle one reading 100 times the others'
+  // resistivity: a straight trend brings it down by 10^(4/3) and the others
+  // up by 10^(2/3).
+  for (int i = 0; i < 3; ++i) {
+    f.doc.m_stnList.push_back(MakeSite(std::string(1, static_cast<char>('A' + i)), 45.0, 7.0 + 0.01 * i, 3));
+  }
+  for (CMtFreq& r : f.doc.m_stnList[1].m_freqs) {
+    r.m_tensor.Zxy *= 10.0;
+    r.m_tensor.Zyx *= 10.0;
+  }
+  f.dialogs.staticRefAnswers = {ScriptedDocDialogs::StaticRefValues{1.0, 1000.0, 1}};
+  f.doc.Execute(Cmd::StaticShiftCorrection);  // "Correct"
+  f.doc.m_undoStn = f.doc.m_stnList[0];
+  f.doc.m_shortList = {f.doc.m_stnList[2]};
+  std::vector<std::array<double, 2>> factors;
+  for (const CMtStn& s : f.doc.m_stnList) factors.push_back({s.m_staticShift[0], s.m_staticShift[1]});
+  ASSERT_NEAR(factors[1][0], std::pow(10.0, -4.0 / 3.0), 1e-3);
+  ASSERT_NEAR(factors[0][1], std::pow(10.0, 2.0 / 3.0), 1e-2);
+  SavedBytes(f.doc, f.dir / "corrected.Zr7");
+
+  DocFixture g;
+  ASSERT_TRUE(g.doc.OnOpenDocument((f.dir / "corrected.Zr7").string()));
+  ASSERT_EQ(g.doc.m_stnList.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(g.doc.m_stnList[i].m_staticShift[0], factors[i][0]);
+    EXPECT_EQ(g.doc.m_stnList[i].m_staticShift[1], factors[i][1]);
+  }
+  EXPECT_EQ(g.doc.m_undoStn.m_staticShift[0], factors[0][0]);
+  EXPECT_EQ(g.doc.m_shortList[0].m_staticShift[1], factors[2][1]);
+  // The static-shift view shows the stored correction: it does not run the
+  // correction (and its dialog) again.
+  g.doc.m_nDisplayMode = DisplayMode{4};
+  g.doc.Execute(Cmd::StaticShiftView);
+  EXPECT_TRUE(g.doc.m_bStaticShiftView);
+  EXPECT_TRUE(g.dialogs.staticRefShown.empty());
+
+  // A stored factor that is no positive number means no correction.
+  const std::string bytes = zr7test::ReadFileBytes(f.dir / "corrected.Zr7").value();
+  // The first site's YX factor follows its XY factor (site name "A": 4
+  // bytes of texts).
+  const size_t yxFactor = 303 + 28 + 4 + 16 + 64 + 4 + 4 + 4 + 12 + 3 + 48 + 2 + 8 + 1 + 4 + 4 + 8;
+  ASSERT_EQ(ReadAt<double>(bytes, yxFactor - 8), factors[0][0]);
+  ASSERT_EQ(ReadAt<double>(bytes, yxFactor), factors[0][1]);
+  for (const double stored : {0.0, -2.0, std::nan(""), HUGE_VAL}) {
+    SCOPED_TRACE(stored);
+    std::string damaged = bytes;
+    WriteAt<double>(damaged, yxFactor, stored);
+    ASSERT_TRUE(zr7test::WriteFileBytes(f.dir / "damaged.Zr7", damaged));
+    DocFixture h;
+    ASSERT_TRUE(h.doc.OnOpenDocument((f.dir / "damaged.Zr7").string()));
+    EXPECT_EQ(h.doc.m_stnList[0].m_staticShift[0], factors[0][0]);
+    EXPECT_EQ(h.doc.m_stnList[0].m_staticShift[1], 1.0);
+  }
 }
 
 TEST(ProjectFile, TheOpeningMessageShowsUntilTheFirstNewDocument) {
