@@ -18,8 +18,8 @@
 // Tail: static-shift frequency min and max, filter order, i32 0, 13 f64 0.
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <system_error>
 #include <tuple>
@@ -27,7 +27,9 @@
 
 #include "App/core/Zr7ProDoc.h"
 #include "libprs/box/BoxLink.h"
+#include "libprs/common/Ascii.h"
 #include "libprs/common/AtomicFile.h"
+#include "libprs/common/FileHelpers.h"
 #include "libprs/mt/MtStn.h"
 #include "libprs/mt/ParNoise.h"
 #include "libprs/plot/MultiSitePlot.h"
@@ -68,9 +70,7 @@ struct ProjectHead {
 void IoFixedPart(CArchive& ar, ProjectHead& h) {
   ar.Io(h.version);
   if (ar.IsLoading() && h.version != 1) {
-    throw CArchiveException(CArchiveException::badFormat,
-                            "it is a project of version " + std::to_string(h.version) +
-                                "; this program reads version 1");
+    throw CArchiveException(CArchiveException::badFormat, "it is not a project file of Zr7Pro");
   }
   DocSettings& s = h.settings;
   for (int32_t* v : {&h.nS, &h.nC, &h.nP, &h.curStn, &h.curShort, &h.curPar}) ar.Io(*v);
@@ -285,21 +285,44 @@ bool CZr7ProDoc::CanCloseFrame() {
   return true;
 }
 
+namespace {
+
+// Why the file at path cannot be opened as a project, "" when it can be
+// read; bytes gets its contents. A file whose first word is no project
+// version is not read further.
+std::string ReadProjectBytes(const std::string& path, std::string& bytes) {
+  const auto failure = [](int err) -> std::string {
+    if (err == EISDIR) return "It is a folder, not a project file.";
+    return "The file cannot be read: " + SystemErrorText(err) + ".";
+  };
+  if (const int err = LoadFileBytes(path, bytes, sizeof(int32_t)); err != 0) return failure(err);
+  if (bytes.empty()) return "The file is empty.";
+  if (bytes.size() < sizeof(int32_t)) return "The file ends early, after " + std::to_string(bytes.size()) + " bytes.";
+  int32_t version = 0;
+  std::memcpy(&version, bytes.data(), sizeof version);
+  if (version != 1) return "It is not a project file of Zr7Pro.";
+  if (const int err = LoadFileBytes(path, bytes); err != 0) return failure(err);
+  return "";
+}
+
+}  // namespace
+
 bool CZr7ProDoc::OnOpenDocument(const std::string& path) {
-  std::string reason;
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      reason = "The file cannot be opened.";
-    } else {
-      try {
-        CArchive ar(in);
-        Serialize(ar);
-      } catch (const CArchiveException& e) {
+  std::string bytes;
+  std::string reason = ReadProjectBytes(path, bytes);
+  if (reason.empty()) {
+    const size_t size = bytes.size();
+    try {
+      CArchive ar(std::move(bytes));
+      Serialize(ar);
+    } catch (const CArchiveException& e) {
+      if (e.m_cause == CArchiveException::endOfFile) {
+        reason = "The file ends early: its " + std::to_string(size) + " bytes hold less than its contents claim.";
+      } else {
         reason = std::string("The file is not a readable Zr7Pro project: ") + e.what() + ".";
-      } catch (const std::exception& e) {
-        reason = std::string("The file cannot be read: ") + e.what() + ".";
       }
+    } catch (const std::exception& e) {
+      reason = std::string("The file cannot be read: ") + e.what() + ".";
     }
   }
   if (!reason.empty()) {

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -118,6 +120,35 @@ bool IsReadOnlyFile(const fs::path& path) {
   if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return false;
   return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
+int LoadFileBytes(const fs::path& path, std::string& bytes, std::size_t limit) {
+  bytes.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = 0;
+  try {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      bytes.reserve(std::min<std::size_t>(limit, static_cast<std::size_t>(st.st_size)));
+    }
+    // The size is a hint: a file may grow while it is read, and special
+    // files report none.
+    std::vector<char> block(std::min<std::size_t>(limit, std::size_t{1} << 20));
+    while (bytes.size() < limit) {
+      const ssize_t n = ::read(fd, block.data(), std::min(block.size(), limit - bytes.size()));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) err = errno;
+      if (n <= 0) break;
+      bytes.append(block.data(), static_cast<std::size_t>(n));
+    }
+  } catch (const std::bad_alloc&) {
+    err = ENOMEM;
+  } catch (const std::length_error&) {
+    err = ENOMEM;
+  }
+  ::close(fd);
+  return err;
 }
 
 std::string GetParentPath(const fs::path& path) { return path.parent_path().string(); }

@@ -35,6 +35,13 @@ int64_t GetFileSize(const std::filesystem::path& path);
 // process may not write it, or it lies on a read-only file system.
 bool IsReadOnlyFile(const std::filesystem::path& path);
 
+// Reads the file at path into bytes: the whole file, or its first limit
+// bytes. Returns 0, or the system's error number of the failure (ENOENT,
+// EACCES, EIO, EISDIR for a folder, ENOMEM when the file does not fit into
+// memory); bytes then holds what was read before it.
+int LoadFileBytes(const std::filesystem::path& path, std::string& bytes,
+                  std::size_t limit = static_cast<std::size_t>(-1));
+
 // Path parts: folder (no trailing '/'), file name, extension with its dot
 // ("" when there is none) and stem (file name without extension).
 std::string GetParentPath(const std::filesystem::path& path);

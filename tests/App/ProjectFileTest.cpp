@@ -400,6 +400,52 @@ TEST(ProjectFile, DamagedFilesChangeNothing) {
   EXPECT_EQ(g.ui.messages.size(), 1u);
 }
 
+TEST(ProjectFile, OpeningSaysWhyAFileIsNoProject) {
+  DocFixture f;
+  f.doc.m_stnList = {MakeSite("Alpha", 45.5, 7.25, 2)};
+  const std::string good = SavedBytes(f.doc, f.dir / "good.Zr7");
+  std::string tsHead(256, '\0');
+  tsHead[0] = 0x48;  // the TS head's tag 0x4548
+  tsHead[1] = 0x45;
+  const auto file = [&](const std::string& name, const std::string& bytes) {
+    EXPECT_TRUE(zr7test::WriteFileBytes(f.dir / name, bytes));
+    return (f.dir / name).string();
+  };
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string reason;
+  };
+  std::filesystem::create_directory(f.dir / "folder.Zr7");
+  const Case cases[] = {
+      {"a folder", (f.dir / "folder.Zr7").string(), "It is a folder, not a project file."},
+      {"missing", (f.dir / "missing.Zr7").string(), "The file cannot be read: No such file or directory."},
+      // Reading the process's memory at address 0 fails in the system.
+      {"unreadable", "/proc/self/mem", "The file cannot be read: Input/output error."},
+      {"empty", file("empty.Zr7", ""), "The file is empty."},
+      {"three bytes", file("three.Zr7", good.substr(0, 3)), "The file ends early, after 3 bytes."},
+      {"cut in a site record", file("cut.Zr7", good.substr(0, 350)),
+       "The file ends early: its 350 bytes hold less than its contents claim."},
+      {"cut in the tail", file("tail.Zr7", good.substr(0, good.size() - 1)),
+       "The file ends early: its " + std::to_string(good.size() - 1) + " bytes hold less than its contents claim."},
+      {"a TS file", file("0000202105041020.TS3", tsHead), "It is not a project file of Zr7Pro."},
+      {"an EDI file", file("a.edi", ">HEAD\r\nDATAID=\"A\"\r\n>END\r\n"), "It is not a project file of Zr7Pro."},
+      {"another version", file("v2.Zr7", std::string("\x02\0\0\0", 4) + good.substr(4)),
+       "It is not a project file of Zr7Pro."},
+      {"a negative count", file("count.Zr7", good.substr(0, 4) + "\xff\xff\xff\xff" + good.substr(8)),
+       "The file is not a readable Zr7Pro project: the file holds an impossible site count."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocFixture g;
+    EXPECT_FALSE(g.doc.OnOpenDocument(c.path));
+    ASSERT_EQ(g.ui.messages.size(), 1u);
+    EXPECT_EQ(g.ui.messages[0].text, "Failed to open \"" + c.path + "\".\n" + c.reason);
+    EXPECT_EQ(g.ui.messages[0].icon, MsgIcon::Error);
+    EXPECT_TRUE(g.doc.GetPathName().empty());
+  }
+}
+
 TEST(ProjectFile, AFailedSaveKeepsTheOldFile) {
   DocFixture f;
   f.doc.m_stnList = {MakeSite("A", 1, 1, 1)};

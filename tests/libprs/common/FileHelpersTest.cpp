@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 
@@ -132,6 +133,35 @@ TEST(FileTests, ReadOnlyFiles) {
     EXPECT_EQ(IsReadOnlyFile(c.arrange()), c.readOnly);
   }
   ::chmod((dir / "sub").c_str(), 0755);
+}
+
+TEST(FileTests, LoadFileBytesGivesTheSystemsReason) {
+  TempDir dir;
+  const std::string big(3 << 20, 'b');  // more than one block
+  Write(dir / "big", big);
+  fs::create_directory(dir / "sub");
+  struct Case {
+    const char* name;
+    fs::path path;
+    std::size_t limit;
+    int err;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"whole file", dir / "big", static_cast<std::size_t>(-1), 0, big},
+      {"its head", dir / "big", 4, 0, "bbbb"},
+      {"nothing asked", dir / "big", 0, 0, ""},
+      {"a folder", dir / "sub", static_cast<std::size_t>(-1), EISDIR, ""},
+      {"missing", dir / "missing", static_cast<std::size_t>(-1), ENOENT, ""},
+      {"a failing read", "/proc/self/mem", 16, EIO, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = "earlier";
+    EXPECT_EQ(LoadFileBytes(c.path, bytes, c.limit), c.err);
+    EXPECT_EQ(bytes.size(), c.bytes.size());
+    EXPECT_TRUE(bytes == c.bytes);
+  }
 }
 
 TEST(FolderListings, TsFilesSortedByName) {
