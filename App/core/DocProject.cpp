@@ -344,6 +344,7 @@ bool CZr7ProDoc::OnOpenDocument(const std::string& path) {
 bool CZr7ProDoc::OnSaveDocument(const std::string& path) {
   std::string reason;
   AtomicFile file;
+  bool written = false;
   try {
     if (file.Create(path)) {
       AtomicFileBuf buffer(file);
@@ -351,13 +352,18 @@ bool CZr7ProDoc::OnSaveDocument(const std::string& path) {
       CArchive ar(out);
       Serialize(ar);
       out.flush();
-      if (!out && file.Error().empty()) reason = "Writing the file failed.";
+      written = out && file.Commit();
     }
-    if (reason.empty() && file.Error().empty()) file.Commit();
   } catch (const std::exception& e) {
     reason = std::string("Writing the file failed: ") + e.what() + ".";
   }
-  if (reason.empty() && !file.Error().empty()) reason = file.Error() + ".";
+  // The writer's failure names the system's reason (a full disk, a lost
+  // folder); the archive, which saw only the stream fail, does not.
+  if (!file.Error().empty()) {
+    reason = file.Error() + ".";
+  } else if (!written && reason.empty()) {
+    reason = "Writing the file failed.";
+  }
   if (!reason.empty()) {
     m_ui.Message("Failed to save \"" + path + "\".\n" + reason, MsgButtons::Ok, MsgIcon::Error);
     return false;

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -21,6 +22,11 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The fault of ScopedAtomicWriteFault: the error number (0: none) and the
+// bytes that may still be written.
+std::atomic<int> g_faultErr{0};
+std::atomic<int64_t> g_faultBytesLeft{0};
 
 // Makes a rename in folder survive a power loss; a folder that cannot be
 // synchronised (some network file systems) is no error.
@@ -129,6 +135,10 @@ bool AtomicFile::Create(const fs::path& target) {
 
 bool AtomicFile::Write(const void* data, std::size_t size) {
   if (m_fd < 0 || !m_error.empty()) return false;
+  if (const int fault = g_faultErr.load(); fault != 0) {
+    const auto n = static_cast<int64_t>(size);
+    if (g_faultBytesLeft.fetch_sub(n) < n) return SetError("Failed to write", fault);
+  }
   const char* bytes = static_cast<const char*>(data);
   while (size > 0) {
     const ssize_t written = ::write(m_fd, bytes, size);
@@ -212,6 +222,13 @@ std::streamsize AtomicFileBuf::xsputn(const char* s, std::streamsize n) {
 }
 
 int AtomicFileBuf::sync() { return FlushBuffer() ? 0 : -1; }
+
+ScopedAtomicWriteFault::ScopedAtomicWriteFault(int64_t bytes, int err) {
+  g_faultBytesLeft.store(bytes);
+  g_faultErr.store(err);
+}
+
+ScopedAtomicWriteFault::~ScopedAtomicWriteFault() { g_faultErr.store(0); }
 
 std::string WriteFileAtomically(const fs::path& target, std::string_view bytes, bool keepExisting,
                                 std::string* finalPath) {

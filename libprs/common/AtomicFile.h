@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <streambuf>
 #include <string>
@@ -80,6 +81,18 @@ class AtomicFileBuf : public std::streambuf {
 
   AtomicFile& m_file;
   std::vector<char> m_buffer;
+};
+
+// A seam for tests: while an object lives, the writes of every AtomicFile
+// fail with the error number err (ENOSPC: a full disk) once bytes bytes were
+// written by all of them together since it was made. Made and ended by one
+// test at a time.
+class ScopedAtomicWriteFault {
+ public:
+  ScopedAtomicWriteFault(int64_t bytes, int err);
+  ~ScopedAtomicWriteFault();
+  ScopedAtomicWriteFault(const ScopedAtomicWriteFault&) = delete;
+  ScopedAtomicWriteFault& operator=(const ScopedAtomicWriteFault&) = delete;
 };
 
 // Writes bytes to target through an AtomicFile. With keepExisting an existing

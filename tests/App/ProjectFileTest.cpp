@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <sstream>
 
 #include "App/core/CommandIds.h"
+#include "libprs/common/AtomicFile.h"
 #include "libprs/plot/MultiSitePlot.h"
 #include "libprs/plot/SiteMapPlot.h"
 #include "platform/archive/Archive.h"
@@ -446,21 +449,44 @@ TEST(ProjectFile, OpeningSaysWhyAFileIsNoProject) {
   }
 }
 
-TEST(ProjectFile, AFailedSaveKeepsTheOldFile) {
-  DocFixture f;
-  f.doc.m_stnList = {MakeSite("A", 1, 1, 1)};
-  const std::string old = SavedBytes(f.doc, f.dir / "a.Zr7");
-  f.doc.m_stnList.push_back(MakeSite("B", 2, 2, 1));
-  f.doc.SetModifiedFlag();
-  EXPECT_FALSE(f.doc.OnSaveDocument((f.dir / "no-such-folder" / "a.Zr7").string()));
-  ASSERT_EQ(f.ui.messages.size(), 1u);
-  EXPECT_TRUE(f.doc.IsModified());
-  EXPECT_EQ(f.doc.GetPathName(), (f.dir / "a.Zr7").string());
-  EXPECT_EQ(zr7test::ReadFileBytes(f.dir / "a.Zr7").value(), old);
-  // Nothing but the project is left in its folder.
-  int files = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(f.dir.path())) ++files;
-  EXPECT_EQ(files, 3);  // a.Zr7, settings, program
+TEST(ProjectFile, AFailedSaveKeepsTheOldFileAndSaysWhy) {
+  struct Case {
+    const char* name;
+    std::string file;  // in the test's folder
+    int64_t diskBytes;  // the room left on the disk, -1 for plenty
+    std::string reason;  // the writer's failure, PATH for the path
+  };
+  const Case cases[] = {
+      {"folder gone", "no-such-folder/a.Zr7", -1, "Failed to create a file beside PATH: No such file or directory"},
+      {"disk full at once", "a.Zr7", 0, "Failed to write PATH: No space left on device"},
+      {"disk full half-way", "a.Zr7", 70000, "Failed to write PATH: No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocFixture f;
+    f.doc.m_stnList = {MakeSite("A", 1, 1, 1)};
+    const std::string old = SavedBytes(f.doc, f.dir / "a.Zr7");
+    f.doc.m_stnList.push_back(MakeSite("B", 2, 2, 300));  // more than the writer's buffer
+    f.doc.SetModifiedFlag();
+    const std::string path = (f.dir / c.file).string();
+    {
+      std::optional<ScopedAtomicWriteFault> full;
+      if (c.diskBytes >= 0) full.emplace(c.diskBytes, ENOSPC);
+      EXPECT_FALSE(f.doc.OnSaveDocument(path));
+    }
+    ASSERT_EQ(f.ui.messages.size(), 1u);
+    std::string reason = c.reason;
+    reason.replace(reason.find("PATH"), 4, path);
+    EXPECT_EQ(f.ui.messages[0].text, "Failed to save \"" + path + "\".\n" + reason + ".");
+    EXPECT_EQ(f.ui.messages[0].icon, MsgIcon::Error);
+    EXPECT_TRUE(f.doc.IsModified());
+    EXPECT_EQ(f.doc.GetPathName(), (f.dir / "a.Zr7").string());
+    EXPECT_EQ(zr7test::ReadFileBytes(f.dir / "a.Zr7").value(), old);
+    // Nothing but the project is left in its folder.
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(f.dir.path())) ++files;
+    EXPECT_EQ(files, 3);  // a.Zr7, settings, program
+  }
 }
 
 }  // namespace
