@@ -20,8 +20,10 @@ namespace {
 // The default dipole length of an EDI file that defines no EX channel, metres.
 constexpr double kEdiDefaultDipole = 50.0;
 
-// An export into a folder the user picks, under the wait cursor; one message
-// names every file it could not write.
+// An export into a folder the user picks, under the wait cursor. Files that
+// cannot be written mostly fail for one cause (a full disk, a folder gone),
+// so one message gives the first failure with its reason and counts the
+// others.
 void RunExport(UiServices& ui, const std::string& title,
                const std::function<std::vector<std::string>(const std::string&)>& exportInto) {
   const std::optional<std::string> folder = ui.PickFolder(title, "");
@@ -32,8 +34,10 @@ void RunExport(UiServices& ui, const std::string& title,
     errors = exportInto(*folder);
   }
   if (errors.empty()) return;
-  std::string text;
-  for (const std::string& error : errors) text += (text.empty() ? "" : "\n") + error;
+  std::string text = errors.front();
+  if (const size_t more = errors.size() - 1; more > 0) {
+    text += "\n" + std::to_string(more) + (more == 1 ? " more file" : " more files") + " could not be written.";
+  }
   ui.Message(text, MsgButtons::Ok, MsgIcon::Error);
 }
 

@@ -325,7 +325,8 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // --- Exchange formats (DocExchange.cpp) ---
   // "Export EDI Files... " and "Export KZM Files...": one file per enabled
   // site (and per remote-reference site for KZM) into a folder the user
-  // picks; the files that could not be written are named in one message.
+  // picks; one message gives the first file that could not be written with
+  // the system's reason, and how many more failed.
   // The document does not change.
   void OnExportEdiFiles();
   void OnExportKmzFiles();

@@ -313,8 +313,7 @@ std::string FileText(const CEdiFile& edi) {
 void CEdiFile::Write(std::ostream& out) const { out << FileText(*this); }
 
 std::string CEdiFile::Write(const std::string& path) const {
-  const std::string failure = "Cannot open file:" + path;
   const std::string target = MakeUniqueFileName(path, "");
-  if (target.empty()) return failure;
-  return WriteFileAtomically(target, FileText(*this), true).empty() ? "" : failure;
+  if (target.empty()) return "Cannot open file:" + path;
+  return WriteFileAtomically(target, FileText(*this), true);
 }

@@ -46,8 +46,9 @@ class CEdiFile {
   // from 1 to 9999; an existing file is never replaced. The text is written
   // under a temporary name and renamed into place, so a failed write leaves
   // nothing behind. Returns "" on success, else "Cannot open file:" followed
-  // at once by path (a missing folder, all numbered names taken, a write
-  // that failed).
+  // at once by path when all numbered names are taken, or the writer's
+  // failure, which names the file and the system's reason (a missing
+  // folder, a full disk).
   std::string Write(const std::string& path) const;
   // The text of the file with CR LF line ends: HEAD, an empty line,
   // DEFINEMEAS, the SPECTRA blocks (spectra form) or the frequency, rotation

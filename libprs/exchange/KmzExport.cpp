@@ -33,7 +33,7 @@ void WritePlacemark(std::string& error, const std::string& folder, const std::st
                     double lon) {
   const std::string path = (std::filesystem::path(folder) / (exchange_detail::SafeFileNamePart(name) + ".kmz")).string();
   const std::string text = exchange_detail::ToCrLf(MakeKmlPlacemark(name, lat, lon, 0.0));
-  error = WriteFileAtomically(path, text, false).empty() ? "" : "Cannot open file:" + path;
+  error = WriteFileAtomically(path, text, false);
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ std::string MakeKmlPlacemark(const std::string& name, double lat, double lon, do
 // Writes folder/NAME.kmz for the site at position n (1-based) of its list:
 // NAME is the site name, or "Site" and n when it is empty (path separators
 // and control characters of a name become '_'); an existing file is
-// replaced. error is "" or "Cannot open file:" followed at once by the path.
+// replaced. error is "" or the writer's failure, which names the file and
+// the system's reason.
 void ExportKmz(const CMtStn& site, std::string& error, const std::string& folder, int32_t n);
 // The same for the remote-reference site: folder/Rmt-NAME.kmz at the remote
 // latitude and longitude; error "No Remote Reference!" when either is 0.

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 
 #include "App/core/CommandIds.h"
+#include "libprs/common/AtomicFile.h"
 #include "libprs/exchange/EdiSite.h"
 #include "libprs/plot/MtCurvePlot.h"
 #include "libprs/plot/SiteMapPlot.h"
@@ -92,12 +95,12 @@ TEST(ExchangeCommands, ExportTheEnabledSitesIntoTheChosenFolder) {
   struct Case {
     int command;
     std::vector<std::string> files;
-    std::string failures;  // for the folder "gone"
+    std::string firstFile;  // the first file that fails
+    std::string more;       // the count of the others
   };
   const Case cases[] = {
-      {Cmd::ExportEdi, {"A.EDI", "Site3.EDI"}, "Cannot open file:GONE/A.EDI\nCannot open file:GONE/Site3.EDI"},
-      {Cmd::ExportKmz, {"A.kmz", "Rmt-Site3.kmz", "Site3.kmz"},
-       "Cannot open file:GONE/A.kmz\nCannot open file:GONE/Site3.kmz\nCannot open file:GONE/Rmt-Site3.kmz"},
+      {Cmd::ExportEdi, {"A.EDI", "Site3.EDI"}, "A.EDI", "1 more file"},
+      {Cmd::ExportKmz, {"A.kmz", "Rmt-Site3.kmz", "Site3.kmz"}, "A.kmz", "2 more files"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -122,14 +125,32 @@ TEST(ExchangeCommands, ExportTheEnabledSitesIntoTheChosenFolder) {
     EXPECT_FALSE(f.doc.IsModified());
     EXPECT_EQ(f.listener.refreshes, 0);
 
-    const std::string gone = (f.dir / "gone").string();
-    f.ui.folders = {gone};
-    f.doc.Execute(c.command);
-    ASSERT_EQ(f.ui.messages.size(), 1u);
-    std::string expected = c.failures;
-    for (std::size_t at; (at = expected.find("GONE")) != std::string::npos;) expected.replace(at, 4, gone);
-    EXPECT_EQ(f.ui.messages[0].text, expected);
-    EXPECT_EQ(f.ui.messages[0].icon, MsgIcon::Error);
+    // One message for every file that failed, with the system's reason: a
+    // folder gone, a full disk.
+    const fs::path gone = f.dir / "gone";
+    const fs::path full = f.dir / "full";
+    fs::create_directories(full);
+    struct Failure {
+      fs::path folder;
+      const char* what;
+      const char* reason;
+    } failures[] = {{gone, "Failed to create a file beside ", "No such file or directory"},
+                    {full, "Failed to write ", "No space left on device"}};
+    for (const Failure& failure : failures) {
+      SCOPED_TRACE(failure.reason);
+      f.ui.messages.clear();
+      f.ui.folders = {failure.folder.string()};
+      {
+        std::optional<ScopedAtomicWriteFault> noRoom;
+        if (failure.folder == full) noRoom.emplace(0, ENOSPC);
+        f.doc.Execute(c.command);
+      }
+      ASSERT_EQ(f.ui.messages.size(), 1u);
+      EXPECT_EQ(f.ui.messages[0].text, failure.what + (failure.folder / c.firstFile).string() + ": " +
+                                           failure.reason + "\n" + c.more + " could not be written.");
+      EXPECT_EQ(f.ui.messages[0].icon, MsgIcon::Error);
+    }
+    EXPECT_TRUE(FileNames(full).empty());
     EXPECT_EQ(f.ui.unscripted, 0);
   }
 }

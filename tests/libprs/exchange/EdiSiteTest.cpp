@@ -289,7 +289,8 @@ TEST(EdiSite, ExportsEveryEnabledSiteWithResults) {
 
   const std::string missing = (dir / "gone").string();
   EXPECT_EQ(ExportEdiFiles({TensorSite("A", true)}, missing),
-            std::vector<std::string>{"Cannot open file:" + (dir / "gone" / "A.EDI").string()});
+            std::vector<std::string>{"Failed to create a file beside " + (dir / "gone" / "A.EDI").string() +
+                                     ": No such file or directory"});
 }
 
 }  // namespace

@@ -229,7 +229,7 @@ TEST(EdiWriter, NeverReplacesAFileAndLeavesNothingWhenItCannotWrite) {
   EXPECT_EQ(edirecords::MaskFileDate(zr7test::ReadFileBytes(dir / "A(2).EDI").value_or("")), Fixture("spectra.edi"));
 
   const std::string missing = (dir / "no such folder" / "B.EDI").string();
-  EXPECT_EQ(edi.Write(missing), "Cannot open file:" + missing);
+  EXPECT_EQ(edi.Write(missing), "Failed to create a file beside " + missing + ": No such file or directory");
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++files;
   EXPECT_EQ(files, 3u);  // no temporary file left behind

@@ -58,8 +58,10 @@ TEST(Kmz, ExportsEveryEnabledSiteAndItsRemoteSite) {
   EXPECT_EQ(error, "No Remote Reference!");
   const std::string gone = (dir / "gone").string();
   EXPECT_EQ(ExportKmzFiles({Site("A/B", 1, 1, 2, 2)}, gone),
-            (std::vector<std::string>{"Cannot open file:" + (dir / "gone" / "A_B.kmz").string(),
-                                      "Cannot open file:" + (dir / "gone" / "Rmt-A_B.kmz").string()}));
+            (std::vector<std::string>{
+                "Failed to create a file beside " + (dir / "gone" / "A_B.kmz").string() + ": No such file or directory",
+                "Failed to create a file beside " + (dir / "gone" / "Rmt-A_B.kmz").string() +
+                    ": No such file or directory"}));
 }
 
 }  // namespace
