@@ -96,10 +96,7 @@ void CZr7ProDoc::OnImportEdiFiles() {
     }
   }
   for (const std::string& note : notes) m_ui.Message(note, MsgButtons::Ok, MsgIcon::None);
-  if (sites.empty()) return;
-  // The sites held now go only after the user could save them.
-  if (!m_stnList.empty() && !SaveModified()) return;
-  TakeImportedSites(std::move(sites), false);
+  if (!sites.empty()) TakeImportedSites(std::move(sites), false);
 }
 
 void CZr7ProDoc::OnImportUsfFile() {
@@ -109,14 +106,17 @@ void CZr7ProDoc::OnImportUsfFile() {
   request.defaultExt = "usf";
   const std::vector<std::string> paths = m_ui.PickOpenFiles(request);
   if (paths.empty()) return;
-  WaitCursor wait(m_ui);
-  std::vector<CUsfSounding> soundings;
-  const std::string error = ReadUsfFile(paths.front(), soundings);
+  std::string error;
   std::vector<CMtStn> sites;
-  for (const CUsfSounding& sounding : soundings) {
-    CMtStn site;
-    FromUsfSounding(site, sounding);
-    if (!site.m_freqs.empty()) sites.push_back(std::move(site));
+  {
+    WaitCursor wait(m_ui);
+    std::vector<CUsfSounding> soundings;
+    error = ReadUsfFile(paths.front(), soundings);
+    for (const CUsfSounding& sounding : soundings) {
+      CMtStn site;
+      FromUsfSounding(site, sounding);
+      if (!site.m_freqs.empty()) sites.push_back(std::move(site));
+    }
   }
   // The soundings read before an error are still imported; the error says
   // where the file went wrong.
@@ -131,10 +131,12 @@ void CZr7ProDoc::OnImportZr6File() {
   request.defaultExt = "@";
   const std::vector<std::string> paths = m_ui.PickOpenFiles(request);
   if (paths.empty()) return;
-  WaitCursor wait(m_ui);
   std::vector<CMtStn> sites;
   std::string error;
-  ImportZr6Files(paths.front(), sites, error);
+  {
+    WaitCursor wait(m_ui);
+    ImportZr6Files(paths.front(), sites, error);
+  }
   if (!error.empty()) {
     m_ui.Message(error);
     return;
@@ -143,6 +145,9 @@ void CZr7ProDoc::OnImportZr6File() {
 }
 
 void CZr7ProDoc::TakeImportedSites(std::vector<CMtStn> sites, bool fromPlaneOffsets) {
+  // The sites held now go only after the user could save them.
+  if (!SaveModified()) return;
+  WaitCursor wait(m_ui);
   DisplayMode mode = DisplayMode::SiteMap;
   if (fromPlaneOffsets) {
     if (sites.size() == 1) mode = DisplayMode::SiteCurves;
@@ -161,6 +166,9 @@ void CZr7ProDoc::TakeImportedSites(std::vector<CMtStn> sites, bool fromPlaneOffs
   OnSitesChanged();
   m_curStn = 0;
   m_nDisplayMode = mode;
+  // The document is no longer the project it was opened from: a save must
+  // not put the imported sites in place of that project's.
+  SetPathName("");
   SetModifiedFlag();
   UpdateBarCombos();
   UpdateAllViews();

@@ -334,7 +334,9 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // File...": the sites read from the chosen files replace the site list,
   // and the site map (several sites) or the curves of the one site are
   // shown. A file that cannot be read is named in a message; when no site
-  // could be read the document stays as it was.
+  // could be read the document stays as it was. A changed document is
+  // offered for saving first (Cancel keeps it); afterwards the document is
+  // "Untitled" and changed, so that no save replaces the project it was.
   void OnImportEdiFiles();
   void OnImportUsfFile();
   void OnImportZr6File();
@@ -448,9 +450,11 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   std::optional<std::string> PickUpgradeFile(const std::string& failure, const std::string& title,
                                              const std::string& filter, const std::string& ext);
   void MapExchangeCommands();
-  // Puts imported sites in place of the site list and shows them. Sites
-  // placed by plane offsets (USF, "@") first get their positions and fitted
-  // plot ranges, and the one site of such an import shows its curves.
+  // Puts imported sites in place of the site list and shows them, once the
+  // user could save a changed document (SaveModified; nothing changes when
+  // that is cancelled). Sites placed by plane offsets (USF, "@") first get
+  // their positions and fitted plot ranges, and the one site of such an
+  // import shows its curves. The document loses its path.
   void TakeImportedSites(std::vector<CMtStn> sites, bool fromPlaneOffsets);
   // Every page is Reset: after the site list was emptied or replaced, the
   // indices and saved copies the pages hold belong to sites gone.
