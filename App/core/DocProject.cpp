@@ -260,12 +260,7 @@ bool CZr7ProDoc::SaveModified() {
   if (!m_bModified) return true;
   switch (m_ui.Message("Save changes to " + GetTitle() + "?", MsgButtons::YesNoCancel, MsgIcon::Warning)) {
     case MsgResult::Yes:
-      if (m_pathName.empty()) {
-        OnFileSaveAs();
-      } else {
-        OnSaveDocument(m_pathName);
-      }
-      return !m_bModified;
+      return SaveToOwnFile();
     case MsgResult::No:
       return true;
     default:
@@ -393,19 +388,29 @@ void CZr7ProDoc::OnFileOpen() {
   if (!files.empty()) OpenDocumentFile(files.front());
 }
 
-void CZr7ProDoc::OnFileSave() {
-  if (m_pathName.empty()) {
-    OnFileSaveAs();
-  } else {
-    OnSaveDocument(m_pathName);
+void CZr7ProDoc::OnFileSave() { SaveToOwnFile(); }
+
+void CZr7ProDoc::OnFileSaveAs() { SaveUnderNewName(); }
+
+bool CZr7ProDoc::SaveToOwnFile() {
+  if (m_pathName.empty()) return SaveUnderNewName();
+  const std::string quoted = "\"" + m_pathName + "\"";
+  if (IsReadOnlyFile(m_pathName)) {
+    if (m_ui.Message(quoted + " is read-only: the project cannot be saved into it.\n"
+                     "Save the project under another name?",
+                     MsgButtons::YesNo, MsgIcon::Warning) != MsgResult::Yes) {
+      return false;
+    }
+    return SaveUnderNewName();
   }
+  return OnSaveDocument(m_pathName);
 }
 
-void CZr7ProDoc::OnFileSaveAs() {
+bool CZr7ProDoc::SaveUnderNewName() {
   FileDialogRequest request;
   request.filter = kProjectFilter;
   request.defaultExt = kProjectExt;
   request.initialPath = m_pathName.empty() ? GetTitle() + ".Zr7" : m_pathName;
   const std::optional<std::string> file = m_ui.PickSaveFile(request);
-  if (file) OnSaveDocument(*file);
+  return file && OnSaveDocument(*file);
 }

@@ -226,8 +226,8 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   void SetTitle(const std::string& title);
   bool IsModified() const { return m_bModified; }
   void SetModifiedFlag(bool modified = true);
-  // Offers to save a changed document: Yes saves, No drops the changes.
-  // False when the user cancels or the save fails.
+  // Offers to save a changed document: Yes saves (as "Save" does), No drops
+  // the changes. False when the user cancels or the save fails.
   bool SaveModified();
   // Asked before the program closes: a running download's question, then
   // SaveModified; on the way out the download stops and the box link logs
@@ -244,13 +244,18 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // nothing. Adds the path to the recent files on success.
   bool OnOpenDocument(const std::string& path);
   // Writes the project through a temporary file renamed over the target; on
-  // failure shows why and leaves the target as it was.
+  // failure shows why and leaves the target as it was. A read-only target
+  // is not replaced.
   bool OnSaveDocument(const std::string& path);
   // The framework's open of a named file: save prompt, then OnOpenDocument.
   bool OpenDocumentFile(const std::string& path);
   void OnFileNew();
   void OnFileOpen();
+  // "Save": into the document's file, or under a name the user picks when
+  // it has none. A read-only file is not saved into: a message says so and
+  // offers "Save As".
   void OnFileSave();
+  // "Save As": under a name the user picks.
   void OnFileSaveAs();
 
   // --- Instrument link (DocBox.cpp) ---
@@ -466,7 +471,11 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // back to the site that took its place), and a site combined from several
   // former ones is none of them for the undo copy and the stack page.
   void FollowSiteIndices(const std::vector<int32_t>& newIndex);
+  // Sets the document's file (or none, with an empty path).
   void SetPathName(const std::string& path);
+  // The steps of "Save" and "Save As"; true when the project was saved.
+  bool SaveToOwnFile();
+  bool SaveUnderNewName();
   // The two directions of Serialize (DocProject.cpp): the project written
   // out; a project read completely (LoadedProject) put in place of the
   // stored parts, which cannot fail.

@@ -2,6 +2,8 @@
 // repairs made on loading.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -447,6 +449,50 @@ TEST(ProjectFile, OpeningSaysWhyAFileIsNoProject) {
     EXPECT_EQ(g.ui.messages[0].icon, MsgIcon::Error);
     EXPECT_TRUE(g.doc.GetPathName().empty());
   }
+}
+
+TEST(ProjectFile, AReadOnlyProjectIsNotSavedIntoButSaveAsIsOffered) {
+  DocFixture f;
+  f.doc.m_stnList = {MakeSite("A", 1, 1, 1)};
+  const std::filesystem::path project = f.dir / "p.Zr7";
+  const std::string old = SavedBytes(f.doc, project);
+  ASSERT_EQ(::chmod(project.c_str(), 0444), 0);
+  f.doc.m_stnList.push_back(MakeSite("B", 2, 2, 1));
+  f.doc.SetModifiedFlag();
+  const std::string refusal = "\"" + project.string() +
+                              "\" is read-only: the project cannot be saved into it.\nSave the project under another "
+                              "name?";
+
+  // No: nothing is saved.
+  f.ui.answers = {MsgResult::No};
+  f.doc.Execute(Cmd::FileSave);
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_EQ(f.ui.messages[0].text, refusal);
+  EXPECT_EQ(f.ui.messages[0].buttons, MsgButtons::YesNo);
+  EXPECT_TRUE(f.doc.IsModified());
+  // Closing: "Save changes?" Yes meets the same refusal; No keeps the
+  // program open.
+  f.ui.answers = {MsgResult::Yes, MsgResult::No};
+  EXPECT_FALSE(f.doc.SaveModified());
+  ASSERT_EQ(f.ui.messages.size(), 3u);
+  EXPECT_EQ(f.ui.messages[2].text, refusal);
+  // Yes: "Save As" saves under the name picked.
+  f.ui.answers = {MsgResult::Yes};
+  f.ui.saveFiles = {(f.dir / "copy.Zr7").string()};
+  f.doc.Execute(Cmd::FileSave);
+  EXPECT_EQ(f.ui.messages.size(), 4u);
+  EXPECT_FALSE(f.doc.IsModified());
+  EXPECT_EQ(f.doc.GetPathName(), (f.dir / "copy.Zr7").string());
+  EXPECT_EQ(zr7test::ReadFileBytes(project).value(), old);
+  EXPECT_NE(zr7test::ReadFileBytes(f.dir / "copy.Zr7").value(), old);
+  // "Save As" onto the read-only file itself is refused by the writer.
+  f.ui.saveFiles = {project.string()};
+  f.doc.Execute(Cmd::FileSaveAs);
+  ASSERT_EQ(f.ui.messages.size(), 5u);
+  EXPECT_EQ(f.ui.messages[4].text, "Failed to save \"" + project.string() + "\".\nFailed to replace " +
+                                       project.string() + ": Permission denied.");
+  EXPECT_EQ(zr7test::ReadFileBytes(project).value(), old);
+  EXPECT_EQ(f.ui.unscripted, 0);
 }
 
 TEST(ProjectFile, AFailedSaveKeepsTheOldFileAndSaysWhy) {
