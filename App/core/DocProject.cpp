@@ -241,6 +241,7 @@ std::string CZr7ProDoc::GetTitle() const {
 
 void CZr7ProDoc::SetPathName(const std::string& path) {
   m_pathName = path;
+  m_fileStamp.reset();
   m_title.clear();
   if (m_listener) m_listener->OnDocTitleChanged();
 }
@@ -303,6 +304,9 @@ std::string ReadProjectBytes(const std::string& path, std::string& bytes) {
 }  // namespace
 
 bool CZr7ProDoc::OnOpenDocument(const std::string& path) {
+  // Taken before the file is read: a change while it is read counts as a
+  // change since it was opened.
+  const std::optional<FileStamp> stamp = GetFileStamp(path);
   std::string bytes;
   std::string reason = ReadProjectBytes(path, bytes);
   if (reason.empty()) {
@@ -325,6 +329,7 @@ bool CZr7ProDoc::OnOpenDocument(const std::string& path) {
     return false;
   }
   SetPathName(path);
+  m_fileStamp = stamp;
   SetModifiedFlag(false);
   CheckProjectStacks();
   if (m_listener) m_listener->OnRecentFile(path);
@@ -364,6 +369,7 @@ bool CZr7ProDoc::OnSaveDocument(const std::string& path) {
     return false;
   }
   SetPathName(path);
+  m_fileStamp = GetFileStamp(path);
   SetModifiedFlag(false);
   CheckProjectStacks();
   if (m_listener) m_listener->OnRecentFile(path);
@@ -402,6 +408,18 @@ bool CZr7ProDoc::SaveToOwnFile() {
       return false;
     }
     return SaveUnderNewName();
+  }
+  // A file that is gone is written anew without a question: nothing of it
+  // is lost.
+  const std::optional<FileStamp> now = GetFileStamp(m_pathName);
+  if (m_fileStamp && now && *now != *m_fileStamp) {
+    switch (m_ui.Message(quoted + " has changed on disk since it was opened or last saved here (another window or "
+                         "program saved it).\nReplace it with this project? No saves the project under another name.",
+                         MsgButtons::YesNoCancel, MsgIcon::Warning)) {
+      case MsgResult::Yes: break;
+      case MsgResult::No: return SaveUnderNewName();
+      default: return false;
+    }
   }
   return OnSaveDocument(m_pathName);
 }

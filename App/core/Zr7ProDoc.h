@@ -29,6 +29,7 @@
 #include "App/core/DocListener.h"
 #include "App/core/DocSettings.h"
 #include "libprs/box/BoxLinkSettings.h"
+#include "libprs/common/FileHelpers.h"
 #include "libprs/mt/MtStn.h"
 #include "libprs/mt/ParNoise.h"
 #include "libprs/plot/ImgPrm.h"
@@ -253,7 +254,9 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   void OnFileOpen();
   // "Save": into the document's file, or under a name the user picks when
   // it has none. A read-only file is not saved into: a message says so and
-  // offers "Save As".
+  // offers "Save As". A file that changed on disk since the document opened
+  // or last saved it (another window or program saved it) is replaced only
+  // after a question naming it, which also offers "Save As".
   void OnFileSave();
   // "Save As": under a name the user picks.
   void OnFileSaveAs();
@@ -471,7 +474,8 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // back to the site that took its place), and a site combined from several
   // former ones is none of them for the undo copy and the stack page.
   void FollowSiteIndices(const std::vector<int32_t>& newIndex);
-  // Sets the document's file (or none, with an empty path).
+  // Sets the document's file (or none, with an empty path); the file's
+  // stamp is forgotten until it is next read or written.
   void SetPathName(const std::string& path);
   // The steps of "Save" and "Save As"; true when the project was saved.
   bool SaveToOwnFile();
@@ -488,6 +492,8 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   AppFolders m_folders;
   DocListener* m_listener = nullptr;
   std::string m_pathName;
+  // m_pathName's file as this document last read or wrote it.
+  std::optional<FileStamp> m_fileStamp;
   std::string m_title;  // shown instead of the path's name when not empty
   bool m_bModified = false;
 };

@@ -122,6 +122,17 @@ bool IsReadOnlyFile(const fs::path& path) {
   return errno == EACCES || errno == EPERM || errno == EROFS;
 }
 
+std::optional<FileStamp> GetFileStamp(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  FileStamp stamp;
+  stamp.device = static_cast<uint64_t>(st.st_dev);
+  stamp.inode = static_cast<uint64_t>(st.st_ino);
+  stamp.size = static_cast<int64_t>(st.st_size);
+  stamp.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return stamp;
+}
+
 int LoadFileBytes(const fs::path& path, std::string& bytes, std::size_t limit) {
   bytes.clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,6 +35,21 @@ int64_t GetFileSize(const std::filesystem::path& path);
 // it (which the program respects even where the superuser could write), this
 // process may not write it, or it lies on a read-only file system.
 bool IsReadOnlyFile(const std::filesystem::path& path);
+
+// What tells a file's present contents from earlier ones without reading
+// it: the file itself (device and inode: an atomic save makes a new one), its
+// size and its modification time.
+struct FileStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t modifiedNs = 0;  // nanoseconds since 1970
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file at path (a link stands for the file it points to);
+// nothing when there is no such file.
+std::optional<FileStamp> GetFileStamp(const std::filesystem::path& path);
 
 // Reads the file at path into bytes: the whole file, or its first limit
 // bytes. Returns 0, or the system's error number of the failure (ENOENT,

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <sstream>
 
@@ -449,6 +450,82 @@ TEST(ProjectFile, OpeningSaysWhyAFileIsNoProject) {
     EXPECT_EQ(g.ui.messages[0].icon, MsgIcon::Error);
     EXPECT_TRUE(g.doc.GetPathName().empty());
   }
+}
+
+// Two windows on one project: each saves in turn.
+TEST(ProjectFile, SaveAsksBeforeItReplacesAFileChangedOnDisk) {
+  DocFixture first;
+  first.doc.m_stnList = {MakeSite("A", 1, 1, 1)};
+  const std::filesystem::path project = first.dir / "p.Zr7";
+  const std::filesystem::path elsewhere = first.dir / "mine.Zr7";
+  ASSERT_TRUE(first.doc.OnSaveDocument(project.string()));
+  DocFixture second;
+  ASSERT_TRUE(second.doc.OnOpenDocument(project.string()));
+  second.ui.messages.clear();
+  const std::string question = "\"" + project.string() +
+                               "\" has changed on disk since it was opened or last saved here (another window or "
+                               "program saved it).\nReplace it with this project? No saves the project under another "
+                               "name.";
+  const auto sitesIn = [](const std::filesystem::path& path) {
+    DocFixture g;
+    EXPECT_TRUE(g.doc.OnOpenDocument(path.string()));
+    std::vector<std::string> names;
+    for (const CMtStn& s : g.doc.m_stnList) names.push_back(s.m_siteName);
+    return names;
+  };
+
+  // The first window saves its change: its own file, no question.
+  first.doc.m_stnList.push_back(MakeSite("First", 2, 2, 1));
+  first.doc.SetModifiedFlag();
+  first.doc.Execute(Cmd::FileSave);
+  EXPECT_TRUE(first.ui.messages.empty());
+  EXPECT_FALSE(first.doc.IsModified());
+
+  // The second one is asked, naming the file. Cancel saves nothing.
+  second.doc.m_stnList.push_back(MakeSite("Second", 3, 3, 1));
+  second.doc.SetModifiedFlag();
+  second.ui.answers = {MsgResult::Cancel};
+  second.doc.Execute(Cmd::FileSave);
+  ASSERT_EQ(second.ui.messages.size(), 1u);
+  EXPECT_EQ(second.ui.messages[0].text, question);
+  EXPECT_EQ(second.ui.messages[0].buttons, MsgButtons::YesNoCancel);
+  EXPECT_TRUE(second.doc.IsModified());
+  EXPECT_EQ(sitesIn(project), (std::vector<std::string>{"A", "First"}));
+
+  // Closing asks to save; Yes leads to the same question, and No to a
+  // new name, which the document then carries.
+  second.ui.answers = {MsgResult::Yes, MsgResult::No};
+  second.ui.saveFiles = {elsewhere.string()};
+  EXPECT_TRUE(second.doc.SaveModified());
+  ASSERT_EQ(second.ui.messages.size(), 3u);
+  EXPECT_EQ(second.ui.messages[2].text, question);
+  EXPECT_EQ(second.ui.fileRequests.back().initialPath, project.string());
+  EXPECT_EQ(second.doc.GetPathName(), elsewhere.string());
+  EXPECT_EQ(sitesIn(elsewhere), (std::vector<std::string>{"A", "Second"}));
+  EXPECT_EQ(sitesIn(project), (std::vector<std::string>{"A", "First"}));
+
+  // The first window's file changed in place, by a program that wrote into
+  // it: asked again; Yes replaces it, and its next save asks nothing.
+  {
+    std::ofstream append(project, std::ios::binary | std::ios::app);
+    append << "x";
+  }
+  first.doc.SetModifiedFlag();
+  first.ui.answers = {MsgResult::Yes};
+  first.doc.Execute(Cmd::FileSave);
+  ASSERT_EQ(first.ui.messages.size(), 1u);
+  EXPECT_EQ(first.ui.messages[0].text, question);
+  EXPECT_FALSE(first.doc.IsModified());
+  EXPECT_EQ(sitesIn(project), (std::vector<std::string>{"A", "First"}));
+  first.doc.Execute(Cmd::FileSave);
+  EXPECT_EQ(first.ui.messages.size(), 1u);
+
+  // A file removed meanwhile is written anew without a question.
+  std::filesystem::remove(project);
+  first.doc.Execute(Cmd::FileSave);
+  EXPECT_EQ(first.ui.messages.size(), 1u);
+  EXPECT_EQ(sitesIn(project), (std::vector<std::string>{"A", "First"}));
+  EXPECT_EQ(first.ui.unscripted + second.ui.unscripted, 0);
 }
 
 TEST(ProjectFile, AReadOnlyProjectIsNotSavedIntoButSaveAsIsOffered) {
