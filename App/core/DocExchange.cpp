@@ -127,8 +127,9 @@ void CZr7ProDoc::OnImportUsfFile() {
 void CZr7ProDoc::OnImportZr6File() {
   FileDialogRequest request;
   request.title = "Import ZR7 @ File";
-  request.filter = "ZR6 @ File |@?|All Files (*.*)|*.*||";
-  request.defaultExt = "@";
+  // The index files are named "@" and "@l"; with no extension to add, a
+  // typed "@" is taken as it is.
+  request.filter = "ZR6 @ File |@;@?|All Files (*.*)|*.*||";
   const std::vector<std::string> paths = m_ui.PickOpenFiles(request);
   if (paths.empty()) return;
   std::vector<CMtStn> sites;

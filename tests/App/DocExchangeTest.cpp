@@ -365,7 +365,8 @@ TEST(ExchangeCommands, Zr6ImportTakesTheSitesOfAnIndexFile) {
   EXPECT_EQ(f.ui.messages[0].text, (f.dir / "@L").string() + " is not valide Zr6 @ file!");
   ExpectOldSites(f.doc);
   EXPECT_EQ(f.ui.fileRequests.back().title, "Import ZR7 @ File");
-  EXPECT_EQ(f.ui.fileRequests.back().filter, "ZR6 @ File |@?|All Files (*.*)|*.*||");
+  EXPECT_EQ(f.ui.fileRequests.back().filter, "ZR6 @ File |@;@?|All Files (*.*)|*.*||");
+  EXPECT_EQ(f.ui.fileRequests.back().defaultExt, "");
 
   f.ui.openFiles = {{(f.dir / "@").string()}};
   f.doc.Execute(Cmd::ImportZr6);
