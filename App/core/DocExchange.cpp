@@ -20,8 +20,10 @@ namespace {
 // The default dipole length of an EDI file that defines no EX channel, metres.
 constexpr double kEdiDefaultDipole = 50.0;
 
-// An export into a folder the user picks, under the wait cursor; one message
-// names every file it could not write.
+// An export into a folder the user picks, under the wait cursor. Files that
+// cannot be written mostly fail for one cause (a full disk, a folder gone),
+// so one message gives the first failure with its reason and counts the
+// others.
 void RunExport(UiServices& ui, const std::string& title,
                const std::function<std::vector<std::string>(const std::string&)>& exportInto) {
   const std::optional<std::string> folder = ui.PickFolder(title, "");
@@ -32,8 +34,10 @@ void RunExport(UiServices& ui, const std::string& title,
     errors = exportInto(*folder);
   }
   if (errors.empty()) return;
-  std::string text;
-  for (const std::string& error : errors) text += (text.empty() ? "" : "\n") + error;
+  std::string text = errors.front();
+  if (const size_t more = errors.size() - 1; more > 0) {
+    text += "\n" + std::to_string(more) + (more == 1 ? " more file" : " more files") + " could not be written.";
+  }
   ui.Message(text, MsgButtons::Ok, MsgIcon::Error);
 }
 
@@ -92,10 +96,7 @@ void CZr7ProDoc::OnImportEdiFiles() {
     }
   }
   for (const std::string& note : notes) m_ui.Message(note, MsgButtons::Ok, MsgIcon::None);
-  if (sites.empty()) return;
-  // The sites held now go only after the user could save them.
-  if (!m_stnList.empty() && !SaveModified()) return;
-  TakeImportedSites(std::move(sites), false);
+  if (!sites.empty()) TakeImportedSites(std::move(sites), false);
 }
 
 void CZr7ProDoc::OnImportUsfFile() {
@@ -105,14 +106,17 @@ void CZr7ProDoc::OnImportUsfFile() {
   request.defaultExt = "usf";
   const std::vector<std::string> paths = m_ui.PickOpenFiles(request);
   if (paths.empty()) return;
-  WaitCursor wait(m_ui);
-  std::vector<CUsfSounding> soundings;
-  const std::string error = ReadUsfFile(paths.front(), soundings);
+  std::string error;
   std::vector<CMtStn> sites;
-  for (const CUsfSounding& sounding : soundings) {
-    CMtStn site;
-    FromUsfSounding(site, sounding);
-    if (!site.m_freqs.empty()) sites.push_back(std::move(site));
+  {
+    WaitCursor wait(m_ui);
+    std::vector<CUsfSounding> soundings;
+    error = ReadUsfFile(paths.front(), soundings);
+    for (const CUsfSounding& sounding : soundings) {
+      CMtStn site;
+      FromUsfSounding(site, sounding);
+      if (!site.m_freqs.empty()) sites.push_back(std::move(site));
+    }
   }
   // The soundings read before an error are still imported; the error says
   // where the file went wrong.
@@ -123,14 +127,17 @@ void CZr7ProDoc::OnImportUsfFile() {
 void CZr7ProDoc::OnImportZr6File() {
   FileDialogRequest request;
   request.title = "Import ZR7 @ File";
-  request.filter = "ZR6 @ File |@?|All Files (*.*)|*.*||";
-  request.defaultExt = "@";
+  // The index files are named "@" and "@l"; with no extension to add, a
+  // typed "@" is taken as it is.
+  request.filter = "ZR6 @ File |@;@?|All Files (*.*)|*.*||";
   const std::vector<std::string> paths = m_ui.PickOpenFiles(request);
   if (paths.empty()) return;
-  WaitCursor wait(m_ui);
   std::vector<CMtStn> sites;
   std::string error;
-  ImportZr6Files(paths.front(), sites, error);
+  {
+    WaitCursor wait(m_ui);
+    ImportZr6Files(paths.front(), sites, error);
+  }
   if (!error.empty()) {
     m_ui.Message(error);
     return;
@@ -139,6 +146,9 @@ void CZr7ProDoc::OnImportZr6File() {
 }
 
 void CZr7ProDoc::TakeImportedSites(std::vector<CMtStn> sites, bool fromPlaneOffsets) {
+  // The sites held now go only after the user could save them.
+  if (!SaveModified()) return;
+  WaitCursor wait(m_ui);
   DisplayMode mode = DisplayMode::SiteMap;
   if (fromPlaneOffsets) {
     if (sites.size() == 1) mode = DisplayMode::SiteCurves;
@@ -157,6 +167,9 @@ void CZr7ProDoc::TakeImportedSites(std::vector<CMtStn> sites, bool fromPlaneOffs
   OnSitesChanged();
   m_curStn = 0;
   m_nDisplayMode = mode;
+  // The document is no longer the project it was opened from: a save must
+  // not put the imported sites in place of that project's.
+  SetPathName("");
   SetModifiedFlag();
   UpdateBarCombos();
   UpdateAllViews();

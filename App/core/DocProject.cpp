@@ -18,8 +18,8 @@
 // Tail: static-shift frequency min and max, filter order, i32 0, 13 f64 0.
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <system_error>
 #include <tuple>
@@ -27,7 +27,9 @@
 
 #include "App/core/Zr7ProDoc.h"
 #include "libprs/box/BoxLink.h"
+#include "libprs/common/Ascii.h"
 #include "libprs/common/AtomicFile.h"
+#include "libprs/common/FileHelpers.h"
 #include "libprs/mt/MtStn.h"
 #include "libprs/mt/ParNoise.h"
 #include "libprs/plot/MultiSitePlot.h"
@@ -68,9 +70,7 @@ struct ProjectHead {
 void IoFixedPart(CArchive& ar, ProjectHead& h) {
   ar.Io(h.version);
   if (ar.IsLoading() && h.version != 1) {
-    throw CArchiveException(CArchiveException::badFormat,
-                            "it is a project of version " + std::to_string(h.version) +
-                                "; this program reads version 1");
+    throw CArchiveException(CArchiveException::badFormat, "it is not a project file of Zr7Pro");
   }
   DocSettings& s = h.settings;
   for (int32_t* v : {&h.nS, &h.nC, &h.nP, &h.curStn, &h.curShort, &h.curPar}) ar.Io(*v);
@@ -105,6 +105,16 @@ void IoTail(CArchive& ar, ProjectHead& h) {
 // A value read from a file that must lie in [lo, hi] (NaN does not).
 bool Within(double v, double lo, double hi) { return v >= lo && v <= hi; }
 
+// The XY and YX static-shift factors of a site as read: a factor that is
+// no positive number would turn the corrected resistivities into nonsense
+// and stands for no correction (1).
+void CheckStaticShiftFactors(CMtStn& site) {
+  for (const int slot : {CMtStn::kSsXyFactor, CMtStn::kSsYxFactor}) {
+    double& factor = site.m_staticShift[static_cast<size_t>(slot)];
+    if (!(factor > 0.0) || !std::isfinite(factor)) factor = 1.0;
+  }
+}
+
 int32_t ClampIndex(int32_t index, size_t size) {
   if (size == 0 || index < 0) return 0;
   return index >= static_cast<int32_t>(size) ? static_cast<int32_t>(size) - 1 : index;
@@ -132,12 +142,18 @@ struct CZr7ProDoc::LoadedProject {
       CMtStn site;
       site.m_keepSegments = true;  // the main list keeps its segment stacks
       site.Serialize(ar);
-      site.m_staticShift.fill(1.0);
+      CheckStaticShiftFactors(site);  // the stored correction stays applied
       sites.push_back(std::move(site));
     }
-    if (h.nU > 0) undo.Serialize(ar);
+    if (h.nU > 0) {
+      undo.Serialize(ar);
+      CheckStaticShiftFactors(undo);
+    }
     shorts.resize(static_cast<size_t>(h.nC));
-    for (CMtStn& s : shorts) s.Serialize(ar);
+    for (CMtStn& s : shorts) {
+      s.Serialize(ar);
+      CheckStaticShiftFactors(s);
+    }
     pars.resize(static_cast<size_t>(h.nP));
     for (CParNoise& t : pars) t.Serialize(ar);
     IoTail(ar, h);
@@ -225,6 +241,7 @@ std::string CZr7ProDoc::GetTitle() const {
 
 void CZr7ProDoc::SetPathName(const std::string& path) {
   m_pathName = path;
+  m_fileStamp.reset();
   m_title.clear();
   if (m_listener) m_listener->OnDocTitleChanged();
 }
@@ -247,12 +264,7 @@ bool CZr7ProDoc::SaveModified() {
   if (!m_bModified) return true;
   switch (m_ui.Message("Save changes to " + GetTitle() + "?", MsgButtons::YesNoCancel, MsgIcon::Warning)) {
     case MsgResult::Yes:
-      if (m_pathName.empty()) {
-        OnFileSaveAs();
-      } else {
-        OnSaveDocument(m_pathName);
-      }
-      return !m_bModified;
+      return SaveToOwnFile();
     case MsgResult::No:
       return true;
     default:
@@ -272,21 +284,47 @@ bool CZr7ProDoc::CanCloseFrame() {
   return true;
 }
 
+namespace {
+
+// Why the file at path cannot be opened as a project, "" when it can be
+// read; bytes gets its contents. A file whose first word is no project
+// version is not read further.
+std::string ReadProjectBytes(const std::string& path, std::string& bytes) {
+  const auto failure = [](int err) -> std::string {
+    if (err == EISDIR) return "It is a folder, not a project file.";
+    return "The file cannot be read: " + SystemErrorText(err) + ".";
+  };
+  if (const int err = LoadFileBytes(path, bytes, sizeof(int32_t)); err != 0) return failure(err);
+  if (bytes.empty()) return "The file is empty.";
+  if (bytes.size() < sizeof(int32_t)) return "The file ends early, after " + std::to_string(bytes.size()) + " bytes.";
+  int32_t version = 0;
+  std::memcpy(&version, bytes.data(), sizeof version);
+  if (version != 1) return "It is not a project file of Zr7Pro.";
+  if (const int err = LoadFileBytes(path, bytes); err != 0) return failure(err);
+  return "";
+}
+
+}  // namespace
+
 bool CZr7ProDoc::OnOpenDocument(const std::string& path) {
-  std::string reason;
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      reason = "The file cannot be opened.";
-    } else {
-      try {
-        CArchive ar(in);
-        Serialize(ar);
-      } catch (const CArchiveException& e) {
+  // Taken before the file is read: a change while it is read counts as a
+  // change since it was opened.
+  const std::optional<FileStamp> stamp = GetFileStamp(path);
+  std::string bytes;
+  std::string reason = ReadProjectBytes(path, bytes);
+  if (reason.empty()) {
+    const size_t size = bytes.size();
+    try {
+      CArchive ar(std::move(bytes));
+      Serialize(ar);
+    } catch (const CArchiveException& e) {
+      if (e.m_cause == CArchiveException::endOfFile) {
+        reason = "The file ends early: its " + std::to_string(size) + " bytes hold less than its contents claim.";
+      } else {
         reason = std::string("The file is not a readable Zr7Pro project: ") + e.what() + ".";
-      } catch (const std::exception& e) {
-        reason = std::string("The file cannot be read: ") + e.what() + ".";
       }
+    } catch (const std::exception& e) {
+      reason = std::string("The file cannot be read: ") + e.what() + ".";
     }
   }
   if (!reason.empty()) {
@@ -294,6 +332,7 @@ bool CZr7ProDoc::OnOpenDocument(const std::string& path) {
     return false;
   }
   SetPathName(path);
+  m_fileStamp = stamp;
   SetModifiedFlag(false);
   CheckProjectStacks();
   if (m_listener) m_listener->OnRecentFile(path);
@@ -308,6 +347,7 @@ bool CZr7ProDoc::OnOpenDocument(const std::string& path) {
 bool CZr7ProDoc::OnSaveDocument(const std::string& path) {
   std::string reason;
   AtomicFile file;
+  bool written = false;
   try {
     if (file.Create(path)) {
       AtomicFileBuf buffer(file);
@@ -315,18 +355,24 @@ bool CZr7ProDoc::OnSaveDocument(const std::string& path) {
       CArchive ar(out);
       Serialize(ar);
       out.flush();
-      if (!out && file.Error().empty()) reason = "Writing the file failed.";
+      written = out && file.Commit();
     }
-    if (reason.empty() && file.Error().empty()) file.Commit();
   } catch (const std::exception& e) {
     reason = std::string("Writing the file failed: ") + e.what() + ".";
   }
-  if (reason.empty() && !file.Error().empty()) reason = file.Error() + ".";
+  // The writer's failure names the system's reason (a full disk, a lost
+  // folder); the archive, which saw only the stream fail, does not.
+  if (!file.Error().empty()) {
+    reason = file.Error() + ".";
+  } else if (!written && reason.empty()) {
+    reason = "Writing the file failed.";
+  }
   if (!reason.empty()) {
     m_ui.Message("Failed to save \"" + path + "\".\n" + reason, MsgButtons::Ok, MsgIcon::Error);
     return false;
   }
   SetPathName(path);
+  m_fileStamp = GetFileStamp(path);
   SetModifiedFlag(false);
   CheckProjectStacks();
   if (m_listener) m_listener->OnRecentFile(path);
@@ -351,19 +397,41 @@ void CZr7ProDoc::OnFileOpen() {
   if (!files.empty()) OpenDocumentFile(files.front());
 }
 
-void CZr7ProDoc::OnFileSave() {
-  if (m_pathName.empty()) {
-    OnFileSaveAs();
-  } else {
-    OnSaveDocument(m_pathName);
+void CZr7ProDoc::OnFileSave() { SaveToOwnFile(); }
+
+void CZr7ProDoc::OnFileSaveAs() { SaveUnderNewName(); }
+
+bool CZr7ProDoc::SaveToOwnFile() {
+  if (m_pathName.empty()) return SaveUnderNewName();
+  const std::string quoted = "\"" + m_pathName + "\"";
+  if (IsReadOnlyFile(m_pathName)) {
+    if (m_ui.Message(quoted + " is read-only: the project cannot be saved into it.\n"
+                     "Save the project under another name?",
+                     MsgButtons::YesNo, MsgIcon::Warning) != MsgResult::Yes) {
+      return false;
+    }
+    return SaveUnderNewName();
   }
+  // A file that is gone is written anew without a question: nothing of it
+  // is lost.
+  const std::optional<FileStamp> now = GetFileStamp(m_pathName);
+  if (m_fileStamp && now && *now != *m_fileStamp) {
+    switch (m_ui.Message(quoted + " has changed on disk since it was opened or last saved here (another window or "
+                         "program saved it).\nReplace it with this project? No saves the project under another name.",
+                         MsgButtons::YesNoCancel, MsgIcon::Warning)) {
+      case MsgResult::Yes: break;
+      case MsgResult::No: return SaveUnderNewName();
+      default: return false;
+    }
+  }
+  return OnSaveDocument(m_pathName);
 }
 
-void CZr7ProDoc::OnFileSaveAs() {
+bool CZr7ProDoc::SaveUnderNewName() {
   FileDialogRequest request;
   request.filter = kProjectFilter;
   request.defaultExt = kProjectExt;
   request.initialPath = m_pathName.empty() ? GetTitle() + ".Zr7" : m_pathName;
   const std::optional<std::string> file = m_ui.PickSaveFile(request);
-  if (file) OnSaveDocument(*file);
+  return file && OnSaveDocument(*file);
 }

@@ -29,6 +29,7 @@
 #include "App/core/DocListener.h"
 #include "App/core/DocSettings.h"
 #include "libprs/box/BoxLinkSettings.h"
+#include "libprs/common/FileHelpers.h"
 #include "libprs/mt/MtStn.h"
 #include "libprs/mt/ParNoise.h"
 #include "libprs/plot/ImgPrm.h"
@@ -229,9 +230,10 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   void SetTitle(const std::string& title);
   bool IsModified() const { return m_bModified; }
   void SetModifiedFlag(bool modified = true);
-  // Offers to save a changed document: Yes saves, No drops the changes.
-  // The stack page is left first (EndStackEditing), so its edits are among
-  // the changes. False when the user cancels or the save fails.
+  // Offers to save a changed document: Yes saves (as "Save" does), No drops
+  // the changes. The stack page is left first (EndStackEditing), so its
+  // edits are among the changes. False when the user cancels or the save
+  // fails.
   bool SaveModified();
   // Asked before the program closes: a running download's question, then
   // SaveModified; on the way out the download stops and the box link logs
@@ -248,13 +250,20 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // nothing. Adds the path to the recent files on success.
   bool OnOpenDocument(const std::string& path);
   // Writes the project through a temporary file renamed over the target; on
-  // failure shows why and leaves the target as it was.
+  // failure shows why and leaves the target as it was. A read-only target
+  // is not replaced.
   bool OnSaveDocument(const std::string& path);
   // The framework's open of a named file: save prompt, then OnOpenDocument.
   bool OpenDocumentFile(const std::string& path);
   void OnFileNew();
   void OnFileOpen();
+  // "Save": into the document's file, or under a name the user picks when
+  // it has none. A read-only file is not saved into: a message says so and
+  // offers "Save As". A file that changed on disk since the document opened
+  // or last saved it (another window or program saved it) is replaced only
+  // after a question naming it, which also offers "Save As".
   void OnFileSave();
+  // "Save As": under a name the user picks.
   void OnFileSaveAs();
 
   // --- Instrument link (DocBox.cpp) ---
@@ -336,7 +345,8 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // --- Exchange formats (DocExchange.cpp) ---
   // "Export EDI Files... " and "Export KZM Files...": one file per enabled
   // site (and per remote-reference site for KZM) into a folder the user
-  // picks; the files that could not be written are named in one message.
+  // picks; one message gives the first file that could not be written with
+  // the system's reason, and how many more failed.
   // The document does not change.
   void OnExportEdiFiles();
   void OnExportKmzFiles();
@@ -344,7 +354,9 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // File...": the sites read from the chosen files replace the site list,
   // and the site map (several sites) or the curves of the one site are
   // shown. A file that cannot be read is named in a message; when no site
-  // could be read the document stays as it was.
+  // could be read the document stays as it was. A changed document is
+  // offered for saving first (Cancel keeps it); afterwards the document is
+  // "Untitled" and changed, so that no save replaces the project it was.
   void OnImportEdiFiles();
   void OnImportUsfFile();
   void OnImportZr6File();
@@ -458,9 +470,11 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   std::optional<std::string> PickUpgradeFile(const std::string& failure, const std::string& title,
                                              const std::string& filter, const std::string& ext);
   void MapExchangeCommands();
-  // Puts imported sites in place of the site list and shows them. Sites
-  // placed by plane offsets (USF, "@") first get their positions and fitted
-  // plot ranges, and the one site of such an import shows its curves.
+  // Puts imported sites in place of the site list and shows them, once the
+  // user could save a changed document (SaveModified; nothing changes when
+  // that is cancelled). Sites placed by plane offsets (USF, "@") first get
+  // their positions and fitted plot ranges, and the one site of such an
+  // import shows its curves. The document loses its path.
   void TakeImportedSites(std::vector<CMtStn> sites, bool fromPlaneOffsets);
   // Every page is Reset: after the site list was emptied or replaced, the
   // indices and saved copies the pages hold belong to sites gone.
@@ -472,7 +486,12 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // back to the site that took its place), and a site combined from several
   // former ones is none of them for the undo copy and the stack page.
   void FollowSiteIndices(const std::vector<int32_t>& newIndex);
+  // Sets the document's file (or none, with an empty path); the file's
+  // stamp is forgotten until it is next read or written.
   void SetPathName(const std::string& path);
+  // The steps of "Save" and "Save As"; true when the project was saved.
+  bool SaveToOwnFile();
+  bool SaveUnderNewName();
   // The two directions of Serialize (DocProject.cpp): the project written
   // out; a project read completely (LoadedProject) put in place of the
   // stored parts, which cannot fail.
@@ -485,6 +504,8 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   AppFolders m_folders;
   DocListener* m_listener = nullptr;
   std::string m_pathName;
+  // m_pathName's file as this document last read or wrote it.
+  std::optional<FileStamp> m_fileStamp;
   std::string m_title;  // shown instead of the path's name when not empty
   bool m_bModified = false;
 };

@@ -5,18 +5,28 @@
 #include "libprs/common/FileHelpers.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The fault of ScopedAtomicWriteFault: the error number (0: none) and the
+// bytes that may still be written.
+std::atomic<int> g_faultErr{0};
+std::atomic<int64_t> g_faultBytesLeft{0};
 
 // Makes a rename in folder survive a power loss; a folder that cannot be
 // synchronised (some network file systems) is no error.
@@ -25,6 +35,49 @@ void SyncFolder(const fs::path& folder) {
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
+}
+
+// Temporary files of target are named ".NAME.tmpPID-N": the writer's process
+// id and a counter.
+std::string TempPrefix(const fs::path& target) { return "." + target.filename().string() + ".tmp"; }
+
+// The writer's process id in name when name is a temporary file of the
+// target with prefix (TempPrefix), else 0.
+pid_t WriterOf(std::string_view name, std::string_view prefix) {
+  if (name.substr(0, prefix.size()) != prefix) return 0;
+  const char* p = name.data() + prefix.size();
+  const char* end = name.data() + name.size();
+  pid_t pid = 0;
+  auto [afterPid, pidError] = std::from_chars(p, end, pid);
+  if (pidError != std::errc() || afterPid == p || afterPid == end || *afterPid != '-') return 0;
+  unsigned n = 0;
+  auto [afterN, nError] = std::from_chars(afterPid + 1, end, n);
+  if (nError != std::errc() || afterN == afterPid + 1 || afterN != end) return 0;
+  return pid;
+}
+
+// Removes the temporary files that writers of target left behind when they
+// ended before they put them in place (a crash, a power loss). Such a file
+// is gone from the view of its writer: its process no longer runs, and the
+// lock that every writer holds on its file while it writes is free. Both are
+// asked because a process id may be taken again and a shared folder may be
+// written from another machine; a file whose writer is in doubt stays.
+void RemoveStaleTemporaries(const fs::path& target) {
+  const std::string prefix = TempPrefix(target);
+  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const pid_t writer = WriterOf(name, prefix);
+    if (writer <= 0 || writer == ::getpid()) continue;
+    if (::kill(writer, 0) == 0 || errno != ESRCH) continue;
+    std::error_code statError;
+    if (!fs::is_regular_file(it->symlink_status(statError)) || statError) continue;
+    const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) ::unlink(it->path().c_str());
+    ::close(fd);
+  }
 }
 
 }  // namespace
@@ -56,10 +109,11 @@ bool AtomicFile::Create(const fs::path& target) {
     return SetError("Failed to write", S_ISDIR(existing.st_mode) ? EISDIR : EINVAL);
   }
 
+  RemoveStaleTemporaries(m_target);
   // The process id and a counter keep concurrent writers apart.
   for (unsigned n = 0; n < 1000; ++n) {
-    m_temp = m_target.parent_path() / ("." + m_target.filename().string() + ".tmp" +
-                                       std::to_string(::getpid()) + "-" + std::to_string(n));
+    m_temp = m_target.parent_path() /
+             (TempPrefix(m_target) + std::to_string(::getpid()) + "-" + std::to_string(n));
     m_fd = ::open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (m_fd >= 0) break;
     if (errno != EEXIST) {
@@ -72,12 +126,19 @@ bool AtomicFile::Create(const fs::path& target) {
     m_temp.clear();
     return SetError("Failed to create a file beside", EEXIST);
   }
+  // Held until the file is closed: the file's writer is still at work
+  // (RemoveStaleTemporaries). A file system without locks goes without.
+  ::flock(m_fd, LOCK_EX | LOCK_NB);
   if (exists) ::fchmod(m_fd, existing.st_mode & 07777);
   return true;
 }
 
 bool AtomicFile::Write(const void* data, std::size_t size) {
   if (m_fd < 0 || !m_error.empty()) return false;
+  if (const int fault = g_faultErr.load(); fault != 0) {
+    const auto n = static_cast<int64_t>(size);
+    if (g_faultBytesLeft.fetch_sub(n) < n) return SetError("Failed to write", fault);
+  }
   const char* bytes = static_cast<const char*>(data);
   while (size > 0) {
     const ssize_t written = ::write(m_fd, bytes, size);
@@ -102,6 +163,7 @@ bool AtomicFile::Finish() {
 
 bool AtomicFile::Commit() {
   if (!Finish()) return false;
+  if (IsReadOnlyFile(m_target)) return SetError("Failed to replace", EACCES);
   if (::rename(m_temp.c_str(), m_target.c_str()) != 0) return SetError("Failed to replace", errno);
   m_temp.clear();
   SyncFolder(m_target.parent_path());
@@ -160,6 +222,13 @@ std::streamsize AtomicFileBuf::xsputn(const char* s, std::streamsize n) {
 }
 
 int AtomicFileBuf::sync() { return FlushBuffer() ? 0 : -1; }
+
+ScopedAtomicWriteFault::ScopedAtomicWriteFault(int64_t bytes, int err) {
+  g_faultBytesLeft.store(bytes);
+  g_faultErr.store(err);
+}
+
+ScopedAtomicWriteFault::~ScopedAtomicWriteFault() { g_faultErr.store(0); }
 
 std::string WriteFileAtomically(const fs::path& target, std::string_view bytes, bool keepExisting,
                                 std::string* finalPath) {

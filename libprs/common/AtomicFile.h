@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <streambuf>
 #include <string>
@@ -21,16 +22,21 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Creates the temporary file in target's folder. A target that is a
-  // symbolic link stands for the file it points to; a target that exists and
-  // is not a regular file (a folder, a device) is refused. An existing
-  // target's permissions carry over to the new file.
+  // Creates the temporary file in target's folder, after removing the
+  // temporary files of target that earlier writers left behind when they
+  // ended before their commit (their process is gone and their file
+  // unlocked). A target that is a symbolic link stands for the file it
+  // points to; a target that exists and is not a regular file (a folder, a
+  // device) is refused. An existing target's permissions carry over to the
+  // new file.
   bool Create(const std::filesystem::path& target);
 
   // Appends size bytes; false once any write failed.
   bool Write(const void* data, std::size_t size);
 
-  // Flushes the file to disk and renames it over the target.
+  // Flushes the file to disk and renames it over the target. A read-only
+  // target (IsReadOnlyFile) is not replaced ("Permission denied"): the
+  // rename alone would ignore the file's mode.
   bool Commit();
 
   // As Commit, but fails ("File exists") where the target exists.
@@ -75,6 +81,18 @@ class AtomicFileBuf : public std::streambuf {
 
   AtomicFile& m_file;
   std::vector<char> m_buffer;
+};
+
+// A seam for tests: while an object lives, the writes of every AtomicFile
+// fail with the error number err (ENOSPC: a full disk) once bytes bytes were
+// written by all of them together since it was made. Made and ended by one
+// test at a time.
+class ScopedAtomicWriteFault {
+ public:
+  ScopedAtomicWriteFault(int64_t bytes, int err);
+  ~ScopedAtomicWriteFault();
+  ScopedAtomicWriteFault(const ScopedAtomicWriteFault&) = delete;
+  ScopedAtomicWriteFault& operator=(const ScopedAtomicWriteFault&) = delete;
 };
 
 // Writes bytes to target through an AtomicFile. With keepExisting an existing

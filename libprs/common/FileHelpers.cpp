@@ -6,11 +6,14 @@
 #include "libprs/common/TimeHelpers.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -109,6 +112,54 @@ int64_t GetFileSize(const fs::path& path) {
   if (!fs::is_regular_file(path, ec)) return 0;
   const std::uintmax_t size = fs::file_size(path, ec);
   return ec ? 0 : static_cast<int64_t>(size);
+}
+
+bool IsReadOnlyFile(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return false;
+  return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
+std::optional<FileStamp> GetFileStamp(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  FileStamp stamp;
+  stamp.device = static_cast<uint64_t>(st.st_dev);
+  stamp.inode = static_cast<uint64_t>(st.st_ino);
+  stamp.size = static_cast<int64_t>(st.st_size);
+  stamp.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return stamp;
+}
+
+int LoadFileBytes(const fs::path& path, std::string& bytes, std::size_t limit) {
+  bytes.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = 0;
+  try {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      bytes.reserve(std::min<std::size_t>(limit, static_cast<std::size_t>(st.st_size)));
+    }
+    // The size is a hint: a file may grow while it is read, and special
+    // files report none.
+    std::vector<char> block(std::min<std::size_t>(limit, std::size_t{1} << 20));
+    while (bytes.size() < limit) {
+      const ssize_t n = ::read(fd, block.data(), std::min(block.size(), limit - bytes.size()));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) err = errno;
+      if (n <= 0) break;
+      bytes.append(block.data(), static_cast<std::size_t>(n));
+    }
+  } catch (const std::bad_alloc&) {
+    err = ENOMEM;
+  } catch (const std::length_error&) {
+    err = ENOMEM;
+  }
+  ::close(fd);
+  return err;
 }
 
 std::string GetParentPath(const fs::path& path) { return path.parent_path().string(); }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,6 +29,34 @@ bool FolderExists(const std::filesystem::path& path);
 
 // Size in bytes of a regular file; 0 when path is no existing regular file.
 int64_t GetFileSize(const std::filesystem::path& path);
+
+// True when path (or the file a link at path points to) is an existing
+// regular file that must not be written: nobody has the permission to write
+// it (which the program respects even where the superuser could write), this
+// process may not write it, or it lies on a read-only file system.
+bool IsReadOnlyFile(const std::filesystem::path& path);
+
+// What tells a file's present contents from earlier ones without reading
+// it: the file itself (device and inode: an atomic save makes a new one), its
+// size and its modification time.
+struct FileStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t modifiedNs = 0;  // nanoseconds since 1970
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file at path (a link stands for the file it points to);
+// nothing when there is no such file.
+std::optional<FileStamp> GetFileStamp(const std::filesystem::path& path);
+
+// Reads the file at path into bytes: the whole file, or its first limit
+// bytes. Returns 0, or the system's error number of the failure (ENOENT,
+// EACCES, EIO, EISDIR for a folder, ENOMEM when the file does not fit into
+// memory); bytes then holds what was read before it.
+int LoadFileBytes(const std::filesystem::path& path, std::string& bytes,
+                  std::size_t limit = static_cast<std::size_t>(-1));
 
 // Path parts: folder (no trailing '/'), file name, extension with its dot
 // ("" when there is none) and stem (file name without extension).

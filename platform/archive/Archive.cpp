@@ -7,6 +7,7 @@
 #include <istream>
 #include <iterator>
 #include <ostream>
+#include <utility>
 
 #include "platform/archive/TextCodec.h"
 
@@ -23,11 +24,17 @@ CArchive::CArchive(std::istream& in) {
   if (in.bad()) throw CArchiveException(CArchiveException::endOfFile, "the file cannot be read");
 }
 
+CArchive::CArchive(std::string bytes) : m_in(std::move(bytes)) {}
+
 void CArchive::CheckCount(int64_t count, uint64_t bytesEach, const char* what) const {
+  if (count < 0) {
+    throw CArchiveException(CArchiveException::badFormat, std::string("the file holds an impossible ") + what);
+  }
   const uint64_t each = std::max<uint64_t>(bytesEach, 1);
-  if (count < 0 || static_cast<uint64_t>(count) > BytesLeft() / each)
-    throw CArchiveException(CArchiveException::badFormat,
-                            std::string("the file holds an impossible ") + what);
+  if (static_cast<uint64_t>(count) > BytesLeft() / each) {
+    throw CArchiveException(CArchiveException::endOfFile,
+                            std::string("the file ends before its ") + what + " (" + std::to_string(count) + ")");
+  }
 }
 
 void CArchive::Put(const void* bytes, size_t n) {

@@ -47,6 +47,8 @@ class CArchive {
   // Loading archive over the rest of in's content (read at construction).
   // Throws CArchiveException (endOfFile) when the stream cannot be read.
   explicit CArchive(std::istream& in);
+  // Loading archive over bytes (taken over, not copied).
+  explicit CArchive(std::string bytes);
   CArchive(const CArchive&) = delete;
   CArchive& operator=(const CArchive&) = delete;
 
@@ -55,8 +57,9 @@ class CArchive {
 
   // Loading: bytes not yet read.
   uint64_t BytesLeft() const { return m_in.size() - m_pos; }
-  // Loading: throws badFormat (naming `what`) unless 0 <= count and count
-  // items of at least bytesEach bytes fit into the bytes left.
+  // Loading: throws badFormat (naming `what`) for a negative count, and
+  // endOfFile when count items of at least bytesEach bytes do not fit into
+  // the bytes left (the data ends before what it announces).
   void CheckCount(int64_t count, uint64_t bytesEach, const char* what) const;
 
   void WriteU8(uint8_t v);

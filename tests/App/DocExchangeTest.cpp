@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 
 #include "App/core/CommandIds.h"
+#include "libprs/common/AtomicFile.h"
 #include "libprs/exchange/EdiSite.h"
 #include "libprs/plot/MtCurvePlot.h"
 #include "libprs/plot/SiteMapPlot.h"
@@ -92,16 +95,12 @@ TEST(ExchangeCommands, ExportTheEnabledSitesIntoTheChosenFolder) {
   struct Case {
     int command;
     std::vector<std::string> files;
-    std::string failures;  // for the folder "gone"
+    std::string firstFile;  // the first file that fails
+    std::string more;       // the count of the others
   };
   const Case cases[] = {
-      // A missing folder is told once, with its reason.
-      {Cmd::ExportEdi, {"A.EDI", "Site3.EDI"},
-       "Cannot open file:GONE/A.EDI: No such file or directory. The export stopped there: 1 more file was not "
-       "written."},
-      {Cmd::ExportKmz, {"A.kmz", "Rmt-Site3.kmz", "Site3.kmz"},
-       "Cannot open file:GONE/A.kmz: No such file or directory. The export stopped there: 2 more files were not "
-       "written."},
+      {Cmd::ExportEdi, {"A.EDI", "Site3.EDI"}, "A.EDI", "1 more file was"},
+      {Cmd::ExportKmz, {"A.kmz", "Rmt-Site3.kmz", "Site3.kmz"}, "A.kmz", "2 more files were"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -126,14 +125,31 @@ TEST(ExchangeCommands, ExportTheEnabledSitesIntoTheChosenFolder) {
     EXPECT_FALSE(f.doc.IsModified());
     EXPECT_EQ(f.listener.refreshes, 0);
 
-    const std::string gone = (f.dir / "gone").string();
-    f.ui.folders = {gone};
-    f.doc.Execute(c.command);
-    ASSERT_EQ(f.ui.messages.size(), 1u);
-    std::string expected = c.failures;
-    for (std::size_t at; (at = expected.find("GONE")) != std::string::npos;) expected.replace(at, 4, gone);
-    EXPECT_EQ(f.ui.messages[0].text, expected);
-    EXPECT_EQ(f.ui.messages[0].icon, MsgIcon::Error);
+    // A failure every file would meet (a folder gone, a full disk) is told
+    // once, with the system's reason, and ends the export.
+    const fs::path gone = f.dir / "gone";
+    const fs::path full = f.dir / "full";
+    fs::create_directories(full);
+    struct Failure {
+      fs::path folder;
+      const char* reason;
+    } failures[] = {{gone, "No such file or directory"}, {full, "No space left on device"}};
+    for (const Failure& failure : failures) {
+      SCOPED_TRACE(failure.reason);
+      f.ui.messages.clear();
+      f.ui.folders = {failure.folder.string()};
+      {
+        std::optional<ScopedAtomicWriteFault> noRoom;
+        if (failure.folder == full) noRoom.emplace(0, ENOSPC);
+        f.doc.Execute(c.command);
+      }
+      ASSERT_EQ(f.ui.messages.size(), 1u);
+      EXPECT_EQ(f.ui.messages[0].text, "Cannot open file:" + (failure.folder / c.firstFile).string() + ": " +
+                                           failure.reason + ". The export stopped there: " + c.more +
+                                           " not written.");
+      EXPECT_EQ(f.ui.messages[0].icon, MsgIcon::Error);
+    }
+    EXPECT_TRUE(FileNames(full).empty());
     EXPECT_EQ(f.ui.unscripted, 0);
   }
 }
@@ -218,6 +234,75 @@ TEST(ExchangeCommands, EdiImportAsksBeforeItReplacesChangedSites) {
   EXPECT_EQ(f.ui.unscripted, 0);
 }
 
+// Every import that replaces the sites of a project: the changed project is
+// offered for saving first, and afterwards no save replaces it.
+TEST(ExchangeCommands, ImportsAskFirstAndLeaveTheProjectFileAlone) {
+  DocFixture f;
+  const fs::path in = f.dir / "in";
+  fs::create_directories(in);
+  ASSERT_TRUE(ExportEdiFiles({MakeSite("X", 1.0, 2.0, 3)}, in.string()).empty());
+  const fs::path zr6 = zr7test::DataDir() / "exchange" / "zr6";
+  for (const char* name : {"zS1", "zS2", "@"}) fs::copy_file(zr6 / name, in / name);
+  struct Case {
+    int command;
+    std::string file;
+    std::vector<std::string> sites;
+  };
+  const Case cases[] = {
+      {Cmd::ImportEdi, (in / "X.EDI").string(), {"X"}},
+      {Cmd::ImportUsf, (zr7test::DataDir() / "exchange" / "survey.usf").string(), {"L1", "L2"}},
+      {Cmd::ImportZr6, (in / "@").string(), {"S1", "S2"}},
+  };
+  const fs::path project = f.dir / "project.Zr7";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    DocFixture g;
+    ShowOldSites(g.doc);
+    ASSERT_TRUE(g.doc.OnSaveDocument(project.string()));
+    g.doc.m_stnList[0].m_siteName = "Changed";
+    g.doc.SetModifiedFlag();
+
+    // Cancel: nothing changes.
+    g.ui.openFiles = {{c.file}};
+    g.ui.answers = {MsgResult::Cancel};
+    g.doc.Execute(c.command);
+    ASSERT_EQ(g.ui.messages.size(), 1u);
+    EXPECT_EQ(g.ui.messages[0].text, "Save changes to project.Zr7?");
+    EXPECT_EQ(SiteNames(g.doc), (std::vector<std::string>{"Changed", "Old2"}));
+    EXPECT_EQ(g.doc.GetPathName(), project.string());
+    EXPECT_TRUE(g.doc.IsModified());
+
+    // Yes: the project is saved with its changes, then the sites are replaced
+    // and the document is a new, untitled one.
+    g.ui.openFiles = {{c.file}};
+    g.ui.answers = {MsgResult::Yes};
+    g.doc.Execute(c.command);
+    EXPECT_EQ(g.ui.messages.size(), 2u);
+    EXPECT_EQ(SiteNames(g.doc), c.sites);
+    EXPECT_EQ(g.doc.GetPathName(), "");
+    EXPECT_EQ(g.doc.GetTitle(), "Untitled");
+    EXPECT_TRUE(g.doc.IsModified());
+    const std::string saved = zr7test::ReadFileBytes(project).value();
+    DocFixture reopened;
+    ASSERT_TRUE(reopened.doc.OnOpenDocument(project.string()));
+    EXPECT_EQ(SiteNames(reopened.doc), (std::vector<std::string>{"Changed", "Old2"}));
+
+    // A project opened and left as it was: no question, but the import
+    // still takes the document away from its file; "Save" asks for a name.
+    reopened.ui.messages.clear();
+    reopened.ui.openFiles = {{c.file}};
+    reopened.doc.Execute(c.command);
+    EXPECT_TRUE(reopened.ui.messages.empty());
+    EXPECT_EQ(SiteNames(reopened.doc), c.sites);
+    EXPECT_EQ(reopened.doc.GetTitle(), "Untitled");
+    reopened.ui.saveFiles = {std::nullopt};
+    reopened.doc.Execute(Cmd::FileSave);
+    EXPECT_EQ(reopened.ui.fileRequests.back().initialPath, "Untitled.Zr7");
+    EXPECT_EQ(zr7test::ReadFileBytes(project).value(), saved);
+    EXPECT_EQ(g.ui.unscripted + reopened.ui.unscripted, 0);
+  }
+}
+
 TEST(ExchangeCommands, UsfImportPlacesTheSoundingsAndFitsThePlotRanges) {
   DocFixture f;
   ShowOldSites(f.doc);
@@ -254,12 +339,15 @@ TEST(ExchangeCommands, UsfImportPlacesTheSoundingsAndFitsThePlotRanges) {
                                            "1, 5000, 10, 1, 1, 45, 1, 1\n/END\n"));
   f.doc.m_depthMin = 2.0;
   f.ui.openFiles = {{one.string()}};
+  f.ui.answers = {MsgResult::No};  // the imported sites are not saved
   f.doc.Execute(Cmd::ImportUsf);
   EXPECT_EQ(f.doc.m_stnList.size(), 1u);
   EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 0);
   EXPECT_EQ(f.doc.m_freqMax, 10000.0);
   EXPECT_EQ(f.doc.m_depthMin, 2.0);
-  EXPECT_EQ(f.ui.messages.size(), 1u);
+  ASSERT_EQ(f.ui.messages.size(), 2u);
+  EXPECT_EQ(f.ui.messages[1].text, "Save changes to Untitled?");
+  EXPECT_EQ(f.ui.unscripted, 0);
 }
 
 TEST(ExchangeCommands, Zr6ImportTakesTheSitesOfAnIndexFile) {
@@ -276,7 +364,8 @@ TEST(ExchangeCommands, Zr6ImportTakesTheSitesOfAnIndexFile) {
   EXPECT_EQ(f.ui.messages[0].text, (f.dir / "@L").string() + " is not valide Zr6 @ file!");
   ExpectOldSites(f.doc);
   EXPECT_EQ(f.ui.fileRequests.back().title, "Import ZR7 @ File");
-  EXPECT_EQ(f.ui.fileRequests.back().filter, "ZR6 @ File |@?|All Files (*.*)|*.*||");
+  EXPECT_EQ(f.ui.fileRequests.back().filter, "ZR6 @ File |@;@?|All Files (*.*)|*.*||");
+  EXPECT_EQ(f.ui.fileRequests.back().defaultExt, "");
 
   f.ui.openFiles = {{(f.dir / "@").string()}};
   f.doc.Execute(Cmd::ImportZr6);

@@ -2,10 +2,18 @@
 // repairs made on loading.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <fstream>
+#include <optional>
 #include <sstream>
 
+#include "App/core/CommandIds.h"
+#include "libprs/common/AtomicFile.h"
 #include "libprs/plot/MultiSitePlot.h"
 #include "libprs/plot/SiteMapPlot.h"
 #include "platform/archive/Archive.h"
@@ -259,7 +267,8 @@ TEST(ProjectFile, LoadingRepairsSettingsAndIndices) {
     DocFixture g;
     ASSERT_TRUE(g.doc.OnOpenDocument((f.dir / "case.Zr7").string()));
     EXPECT_EQ(c.get(g.doc), c.expected);
-    EXPECT_EQ(g.doc.m_stnList[0].m_staticShift, (std::array<double, 6>{1, 1, 1, 1, 1, 1}));
+    // The stored XY and YX factors; the other four values are not stored.
+    EXPECT_EQ(g.doc.m_stnList[0].m_staticShift, (std::array<double, 6>{2, 3, 1, 1, 1, 1}));
     EXPECT_TRUE(g.doc.m_bStaticShiftView);
   }
 
@@ -271,6 +280,64 @@ TEST(ProjectFile, LoadingRepairsSettingsAndIndices) {
   DocFixture h;
   ASSERT_TRUE(h.doc.OnOpenDocument((one.dir / "one.Zr7").string()));
   EXPECT_EQ(ToInt(h.doc.m_nDisplayMode), 4);
+}
+
+TEST(ProjectFile, TheStaticShiftCorrectionSurvivesSavingAndOpening) {
+  DocFixture f;
+  // Three sites 790 m apart, the middle one reading 100 times the others'
+  // resistivity: a straight trend brings it down by 10^(4/3) and the others
+  // up by 10^(2/3).
+  for (int i = 0; i < 3; ++i) {
+    f.doc.m_stnList.push_back(MakeSite(std::string(1, static_cast<char>('A' + i)), 45.0, 7.0 + 0.01 * i, 3));
+  }
+  for (CMtFreq& r : f.doc.m_stnList[1].m_freqs) {
+    r.m_tensor.Zxy *= 10.0;
+    r.m_tensor.Zyx *= 10.0;
+  }
+  f.dialogs.staticRefAnswers = {ScriptedDocDialogs::StaticRefValues{1.0, 1000.0, 1}};
+  f.doc.Execute(Cmd::StaticShiftCorrection);  // "Correct"
+  f.doc.m_undoStn = f.doc.m_stnList[0];
+  f.doc.m_shortList = {f.doc.m_stnList[2]};
+  std::vector<std::array<double, 2>> factors;
+  for (const CMtStn& s : f.doc.m_stnList) factors.push_back({s.m_staticShift[0], s.m_staticShift[1]});
+  ASSERT_NEAR(factors[1][0], std::pow(10.0, -4.0 / 3.0), 1e-3);
+  ASSERT_NEAR(factors[0][1], std::pow(10.0, 2.0 / 3.0), 1e-2);
+  SavedBytes(f.doc, f.dir / "corrected.Zr7");
+
+  DocFixture g;
+  ASSERT_TRUE(g.doc.OnOpenDocument((f.dir / "corrected.Zr7").string()));
+  ASSERT_EQ(g.doc.m_stnList.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(g.doc.m_stnList[i].m_staticShift[0], factors[i][0]);
+    EXPECT_EQ(g.doc.m_stnList[i].m_staticShift[1], factors[i][1]);
+  }
+  EXPECT_EQ(g.doc.m_undoStn.m_staticShift[0], factors[0][0]);
+  EXPECT_EQ(g.doc.m_shortList[0].m_staticShift[1], factors[2][1]);
+  // The static-shift view shows the stored correction: it does not run the
+  // correction (and its dialog) again.
+  g.doc.m_nDisplayMode = DisplayMode{4};
+  g.doc.Execute(Cmd::StaticShiftView);
+  EXPECT_TRUE(g.doc.m_bStaticShiftView);
+  EXPECT_TRUE(g.dialogs.staticRefShown.empty());
+
+  // A stored factor that is no positive number means no correction.
+  const std::string bytes = zr7test::ReadFileBytes(f.dir / "corrected.Zr7").value();
+  // The first site's YX factor follows its XY factor (site name "A": 4
+  // bytes of texts).
+  const size_t yxFactor = 303 + 28 + 4 + 16 + 64 + 4 + 4 + 4 + 12 + 3 + 48 + 2 + 8 + 1 + 4 + 4 + 8;
+  ASSERT_EQ(ReadAt<double>(bytes, yxFactor - 8), factors[0][0]);
+  ASSERT_EQ(ReadAt<double>(bytes, yxFactor), factors[0][1]);
+  for (const double stored : {0.0, -2.0, std::nan(""), HUGE_VAL}) {
+    SCOPED_TRACE(stored);
+    std::string damaged = bytes;
+    WriteAt<double>(damaged, yxFactor, stored);
+    ASSERT_TRUE(zr7test::WriteFileBytes(f.dir / "damaged.Zr7", damaged));
+    DocFixture h;
+    ASSERT_TRUE(h.doc.OnOpenDocument((f.dir / "damaged.Zr7").string()));
+    EXPECT_EQ(h.doc.m_stnList[0].m_staticShift[0], factors[0][0]);
+    EXPECT_EQ(h.doc.m_stnList[0].m_staticShift[1], 1.0);
+  }
 }
 
 TEST(ProjectFile, TheOpeningMessageShowsUntilTheFirstNewDocument) {
@@ -339,21 +406,210 @@ TEST(ProjectFile, DamagedFilesChangeNothing) {
   EXPECT_EQ(g.ui.messages.size(), 1u);
 }
 
-TEST(ProjectFile, AFailedSaveKeepsTheOldFile) {
+TEST(ProjectFile, OpeningSaysWhyAFileIsNoProject) {
+  DocFixture f;
+  f.doc.m_stnList = {MakeSite("Alpha", 45.5, 7.25, 2)};
+  const std::string good = SavedBytes(f.doc, f.dir / "good.Zr7");
+  std::string tsHead(256, '\0');
+  tsHead[0] = 0x48;  // the TS head's tag 0x4548
+  tsHead[1] = 0x45;
+  const auto file = [&](const std::string& name, const std::string& bytes) {
+    EXPECT_TRUE(zr7test::WriteFileBytes(f.dir / name, bytes));
+    return (f.dir / name).string();
+  };
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string reason;
+  };
+  std::filesystem::create_directory(f.dir / "folder.Zr7");
+  const Case cases[] = {
+      {"a folder", (f.dir / "folder.Zr7").string(), "It is a folder, not a project file."},
+      {"missing", (f.dir / "missing.Zr7").string(), "The file cannot be read: No such file or directory."},
+      // Reading the process's memory at address 0 fails in the system.
+      {"unreadable", "/proc/self/mem", "The file cannot be read: Input/output error."},
+      {"empty", file("empty.Zr7", ""), "The file is empty."},
+      {"three bytes", file("three.Zr7", good.substr(0, 3)), "The file ends early, after 3 bytes."},
+      {"cut in a site record", file("cut.Zr7", good.substr(0, 350)),
+       "The file ends early: its 350 bytes hold less than its contents claim."},
+      {"cut in the tail", file("tail.Zr7", good.substr(0, good.size() - 1)),
+       "The file ends early: its " + std::to_string(good.size() - 1) + " bytes hold less than its contents claim."},
+      {"a TS file", file("0000202105041020.TS3", tsHead), "It is not a project file of Zr7Pro."},
+      {"an EDI file", file("a.edi", ">HEAD\r\nDATAID=\"A\"\r\n>END\r\n"), "It is not a project file of Zr7Pro."},
+      {"another version", file("v2.Zr7", std::string("\x02\0\0\0", 4) + good.substr(4)),
+       "It is not a project file of Zr7Pro."},
+      {"a negative count", file("count.Zr7", good.substr(0, 4) + "\xff\xff\xff\xff" + good.substr(8)),
+       "The file is not a readable Zr7Pro project: the file holds an impossible site count."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocFixture g;
+    EXPECT_FALSE(g.doc.OnOpenDocument(c.path));
+    ASSERT_EQ(g.ui.messages.size(), 1u);
+    EXPECT_EQ(g.ui.messages[0].text, "Failed to open \"" + c.path + "\".\n" + c.reason);
+    EXPECT_EQ(g.ui.messages[0].icon, MsgIcon::Error);
+    EXPECT_TRUE(g.doc.GetPathName().empty());
+  }
+}
+
+// Two windows on one project: each saves in turn.
+TEST(ProjectFile, SaveAsksBeforeItReplacesAFileChangedOnDisk) {
+  DocFixture first;
+  first.doc.m_stnList = {MakeSite("A", 1, 1, 1)};
+  const std::filesystem::path project = first.dir / "p.Zr7";
+  const std::filesystem::path elsewhere = first.dir / "mine.Zr7";
+  ASSERT_TRUE(first.doc.OnSaveDocument(project.string()));
+  DocFixture second;
+  ASSERT_TRUE(second.doc.OnOpenDocument(project.string()));
+  second.ui.messages.clear();
+  const std::string question = "\"" + project.string() +
+                               "\" has changed on disk since it was opened or last saved here (another window or "
+                               "program saved it).\nReplace it with this project? No saves the project under another "
+                               "name.";
+  const auto sitesIn = [](const std::filesystem::path& path) {
+    DocFixture g;
+    EXPECT_TRUE(g.doc.OnOpenDocument(path.string()));
+    std::vector<std::string> names;
+    for (const CMtStn& s : g.doc.m_stnList) names.push_back(s.m_siteName);
+    return names;
+  };
+
+  // The first window saves its change: its own file, no question.
+  first.doc.m_stnList.push_back(MakeSite("First", 2, 2, 1));
+  first.doc.SetModifiedFlag();
+  first.doc.Execute(Cmd::FileSave);
+  EXPECT_TRUE(first.ui.messages.empty());
+  EXPECT_FALSE(first.doc.IsModified());
+
+  // The second one is asked, naming the file. Cancel saves nothing.
+  second.doc.m_stnList.push_back(MakeSite("Second", 3, 3, 1));
+  second.doc.SetModifiedFlag();
+  second.ui.answers = {MsgResult::Cancel};
+  second.doc.Execute(Cmd::FileSave);
+  ASSERT_EQ(second.ui.messages.size(), 1u);
+  EXPECT_EQ(second.ui.messages[0].text, question);
+  EXPECT_EQ(second.ui.messages[0].buttons, MsgButtons::YesNoCancel);
+  EXPECT_TRUE(second.doc.IsModified());
+  EXPECT_EQ(sitesIn(project), (std::vector<std::string>{"A", "First"}));
+
+  // Closing asks to save; Yes leads to the same question, and No to a
+  // new name, which the document then carries.
+  second.ui.answers = {MsgResult::Yes, MsgResult::No};
+  second.ui.saveFiles = {elsewhere.string()};
+  EXPECT_TRUE(second.doc.SaveModified());
+  ASSERT_EQ(second.ui.messages.size(), 3u);
+  EXPECT_EQ(second.ui.messages[2].text, question);
+  EXPECT_EQ(second.ui.fileRequests.back().initialPath, project.string());
+  EXPECT_EQ(second.doc.GetPathName(), elsewhere.string());
+  EXPECT_EQ(sitesIn(elsewhere), (std::vector<std::string>{"A", "Second"}));
+  EXPECT_EQ(sitesIn(project), (std::vector<std::string>{"A", "First"}));
+
+  // The first window's file changed in place, by a program that wrote into
+  // it: asked again; Yes replaces it, and its next save asks nothing.
+  {
+    std::ofstream append(project, std::ios::binary | std::ios::app);
+    append << "x";
+  }
+  first.doc.SetModifiedFlag();
+  first.ui.answers = {MsgResult::Yes};
+  first.doc.Execute(Cmd::FileSave);
+  ASSERT_EQ(first.ui.messages.size(), 1u);
+  EXPECT_EQ(first.ui.messages[0].text, question);
+  EXPECT_FALSE(first.doc.IsModified());
+  EXPECT_EQ(sitesIn(project), (std::vector<std::string>{"A", "First"}));
+  first.doc.Execute(Cmd::FileSave);
+  EXPECT_EQ(first.ui.messages.size(), 1u);
+
+  // A file removed meanwhile is written anew without a question.
+  std::filesystem::remove(project);
+  first.doc.Execute(Cmd::FileSave);
+  EXPECT_EQ(first.ui.messages.size(), 1u);
+  EXPECT_EQ(sitesIn(project), (std::vector<std::string>{"A", "First"}));
+  EXPECT_EQ(first.ui.unscripted + second.ui.unscripted, 0);
+}
+
+TEST(ProjectFile, AReadOnlyProjectIsNotSavedIntoButSaveAsIsOffered) {
   DocFixture f;
   f.doc.m_stnList = {MakeSite("A", 1, 1, 1)};
-  const std::string old = SavedBytes(f.doc, f.dir / "a.Zr7");
+  const std::filesystem::path project = f.dir / "p.Zr7";
+  const std::string old = SavedBytes(f.doc, project);
+  ASSERT_EQ(::chmod(project.c_str(), 0444), 0);
   f.doc.m_stnList.push_back(MakeSite("B", 2, 2, 1));
   f.doc.SetModifiedFlag();
-  EXPECT_FALSE(f.doc.OnSaveDocument((f.dir / "no-such-folder" / "a.Zr7").string()));
+  const std::string refusal = "\"" + project.string() +
+                              "\" is read-only: the project cannot be saved into it.\nSave the project under another "
+                              "name?";
+
+  // No: nothing is saved.
+  f.ui.answers = {MsgResult::No};
+  f.doc.Execute(Cmd::FileSave);
   ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_EQ(f.ui.messages[0].text, refusal);
+  EXPECT_EQ(f.ui.messages[0].buttons, MsgButtons::YesNo);
   EXPECT_TRUE(f.doc.IsModified());
-  EXPECT_EQ(f.doc.GetPathName(), (f.dir / "a.Zr7").string());
-  EXPECT_EQ(zr7test::ReadFileBytes(f.dir / "a.Zr7").value(), old);
-  // Nothing but the project is left in its folder.
-  int files = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(f.dir.path())) ++files;
-  EXPECT_EQ(files, 3);  // a.Zr7, settings, program
+  // Closing: "Save changes?" Yes meets the same refusal; No keeps the
+  // program open.
+  f.ui.answers = {MsgResult::Yes, MsgResult::No};
+  EXPECT_FALSE(f.doc.SaveModified());
+  ASSERT_EQ(f.ui.messages.size(), 3u);
+  EXPECT_EQ(f.ui.messages[2].text, refusal);
+  // Yes: "Save As" saves under the name picked.
+  f.ui.answers = {MsgResult::Yes};
+  f.ui.saveFiles = {(f.dir / "copy.Zr7").string()};
+  f.doc.Execute(Cmd::FileSave);
+  EXPECT_EQ(f.ui.messages.size(), 4u);
+  EXPECT_FALSE(f.doc.IsModified());
+  EXPECT_EQ(f.doc.GetPathName(), (f.dir / "copy.Zr7").string());
+  EXPECT_EQ(zr7test::ReadFileBytes(project).value(), old);
+  EXPECT_NE(zr7test::ReadFileBytes(f.dir / "copy.Zr7").value(), old);
+  // "Save As" onto the read-only file itself is refused by the writer.
+  f.ui.saveFiles = {project.string()};
+  f.doc.Execute(Cmd::FileSaveAs);
+  ASSERT_EQ(f.ui.messages.size(), 5u);
+  EXPECT_EQ(f.ui.messages[4].text, "Failed to save \"" + project.string() + "\".\nFailed to replace " +
+                                       project.string() + ": Permission denied.");
+  EXPECT_EQ(zr7test::ReadFileBytes(project).value(), old);
+  EXPECT_EQ(f.ui.unscripted, 0);
+}
+
+TEST(ProjectFile, AFailedSaveKeepsTheOldFileAndSaysWhy) {
+  struct Case {
+    const char* name;
+    std::string file;  // in the test's folder
+    int64_t diskBytes;  // the room left on the disk, -1 for plenty
+    std::string reason;  // the writer's failure, PATH for the path
+  };
+  const Case cases[] = {
+      {"folder gone", "no-such-folder/a.Zr7", -1, "Failed to create a file beside PATH: No such file or directory"},
+      {"disk full at once", "a.Zr7", 0, "Failed to write PATH: No space left on device"},
+      {"disk full half-way", "a.Zr7", 70000, "Failed to write PATH: No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocFixture f;
+    f.doc.m_stnList = {MakeSite("A", 1, 1, 1)};
+    const std::string old = SavedBytes(f.doc, f.dir / "a.Zr7");
+    f.doc.m_stnList.push_back(MakeSite("B", 2, 2, 300));  // more than the writer's buffer
+    f.doc.SetModifiedFlag();
+    const std::string path = (f.dir / c.file).string();
+    {
+      std::optional<ScopedAtomicWriteFault> full;
+      if (c.diskBytes >= 0) full.emplace(c.diskBytes, ENOSPC);
+      EXPECT_FALSE(f.doc.OnSaveDocument(path));
+    }
+    ASSERT_EQ(f.ui.messages.size(), 1u);
+    std::string reason = c.reason;
+    reason.replace(reason.find("PATH"), 4, path);
+    EXPECT_EQ(f.ui.messages[0].text, "Failed to save \"" + path + "\".\n" + reason + ".");
+    EXPECT_EQ(f.ui.messages[0].icon, MsgIcon::Error);
+    EXPECT_TRUE(f.doc.IsModified());
+    EXPECT_EQ(f.doc.GetPathName(), (f.dir / "a.Zr7").string());
+    EXPECT_EQ(zr7test::ReadFileBytes(f.dir / "a.Zr7").value(), old);
+    // Nothing but the project is left in its folder.
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(f.dir.path())) ++files;
+    EXPECT_EQ(files, 3);  // a.Zr7, settings, program
+  }
 }
 
 }  // namespace

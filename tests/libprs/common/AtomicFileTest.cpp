@@ -8,9 +8,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <functional>
@@ -149,6 +154,140 @@ TEST(AtomicFile, ReplacesOrKeepsTheTargetAndItsPermissions) {
   ASSERT_TRUE(fresh.Write("y", 1));
   EXPECT_TRUE(fresh.CommitNoReplace());
   EXPECT_EQ(ReadFileBytes(dir / "b.txt"), "y");
+}
+
+TEST(AtomicFile, NeverReplacesAReadOnlyTarget) {
+  TempDir dir;
+  const fs::path target = dir / "a.Zr7";
+  ASSERT_TRUE(WriteFileBytes(target, "kept"));
+  ::chmod(target.c_str(), 0444);
+  fs::create_symlink(target, dir / "link.Zr7");
+  for (const fs::path& path : {target, dir / "link.Zr7"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(WriteFileAtomically(path, "new"), "Failed to replace " + target.string() + ": Permission denied");
+    EXPECT_EQ(ReadFileBytes(target), "kept");
+    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"a.Zr7", "link.Zr7"}));
+  }
+  // A new file beside it or a file made writable again is written as ever.
+  std::string used;
+  EXPECT_EQ(WriteFileAtomically(target, "beside", true, &used), "");
+  EXPECT_EQ(used, (dir / "a(1).Zr7").string());
+  ::chmod(target.c_str(), 0644);
+  EXPECT_EQ(WriteFileAtomically(target, "new"), "");
+  EXPECT_EQ(ReadFileBytes(target), "new");
+}
+
+// A writer in a process of its own that stops half-way: once its temporary
+// file holds bytes, it either dies at once (as in a crash) or, with a pipe,
+// waits for a byte on it and then commits (exit status 0 when it could).
+// Closing the pipe without a byte ends it without a commit.
+class ChildWriter {
+ public:
+  ChildWriter(const fs::path& target, const std::string& bytes, bool crash) {
+    int toChild[2];
+    int fromChild[2];
+    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return;
+    m_pid = ::fork();
+    if (m_pid == 0) {
+      ::close(toChild[1]);
+      ::close(fromChild[0]);
+      AtomicFile file;
+      if (!file.Create(target) || !file.Write(bytes.data(), bytes.size())) ::_exit(2);
+      if (crash) ::raise(SIGKILL);
+      char c = 0;
+      if (::write(fromChild[1], "r", 1) != 1 || ::read(toChild[0], &c, 1) != 1) ::_exit(3);
+      ::_exit(file.Commit() ? 0 : 1);
+    }
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    m_toChild = toChild[1];
+    if (!crash) {
+      char c = 0;
+      m_ready = ::read(fromChild[0], &c, 1) == 1;  // its temporary file is written
+    }
+    ::close(fromChild[0]);
+  }
+  ~ChildWriter() {
+    if (m_toChild >= 0) ::close(m_toChild);
+    Wait();
+  }
+  pid_t Pid() const { return m_pid; }
+  bool Ready() const { return m_ready; }
+  // Lets a waiting writer commit.
+  void Go() {
+    EXPECT_EQ(::write(m_toChild, "g", 1), 1);
+    ::close(m_toChild);
+    m_toChild = -1;
+  }
+  // The wait status of the writer, once it ended.
+  int Wait() {
+    if (m_pid > 0 && !m_waited) {
+      ::waitpid(m_pid, &m_status, 0);
+      m_waited = true;
+    }
+    return m_status;
+  }
+
+ private:
+  pid_t m_pid = -1;
+  int m_toChild = -1;
+  bool m_ready = false;
+  bool m_waited = false;
+  int m_status = -1;
+};
+
+TEST(AtomicFile, TheNextWriteRemovesTheTemporaryFilesOfWritersThatAreGone) {
+  TempDir dir;
+  const fs::path target = dir / "a.Zr7";
+  ASSERT_TRUE(WriteFileBytes(target, "saved"));
+  const std::string big(64 * 1024, 'p');
+
+  // Writers that crash during their saves: each one's start removes what the
+  // one before it left.
+  std::string crashed;
+  std::string dead;  // a process id that is gone
+  for (int i = 0; i < 3; ++i) {
+    ChildWriter writer(target, big, true);
+    const int status = writer.Wait();
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    if (dead.empty()) dead = std::to_string(writer.Pid());
+    crashed = ".a.Zr7.tmp" + std::to_string(writer.Pid()) + "-0";
+    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{crashed, "a.Zr7"}));
+  }
+  // A writer of a process that is gone here but that still holds its lock,
+  // as one on another machine writing into a shared folder does.
+  const std::string locked = ".a.Zr7.tmp" + dead + "-7";
+  ASSERT_TRUE(WriteFileBytes(dir / locked, "remote"));
+  const int lockFd = ::open((dir / locked).c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(lockFd, 0);
+  ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);
+  // Names that are not this target's temporary files.
+  const std::vector<std::string> others = {".b.Zr7.tmp" + dead + "-0", "a.Zr7.tmp" + dead + "-0",
+                                           ".a.Zr7.tmp" + dead + "-x", ".a.Zr7.tmp" + dead,
+                                           ".a.Zr7.tmp" + dead + "-0.bak"};
+  for (const std::string& name : others) ASSERT_TRUE(WriteFileBytes(dir / name, "other"));
+  // One writer is still at work.
+  ChildWriter running(target, "theirs", false);
+  ASSERT_TRUE(running.Ready());
+  const std::string runningTemp = ".a.Zr7.tmp" + std::to_string(running.Pid()) + "-0";
+  // A file of a running process without its lock, as between a writer's
+  // closing its file and renaming it.
+  const std::string closing = ".a.Zr7.tmp" + std::to_string(running.Pid()) + "-5";
+  ASSERT_TRUE(WriteFileBytes(dir / closing, "closing"));
+
+  EXPECT_EQ(WriteFileAtomically(target, "mine"), "");
+  EXPECT_EQ(ReadFileBytes(target), "mine");
+  std::vector<std::string> expected = others;
+  expected.insert(expected.end(), {"a.Zr7", runningTemp, locked, closing});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(NamesIn(dir.path()), expected);
+
+  // The writer at work was not disturbed: its save completes.
+  running.Go();
+  const int status = running.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadFileBytes(target), "theirs");
+  ::close(lockFd);
 }
 
 TEST(AtomicFile, AStreamThatFailsLeavesNothing) {

@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <functional>
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
@@ -89,6 +92,76 @@ TEST(FileTests, ExistenceAndSize) {
   ASSERT_FALSE(module.empty());
   EXPECT_EQ(module.back(), '/');
   EXPECT_TRUE(FileExists(module + "test_prs_common"));
+}
+
+TEST(FileTests, ReadOnlyFiles) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::function<fs::path()> arrange;
+    bool readOnly;
+  };
+  const auto file = [&](const char* name, mode_t mode) {
+    Write(dir / name, "x");
+    ::chmod((dir / name).c_str(), mode);
+    return dir / name;
+  };
+  const Case cases[] = {
+      {"writable", [&] { return file("rw", 0644); }, false},
+      {"nobody may write", [&] { return file("r", 0444); }, true},
+      {"only the owner reads", [&] { return file("owner", 0400); }, true},
+      {"only the group may write", [&] { return file("group", 0464); }, ::geteuid() != 0},
+      {"write without read", [&] { return file("w", 0200); }, false},
+      {"a link to a read-only file",
+       [&] {
+         file("target", 0444);
+         fs::create_symlink(dir / "target", dir / "link");
+         return dir / "link";
+       },
+       true},
+      {"missing", [&] { return dir / "missing"; }, false},
+      {"a folder",
+       [&] {
+         fs::create_directory(dir / "sub");
+         ::chmod((dir / "sub").c_str(), 0555);
+         return dir / "sub";
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IsReadOnlyFile(c.arrange()), c.readOnly);
+  }
+  ::chmod((dir / "sub").c_str(), 0755);
+}
+
+TEST(FileTests, LoadFileBytesGivesTheSystemsReason) {
+  TempDir dir;
+  const std::string big(3 << 20, 'b');  // more than one block
+  Write(dir / "big", big);
+  fs::create_directory(dir / "sub");
+  struct Case {
+    const char* name;
+    fs::path path;
+    std::size_t limit;
+    int err;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"whole file", dir / "big", static_cast<std::size_t>(-1), 0, big},
+      {"its head", dir / "big", 4, 0, "bbbb"},
+      {"nothing asked", dir / "big", 0, 0, ""},
+      {"a folder", dir / "sub", static_cast<std::size_t>(-1), EISDIR, ""},
+      {"missing", dir / "missing", static_cast<std::size_t>(-1), ENOENT, ""},
+      {"a failing read", "/proc/self/mem", 16, EIO, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = "earlier";
+    EXPECT_EQ(LoadFileBytes(c.path, bytes, c.limit), c.err);
+    EXPECT_EQ(bytes.size(), c.bytes.size());
+    EXPECT_TRUE(bytes == c.bytes);
+  }
 }
 
 TEST(FolderListings, TsFilesSortedByName) {

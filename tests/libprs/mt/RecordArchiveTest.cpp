@@ -295,10 +295,10 @@ TEST(RecordArchive, HostileInputsFailCleanly) {
   const Case cases[] = {
       {"schema 2", 0, 2, CArchiveException::badFormat},
       {"negative N", 115, -1, CArchiveException::badFormat},
-      {"N beyond the data", 115, 2, CArchiveException::badFormat},
+      {"N beyond the data", 115, 2, CArchiveException::endOfFile},
       {"M = 8", 119, 8, CArchiveException::badFormat},
       {"negative M", 119, -3, CArchiveException::badFormat},
-      {"F beyond the data", 197, 1000000, CArchiveException::badFormat},
+      {"F beyond the data", 197, 1000000, CArchiveException::endOfFile},
       {"negative G", 225, -1, CArchiveException::badFormat},
   };
   for (const Case& c : cases) {
@@ -332,16 +332,18 @@ TEST(RecordArchive, HostileInputsFailCleanly) {
     const char* name;
     size_t offset;
     int32_t value;
+    CArchiveException::Cause cause;
   };
   const size_t n = 4 + 12 + 6 * 1 + 16 + 40 + 4;  // offset of N in an empty noise record
-  const NoiseCase noiseCases[] = {
-      {"schema 2", 0, 2}, {"negative N", n, -1}, {"negative P", n + 4, -1}, {"F beyond", n + 8, 99}};
+  const NoiseCase noiseCases[] = {{"schema 2", 0, 2, CArchiveException::badFormat},
+                                  {"negative N", n, -1, CArchiveException::badFormat},
+                                  {"negative P", n + 4, -1, CArchiveException::badFormat},
+                                  {"F beyond", n + 8, 99, CArchiveException::endOfFile}};
   CParNoise emptyNoise;
   const std::string noiseBytes = Store(emptyNoise);
   for (const NoiseCase& c : noiseCases) {
     CParNoise t = RichNoise();
-    ExpectRejected(c.name, Patched(noiseBytes, c.offset, c.value), t,
-                   CArchiveException::badFormat);
+    ExpectRejected(c.name, Patched(noiseBytes, c.offset, c.value), t, c.cause);
   }
   std::string nanFreq = RichNoiseGolden();
   const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -137,7 +137,7 @@ TEST(Archive, FailuresThrowWithTheirCause) {
       {"negative count", Bytes({1, 2, 3, 4}), [](CArchive& ar) { ar.CheckCount(-1, 1, "count"); },
        CArchiveException::badFormat},
       {"count beyond the data", Bytes({1, 2, 3, 4}),
-       [](CArchive& ar) { ar.CheckCount(2, 3, "count"); }, CArchiveException::badFormat},
+       [](CArchive& ar) { ar.CheckCount(2, 3, "count"); }, CArchiveException::endOfFile},
   };
   for (const Case& c : cases) {
     std::istringstream in(c.bytes);
