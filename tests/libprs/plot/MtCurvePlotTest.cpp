@@ -202,10 +202,11 @@ TEST(MtCurvePlot, StackRecordsFillCoherenceAndPowerInThreeColumns) {
   ASSERT_EQ(coh[0].size(), 1u);
   EXPECT_EQ(coh[0][0].x, 10);
   EXPECT_NEAR(coh[0][0].y, 1.0, 1e-9);
-  // Power of the stack: |E|^2 / 3 per segment mean, H 1/3 each.
+  // Power of the stack: |E|^2 / 3 per segment mean, H 1/3 each. The stack
+  // holds the fields (uV/m, nT): the dipole length takes no further part.
   const double ex = std::abs(Z45(100, 10)) / std::sqrt(3.0);
   const auto& psd = page.m_frames[CMtCurvePlot::kPsd].m_curves;
-  EXPECT_NEAR(psd[0][0].y, ex * 1e6 / 50, 1e-6);
+  EXPECT_NEAR(psd[0][0].y, ex * 1000, 1e-6);
   EXPECT_NEAR(psd[2][0].y, std::sqrt(1.0 / 3.0) * 1000, 1e-9);
   EXPECT_LE(page.m_frames[CMtCurvePlot::kCoherence].m_rcPlot.right, kPage.right);
   EXPECT_GE(page.m_frames[CMtCurvePlot::kCoherence].m_rcPlot.left, 2 * kPage.right / 3);
