@@ -378,24 +378,39 @@ std::optional<DcIndexedImage> CreateSectionDib(const std::vector<double>& offset
     image.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     const double o0 = offsets.front();
     const double step = width > 1 ? std::fabs(offsets.back() - o0) / (width - 1) : 0.0;
-    // Each row is interpolated between the columns that have data at its
-    // depth, and holds the value of the outermost of them beyond it: columns
-    // of different depth reach leave no white between and below them, and a
-    // row stays white only where no column reaches its depth.
-    std::vector<double> at;
-    std::vector<double> values;
+    // A pixel shows a value only where the data say one: between two
+    // neighbouring columns that both reach its depth it is interpolated
+    // between them; within half their spacing of a column that reaches it,
+    // it takes that column's value; everywhere else it stays white. No colour
+    // is carried past where a column's data end.
+    const size_t k = offsets.size();
     for (size_t r = 0; r < grid.size(); ++r) {
+      const std::vector<double>& cells = grid[r];
       uint8_t* row = image.pixels.data() + r * static_cast<size_t>(width);
-      at.clear();
-      values.clear();
-      for (size_t j = 0; j < offsets.size(); ++j) {
-        if (grid[r][j] > noData) continue;
-        at.push_back(offsets[j]);
-        values.push_back(grid[r][j]);
-      }
-      CInterpTable across(at, values, false, kNoData);
+      size_t j = 0;  // the pixel lies between columns j and j + 1
       for (int x = 0; x < width; ++x) {
-        row[x] = at.empty() ? static_cast<uint8_t>(n) : ColourIndex(across(o0 + x * step), levels);
+        const double o = o0 + x * step;
+        while (j + 2 < k && o >= offsets[j + 1]) ++j;
+        // A cell that is not a number has data (a logarithm of a value not
+        // above 0): it takes colour 0.
+        const bool left = !(cells[j] > noData);
+        if (k == 1) {
+          row[x] = left ? ColourIndex(cells[0], levels) : static_cast<uint8_t>(n);
+          continue;
+        }
+        const bool right = !(cells[j + 1] > noData);
+        const double a = offsets[j];
+        const double b = offsets[j + 1];
+        const double half = (b - a) / 2.0;
+        double v = kNoData;
+        if (left && right) {
+          v = b > a ? cells[j] + (cells[j + 1] - cells[j]) * (o - a) / (b - a) : cells[j];
+        } else if (left && o - a <= half) {
+          v = cells[j];
+        } else if (right && b - o <= half) {
+          v = cells[j + 1];
+        }
+        row[x] = v > noData ? static_cast<uint8_t>(n) : ColourIndex(v, levels);
       }
     }
     return image;
