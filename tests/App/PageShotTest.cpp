@@ -20,6 +20,7 @@
 #include "App/core/Zr7ProView.h"
 #include "App/ui/ViewWidget.h"
 #include "libprs/plot/EmapSection.h"
+#include "libprs/plot/MultiSitePlot.h"
 #include "libprs/plot/SiteMapPlot.h"
 #include "libprs/plot/StackPlot.h"
 #include "libprs/plot/TsPlot.h"
@@ -327,7 +328,9 @@ TEST(PageShot, NoTwoTextsOverlapInTheWindowsFonts) {
   struct Page {
     int mode;
     int tsView = 0;  // of the time-series page: 0 time traces, 1 spectra
-  } pages[] = {{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}, {9}, {10}, {10, 1}, {11}, {12}, {25}, {100}, {200}};
+    int layout = 2;  // of the multi-site pages: 2 x 2, 4 x 4 (6) or 6 x 6 (10) frames
+  } pages[] = {{0},  {1},  {2},     {3},     {4},  {4, 0, 6}, {5},  {6},   {6, 0, 10},
+               {7},  {7, 0, 6}, {8}, {9},   {10}, {10, 1},  {11}, {12},  {25}, {100}, {200}};
   CMtStn a = RecordedSite();
   CMtStn b = a;
   b.m_siteName = "A02";
@@ -338,14 +341,15 @@ TEST(PageShot, NoTwoTextsOverlapInTheWindowsFonts) {
   for (const Page& page : pages) {
     const int mode = page.mode;
     for (const QSize size : sizes) {
-      SCOPED_TRACE(testing::Message() << "mode " << mode << "/" << page.tsView << " at " << size.width() << "x"
-                                      << size.height());
+      SCOPED_TRACE(testing::Message() << "mode " << mode << "/" << page.tsView << "/" << page.layout << " at "
+                                      << size.width() << "x" << size.height());
       Window w(size.width(), size.height());
       CZr7ProDoc& doc = w.f.doc;
       doc.m_stnList = {a, b, c};
       doc.m_parList = {MakeParTest("P1")};
       doc.m_shortList = {MakeSite("S1", 45.5, 7.25, 24)};
       doc.m_nDisplayMode = DisplayMode{mode};
+      doc.m_multiPlot.m_layout = page.layout;
       if (mode == 10) {
         // A field file of four one-second records at 2400 Hz, opened as
         // "Open TS File..." does.

@@ -10,6 +10,7 @@
 
 #include "App/core/Zr7ProView.h"
 #include "ViewTestKit.h"
+#include "libprs/plot/MultiSitePlot.h"
 #include "libprs/plot/StackPlot.h"
 #include "libprs/plot/TsPlot.h"
 #include "platform/dc/RecordingDc.h"
@@ -117,9 +118,12 @@ TEST(PageText, NoTwoTextsOfAPageOverlapAtLaptopSizes) {
     const char* name;
     int mode;
     int tsView = 0;  // of the time-series page: 0 time traces, 1 spectra
+    int layout = 2;  // of the multi-site pages: 2 x 2, 4 x 4 (6) or 6 x 6 (10) frames
   } pages[] = {
       {"site curves", 0},      {"tipper curves", 2},    {"multi-site resistivity", 4},
-      {"multi-site phase", 5}, {"multi-site tipper", 6}, {"multi-site coherence", 7},
+      {"multi-site resistivity 4 x 4", 4, 0, 6},        {"multi-site resistivity 6 x 6", 4, 0, 10},
+      {"multi-site phase", 5}, {"multi-site Bostick", 6}, {"multi-site Bostick 6 x 6", 6, 0, 10},
+      {"multi-site strike", 7}, {"multi-site strike 4 x 4", 7, 0, 6},
       {"site map", 9},         {"static shift", 100},   {"impedance polars", 1},
       {"tipper polars", 3},    {"EMAP section", 8},     {"phase response", 25},
       {"parallel noise", 11},  {"short-circuit noise", 12}, {"time series", 10},
@@ -143,6 +147,7 @@ TEST(PageText, NoTwoTextsOfAPageOverlapAtLaptopSizes) {
       f.doc.m_parList = {MakeParTest("P1")};
       f.doc.m_shortList = {MakeSite("S1", 45.5, 7.25, 24)};
       f.doc.m_nDisplayMode = DisplayMode{page.mode};
+      f.doc.m_multiPlot.m_layout = page.layout;
       if (page.mode == 10) {
         // Opened as "Open TS File..." does, on its first record.
         f.ui.openFiles.push_back({WriteFieldTsFile(f.dir.path())});
