@@ -267,6 +267,34 @@ TEST(ParNoisePlot, ElectricTitleRedOnlyOverTheLimitOfItsGain) {
   }
 }
 
+TEST(ParNoisePlot, QuietCoilsShowTheirNoiseInNumbersThatSayIt) {
+  // A quiet pair of coils: 20 and 30 fT/rtHz (2e-5 and 3e-5 pT/rtHz), far
+  // under the limit. The title's average and every decade of the axis give
+  // the value, not 0.
+  std::vector<CParNoise> tests{ParTest(2)};
+  CParNoise& test = tests[0];
+  test.m_freqMap = {{100.0, {AccWithNoise(50e-6), AccWithNoise(2e-8)}},
+                    {10.0, {AccWithNoise(50e-6), AccWithNoise(3e-8)}}};
+  CParNoisePlot page;
+  ASSERT_TRUE(page.Fill(tests, 0));
+  page.SetRange(1, 100000, 0.0001, 10000, true);
+  RecordingDc dc;
+  page.Draw(dc, kPage);
+  EXPECT_EQ(TextColour(dc, "HxHy Parallel Noise (Avg=0.000025pT/rtHz)"), kDcBlack);
+  const CPlotFrame& hxhy = page.m_frames[1];
+  std::vector<std::string> labels;
+  for (const DcRecord& r : dc.Find(DcOp::TextOut)) {
+    const DcRect& plot = hxhy.m_rcPlot;
+    if (r.font.escapement == 900 && r.font.weight == 700 && r.points[0].x < plot.left &&
+        r.points[0].x > hxhy.m_rcYLabel.left && r.points[0].y <= plot.bottom && r.points[0].y >= plot.top - 50)
+      labels.push_back(r.text);
+  }
+  ASSERT_FALSE(labels.empty());
+  EXPECT_EQ(labels.front(), "1e-5");  // the bottom decade, where the data reach
+  EXPECT_EQ(std::count(labels.begin(), labels.end(), "0"), 0);
+  EXPECT_EQ(labels.back(), "10000");
+}
+
 TEST(ParNoisePlot, ClicksToggleThePointAndItsAccumulator) {
   std::vector<CParNoise> tests{ParTest(2)};
   CParNoise& test = tests[0];
