@@ -183,8 +183,12 @@ void CMtCurvePlot::SetRange(double freqMin, double freqMax, double rhoMin, doubl
   m_frames[kPhase].SetMode(1, autoRange, false, freqMin, freqMax, phaseMin, phaseMax, 0, 0);
   m_frames[kCoherence].SetRange(freqMin, freqMax, 0, 1, true, false, true, false, 0, 0);
   m_frames[kCoherence].m_yDivs = 5;
-  m_frames[kBostick].SetRange(depthMin, depthMax, rhoMin, rhoMax, true, true, false, autoRange, 0,
-                              0);
+  // The depth axis spans the depths of the data with the auto-range flag;
+  // with a fixed range, points beyond it are marked at its ends.
+  CPlotFrame& bostick = m_frames[kBostick];
+  bostick.SetRange(depthMin, depthMax, rhoMin, rhoMax, true, true, false, autoRange, 0, 0);
+  bostick.m_markOutside = true;
+  if (autoRange) bostick.ExtendXToData();
   m_frames[kStrike].SetRange(freqMin, freqMax, -180, 180, true, false, true, false, 0, 1);
   m_frames[kStrike].m_yDivs = 8;
   // With the auto-range flag the power frame spans the decades of its own

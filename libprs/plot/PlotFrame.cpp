@@ -168,6 +168,24 @@ bool CPlotFrame::SetRange(double xA, double xB, double yA, double yB, bool xLog,
   return true;
 }
 
+void CPlotFrame::ExtendXToData() {
+  bool any = false;
+  double lo = 0.0;
+  double hi = 0.0;
+  for (const PlotCurve& curve : m_curves) {
+    for (const PlotPoint& p : curve) {
+      if (!std::isfinite(p.x) || (m_xLog && p.x <= 0.0)) continue;
+      lo = any ? std::min(lo, p.x) : p.x;
+      hi = any ? std::max(hi, p.x) : p.x;
+      any = true;
+    }
+  }
+  if (!any) return;
+  if (lo < m_xMin) m_xMin = m_xLog ? std::pow(10.0, std::floor(std::log10(lo))) : lo;
+  if (hi > m_xMax) m_xMax = m_xLog ? std::pow(10.0, std::ceil(std::log10(hi))) : hi;
+  if (m_xLog && m_xMin > 0.0) m_xDivs = DecadeCount(m_xMax, m_xMin);
+}
+
 void CPlotFrame::SetMode(int kind, bool fitData, bool withBeta, double xA, double xB, double yA,
                          double yB, double y2A, double y2B) {
   switch (kind) {

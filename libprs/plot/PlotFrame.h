@@ -96,6 +96,12 @@ class CPlotFrame {
   bool SetRange(double xA, double xB, double yA, double yB, bool xLog, bool yLog, bool xReverse,
                 bool fitData, double y2A, double y2B);
 
+  // Widens the x range to the x values of the curves' points (the positive
+  // ones on a log axis, whose ends then move out to whole decades) and
+  // counts the log axis's decades again; a range that holds them all stays.
+  // For an axis of the data's own extent, as the depths of a Bostick curve.
+  void ExtendXToData();
+
   // Configures the frame for a curve kind: 0 apparent resistivity, 1 phase,
   // 3 Bostick resistivity against depth, 4 strike with skew (and beta).
   void SetMode(int kind, bool fitData, bool withBeta, double xA, double xB, double yA, double yB,
@@ -147,7 +153,9 @@ class CPlotFrame {
 
   // Draws the whole frame: axes, grid, labels, titles, legends, the frame box,
   // every point that maps and the line curves. A frame without curves draws
-  // nothing. The title is drawn in titleColour followed by titleSuffix.
+  // nothing. The title is drawn in titleColour followed by titleSuffix. With
+  // m_markOutside a point whose x lies beyond the x range (and whose y maps)
+  // is shown at that end of the axis as a small triangle pointing out.
   void Draw(Dc& dc, bool smallTitle, DcColor titleColour, const std::string& titleSuffix) const;
   void DrawAxes(Dc& dc, bool smallTitle, DcColor titleColour,
                 const std::string& titleSuffix) const;
@@ -209,6 +217,7 @@ class CPlotFrame {
   bool m_compact = false;
   double m_dataPosMax = 0.0;    // positive part of the data range (log axes)
   double m_dataPosMin = 0.0;
+  bool m_markOutside = false;   // a point beyond the x range is marked at the axis's end
   DcRect m_rcCell;              // the page rectangle of the last layout
   bool m_legendLine = false;    // the x band's legends stand on a line of their own
 
@@ -232,6 +241,9 @@ class CPlotFrame {
   bool MapPoint(const Mapping& m, double x, double y, DcPoint& pt) const;
   bool MapClip(const Mapping& m, double x, double y, double err, DcPoint& pt, DcPoint& low,
                DcPoint& high, bool rightAxis) const;
+  // The mark of a point beyond the x range at the end of the axis it lies
+  // past; nothing for a point within the range or whose y does not map.
+  void DrawOutsideMark(Dc& dc, const Mapping& m, const PlotPoint& p, int curve, bool rightAxis) const;
   // The parts of DrawAxes: the x grid and labels (x tick font selected), the
   // y grid and labels of both sides (y tick font selected), the title with
   // the x title and the legends, and the y titles (in the y title font).

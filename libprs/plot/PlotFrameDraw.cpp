@@ -113,7 +113,10 @@ void CPlotFrame::Draw(Dc& dc, bool smallTitle, DcColor titleColour,
     const bool right = perCurveAxis && m_rightAxis[c];
     for (const PlotPoint& p : m_curves[c]) {
       DcPoint pt, low, high;
-      if (!MapClip(m, p.x, p.y, p.err, pt, low, high, right)) continue;
+      if (!MapClip(m, p.x, p.y, p.err, pt, low, high, right)) {
+        if (m_markOutside) DrawOutsideMark(dc, m, p, static_cast<int>(c), right);
+        continue;
+      }
       DrawSymbol(dc, g_plotShapes[c % 7], g_plotColours[c % 7], p.enabled, pt.x, pt.y, low.x,
                  low.y, high.x, high.y);
     }
@@ -132,6 +135,27 @@ void CPlotFrame::Draw(Dc& dc, bool smallTitle, DcColor titleColour,
     dc.Polyline(vertices);
     dc.SelectPen(old);
   }
+}
+
+void CPlotFrame::DrawOutsideMark(Dc& dc, const Mapping& m, const PlotPoint& p, int curve, bool rightAxis) const {
+  if (!m.xOk || !std::isfinite(p.x) || (m_xLog && p.x <= 0.0)) return;
+  const double xv = m_xLog ? std::log10(p.x) : p.x;
+  if (xv >= m.x0 && xv <= m.x1) return;
+  // The point's height as it would be drawn, at the end of the axis it lies past.
+  DcPoint at, low, high;
+  const double end = xv < m.x0 ? m.x0 : m.x1;
+  if (!MapClip(m, m_xLog ? std::pow(10.0, end) : end, p.y, 0.0, at, low, high, rightAxis)) return;
+  // The triangle's tip on the frame's edge, its base inside.
+  const bool leftEdge = std::abs(at.x - m_rcPlot.left) <= std::abs(at.x - m_rcPlot.right);
+  const int h = std::max(m_symbolSize / 2, 2);
+  const int base = leftEdge ? at.x + h : at.x - h;
+  const DcColor colour = p.enabled ? g_plotColours[static_cast<size_t>(curve) % 7] : g_disabledColour;
+  const DcPen oldPen = dc.SelectPen(DcPen{DcPenStyle::Solid, 1, colour});
+  const DcBrush oldBrush = dc.SelectBrush(DcBrush::Solid(colour));
+  const DcPoint triangle[] = {{at.x, at.y}, {base, at.y - h}, {base, at.y + h}};
+  dc.Polygon(triangle);
+  dc.SelectPen(oldPen);
+  dc.SelectBrush(oldBrush);
 }
 
 void CPlotFrame::DrawAxes(Dc& dc, bool smallTitle, DcColor titleColour,

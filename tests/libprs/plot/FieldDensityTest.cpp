@@ -6,37 +6,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <vector>
 
+#include "GeneratedSite.h"
 #include "libprs/mt/MtStn.h"
 #include "libprs/plot/MtCurvePlot.h"
-#include "support/SynthSite.h"
-#include "support/TestSupport.h"
 
 namespace {
 
 constexpr double kRho = 100.0;
 
 // Ten seconds at 6 kHz over a 100 ohm-m half-space, Ex on 80 m and Ey on
-// 60 m, processed with its segments kept.
-const CMtStn& HalfSpaceSite() {
-  static const CMtStn site = [] {
-    zr7test::TempDir dir;
-    tsgen::MtSiteSpec spec;
-    spec.model.rho = {kRho};
-    spec.instrument = synth::FieldInstrument();
-    TsDatasetItem item;
-    item.local = synth::WriteBox(dir.path() / "data", synth::FieldBox(6000, 6000, 10, 31), spec, dir.path() / "cal");
-    CMtStn s;
-    std::mt19937 rng(3);
-    EXPECT_EQ(s.ProcessTs({item}, (dir.path() / "cal").string(), RefChoice{1},
-                          {.hasHz = true, .keepSegments = true, .rng = &rng}),
-              "");
-    return s;
-  }();
-  return site;
-}
+// 60 m.
+const CMtStn& HalfSpaceSite() { return plottest::HalfSpaceSite(6000, 10, kRho); }
 
 // Apparent resistivity 0.2 |Z|^2 / f from electric densities in nV/m and
 // magnetic ones in pT per root hertz (their quotient is Z in (mV/km)/nT):
