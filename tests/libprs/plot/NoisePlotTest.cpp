@@ -101,6 +101,38 @@ TEST(ShortNoisePlot, EachTitleFollowsOnlyItsOwnAverageAndGain) {
   }
 }
 
+TEST(ShortNoisePlot, TitlesKeepTheirChannelNameInEveryWidth) {
+  // Noisy channels: each graph's title carries a long average. In the
+  // window widths of a laptop and a desktop the whole title stands in its
+  // cell, never cut at either end.
+  CMtStn test;
+  test.m_eGain = 1;
+  test.m_hGain = 1;
+  test.m_freqs = {ShortRecord(100, {2014.6, 2014.6, 2014.6, 2014.6, 2014.6}),
+                  ShortRecord(10, {2014.6, 2014.6, 2014.6, 2014.6, 2014.6})};
+  CShortNoisePlot page;
+  ASSERT_TRUE(page.Fill(test));
+  page.SetRange(1, 100000, 10000, true);
+  const char* names[] = {"Ex", "Ey", "Hx", "Hy", "Hz"};
+  for (const DcRect& client : {DcRect{0, 0, 1280, 690}, DcRect{0, 0, 1600, 1000}, DcRect{0, 0, 1920, 970}}) {
+    SCOPED_TRACE(client.right);
+    RecordingDc dc;
+    page.Draw(dc, client);
+    for (size_t k = 0; k < 5; ++k) {
+      const DcRecord* title = dc.FindText(std::string(names[k]) + " Short Circuit Noise (Avg=2014.6nV/rtHz)");
+      ASSERT_NE(title, nullptr) << names[k];
+      const DcRect box = RecordingDc::TextBox(*title);
+      const DcRect& cell = page.m_frames[k].m_rcCell;
+      EXPECT_GE(box.left, cell.left) << names[k];
+      EXPECT_LE(box.right, cell.right) << names[k];
+      if ((title->format & DcFormat::NoClip) == 0) {
+        EXPECT_GE(box.left, title->points[0].x) << names[k];
+        EXPECT_LE(box.right, title->points[1].x) << names[k];
+      }
+    }
+  }
+}
+
 TEST(ShortNoisePlot, BandsAndFiveCellsOfThePage) {
   CMtStn test;
   test.m_eGain = 1;
