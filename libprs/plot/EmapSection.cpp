@@ -40,6 +40,7 @@ constexpr int kMaxOffsetLabels = 20;
 constexpr int kTickLength = 10;       // offset ticks, down from the image
 constexpr int kOffsetLabelBack = 8;   // label left of its place
 constexpr int kOffsetLabelDrop = 8;   // label top below the image
+constexpr int kOffsetLabelGap = 10;   // least room between two offset labels
 // Depth ticks and labels left of the image.
 constexpr int kDepthTick = 6;
 constexpr int kMinorDepthTick = 4;
@@ -149,27 +150,49 @@ void DrawColourBar(Dc& dc, CImgPrm& prm) {
   dc.TextOut(kBarLeft + kBarTitleIndent, kBarTop - kBarTitleDrop - kBarStep * colours, prm.m_valueTitle);
 }
 
+// Offset labels at their places (the left end of each text), every one
+// where they stand clear of each other, else every second, every third, ...
+// from the first: fewer labels, never smaller ones.
+void DrawOffsetLabels(Dc& dc, const std::vector<int>& places, const std::vector<std::string>& texts) {
+  std::vector<int> widths;
+  for (const std::string& t : texts) widths.push_back(dc.GetTextExtent(t).cx);
+  size_t stride = 1;
+  for (; stride < texts.size(); ++stride) {
+    bool clear = true;
+    for (size_t i = 0; i + stride < texts.size() && clear; i += stride) {
+      clear = places[i] + widths[i] + kOffsetLabelGap <= places[i + stride];
+    }
+    if (clear) break;
+  }
+  for (size_t i = 0; i < texts.size(); i += stride) dc.TextOut(places[i], -kOffsetLabelDrop, texts[i]);
+}
+
 // Offset axis under the image: a tick per column, labels evenly spaced in
 // column order; with many columns, even steps instead.
 void DrawOffsetAxis(Dc& dc, const std::vector<double>& offsets) {
   const int k = static_cast<int>(offsets.size());
   const double first = offsets.front();
   const double span = offsets.back() - first;
+  std::vector<int> places;
+  std::vector<std::string> texts;
   if (k > kMaxOffsetLabels) {
     for (int i = 0; i <= kMaxOffsetLabels; ++i) {
       const int x = kImage.right * i / kMaxOffsetLabels;
       Line(dc, x, 0, x, -kTickLength);
-      dc.TextOut(x - kOffsetLabelBack, -kOffsetLabelDrop, DoubleToString(first + i * span / kMaxOffsetLabels, 0, false));
+      places.push_back(x - kOffsetLabelBack);
+      texts.push_back(DoubleToString(first + i * span / kMaxOffsetLabels, 0, false));
     }
-    return;
+  } else {
+    for (int i = 0; i < k; ++i) {
+      const double offset = offsets[static_cast<size_t>(i)];
+      const int x = span == 0.0 ? 0 : Trunc((offset - first) * kImage.right / span);
+      Line(dc, x, 0, x, -kTickLength);
+      const int labelX = k == 1 ? 0 : kImage.right * i / (k - 1);
+      places.push_back(labelX - kOffsetLabelBack);
+      texts.push_back(DoubleToString(offset, 0, false));
+    }
   }
-  for (int i = 0; i < k; ++i) {
-    const double offset = offsets[static_cast<size_t>(i)];
-    const int x = span == 0.0 ? 0 : Trunc((offset - first) * kImage.right / span);
-    Line(dc, x, 0, x, -kTickLength);
-    const int labelX = k == 1 ? 0 : kImage.right * i / (k - 1);
-    dc.TextOut(labelX - kOffsetLabelBack, -kOffsetLabelDrop, DoubleToString(offset, 0, false));
-  }
+  DrawOffsetLabels(dc, places, texts);
 }
 
 // A depth label at its place left of the image, or further left where a long

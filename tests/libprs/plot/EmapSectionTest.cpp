@@ -69,8 +69,11 @@ TEST(EmapSectionPage, OffsetAxis) {
       {"two at one offset", {500, 0, 500}, {0, 850}, {"0", "500"}, {-8, 842}},
       {"25 columns", many, {}, {}, {}},
   };
+  // 21 ticks; their labels, four digits wide, do not fit beside each other
+  // 42 units apart: every second one stands.
   for (int i = 0; i <= 20; ++i) {
     cases[3].ticks.push_back(850 * i / 20);
+    if (i % 2 != 0) continue;
     cases[3].labels.push_back(std::to_string(240 * i));
     cases[3].labelX.push_back(850 * i / 20 - 8);
   }
