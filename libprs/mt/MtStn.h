@@ -61,7 +61,7 @@ unsigned InnerThreadsPerSite(size_t sites, unsigned cores = 0);
 // holds a segment set there, in group order, the group's local TS file name
 // (without folder), start and end time (UTC seconds), one kept bit per
 // segment (weight above 0), the single-station apparent resistivities and
-// phases (XY, YX), the electric amplitudes (Ex, Ey in uV/m per root hertz,
+// phases (XY, YX), the electric amplitudes (Ex, Ey in nV/m per root hertz,
 // and the remote Rx, Ry with a remote E reference) and the magnetic ones (Hx,
 // Hy in pT per root hertz, and Rx, Ry with a remote H reference), each one
 // value per segment, and a copy of the segment set.

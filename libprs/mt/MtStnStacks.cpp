@@ -34,12 +34,10 @@ int64_t FileEnd(const CZr7FileHead& head) {
   }
 }
 
-// Electric amplitude of an auto power in uV/m per root hertz: divided by the
-// dipole length only when that is above 0.
-double EAmp(const CCrossPow& seg, int channel, double length) {
-  const double amp = seg.GetChanAmp(channel) * 1e6;
-  return length > 0.0 ? amp / length : amp;
-}
+// Amplitude of an auto power in nV/m (electric) or pT (magnetic) per root
+// hertz: the calibrated spectra hold the field, uV/m and nT per root hertz,
+// the dipole length already divided out.
+double Amp(const CCrossPow& seg, int channel) { return seg.GetChanAmp(channel) * 1000.0; }
 
 }  // namespace
 
@@ -54,13 +52,6 @@ int32_t CMtStn::RecalcFromStacks(double freq, FreqStackData& out) const {
   if (!first) return 0;
   out = FreqStackData();
 
-  // The dipole lengths come from the first group with segment sets and, for
-  // the remote channels, from that group's first remote file when it has one.
-  const double lx = first->local.m_exDipole;
-  const double ly = first->local.m_eyDipole;
-  const CZr7FileHead* remote = first->remotes.empty() ? nullptr : &first->remotes.front();
-  const double rlx = remote ? remote->m_exDipole : 0.0;
-  const double rly = remote ? remote->m_eyDipole : 0.0;
   const RefChoice code = GetRmtRefCode();
   const size_t eLists = (code == RefChoice::RemoteE || code == RefChoice::RemoteEH) ? 4 : 2;
   const size_t hLists = code == RefChoice::RemoteH ? 4 : 2;
@@ -83,17 +74,17 @@ int32_t CMtStn::RecalcFromStacks(double freq, FreqStackData& out) const {
       rho[1].push_back(seg.CalcRhoYx(nullptr, ImpRefType::SingleStation, 1.0, freq));
       phase[0].push_back(seg.GetPhaseXy(nullptr, ImpRefType::SingleStation));
       phase[1].push_back(seg.GetPhaseYx(nullptr, ImpRefType::SingleStation, true));
-      e[0].push_back(EAmp(seg, 0, lx));
-      e[1].push_back(EAmp(seg, 1, ly));
+      e[0].push_back(Amp(seg, 0));
+      e[1].push_back(Amp(seg, 1));
       if (eLists == 4) {
-        e[2].push_back(EAmp(seg, 5, rlx));
-        e[3].push_back(EAmp(seg, 6, rly));
+        e[2].push_back(Amp(seg, 5));
+        e[3].push_back(Amp(seg, 6));
       }
-      h[0].push_back(seg.GetChanAmp(2) * 1000.0);
-      h[1].push_back(seg.GetChanAmp(3) * 1000.0);
+      h[0].push_back(Amp(seg, 2));
+      h[1].push_back(Amp(seg, 3));
       if (hLists == 4) {
-        h[2].push_back(seg.GetChanAmp(5) * 1000.0);
-        h[3].push_back(seg.GetChanAmp(6) * 1000.0);
+        h[2].push_back(Amp(seg, 5));
+        h[3].push_back(Amp(seg, 6));
       }
     }
     out.saved.push_back(*set);

@@ -40,6 +40,7 @@ constexpr int kMaxOffsetLabels = 20;
 constexpr int kTickLength = 10;       // offset ticks, down from the image
 constexpr int kOffsetLabelBack = 8;   // label left of its place
 constexpr int kOffsetLabelDrop = 8;   // label top below the image
+constexpr int kOffsetLabelGap = 10;   // least room between two offset labels
 // Depth ticks and labels left of the image.
 constexpr int kDepthTick = 6;
 constexpr int kMinorDepthTick = 4;
@@ -149,27 +150,49 @@ void DrawColourBar(Dc& dc, CImgPrm& prm) {
   dc.TextOut(kBarLeft + kBarTitleIndent, kBarTop - kBarTitleDrop - kBarStep * colours, prm.m_valueTitle);
 }
 
+// Offset labels at their places (the left end of each text), every one
+// where they stand clear of each other, else every second, every third, ...
+// from the first: fewer labels, never smaller ones.
+void DrawOffsetLabels(Dc& dc, const std::vector<int>& places, const std::vector<std::string>& texts) {
+  std::vector<int> widths;
+  for (const std::string& t : texts) widths.push_back(dc.GetTextExtent(t).cx);
+  size_t stride = 1;
+  for (; stride < texts.size(); ++stride) {
+    bool clear = true;
+    for (size_t i = 0; i + stride < texts.size() && clear; i += stride) {
+      clear = places[i] + widths[i] + kOffsetLabelGap <= places[i + stride];
+    }
+    if (clear) break;
+  }
+  for (size_t i = 0; i < texts.size(); i += stride) dc.TextOut(places[i], -kOffsetLabelDrop, texts[i]);
+}
+
 // Offset axis under the image: a tick per column, labels evenly spaced in
 // column order; with many columns, even steps instead.
 void DrawOffsetAxis(Dc& dc, const std::vector<double>& offsets) {
   const int k = static_cast<int>(offsets.size());
   const double first = offsets.front();
   const double span = offsets.back() - first;
+  std::vector<int> places;
+  std::vector<std::string> texts;
   if (k > kMaxOffsetLabels) {
     for (int i = 0; i <= kMaxOffsetLabels; ++i) {
       const int x = kImage.right * i / kMaxOffsetLabels;
       Line(dc, x, 0, x, -kTickLength);
-      dc.TextOut(x - kOffsetLabelBack, -kOffsetLabelDrop, DoubleToString(first + i * span / kMaxOffsetLabels, 0, false));
+      places.push_back(x - kOffsetLabelBack);
+      texts.push_back(DoubleToString(first + i * span / kMaxOffsetLabels, 0, false));
     }
-    return;
+  } else {
+    for (int i = 0; i < k; ++i) {
+      const double offset = offsets[static_cast<size_t>(i)];
+      const int x = span == 0.0 ? 0 : Trunc((offset - first) * kImage.right / span);
+      Line(dc, x, 0, x, -kTickLength);
+      const int labelX = k == 1 ? 0 : kImage.right * i / (k - 1);
+      places.push_back(labelX - kOffsetLabelBack);
+      texts.push_back(DoubleToString(offset, 0, false));
+    }
   }
-  for (int i = 0; i < k; ++i) {
-    const double offset = offsets[static_cast<size_t>(i)];
-    const int x = span == 0.0 ? 0 : Trunc((offset - first) * kImage.right / span);
-    Line(dc, x, 0, x, -kTickLength);
-    const int labelX = k == 1 ? 0 : kImage.right * i / (k - 1);
-    dc.TextOut(labelX - kOffsetLabelBack, -kOffsetLabelDrop, DoubleToString(offset, 0, false));
-  }
+  DrawOffsetLabels(dc, places, texts);
 }
 
 // A depth label at its place left of the image, or further left where a long
@@ -378,24 +401,39 @@ std::optional<DcIndexedImage> CreateSectionDib(const std::vector<double>& offset
     image.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     const double o0 = offsets.front();
     const double step = width > 1 ? std::fabs(offsets.back() - o0) / (width - 1) : 0.0;
-    // Each row is interpolated between the columns that have data at its
-    // depth, and holds the value of the outermost of them beyond it: columns
-    // of different depth reach leave no white between and below them, and a
-    // row stays white only where no column reaches its depth.
-    std::vector<double> at;
-    std::vector<double> values;
+    // A pixel shows a value only where the data say one: between two
+    // neighbouring columns that both reach its depth it is interpolated
+    // between them; within half their spacing of a column that reaches it,
+    // it takes that column's value; everywhere else it stays white. No colour
+    // is carried past where a column's data end.
+    const size_t k = offsets.size();
     for (size_t r = 0; r < grid.size(); ++r) {
+      const std::vector<double>& cells = grid[r];
       uint8_t* row = image.pixels.data() + r * static_cast<size_t>(width);
-      at.clear();
-      values.clear();
-      for (size_t j = 0; j < offsets.size(); ++j) {
-        if (grid[r][j] > noData) continue;
-        at.push_back(offsets[j]);
-        values.push_back(grid[r][j]);
-      }
-      CInterpTable across(at, values, false, kNoData);
+      size_t j = 0;  // the pixel lies between columns j and j + 1
       for (int x = 0; x < width; ++x) {
-        row[x] = at.empty() ? static_cast<uint8_t>(n) : ColourIndex(across(o0 + x * step), levels);
+        const double o = o0 + x * step;
+        while (j + 2 < k && o >= offsets[j + 1]) ++j;
+        // A cell that is not a number has data (a logarithm of a value not
+        // above 0): it takes colour 0.
+        const bool left = !(cells[j] > noData);
+        if (k == 1) {
+          row[x] = left ? ColourIndex(cells[0], levels) : static_cast<uint8_t>(n);
+          continue;
+        }
+        const bool right = !(cells[j + 1] > noData);
+        const double a = offsets[j];
+        const double b = offsets[j + 1];
+        const double half = (b - a) / 2.0;
+        double v = kNoData;
+        if (left && right) {
+          v = b > a ? cells[j] + (cells[j + 1] - cells[j]) * (o - a) / (b - a) : cells[j];
+        } else if (left && o - a <= half) {
+          v = cells[j];
+        } else if (right && b - o <= half) {
+          v = cells[j + 1];
+        }
+        row[x] = v > noData ? static_cast<uint8_t>(n) : ColourIndex(v, levels);
       }
     }
     return image;

@@ -74,15 +74,17 @@ void SortSectionColumns(std::vector<SectionColumn>& columns);
 bool GetColumnsValueRange(const std::vector<SectionColumn>& columns, double& min, double& max, bool logarithmic);
 bool GetColumnsDepthRange(const std::vector<SectionColumn>& columns, double& min, double& max, bool logarithmic);
 
-// The width x height colour image of the grid: each pixel row interpolates
-// its grid row across the offsets (ascending) of the columns that have data
-// in that row (cells above noData have none), holding the outermost value
-// beyond them, and takes the colour index of the interval its value falls
-// in (0 below the first level, the last at or above the last level); a row
-// where no column has data takes index n (white, the palette's last entry
-// after the n colours). Image row
-// 0 is grid row 0, the deepest. Nothing when the sizes do not fit, the
-// table is empty or longer than 15, or the memory cannot be had.
+// The width x height colour image of the grid, pixel x at offset
+// offsets[0] + x (last - first) / (width - 1) (offsets ascending, distinct).
+// A pixel between two neighbouring columns that both have data in its row
+// (cells above noData have none) takes the value interpolated between them;
+// else, within half their spacing of one that has, that column's value; its
+// colour index is that of the interval the value falls in (0 below the first
+// level, the last at or above the last level). Every other pixel takes index
+// n (white, the palette's last entry after the n colours): no colour is
+// carried past the data. Image row 0 is grid row 0, the deepest. Nothing
+// when the sizes do not fit, the table is empty or longer than 15, or the
+// memory cannot be had.
 std::optional<DcIndexedImage> CreateSectionDib(const std::vector<double>& offsets,
                                                const std::vector<std::vector<double>>& grid,
                                                const std::vector<double>& levels,

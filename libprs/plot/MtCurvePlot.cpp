@@ -16,16 +16,11 @@
 
 namespace {
 
-// Electric amplitude in nV/rtHz per metre of dipole, magnetic in pT/rtHz:
-// the stack holds uV/m and nT per root hertz.
-double ElectricPsd(const CCrossPow& stack, int channel, double dipole) {
-  const double amp = stack.GetChanAmp(channel) * 1e6;
-  return dipole > 0.0 ? amp / dipole : amp;
-}
-
-double MagneticPsd(const CCrossPow& stack, int channel) {
-  return stack.GetChanAmp(channel) * 1000.0;
-}
+// Amplitude density of a channel in nV/m (electric) or pT (magnetic) per
+// root hertz: the stack holds the calibrated fields, uV/m and nT per root
+// hertz, the dipole length already divided out. In these units E/H is the
+// impedance in (mV/km)/nT, so the two curves show the resistivity.
+double Psd(const CCrossPow& stack, int channel) { return stack.GetChanAmp(channel) * 1000.0; }
 
 }  // namespace
 
@@ -49,7 +44,7 @@ CMtCurvePlot::CMtCurvePlot() {
   m_frames[kBostick].SetTitles("Bostick Resistivity", "Depth(m)", "Bostick Resistivity(ohm.m)", {},
                                "");
   m_frames[kStrike].SetTitles("Strike", "Frequency(Hz)", "Strike(degree)", {}, "Imp. Skew & Beta");
-  m_frames[kPsd].SetTitles("Spectral Power Density", "Frequency(Hz)", "ExEy Power Density(nV/rtHz)",
+  m_frames[kPsd].SetTitles("Spectral Power Density", "Frequency(Hz)", "ExEy Power Density(nV/m/rtHz)",
                            {}, "HxHy Power Density(pT/rtHz)");
   m_frames[kCoherence].SetRange(1, 100000, 0, 1, true, false, true, false, 0, 0);
   m_frames[kStrike].SetRange(1, 100000, -180, 180, true, false, true, false, 0, 0);
@@ -115,8 +110,8 @@ bool CMtCurvePlot::Fill(const std::vector<CMtStn>& sites, int32_t siteIndex, con
       if (stack) {
         // Channels 0 and 1 of an XY-only stack are Ex and Hy.
         coh[0].emplace_back(true, f, sp.Coherency(0, 1), 0.0);
-        psd[0].emplace_back(true, f, ElectricPsd(sp, 0, site.m_exDipole), 0.0);
-        psd[1].emplace_back(true, f, MagneticPsd(sp, 1), 0.0);
+        psd[0].emplace_back(true, f, Psd(sp, 0), 0.0);
+        psd[1].emplace_back(true, f, Psd(sp, 1), 0.0);
       }
       continue;
     }
@@ -140,10 +135,7 @@ bool CMtCurvePlot::Fill(const std::vector<CMtStn>& sites, int32_t siteIndex, con
       coh[1].emplace_back(rec.m_bRhoY && rec.m_bPhsY, f, CalcMultipleCoherence(sp, 1), 0.0);
       coh[2].emplace_back(true, f, sp.Coherency(m_coherencyPairs[0], m_coherencyPairs[1]), 0.0);
       coh[3].emplace_back(true, f, sp.Coherency(m_coherencyPairs[2], m_coherencyPairs[3]), 0.0);
-      psd[0].emplace_back(true, f, ElectricPsd(sp, 0, site.m_exDipole), 0.0);
-      psd[1].emplace_back(true, f, ElectricPsd(sp, 1, site.m_eyDipole), 0.0);
-      psd[2].emplace_back(true, f, MagneticPsd(sp, 2), 0.0);
-      psd[3].emplace_back(true, f, MagneticPsd(sp, 3), 0.0);
+      for (int ch = 0; ch < 4; ++ch) psd[static_cast<size_t>(ch)].emplace_back(true, f, Psd(sp, ch), 0.0);
     }
   }
 
@@ -191,8 +183,12 @@ void CMtCurvePlot::SetRange(double freqMin, double freqMax, double rhoMin, doubl
   m_frames[kPhase].SetMode(1, autoRange, false, freqMin, freqMax, phaseMin, phaseMax, 0, 0);
   m_frames[kCoherence].SetRange(freqMin, freqMax, 0, 1, true, false, true, false, 0, 0);
   m_frames[kCoherence].m_yDivs = 5;
-  m_frames[kBostick].SetRange(depthMin, depthMax, rhoMin, rhoMax, true, true, false, autoRange, 0,
-                              0);
+  // The depth axis spans the depths of the data with the auto-range flag;
+  // with a fixed range, points beyond it are marked at its ends.
+  CPlotFrame& bostick = m_frames[kBostick];
+  bostick.SetRange(depthMin, depthMax, rhoMin, rhoMax, true, true, false, autoRange, 0, 0);
+  bostick.m_markOutside = true;
+  if (autoRange) bostick.ExtendXToData();
   m_frames[kStrike].SetRange(freqMin, freqMax, -180, 180, true, false, true, false, 0, 1);
   m_frames[kStrike].m_yDivs = 8;
   // With the auto-range flag the power frame spans the decades of its own

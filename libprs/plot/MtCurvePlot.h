@@ -42,8 +42,10 @@ class CMtCurvePlot {
 
   // The document's display ranges: frequency (Hz), apparent resistivity
   // (ohm.m), phase (degrees), depth (m) and power density, and whether the
-  // axes extend to the data. A frame whose log axis would start at or below 0
-  // keeps its previous ranges.
+  // axes extend to the data (the Bostick frame's depth axis then spans every
+  // depth of its points; with a fixed range, points beyond it are marked at
+  // its ends). A frame whose log axis would start at or below 0 keeps its
+  // previous ranges.
   void SetRange(double freqMin, double freqMax, double rhoMin, double rhoMax, double phaseMin,
                 double phaseMax, double depthMin, double depthMax, double psdMin, double psdMax,
                 bool autoRange);

@@ -164,6 +164,13 @@ void CMultiSitePlot::Arrange(int32_t rows, int32_t cols) {
       // The extension to the data needs the data's range before the axes.
       frame.CalcDataRange(true);
       frame.SetMode(m_kind, m_fitData, m_withBeta, m_xMin, m_xMax, m_yMin, m_yMax, 0.0, 1.0);
+      // Depths as the site-curve page shows them: the axis spans the data's
+      // with the extension to the data, else points beyond it are marked at
+      // its ends.
+      if (m_kind == kBostick) {
+        frame.m_markOutside = true;
+        if (m_fitData) frame.ExtendXToData();
+      }
     }
   }
 }

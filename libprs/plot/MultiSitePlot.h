@@ -100,7 +100,7 @@ class CMultiSitePlot {
   double m_xMax = 0.0;
   double m_yMin = 0.0;
   double m_yMax = 0.0;
-  bool m_fitData = false;         // extend-to-data given to every frame
+  bool m_fitData = false;         // extend-to-data given to every frame (Bostick: the depth axis too)
   bool m_refill = true;           // the next fill rebuilds the curves
   bool m_withBeta = true;         // the strike kind shows beta
   std::vector<std::vector<CPlotFrame>> m_rows;  // frames of the screen shown

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <utility>
 
 using plot_detail::DecadeCount;
@@ -23,6 +24,23 @@ std::string WholeText(double v) {
   if (r == 0.0) r = 0.0;  // no "-0"
   return DoubleToString(r, 0, false);
 }
+
+// A value in exponent form, as short as its value allows: a mantissa of up
+// to three significant digits, "e" and the exponent (1e7, 2.5e-5).
+std::string ExponentText(double v) {
+  int e = static_cast<int>(std::floor(std::log10(std::fabs(v))));
+  double m = v / std::pow(10.0, e);
+  if (std::fabs(m) >= 9.995) {
+    m /= 10.0;
+    ++e;
+  }
+  return DoubleToString(m, 2, true) + "e" + std::to_string(e);
+}
+
+// Magnitudes from which a label is written in exponent form: a decade of
+// more than six digits is read at a glance as 1e7, and a label of a whole
+// number that long would not fit beside the next decade's.
+constexpr double kExponentFrom = 1e6;
 
 // Ends of one axis in mapping units. A log axis maps log10 of its values and
 // needs positive ends; ends that coincide are widened (a decade each way on a
@@ -150,6 +168,24 @@ bool CPlotFrame::SetRange(double xA, double xB, double yA, double yB, bool xLog,
   return true;
 }
 
+void CPlotFrame::ExtendXToData() {
+  bool any = false;
+  double lo = 0.0;
+  double hi = 0.0;
+  for (const PlotCurve& curve : m_curves) {
+    for (const PlotPoint& p : curve) {
+      if (!std::isfinite(p.x) || (m_xLog && p.x <= 0.0)) continue;
+      lo = any ? std::min(lo, p.x) : p.x;
+      hi = any ? std::max(hi, p.x) : p.x;
+      any = true;
+    }
+  }
+  if (!any) return;
+  if (lo < m_xMin) m_xMin = m_xLog ? std::pow(10.0, std::floor(std::log10(lo))) : lo;
+  if (hi > m_xMax) m_xMax = m_xLog ? std::pow(10.0, std::ceil(std::log10(hi))) : hi;
+  if (m_xLog && m_xMin > 0.0) m_xDivs = DecadeCount(m_xMax, m_xMin);
+}
+
 void CPlotFrame::SetMode(int kind, bool fitData, bool withBeta, double xA, double xB, double yA,
                          double yB, double y2A, double y2B) {
   switch (kind) {
@@ -205,7 +241,13 @@ void CPlotFrame::FormatTickLabel(double value, std::string& text) const {
   if (std::fabs(value) < 1e-14) value = 0.0;
   switch (m_labelKind) {
     case 0:
-      if ((value > 1.0 || value < -1.0 || value == 0.0) && m_wholeLabels) {
+      // A label says its value: one too large for its digits, or too small
+      // for the decimals (a decade of 1e-5 would read 0), is written as an
+      // exponent.
+      if (std::isfinite(value) && value != 0.0 &&
+          (std::fabs(value) >= kExponentFrom || std::fabs(value) < 0.5 * std::pow(10.0, -std::max(m_decimals, 0)))) {
+        text = ExponentText(value);
+      } else if ((value > 1.0 || value < -1.0 || value == 0.0) && m_wholeLabels) {
         text = WholeText(value);
       } else {
         text = DoubleToString(value, m_decimals, true);
@@ -339,19 +381,75 @@ bool CPlotFrame::FindNearestPoint(DcPoint click, int& curve, int& point) const {
   return curve >= 0;
 }
 
+std::vector<size_t> CPlotFrame::XBandLegends() const {
+  const size_t n = m_legends.size();
+  std::vector<size_t> found;
+  if (n < 2 || n > 4) return found;
+  for (size_t i = n == 2 ? 0 : 2; i < n; ++i) found.push_back(i);
+  return found;
+}
+
+bool CPlotFrame::HasRightLabels() const {
+  const bool rightRange = m_y2Max != m_y2Min && !m_yLog;
+  return m_uprightYLabels && !m_legends.empty() && (rightRange || !m_y2Title.empty());
+}
+
+bool CPlotFrame::LegendsFitBesideTitle(int width, int titleWidth, const std::vector<int>& legendWidths) const {
+  namespace fl = frame_layout;
+  const int titleLeft = (width - titleWidth) / 2;
+  const int titleRight = titleLeft + titleWidth;
+  if (!legendWidths.empty() && fl::kLegendInset + legendWidths[0] + fl::kTextGap > titleLeft) return false;
+  if (legendWidths.size() > 1) {
+    const int second = std::min(plot_detail::TruncToInt(fl::kSecondLegendAt * width), width - legendWidths[1]);
+    if (titleRight + fl::kTextGap > second) return false;
+  }
+  return true;
+}
+
 void CPlotFrame::SetLayout(const DcRect& page, int symbolSize) {
   namespace fl = frame_layout;
   const double w = page.right - page.left;
   const double h = page.bottom - page.top;
   const auto round = [](double v) { return plot_detail::RoundToInt(v); };
+  m_rcCell = page;
   m_rcPlot = page;
+  m_legendLine = false;
   int band;
+  int titleBand = round(fl::kTitleBand * h);
+  int xBand = round(fl::kXBand * h);
   if (!m_compact) {
-    m_rcPlot.left += round(fl::kSideMargin * w);
-    m_rcPlot.right -= round(fl::kSideMargin * w);
-    m_rcPlot.top += round(fl::kEndMargin * h);
-    m_rcPlot.bottom -= round(fl::kEndMargin * h);
+    // A margin grows by what its band lacks for its texts at the smallest
+    // size, but to no more than a quarter of the page.
+    const auto grown = [](int margin, int lack, double dim) {
+      return std::max(margin, std::min(margin + std::max(lack, 0), static_cast<int>(fl::kMaxMarginShare * dim)));
+    };
+    const int line = fl::kMinLinePixels;
     band = round(fl::kYBand * w);
+    const int left = grown(round(fl::kSideMargin * w), fl::kMinYBand - band, w);
+    const int side = round(fl::kSideMargin * w);
+    const int right = grown(side, HasRightLabels() ? fl::kMinRightBand - side : 0, w);
+    band += left - round(fl::kSideMargin * w);
+
+    // The legends of the x band beside the x title, as wide as the layout
+    // can tell before drawing.
+    const std::vector<size_t> xLegends = XBandLegends();
+    if (!xLegends.empty()) {
+      const int em = fl::FontPixels(fl::FontTenths(xBand, fl::kXTitleFontShare, 720, kDcLogPixels), kDcLogPixels);
+      const auto width = [&](size_t chars) { return plot_detail::RoundToInt(chars * em * fl::kCharWidthShare); };
+      std::vector<int> widths;
+      for (size_t i : xLegends) widths.push_back(width(std::char_traits<char>::length(fl::kLegendLead) + m_legends[i].size()));
+      m_legendLine = !LegendsFitBesideTitle(static_cast<int>(w) - left - right, width(m_xTitle.size()), widths);
+    }
+    const int titleNeed = (m_legends.size() > 2 && m_legends.size() <= 4 ? 2 : 1) * line + fl::kBandGap;
+    const int xNeed = (m_legendLine ? 3 : 2) * line + fl::kBandGap + 1;
+    const int top = grown(round(fl::kEndMargin * h), titleNeed - titleBand, h);
+    const int bottom = grown(round(fl::kEndMargin * h), xNeed - xBand, h);
+    titleBand += top - round(fl::kEndMargin * h);
+    xBand += bottom - round(fl::kEndMargin * h);
+    m_rcPlot.left += left;
+    m_rcPlot.right -= right;
+    m_rcPlot.top += top;
+    m_rcPlot.bottom -= bottom;
   } else {
     m_rcPlot.left += round(fl::kCompactSideMargin * w);
     m_rcPlot.right -= round(fl::kCompactSideMargin * w);
@@ -361,7 +459,7 @@ void CPlotFrame::SetLayout(const DcRect& page, int symbolSize) {
     band = plot_detail::TruncToInt(round(fl::kYBand * w) * fl::kCompactYBand);
   }
   m_rcYLabel = {m_rcPlot.left - band, m_rcPlot.top, m_rcPlot.left, m_rcPlot.bottom};
-  m_rcTitle = {m_rcPlot.left, m_rcPlot.top - round(fl::kTitleBand * h), m_rcPlot.right, m_rcPlot.top};
-  m_rcXLabel = {m_rcPlot.left, m_rcPlot.bottom, m_rcPlot.right, m_rcPlot.bottom + round(fl::kXBand * h)};
-  m_symbolSize = symbolSize;
+  m_rcTitle = {m_rcPlot.left, m_rcPlot.top - titleBand, m_rcPlot.right, m_rcPlot.top};
+  m_rcXLabel = {m_rcPlot.left, m_rcPlot.bottom, m_rcPlot.right, m_rcPlot.bottom + xBand};
+  m_symbolSize = std::max(symbolSize, fl::kMinSymbolPixels);
 }

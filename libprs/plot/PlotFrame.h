@@ -96,6 +96,12 @@ class CPlotFrame {
   bool SetRange(double xA, double xB, double yA, double yB, bool xLog, bool yLog, bool xReverse,
                 bool fitData, double y2A, double y2B);
 
+  // Widens the x range to the x values of the curves' points (the positive
+  // ones on a log axis, whose ends then move out to whole decades) and
+  // counts the log axis's decades again; a range that holds them all stays.
+  // For an axis of the data's own extent, as the depths of a Bostick curve.
+  void ExtendXToData();
+
   // Configures the frame for a curve kind: 0 apparent resistivity, 1 phase,
   // 3 Bostick resistivity against depth, 4 strike with skew (and beta).
   void SetMode(int kind, bool fitData, bool withBeta, double xA, double xB, double yA, double yB,
@@ -105,7 +111,9 @@ class CPlotFrame {
                  const std::vector<std::string>& legends, const std::string& y2Title);
 
   // Tick label text of a value by m_labelKind (label kinds other than 0 to 2
-  // leave the text as given); leading and trailing blanks trimmed.
+  // leave the text as given); leading and trailing blanks trimmed. Kind 0
+  // writes a value from 1e6 up, or one that m_decimals would show as 0, in
+  // exponent form (1e7, 1e-5), so that every label says its value.
   void FormatTickLabel(double value, std::string& text) const;
 
   // Maps a value pair against the left y axis into device pixels of m_rcPlot.
@@ -131,7 +139,12 @@ class CPlotFrame {
   bool ToggleNearestPoint(Dc& dc, int& curve, int& point, DcPoint click);
 
   // Computes the plot area and its three bands from a page rectangle and stores
-  // the symbol size.
+  // the symbol size (at least a few pixels, so a point stays visible). The
+  // bands are shares of the page, grown where that is too small for their
+  // texts at the smallest readable size (the margin around the plot area
+  // growing with them, to at most a quarter of the page); the legends of
+  // the x band get a line of their own when they would not fit beside the
+  // x title. Call it after the titles and legends are set.
   void SetLayout(const DcRect& page, int symbolSize);
 
   // Fonts sized from the current bands for the device's resolution; with
@@ -140,7 +153,9 @@ class CPlotFrame {
 
   // Draws the whole frame: axes, grid, labels, titles, legends, the frame box,
   // every point that maps and the line curves. A frame without curves draws
-  // nothing. The title is drawn in titleColour followed by titleSuffix.
+  // nothing. The title is drawn in titleColour followed by titleSuffix. With
+  // m_markOutside a point whose x lies beyond the x range (and whose y maps)
+  // is shown at that end of the axis as a small triangle pointing out.
   void Draw(Dc& dc, bool smallTitle, DcColor titleColour, const std::string& titleSuffix) const;
   void DrawAxes(Dc& dc, bool smallTitle, DcColor titleColour,
                 const std::string& titleSuffix) const;
@@ -202,6 +217,9 @@ class CPlotFrame {
   bool m_compact = false;
   double m_dataPosMax = 0.0;    // positive part of the data range (log axes)
   double m_dataPosMin = 0.0;
+  bool m_markOutside = false;   // a point beyond the x range is marked at the axis's end
+  DcRect m_rcCell;              // the page rectangle of the last layout
+  bool m_legendLine = false;    // the x band's legends stand on a line of their own
 
  private:
   // The axis ends in mapping units (log10 on a log axis), widened where they
@@ -223,11 +241,30 @@ class CPlotFrame {
   bool MapPoint(const Mapping& m, double x, double y, DcPoint& pt) const;
   bool MapClip(const Mapping& m, double x, double y, double err, DcPoint& pt, DcPoint& low,
                DcPoint& high, bool rightAxis) const;
+  // The mark of a point beyond the x range at the end of the axis it lies
+  // past; nothing for a point within the range or whose y does not map.
+  void DrawOutsideMark(Dc& dc, const Mapping& m, const PlotPoint& p, int curve, bool rightAxis) const;
   // The parts of DrawAxes: the x grid and labels (x tick font selected), the
   // y grid and labels of both sides (y tick font selected), the title with
-  // the x title and the legends, and the y titles (y title font selected).
+  // the x title and the legends, and the y titles (in the y title font).
   void DrawXAxis(Dc& dc, const Mapping& m) const;
   void DrawYAxis(Dc& dc, const Mapping& m) const;
-  void DrawTitles(Dc& dc, const PlotFonts& fonts, DcColor titleColour, const std::string& titleSuffix) const;
-  void DrawYTitles(Dc& dc) const;
+  void DrawTitles(Dc& dc, const PlotFonts& fonts, DcColor titleColour, const std::string& titleSuffix,
+                  int tickHeight) const;
+  void DrawYTitles(Dc& dc, const DcFont& font, int tickDepth) const;
+  // The text in the font, or in a smaller one down to the smallest readable
+  // size where that makes it no longer than length; the font chosen is left
+  // selected and the text's extent returned.
+  DcSize FitFont(Dc& dc, const DcFont& font, const std::string& text, int length) const;
+  // The frame's title centred in its box on one line, in the colour; made
+  // smaller to fit, but not below the smallest readable size, and then
+  // allowed the width of the page rectangle.
+  void DrawFrameTitle(Dc& dc, const DcFont& font, DcColor colour, const std::string& text, const DcRect& box) const;
+  // Whether legends of the given widths fit beside an x title of the given
+  // width on one line of a band width pixels wide.
+  bool LegendsFitBesideTitle(int width, int titleWidth, const std::vector<int>& legendWidths) const;
+  // The legends of the x band: 0 and 1 of two, 2 and 3 of three or four.
+  std::vector<size_t> XBandLegends() const;
+  // True when the right-axis labels and title are drawn.
+  bool HasRightLabels() const;
 };

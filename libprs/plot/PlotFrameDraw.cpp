@@ -65,11 +65,23 @@ double DecadePixels(int length, double start, double end) {
   return decades > 0.0 ? length / decades : 0.0;
 }
 
-// Font size in tenths of a point for a band of the given pixels, as made for
-// the device's resolution: (int)(band x factor x scale / LOGPIXELSY), scale
-// being 720 (360 for a half-size title).
-int FontTenths(int band, double factor, int scale, int logPixelsY) {
-  return TruncToInt(band * factor * scale / logPixelsY);
+// The least step k (1, 2, 3, ...) at which the labels whose key is a
+// multiple of k stand clear of each other: clash(a, b) tells whether labels
+// a and b (positions in drawing order) would meet, key(a) counts a label's
+// major value from the one that always stands.
+template <typename Clash, typename Key>
+int LabelStride(size_t n, Clash clash, Key key) {
+  for (size_t step = 1; step <= n; ++step) {
+    bool clear = true;
+    size_t last = n;
+    for (size_t k = 0; k < n && clear; ++k) {
+      if (key(k) % static_cast<int>(step) != 0) continue;
+      if (last != n && clash(last, k)) clear = false;
+      last = k;
+    }
+    if (clear) return static_cast<int>(step);
+  }
+  return static_cast<int>(std::max<size_t>(n, 1));
 }
 
 }  // namespace
@@ -79,12 +91,13 @@ PlotFonts CPlotFrame::CreateFonts(const Dc& dc, bool smallTitle) const {
   const int titleH = m_rcTitle.bottom - m_rcTitle.top;
   const int xBandH = m_rcXLabel.bottom - m_rcXLabel.top;
   const int yBandW = m_rcYLabel.right - m_rcYLabel.left;
+  namespace fl = frame_layout;
   PlotFonts f;
-  f.title = DcPointFont("Courier New", FontTenths(titleH, 0.32, smallTitle ? 360 : 720, lpy), 700);
-  f.xTitle = DcPointFont("Arial", FontTenths(xBandH, 0.25, 720, lpy), 400);
-  f.xTick = DcPointFont("Arial", FontTenths(xBandH, 0.17, 720, lpy), 700);
-  f.yTitle = DcPointFont("Arial", FontTenths(yBandW, 0.2, 720, lpy), 400, 900);
-  f.yTick = DcPointFont("Arial", FontTenths(yBandW, 0.12, 720, lpy), 700,
+  f.title = DcPointFont("Courier New", fl::FontTenths(titleH, fl::kTitleFontShare, smallTitle ? 360 : 720, lpy), 700);
+  f.xTitle = DcPointFont("Arial", fl::FontTenths(xBandH, fl::kXTitleFontShare, 720, lpy), 400);
+  f.xTick = DcPointFont("Arial", fl::FontTenths(xBandH, fl::kXTickFontShare, 720, lpy), 700);
+  f.yTitle = DcPointFont("Arial", fl::FontTenths(yBandW, fl::kYTitleFontShare, 720, lpy), 400, 900);
+  f.yTick = DcPointFont("Arial", fl::FontTenths(yBandW, fl::kYTickFontShare, 720, lpy), 700,
                         m_uprightYLabels ? 900 : 0);
   return f;
 }
@@ -100,7 +113,10 @@ void CPlotFrame::Draw(Dc& dc, bool smallTitle, DcColor titleColour,
     const bool right = perCurveAxis && m_rightAxis[c];
     for (const PlotPoint& p : m_curves[c]) {
       DcPoint pt, low, high;
-      if (!MapClip(m, p.x, p.y, p.err, pt, low, high, right)) continue;
+      if (!MapClip(m, p.x, p.y, p.err, pt, low, high, right)) {
+        if (m_markOutside) DrawOutsideMark(dc, m, p, static_cast<int>(c), right);
+        continue;
+      }
       DrawSymbol(dc, g_plotShapes[c % 7], g_plotColours[c % 7], p.enabled, pt.x, pt.y, low.x,
                  low.y, high.x, high.y);
     }
@@ -121,6 +137,27 @@ void CPlotFrame::Draw(Dc& dc, bool smallTitle, DcColor titleColour,
   }
 }
 
+void CPlotFrame::DrawOutsideMark(Dc& dc, const Mapping& m, const PlotPoint& p, int curve, bool rightAxis) const {
+  if (!m.xOk || !std::isfinite(p.x) || (m_xLog && p.x <= 0.0)) return;
+  const double xv = m_xLog ? std::log10(p.x) : p.x;
+  if (xv >= m.x0 && xv <= m.x1) return;
+  // The point's height as it would be drawn, at the end of the axis it lies past.
+  DcPoint at, low, high;
+  const double end = xv < m.x0 ? m.x0 : m.x1;
+  if (!MapClip(m, m_xLog ? std::pow(10.0, end) : end, p.y, 0.0, at, low, high, rightAxis)) return;
+  // The triangle's tip on the frame's edge, its base inside.
+  const bool leftEdge = std::abs(at.x - m_rcPlot.left) <= std::abs(at.x - m_rcPlot.right);
+  const int h = std::max(m_symbolSize / 2, 2);
+  const int base = leftEdge ? at.x + h : at.x - h;
+  const DcColor colour = p.enabled ? g_plotColours[static_cast<size_t>(curve) % 7] : g_disabledColour;
+  const DcPen oldPen = dc.SelectPen(DcPen{DcPenStyle::Solid, 1, colour});
+  const DcBrush oldBrush = dc.SelectBrush(DcBrush::Solid(colour));
+  const DcPoint triangle[] = {{at.x, at.y}, {base, at.y - h}, {base, at.y + h}};
+  dc.Polygon(triangle);
+  dc.SelectPen(oldPen);
+  dc.SelectBrush(oldBrush);
+}
+
 void CPlotFrame::DrawAxes(Dc& dc, bool smallTitle, DcColor titleColour,
                           const std::string& titleSuffix) const {
   const PlotFonts fonts = CreateFonts(dc, smallTitle);
@@ -130,11 +167,12 @@ void CPlotFrame::DrawAxes(Dc& dc, bool smallTitle, DcColor titleColour,
 
   const Mapping m = MakeMapping();
   DrawXAxis(dc, m);
+  const int xTickHeight = m_compact ? 0 : dc.GetTextExtent("0").cy;
   dc.SelectFont(fonts.yTick);
   DrawYAxis(dc, m);
-  DrawTitles(dc, fonts, titleColour, titleSuffix);
-  dc.SelectFont(fonts.yTitle);
-  DrawYTitles(dc);
+  const int yTickDepth = dc.GetTextExtent("0").cy;
+  DrawTitles(dc, fonts, titleColour, titleSuffix, xTickHeight);
+  DrawYTitles(dc, fonts.yTitle, yTickDepth);
 
   dc.SelectBrush(DcBrush::Hollow());
   dc.SelectPen(g_framePen);
@@ -175,6 +213,15 @@ void CPlotFrame::DrawXAxis(Dc& dc, const Mapping& m) const {
     }
   }
   if (m_compact) return;
+  // Every major value is labelled where the labels fit side by side;
+  // where they do not, every second one is, or every third, ..., counted
+  // from the axis start.
+  struct Label {
+    int i;
+    std::string text;
+    DcRect box;
+  };
+  std::vector<Label> labels;
   for (int i = 0; i <= xDivs; ++i) {
     int px;
     const double u = SnapToEnds(xMajor(i), xStart, xEnd);
@@ -183,10 +230,18 @@ void CPlotFrame::DrawXAxis(Dc& dc, const Mapping& m) const {
     FormatTickLabel(m_xLog ? std::pow(10.0, u) : u, text);
     const DcSize ext = dc.GetTextExtent(text);
     const int py = rc.bottom;
-    dc.DrawText(text,
-                {px - ext.cx / 2 - fl::kXLabelPad, py + fl::kXLabelTop, px + ext.cx / 2 + fl::kXLabelPad,
-                 py - fl::kXLabelBottom + ext.cy},
-                kCentredLine | DcFormat::NoClip);
+    labels.push_back({i, text,
+                      {px - ext.cx / 2 - fl::kXLabelPad, py + fl::kXLabelTop, px + ext.cx / 2 + fl::kXLabelPad,
+                       py - fl::kXLabelBottom + ext.cy}});
+  }
+  const int stride = LabelStride(labels.size(), [&](size_t a, size_t b) {
+    const DcRect& p = labels[a].box;
+    const DcRect& q = labels[b].box;
+    return std::max(p.left, q.left) < std::min(p.right, q.right) + fl::kTextGap;
+  }, [&](size_t k) { return labels[k].i; });
+  for (const Label& l : labels) {
+    if (l.i % stride != 0) continue;
+    dc.DrawText(l.text, l.box, kCentredLine | DcFormat::NoClip);
   }
 }
 
@@ -218,58 +273,68 @@ void CPlotFrame::DrawYAxis(Dc& dc, const Mapping& m) const {
     }
   }
 
-  // A tall axis in a short frame (a power density over many decades) would
-  // stack its labels on top of each other: going down from the top label,
-  // which always stands, a label that would touch the one above is left out.
-  // Compact frames stand one on another: there a label that would reach
-  // past its frame's top or bottom, into the labels of the next frame, is
-  // left out as well (a label moved off its line would name another line).
-  std::vector<char> labelShown(static_cast<size_t>(yDivs) + 1, 0);
-  {
-    int keptBottom = std::numeric_limits<int>::min();  // lower edge of the label kept last
-    for (int j = yDivs; j >= 1; --j) {
-      int py;
-      const double u = SnapToEnds(yMajor(j), yStart, yEnd);
-      if (!yPos(u, py)) continue;
-      std::string text;
-      FormatTickLabel(m_yLog ? std::pow(10.0, u) : u, text);
-      const DcSize ext = dc.GetTextExtent(text);
-      const int half = (m_uprightYLabels ? ext.cx : ext.cy) / 2;
-      if (m_compact && (py - half <= rc.top || py + half >= rc.bottom)) continue;
-      if (py - half < keptBottom + fl::kGridEndGap) continue;
-      labelShown[static_cast<size_t>(j)] = 1;
-      keptBottom = py + half;
+  // Every major value is labelled, the bottom one too, where the labels fit
+  // one above the other; where they do not, every second one is, or every
+  // third, ..., counted down from the top one, which always stands. A label
+  // is centred on its line; the bottom one stands above the bottom edge, so
+  // that it stays clear of the x labels below the plot. Compact frames
+  // stand one on another: there a label that would reach past its frame's
+  // top, into the labels of the next frame, is left out.
+  struct Label {
+    int j;
+    int py;
+    std::string text;
+    DcSize ext;
+    int low, high;  // the label's extent along the axis, device y
+  };
+  std::vector<Label> labels;
+  for (int j = 0; j <= yDivs; ++j) {
+    int py;
+    const double u = SnapToEnds(yMajor(j), yStart, yEnd);
+    if (!yPos(u, py)) continue;
+    std::string text;
+    FormatTickLabel(m_yLog ? std::pow(10.0, u) : u, text);
+    const DcSize ext = dc.GetTextExtent(text);
+    const int length = m_uprightYLabels ? ext.cx : ext.cy;
+    int low = py + length / 2;
+    int high = low - length;
+    if (low > rc.bottom - fl::kGridEndGap) {
+      low = rc.bottom - fl::kGridEndGap;
+      high = low - length;
     }
+    if (m_compact && high <= rc.top) continue;
+    labels.push_back({j, py, text, ext, low, high});
   }
+  // Labels are listed from the bottom up.
+  const int stride = LabelStride(labels.size(), [&](size_t a, size_t b) {
+    return labels[b].low + fl::kGridEndGap > labels[a].high;
+  }, [&](size_t k) { return yDivs - labels[k].j; });
   // The right axis has labels of its own range; a right-axis title without
   // a range names curves drawn on the left axis's scale, whose labels the
   // right side repeats.
   const bool rightRange = m_y2Max != m_y2Min && !m_yLog;
-  const bool rightLabels = m_uprightYLabels && !m_legends.empty() && (rightRange || !m_y2Title.empty());
-  for (int j = 1; j <= yDivs; ++j) {
-    int py;
-    const double u = SnapToEnds(yMajor(j), yStart, yEnd);
-    if (!labelShown[static_cast<size_t>(j)] || !yPos(u, py)) continue;
-    std::string text;
-    FormatTickLabel(m_yLog ? std::pow(10.0, u) : u, text);
-    const DcSize ext = dc.GetTextExtent(text);
+  const bool rightLabels = HasRightLabels();
+  for (const Label& l : labels) {
+    if ((yDivs - l.j) % stride != 0) continue;
     const int px = rc.left;
     if (m_uprightYLabels) {
-      // Turned text reads upwards from its reference point: centred on the line.
-      dc.TextOut(px - ext.cy - fl::kYLabelGap, py + ext.cx / 2, text);
+      // Turned text reads upwards from its reference point.
+      dc.TextOut(px - l.ext.cy - fl::kYLabelGap, l.low, l.text);
     } else {
-      dc.DrawText(text, {px - ext.cx - fl::kFlatYLabelGap, py - ext.cy / 2 - 1, px - fl::kFlatYLabelGap, py + ext.cy / 2},
+      dc.DrawText(l.text, {px - l.ext.cx - fl::kFlatYLabelGap, l.high - 1, px - fl::kFlatYLabelGap, l.low},
                   DcFormat::Left | DcFormat::VCenter | DcFormat::SingleLine);
     }
     if (!rightLabels) continue;
-    std::string right = text;
-    if (rightRange) FormatTickLabel(m_y2Min + j * (m_y2Max - m_y2Min) / m_yDivs, right);
-    const DcSize rext = rightRange ? ext : dc.GetTextExtent(right);
-    dc.TextOut(px - rext.cy - fl::kYLabelGap + fl::kRightLabelShift + rc.Width(), py + rext.cx / 2, right);
+    std::string right = l.text;
+    if (rightRange) FormatTickLabel(m_y2Min + l.j * (m_y2Max - m_y2Min) / m_yDivs, right);
+    const DcSize rext = rightRange ? l.ext : dc.GetTextExtent(right);
+    const int rlow = std::min(l.py + rext.cx / 2, rc.bottom - fl::kGridEndGap);
+    dc.TextOut(px - rext.cy - fl::kYLabelGap + fl::kRightLabelShift + rc.Width(), rlow, right);
   }
 }
 
-void CPlotFrame::DrawTitles(Dc& dc, const PlotFonts& fonts, DcColor titleColour, const std::string& titleSuffix) const {
+void CPlotFrame::DrawTitles(Dc& dc, const PlotFonts& fonts, DcColor titleColour, const std::string& titleSuffix,
+                            int tickHeight) const {
   namespace fl = frame_layout;
   if (m_compact) return;
   const size_t n = m_legends.size();
@@ -283,17 +348,29 @@ void CPlotFrame::DrawTitles(Dc& dc, const PlotFonts& fonts, DcColor titleColour,
     titleBox.bottom = split;
     legendBox.top = split;
   }
-  dc.SelectFont(fonts.title);
-  dc.SetTextColor(titleColour);
-  dc.DrawText(m_title + titleSuffix, titleBox, kCentredLine);
-  dc.SetTextColor(kDcBlack);
+  DrawFrameTitle(dc, fonts.title, titleColour, m_title + titleSuffix, titleBox);
 
+  // The x title below the tick labels; the legends of the x band beside it,
+  // or on a line of their own below it when they do not fit beside it.
   dc.SelectFont(fonts.xTitle);
-  dc.DrawText(m_xTitle, m_rcXLabel, kCentredLine);
+  const std::vector<size_t> xLegends = XBandLegends();
+  std::vector<int> widths;
+  for (size_t i : xLegends) widths.push_back(dc.GetTextExtent(fl::kLegendLead + m_legends[i]).cx);
+  const bool ownLine = !xLegends.empty() &&
+                       (m_legendLine || !LegendsFitBesideTitle(m_rcXLabel.Width(), dc.GetTextExtent(m_xTitle).cx, widths));
+  DcRect xTitleBox = m_rcXLabel;
+  xTitleBox.top = std::min(m_rcXLabel.top + fl::kXLabelTop + tickHeight, m_rcXLabel.bottom);
+  DcRect xLegendBox = xTitleBox;
+  if (ownLine) {
+    xTitleBox.bottom = (xTitleBox.top + xTitleBox.bottom) / 2;
+    xLegendBox.top = xTitleBox.bottom;
+  }
+  dc.DrawText(m_xTitle, xTitleBox, kCentredLine);
   if (!legends) return;
   for (size_t i = 0; i < n; ++i) {
     if (m_legends[i].empty()) continue;
-    const DcRect& band = (n == 2 || i >= 2) ? m_rcXLabel : legendBox;
+    const bool inXBand = n == 2 || i >= 2;
+    const DcRect& band = inXBand ? xLegendBox : legendBox;
     const bool second = (i % 2) == 1;
     const std::string text = fl::kLegendLead + m_legends[i];
     const DcSize ext = dc.GetTextExtent(text);
@@ -314,24 +391,72 @@ void CPlotFrame::DrawTitles(Dc& dc, const PlotFonts& fonts, DcColor titleColour,
   }
 }
 
-void CPlotFrame::DrawYTitles(Dc& dc) const {
+void CPlotFrame::DrawFrameTitle(Dc& dc, const DcFont& font, DcColor colour, const std::string& text,
+                                const DcRect& box) const {
+  // A title wider than its box is set in a smaller font, down to the
+  // smallest readable one; still too wide, it may use the whole width of the
+  // frame's page rectangle. It is never cut.
+  const int width = FitFont(dc, font, text, box.Width()).cx;
+  DcRect where = box;
+  unsigned format = kCentredLine;
+  if (width > box.Width()) {
+    const int centre = (box.left + box.right) / 2;
+    const int half = std::min(width / 2 + 1, std::min(centre - m_rcCell.left, m_rcCell.right - centre));
+    where.left = std::min(box.left, centre - half);
+    where.right = std::max(box.right, centre + half);
+    format |= DcFormat::NoClip;
+  }
+  dc.SetTextColor(colour);
+  dc.DrawText(text, where, format);
+  dc.SetTextColor(kDcBlack);
+}
+
+// A text in the font, no longer along its line than length where a smaller
+// font, down to the smallest readable one, makes it fit; the font is left
+// selected and the text's extent returned.
+DcSize CPlotFrame::FitFont(Dc& dc, const DcFont& font, const std::string& text, int length) const {
   namespace fl = frame_layout;
-  const DcSize ext = dc.GetTextExtent(m_yTitle);
+  DcFont fitted = font;
+  dc.SelectFont(fitted);
+  DcSize ext = dc.GetTextExtent(text);
+  const int least = -fl::kMinTextPixels;
+  while (ext.cx > length && fitted.height < least) {
+    const int next = std::min(least, TruncToInt(fitted.height * static_cast<double>(length) / ext.cx));
+    fitted.height = next == fitted.height ? fitted.height + 1 : next;
+    dc.SelectFont(fitted);
+    ext = dc.GetTextExtent(text);
+  }
+  return ext;
+}
+
+void CPlotFrame::DrawYTitles(Dc& dc, const DcFont& font, int tickDepth) const {
+  namespace fl = frame_layout;
   const DcRect& band = m_rcYLabel;
-  dc.TextOut((band.left + band.right) / 2 - ext.cy / 2, (band.top + band.bottom) / 2 + ext.cx / 2, m_yTitle);
+  // Turned titles read upwards, centred on the plot's height; one longer
+  // than that is made smaller, and when it is still longer it ends at the
+  // plot's bottom and reaches up beside the title band instead of down
+  // into the x labels.
+  const int length = m_rcPlot.Height();
+  const auto along = [&](const DcSize& ext) {
+    return std::min((band.top + band.bottom) / 2 + ext.cx / 2, m_rcPlot.bottom - fl::kGridEndGap);
+  };
+  const DcSize ext = FitFont(dc, font, m_yTitle, length);
+  // Centred in the band, but clear of the tick labels beside the plot.
+  const int clear = m_rcPlot.left - fl::kYLabelGap - tickDepth - fl::kTextGap - ext.cy;
+  const int x = std::min((band.left + band.right) / 2 - ext.cy / 2, clear);
+  dc.TextOut(x, along(ext), m_yTitle);
   if (m_y2Title.empty() || m_legends.empty()) return;
-  const DcSize ext2 = dc.GetTextExtent(m_y2Title);
+  const DcSize ext2 = FitFont(dc, font, m_y2Title, length);
   const double plotW = m_rcPlot.Width();
   const int a = TruncToInt(band.right + fl::kRightTitleAt * plotW);
   const int b = TruncToInt(band.left + fl::kRightTitleAt * plotW);
-  int x = (a + b) / 2 - ext2.cy / 2 + fl::kRightTitleShift + (m_y2Max != m_y2Min ? fl::kRightTitleRangeShift : 0);
+  int x2 = (a + b) / 2 - ext2.cy / 2 + fl::kRightTitleShift + (m_y2Max != m_y2Min ? fl::kRightTitleRangeShift : 0);
   // Clear of the right tick labels, which end at the shift's distance from
   // the plot's right edge less the label gap.
-  const bool rightRange = m_y2Max != m_y2Min && !m_yLog;
-  if (m_uprightYLabels && (rightRange || !m_y2Title.empty())) {
-    x = std::max(x, m_rcPlot.right + fl::kRightLabelShift - fl::kYLabelGap + fl::kTextGap);
+  if (HasRightLabels()) {
+    x2 = std::max(x2, m_rcPlot.right + fl::kRightLabelShift - fl::kYLabelGap + fl::kTextGap);
   }
-  dc.TextOut(x, (band.top + band.bottom) / 2 + ext2.cx / 2, m_y2Title);
+  dc.TextOut(x2, along(ext2), m_y2Title);
 }
 
 void CPlotFrame::DrawSymbol(Dc& dc, int shape, DcColor colour, bool enabled, int x, int y,

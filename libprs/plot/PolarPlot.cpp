@@ -19,6 +19,11 @@ using plot_detail::TruncToInt;
 namespace {
 
 constexpr double kRad = std::numbers::pi / 180.0;
+// Directions of a tipper curve, and the degrees between them.
+constexpr int kTipperDirections = 180;
+constexpr double kTipperStep = 2.0;
+// The labels of a cell stand this far in from its corner.
+constexpr int kLabelInset = 10;
 
 using cplx = std::complex<double>;
 
@@ -104,17 +109,25 @@ DcPoint CPolarDiagram::MakeImpedanceCurves(PolarCurve& zxy, PolarCurve& zxx) con
   return PolarPoint(m_angle, 1.0);
 }
 
-DcPoint CPolarDiagram::MakeTipperCurves(PolarCurve& tx) const {
-  tx = {};
-  constexpr int kDirections = 180;
-  constexpr double kStep = 2.0;
+double CPolarDiagram::LargestTipper() const {
   cplx x(m_tipper[0], m_tipper[1]);
   cplx y(m_tipper[2], m_tipper[3]);
-  const double n = std::sqrt(std::norm(x) + std::norm(y));
-  if (n > 0.0 && std::isfinite(n)) {
-    for (int j = 0; j < kDirections; ++j) {
-      AddPoint(tx, PolarPoint(j * kStep, std::abs(x) / n));
-      TurnTipper(x, y, kStep);
+  double largest = 0.0;
+  for (int j = 0; j < kTipperDirections; ++j) {
+    largest = std::max(largest, std::abs(x));
+    TurnTipper(x, y, kTipperStep);
+  }
+  return std::isfinite(largest) ? largest : 0.0;
+}
+
+DcPoint CPolarDiagram::MakeTipperCurves(PolarCurve& tx, double scale) const {
+  tx = {};
+  cplx x(m_tipper[0], m_tipper[1]);
+  cplx y(m_tipper[2], m_tipper[3]);
+  if (scale > 0.0 && std::isfinite(scale)) {
+    for (int j = 0; j < kTipperDirections; ++j) {
+      AddPoint(tx, PolarPoint(j * kTipperStep, std::abs(x) / scale));
+      TurnTipper(x, y, kTipperStep);
     }
   }
   return PolarPoint(m_angle, 0.98);
@@ -127,7 +140,7 @@ void CPolarDiagram::DrawFrame(Dc& dc) const {
   dc.LineTo(m_cell.left, m_cell.bottom);
   dc.LineTo(m_cell.left, m_cell.top);
   const DcColor colour = dc.SetTextColor(m_enabled ? kDcBlack : kDcLightGray);
-  dc.TextOut(m_cell.left + 10, m_cell.top + 10,
+  dc.TextOut(m_cell.left + kLabelInset, m_cell.top + kLabelInset,
              DoubleToString(m_freq, PolarLabelDecimals(m_freq), true) + " Hz");
   dc.SetTextColor(colour);
 }
@@ -143,10 +156,16 @@ void CPolarDiagram::DrawImpedanceCell(Dc& dc, const DcPen* zxyPen, const DcPen* 
   dc.SelectPen(DcPen{});
 }
 
-void CPolarDiagram::DrawTipperCell(Dc& dc, const DcPen* txPen) const {
+void CPolarDiagram::DrawTipperCell(Dc& dc, const DcPen* txPen, double scale) const {
   DrawFrame(dc);
+  // The scale under the frequency label: the |T| that reaches the circle.
+  const std::string text = "R: |T|=" + plot_detail::SignificantText(scale, 0);
+  const DcSize ext = dc.GetTextExtent(text);
+  const DcColor colour = dc.SetTextColor(m_enabled ? kDcBlack : kDcLightGray);
+  dc.TextOut(m_cell.left + kLabelInset, m_cell.bottom - kLabelInset - ext.cy, text);
+  dc.SetTextColor(colour);
   PolarCurve tx;
-  MakeTipperCurves(tx);
+  MakeTipperCurves(tx, scale);
   DrawClosed(dc, tx, txPen);
   dc.SelectPen(DcPen{});
 }
@@ -213,5 +232,7 @@ void CPolarPlot::DrawImpedance(Dc& dc, const DcRect& rc) {
 
 void CPolarPlot::DrawTipper(Dc& dc, const DcRect& rc) {
   if (!LayOutCells(dc, rc, "Tipper Polars:  ")) return;
-  for (const CPolarDiagram& d : m_diagrams) d.DrawTipperCell(dc, &m_redPen);
+  double scale = 0.0;
+  for (const CPolarDiagram& d : m_diagrams) scale = std::max(scale, d.LargestTipper());
+  for (const CPolarDiagram& d : m_diagrams) d.DrawTipperCell(dc, &m_redPen, scale);
 }

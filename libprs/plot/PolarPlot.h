@@ -3,8 +3,9 @@
 // under a title line. An impedance diagram shows |Zxy| and |Zxx| of the
 // tensor turned through a full circle, relative to the largest |Zxy|, with a
 // mark at the frequency's rotation angle; a tipper diagram shows |Tx| of the
-// tipper turned through a full circle, relative to |T|. Directions are
-// measured clockwise from up (north: the x axis of the site).
+// tipper turned through a full circle, all diagrams of a page to one scale:
+// the largest |Tx| of the page reaches the circle, and each cell says so.
+// Directions are measured clockwise from up (north: the x axis of the site).
 #pragma once
 
 #include "libprs/mt/CrossPow.h"
@@ -42,9 +43,13 @@ class CPolarDiagram {
   // the angle on the circle of radius R, R being half the smaller side of the
   // cell. Both curves are empty when |Zxy| is 0 in every direction.
   DcPoint MakeImpedanceCurves(PolarCurve& zxy, PolarCurve& zxx) const;
-  // The Tx curve (180 directions, 2 degrees apart) and the strike point at
-  // 0.98 R. The curve is empty for a zero tipper.
-  DcPoint MakeTipperCurves(PolarCurve& tx) const;
+  // The Tx curve (180 directions, 2 degrees apart), |Tx| / scale of R, and
+  // the strike point at 0.98 R. The curve is empty for a scale that is not
+  // above 0.
+  DcPoint MakeTipperCurves(PolarCurve& tx, double scale) const;
+  // The largest |Tx| of the tipper turned through the curve's directions:
+  // the most the diagram draws.
+  double LargestTipper() const;
 
   // The cell's border in the current pen, the frequency label at (left + 10,
   // top + 10) in black (grey when disabled), the angle mark as a small circle
@@ -52,8 +57,10 @@ class CPolarDiagram {
   // (a null pen leaves its curve out). The stock black pen is selected at
   // the end.
   void DrawImpedanceCell(Dc& dc, const DcPen* zxyPen, const DcPen* zxxPen) const;
-  // The same for the Tx curve; the strike point is not marked.
-  void DrawTipperCell(Dc& dc, const DcPen* txPen) const;
+  // The same for the Tx curve drawn to the scale (the |T| at R), which the
+  // cell states under its label ("R: |T|=" and the value); the strike point
+  // is not marked.
+  void DrawTipperCell(Dc& dc, const DcPen* txPen, double scale) const;
 
   // Tx re, im, Ty re, im, then the variances of Tx and Ty; zero in an
   // impedance diagram.
@@ -89,7 +96,9 @@ class CPolarPlot {
   void Reset();
 
   // The title line ("Impedance Polars:  " or "Tipper Polars:  " and the
-  // title) and the grid of cells, one per diagram, row by row.
+  // title) and the grid of cells, one per diagram, row by row; the tipper
+  // cells all to the scale of the page's largest |Tx|, so a tipper near 0
+  // draws small beside a real one.
   void DrawImpedance(Dc& dc, const DcRect& rc);
   void DrawTipper(Dc& dc, const DcRect& rc);
 

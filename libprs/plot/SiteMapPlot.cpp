@@ -21,6 +21,19 @@ constexpr int kFrameHeight = 1300;
 constexpr int kMap = 1000;
 // Far-off positions are held to this many logical units, within int range.
 constexpr double kLogicalLimit = 1e6;
+// Where the axis labels and the latitude title stand, logical units: the
+// latitude labels end left of the square and rise to centre on their line,
+// the longitude labels' tops stand below it, the title at most this far left
+// of the square and clear of the labels.
+constexpr int kLatLabelEnd = -12;
+constexpr int kLatLabelRise = 15;
+constexpr int kLonLabelTop = -30;
+constexpr int kYTitleX = -120;
+constexpr int kTitleGap = 10;
+// Half the width and the height of a site's marker in device pixels, in
+// hundredths: near 11 x 9 pixels.
+constexpr int kMarkerHalfWidth = 542;
+constexpr int kMarkerHalfHeight = 462;
 
 // Logical position of a value on an axis of the shown window; an axis of
 // zero (or no finite) span maps everything to its middle.
@@ -32,8 +45,43 @@ int MapAxis(double value, double start, double end) {
   return static_cast<int>(std::clamp(v, -kLogicalLimit, kLogicalLimit));
 }
 
-// Grid positions: the square divided into six.
-int Sixth(int i) { return i * kMap / 6; }
+// The map's scale in device pixels per logical unit, as a whole number of
+// hundredths, the same on both axes: the logical frame as large as the
+// client area holds it.
+int ScaleHundredths(int w, int h) {
+  const double s = std::min(static_cast<double>(w) / kFrameWidth, static_cast<double>(h) / kFrameHeight);
+  return std::max(1, static_cast<int>(s * 100.0));
+}
+
+// a / b rounded to the nearest integer, halves away from zero (b > 0), as
+// the device context maps its points.
+int RoundDiv(int64_t a, int64_t b) {
+  const int64_t q = a >= 0 ? (a + b / 2) / b : -((-a + b / 2) / b);
+  return static_cast<int>(std::clamp<int64_t>(q, INT32_MIN, INT32_MAX));
+}
+
+// Round grid values of an axis shown from start to end: multiples of the
+// step of 1, 2 or 5 times a power of ten that divides it into at most six
+// parts; the decimals that step needs.
+std::vector<double> RoundValues(double start, double end, int& decimals) {
+  std::vector<double> values;
+  decimals = 0;
+  const double lo = std::min(start, end);
+  const double hi = std::max(start, end);
+  const double raw = (hi - lo) / 6.0;
+  if (!(raw > 0.0) || !std::isfinite(raw)) return values;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  double step = 10.0 * power;
+  for (double m : {1.0, 2.0, 5.0}) {
+    if (m * power >= raw) {
+      step = m * power;
+      break;
+    }
+  }
+  decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
+  for (double k = std::ceil(lo / step); k * step <= hi; k += 1.0) values.push_back(k * step);
+  return values;
+}
 
 }  // namespace
 
@@ -45,21 +93,51 @@ CSiteMapPlot::Span CSiteMapPlot::Shown(double min, double max, double pan) const
   return {min + pan * span - c * span, max + pan * span + c * span};
 }
 
+CSiteMapPlot::Span CSiteMapPlot::ShownNorth() const {
+  // The frame as a square: the shorter axis widened about its centre to the
+  // longer one's span, so that a metre is as long north as east.
+  const double span = std::max(m_xMax - m_xMin, m_yMax - m_yMin);
+  const double centre = (m_xMin + m_xMax) / 2.0;
+  return Shown(centre - span / 2.0, centre + span / 2.0, m_panNorth);
+}
+
+CSiteMapPlot::Span CSiteMapPlot::ShownEast() const {
+  const double span = std::max(m_xMax - m_xMin, m_yMax - m_yMin);
+  const double centre = (m_yMin + m_yMax) / 2.0;
+  return Shown(centre - span / 2.0, centre + span / 2.0, m_panEast);
+}
+
 DcPoint CSiteMapPlot::PlaneToLogical(double north, double east) const {
-  const Span n = Shown(m_xMin, m_xMax, m_panNorth);
-  const Span e = Shown(m_yMin, m_yMax, m_panEast);
+  const Span n = ShownNorth();
+  const Span e = ShownEast();
   return {MapAxis(east, e.start, e.end), MapAxis(north, n.start, n.end)};
+}
+
+CSiteMapPlot::Viewport CSiteMapPlot::MapViewport() const {
+  const int w = m_rcClient.Width();
+  const int h = m_rcClient.Height();
+  Viewport v;
+  v.hundredths = ScaleHundredths(w, h);
+  v.extX = kFrameWidth * v.hundredths / 100;
+  v.extY = kFrameHeight * v.hundredths / 100;
+  // The frame centred in the client area; its origin (the map's lower left
+  // corner) at 12.5 % of its width from its left and 90 % of its height
+  // from its top.
+  v.orgX = m_rcClient.left + (w - v.extX) / 2 + v.extX / 8;
+  v.orgY = m_rcClient.top + (h - v.extY) / 2 + v.extY * 9 / 10;
+  return v;
 }
 
 void CSiteMapPlot::SetLogicalFrame(Dc& dc) const {
   const int w = m_rcClient.Width();
   const int h = m_rcClient.Height();
   if (w <= 0 || h <= 0) return;
+  const Viewport v = MapViewport();
   dc.SetMapMode(DcMapMode::Anisotropic);
   dc.SetWindowOrg(0, 0);
   dc.SetWindowExt(kFrameWidth, kFrameHeight);
-  dc.SetViewportExt(w, -h);
-  dc.SetViewportOrg(static_cast<int>(w * 0.125), static_cast<int>(h * 0.9));
+  dc.SetViewportExt(v.extX, -v.extY);
+  dc.SetViewportOrg(v.orgX, v.orgY);
 }
 
 void CSiteMapPlot::Prepare(Dc& dc, const DcRect& client, std::vector<CMtStn>& sites, std::vector<int32_t>* order) {
@@ -84,12 +162,29 @@ void CSiteMapPlot::Draw(Dc& dc, const std::vector<CMtStn>& sites, int32_t labelM
   const std::array<DcPoint, 5> square{{{0, 0}, {0, kMap}, {kMap, kMap}, {kMap, 0}, {0, 0}}};
   dc.Polyline(square);
 
+  // The grid at round latitudes and longitudes of the shown window, each
+  // line labelled with its value.
+  const Span north = ShownNorth();
+  const Span east = ShownEast();
+  const Span lat = {Latitude(north.start), Latitude(north.end)};
+  const Span lon = {Longitude(east.start), Longitude(east.end)};
+  int latDecimals = 0;
+  int lonDecimals = 0;
+  const std::vector<double> lats = RoundValues(lat.start, lat.end, latDecimals);
+  const std::vector<double> lons = RoundValues(lon.start, lon.end, lonDecimals);
+  const auto at = [](double v, const Span& span) { return MapAxis(v, span.start, span.end); };
   dc.SelectPen({DcPenStyle::Solid, 1, DcColor(0, 255, 0)});
-  for (int i = 1; i <= 5; ++i) {
-    dc.MoveTo(Sixth(i), 0);
-    dc.LineTo(Sixth(i), kMap);
-    dc.MoveTo(0, Sixth(i));
-    dc.LineTo(kMap, Sixth(i));
+  for (double v : lons) {
+    const int x = at(v, lon);
+    if (x <= 0 || x >= kMap) continue;
+    dc.MoveTo(x, 0);
+    dc.LineTo(x, kMap);
+  }
+  for (double v : lats) {
+    const int y = at(v, lat);
+    if (y <= 0 || y >= kMap) continue;
+    dc.MoveTo(0, y);
+    dc.LineTo(kMap, y);
   }
 
   for (size_t k = 0; k < sites.size(); ++k) {
@@ -101,15 +196,21 @@ void CSiteMapPlot::Draw(Dc& dc, const std::vector<CMtStn>& sites, int32_t labelM
     DrawMarker(dc, p.x, p.y, s.m_enabled, label, static_cast<int32_t>(k) == currentSite);
   }
 
-  const unsigned oldAlign = dc.SetTextAlign(DcAlign::Center | DcAlign::Top);
-  const Span lat = Shown(m_latMin, m_latMax, m_panNorth);
-  for (int i = 0; i <= 6; ++i) {
-    dc.TextOut(-50, Sixth(i) + 15, DoubleToString(lat.start + i * (lat.end - lat.start) / 6, 5, false));
+  // Latitude labels end short of the square, each centred on its line's
+  // height; longitude labels stand centred under their lines.
+  const unsigned oldAlign = dc.SetTextAlign(DcAlign::Right | DcAlign::Top);
+  int labelsLeft = kLatLabelEnd;
+  for (double v : lats) {
+    const int y = at(v, lat);
+    if (y < 0 || y > kMap) continue;
+    const std::string text = DoubleToString(v, latDecimals, false);
+    labelsLeft = std::min(labelsLeft, kLatLabelEnd - dc.GetTextExtent(text).cx);
+    dc.TextOut(kLatLabelEnd, y + kLatLabelRise, text);
   }
-  dc.SetTextAlign(DcAlign::Right | DcAlign::Top);
-  const Span lon = Shown(m_lonMin, m_lonMax, m_panEast);
-  for (int i = 0; i <= 6; ++i) {
-    dc.TextOut(Sixth(i) + 40, -30, DoubleToString(lon.start + i * (lon.end - lon.start) / 6, 5, false));
+  dc.SetTextAlign(DcAlign::Center | DcAlign::Top);
+  for (double v : lons) {
+    const int x = at(v, lon);
+    if (x >= 0 && x <= kMap) dc.TextOut(x, kLonLabelTop, DoubleToString(v, lonDecimals, false));
   }
   dc.SetTextAlign(oldAlign);
 
@@ -117,8 +218,10 @@ void CSiteMapPlot::Draw(Dc& dc, const std::vector<CMtStn>& sites, int32_t labelM
   dc.DrawText(title, {0, 1160, kMap, 1010}, DcFormat::Center | DcFormat::VCenter | DcFormat::SingleLine);
   dc.SelectFont(m_xTitleFont);
   dc.TextOut(420, -80, "Longitude (Degree)");
+  // The title reads downwards left of the latitude labels; its cell lies
+  // left of its reference point.
   dc.SelectFont(m_yTitleFont);
-  dc.TextOut(-120, 380, "Latitude (Degree) ");
+  dc.TextOut(std::min(kYTitleX, labelsLeft - kTitleGap), 380, "Latitude (Degree) ");
 
   if (!m_profileHidden) {
     dc.SelectPen({DcPenStyle::Solid, 1, kDcBlack});
@@ -136,8 +239,9 @@ void CSiteMapPlot::DrawMarker(Dc& dc, int32_t x, int32_t y, bool enabled, const 
   const int h = m_rcClient.Height();
   if (w <= 0 || h <= 0) return;
   // Logical half-sizes that keep the marker near 11 x 9 device pixels.
-  const int dx = 6500 / w;
-  const int dy = 6000 / h;
+  const int hundredths = MapViewport().hundredths;
+  const int dx = std::max(1, kMarkerHalfWidth / hundredths);
+  const int dy = std::max(1, kMarkerHalfHeight / hundredths);
   const DcPen& pen = !enabled ? m_greyPen : current ? m_redPen : m_bluePen;
   const DcBrush& brush = !enabled ? m_greyBrush : current ? m_redBrush : m_blueBrush;
   const DcPen oldPen = dc.SelectPen(pen);
@@ -153,26 +257,36 @@ void CSiteMapPlot::DrawMarker(Dc& dc, int32_t x, int32_t y, bool enabled, const 
 }
 
 void CSiteMapPlot::WorldToScreen(double north, double east, DcPoint& pt) const {
-  const int w = m_rcClient.Width();
-  const int h = m_rcClient.Height();
+  // As the device context maps the logical frame (SetLogicalFrame).
+  const Viewport v = MapViewport();
   const DcPoint l = PlaneToLogical(north, east);
-  pt.x = static_cast<int>((l.x / static_cast<double>(kFrameWidth) + 0.125) * w);
-  pt.y = static_cast<int>(0.9 * h - static_cast<double>(static_cast<int64_t>(l.y) * h / kFrameHeight));
+  pt.x = RoundDiv(int64_t{l.x} * v.extX, kFrameWidth) + v.orgX;
+  pt.y = RoundDiv(-int64_t{l.y} * v.extY, kFrameHeight) + v.orgY;
 }
 
 DcPoint CSiteMapPlot::DeviceToLogical(DcPoint pt) const {
-  const double w = m_rcClient.Width();
-  const double h = m_rcClient.Height();
-  if (w <= 0 || h <= 0) return {-1, -1};
-  return {static_cast<int>((pt.x - 0.125 * w) * kFrameWidth / w), static_cast<int>((0.9 * h - pt.y) * kFrameHeight / h)};
+  if (m_rcClient.Width() <= 0 || m_rcClient.Height() <= 0) return {-1, -1};
+  const Viewport v = MapViewport();
+  return {static_cast<int>((pt.x - v.orgX) * 100.0 / v.hundredths),
+          static_cast<int>((v.orgY - pt.y) * 100.0 / v.hundredths)};
 }
 
 void CSiteMapPlot::ScreenToWorld(DcPoint pt, double& north, double& east) const {
   const DcPoint l = DeviceToLogical(pt);
-  const Span n = Shown(m_xMin, m_xMax, m_panNorth);
-  const Span e = Shown(m_yMin, m_yMax, m_panEast);
+  const Span n = ShownNorth();
+  const Span e = ShownEast();
   east = l.x * (e.end - e.start) / kMap + e.start;
   north = l.y * (n.end - n.start) / kMap + n.start;
+}
+
+double CSiteMapPlot::Latitude(double north) const {
+  const double span = m_xMax - m_xMin;
+  return span != 0.0 ? m_latMin + (north - m_xMin) * (m_latMax - m_latMin) / span : m_latMin;
+}
+
+double CSiteMapPlot::Longitude(double east) const {
+  const double span = m_yMax - m_yMin;
+  return span != 0.0 ? m_lonMin + (east - m_yMin) * (m_lonMax - m_lonMin) / span : m_lonMin;
 }
 
 bool CSiteMapPlot::IsPtInMapArea(int32_t x, int32_t y) const {

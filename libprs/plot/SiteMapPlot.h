@@ -5,12 +5,14 @@
 // also holds the profile's inputs and results (ProfileLine.h) and the map's
 // zoom and pan, which the view's keys and mouse change.
 //
-// Drawing uses a logical frame 1200 units wide and 1300 high, y upward, its
-// origin at 12.5 % of the client width from the left and 90 % of the client
-// height from the top; the map is the square (0, 0) to (1000, 1000), the
-// title above it, the latitude labels left of it and the longitude labels
-// below it. The shown window is the frame scaled by m_zoom about its centre
-// and moved by the pans (fractions of the frame span).
+// Drawing uses a logical frame 1200 units wide and 1300 high, y upward, one
+// scale on both axes, as large as the client area holds it and centred in
+// it; its origin at 12.5 % of its width from its left and 90 % of its height
+// from its top. The map is the square (0, 0) to (1000, 1000), the title
+// above it, the latitude labels left of it and the longitude labels below
+// it; a metre is as long north as east. The shown window is the frame scaled
+// by m_zoom about its centre and moved by the pans (fractions of the frame
+// span); its grid lines stand at round latitudes and longitudes.
 #pragma once
 
 #include <cstdint>
@@ -108,9 +110,26 @@ class CSiteMapPlot {
     double start = 0.0;
     double end = 0.0;
   };
+  // Where the logical frame stands in the client area: the scale in device
+  // pixels per logical unit (hundredths, the same on both axes), the
+  // extents of the frame in pixels and the device point of its origin.
+  struct Viewport {
+    int hundredths = 100;
+    int extX = 0, extY = 0;
+    int orgX = 0, orgY = 0;
+  };
+  Viewport MapViewport() const;
   // The shown part of an axis of the frame from min to max (plane metres or
   // degrees), with the zoom and the axis's pan.
   Span Shown(double min, double max, double pan) const;
+  // The shown window in plane metres, north and east: the frame as a square
+  // of its longer side, so that both axes have one scale.
+  Span ShownNorth() const;
+  Span ShownEast() const;
+  // Latitude and longitude of a plane position's north and east, linear
+  // between the frame's edges.
+  double Latitude(double north) const;
+  double Longitude(double east) const;
   // Logical units of a device pixel, as whole numbers.
   DcPoint DeviceToLogical(DcPoint pt) const;
 };

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::array<const char*, 4> kYTitles{"App. Res.", "Phase", "E PSD", "H PSD"};
+constexpr std::array<const char*, 4> kYTitles{"App. Res.", "Phase", "E PSD(nV/m/rtHz)", "H PSD(pT/rtHz)"};
 
 // The first record of the site at exactly freq, or null.
 CMtFreq* RecordAt(CMtStn& site, double freq) {

@@ -1,6 +1,6 @@
 // Pages as the window shows them on the offscreen platform, each kept as a
-// PNG in the build folder: the EMAP section's image over the whole depth
-// range of its data, every site of the site map inside its frame, and the
+// PNG in the build folder: the EMAP section's image over the depths its data
+// reach and no further, every site of the site map inside its frame, and the
 // time axis of a 75 Hz recording in whole seconds. The checks look at the
 // window's pixels; where they need to know where a text stands, the page is
 // drawn once more with the same fonts into a context that also keeps its
@@ -20,6 +20,7 @@
 #include "App/core/Zr7ProView.h"
 #include "App/ui/ViewWidget.h"
 #include "libprs/plot/EmapSection.h"
+#include "libprs/plot/MultiSitePlot.h"
 #include "libprs/plot/SiteMapPlot.h"
 #include "libprs/plot/StackPlot.h"
 #include "libprs/plot/TsPlot.h"
@@ -127,7 +128,7 @@ CMtStn ProfileSite(int k, double rho) {
   return s;
 }
 
-TEST(PageShot, TheEmapSectionImageFillsEveryDepthOfItsData) {
+TEST(PageShot, TheEmapSectionImageShowsWhatTheDataReachAndNoMore) {
   TestApp();
   for (const QSize size : {QSize(1280, 690), QSize(1920, 970)}) {
     SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
@@ -147,27 +148,43 @@ TEST(PageShot, TheEmapSectionImageFillsEveryDepthOfItsData) {
     ASSERT_GT(shown.Width(), 100);
     ASSERT_GT(shown.Height(), 100);
 
-    // The depth axis runs over the depths of the data ...
+    // The depth axis runs over the depths of the data, the columns stand
+    // at offsets 0, 550 and 1100 m.
+    const std::vector<SectionColumn>& columns = doc.m_emapSection.m_columns;
+    ASSERT_EQ(columns.size(), 3u);
     double least = 1e300;
     double most = 0.0;
-    for (const SectionColumn& c : doc.m_emapSection.m_columns) {
+    for (const SectionColumn& c : columns) {
       ASSERT_FALSE(c.depths.empty());
       least = std::min(least, *std::min_element(c.depths.begin(), c.depths.end()));
       most = std::max(most, *std::max_element(c.depths.begin(), c.depths.end()));
     }
     EXPECT_EQ(doc.m_imgPrm.m_depthMin, least);
     EXPECT_EQ(doc.m_imgPrm.m_depthMax, most);
-    const auto reach = [](const SectionColumn& c) { return *std::max_element(c.depths.begin(), c.depths.end()); };
-    const auto [shallow, deep] = std::minmax_element(doc.m_emapSection.m_columns.begin(),
-                                                     doc.m_emapSection.m_columns.end(),
-                                                     [&](const SectionColumn& a, const SectionColumn& b) {
-                                                       return reach(a) < reach(b);
-                                                     });
-    ASSERT_LT(reach(*shallow) * 5.0, reach(*deep));
-    // ... and the image is coloured down to its bottom: no white pixel
-    // inside it (the frame's lines and the site marks may lie on its edges).
-    const DcRect inner{shown.left + 2, shown.top + 2, shown.right - 2, shown.bottom - 2};
-    EXPECT_EQ(CountPixels(shot, inner, [](QRgb c) { return c == kWhite; }), 0);
+    const auto reach = [&](size_t k) { return *std::max_element(columns[k].depths.begin(), columns[k].depths.end()); };
+    ASSERT_EQ(columns[0].offset, 0.0);
+    ASSERT_LT(reach(0) * 5.0, reach(1));
+    ASSERT_EQ(reach(1), most);
+    // The window's row of a depth and column of an offset.
+    const auto rowOf = [&](double depth) {
+      return shown.top + static_cast<int>((depth - least) / (most - least) * shown.Height());
+    };
+    const auto columnOf = [&](double offset) {
+      return shown.left + static_cast<int>(offset / 1100.0 * shown.Width());
+    };
+    const auto count = [&](double offsetA, double offsetB, double depthA, double depthB, auto is) {
+      return CountPixels(shot, {columnOf(offsetA), rowOf(depthA), columnOf(offsetB), rowOf(depthB)}, is);
+    };
+    const auto white = [](QRgb c) { return c == kWhite; };
+    const auto colour = [](QRgb c) { return c != kWhite && !Dark(c); };
+    // Down to the deepest site's reach its column is coloured, ...
+    EXPECT_EQ(count(500.0, 600.0, least + 0.05 * (most - least), 0.95 * most, white), 0);
+    // ... and so is the shallow site's column down to its own reach; below
+    // it, farther than half a spacing from the deep column, nothing was
+    // measured: white, no basement invented.
+    EXPECT_EQ(count(20.0, 200.0, least + 0.05 * (reach(0) - least), 0.95 * reach(0), white), 0);
+    EXPECT_EQ(count(20.0, 200.0, 1.1 * reach(0), 0.95 * most, colour), 0);
+    EXPECT_GT(count(20.0, 200.0, 1.1 * reach(0), 0.95 * most, white), 0);
   }
 }
 
@@ -311,7 +328,9 @@ TEST(PageShot, NoTwoTextsOverlapInTheWindowsFonts) {
   struct Page {
     int mode;
     int tsView = 0;  // of the time-series page: 0 time traces, 1 spectra
-  } pages[] = {{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}, {9}, {10}, {10, 1}, {11}, {12}, {25}, {100}, {200}};
+    int layout = 2;  // of the multi-site pages: 2 x 2, 4 x 4 (6) or 6 x 6 (10) frames
+  } pages[] = {{0},  {1},  {2},     {3},     {4},  {4, 0, 6}, {5},  {6},   {6, 0, 10},
+               {7},  {7, 0, 6}, {8}, {9},   {10}, {10, 1},  {11}, {12},  {25}, {100}, {200}};
   CMtStn a = RecordedSite();
   CMtStn b = a;
   b.m_siteName = "A02";
@@ -322,14 +341,15 @@ TEST(PageShot, NoTwoTextsOverlapInTheWindowsFonts) {
   for (const Page& page : pages) {
     const int mode = page.mode;
     for (const QSize size : sizes) {
-      SCOPED_TRACE(testing::Message() << "mode " << mode << "/" << page.tsView << " at " << size.width() << "x"
-                                      << size.height());
+      SCOPED_TRACE(testing::Message() << "mode " << mode << "/" << page.tsView << "/" << page.layout << " at "
+                                      << size.width() << "x" << size.height());
       Window w(size.width(), size.height());
       CZr7ProDoc& doc = w.f.doc;
       doc.m_stnList = {a, b, c};
       doc.m_parList = {MakeParTest("P1")};
       doc.m_shortList = {MakeSite("S1", 45.5, 7.25, 24)};
       doc.m_nDisplayMode = DisplayMode{mode};
+      doc.m_multiPlot.m_layout = page.layout;
       if (mode == 10) {
         // A field file of four one-second records at 2400 Hz, opened as
         // "Open TS File..." does.

@@ -1,15 +1,19 @@
 // The pages read cleanly at the window sizes of a laptop: no title, legend,
-// tick label or axis title of a page overlaps another text of that page.
-// Every page is drawn into the recording device context at each size and
-// the boxes of its texts are compared pairwise.
+// tick label or axis title of a page overlaps another text of that page, and
+// no text is smaller than the eye reads on a laptop screen. Every page is
+// drawn into the recording device context at each size; the boxes of its
+// texts are compared pairwise and the height of each text's characters is
+// checked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "App/core/Zr7ProView.h"
 #include "ViewTestKit.h"
+#include "libprs/plot/MultiSitePlot.h"
 #include "libprs/plot/StackPlot.h"
 #include "libprs/plot/TsPlot.h"
 #include "platform/dc/RecordingDc.h"
@@ -108,58 +112,110 @@ std::string Overlaps(const RecordingDc& dc) {
   return found;
 }
 
+// Every page of the view, with the multi-site page in its largest layouts.
+struct Page {
+  const char* name;
+  int mode;
+  int tsView = 0;  // of the time-series page: 0 time traces, 1 spectra
+  int layout = 2;  // of the multi-site pages: 2 x 2, 4 x 4 (6) or 6 x 6 (10) frames
+};
+const Page kPages[] = {
+    {"site curves", 0},      {"tipper curves", 2},    {"multi-site resistivity", 4},
+    {"multi-site resistivity 4 x 4", 4, 0, 6},        {"multi-site resistivity 6 x 6", 4, 0, 10},
+    {"multi-site phase", 5}, {"multi-site Bostick", 6}, {"multi-site Bostick 6 x 6", 6, 0, 10},
+    {"multi-site strike", 7}, {"multi-site strike 4 x 4", 7, 0, 6},
+    {"site map", 9},         {"static shift", 100},   {"impedance polars", 1},
+    {"tipper polars", 3},    {"EMAP section", 8},     {"phase response", 25},
+    {"parallel noise", 11},  {"short-circuit noise", 12}, {"time series", 10},
+    {"time-series spectra", 10, 1}, {"stack editing", 200},
+};
+
+// The view of a document of the demo's kind showing the page, drawn into
+// the fixture's recording context in a client area of the given size.
+void DrawPage(ViewFixture& f, const Page& page, const DcRect& client) {
+  f.doc.m_stnList = {DemoSite("A01", 45.5), DemoSite("A02", 45.505), DemoSite("A03", 45.51)};
+  if (page.mode == 100) {
+    // The static-shift page after a correction: both references and
+    // factors, so all four legends are shown.
+    f.doc.m_ssRef0 = {0.0, 550.0, 1100.0};
+    f.doc.m_ssRef1 = {100.0, 120.0, 110.0};
+    f.doc.m_ssRef2 = {1000.0, 900.0, 950.0};
+    for (CMtStn& s : f.doc.m_stnList) {
+      s.m_staticShift = {1.2, 0.9, 100.0, 1000.0, 110.0, 950.0};
+    }
+  }
+  f.doc.m_parList = {MakeParTest("P1")};
+  f.doc.m_shortList = {MakeSite("S1", 45.5, 7.25, 24)};
+  f.doc.m_nDisplayMode = DisplayMode{page.mode};
+  f.doc.m_multiPlot.m_layout = page.layout;
+  if (page.mode == 10) {
+    // Opened as "Open TS File..." does, on its first record.
+    f.ui.openFiles.push_back({WriteFieldTsFile(f.dir.path())});
+    f.view.OnOpenTsFile();
+    ASSERT_EQ(ToInt(f.doc.m_nDisplayMode), 10);
+    f.doc.m_tsPlot.m_viewKind = page.tsView;
+  } else if (page.mode == 200) {
+    // The stack of the site's fullest segment set, as a Ctrl+click on
+    // its resistivity point loads it.
+    f.doc.m_stnList = {SiteWithSegments()};
+    ASSERT_TRUE(f.doc.m_stackPlot.Load(f.doc.m_stnList, 0, FullestStack(f.doc.m_stnList[0])));
+  }
+  f.doc.Normalize();
+  f.host.client = client;
+  f.host.Draw();
+}
+
 TEST(PageText, NoTwoTextsOfAPageOverlapAtLaptopSizes) {
   // The client area of the main window at the smallest and largest laptop
   // screens and one between: the screen less the frame, menu, tool bars and
   // status bar.
   const DcRect sizes[] = {{0, 0, 1280, 690}, {0, 0, 1440, 780}, {0, 0, 1920, 970}};
-  struct Page {
-    const char* name;
-    int mode;
-    int tsView = 0;  // of the time-series page: 0 time traces, 1 spectra
-  } pages[] = {
-      {"site curves", 0},      {"tipper curves", 2},    {"multi-site resistivity", 4},
-      {"multi-site phase", 5}, {"multi-site tipper", 6}, {"multi-site coherence", 7},
-      {"site map", 9},         {"static shift", 100},   {"impedance polars", 1},
-      {"tipper polars", 3},    {"EMAP section", 8},     {"phase response", 25},
-      {"parallel noise", 11},  {"short-circuit noise", 12}, {"time series", 10},
-      {"time-series spectra", 10, 1}, {"stack editing", 200},
-  };
-  for (const Page& page : pages) {
+  for (const Page& page : kPages) {
     for (const DcRect& client : sizes) {
       SCOPED_TRACE(testing::Message() << page.name << " at " << client.right << "x" << client.bottom);
       ViewFixture f;
-      f.doc.m_stnList = {DemoSite("A01", 45.5), DemoSite("A02", 45.505), DemoSite("A03", 45.51)};
-      if (page.mode == 100) {
-        // The static-shift page after a correction: both references and
-        // factors, so all four legends are shown.
-        f.doc.m_ssRef0 = {0.0, 550.0, 1100.0};
-        f.doc.m_ssRef1 = {100.0, 120.0, 110.0};
-        f.doc.m_ssRef2 = {1000.0, 900.0, 950.0};
-        for (CMtStn& s : f.doc.m_stnList) {
-          s.m_staticShift = {1.2, 0.9, 100.0, 1000.0, 110.0, 950.0};
-        }
-      }
-      f.doc.m_parList = {MakeParTest("P1")};
-      f.doc.m_shortList = {MakeSite("S1", 45.5, 7.25, 24)};
-      f.doc.m_nDisplayMode = DisplayMode{page.mode};
-      if (page.mode == 10) {
-        // Opened as "Open TS File..." does, on its first record.
-        f.ui.openFiles.push_back({WriteFieldTsFile(f.dir.path())});
-        f.view.OnOpenTsFile();
-        ASSERT_EQ(ToInt(f.doc.m_nDisplayMode), 10);
-        f.doc.m_tsPlot.m_viewKind = page.tsView;
-      } else if (page.mode == 200) {
-        // The stack of the site's fullest segment set, as a Ctrl+click on
-        // its resistivity point loads it.
-        f.doc.m_stnList = {SiteWithSegments()};
-        ASSERT_TRUE(f.doc.m_stackPlot.Load(f.doc.m_stnList, 0, FullestStack(f.doc.m_stnList[0])));
-      }
-      f.doc.Normalize();
-      f.host.client = client;
-      f.host.Draw();
+      DrawPage(f, page, client);
       ASSERT_FALSE(f.host.page.TextBoxes().empty());
       EXPECT_EQ(Overlaps(f.host.page), "");
+    }
+  }
+}
+
+TEST(PageText, EveryTextIsReadableAndEverySymbolSeen) {
+  // Windows of 1280 x 800 and 1920 x 1080: every text of every page has
+  // characters at least 9 pixels high (readable at 96 dpi); a frame too
+  // small for its labels draws fewer of them, never smaller ones. Every
+  // data symbol of a curve is at least 4 pixels across.
+  for (const Page& page : kPages) {
+    for (const DcRect& client : {DcRect{0, 0, 1280, 800}, DcRect{0, 0, 1920, 1080}}) {
+      SCOPED_TRACE(testing::Message() << page.name << " at " << client.right << "x" << client.bottom);
+      ViewFixture f;
+      DrawPage(f, page, client);
+      int texts = 0;
+      for (const DcRecord& r : f.host.page.Records()) {
+        if (r.op == DcOp::TextOut || r.op == DcOp::DrawText) {
+          if (r.text.find_first_not_of(' ') == std::string::npos) continue;
+          ++texts;
+          const DcTextMetrics m = RecordingDc::ModelMetrics(r.deviceFont.height);
+          EXPECT_GE(m.height - m.internalLeading, 9) << "\"" << r.text << "\"";
+        }
+        // A curve's symbol: a small figure filled in a curve colour or the
+        // grey of a disabled point, outlined in the same colour.
+        const bool figure = r.op == DcOp::Rectangle || r.op == DcOp::Ellipse || r.op == DcOp::Polygon;
+        const bool curveColour = std::find(g_plotColours.begin(), g_plotColours.end(), r.brush.color) !=
+                                     g_plotColours.end() || r.brush.color == g_disabledColour;
+        if (!figure || r.brush.style != DcBrushStyle::Solid || !curveColour || r.pen.color != r.brush.color) continue;
+        int left = r.device[0].x, right = left, top = r.device[0].y, bottom = top;
+        for (const DcPoint& p : r.device) {
+          left = std::min(left, p.x);
+          right = std::max(right, p.x);
+          top = std::min(top, p.y);
+          bottom = std::max(bottom, p.y);
+        }
+        if (right - left > 40 || bottom - top > 40) continue;  // a colour bar's box, not a symbol
+        EXPECT_GE(std::max(right - left, bottom - top), 4) << "a symbol at " << left << "," << top;
+      }
+      EXPECT_GT(texts, 0);
     }
   }
 }

@@ -244,11 +244,14 @@ TEST(ViewWindow, TheDraggedProfileIsAnInvertingOverlay) {
 
   // A rubber line straight up from C; the profile on the page is inverted away.
   const QPoint above(c.x(), c.y() - 100);
+  // A pixel of the rubber line: the page's pixel inverted (white to black,
+  // a grid line's green to magenta).
+  const int row = c.y() - 50;
   QTest::mousePress(&w.widget, Qt::LeftButton, Qt::ControlModifier, c);
   QTest::mouseMove(&w.widget, above);
   const QImage during = w.Shown();
   EXPECT_EQ(during.pixel(onProfile), kWhite);
-  EXPECT_EQ(during.pixel(c.x(), c.y() - 50), kBlack);
+  EXPECT_EQ(during.pixel(c.x(), row), before.pixel(c.x(), row) ^ 0x00FFFFFFu);
   EXPECT_EQ(w.widget.Buffer().pixel(onProfile), kBlack);  // the page's pixels stay as drawn
 
   // Released with Ctrl: the new profile is drawn on the page.
@@ -257,8 +260,8 @@ TEST(ViewWindow, TheDraggedProfileIsAnInvertingOverlay) {
   const QImage after = w.Shown();
   EXPECT_EQ(after, w.widget.Buffer().convertToFormat(QImage::Format_RGB32));
   EXPECT_NE(after.pixel(onProfile), kBlack);
-  const bool newLine = after.pixel(c.x() - 1, c.y() - 50) == kBlack || after.pixel(c.x(), c.y() - 50) == kBlack ||
-                       after.pixel(c.x() + 1, c.y() - 50) == kBlack;
+  const bool newLine = after.pixel(c.x() - 1, row) == kBlack || after.pixel(c.x(), row) == kBlack ||
+                       after.pixel(c.x() + 1, row) == kBlack;
   EXPECT_TRUE(newLine);
   EXPECT_EQ(doc.m_siteMap.CalcProfileAzimuth(), 0);
 }

@@ -3,6 +3,9 @@
 // area, in device pixels.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 namespace frame_layout {
 
 // Normal layout, as fractions of the page's width (w) or height (h).
@@ -51,5 +54,61 @@ inline constexpr int kTextGap = 4;
 // Minor grid lines of a logarithmic axis are drawn only where a decade is at
 // least this many pixels long; closer, they would only turn the frame grey.
 inline constexpr int kMinorGridDecade = 40;
+
+// Font heights as shares of their band: the title of the title band's
+// height, the x title and the x tick labels of the x band's height, the y
+// title and the y tick labels of the y band's width.
+inline constexpr double kTitleFontShare = 0.32;
+inline constexpr double kXTitleFontShare = 0.25;
+inline constexpr double kXTickFontShare = 0.17;
+inline constexpr double kYTitleFontShare = 0.2;
+inline constexpr double kYTickFontShare = 0.12;
+
+// The smallest text the frame draws: a character (em) height of 9 pixels at
+// 96 pixels per inch, readable on a laptop screen. A font made from a small
+// band is made this large instead; labels that then do not fit are left out
+// (every second one, every third, ...), never drawn smaller.
+inline constexpr int kMinTextPixels = 9;
+// A line of that text with its leading, rounded up: what a band needs per
+// line of text it holds.
+inline constexpr int kMinLinePixels = 12;
+// Bands that hold their texts at the smallest size: the title band one line
+// (two when it also holds two legends), the x band the tick labels and the
+// title (and a line more when the legends do not fit beside the title), the
+// y band the turned tick labels and the title with the gaps between them;
+// right of the plot the turned right-axis labels and title.
+inline constexpr int kTitleBandLines = 1;
+inline constexpr int kBandGap = 2;
+inline constexpr int kMinYBand = 2 * kMinLinePixels + 8;
+inline constexpr int kMinRightBand = 36;
+// A band grows into the plot area at most until its margin takes this share
+// of the page: a frame too small for readable text keeps a plot area.
+inline constexpr double kMaxMarginShare = 0.3;
+// Width of a character of the x title and legends as a share of the font's
+// height, a little above Arial's average: the layout's estimate of whether
+// the legends fit beside the title.
+inline constexpr double kCharWidthShare = 0.65;
+// Data symbols are never smaller than this many pixels across.
+inline constexpr int kMinSymbolPixels = 5;
+
+}  // namespace frame_layout
+
+namespace frame_layout {
+
+// Size in tenths of a point of a font made for a band of the given pixels,
+// (int)(band x factor x scale / pixels per inch), scale being 720 (360 for a
+// half-size title); never below the smallest readable text.
+inline int FontTenths(int band, double factor, int scale, int logPixels) {
+  const double v = band * factor * scale / logPixels;
+  const int tenths = std::isfinite(v) ? static_cast<int>(std::clamp(v, 0.0, 1e6)) : 0;
+  const int least = static_cast<int>(std::ceil(kMinTextPixels * 720.0 / logPixels));
+  return std::max(tenths, least);
+}
+
+// The character height in pixels of such a font (a point font's height is
+// tenths x pixels per inch / 720, rounded).
+inline int FontPixels(int tenths, int logPixels) {
+  return static_cast<int>(std::lround(tenths * static_cast<double>(logPixels) / 720.0));
+}
 
 }  // namespace frame_layout

@@ -6,7 +6,20 @@
 #include "libprs/mt/MtFreq.h"
 #include "platform/dc/Dc.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iomanip>
+#include <locale>
+#include <sstream>
+
 namespace plot_detail {
+
+namespace {
+
+// Beyond this many decimals a small value is written as an exponent.
+constexpr int kMostDecimals = 8;
+
+}  // namespace
 
 DcRect DrawPageTitle(Dc& dc, const DcRect& page, const std::string& title, bool enabled) {
   if (title.empty()) return page;
@@ -30,11 +43,25 @@ DcRect DrawNoiseBands(Dc& dc, const DcRect& page, const std::string& title,
   return area;
 }
 
+std::string SignificantText(double value, int decimals) {
+  if (value != 0.0 && std::isfinite(value)) {
+    const int magnitude = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+    decimals = std::max(decimals, 1 - magnitude);
+    if (decimals > kMostDecimals) {
+      std::ostringstream out;
+      out.imbue(std::locale::classic());
+      out << std::setprecision(2) << value;
+      return out.str();
+    }
+  }
+  return DoubleToString(value, decimals, false);
+}
+
 bool MakeAverageNote(const CPlotFrame& frame, int decimals, const char* unit, double& average,
                      std::string& note) {
   note.clear();
   if (!frame.GetCurveAverage(average)) return false;
-  note = " (Avg=" + DoubleToString(average, decimals, false) + unit;
+  note = " (Avg=" + SignificantText(average, decimals) + unit;
   return true;
 }
 

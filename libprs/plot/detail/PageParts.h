@@ -28,9 +28,14 @@ DcRect DrawPageTitle(Dc& dc, const DcRect& page, const std::string& title, bool 
 DcRect DrawNoiseBands(Dc& dc, const DcRect& page, const std::string& title,
                       const std::string& limitText);
 
+// A value with the given decimals, or with more where that many would not
+// show its first two significant digits (0.000025, not 0.000); beyond eight
+// decimals in exponent form (2.5e-09).
+std::string SignificantText(double value, int decimals);
+
 // The note " (Avg=" value unit of a noise graph's title, the value with the
-// given decimals, of the mean of the frame's enabled points of curve 0;
-// false, note empty, when there is none.
+// given decimals (SignificantText), of the mean of the frame's enabled points
+// of curve 0; false, note empty, when there is none.
 bool MakeAverageNote(const CPlotFrame& frame, int decimals, const char* unit, double& average,
                      std::string& note);
 

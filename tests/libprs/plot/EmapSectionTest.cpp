@@ -69,8 +69,11 @@ TEST(EmapSectionPage, OffsetAxis) {
       {"two at one offset", {500, 0, 500}, {0, 850}, {"0", "500"}, {-8, 842}},
       {"25 columns", many, {}, {}, {}},
   };
+  // 21 ticks; their labels, four digits wide, do not fit beside each other
+  // 42 units apart: every second one stands.
   for (int i = 0; i <= 20; ++i) {
     cases[3].ticks.push_back(850 * i / 20);
+    if (i % 2 != 0) continue;
     cases[3].labels.push_back(std::to_string(240 * i));
     cases[3].labelX.push_back(850 * i / 20 - 8);
   }
@@ -204,28 +207,29 @@ TEST(EmapSectionPage, ColourOfEachValue) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixels, (std::vector<uint8_t>{static_cast<uint8_t>(c.index), static_cast<uint8_t>(c.index)}));
   }
-  // A row takes its values from the columns that reach its depth: beside
-  // a column without data the value of the nearest one holds, between two
-  // with data the row is interpolated, and only a row that no column
-  // reaches stays white.
-  const auto rows = CreateSectionDib({0, 100, 200}, {{1.5, 1e35, 1e35}, {0.5, 1e35, 2.5}, {1e35, 1e35, 1e35}},
+  // A row is interpolated between two neighbouring columns that both reach
+  // its depth, takes a column's value within half the spacing of one that
+  // reaches it, and is white everywhere else (pixels at offsets 0, 50, 100,
+  // 150 and 200).
+  const auto rows = CreateSectionDib({0, 100, 200}, {{1.5, 1e35, 1e35}, {0.5, 1e35, 2.5}, {0.5, 1.5, 2.5}},
                                      levels, colours, 5, 3, 1e30);
   ASSERT_TRUE(rows);
-  EXPECT_EQ(rows->pixels, (std::vector<uint8_t>{1, 1, 1, 1, 1, 0, 1, 1, 2, 2, 3, 3, 3, 3, 3}));
+  EXPECT_EQ(rows->pixels, (std::vector<uint8_t>{1, 1, 3, 3, 3, 0, 0, 3, 2, 2, 0, 1, 1, 2, 2}));
 
   EXPECT_FALSE(CreateSectionDib({0, 1}, {{0, 0}}, std::vector<double>(16, 0.0), std::vector<uint32_t>(16, 0), 2, 1, 1e30));
   EXPECT_FALSE(CreateSectionDib({0, 1}, {{0, 0}}, levels, {0xff0000}, 2, 1, 1e30));
   EXPECT_FALSE(CreateSectionDib({0, 1}, {{0, 0}}, levels, colours, 2, 2, 1e30));
 }
 
-TEST(EmapSectionPage, TheImageFillsEveryDepthOfItsData) {
+TEST(EmapSectionPage, NoColourWhereNoColumnHasData) {
   // Three columns of different depth reach, as sites of different
   // resistivity give: the shallow one ends at 530 m, the deepest at 1929 m.
   CEmapSection page;
+  const double offsets[] = {0.0, 550.0, 1100.0};
   const double reach[] = {530.0, 1741.0, 1929.0};
   for (int k = 0; k < 3; ++k) {
     SectionColumn c;
-    c.offset = 550.0 * k;
+    c.offset = offsets[k];
     for (double d = 20.0; d <= reach[k]; d *= 1.2) {
       c.depths.push_back(d);
       c.values.push_back(10.0 + k * 40.0 + d / 10.0);
@@ -239,12 +243,35 @@ TEST(EmapSectionPage, TheImageFillsEveryDepthOfItsData) {
   ASSERT_TRUE(page.DrawImage(dc, kClient, prm, {}, 1200, 1300));
   EXPECT_EQ(prm.m_depthMin, 20.0);
   EXPECT_EQ(prm.m_depthMax, 1929.0);
-  // Every pixel of the image has a colour: no white is left in the frame.
+  // Each pixel against the data: image row 0 is the deepest of 512 depth
+  // rows from 20 m, pixel x lies at 1100 x / 511 m. A pixel is coloured
+  // exactly when the two columns around it both reach its depth, or the
+  // nearer one reaches it and lies within half their spacing.
   const DcIndexedImage& image = page.m_hDib;
+  ASSERT_EQ(image.width, 512);
+  ASSERT_EQ(image.height, 512);
   const uint8_t white = static_cast<uint8_t>(image.palette.size() - 1);
-  int blank = 0;
-  for (uint8_t p : image.pixels) blank += p == white;
-  EXPECT_EQ(blank, 0);
+  int coloured = 0;
+  int wrong = 0;
+  for (int row = 0; row < 512; ++row) {
+    const double depth = 20.0 + (511 - row) * (1929.0 - 20.0) / 512;
+    for (int x = 0; x < 512; ++x) {
+      const double o = 1100.0 * x / 511;
+      const int j = o < 550.0 ? 0 : 1;
+      const bool left = depth <= reach[j];
+      const bool right = depth <= reach[j + 1];
+      const bool nearLeft = o - offsets[j] <= 275.0;
+      const bool expected = (left && right) || (nearLeft ? left : right);
+      const bool shown = image.pixels[static_cast<size_t>(row) * 512 + x] != white;
+      coloured += shown;
+      wrong += shown != expected;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  // Under the shallow column beyond its reach the section is white: less
+  // than the whole image is coloured, and more than what all three reach.
+  EXPECT_LT(coloured, 512 * 512);
+  EXPECT_GT(coloured, 512 * 512 * (530.0 - 20.0) / (1929.0 - 20.0));
   // The depth axis reads down to the data's last depth but one tenth.
   EXPECT_NE(dc.FindText("1738"), nullptr);
 }

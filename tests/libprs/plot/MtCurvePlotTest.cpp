@@ -108,6 +108,9 @@ TEST(MtCurvePlot, FillMakesOnePointPerRecordWithData) {
 }
 
 TEST(MtCurvePlot, StaticShiftViewAndFirstQuadrantPhase) {
+  // The static-shift view scales each mode by its own factor, XY by 2 and YX
+  // by 0.5, in the resistivity and in the Bostick frame (at 45 degrees the
+  // Bostick resistivity is the apparent resistivity, at the depth of that).
   struct Case {
     bool ssView;
     bool firstQuadrant;
@@ -115,6 +118,7 @@ TEST(MtCurvePlot, StaticShiftViewAndFirstQuadrantPhase) {
   };
   const Case cases[] = {{false, false, 100, 25, -135}, {true, false, 200, 12.5, -135},
                         {false, true, 100, 25, 45}};
+  const auto depth = [](double rho, double f) { return std::sqrt(rho / (f * 7.895683520871486e-6)); };
   for (const Case& c : cases) {
     std::vector<CMtStn> sites{TensorSite()};
     CMtStn& site = sites[0];
@@ -125,6 +129,14 @@ TEST(MtCurvePlot, StaticShiftViewAndFirstQuadrantPhase) {
     EXPECT_NEAR(page.m_frames[CMtCurvePlot::kRho].m_curves[0][0].y, c.rhoXY, 1e-9);
     EXPECT_NEAR(page.m_frames[CMtCurvePlot::kRho].m_curves[1][0].y, c.rhoYX, 1e-9);
     EXPECT_NEAR(page.m_frames[CMtCurvePlot::kPhase].m_curves[1][0].y, c.phaseYX, 1e-9);
+    const auto& bostick = page.m_frames[CMtCurvePlot::kBostick].m_curves;
+    ASSERT_EQ(bostick.size(), 2u);
+    ASSERT_FALSE(bostick[0].empty());
+    ASSERT_FALSE(bostick[1].empty());
+    EXPECT_NEAR(bostick[0][0].y, c.rhoXY, 1e-9 * c.rhoXY);
+    EXPECT_NEAR(bostick[0][0].x, depth(c.rhoXY, 1000), 1e-9 * bostick[0][0].x);
+    EXPECT_NEAR(bostick[1][0].y, c.rhoYX, 1e-9 * c.rhoYX);
+    EXPECT_NEAR(bostick[1][0].x, depth(c.rhoYX, 1000), 1e-9 * bostick[1][0].x);
   }
 }
 
@@ -202,10 +214,11 @@ TEST(MtCurvePlot, StackRecordsFillCoherenceAndPowerInThreeColumns) {
   ASSERT_EQ(coh[0].size(), 1u);
   EXPECT_EQ(coh[0][0].x, 10);
   EXPECT_NEAR(coh[0][0].y, 1.0, 1e-9);
-  // Power of the stack: |E|^2 / 3 per segment mean, H 1/3 each.
+  // Power of the stack: |E|^2 / 3 per segment mean, H 1/3 each. The stack
+  // holds the fields (uV/m, nT): the dipole length takes no further part.
   const double ex = std::abs(Z45(100, 10)) / std::sqrt(3.0);
   const auto& psd = page.m_frames[CMtCurvePlot::kPsd].m_curves;
-  EXPECT_NEAR(psd[0][0].y, ex * 1e6 / 50, 1e-6);
+  EXPECT_NEAR(psd[0][0].y, ex * 1000, 1e-6);
   EXPECT_NEAR(psd[2][0].y, std::sqrt(1.0 / 3.0) * 1000, 1e-9);
   EXPECT_LE(page.m_frames[CMtCurvePlot::kCoherence].m_rcPlot.right, kPage.right);
   EXPECT_GE(page.m_frames[CMtCurvePlot::kCoherence].m_rcPlot.left, 2 * kPage.right / 3);

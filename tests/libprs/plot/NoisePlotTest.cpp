@@ -101,6 +101,38 @@ TEST(ShortNoisePlot, EachTitleFollowsOnlyItsOwnAverageAndGain) {
   }
 }
 
+TEST(ShortNoisePlot, TitlesKeepTheirChannelNameInEveryWidth) {
+  // Noisy channels: each graph's title carries a long average. In the
+  // window widths of a laptop and a desktop the whole title stands in its
+  // cell, never cut at either end.
+  CMtStn test;
+  test.m_eGain = 1;
+  test.m_hGain = 1;
+  test.m_freqs = {ShortRecord(100, {2014.6, 2014.6, 2014.6, 2014.6, 2014.6}),
+                  ShortRecord(10, {2014.6, 2014.6, 2014.6, 2014.6, 2014.6})};
+  CShortNoisePlot page;
+  ASSERT_TRUE(page.Fill(test));
+  page.SetRange(1, 100000, 10000, true);
+  const char* names[] = {"Ex", "Ey", "Hx", "Hy", "Hz"};
+  for (const DcRect& client : {DcRect{0, 0, 1280, 690}, DcRect{0, 0, 1600, 1000}, DcRect{0, 0, 1920, 970}}) {
+    SCOPED_TRACE(client.right);
+    RecordingDc dc;
+    page.Draw(dc, client);
+    for (size_t k = 0; k < 5; ++k) {
+      const DcRecord* title = dc.FindText(std::string(names[k]) + " Short Circuit Noise (Avg=2014.6nV/rtHz)");
+      ASSERT_NE(title, nullptr) << names[k];
+      const DcRect box = RecordingDc::TextBox(*title);
+      const DcRect& cell = page.m_frames[k].m_rcCell;
+      EXPECT_GE(box.left, cell.left) << names[k];
+      EXPECT_LE(box.right, cell.right) << names[k];
+      if ((title->format & DcFormat::NoClip) == 0) {
+        EXPECT_GE(box.left, title->points[0].x) << names[k];
+        EXPECT_LE(box.right, title->points[1].x) << names[k];
+      }
+    }
+  }
+}
+
 TEST(ShortNoisePlot, BandsAndFiveCellsOfThePage) {
   CMtStn test;
   test.m_eGain = 1;
@@ -265,6 +297,34 @@ TEST(ParNoisePlot, ElectricTitleRedOnlyOverTheLimitOfItsGain) {
     EXPECT_EQ(TextColour(dc, std::string("ExEy Parallel Noise (Avg=") + c.note + "nV/rtHz)"), c.red ? kRed : kDcBlack);
     EXPECT_EQ(TextColour(dc, "HxHy Parallel Noise (Avg=0.010pT/rtHz)"), kDcBlack);
   }
+}
+
+TEST(ParNoisePlot, QuietCoilsShowTheirNoiseInNumbersThatSayIt) {
+  // A quiet pair of coils: 20 and 30 fT/rtHz (2e-5 and 3e-5 pT/rtHz), far
+  // under the limit. The title's average and every decade of the axis give
+  // the value, not 0.
+  std::vector<CParNoise> tests{ParTest(2)};
+  CParNoise& test = tests[0];
+  test.m_freqMap = {{100.0, {AccWithNoise(50e-6), AccWithNoise(2e-8)}},
+                    {10.0, {AccWithNoise(50e-6), AccWithNoise(3e-8)}}};
+  CParNoisePlot page;
+  ASSERT_TRUE(page.Fill(tests, 0));
+  page.SetRange(1, 100000, 0.0001, 10000, true);
+  RecordingDc dc;
+  page.Draw(dc, kPage);
+  EXPECT_EQ(TextColour(dc, "HxHy Parallel Noise (Avg=0.000025pT/rtHz)"), kDcBlack);
+  const CPlotFrame& hxhy = page.m_frames[1];
+  std::vector<std::string> labels;
+  for (const DcRecord& r : dc.Find(DcOp::TextOut)) {
+    const DcRect& plot = hxhy.m_rcPlot;
+    if (r.font.escapement == 900 && r.font.weight == 700 && r.points[0].x < plot.left &&
+        r.points[0].x > hxhy.m_rcYLabel.left && r.points[0].y <= plot.bottom && r.points[0].y >= plot.top - 50)
+      labels.push_back(r.text);
+  }
+  ASSERT_FALSE(labels.empty());
+  EXPECT_EQ(labels.front(), "1e-5");  // the bottom decade, where the data reach
+  EXPECT_EQ(std::count(labels.begin(), labels.end(), "0"), 0);
+  EXPECT_EQ(labels.back(), "10000");
 }
 
 TEST(ParNoisePlot, ClicksToggleThePointAndItsAccumulator) {

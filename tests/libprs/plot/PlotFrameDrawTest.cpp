@@ -53,23 +53,26 @@ TEST(PlotFrameDraw, ReversedLogAxisLabelsSitAtTheirMappedPixels) {
   }
   EXPECT_EQ(drawn[0].points[1].x - 1 - drawn[0].textSize.cx / 2, 850);
 
-  // y: log axis 0.1 to 1000 labelled 1, 10, 100, 1000 (the bottom gets none),
-  // each turned label centred on its own grid line.
+  // y: log axis 0.1 to 1000, every decade labelled: 0.1 standing on the
+  // bottom edge, clear of the x labels below it, and each other turned label
+  // centred on its own grid line.
   std::vector<DcRecord> yLabels;
   for (const DcRecord& r : Texts(dc, DcOp::TextOut)) {
     if (r.font.escapement == 900 && r.font.weight == 700) yLabels.push_back(r);
   }
-  ASSERT_EQ(yLabels.size(), 4u);
-  const char* yTexts[] = {"1", "10", "100", "1000"};
+  ASSERT_EQ(yLabels.size(), 5u);
+  const char* yTexts[] = {"0.1", "1", "10", "100", "1000"};
   std::vector<int> gridYs;
   for (const DcRecord& r : dc.Records()) {
     if (IsHorizontalGridLine(r, f)) gridYs.push_back(r.points[0].y);
   }
-  for (size_t j = 0; j < 4; ++j) {
+  for (size_t j = 0; j < 5; ++j) {
     SCOPED_TRACE(yTexts[j]);
     EXPECT_EQ(yLabels[j].text, yTexts[j]);
     const int lineY = yLabels[j].points[0].y - yLabels[j].textSize.cx / 2;
-    if (j == 3) {
+    if (j == 0) {
+      EXPECT_EQ(yLabels[j].points[0].y, f.m_rcPlot.bottom - 2);  // reads upwards from the bottom edge
+    } else if (j == 4) {
       EXPECT_EQ(lineY, f.m_rcPlot.top);  // the top value sits on the frame's edge
     } else {
       EXPECT_NE(std::find(gridYs.begin(), gridYs.end(), lineY), gridYs.end());
@@ -90,8 +93,21 @@ TEST(PlotFrameDraw, LabelsOfATallLogAxisInAShortFrameDoNotOverlap) {
     if (r.font.escapement == 900 && r.font.weight == 700) labels.push_back(r);
   }
   ASSERT_GE(labels.size(), 2u);
-  ASSERT_LT(labels.size(), 13u);  // thirteen decades do not fit: some labels are left out
-  EXPECT_EQ(labels.back().text, "10000000000");  // the top label always stands
+  ASSERT_LT(labels.size(), 14u);  // fourteen decades do not fit: some labels are left out
+  EXPECT_EQ(labels.back().text, "1e10");  // the top label always stands
+  // Those that stand are every k-th decade down from the top one, in the
+  // readable size: fewer labels, never smaller ones.
+  const std::vector<std::string> decades = {"0.001", "0.01", "0.1", "1",   "10",  "100", "1000",
+                                            "10000", "100000", "1e6", "1e7", "1e8", "1e9", "1e10"};
+  const auto second = std::find(decades.begin(), decades.end(), labels[labels.size() - 2].text);
+  ASSERT_NE(second, decades.end());
+  const size_t step = static_cast<size_t>(decades.end() - 1 - second);
+  ASSERT_GT(step, 1u);
+  EXPECT_EQ(labels.size(), (decades.size() + step - 1) / step);
+  for (size_t j = 0; j < labels.size(); ++j) {
+    EXPECT_EQ(labels[labels.size() - 1 - j].text, decades[decades.size() - 1 - j * step]);
+    EXPECT_LE(labels[j].deviceFont.height, -9) << labels[j].text;
+  }
   for (size_t j = 1; j < labels.size(); ++j) {
     SCOPED_TRACE(labels[j].text);
     // Turned labels run upwards from their reference point.
@@ -102,7 +118,7 @@ TEST(PlotFrameDraw, LabelsOfATallLogAxisInAShortFrameDoNotOverlap) {
   }
 }
 
-TEST(PlotFrameDraw, LinearAxisHasNoLabelAtItsBottomValue) {
+TEST(PlotFrameDraw, LinearAxisLabelsEveryDivisionItsBottomValueToo) {
   CPlotFrame f = PageFrame(-180, 180, false, 8);
   RecordingDc dc;
   f.Draw(dc, false, kDcBlack, "");
@@ -110,7 +126,7 @@ TEST(PlotFrameDraw, LinearAxisHasNoLabelAtItsBottomValue) {
   for (const DcRecord& r : Texts(dc, DcOp::TextOut)) {
     if (r.font.escapement == 900 && r.font.weight == 700) labels.push_back(r.text);
   }
-  EXPECT_EQ(labels, (std::vector<std::string>{"-135", "-90", "-45", "0", "45", "90", "135", "180"}));
+  EXPECT_EQ(labels, (std::vector<std::string>{"-180", "-135", "-90", "-45", "0", "45", "90", "135", "180"}));
   int grid = 0;
   for (const DcRecord& r : dc.Records()) grid += IsHorizontalGridLine(r, f) ? 1 : 0;
   EXPECT_EQ(grid, 7);
@@ -208,6 +224,92 @@ TEST(PlotFrameDraw, FontsFollowTheBandSizes) {
     EXPECT_EQ(r->font.face, c.face);
     EXPECT_EQ(r->font.height, c.height);
     EXPECT_EQ(r->font.weight, c.weight);
+  }
+}
+
+std::string Box(const DcRect& r) {
+  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+         std::to_string(r.bottom) + ")";
+}
+
+// Every pair of texts whose boxes share a pixel, as a message.
+std::string Overlaps(const RecordingDc& dc) {
+  const std::vector<RecordingDc::Text> texts = dc.TextBoxes();
+  std::string found;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    for (size_t j = i + 1; j < texts.size(); ++j) {
+      const DcRect& a = texts[i].box;
+      const DcRect& b = texts[j].box;
+      if (a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+        found += "\"" + texts[i].text + "\" " + Box(a) + " meets \"" + texts[j].text + "\" " + Box(b) + "\n";
+    }
+  }
+  return found;
+}
+
+// The character height of a text record's font in device pixels.
+int EmPixels(const DcRecord& r) {
+  const DcTextMetrics m = RecordingDc::ModelMetrics(r.deviceFont.height);
+  return m.height - m.internalLeading;
+}
+
+TEST(PlotFrameDraw, TextsOfSmallFramesStayReadableAndApart) {
+  // Cells of the multi-site page's layouts at 1280 x 800 down to 6 x 6, and
+  // of the site-curve page: each text at least 9 pixels high, none on
+  // another, the x labels every k-th decade, the symbols still seen.
+  const DcRect cells[] = {{0, 0, 640, 400}, {0, 0, 320, 200}, {0, 0, 213, 133}, {0, 0, 426, 376}};
+  for (const DcRect& cell : cells) {
+    SCOPED_TRACE(testing::Message() << cell.right << " x " << cell.bottom);
+    CPlotFrame f;
+    ASSERT_TRUE(f.SetRange(1, 1e5, 1, 1e4, true, true, true, false, 0, 0));
+    f.SetTitles("A01", "Frequency(Hz)", "App. Resistivity(ohm.m)", {"RhoXY", "RhoYX"}, "");
+    f.m_curves[0] = {PlotPoint(true, 100, 100, 0)};
+    f.SetLayout(cell, 1);
+    RecordingDc dc;
+    f.Draw(dc, false, kDcBlack, "");
+    EXPECT_EQ(Overlaps(dc), "");
+    std::vector<std::string> xLabels;
+    for (const DcRecord& r : dc.Records()) {
+      if (r.op != DcOp::TextOut && r.op != DcOp::DrawText) continue;
+      if (r.text.find_first_not_of(' ') == std::string::npos) continue;
+      EXPECT_GE(EmPixels(r), 9) << r.text;
+      if (r.op == DcOp::DrawText && r.font.face == "Arial" && r.font.weight == 700) xLabels.push_back(r.text);
+    }
+    ASSERT_GE(xLabels.size(), 2u);
+    const std::vector<std::string> decades = {"1", "10", "100", "1000", "10000", "100000"};
+    const size_t step = static_cast<size_t>(std::find(decades.begin(), decades.end(), xLabels[1]) - decades.begin());
+    for (size_t i = 0; i < xLabels.size(); ++i) EXPECT_EQ(xLabels[i], decades.at(i * step));
+    EXPECT_NE(dc.FindText("Frequency(Hz)"), nullptr);
+    EXPECT_NE(dc.FindText("    RhoXY"), nullptr);
+    EXPECT_NE(dc.FindText("    RhoYX"), nullptr);
+    EXPECT_NE(dc.FindText("A01"), nullptr);
+    EXPECT_GE(f.m_symbolSize, 5);
+  }
+}
+
+TEST(PlotFrameDraw, ALongTitleIsMadeSmallerButNeverCut) {
+  // A noise graph's title with its average, in a third of a 1600 pixel page.
+  CPlotFrame f;
+  ASSERT_TRUE(f.SetRange(1, 1e5, 1, 1e4, true, true, true, false, 0, 0));
+  f.m_title = "Ex Short Circuit Noise";
+  const std::string note = " (Avg=2014.6nV/rtHz)";
+  for (const DcRect& cell : {DcRect{0, 0, 533, 440}, DcRect{0, 0, 300, 200}}) {
+    SCOPED_TRACE(cell.right);
+    f.SetLayout(cell, 7);
+    RecordingDc dc;
+    f.Draw(dc, false, kDcBlack, note);
+    const DcRecord* title = dc.FindText(f.m_title + note);
+    ASSERT_NE(title, nullptr);
+    EXPECT_GE(EmPixels(*title), 9);
+    // The whole text lies inside the box it is drawn in (or is not clipped)
+    // and inside the frame's cell.
+    const DcRect box = RecordingDc::TextBox(*title);
+    if ((title->format & DcFormat::NoClip) == 0) {
+      EXPECT_GE(box.left, title->points[0].x);
+      EXPECT_LE(box.right, title->points[1].x);
+    }
+    EXPECT_GE(box.left, cell.left);
+    EXPECT_LE(box.right, cell.right);
   }
 }
 

@@ -196,8 +196,13 @@ TEST(PlotFrame, FormatTickLabelByKind) {
       {0, true, 4, 1000, "1000"},       {0, true, 4, 0.01, "0.01"},
       {0, true, 4, 3e-15, "0"},         {0, true, 4, -2.5, "-3"},
       {0, true, 4, 2.5, "3"},           {0, true, 4, -1, "-1"},
-      {0, true, 4, 0.12346, "0.1235"},  {0, true, 4, 1e12, "1000000000000"},
-      {0, true, 4, 5e9, "5000000000"},  {0, false, 2, 2.5, "2.5"},
+      {0, true, 4, 0.12346, "0.1235"},  {0, true, 4, 100000, "100000"},
+      // Values the decimals would show as 0, and long ones, as exponents.
+      {0, true, 4, 1e7, "1e7"},         {0, true, 4, 1e12, "1e12"},
+      {0, true, 4, 5e9, "5e9"},         {0, true, 4, -2.5e6, "-2.5e6"},
+      {0, true, 4, 1e-4, "0.0001"},     {0, true, 4, 1e-5, "1e-5"},
+      {0, true, 4, 2.5e-7, "2.5e-7"},   {0, true, 4, 9.9999e-6, "1e-5"},
+      {0, false, 2, 0.001, "1e-3"},     {0, false, 2, 2.5, "2.5"},
       {0, false, 2, 100, "100"},        {1, true, 4, -0.4, "0"},
       {1, true, 4, 0.5, "1"},           {2, true, 2, 1.5, "1.50"},
       {2, true, 0, -45, "-45"},         {7, true, 4, 12, "kept"},
@@ -317,8 +322,16 @@ TEST(PlotFrame, LayoutOfNormalAndCompactFrames) {
        {150, 680, 850, 776}},
       {true, {0, 0, 1000, 800}, {60, 0, 980, 800}, {60, -96, 980, 0}, {0, 0, 60, 800},
        {60, 800, 980, 896}},
-      {false, {10, 20, 110, 70}, {25, 28, 95, 62}, {25, 22, 95, 28}, {13, 28, 25, 62},
-       {25, 62, 95, 68}},
+      // A cell of a 6 x 6 multi-site page at 1280 x 800: the x band grows to
+      // hold its tick labels and title at the smallest readable size (27
+      // pixels), the y band its turned labels and title (32); the title
+      // band's 16 pixels hold a line already.
+      {false, {0, 0, 213, 133}, {38, 20, 181, 102}, {38, 4, 181, 20}, {6, 20, 38, 102},
+       {38, 102, 181, 129}},
+      // A page too small for readable text: the margins grow to 30 % of it
+      // at most, so the plot area keeps 40 % of it.
+      {false, {10, 20, 110, 70}, {40, 35, 95, 55}, {40, 22, 95, 35}, {13, 35, 40, 55},
+       {40, 55, 95, 68}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.compact);

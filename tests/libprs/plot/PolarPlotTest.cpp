@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -93,7 +94,8 @@ TEST(PolarDiagram, TipperIsHeldInTheAxesAtZero) {
   // |Tx| of the turned axes is 0.4 |cos theta|: a figure eight along x.
   d.m_cell = kCell;
   PolarCurve tx;
-  const DcPoint strike = d.MakeTipperCurves(tx);
+  EXPECT_NEAR(d.LargestTipper(), 0.4, 1e-12);
+  const DcPoint strike = d.MakeTipperCurves(tx, d.LargestTipper());
   ASSERT_EQ(tx.x.size(), 180u);
   EXPECT_EQ(tx.y[0], 150);
   EXPECT_NEAR(Radius(tx, 45), 0, 1.0);   // 90 degrees
@@ -101,8 +103,13 @@ TEST(PolarDiagram, TipperIsHeldInTheAxesAtZero) {
   EXPECT_NEAR(Radius(tx, 30), 50, 1.0);   // 60 degrees
   EXPECT_EQ(strike, (DcPoint{200, 152}));  // strike 0 at 0.98 R
 
+  // Half the tipper at that scale draws at half the radius.
+  d.MakeTipperCurves(tx, 0.8);
+  EXPECT_NEAR(Radius(tx, 90), 50, 1.0);
+
   CPolarDiagram none(25, 0, 0, TipperResult{}, true);
-  none.MakeTipperCurves(tx);
+  EXPECT_EQ(none.LargestTipper(), 0.0);
+  none.MakeTipperCurves(tx, 0.0);
   EXPECT_TRUE(tx.x.empty());
 }
 
@@ -153,9 +160,45 @@ TEST(PolarDiagram, CellWithBorderLabelMarkAndCurves) {
   CPolarDiagram tip(10, 0, 45, t, true);
   tip.m_cell = kCell;
   dc.Clear();
-  tip.DrawTipperCell(dc, nullptr);
+  tip.DrawTipperCell(dc, nullptr, 0.2);
   EXPECT_TRUE(dc.Find(DcOp::Ellipse).empty());
   EXPECT_EQ(dc.Find(DcOp::Line).size(), 4u);
+}
+
+TEST(PolarPlot, TipperCellsShareOneScaleAndSayIt) {
+  // A real tipper of 0.14 along x beside one that is noise near 0: the
+  // noise draws small, and every cell states the scale, the largest |T|.
+  TipperResult real;
+  real.Tx = cd(0.14, 0);
+  TipperResult noise;
+  noise.Tx = cd(0, 0.002);
+  noise.Ty = cd(0.001, 0);
+  CPolarPlot page;
+  page.m_diagrams = {CPolarDiagram(100, 0, 0, real, true), CPolarDiagram(10, 0, 0, noise, true)};
+  RecordingDc dc;
+  page.DrawTipper(dc, {0, 0, 1000, 500});
+  const std::vector<DcRecord> curves = dc.Find(DcOp::Polyline);
+  ASSERT_EQ(curves.size(), 2u);
+  // The largest distance of each curve from its cell's centre.
+  const auto reach = [&](size_t k) {
+    const DcRect& cell = page.m_diagrams[k].m_cell;
+    const DcPoint centre{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+    double most = 0.0;
+    for (const DcPoint& p : curves[k].points) most = std::max(most, std::hypot(p.x - centre.x, p.y - centre.y));
+    return most;
+  };
+  const DcRect& first = page.m_diagrams[0].m_cell;
+  const double r = std::min(first.Width(), first.Height()) / 2;
+  EXPECT_NEAR(reach(0), r, 1.0);
+  EXPECT_LE(reach(1), r * std::hypot(0.002, 0.001) / 0.14 + 1.0);
+  // Each cell states the scale under its frequency label.
+  int scales = 0;
+  for (const DcRecord& t : dc.Find(DcOp::TextOut)) {
+    if (t.text != "R: |T|=0.14") continue;
+    ++scales;
+    EXPECT_TRUE(page.m_diagrams[0].m_cell.Contains(t.points[0]) || page.m_diagrams[1].m_cell.Contains(t.points[0]));
+  }
+  EXPECT_EQ(scales, 2);
 }
 
 // A site of four records: 100 Hz from a stack turned to 30 degrees, 50 Hz

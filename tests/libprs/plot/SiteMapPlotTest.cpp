@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -131,11 +132,12 @@ TEST(SiteMapPlot, DrawsMarkersLabelsAndTheProfile) {
   ASSERT_NE(d.dc.FindText("Longitude (Degree)"), nullptr);
   EXPECT_EQ(d.dc.FindText("Latitude (Degree) ")->font.escapement, 2700);
 
-  // Markers 5 x 6 logical units each way; the disabled current site is grey.
+  // Markers about 11 x 9 pixels: 7 x 6 logical units each way at this
+  // window's 0.76 pixels per unit; the disabled current site is grey.
   const std::vector<DcRecord> markers = d.dc.Find(DcOp::Polygon);
   ASSERT_EQ(markers.size(), 3u);
   const DcPoint p0 = d.map.PlaneToLogical(d.sites[0].m_planeX, d.sites[0].m_planeY);
-  EXPECT_EQ(markers[0].points, (std::vector<DcPoint>{{p0.x, p0.y + 6}, {p0.x + 5, p0.y - 6}, {p0.x - 5, p0.y - 6}}));
+  EXPECT_EQ(markers[0].points, (std::vector<DcPoint>{{p0.x, p0.y + 6}, {p0.x + 7, p0.y - 6}, {p0.x - 7, p0.y - 6}}));
   EXPECT_EQ(markers[0].brush.color, DcColor(0, 0, 255));
   EXPECT_EQ(markers[1].brush.color, kDcLightGray);
   EXPECT_EQ(markers[1].pen.color, kDcLightGray);
@@ -148,27 +150,6 @@ TEST(SiteMapPlot, DrawsMarkersLabelsAndTheProfile) {
   EXPECT_EQ(lines.back().points, (std::vector<DcPoint>{p0, p2}));
   EXPECT_EQ(lines.back().pen, (DcPen{DcPenStyle::Solid, 1, kDcBlack}));
 
-  // Latitude labels from the frame's south edge in six steps, 5 decimals.
-  const std::string south = DoubleToString(d.map.m_latMin, 5, false);
-  ASSERT_NE(d.dc.FindText(south), nullptr);
-  EXPECT_EQ(d.dc.FindText(south)->points[0], (DcPoint{-50, 15}));
-}
-
-TEST(SiteMapPlot, LabelModesAndTheCurrentSite) {
-  EXPECT_TRUE(DrawnMap(0).Labels().empty());
-  EXPECT_EQ(DrawnMap(2).Labels(), (std::vector<std::string>{"S0", "S2"}));  // the unnamed site has none
-  const DrawnMap current(0, 2);
-  const std::vector<DcRecord> markers = current.dc.Find(DcOp::Polygon);
-  ASSERT_EQ(markers.size(), 3u);
-  EXPECT_EQ(markers[2].brush.color, DcColor(255, 0, 0));
-  EXPECT_EQ(markers[0].brush.color, DcColor(0, 0, 255));
-
-  // A hidden profile is not drawn.
-  DrawnMap hidden(0);
-  hidden.map.m_profileHidden = true;
-  hidden.dc.Clear();
-  hidden.map.Draw(hidden.dc, hidden.sites, 0, 0);
-  for (const DcRecord& r : hidden.dc.Find(DcOp::Line)) EXPECT_NE(r.pen, (DcPen{DcPenStyle::Solid, 1, kDcBlack}));
 }
 
 }  // namespace
@@ -226,6 +207,89 @@ TEST(SiteMapPlot, EverySiteLiesInsideTheFrameWithItsLabel) {
       }
     }
   }
+}
+
+// The labels of one axis drawn at a logical x (latitude) or y (longitude),
+// with their places along the axis.
+struct AxisLabel {
+  double value;
+  std::string text;
+  int at;
+};
+std::vector<AxisLabel> AxisLabels(const RecordingDc& dc, bool latitude) {
+  std::vector<AxisLabel> found;
+  for (const DcRecord& r : dc.Find(DcOp::TextOut)) {
+    if (latitude ? r.points[0].x != -12 : r.points[0].y != -30) continue;
+    found.push_back({std::stod(r.text), r.text, latitude ? r.points[0].y - 15 : r.points[0].x});
+  }
+  return found;
+}
+
+TEST(SiteMapPlot, OneScaleOnBothAxesAndRoundGridValues) {
+  // The demo's line, in the client areas of a laptop and a desktop window.
+  for (const DcRect client : {DcRect{0, 0, 1280, 800}, DcRect{0, 0, 1920, 1080}, DcRect{0, 0, 700, 1300}}) {
+    SCOPED_TRACE(testing::Message() << client.right << "x" << client.bottom);
+    std::vector<CMtStn> sites{GeoSite("A01", 45.5, 7.25), GeoSite("A02", 45.505, 7.25), GeoSite("A03", 45.51, 7.25)};
+    CSiteMapPlot map;
+    RecordingDc dc;
+    map.Prepare(dc, client, sites);
+    map.Draw(dc, sites, 0, 0);
+    // A kilometre north and a kilometre east take the same pixels.
+    const CMtStn& s = sites[0];
+    DcPoint at, north, east;
+    map.WorldToScreen(s.m_planeX, s.m_planeY, at);
+    map.WorldToScreen(s.m_planeX + 1000.0, s.m_planeY, north);
+    map.WorldToScreen(s.m_planeX, s.m_planeY + 1000.0, east);
+    EXPECT_EQ(north.x, at.x);
+    EXPECT_EQ(east.y, at.y);
+    EXPECT_GT(at.y - north.y, 100);
+    EXPECT_NEAR(at.y - north.y, east.x - at.x, 1);
+    // The square is square on the screen, inside the client area.
+    const DcPoint low = dc.LPtoDP({0, 0});
+    const DcPoint high = dc.LPtoDP({1000, 1000});
+    EXPECT_NEAR(high.x - low.x, low.y - high.y, 1);
+    EXPECT_GE(low.x, 0);
+    EXPECT_LE(high.x, client.right);
+    // Grid lines and labels at round values: equal steps of 1, 2 or 5
+    // times a power of ten, each label on its own grid line.
+    for (bool latitude : {true, false}) {
+      SCOPED_TRACE(latitude ? "latitude" : "longitude");
+      const std::vector<AxisLabel> labels = AxisLabels(dc, latitude);
+      ASSERT_GE(labels.size(), 2u);
+      const double step = labels[1].value - labels[0].value;
+      const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+      EXPECT_TRUE(std::fabs(mantissa - 1) < 1e-6 || std::fabs(mantissa - 2) < 1e-6 || std::fabs(mantissa - 5) < 1e-6)
+          << step;
+      for (const AxisLabel& l : labels) {
+        EXPECT_NEAR(l.value / step, std::round(l.value / step), 1e-6) << l.text;
+        EXPECT_LE(l.text.size() - l.text.find('.'), 5u) << l.text;  // at most four decimals
+        bool onLine = false;
+        for (const DcRecord& r : dc.Find(DcOp::Line)) {
+          if (r.pen.color != DcColor(0, 255, 0)) continue;
+          const DcPoint a = r.points[0], b = r.points[1];
+          onLine |= latitude ? (a.y == l.at && b.y == l.at) : (a.x == l.at && b.x == l.at);
+        }
+        EXPECT_TRUE(onLine || l.at == 0 || l.at == 1000) << l.text;
+      }
+    }
+  }
+}
+
+TEST(SiteMapPlot, LabelModesAndTheCurrentSite) {
+  EXPECT_TRUE(DrawnMap(0).Labels().empty());
+  EXPECT_EQ(DrawnMap(2).Labels(), (std::vector<std::string>{"S0", "S2"}));  // the unnamed site has none
+  const DrawnMap current(0, 2);
+  const std::vector<DcRecord> markers = current.dc.Find(DcOp::Polygon);
+  ASSERT_EQ(markers.size(), 3u);
+  EXPECT_EQ(markers[2].brush.color, DcColor(255, 0, 0));
+  EXPECT_EQ(markers[0].brush.color, DcColor(0, 0, 255));
+
+  // A hidden profile is not drawn.
+  DrawnMap hidden(0);
+  hidden.map.m_profileHidden = true;
+  hidden.dc.Clear();
+  hidden.map.Draw(hidden.dc, hidden.sites, 0, 0);
+  for (const DcRecord& r : hidden.dc.Find(DcOp::Line)) EXPECT_NE(r.pen, (DcPen{DcPenStyle::Solid, 1, kDcBlack}));
 }
 
 }  // namespace

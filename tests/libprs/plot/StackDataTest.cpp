@@ -48,14 +48,14 @@ TEST(StackData, GathersEveryGroupWithSegmentsAtTheFrequency) {
     EXPECT_NEAR(d.phase[0][1][k], 45.0, 1e-9);
     const double zxy2 = std::norm(plottest::Z45(SegRho(k), 100.0));
     ASSERT_EQ(d.ePsd[0].size(), 2u);
-    EXPECT_NEAR(d.ePsd[0][0][k], std::sqrt(zxy2 / 3.0) * 1e6 / 50.0, 1e-6);
+    EXPECT_NEAR(d.ePsd[0][0][k], std::sqrt(zxy2 / 3.0) * 1000.0, 1e-6);
     ASSERT_EQ(d.hPsd[0].size(), 2u);
     EXPECT_NEAR(d.hPsd[0][0][k], std::sqrt(1.0 / 3.0) * 1000.0, 1e-9);
   }
-  // The dipole lengths are those of the first group: group 1's own (the
-  // default 50 m Ey) would give another Ey amplitude.
+  // The segments hold the fields (uV/m): the groups' different dipole
+  // lengths take no further part.
   const double zyx2 = std::norm(plottest::Z45(4 * SegRho(0), 100.0));
-  EXPECT_NEAR(d.ePsd[1][1][0], std::sqrt(zyx2 / 3.0) * 1e6 / 40.0, 1e-6);
+  EXPECT_NEAR(d.ePsd[1][1][0], std::sqrt(zyx2 / 3.0) * 1000.0, 1e-6);
 }
 
 TEST(StackData, SelectionBitsFollowTheWeightSign) {
@@ -87,9 +87,8 @@ TEST(StackData, RemoteKindsGiveFourAmplitudeLists) {
     EXPECT_EQ(d.hPsd[0].size(), c.hLists) << c.name;
     for (const auto& list : d.ePsd[0]) EXPECT_EQ(list.size(), 2u) << c.name;
     if (c.eLists == 4) {
-      // No remote file in the group (a project keeps none): not divided.
       const double rx = std::sqrt(site.m_fileGroups[0].segments[1].m_segments[0].GetElement(5, 5).real());
-      EXPECT_DOUBLE_EQ(d.ePsd[0][2][0], rx * 1e6) << c.name;
+      EXPECT_DOUBLE_EQ(d.ePsd[0][2][0], rx * 1000.0) << c.name;
     }
   }
 }
