@@ -278,6 +278,12 @@ TEST(ViewWindow, AProfileReleasedWithoutCtrlFollowsTheMouseWithoutAButton) {
   DcPoint c;
   doc.m_siteMap.WorldToScreen(doc.m_stnList[2].m_planeX, doc.m_stnList[2].m_planeY, c);
   const QPoint start(c.x, c.y);
+  // A pixel that the line straight up from C crosses: the page's pixel there
+  // inverted while the line runs over it (white to black, a grid line's
+  // green to magenta).
+  const QPoint probe(start.x(), start.y() - 70);
+  const QRgb page = w.Shown().pixel(probe);
+  const QRgb inverted = page ^ 0x00FFFFFFu;
   QTest::mousePress(&w.widget, Qt::LeftButton, Qt::ControlModifier, start);
   QTest::mouseRelease(&w.widget, Qt::LeftButton, {}, start + QPoint(0, -40));
   ASSERT_TRUE(w.view.m_bDragging);  // released without Ctrl: the drag goes on
@@ -286,10 +292,10 @@ TEST(ViewWindow, AProfileReleasedWithoutCtrlFollowsTheMouseWithoutAButton) {
   const QPoint above = start + QPoint(0, -100);
   QTest::mouseMove(&w.widget, above);
   EXPECT_EQ(w.view.m_ptCur, (DcPoint{above.x(), above.y()}));
-  EXPECT_EQ(w.Shown().pixel(start.x(), start.y() - 70), kBlack);
+  EXPECT_EQ(w.Shown().pixel(probe), inverted);
   QTest::mouseMove(&w.widget, start + QPoint(100, 0));
   EXPECT_EQ(w.view.m_ptCur, (DcPoint{start.x() + 100, start.y()}));
-  EXPECT_NE(w.Shown().pixel(start.x(), start.y() - 70), kBlack);
+  EXPECT_EQ(w.Shown().pixel(probe), page);
   // A click released with Ctrl ends it there.
   QTest::mousePress(&w.widget, Qt::LeftButton, Qt::ControlModifier, above);
   QTest::mouseRelease(&w.widget, Qt::LeftButton, Qt::ControlModifier, above);
