@@ -116,9 +116,9 @@ class CBoxLink {
   std::future<BoxResult> ResetStartUpPrm();
   // Uploads the image of a firmware package as "/ZR7EXE.ZR7", a whole new
   // file. Messages: "Firmware File Is Corrupted!" when the package cannot be
-  // read, lacks its tag or holds an image of 1 MiB or more (nothing is sent),
-  // "Shutdown Zr7 and Restart Zr7 to Finish Upgrade!" and "Failed to Upgrade
-  // Zr7!".
+  // read, is no sound package or holds no image or one of 1 MiB or more
+  // (detail names the package and what is wrong; nothing is sent), "Shutdown
+  // Zr7 and Restart Zr7 to Finish Upgrade!" and "Failed to Upgrade Zr7!".
   std::future<BoxResult> UpgradeFirmware(const std::filesystem::path& package);
   // Replaces the box's web page "/ZR/Gui.html" by the file page; when the new
   // page cannot be stored the old one is put back. Message on failure "Failed

@@ -61,10 +61,10 @@ bool CBoxLink::ConnectAndStore(const std::string& path, const std::vector<uint8_
 }
 
 BoxResult CBoxLink::DoUpgradeFirmware(const std::filesystem::path& package) {
+  // Checked before anything is sent: the box keeps its firmware.
   std::vector<uint8_t> image;
-  if (!UnpackFirmwarePackage(package, image)) {
-    return {false, "Firmware File Is Corrupted!", package.string() + " holds no firmware image of the box", {}};
-  }
+  if (std::string why = UnpackFirmwarePackage(package, image); !why.empty())
+    return {false, "Firmware File Is Corrupted!", std::move(why), {}};
   BoxResult r{false, "Failed to Upgrade Zr7!", {}, {}};
   if (!ConnectAndStore(kFirmwarePath, image, false, r.detail)) return r;
   return {true, "Shutdown Zr7 and Restart Zr7 to Finish Upgrade!", {}, {}};

@@ -457,12 +457,22 @@ TEST_F(BoxPeer, UpgradesPackTheImageAndReplaceTheBoxFiles) {
     const char* boxFile;
     std::optional<std::string> boxAfter;
   };
+  // A package of its 132-byte head alone holds no firmware.
+  const fs::path headOnly = m_dir / "fw" / "head.bin";
+  ASSERT_TRUE(zr7test::WriteFileBytes(headOnly, zr7test::ReadFileBytes(package)->substr(0, 132)));
   const Step steps[] = {
       {"firmware", Cmd::UpgradeFirmware, package, "clear", {"Shutdown Zr7 and Restart Zr7 to Finish Upgrade!"},
        "ZR7EXE.ZR7", image},
-      {"an image instead of a package", Cmd::UpgradeFirmware, imagePath, "clear", {"Firmware File Is Corrupted!"},
+      {"an image instead of a package", Cmd::UpgradeFirmware, imagePath, "clear",
+       {"Firmware File Is Corrupted!\n\n" + imagePath.string() +
+        " is no firmware package of the box: it does not begin with \"firm\", the tag of a firmware package"},
        "ZR7EXE.ZR7", image},
-      {"firmware refused", Cmd::UpgradeFirmware, package, "refuse_stor on", {"Failed to Upgrade Zr7!"},
+      {"a package without firmware bytes", Cmd::UpgradeFirmware, headOnly, "clear",
+       {"Firmware File Is Corrupted!\n\n" + headOnly.string() +
+        " is no firmware package of the box: it holds only its head, no firmware bytes"},
+       "ZR7EXE.ZR7", image},
+      {"firmware refused", Cmd::UpgradeFirmware, package, "refuse_stor on",
+       {"Failed to Upgrade Zr7!\n\nSTOR /ZR7EXE.ZR7 failed: the box answered \"553 Store operation not allowed.\""},
        "ZR7EXE.ZR7", image},
       {"no package chosen", Cmd::UpgradeFirmware, std::nullopt, "clear", {}, "ZR7EXE.ZR7", image},
       {"web page refused", Cmd::UpgradeGui, pagePath, "refuse_stor 1", {"Failed to Upgrade Zr7 Gui!"},

@@ -429,8 +429,14 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPage) {
   ASSERT_TRUE(zr7test::WriteFileBytes(good, std::string(package.begin(), package.end())));
   const fs::path bad = m_local.path() / "bad.bin";
   ASSERT_TRUE(zr7test::WriteFileBytes(bad, "form" + image));
-  const fs::path empty = m_local.path() / "empty.bin";
-  ASSERT_TRUE(zr7test::WriteFileBytes(empty, "firm"));
+  // Only its head: the upgrade that left the box with an empty firmware.
+  const fs::path headOnly = m_local.path() / "head.bin";
+  ASSERT_TRUE(zr7test::WriteFileBytes(headOnly, std::string(package.begin(), package.begin() + 132)));
+  // A byte lost before the filler: its bytes disagree with the layout.
+  std::string damagedBytes(package.begin(), package.end());
+  damagedBytes.erase(200, 1);
+  const fs::path damaged = m_local.path() / "damaged.bin";
+  ASSERT_TRUE(zr7test::WriteFileBytes(damaged, damagedBytes));
   const std::string older(5 * image.size(), 'o');
   const std::string oldPage = "<html>old</html>";
   const std::string newPage = "<html>" + std::string(70000, 'n') + "</html>";
@@ -453,7 +459,8 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPage) {
       {"new image", false, "clear", &good, true, "Shutdown Zr7 and Restart Zr7 to Finish Upgrade!", image},
       {"no package", false, "clear", &bad, false, "Firmware File Is Corrupted!", older},
       {"refused firmware upload", false, "refuse_stor on", &good, false, "Failed to Upgrade Zr7!", older},
-      {"empty image", false, "clear", &empty, true, "Shutdown Zr7 and Restart Zr7 to Finish Upgrade!", ""},
+      {"a package of its head only", false, "clear", &headOnly, false, "Firmware File Is Corrupted!", older},
+      {"a damaged package", false, "clear", &damaged, false, "Firmware File Is Corrupted!", older},
       {"new page", true, "clear", &page, true, "", newPage},
       // The box wants the old page gone first; when the new one cannot be
       // stored the old one goes back.
@@ -467,10 +474,16 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPage) {
     ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / boxFile, r.gui ? oldPage : older));
     ASSERT_TRUE(m_box->Switch("clear"));
     ASSERT_TRUE(m_box->Switch(r.sw));
+    m_rec.Clear();
     const BoxResult up = (r.gui ? link->UpgradeGui(*r.file) : link->UpgradeFirmware(*r.file)).get();
     EXPECT_EQ(up.ok, r.ok) << up.detail;
     EXPECT_EQ(up.message, r.message);
     EXPECT_EQ(BoxBytes(boxFile), r.after);
+    // A package that is refused sends nothing, and the refusal names it.
+    if (std::string(r.message) == "Firmware File Is Corrupted!") {
+      EXPECT_EQ(m_rec.Log(), "");
+      EXPECT_EQ(up.detail.rfind(r.file->string() + " is no firmware package of the box: ", 0), 0u) << up.detail;
+    }
   }
 }
 
