@@ -63,5 +63,7 @@ void CZr7ProDoc::OnUpgradeGui() {
       "Failed to Upgrade Zr7 Gui!", "Upgrade Zr7 Gui", "Zr7 Gui (*.html)|*.html|All Files (*.*)|*.*||", "html");
   if (!page) return;
   const BoxResult r = WaitForBox(*this, m_boxLink->UpgradeGui(*page));
-  if (!r.ok) m_ui.Message(r.message.empty() ? "Failed to Upgrade Zr7 Gui!" : r.message);
+  if (r.ok) return;
+  const std::string message = r.message.empty() ? "Failed to Upgrade Zr7 Gui!" : r.message;
+  m_ui.Message(r.detail.empty() ? message : message + "\n\n" + r.detail, MsgButtons::Ok, MsgIcon::Error);
 }

@@ -109,8 +109,8 @@ class CBoxLink {
   std::future<BoxResult> DeleteFiles(const std::vector<std::string>& names);
   // Reads "/ZR/Zr7StartUp.prm" (reachability test first, without a message).
   std::future<BoxResult> ReadStartUpPrm();
-  // Stores the record as "/ZR/Zr7StartUp.prm"; the file read just before
-  // is put back when the new one cannot be stored.
+  // Stores the record as "/ZR/Zr7StartUp.prm" (as ReplaceBoxFile does): a
+  // failure leaves the box's file as it was.
   std::future<BoxResult> SaveStartUpPrm(const CZr7AcqPrm& prm);
   // Deletes "/ZR/Zr7StartUp.prm", so that the box starts from its defaults.
   std::future<BoxResult> ResetStartUpPrm();
@@ -120,9 +120,10 @@ class CBoxLink {
   // (detail names the package and what is wrong; nothing is sent), "Shutdown
   // Zr7 and Restart Zr7 to Finish Upgrade!" and "Failed to Upgrade Zr7!".
   std::future<BoxResult> UpgradeFirmware(const std::filesystem::path& package);
-  // Replaces the box's web page "/ZR/Gui.html" by the file page; when the new
-  // page cannot be stored the old one is put back. Message on failure "Failed
-  // to Upgrade Zr7 Gui!", none on success.
+  // Replaces the box's web page "/ZR/Gui.html" by the file page; the old page
+  // stays until the new one is complete on the box, and a failure leaves it
+  // as it was. Message on failure "Failed to Upgrade Zr7 Gui!", none on
+  // success.
   std::future<BoxResult> UpgradeGui(const std::filesystem::path& page);
 
   // Starts a download run over rows first..last of the current list (every
@@ -184,15 +185,15 @@ class CBoxLink {
   BoxResult DoReadStartUpPrm();
   BoxResult DoSaveStartUpPrm(const CZr7AcqPrm& prm);
   BoxResult DoResetStartUpPrm();
-  // Uploads (BoxLinkUpload.cpp). StoreBoxFile stores bytes as path, replacing
-  // the box's file, and checks the stored size where the box tells it. With
-  // deleteFirst the old file is deleted before (the box wants it gone), kept
-  // in memory and put back when the new one cannot be stored. False with the
-  // causes in detail.
-  bool StoreBoxFile(const std::string& path, std::span<const char> bytes, bool deleteFirst, std::string& detail);
-  // Logs on when needed, then StoreBoxFile.
-  bool ConnectAndStore(const std::string& path, const std::vector<uint8_t>& bytes, bool deleteFirst,
-                       std::string& detail);
+  // Uploads (BoxLinkUpload.cpp). ReplaceBoxFile stores bytes as path, the
+  // box's file replaced by a rename of a checked temporary file path +
+  // ".part"; a box that renames only onto a free name, or not at all, gets
+  // the old file deleted first (kept in memory and put back when the new one
+  // cannot be stored). A failure leaves the box's file as it was and removes
+  // the temporary one. False with the causes in detail.
+  bool ReplaceBoxFile(const std::string& path, std::span<const char> bytes, std::string& detail);
+  // Logs on when needed, then ReplaceBoxFile.
+  bool ConnectAndReplace(const std::string& path, const std::vector<uint8_t>& bytes, std::string& detail);
   BoxResult DoUpgradeFirmware(const std::filesystem::path& package);
   BoxResult DoUpgradeGui(const std::filesystem::path& page);
 

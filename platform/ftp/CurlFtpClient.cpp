@@ -13,6 +13,7 @@
 #include <cctype>
 #include <chrono>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -54,6 +55,7 @@ class CurlFtpClient final : public IFtpClient {
   FtpResult Store(const std::string& path, std::span<const char> bytes,
                   const FtpProgressFn& progress) override;
   FtpResult Delete(const std::string& path) override;
+  FtpResult Rename(const std::string& from, const std::string& to) override;
   FtpResult Size(const std::string& path, int64_t& size) override;
   FtpResult Logout() override;
   void SetProtocolLog(FtpLogFn log) override { m_log = std::move(log); }
@@ -65,6 +67,9 @@ class CurlFtpClient final : public IFtpClient {
   static constexpr std::size_t kMaxListing = 16u << 20;
 
   bool Prepare(const std::string& path, FtpResult& fail);
+  // Sends commands after the logon (libcurl's quote list); what and path
+  // name the operation in a failure's text.
+  FtpResult Quote(const char* what, const std::string& path, const std::vector<std::string>& commands);
   FtpResult Perform(const char* what, const std::string& path);
   std::string FailureCause(CURLcode rc) const;
   std::string Url(const std::string& path) const;
@@ -293,21 +298,29 @@ FtpResult CurlFtpClient::Store(const std::string& path, std::span<const char> by
   return Perform("STOR", path);
 }
 
-FtpResult CurlFtpClient::Delete(const std::string& path) {
+FtpResult CurlFtpClient::Quote(const char* what, const std::string& path, const std::vector<std::string>& commands) {
   FtpResult r;
   if (!Prepare("/", r)) return r;
-  if (HasControlChar(path)) {
-    r.text = "FTP path refused: it contains control characters";
-    return r;
+  for (const std::string& cmd : commands) {
+    if (HasControlChar(cmd)) {
+      r.text = "FTP path refused: it contains control characters";
+      return r;
+    }
   }
-  const std::string cmd = "DELE " + path;
-  curl_slist* quote = curl_slist_append(nullptr, cmd.c_str());
+  curl_slist* quote = nullptr;
+  for (const std::string& cmd : commands) quote = curl_slist_append(quote, cmd.c_str());
   curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(m_curl, CURLOPT_QUOTE, quote);
-  r = Perform("DELE", path);
+  r = Perform(what, path);
   curl_easy_setopt(m_curl, CURLOPT_QUOTE, nullptr);
   curl_slist_free_all(quote);
   return r;
+}
+
+FtpResult CurlFtpClient::Delete(const std::string& path) { return Quote("DELE", path, {"DELE " + path}); }
+
+FtpResult CurlFtpClient::Rename(const std::string& from, const std::string& to) {
+  return Quote("Rename of", from + " to " + to, {"RNFR " + from, "RNTO " + to});
 }
 
 FtpResult CurlFtpClient::Size(const std::string& path, int64_t& size) {

@@ -379,7 +379,7 @@ TEST_F(BoxPeer, StartUpParametersAreReadSavedAndReset) {
   const Step steps[] = {
       {"save an edit", {}, save(30, "Site 7"), {}, {{"Parameter File Is Saved to Zr7!", MsgIcon::Default}},
        Bytes(edited), "Site 7"},
-      {"a refused upload puts the earlier file back", sw("refuse_stor 1"), save(40, "Site 8"), {},
+      {"a refused upload leaves the earlier file", sw("refuse_stor 1"), save(40, "Site 8"), {},
        {{"Failed to Save Parameter File in Zr7!", MsgIcon::Error}}, Bytes(edited), "Site 8"},
       {"read another record", writeBox(Bytes(other)), read, {},
        {{"Parameter File Is Read From Zr7!", MsgIcon::Default}}, Bytes(other), "Ridge"},
@@ -460,6 +460,7 @@ TEST_F(BoxPeer, UpgradesPackTheImageAndReplaceTheBoxFiles) {
   // A package of its 132-byte head alone holds no firmware.
   const fs::path headOnly = m_dir / "fw" / "head.bin";
   ASSERT_TRUE(zr7test::WriteFileBytes(headOnly, zr7test::ReadFileBytes(package)->substr(0, 132)));
+  const std::string refused = "\"553 Store operation not allowed.\"";
   const Step steps[] = {
       {"firmware", Cmd::UpgradeFirmware, package, "clear", {"Shutdown Zr7 and Restart Zr7 to Finish Upgrade!"},
        "ZR7EXE.ZR7", image},
@@ -472,11 +473,12 @@ TEST_F(BoxPeer, UpgradesPackTheImageAndReplaceTheBoxFiles) {
         " is no firmware package of the box: it holds only its head, no firmware bytes"},
        "ZR7EXE.ZR7", image},
       {"firmware refused", Cmd::UpgradeFirmware, package, "refuse_stor on",
-       {"Failed to Upgrade Zr7!\n\nSTOR /ZR7EXE.ZR7 failed: the box answered \"553 Store operation not allowed.\""},
-       "ZR7EXE.ZR7", image},
+       {"Failed to Upgrade Zr7!\n\nSTOR /ZR7EXE.ZR7.part failed: the box answered " + refused}, "ZR7EXE.ZR7", image},
       {"no package chosen", Cmd::UpgradeFirmware, std::nullopt, "clear", {}, "ZR7EXE.ZR7", image},
-      {"web page refused", Cmd::UpgradeGui, pagePath, "refuse_stor 1", {"Failed to Upgrade Zr7 Gui!"},
-       "ZR/Gui.html", "<html>old</html>"},
+      // The box refuses the new page: the old one was never touched.
+      {"web page refused", Cmd::UpgradeGui, pagePath, "refuse_stor on",
+       {"Failed to Upgrade Zr7 Gui!\n\nSTOR /ZR/Gui.html.part failed: the box answered " + refused}, "ZR/Gui.html",
+       "<html>old</html>"},
       {"web page", Cmd::UpgradeGui, pagePath, "clear", {}, "ZR/Gui.html", page},
   };
   for (const Step& s : steps) {

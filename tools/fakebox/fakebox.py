@@ -15,6 +15,11 @@ line, and answers each with "OK" or "ERR <why>":
   greet_421 on|off        a new connection is greeted with 421 and closed
   refuse_dele on|off      DELE is answered 550
   refuse_stor on|off|<n>  STOR is answered 553 (always, never, or the next n times)
+  drop_stor <bytes>       every STOR takes that many bytes, keeps them and drops both
+                          connections (a link lost during an upload)
+  stor_only <name>|off    the STOR faults above hit only files of that name (off: every file)
+  refuse_rename on|off    RNFR is answered 502 (a server without rename)
+  rename_free_only on|off RNTO onto an existing file is answered 550
   hostile on|off          LIST adds lines with hostile names ("../", separators, blanks,
                           15 digits)
   dos on|off              LIST answers in MS-DOS format
@@ -41,6 +46,7 @@ from pyftpdlib.servers import ThreadedFTPServer
 
 CLEAR = {"stall_retr": -1, "drop_retr": -1, "short_retr": -1, "retr_only": None,
          "no_size": False, "greet_421": False, "refuse_dele": False, "refuse_stor": 0,
+         "drop_stor": -1, "stor_only": None, "refuse_rename": False, "rename_free_only": False,
          "hostile": False, "dos": False}
 faults = dict(CLEAR)
 fault_changed = threading.Event()
@@ -62,6 +68,12 @@ def pattern(offset, count):
 
 
 class BoxFS(AbstractedFS):
+    def open(self, filename, mode):
+        f = super().open(filename, mode)
+        if "w" in mode and faults["drop_stor"] >= 0 and stor_fault_applies(filename):
+            return CutFile(f, faults["drop_stor"], self.cmd_channel)
+        return f
+
     def format_list(self, basedir, listing, ignore_err=True):
         if faults["dos"]:
             for name in listing:
@@ -76,6 +88,31 @@ class BoxFS(AbstractedFS):
             for name in HOSTILE:
                 yield ("-rw-r--r--   1 zr7      zr7          4096 Jan 01 12:00 %s\r\n"
                        % name).encode()
+
+
+def stor_fault_applies(path):
+    only = faults["stor_only"]
+    return only is None or os.path.basename(path) == only
+
+
+class CutFile:
+    """A file being uploaded that keeps its first bytes, then drops the
+    session's connections, as a link lost mid-upload leaves the box's file."""
+
+    def __init__(self, file, limit, handler):
+        self.file, self.limit, self.handler = file, limit, handler
+
+    def write(self, data):
+        room = self.limit - self.file.tell()
+        if len(data) <= room:
+            return self.file.write(data)
+        self.file.write(data[:max(room, 0)])
+        self.file.flush()
+        self.handler.close()
+        return len(data)
+
+    def __getattr__(self, name):
+        return getattr(self.file, name)
 
 
 class FaultProducer(FileProducer):
@@ -152,12 +189,25 @@ class BoxHandler(FTPHandler):
         return super().ftp_DELE(path)
 
     def ftp_STOR(self, file, mode="w"):
-        if faults["refuse_stor"]:
+        if faults["refuse_stor"] and stor_fault_applies(file):
             if faults["refuse_stor"] > 0:
                 faults["refuse_stor"] -= 1
             self.respond("553 Store operation not allowed.")
             return None
         return super().ftp_STOR(file, mode)
+
+    def ftp_RNFR(self, path):
+        if faults["refuse_rename"]:
+            self.respond("502 Command not implemented.")
+            return None
+        return super().ftp_RNFR(path)
+
+    def ftp_RNTO(self, path):
+        if faults["rename_free_only"] and self._rnfr and self.fs.lexists(path):
+            self._rnfr = None
+            self.respond("550 File exists.")
+            return None
+        return super().ftp_RNTO(path)
 
 
 def grow(path, chunk, count, interval_ms):
@@ -198,14 +248,15 @@ def command(line):
     if not words:
         return "ERR empty"
     name, args = words[0], words[1:]
-    if name in ("stall_retr", "drop_retr", "short_retr") and len(args) == 1:
+    if name in ("stall_retr", "drop_retr", "short_retr", "drop_stor") and len(args) == 1:
         faults[name] = int(args[0])
-    elif name == "retr_only" and len(args) == 1:
+    elif name in ("retr_only", "stor_only") and len(args) == 1:
         faults[name] = None if args[0] == "off" else args[0]
     elif name == "refuse_stor" and len(args) == 1:
         words = {"on": -1, "off": 0}
         faults[name] = words[args[0]] if args[0] in words else int(args[0])
-    elif name in ("refuse_dele", "hostile", "dos", "no_size", "greet_421") and len(args) == 1:
+    elif name in ("refuse_dele", "hostile", "dos", "no_size", "greet_421", "refuse_rename",
+                  "rename_free_only") and len(args) == 1:
         faults[name] = args[0] == "on"
     elif name == "grow" and len(args) == 4:
         threading.Thread(target=grow, args=(args[0], int(args[1]), int(args[2]), int(args[3])),

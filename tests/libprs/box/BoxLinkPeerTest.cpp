@@ -380,7 +380,7 @@ TEST_F(BoxLinkPeerTest, StartUpFileReadSavedAndReset) {
     const std::string* after;
   };
   const Row rows[] = {
-      // The upload fails once: the file read before goes back.
+      // The upload is refused: the file on the box stays as it was.
       {"refuse_stor 1", false, "Failed to Save Parameter File in Zr7!", &oldBytes},
       {"refuse_dele on", true, "Parameter File Is Saved to Zr7!", &newBytes},
       {"clear", true, "Parameter File Is Saved to Zr7!", &newBytes},
@@ -420,23 +420,22 @@ TEST_F(BoxLinkPeerTest, StartUpFileReadSavedAndReset) {
   EXPECT_EQ(m_rec.Log().find("QT48062"), std::string::npos);
 }
 
-TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPage) {
+TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPageOrLeaveThemAsTheyWere) {
   const std::string image(3 * FirmwarePackageFormat::kSplit + 11, 'i');
   std::mt19937 gen(3);
   const std::vector<uint8_t> package =
       PackFirmware({reinterpret_cast<const uint8_t*>(image.data()), image.size()}, gen);
+  const std::string packageBytes(package.begin(), package.end());
   const fs::path good = m_local.path() / "good.bin";
-  ASSERT_TRUE(zr7test::WriteFileBytes(good, std::string(package.begin(), package.end())));
+  ASSERT_TRUE(zr7test::WriteFileBytes(good, packageBytes));
   const fs::path bad = m_local.path() / "bad.bin";
   ASSERT_TRUE(zr7test::WriteFileBytes(bad, "form" + image));
   // Only its head: the upgrade that left the box with an empty firmware.
   const fs::path headOnly = m_local.path() / "head.bin";
-  ASSERT_TRUE(zr7test::WriteFileBytes(headOnly, std::string(package.begin(), package.begin() + 132)));
+  ASSERT_TRUE(zr7test::WriteFileBytes(headOnly, packageBytes.substr(0, FirmwarePackageFormat::kHeadSize)));
   // A byte lost before the filler: its bytes disagree with the layout.
-  std::string damagedBytes(package.begin(), package.end());
-  damagedBytes.erase(200, 1);
   const fs::path damaged = m_local.path() / "damaged.bin";
-  ASSERT_TRUE(zr7test::WriteFileBytes(damaged, damagedBytes));
+  ASSERT_TRUE(zr7test::WriteFileBytes(damaged, packageBytes.substr(0, 200) + packageBytes.substr(201)));
   const std::string older(5 * image.size(), 'o');
   const std::string oldPage = "<html>old</html>";
   const std::string newPage = "<html>" + std::string(70000, 'n') + "</html>";
@@ -447,42 +446,55 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPage) {
 
   struct Row {
     const char* name;
-    bool gui;          // the web page, else the firmware
-    const char* sw;
+    bool gui;                        // the web page, else the firmware
+    std::vector<const char*> sw;
     const fs::path* file;
     bool ok;
     const char* message;
     std::string after;
+    const char* detail = "";         // in the result's detail
   };
   const Row rows[] = {
       // A longer older image is replaced completely, not appended to.
-      {"new image", false, "clear", &good, true, "Shutdown Zr7 and Restart Zr7 to Finish Upgrade!", image},
-      {"no package", false, "clear", &bad, false, "Firmware File Is Corrupted!", older},
-      {"refused firmware upload", false, "refuse_stor on", &good, false, "Failed to Upgrade Zr7!", older},
-      {"a package of its head only", false, "clear", &headOnly, false, "Firmware File Is Corrupted!", older},
-      {"a damaged package", false, "clear", &damaged, false, "Firmware File Is Corrupted!", older},
-      {"new page", true, "clear", &page, true, "", newPage},
-      // The box wants the old page gone first; when the new one cannot be
-      // stored the old one goes back.
-      {"refused page upload", true, "refuse_stor 1", &page, false, "Failed to Upgrade Zr7 Gui!", oldPage},
-      {"refused delete", true, "refuse_dele on", &page, true, "", newPage},
-      {"no page", true, "clear", &missing, false, "Failed to Upgrade Zr7 Gui!", oldPage},
+      {"new image", false, {}, &good, true, "Shutdown Zr7 and Restart Zr7 to Finish Upgrade!", image},
+      {"no package", false, {}, &bad, false, "Firmware File Is Corrupted!", older, "does not begin with \"firm\""},
+      {"a package of its head only", false, {}, &headOnly, false, "Firmware File Is Corrupted!", older,
+       "head.bin is no firmware package of the box: it holds only its head, no firmware bytes"},
+      {"a damaged package", false, {}, &damaged, false, "Firmware File Is Corrupted!", older,
+       "damaged.bin is no firmware package of the box: its bytes disagree with its layout"},
+      {"refused firmware upload", false, {"refuse_stor on"}, &good, false, "Failed to Upgrade Zr7!", older,
+       "STOR /ZR7EXE.ZR7.part failed: the box answered \"553"},
+      {"firmware upload cut short", false, {"drop_stor 5000"}, &good, false, "Failed to Upgrade Zr7!", older},
+      {"new page", true, {}, &page, true, "", newPage},
+      // The box refuses the upload: its page was never touched.
+      {"refused page upload", true, {"refuse_stor on"}, &page, false, "Failed to Upgrade Zr7 Gui!", oldPage,
+       "STOR /ZR/Gui.html.part failed"},
+      {"page upload cut short", true, {"drop_stor 30000"}, &page, false, "Failed to Upgrade Zr7 Gui!", oldPage},
+      {"refused delete", true, {"refuse_dele on"}, &page, true, "", newPage},
+      // A box that renames only onto a free name, or not at all.
+      {"rename onto a free name only", true, {"rename_free_only on"}, &page, true, "", newPage},
+      {"no rename", true, {"refuse_rename on"}, &page, true, "", newPage},
+      {"no rename and the page refused once", true, {"refuse_rename on", "stor_only Gui.html", "refuse_stor 1"}, &page,
+       false, "Failed to Upgrade Zr7 Gui!", oldPage, "the earlier /ZR/Gui.html was put back"},
+      {"no page", true, {}, &missing, false, "Failed to Upgrade Zr7 Gui!", oldPage, "missing.html"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     const char* boxFile = r.gui ? "ZR/Gui.html" : "ZR7EXE.ZR7";
     ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / boxFile, r.gui ? oldPage : older));
     ASSERT_TRUE(m_box->Switch("clear"));
-    ASSERT_TRUE(m_box->Switch(r.sw));
+    for (const char* sw : r.sw) ASSERT_TRUE(m_box->Switch(sw));
     m_rec.Clear();
     const BoxResult up = (r.gui ? link->UpgradeGui(*r.file) : link->UpgradeFirmware(*r.file)).get();
     EXPECT_EQ(up.ok, r.ok) << up.detail;
     EXPECT_EQ(up.message, r.message);
+    EXPECT_NE(up.detail.find(r.detail), std::string::npos) << up.detail;
     EXPECT_EQ(BoxBytes(boxFile), r.after);
-    // A package that is refused sends nothing, and the refusal names it.
+    // Nothing of the upload stays beside the box's file.
+    EXPECT_FALSE(fs::exists(m_root.path() / (std::string(boxFile) + ".part")));
+    // A package that is refused sends nothing.
     if (std::string(r.message) == "Firmware File Is Corrupted!") {
       EXPECT_EQ(m_rec.Log(), "");
-      EXPECT_EQ(up.detail.rfind(r.file->string() + " is no firmware package of the box: ", 0), 0u) << up.detail;
     }
   }
 }

@@ -103,6 +103,14 @@ TEST_F(CurlFtpClientTest, TransfersAreByteIdenticalInActiveAndPassiveMode) {
     ASSERT_TRUE(c->Size("/ZR/up.bin", size).Ok());
     EXPECT_EQ(size, 1000);
     EXPECT_EQ(zr7test::ReadFileBytes(s_root->path() / "ZR" / "up.bin"), upload);
+    ASSERT_TRUE(c->Rename("/ZR/up.bin", "/ZR/moved.bin").Ok());
+    EXPECT_FALSE(std::filesystem::exists(s_root->path() / "ZR" / "up.bin"));
+    EXPECT_EQ(zr7test::ReadFileBytes(s_root->path() / "ZR" / "moved.bin"), upload);
+    const FtpResult noSource = c->Rename("/ZR/up.bin", "/ZR/moved.bin");
+    EXPECT_EQ(noSource.status, FtpStatus::Refused);
+    EXPECT_EQ(noSource.reply, 550);
+    EXPECT_NE(noSource.text.find("Rename of /ZR/up.bin to /ZR/moved.bin failed"), std::string::npos) << noSource.text;
+    ASSERT_TRUE(c->Rename("/ZR/moved.bin", "/ZR/up.bin").Ok());
     ASSERT_TRUE(c->Delete("/ZR/up.bin").Ok());
     EXPECT_FALSE(std::filesystem::exists(s_root->path() / "ZR" / "up.bin"));
 
