@@ -38,6 +38,10 @@ BoxResult CBoxLink::RunDownload(DownloadKind kind, int32_t first, int32_t last) 
   // and at most kDownloadTriesPerRun times in a run.
   std::map<std::string, int> tries;         // failed tries per local path in this run
   std::map<std::string, std::string> failed;  // files whose last try failed, and why
+  // Files fetched in this run with their sizes: a relisting that failed
+  // leaves the list and its states as they were, and they are not fetched
+  // again.
+  std::map<std::string, int64_t> fetchedSizes;
   bool linkLost = false;
   int fetched = 0;
   for (int pass = 0; pass < passLimit && !Cancelled() && !linkLost; ++pass) {
@@ -68,6 +72,7 @@ BoxResult CBoxLink::RunDownload(DownloadKind kind, int32_t first, int32_t last) 
       const DownloadItem item = std::move(plan.queue.back());
       plan.queue.pop_back();
       const std::string local = item.localPath.string();
+      if (const auto done = fetchedSizes.find(local); done != fetchedSizes.end() && done->second == item.size) continue;
       {
         std::unique_lock lk(m_listLock);
         m_curTransfer = local;
@@ -93,6 +98,7 @@ BoxResult CBoxLink::RunDownload(DownloadKind kind, int32_t first, int32_t last) 
       }
       failed.erase(local);
       if (bytes == 0) continue;  // nothing kept, nothing counted
+      fetchedSizes[local] = bytes;
       ++fetched;
       {
         std::unique_lock lk(m_listLock);

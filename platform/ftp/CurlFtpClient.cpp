@@ -87,6 +87,7 @@ class CurlFtpClient final : public IFtpClient {
   const FtpProgressFn* m_progress = nullptr;
   std::string* m_listing = nullptr;  // collects the raw bytes of a LIST
   bool m_listingTooLong = false;
+  bool m_listingOpened = false;      // a LIST got its 1xx reply: a data transfer began
   bool m_upload = false;
   // Stall watch: libcurl's own low-speed limit averages over several seconds,
   // so a transfer that moves nothing for the reply time-out is ended here.
@@ -252,6 +253,7 @@ FtpResult CurlFtpClient::List(const std::string& folder, std::string& raw) {
   std::string text;
   m_listing = &text;
   m_listingTooLong = false;
+  m_listingOpened = false;
   curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION,
                    +[](char*, size_t n, size_t m, void* self) -> size_t {
                      return static_cast<CurlFtpClient*>(self)->m_listingTooLong ? 0 : n * m;
@@ -259,6 +261,16 @@ FtpResult CurlFtpClient::List(const std::string& folder, std::string& raw) {
   curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, this);
   r = Perform("LIST", dir);
   m_listing = nullptr;
+  // libcurl takes a 450 reply to LIST for an empty folder and succeeds
+  // without a transfer; a box answers 450 when it is busy (as after a link
+  // that dropped mid-transfer), and its folder is not empty for that. Only a
+  // LIST whose data transfer began lists the folder.
+  if (r.Ok() && !m_listingOpened) {
+    r.status = FtpStatus::Refused;
+    r.text = "LIST " + dir + " failed: " +
+             (m_lastReply.empty() ? std::string("no listing came") : "the box answered \"" + m_lastReply + "\"");
+    return r;
+  }
   if (r.Ok()) raw = std::move(text);
   return r;
 }
@@ -359,6 +371,7 @@ void CurlFtpClient::LogLines(FtpLogKind kind, std::string_view text) {
     if (!line.empty()) {
       if (kind == FtpLogKind::Reply) {
         m_lastReply.assign(line);
+        if (m_listing && line.front() == '1') m_listingOpened = true;
         if (m_log) m_log(kind, line);
       } else if (m_log) {
         m_log(kind, MaskFtpCommand(line));

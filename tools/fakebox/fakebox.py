@@ -11,6 +11,9 @@ line, and answers each with "OK" or "ERR <why>":
   short_retr <bytes>      every RETR sends that many bytes, closes the data connection and
                           still answers 226
   retr_only <name>|off    the RETR faults above hit only files of that name (off: every file)
+  retr_times <n>|off      the RETR faults above hit only the next n transfers they apply to
+  list_450 on|off|<n>     LIST is answered 450, as a busy box does (always, never, or the next
+                          n times)
   no_size on|off          SIZE is answered 502 (not implemented), so the client learns no size
   greet_421 on|off        a new connection is greeted with 421 and closed
   refuse_dele on|off      DELE is answered 550
@@ -47,7 +50,7 @@ from pyftpdlib.servers import ThreadedFTPServer
 CLEAR = {"stall_retr": -1, "drop_retr": -1, "short_retr": -1, "retr_only": None,
          "no_size": False, "greet_421": False, "refuse_dele": False, "refuse_stor": 0,
          "drop_stor": -1, "stor_only": None, "refuse_rename": False, "rename_free_only": False,
-         "hostile": False, "dos": False}
+         "retr_times": None, "list_450": 0, "hostile": False, "dos": False}
 faults = dict(CLEAR)
 fault_changed = threading.Event()
 stopping = threading.Event()
@@ -170,8 +173,10 @@ class BoxHandler(FTPHandler):
         only = faults["retr_only"]
         modes = [(faults[k], m) for k, m in (("stall_retr", "stall"), ("drop_retr", "drop"),
                                               ("short_retr", "short")) if faults[k] >= 0]
-        if not modes or (only is not None and os.path.basename(file) != only):
+        if not modes or (only is not None and os.path.basename(file) != only) or faults["retr_times"] == 0:
             return super().ftp_RETR(file)
+        if faults["retr_times"] is not None:
+            faults["retr_times"] -= 1
         limit, mode = max(modes)
         try:
             fd = self.run_as_current_user(self.fs.open, file, "rb")
@@ -181,6 +186,14 @@ class BoxHandler(FTPHandler):
         producer = FaultProducer(fd, self._current_type, self, limit, mode)
         self.push_dtp_data(producer, isproducer=True, file=None, cmd="RETR")
         return file
+
+    def ftp_LIST(self, path):
+        if faults["list_450"]:
+            if faults["list_450"] > 0:
+                faults["list_450"] -= 1
+            self.respond("450 Requested file action not taken.")
+            return None
+        return super().ftp_LIST(path)
 
     def ftp_DELE(self, path):
         if faults["refuse_dele"]:
@@ -252,7 +265,9 @@ def command(line):
         faults[name] = int(args[0])
     elif name in ("retr_only", "stor_only") and len(args) == 1:
         faults[name] = None if args[0] == "off" else args[0]
-    elif name == "refuse_stor" and len(args) == 1:
+    elif name == "retr_times" and len(args) == 1:
+        faults[name] = None if args[0] == "off" else int(args[0])
+    elif name in ("refuse_stor", "list_450") and len(args) == 1:
         words = {"on": -1, "off": 0}
         faults[name] = words[args[0]] if args[0] in words else int(args[0])
     elif name in ("refuse_dele", "hostile", "dos", "no_size", "greet_421", "refuse_rename",

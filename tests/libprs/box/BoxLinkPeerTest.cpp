@@ -311,6 +311,46 @@ TEST_F(BoxLinkPeerTest, OneBadFileNeverBlocksTheOthers) {
   }
 }
 
+// A transfer that dropped and was fetched again, then a box still busy with
+// it that answers the next LIST with 450: libcurl takes that for an empty
+// folder, which emptied the list and ended the run as if nothing were left.
+TEST_F(BoxLinkPeerTest, ABusyBoxAfterADroppedTransferNeverEmptiesTheList) {
+  const int64_t now = NowMinute();
+  const std::string older = AddFile(now - 3600, 20000);
+  const std::string newer = AddFile(now - 3300, 30000);  // fetched first
+  for (bool passive : {false, true}) {
+    SCOPED_TRACE(passive ? "passive" : "active");
+    fs::remove_all(m_local.path() / "dl");
+    ASSERT_TRUE(m_box->Switch("clear"));
+    m_rec.Clear();
+    auto link = MakeLink(passive);
+    ASSERT_TRUE(link->ConnectAndList().get().ok);
+    for (const char* sw : {"drop_retr 1000", "retr_only", "retr_times 1", "list_450 1"})
+      ASSERT_TRUE(m_box->Switch(std::string(sw) == "retr_only" ? "retr_only " + newer : sw));
+    auto run = link->StartDownload(DownloadKind::All);
+    ASSERT_TRUE(run.valid());
+    const BoxResult r = run.get();
+    EXPECT_TRUE(r.ok) << r.detail;
+    EXPECT_EQ(r.message, "2 file(s) downloaded");
+    for (const std::string& name : {older, newer})
+      EXPECT_EQ(zr7test::ReadFileBytes(Local(name)), BoxBytes("Data/" + name)) << name;
+    // The list the busy box did not give stays, and the later relistings
+    // bring the states; nothing fetched is fetched again.
+    const std::map<std::string, int32_t> states = {{older, kLastSiteDownloaded}, {newer, kLastSiteDownloaded}};
+    EXPECT_EQ(States(*link), states);
+    EXPECT_EQ(m_rec.Count("RETR /Data/" + older), 1u);
+    EXPECT_EQ(m_rec.Count("RETR /Data/" + newer), 2u);
+    EXPECT_EQ(m_rec.Count("450 Requested file action not taken."), 1u);
+
+    // A listing the busy box refuses fails and keeps the list.
+    ASSERT_TRUE(m_box->Switch("list_450 1"));
+    const BoxResult listed = link->ConnectAndList().get();
+    EXPECT_FALSE(listed.ok);
+    EXPECT_NE(listed.detail.find("LIST /Data/ failed: the box answered \"450"), std::string::npos) << listed.detail;
+    EXPECT_EQ(States(*link), states);
+  }
+}
+
 TEST_F(BoxLinkPeerTest, NamesOfTheBoxNeverMeetThePartFileOrSplitAtACr) {
   const int64_t now = NowMinute();
   const std::string name = AddFile(now - 3600, 30000);
