@@ -134,7 +134,10 @@ class CBoxLink {
   // failure closed it, the other files go first, and the file is tried again
   // after them, at most kDownloadTriesPerRun times in the run. The result
   // fails when any file was not fetched (failedFiles, with each cause in
-  // detail); a short file (fewer bytes than listed) is such a failure.
+  // detail); a short file (fewer bytes than listed) is such a failure. A file
+  // the box is still recording (by the listing, or because it grew while it
+  // was fetched) is never kept, counted or taken for the last site; a later
+  // pass fetches it once a listing shows it done.
   std::future<BoxResult> StartDownload(DownloadKind kind, int32_t first = 0, int32_t last = -1);
 
   // Stops the run going on: cancels its transfer, empties the remote list

@@ -32,7 +32,11 @@ BoxResult CBoxLink::RunDownload(DownloadKind kind, int32_t first, int32_t last) 
   const bool allRows = kind != DownloadKind::Selected;
   const bool todayFilter = cfg.todayOnly && allRows;
   const int passLimit = PassLimit(kind);
-  std::set<std::string> pending;  // last-site and acquiring files met in this run
+  std::set<std::string> pending;  // last-site files met in this run
+  // Files the box is still recording (by the listing, or because they grew
+  // while they were fetched), and why: never kept, counted or taken for the
+  // last site; a later pass fetches them once a listing shows them done.
+  std::map<std::string, std::string> recording;
   // One file that fails (a stall, a dropped link, a full disk) must not hold
   // up the others: it is tried again only after every other file of the pass,
   // and at most kDownloadTriesPerRun times in a run.
@@ -53,6 +57,7 @@ BoxResult CBoxLink::RunDownload(DownloadKind kind, int32_t first, int32_t last) 
                          todayFilter, [](const CFTPFileStatus& f) { return f.IsToday(); }, folder);
     DeferFailedItems(plan.queue, tries, kDownloadTriesPerRun);
     pending.merge(plan.pending);
+    for (const std::string& name : plan.recording) recording.try_emplace(name, "still being recorded");
     {
       std::unique_lock lk(m_listLock);
       m_lastSite.merge(plan.lastSite);
@@ -76,19 +81,18 @@ BoxResult CBoxLink::RunDownload(DownloadKind kind, int32_t first, int32_t last) 
       {
         std::unique_lock lk(m_listLock);
         m_curTransfer = local;
-        if (pending.count(local)) m_lastSite.insert(local);
       }
       Notify([&](IBoxLinkObserver& o) {
         o.OnStateChanged();
         o.OnTransferStart(item.remotePath, local, item.size);
       });
-      int64_t bytes = 0;
+      CFTPClient::DownloadOutcome outcome;
       const FtpResult r = Client().DownloadFile(
           item.remotePath, item.localPath, item.startTime, item.size,
           [this](int64_t done, int64_t total) {
             Notify([&](IBoxLinkObserver& o) { o.OnTransferProgress(done, total); });
           },
-          bytes);
+          outcome);
       if (!r.Ok()) {
         if (Cancelled()) break;
         failed[local] = r.text;
@@ -97,12 +101,19 @@ BoxResult CBoxLink::RunDownload(DownloadKind kind, int32_t first, int32_t last) 
         continue;
       }
       failed.erase(local);
-      if (bytes == 0) continue;  // nothing kept, nothing counted
-      fetchedSizes[local] = bytes;
+      const std::string name = item.localPath.filename().string();
+      if (outcome.stillRecording) {
+        recording[name] = r.text;
+        continue;
+      }
+      recording.erase(name);
+      if (outcome.kept == 0) continue;  // nothing kept, nothing counted
+      fetchedSizes[local] = outcome.kept;
       ++fetched;
       {
         std::unique_lock lk(m_listLock);
         m_downloaded.insert(local);
+        if (pending.count(local)) m_lastSite.insert(local);
       }
       Notify([](IBoxLinkObserver& o) { o.OnStateChanged(); });
     }
@@ -119,6 +130,7 @@ BoxResult CBoxLink::RunDownload(DownloadKind kind, int32_t first, int32_t last) 
   res.ok = failed.empty() && !linkLost && !Cancelled();
   res.message = std::to_string(fetched) + " file(s) downloaded";
   if (!failed.empty()) res.message += ", " + std::to_string(failed.size()) + " failed";
+  if (!recording.empty()) res.message += ", " + std::to_string(recording.size()) + " still being recorded";
   if (Cancelled()) res.detail = "stopped";
   return res;
 }

@@ -28,8 +28,7 @@ DownloadPass PlanDownloadPass(const RemoteList& list, int64_t first, int64_t las
     const std::string local = item.localPath.string();
     switch (f.m_state) {
       case kAcquiring:
-        pass.pending.insert(local);
-        pass.queue.push_front(std::move(item));
+        pass.recording.push_back(f.m_name);
         break;
       case kLastSite:
         pass.pending.insert(local);

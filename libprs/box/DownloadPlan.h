@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "libprs/box/BoxListing.h"
 
@@ -30,10 +31,13 @@ int PassLimit(DownloadKind kind);
 
 struct DownloadPass {
   // Taken from the back: states 3 and 4 from the newest to the oldest (so the
-  // last site comes first), then the acquiring files from the oldest.
+  // last site comes first).
   std::deque<DownloadItem> queue;
   std::set<std::string> lastSite;  // local paths of state-5 entries
-  std::set<std::string> pending;   // local paths of state-2 and state-4 entries
+  std::set<std::string> pending;   // local paths of state-4 entries
+  // Names of the entries the box is still recording (state 2): a copy now
+  // would be a truncated one, so they wait until a listing shows them done.
+  std::vector<std::string> recording;
 };
 
 // Plans a pass over list[first..last] (clamped to the list; swapped when

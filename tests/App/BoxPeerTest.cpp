@@ -167,9 +167,11 @@ TEST_F(BoxPeer, DownloadDialogListsDownloadsAndDeletes) {
     EXPECT_EQ(states(view)[0], "Downloaded");
 
     dlg.OnDownloadAll();
-    for (const std::string& name : {site1, site2, acquiring}) {
+    for (const std::string& name : {site1, site2}) {
       EXPECT_EQ(zr7test::ReadFileBytes(local(name)), zr7test::ReadFileBytes(BoxPath("Data/" + name))) << name;
     }
+    // The file the box is still recording stays there.
+    EXPECT_FALSE(fs::exists(local(acquiring)));
     EXPECT_EQ(states(view),
               (std::vector<std::string>{"Downloaded", "Dwnld Last Site", "Dwnld Last Site", "Acquing..."}));
     EXPECT_EQ(m_doc->m_boxLink->LastSitePaths().count(local(site2).string()), 1u);

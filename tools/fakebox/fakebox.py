@@ -29,6 +29,10 @@ line, and answers each with "OK" or "ERR <why>":
   grow <path> <bytes> <count> <ms>
                           appends <bytes> bytes to the file <count> times, one every
                           <ms> milliseconds, as the box does while it acquires
+  grow_on_retr <name> <bytes> <count>
+                          the next <count> RETRs of that file send it as it is, then append
+                          <bytes> bytes to it before the transfer ends: a file the box
+                          records while it is fetched
   clear                   every fault off
   quit                    stops the server (so does the end of standard input)
 
@@ -50,7 +54,7 @@ from pyftpdlib.servers import ThreadedFTPServer
 CLEAR = {"stall_retr": -1, "drop_retr": -1, "short_retr": -1, "retr_only": None,
          "no_size": False, "greet_421": False, "refuse_dele": False, "refuse_stor": 0,
          "drop_stor": -1, "stor_only": None, "refuse_rename": False, "rename_free_only": False,
-         "retr_times": None, "list_450": 0, "hostile": False, "dos": False}
+         "retr_times": None, "list_450": 0, "grow_on_retr": None, "hostile": False, "dos": False}
 faults = dict(CLEAR)
 fault_changed = threading.Event()
 stopping = threading.Event()
@@ -144,6 +148,22 @@ class FaultProducer(FileProducer):
         return b""
 
 
+class GrowProducer(FileProducer):
+    """Sends a file as it is, then appends to it before the transfer ends."""
+
+    def __init__(self, file, type_, path, chunk):
+        super().__init__(file, type_)
+        self.path, self.chunk, self.grown = path, chunk, False
+
+    def more(self):
+        data = super().more()
+        if not data and not self.grown:
+            self.grown = True
+            with open(self.path, "ab") as f:
+                f.write(pattern(os.path.getsize(self.path), self.chunk))
+        return data
+
+
 class BoxHandler(FTPHandler):
     refused = False
 
@@ -170,6 +190,13 @@ class BoxHandler(FTPHandler):
         return super().ftp_SIZE(path)
 
     def ftp_RETR(self, file):
+        grow = faults["grow_on_retr"]
+        if grow and grow[0] == os.path.basename(file) and grow[2] > 0:
+            grow[2] -= 1
+            fd = self.run_as_current_user(self.fs.open, file, "rb")
+            producer = GrowProducer(fd, self._current_type, file, grow[1])
+            self.push_dtp_data(producer, isproducer=True, file=None, cmd="RETR")
+            return file
         only = faults["retr_only"]
         modes = [(faults[k], m) for k, m in (("stall_retr", "stall"), ("drop_retr", "drop"),
                                               ("short_retr", "short")) if faults[k] >= 0]
@@ -273,6 +300,8 @@ def command(line):
     elif name in ("refuse_dele", "hostile", "dos", "no_size", "greet_421", "refuse_rename",
                   "rename_free_only") and len(args) == 1:
         faults[name] = args[0] == "on"
+    elif name == "grow_on_retr" and len(args) == 3:
+        faults[name] = [args[0], int(args[1]), int(args[2])]
     elif name == "grow" and len(args) == 4:
         threading.Thread(target=grow, args=(args[0], int(args[1]), int(args[2]), int(args[3])),
                          daemon=True).start()

@@ -142,7 +142,7 @@ TEST_F(BoxLinkPeerTest, ListsStatesAndDownloadsByteIdenticalInBothModes) {
     const BoxResult r2 = all.get();
     EXPECT_TRUE(r2.ok) << r2.detail;
     for (const auto& [name, start] : std::map<std::string, int64_t>{
-             {older1, now - 3 * 3600}, {site1, now - 3600}, {site3, now - 3600 + 600}, {acquiring, now - 60}}) {
+             {older1, now - 3 * 3600}, {site1, now - 3600}, {site3, now - 3600 + 600}}) {
       EXPECT_EQ(zr7test::ReadFileBytes(Local(name)), BoxBytes("Data/" + name)) << name;
       EXPECT_EQ(MTime(Local(name)), start) << name;
     }
@@ -154,10 +154,13 @@ TEST_F(BoxLinkPeerTest, ListsStatesAndDownloadsByteIdenticalInBothModes) {
         {site2, kLastSiteDownloaded}, {site3, kLastSiteDownloaded}, {acquiring, kAcquiring}};
     EXPECT_EQ(States(*link), after);
     const std::set<std::string> lastSite = {Local(site1).string(), Local(site2).string(),
-                                            Local(site3).string(), Local(acquiring).string()};
+                                            Local(site3).string()};
     EXPECT_EQ(link->LastSitePaths(), lastSite);
-    // The acquiring file comes last; six files in this link's life.
-    EXPECT_EQ(link->DownloadStatus(), Local(acquiring).string() + " ( Files: 6)   Download Done!");
+    // The file still being recorded stays on the box; the oldest file, in
+    // state 3 since the listing before "Download", comes last; five files in
+    // this link's life.
+    EXPECT_FALSE(fs::exists(Local(acquiring)));
+    EXPECT_EQ(link->DownloadStatus(), Local(older1).string() + " ( Files: 5)   Download Done!");
 
     // Out-of-range rows do nothing; nothing was written outside the folder.
     EXPECT_FALSE(link->StartDownload(DownloadKind::Selected, -1, 0).valid());
@@ -169,23 +172,45 @@ TEST_F(BoxLinkPeerTest, ListsStatesAndDownloadsByteIdenticalInBothModes) {
   EXPECT_NE(m_rec.Log().find("PASS **********"), std::string::npos);
 }
 
-TEST_F(BoxLinkPeerTest, BackgroundRunFetchesAGrowingFileAgainUntilComplete) {
+// A file the box is still recording is never kept under its name, stamped,
+// counted or taken for the last site: a copy now would be a truncated one.
+TEST_F(BoxLinkPeerTest, AFileStillBeingRecordedIsNeverKeptOrCountedUntilItIsDone) {
   const int64_t now = NowMinute();
-  AddFile(now - 3600, 2000);
-  const std::string growing = TsName(now);
-  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "Data" / growing, zr7test::GrowPattern(0, 10000)));
-  const std::string path = (m_root.path() / "Data" / growing).string();
-  ASSERT_TRUE(m_box->Switch("grow " + path + " 10000 5 100"));
+  const std::string older = AddFile(now - 3600, 2000);
+  const std::string growing = AddFile(now - 3300, 20000);
+  const std::string acquiring = AddFile(now, 10000);  // started this minute
   auto link = MakeLink();
   ASSERT_TRUE(link->ConnectAndList().get().ok);
-  auto run = link->StartDownload(DownloadKind::Background);
-  ASSERT_TRUE(run.valid());
-  EXPECT_FALSE(link->StartDownload(DownloadKind::Background).valid());  // one run at a time
-  ASSERT_EQ(run.wait_for(20s), std::future_status::ready);
-  EXPECT_TRUE(run.get().ok);
-  EXPECT_EQ(zr7test::ReadFileBytes(Local(growing)), zr7test::GrowPattern(0, 60000));
-  EXPECT_GE(m_rec.Count("RETR /Data/" + growing), 2u);
-  EXPECT_EQ(m_rec.Count("LIST"), 5u);  // the first listing and one per pass
+  ASSERT_EQ(States(*link)[acquiring], kAcquiring);
+  const auto nothingOf = [&](const std::string& name) {
+    EXPECT_FALSE(fs::exists(Local(name))) << name;
+    EXPECT_EQ(link->DownloadedPaths().count(Local(name).string()), 0u) << name;
+    EXPECT_EQ(link->LastSitePaths().count(Local(name).string()), 0u) << name;
+  };
+
+  // The box appends to the file while it is fetched: the transfer is
+  // complete, but the file is not.
+  ASSERT_TRUE(m_box->Switch("grow_on_retr " + growing + " 5000 1"));
+  const BoxResult one = link->StartDownload(DownloadKind::Selected, 1, 2).get();
+  EXPECT_EQ(one.message, "0 file(s) downloaded, 2 still being recorded");
+  nothingOf(growing);
+  nothingOf(acquiring);
+  EXPECT_EQ(m_rec.Count("RETR /Data/" + acquiring), 0u);  // the listing says it is recorded
+  EXPECT_EQ(std::distance(fs::directory_iterator(m_local.path() / "dl"), fs::directory_iterator()), 0);
+
+  // Once a listing shows it done, a later pass fetches it whole.
+  const BoxResult all = link->StartDownload(DownloadKind::Background).get();
+  EXPECT_EQ(all.message, "2 file(s) downloaded, 1 still being recorded");
+  EXPECT_EQ(zr7test::ReadFileBytes(Local(growing)), BoxBytes("Data/" + growing));
+  EXPECT_EQ(BoxBytes("Data/" + growing)->size(), 25000u);
+  EXPECT_EQ(MTime(Local(growing)), now - 3300);
+  EXPECT_EQ(zr7test::ReadFileBytes(Local(older)), BoxBytes("Data/" + older));
+  // Listed before it grew, fetched grown: still being recorded, as far as
+  // the run could tell, until the relisting.
+  EXPECT_EQ(m_rec.Count("RETR /Data/" + growing), 3u);
+  nothingOf(acquiring);
+  EXPECT_EQ(link->LastSitePaths(), (std::set<std::string>{Local(older).string(), Local(growing).string()}));
+  EXPECT_EQ(link->DownloadedPaths().size(), 2u);
 }
 
 TEST_F(BoxLinkPeerTest, StopAndCloseEndAStalledRunAndKeepTheEarlierCopy) {

@@ -102,7 +102,7 @@ TEST(BoxListing, StateRules) {
 }
 
 TEST(DownloadPlan, OrderFiltersAndPathSets) {
-  // Oldest first: acq. done, last site x2, downloaded last site, acquiring x2, downloaded.
+  // Oldest first: acq. done, last site x2, downloaded last site, downloaded, acquiring x2.
   const int32_t states[] = {kAcqDone, kLastSite, kLastSite, kLastSiteDownloaded, kDownloaded,
                             kAcquiring, kAcquiring};
   RemoteList list;
@@ -121,21 +121,27 @@ TEST(DownloadPlan, OrderFiltersAndPathSets) {
   };
   const auto all = [](const CFTPFileStatus&) { return true; };
   const DownloadPass p = PlanDownloadPass(list, 0, 6, false, all, "/dl");
-  EXPECT_EQ(names(p), "f2 f1 f0 f5 f6 ");  // taken from the back
+  // Files still being recorded wait: a copy now would be a truncated one.
+  EXPECT_EQ(names(p), "f2 f1 f0 ");  // taken from the back
   EXPECT_EQ(p.queue.back().remotePath, "/Data/f2");
   EXPECT_EQ(p.queue.back().localPath, std::filesystem::path("/dl/f2"));
   EXPECT_EQ(p.lastSite, (std::set<std::string>{"/dl/f3"}));
-  EXPECT_EQ(p.pending, (std::set<std::string>{"/dl/f1", "/dl/f2", "/dl/f5", "/dl/f6"}));
+  EXPECT_EQ(p.pending, (std::set<std::string>{"/dl/f1", "/dl/f2"}));
+  EXPECT_EQ(p.recording, (std::vector<std::string>{"f5", "f6"}));
 
   EXPECT_EQ(names(PlanDownloadPass(list, 2, 0, false, all, "/dl")), "f2 f1 f0 ");  // reversed rows
-  EXPECT_EQ(names(PlanDownloadPass(list, 5, 99, false, all, "/dl")), "f5 f6 ");   // clamped
+  const DownloadPass clamped = PlanDownloadPass(list, 4, 99, false, all, "/dl");
+  EXPECT_EQ(names(clamped), "");
+  EXPECT_EQ(clamped.recording, (std::vector<std::string>{"f5", "f6"}));
   const auto odd = [](const CFTPFileStatus& f) { return f.m_startTime % 2 == 1; };
-  EXPECT_EQ(names(PlanDownloadPass(list, 0, 6, true, odd, "/dl")), "f1 f5 ");
+  const DownloadPass today = PlanDownloadPass(list, 0, 6, true, odd, "/dl");
+  EXPECT_EQ(names(today), "f1 ");
+  EXPECT_EQ(today.recording, (std::vector<std::string>{"f5"}));
 
   // Files that failed in this run come after the others; spent ones drop out.
   DownloadPass retry = PlanDownloadPass(list, 0, 6, false, all, "/dl");
-  DeferFailedItems(retry.queue, {{"/dl/f2", 1}, {"/dl/f5", 2}, {"/dl/f0", 1}}, 2);
-  EXPECT_EQ(names(retry), "f1 f6 f2 f0 ");
+  DeferFailedItems(retry.queue, {{"/dl/f2", 1}, {"/dl/f1", 2}}, 2);
+  EXPECT_EQ(names(retry), "f0 f2 ");
 }
 
 TEST(DownloadPlan, StatusPaneText) {
