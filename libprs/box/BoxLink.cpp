@@ -163,20 +163,22 @@ BoxResult CBoxLink::Connect(const Config& cfg) {
   return BoxResult{r.Ok(), {}, r.text, {}};
 }
 
-void CBoxLink::Publish(RemoteList list) {
+void CBoxLink::Publish(RemoteList list, std::vector<SkippedBoxFile> skipped) {
   {
     std::unique_lock lk(m_listLock);
     m_remoteList.swap(list);
+    m_skipped.swap(skipped);
   }
   Notify([](IBoxLinkObserver& o) { o.OnStateChanged(); });
 }
 
 bool CBoxLink::Relist(const Config& cfg, std::string* error) {
   RemoteList list;
+  std::vector<SkippedBoxFile> skipped;
   if (!Client().ListWithState(cfg.remoteFolder, list, cfg.fileMinutes, cfg.siteGapMinutes,
-                              cfg.localFolder, error))
+                              cfg.localFolder, error, &skipped))
     return false;
-  Publish(std::move(list));
+  Publish(std::move(list), std::move(skipped));
   return true;
 }
 
@@ -275,6 +277,7 @@ bool CBoxLink::StopDownload() {
   {
     std::unique_lock lk(m_listLock);
     m_remoteList.clear();
+    m_skipped.clear();
     m_curTransfer.clear();
   }
   Notify([](IBoxLinkObserver& o) { o.OnStateChanged(); });
@@ -286,6 +289,11 @@ bool CBoxLink::StopDownload() {
 RemoteList CBoxLink::RemoteFiles() const {
   std::shared_lock lk(m_listLock);
   return m_remoteList;
+}
+
+std::vector<SkippedBoxFile> CBoxLink::SkippedFiles() const {
+  std::shared_lock lk(m_listLock);
+  return m_skipped;
 }
 
 std::set<std::string> CBoxLink::LastSitePaths() const {
@@ -300,6 +308,6 @@ std::set<std::string> CBoxLink::DownloadedPaths() const {
 
 std::string CBoxLink::DownloadStatus() const {
   std::shared_lock lk(m_listLock);
-  return FormatDownloadStatus(m_curTransfer, m_downloaded.size(), m_running.load() != 0,
-                              m_lastRunFailed.load());
+  return FormatDownloadStatus(m_curTransfer, m_downloaded.size(), m_running.load() != 0, m_lastRunFailed,
+                              m_lastRunLeft);
 }

@@ -50,7 +50,10 @@ struct BoxResult {
   std::string message;
   std::string detail;
   std::optional<CZr7AcqPrm> prm;  // filled by ReadStartUpPrm
-  int failedFiles = 0;            // download runs: files not fetched, their causes in detail
+  // Download runs: the files that failed, and every listed file the run did
+  // not take as "name: why" (the failed ones with their causes included).
+  int failedFiles = 0;
+  std::vector<std::string> notTaken;
 };
 
 // Notifications from the worker thread. Implementations must return quickly
@@ -134,7 +137,11 @@ class CBoxLink {
   // failure closed it, the other files go first, and the file is tried again
   // after them, at most kDownloadTriesPerRun times in the run. The result
   // fails when any file was not fetched (failedFiles, with each cause in
-  // detail); a short file (fewer bytes than listed) is such a failure. A file
+  // detail); a short file (fewer bytes than listed) is such a failure. Every
+  // listed file of the rows the run walked that it did not take (failed,
+  // still being recorded, not of today with the today filter, listed after
+  // the last pass, and for All and Background every file the listing
+  // refused) is named in notTaken with why. A file
   // the box is still recording (by the listing, or because it grew while it
   // was fetched) is never kept, counted or taken for the last site; a later
   // pass fetches it once a listing shows it done.
@@ -148,6 +155,8 @@ class CBoxLink {
   bool IsRunning() const { return m_running.load() != 0; }
   bool IsConnected() const { return m_connected.load(); }
   RemoteList RemoteFiles() const;
+  // The files of the last listing that are not in the list, and why.
+  std::vector<SkippedBoxFile> SkippedFiles() const;
   std::set<std::string> LastSitePaths() const;
   std::set<std::string> DownloadedPaths() const;
   // The download pane text (FormatDownloadStatus); empty: keep the pane.
@@ -175,7 +184,7 @@ class CBoxLink {
   CFTPClient& Client();
   BoxResult Connect(const Config& cfg);
   bool Relist(const Config& cfg, std::string* error);
-  void Publish(RemoteList list);
+  void Publish(RemoteList list, std::vector<SkippedBoxFile> skipped);
   void Notify(const std::function<void(IBoxLinkObserver&)>& call);
   bool PauseMs(int ms);
 
@@ -220,12 +229,16 @@ class CBoxLink {
   // Shared state under the list lock.
   mutable std::shared_mutex m_listLock;
   RemoteList m_remoteList;
+  std::vector<SkippedBoxFile> m_skipped;
   std::string m_curTransfer;
   std::set<std::string> m_downloaded;
   std::set<std::string> m_lastSite;
 
   std::atomic<int32_t> m_running{0};
-  std::atomic<int> m_lastRunFailed{0};  // files the last download run failed to fetch
+  // The last download run's files that failed, and the others it did not
+  // take (list lock).
+  int m_lastRunFailed = 0;
+  int m_lastRunLeft = 0;
   std::atomic<bool> m_connected{false};
 
   std::unique_ptr<CFTPClient> m_client;  // worker only

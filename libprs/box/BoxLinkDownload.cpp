@@ -1,11 +1,20 @@
 // Download runs of the box link: passes over the remote list, each followed
 // (in runs of more than one pass) by a relisting, because files under
 // acquisition grow and new files appear while the run goes on.
+#include <algorithm>
 #include <map>
 #include <system_error>
 
 #include "libprs/box/BoxLink.h"
 #include "libprs/box/FTPClient.h"
+
+namespace {
+
+constexpr const char* kStillRecording = "still being recorded; it is downloaded once its recording has ended";
+constexpr const char* kNotToday = "not recorded today (\"Download Today (Local Time) Data Only\")";
+constexpr const char* kListedLate = "listed only after the run's last pass; the next run takes it";
+
+}  // namespace
 
 BoxResult CBoxLink::RunDownload(DownloadKind kind, int32_t first, int32_t last) {
   const Config cfg = ConfigCopy();
@@ -24,8 +33,9 @@ BoxResult CBoxLink::RunDownload(DownloadKind kind, int32_t first, int32_t last) 
   {
     std::unique_lock lk(m_listLock);
     m_lastSite.clear();
+    m_lastRunFailed = 0;
+    m_lastRunLeft = 0;
   }
-  m_lastRunFailed = 0;
   BoxResult conn = Connect(cfg);
   if (!conn.ok) return conn;
 
@@ -57,7 +67,7 @@ BoxResult CBoxLink::RunDownload(DownloadKind kind, int32_t first, int32_t last) 
                          todayFilter, [](const CFTPFileStatus& f) { return f.IsToday(); }, folder);
     DeferFailedItems(plan.queue, tries, kDownloadTriesPerRun);
     pending.merge(plan.pending);
-    for (const std::string& name : plan.recording) recording.try_emplace(name, "still being recorded");
+    for (const std::string& name : plan.recording) recording.try_emplace(name, kStillRecording);
     {
       std::unique_lock lk(m_listLock);
       m_lastSite.merge(plan.lastSite);
@@ -103,7 +113,7 @@ BoxResult CBoxLink::RunDownload(DownloadKind kind, int32_t first, int32_t last) 
       failed.erase(local);
       const std::string name = item.localPath.filename().string();
       if (outcome.stillRecording) {
-        recording[name] = r.text;
+        recording[name] = r.text + "; it is downloaded once its recording has ended";
         continue;
       }
       recording.erase(name);
@@ -125,12 +135,62 @@ BoxResult CBoxLink::RunDownload(DownloadKind kind, int32_t first, int32_t last) 
     if (RemoteFiles().empty() || !PauseMs(200)) break;
   }
   res.failedFiles = static_cast<int>(failed.size());
-  m_lastRunFailed = res.failedFiles;
-  for (const auto& [local, why] : failed) res.detail += (res.detail.empty() ? "" : "\n") + why;
   res.ok = failed.empty() && !linkLost && !Cancelled();
   res.message = std::to_string(fetched) + " file(s) downloaded";
-  if (!failed.empty()) res.message += ", " + std::to_string(failed.size()) + " failed";
-  if (!recording.empty()) res.message += ", " + std::to_string(recording.size()) + " still being recorded";
-  if (Cancelled()) res.detail = "stopped";
+  if (Cancelled()) {
+    res.detail = "stopped";
+    return res;
+  }
+
+  // Every listed file of the walked rows that the run did not take, and why;
+  // the last listing decides what the box holds now.
+  std::set<std::string> named;
+  const auto leave = [&](const std::string& name, const std::string& why) {
+    if (named.insert(name).second) res.notTaken.push_back(PrintableBoxName(name) + ": " + why);
+  };
+  const RemoteList list = RemoteFiles();
+  int64_t lo = 0;
+  int64_t hi = static_cast<int64_t>(list.size()) - 1;
+  if (!allRows) {
+    lo = std::max<int64_t>(std::min(first, last), 0);
+    hi = std::min<int64_t>(std::max(first, last), hi);
+  }
+  for (int64_t i = lo; i <= hi; ++i) {
+    const CFTPFileStatus& f = *list[static_cast<std::size_t>(i)];
+    const std::string local = (folder / f.m_name).string();
+    if (fetchedSizes.count(local)) continue;
+    if (const auto fl = failed.find(local); fl != failed.end()) {
+      leave(f.m_name, fl->second);
+    } else if (f.m_state == kDownloaded || f.m_state == kLastSiteDownloaded) {
+      continue;  // a complete copy is there
+    } else if (todayFilter && !f.IsToday()) {
+      leave(f.m_name, kNotToday);
+    } else if (const auto rc = recording.find(f.m_name); rc != recording.end()) {
+      leave(f.m_name, rc->second);
+    } else if (f.m_state == kAcquiring) {
+      leave(f.m_name, kStillRecording);
+    } else {
+      leave(f.m_name, kListedLate);
+    }
+  }
+  // Files the last listing no longer names.
+  for (const auto& [local, why] : failed) leave(std::filesystem::path(local).filename().string(), why);
+  for (const auto& entry : recording) {
+    const std::string& name = entry.first;
+    if (std::none_of(list.begin(), list.end(), [&](const auto& f) { return f->m_name == name; }))
+      leave(name, entry.second);
+  }
+  if (allRows)
+    for (const SkippedBoxFile& skipped : SkippedFiles()) leave(skipped.name, skipped.why);
+
+  if (!res.notTaken.empty()) {
+    res.message += ", " + std::to_string(res.notTaken.size()) + " not downloaded";
+    for (const std::string& line : res.notTaken) res.detail += (res.detail.empty() ? "" : "\n") + line;
+  }
+  {
+    std::unique_lock lk(m_listLock);
+    m_lastRunFailed = res.failedFiles;
+    m_lastRunLeft = static_cast<int>(res.notTaken.size()) - res.failedFiles;
+  }
   return res;
 }

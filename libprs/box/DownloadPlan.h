@@ -61,11 +61,20 @@ void DeferFailedItems(std::deque<DownloadItem>& queue, const std::map<std::strin
 // What the download dialog and the pane say of a run that lost files:
 // "N File(s) Failed to Download!".
 std::string DownloadFailedText(int failed);
+// And of the other files a run did not take: "N File(s) Left on Zr7".
+std::string DownloadLeftText(int left);
+
+// What the download dialog says after a run that did not take every file:
+// the count of failures and of the other files left on the box, then one
+// "name: why" line per file (notTaken, as the run gave them; at most 30, then
+// how many more).
+std::string DownloadRunReport(int failed, const std::vector<std::string>& notTaken);
 
 // The download pane: the file in transfer, " ( Files: ", the count of files
 // downloaded in this program run and ")"; once no run is going on,
 // "   Download Done!" when the last run lost no file, else "   N File(s)
-// Failed to Download!". Empty (the pane keeps its text) while no file was
+// Failed to Download!", followed by "   N File(s) Left on Zr7" when it left
+// other files on the box. Empty (the pane keeps its text) while no file was
 // transferred yet.
 std::string FormatDownloadStatus(const std::string& currentTransfer, std::size_t downloaded,
-                                 bool running, int failed = 0);
+                                 bool running, int failed = 0, int left = 0);

@@ -101,19 +101,22 @@ FtpResult CFTPClient::Connect(const BoxLinkSettings& s) {
 
 bool CFTPClient::ListWithState(const std::string& remoteFolder, RemoteList& list,
                                int32_t fileMinutes, int32_t siteGapMinutes,
-                               const std::string& localFolder, std::string* error) {
+                               const std::string& localFolder, std::string* error,
+                               std::vector<SkippedBoxFile>* skipped) {
   std::string raw;
   const FtpResult r = m_ftp->List(remoteFolder, raw);
   if (!r.Ok()) {
     if (error) *error = r.text;
     return false;
   }
-  std::vector<CFTPFileStatus> files = BuildRemoteList(raw, remoteFolder);
+  std::vector<SkippedBoxFile> notTaken;
+  std::vector<CFTPFileStatus> files = BuildRemoteList(raw, remoteFolder, &notTaken);
   AssignDownloadStates(files, GetUtcTimeT(), fileMinutes, siteGapMinutes, localFolder);
   RemoteList out;
   out.reserve(files.size());
   for (CFTPFileStatus& f : files) out.push_back(std::make_shared<const CFTPFileStatus>(std::move(f)));
   list = std::move(out);
+  if (skipped) *skipped = std::move(notTaken);
   return true;
 }
 

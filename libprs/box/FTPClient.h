@@ -24,11 +24,13 @@ class CFTPClient {
   FtpResult Connect(const BoxLinkSettings& settings);
 
   // Lists remoteFolder and replaces list by its TS files with their states
-  // (see BoxListing.h) at the current UTC time. On failure list stays as it
-  // was and error (when given) holds the reason.
+  // (see BoxListing.h) at the current UTC time, and skipped (when given) by
+  // the other files of the listing with why they are not taken. On failure
+  // list and skipped stay as they were and error (when given) holds the
+  // reason.
   bool ListWithState(const std::string& remoteFolder, RemoteList& list, int32_t fileMinutes,
                      int32_t siteGapMinutes, const std::string& localFolder,
-                     std::string* error = nullptr);
+                     std::string* error = nullptr, std::vector<SkippedBoxFile>* skipped = nullptr);
 
   // What a download kept.
   struct DownloadOutcome {

@@ -195,6 +195,10 @@ TEST_F(BoxPeer, DownloadDialogListsDownloadsAndDeletes) {
   m_router.Execute(Cmd::DownloadData);
   EXPECT_EQ(m_dialogs.ftpDownloads, 1);
   EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Download Folder is Empty, Do You Want to Create Default One?",
+                                                       // "Download All" names the file it left on the box.
+                                                       "1 File(s) Left on Zr7\n\n" + acquiring +
+                                                           ": still being recorded; it is downloaded once its "
+                                                           "recording has ended",
                                                        "Do You Realy Like Delete Zr7 File(s)?",
                                                        "Do you like to delete ALL TS files in Zr7?",
                                                        "Do You Realy Like Delete Zr7 File(s)?",
@@ -324,6 +328,32 @@ TEST_F(BoxPeer, ARunThatLostFilesSaysHowManyInTheDialogAndThePane) {
   EXPECT_FALSE(fs::exists(folder / bad));
   // The failed file was tried last.
   EXPECT_EQ(Pane(), (folder / bad).string() + " ( Files: 1)   1 File(s) Failed to Download!");
+  EXPECT_EQ(m_ui.unscripted, 0);
+}
+
+TEST_F(BoxPeer, DownloadAllNamesAFileWhoseNameHoldsACr) {
+  const fs::path folder = UseLocalFolder();
+  const int64_t now = GetUtcTimeT() / 60 * 60;
+  const std::string good = AddFile(now - 3600, 5000);
+  const std::string crName = TsName(now - 7200) + "\r";
+  ASSERT_TRUE(zr7test::WriteFileBytes(BoxPath("Data/" + crName), "cr"));
+  m_dialogs.ftpDownload = [&](CFtpDownloadDlg& dlg) {
+    FakeDownloadView view;
+    dlg.SetView(&view);
+    dlg.OnInitDialog();
+    ASSERT_EQ(view.rows.size(), 1u);  // the name is no box file's
+    dlg.m_todayOnly = false;  // the file may lie on another local day
+    dlg.OnTodayOnly();
+    dlg.OnDownloadAll();
+    dlg.SetView(nullptr);
+  };
+  m_router.Execute(Cmd::DownloadData);
+  EXPECT_EQ(zr7test::ReadFileBytes(folder / good), zr7test::ReadFileBytes(BoxPath("Data/" + good)));
+  ASSERT_EQ(m_ui.messages.size(), 1u);
+  EXPECT_EQ(m_ui.messages[0].text,
+            "1 File(s) Left on Zr7\n\n" + TsName(now - 7200) + "\\r: its name holds a control character");
+  EXPECT_EQ(m_ui.messages[0].icon, MsgIcon::Warning);
+  EXPECT_EQ(Pane(), (folder / good).string() + " ( Files: 1)   Download Done!   1 File(s) Left on Zr7");
   EXPECT_EQ(m_ui.unscripted, 0);
 }
 

@@ -141,6 +141,18 @@ TEST_F(BoxLinkPeerTest, ListsStatesAndDownloadsByteIdenticalInBothModes) {
     ASSERT_TRUE(all.valid());
     const BoxResult r2 = all.get();
     EXPECT_TRUE(r2.ok) << r2.detail;
+    // Every listed file it did not take is named with why.
+    const char* notBoxName = ": its name does not begin with the 16 digits of a box file";
+    const std::vector<std::string> notTaken = {
+        acquiring + ": still being recorded; it is downloaded once its recording has ended",
+        std::string("../0001202401011200.TS3") + notBoxName,
+        "0001202401011200/../../evil.TS3: its name holds a path separator",
+        "0001202401011200\\..\\evil.TS3: its name holds a path separator",
+        "0001202401011200 evil.TS3: its name holds a character other than letters, digits, \".\", \"_\" and \"-\"",
+        std::string("000120240101120.TS3") + notBoxName,
+        std::string("..") + notBoxName};
+    EXPECT_EQ(r2.notTaken, notTaken);
+    EXPECT_EQ(r2.message, "5 file(s) downloaded, 7 not downloaded");
     for (const auto& [name, start] : std::map<std::string, int64_t>{
              {older1, now - 3 * 3600}, {site1, now - 3600}, {site3, now - 3600 + 600}}) {
       EXPECT_EQ(zr7test::ReadFileBytes(Local(name)), BoxBytes("Data/" + name)) << name;
@@ -160,7 +172,7 @@ TEST_F(BoxLinkPeerTest, ListsStatesAndDownloadsByteIdenticalInBothModes) {
     // state 3 since the listing before "Download", comes last; five files in
     // this link's life.
     EXPECT_FALSE(fs::exists(Local(acquiring)));
-    EXPECT_EQ(link->DownloadStatus(), Local(older1).string() + " ( Files: 5)   Download Done!");
+    EXPECT_EQ(link->DownloadStatus(), Local(older1).string() + " ( Files: 5)   Download Done!   7 File(s) Left on Zr7");
 
     // Out-of-range rows do nothing; nothing was written outside the folder.
     EXPECT_FALSE(link->StartDownload(DownloadKind::Selected, -1, 0).valid());
@@ -191,8 +203,13 @@ TEST_F(BoxLinkPeerTest, AFileStillBeingRecordedIsNeverKeptOrCountedUntilItIsDone
   // The box appends to the file while it is fetched: the transfer is
   // complete, but the file is not.
   ASSERT_TRUE(m_box->Switch("grow_on_retr " + growing + " 5000 1"));
+  const std::string waits = "; it is downloaded once its recording has ended";
   const BoxResult one = link->StartDownload(DownloadKind::Selected, 1, 2).get();
-  EXPECT_EQ(one.message, "0 file(s) downloaded, 2 still being recorded");
+  EXPECT_EQ(one.message, "0 file(s) downloaded, 2 not downloaded");
+  EXPECT_EQ(one.notTaken,
+            (std::vector<std::string>{
+                growing + ": RETR /Data/" + growing + ": still being recorded: 20000 bytes arrived, the box now holds 25000" + waits,
+                acquiring + ": still being recorded" + waits}));
   nothingOf(growing);
   nothingOf(acquiring);
   EXPECT_EQ(m_rec.Count("RETR /Data/" + acquiring), 0u);  // the listing says it is recorded
@@ -200,7 +217,8 @@ TEST_F(BoxLinkPeerTest, AFileStillBeingRecordedIsNeverKeptOrCountedUntilItIsDone
 
   // Once a listing shows it done, a later pass fetches it whole.
   const BoxResult all = link->StartDownload(DownloadKind::Background).get();
-  EXPECT_EQ(all.message, "2 file(s) downloaded, 1 still being recorded");
+  EXPECT_EQ(all.message, "2 file(s) downloaded, 1 not downloaded");
+  EXPECT_EQ(all.notTaken, std::vector<std::string>{acquiring + ": still being recorded" + waits});
   EXPECT_EQ(zr7test::ReadFileBytes(Local(growing)), BoxBytes("Data/" + growing));
   EXPECT_EQ(BoxBytes("Data/" + growing)->size(), 25000u);
   EXPECT_EQ(MTime(Local(growing)), now - 3300);
@@ -211,6 +229,17 @@ TEST_F(BoxLinkPeerTest, AFileStillBeingRecordedIsNeverKeptOrCountedUntilItIsDone
   nothingOf(acquiring);
   EXPECT_EQ(link->LastSitePaths(), (std::set<std::string>{Local(older).string(), Local(growing).string()}));
   EXPECT_EQ(link->DownloadedPaths().size(), 2u);
+
+  // With "Download Today (Local Time) Data Only" a file of an earlier day is
+  // named too.
+  const std::string earlier = AddFile(now - 3 * 86400, 1000);
+  ASSERT_TRUE(link->ConnectAndList().get().ok);
+  link->SetTodayOnly(true);
+  const BoxResult today = link->StartDownload(DownloadKind::Background).get();
+  EXPECT_EQ(today.notTaken,
+            (std::vector<std::string>{earlier + ": not recorded today (\"Download Today (Local Time) Data Only\")",
+                                      acquiring + ": still being recorded" + waits}));
+  EXPECT_FALSE(fs::exists(Local(earlier)));
 }
 
 TEST_F(BoxLinkPeerTest, StopAndCloseEndAStalledRunAndKeepTheEarlierCopy) {
@@ -402,6 +431,16 @@ TEST_F(BoxLinkPeerTest, NamesOfTheBoxNeverMeetThePartFileOrSplitAtACr) {
   EXPECT_EQ(zr7test::ReadFileBytes(Local(part)), Content(part, 1000));
   EXPECT_FALSE(fs::exists(Local(crName)));
   EXPECT_FALSE(fs::exists(Local(hidden)));
+
+  // "Download All" takes neither, and says so with why.
+  const BoxResult all = link->StartDownload(DownloadKind::All).get();
+  EXPECT_EQ(all.message, "2 file(s) downloaded, 2 not downloaded");  // the states were listed before "Download"
+  EXPECT_EQ(all.notTaken,
+            (std::vector<std::string>{
+                crName + "\\r: its name holds a control character",
+                "x\\r-rw-r--r--   1 zr7 zr7 2 Jan 01 12:00 " + hidden +
+                    ": its name does not begin with the 16 digits of a box file"}));
+  EXPECT_EQ(link->DownloadStatus(), Local(name).string() + " ( Files: 2)   Download Done!   2 File(s) Left on Zr7");
 }
 
 TEST_F(BoxLinkPeerTest, DeletesOnlyListedFilesAndReportsRefusals) {

@@ -37,6 +37,40 @@ TEST(BoxListing, KeepsSafeTsNamesInStartOrder) {
   EXPECT_TRUE(BuildRemoteList("", "/Data/").empty());
 }
 
+TEST(BoxListing, EveryFileNotTakenIsNamedWithWhy) {
+  const struct {
+    std::string name;
+    const char* why;  // nullptr: taken
+  } cases[] = {
+      {"0001202401011200.TS3", nullptr},
+      {"0001202401011200.TS3\r", "its name holds a control character"},
+      {"0001202401011205\x01.TS3", "its name holds a control character"},
+      {"../0001202401011200.TS3", "its name does not begin with the 16 digits of a box file"},
+      {"0001202401011200/../../evil.TS3", "its name holds a path separator"},
+      {"0001202401011200\\..\\evil.TS3", "its name holds a path separator"},
+      {"0001202401011200 evil.TS3", "its name holds a character other than letters, digits, \".\", \"_\" and \"-\""},
+      {"0001202401011200..TS3", "its name holds \"..\""},
+      {"0001202401011200" + std::string(65, 'x'), "its name is longer than 80 characters"},
+      {"000120240101120.TS3", "its name does not begin with the 16 digits of a box file"},
+      {"0001196912311200.TS3", "its name holds no valid start time"},
+      {"Zr7StartUp.prm", "its name does not begin with the 16 digits of a box file"},
+  };
+  std::string listing = "total 9\r\n";
+  std::vector<SkippedBoxFile> want;
+  for (const auto& c : cases) {
+    listing += UnixLine(c.name, 10);
+    if (c.why) want.push_back({c.name, c.why});
+  }
+  listing += "drwxr-xr-x   2 zr7 zr7 4096 Jan 01 12:00 0001202401011210\r\n";  // a folder is no file
+  std::vector<SkippedBoxFile> skipped;
+  const auto list = BuildRemoteList(listing, "/Data/", &skipped);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].m_name, "0001202401011200.TS3");
+  EXPECT_EQ(skipped, want);
+  EXPECT_EQ(PrintableBoxName("0001202401011200.TS3\r"), "0001202401011200.TS3\\r");
+  EXPECT_EQ(PrintableBoxName(std::string("a\x01\n\tb\x7F\xC3\xA9", 8)), "a\\x01\\n\\tb\\x7F\xC3\xA9");
+}
+
 // Entries 5 minutes long, site gap 10 minutes; times in minutes after 12:00.
 struct StateCase {
   const char* what;
@@ -151,6 +185,23 @@ TEST(DownloadPlan, StatusPaneText) {
   // A run that lost files is never "done".
   EXPECT_EQ(FormatDownloadStatus("/dl/a.TS3", 12, true, 2), "/dl/a.TS3 ( Files: 12)");
   EXPECT_EQ(FormatDownloadStatus("/dl/a.TS3", 12, false, 2), "/dl/a.TS3 ( Files: 12)   2 File(s) Failed to Download!");
+  // Files it left on the box otherwise (still being recorded, refused names).
+  EXPECT_EQ(FormatDownloadStatus("/dl/a.TS3", 12, false, 0, 3),
+            "/dl/a.TS3 ( Files: 12)   Download Done!   3 File(s) Left on Zr7");
+  EXPECT_EQ(FormatDownloadStatus("/dl/a.TS3", 12, false, 1, 3),
+            "/dl/a.TS3 ( Files: 12)   1 File(s) Failed to Download!   3 File(s) Left on Zr7");
+}
+
+TEST(DownloadPlan, RunReportNamesEveryFileLeftWithWhy) {
+  EXPECT_EQ(DownloadRunReport(1, {"a.TS3: RETR /Data/a.TS3 failed", "b.TS3\\r: its name holds a control character"}),
+            "1 File(s) Failed to Download!\n1 File(s) Left on Zr7\n\n"
+            "a.TS3: RETR /Data/a.TS3 failed\nb.TS3\\r: its name holds a control character");
+  std::vector<std::string> many;
+  for (int i = 0; i < 32; ++i) many.push_back("f" + std::to_string(i) + ": not recorded today");
+  const std::string report = DownloadRunReport(0, many);
+  EXPECT_EQ(report.rfind("32 File(s) Left on Zr7\n\nf0: not recorded today\n", 0), 0u) << report;
+  EXPECT_NE(report.find("\nf29: not recorded today\n... and 2 more"), std::string::npos) << report;
+  EXPECT_EQ(report.find("f30"), std::string::npos);
 }
 
 }  // namespace
