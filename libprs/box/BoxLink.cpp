@@ -264,6 +264,12 @@ std::future<BoxResult> CBoxLink::StartDownload(DownloadKind kind, int32_t first,
       return {};
     }
   }
+  {
+    // The last run's file is no file of this one.
+    std::unique_lock lk(m_listLock);
+    m_curTransfer = {};
+    m_lastRunEnded = false;
+  }
   return Submit([this, kind, first, last] { return RunDownload(kind, first, last); },
                 [this] {
                   m_running = 0;
@@ -278,7 +284,8 @@ bool CBoxLink::StopDownload() {
     std::unique_lock lk(m_listLock);
     m_remoteList.clear();
     m_skipped.clear();
-    m_curTransfer.clear();
+    m_curTransfer = {};
+    m_lastRunEnded = false;
   }
   Notify([](IBoxLinkObserver& o) { o.OnStateChanged(); });
   return true;
@@ -289,6 +296,11 @@ bool CBoxLink::StopDownload() {
 RemoteList CBoxLink::RemoteFiles() const {
   std::shared_lock lk(m_listLock);
   return m_remoteList;
+}
+
+BoxTransfer CBoxLink::CurrentTransfer() const {
+  std::shared_lock lk(m_listLock);
+  return m_curTransfer;
 }
 
 std::vector<SkippedBoxFile> CBoxLink::SkippedFiles() const {
@@ -308,6 +320,7 @@ std::set<std::string> CBoxLink::DownloadedPaths() const {
 
 std::string CBoxLink::DownloadStatus() const {
   std::shared_lock lk(m_listLock);
-  return FormatDownloadStatus(m_curTransfer, m_downloaded.size(), m_running.load() != 0, m_lastRunFailed,
+  if (m_curTransfer.local.empty() && !m_lastRunEnded) return {};
+  return FormatDownloadStatus(m_curTransfer.local, m_downloaded.size(), m_running.load() != 0, m_lastRunFailed,
                               m_lastRunLeft);
 }

@@ -56,6 +56,13 @@ struct BoxResult {
   std::vector<std::string> notTaken;
 };
 
+// The file a download run is fetching, or fetched last.
+struct BoxTransfer {
+  std::string remote;  // box path
+  std::string local;   // local path; empty when there is none
+  int64_t size = -1;   // listed size, -1 when unknown
+};
+
 // Notifications from the worker thread. Implementations must return quickly
 // and must not call back into the link's blocking members.
 class IBoxLinkObserver {
@@ -148,7 +155,8 @@ class CBoxLink {
   std::future<BoxResult> StartDownload(DownloadKind kind, int32_t first = 0, int32_t last = -1);
 
   // Stops the run going on: cancels its transfer, empties the remote list
-  // and the current transfer path. False when no run was going on.
+  // and the current transfer (so the download pane is cleared). False when
+  // no run was going on.
   bool StopDownload();
 
   // Shared state, safe from any thread.
@@ -159,8 +167,12 @@ class CBoxLink {
   std::vector<SkippedBoxFile> SkippedFiles() const;
   std::set<std::string> LastSitePaths() const;
   std::set<std::string> DownloadedPaths() const;
-  // The download pane text (FormatDownloadStatus); empty: keep the pane.
+  // The download pane text (FormatDownloadStatus); empty before the first
+  // file of a run and after a stop.
   std::string DownloadStatus() const;
+  // The file the running download fetches (the last one after a run); a
+  // window that opens while it is fetched shows it from here.
+  BoxTransfer CurrentTransfer() const;
 
  private:
   struct Job {
@@ -230,7 +242,7 @@ class CBoxLink {
   mutable std::shared_mutex m_listLock;
   RemoteList m_remoteList;
   std::vector<SkippedBoxFile> m_skipped;
-  std::string m_curTransfer;
+  BoxTransfer m_curTransfer;
   std::set<std::string> m_downloaded;
   std::set<std::string> m_lastSite;
 
@@ -239,6 +251,7 @@ class CBoxLink {
   // take (list lock).
   int m_lastRunFailed = 0;
   int m_lastRunLeft = 0;
+  bool m_lastRunEnded = false;  // a run ended, not stopped, since the last start or stop
   std::atomic<bool> m_connected{false};
 
   std::unique_ptr<CFTPClient> m_client;  // worker only

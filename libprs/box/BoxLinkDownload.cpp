@@ -89,8 +89,11 @@ BoxResult CBoxLink::RunDownload(DownloadKind kind, int32_t first, int32_t last) 
       const std::string local = item.localPath.string();
       if (const auto done = fetchedSizes.find(local); done != fetchedSizes.end() && done->second == item.size) continue;
       {
+        // Under the lock a stop either sees this file or comes first and is
+        // seen here: a stopped run never names a file after the stop.
         std::unique_lock lk(m_listLock);
-        m_curTransfer = local;
+        if (Cancelled()) break;
+        m_curTransfer = {item.remotePath, local, item.size};
       }
       Notify([&](IBoxLinkObserver& o) {
         o.OnStateChanged();
@@ -191,6 +194,7 @@ BoxResult CBoxLink::RunDownload(DownloadKind kind, int32_t first, int32_t last) 
     std::unique_lock lk(m_listLock);
     m_lastRunFailed = res.failedFiles;
     m_lastRunLeft = static_cast<int>(res.notTaken.size()) - res.failedFiles;
+    m_lastRunEnded = true;
   }
   return res;
 }

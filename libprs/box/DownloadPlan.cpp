@@ -81,8 +81,8 @@ std::string DownloadRunReport(int failed, const std::vector<std::string>& notTak
 
 std::string FormatDownloadStatus(const std::string& currentTransfer, std::size_t downloaded,
                                  bool running, int failed, int left) {
-  if (currentTransfer.empty()) return {};
-  std::string s = currentTransfer + " ( Files: " + std::to_string(downloaded) + ")";
+  if (running && currentTransfer.empty()) return {};
+  std::string s = (currentTransfer.empty() ? "" : currentTransfer + " ") + "( Files: " + std::to_string(downloaded) + ")";
   if (running) return s;
   s += "   " + (failed > 0 ? DownloadFailedText(failed) : std::string("Download Done!"));
   if (left > 0) s += "   " + DownloadLeftText(left);

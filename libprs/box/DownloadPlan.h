@@ -74,7 +74,7 @@ std::string DownloadRunReport(int failed, const std::vector<std::string>& notTak
 // downloaded in this program run and ")"; once no run is going on,
 // "   Download Done!" when the last run lost no file, else "   N File(s)
 // Failed to Download!", followed by "   N File(s) Left on Zr7" when it left
-// other files on the box. Empty (the pane keeps its text) while no file was
-// transferred yet.
+// other files on the box. A run that transferred no file starts at "( Files:
+// "; empty while a run goes on and no file was transferred yet.
 std::string FormatDownloadStatus(const std::string& currentTransfer, std::size_t downloaded,
                                  bool running, int failed = 0, int left = 0);

@@ -21,6 +21,7 @@
 
 #include "App/core/CommandIds.h"
 #include "App/core/DocBox.h"
+#include "App/ui/DownloadProgressWindow.h"
 #include "App/ui/FtpDownloadWindow.h"
 #include "App/ui/MainFrame.h"
 #include "App/ui/QtDocDialogs.h"
@@ -283,7 +284,7 @@ TEST_F(BoxPeer, BackgroundDownloadShowsItsProgressAndStopsOnDisconnect) {
   EXPECT_TRUE(WaitUntil([&] { return !m_doc->m_boxLink->IsRunning(); }, 3s));
   EXPECT_LT(Clock::now() - t0, 10s);
   EXPECT_TRUE(m_doc->m_boxLink->RemoteFiles().empty());
-  EXPECT_FALSE(Pane());  // no transfer any more: the pane keeps its text
+  EXPECT_EQ(Pane(), "");  // cleared: it names no file of the stopped run
   EXPECT_TRUE(fs::is_empty(folder));
   EXPECT_TRUE(m_router.Query(Cmd::DownloadData).enabled);
 
@@ -359,7 +360,7 @@ TEST_F(BoxPeer, DownloadAllNamesAFileWhoseNameHoldsACr) {
 
 TEST_F(BoxPeer, ClosingDuringADownloadAsksAndThenStopsAndJoins) {
   StartStalledBackgroundRun();
-  ASSERT_TRUE(WaitUntil([&] { return Pane().has_value(); }, 20s));
+  ASSERT_TRUE(WaitUntil([&] { return !Pane().value_or("").empty(); }, 20s));
 
   m_ui.answers = {MsgResult::No};
   EXPECT_FALSE(m_doc->CanCloseFrame());
@@ -580,6 +581,31 @@ TEST_F(BoxPeer, TheWindowsDownloadUnderTheProgressWindowAndLogTheProtocol) {
   }
   EXPECT_FALSE(m_doc->m_boxLink->TodayOnly());
   EXPECT_TRUE(m_ui.messages.empty());
+}
+
+// The run starts before its progress window: the file it fetches already is
+// named at once, and after "Abort" the pane names no file of the run.
+TEST_F(BoxPeer, TheProgressWindowNamesTheFileInTransferAndAbortClearsThePane) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  TestApp();
+  const fs::path folder = UseLocalFolder();
+  const std::string name = AddFile(GetUtcTimeT() / 60 * 60 - 3600, 200000);
+  ASSERT_TRUE(m_doc->ConnectAndListBoxFiles());
+  ASSERT_TRUE(m_box->Switch("stall_retr 50000"));
+  BoxLinkRelay relay(*m_doc->m_boxLink, nullptr);
+  std::future<BoxResult> run = DownloadFiles(*m_doc, 0, 0);
+  ASSERT_TRUE(run.valid());
+  ASSERT_TRUE(WaitUntil([&] { return !Pane().value_or("").empty(); }, 20s));
+  EXPECT_EQ(Pane(), (folder / name).string() + " ( Files: 0)");
+
+  DownloadProgressWindow window(&relay, [&] { StopAndLogOut(*m_doc); }, nullptr);
+  EXPECT_EQ(window.SourceLabel()->text().toStdString(), "Source: /Data/" + name);
+  EXPECT_EQ(window.TargetLabel()->text().toStdString(), "Target: " + (folder / name).string());
+  window.AbortButton()->click();
+  ASSERT_EQ(run.wait_for(10s), std::future_status::ready);
+  EXPECT_FALSE(run.get().ok);
+  EXPECT_EQ(Pane(), "");
+  EXPECT_TRUE(fs::is_empty(folder));
 }
 
 TEST_F(BoxPeer, TheMainWindowsTimerShowsTheDownloadInItsPane) {

@@ -180,6 +180,8 @@ TEST(DownloadPlan, OrderFiltersAndPathSets) {
 
 TEST(DownloadPlan, StatusPaneText) {
   EXPECT_EQ(FormatDownloadStatus("", 3, true), "");
+  // A run that transferred nothing still says how it ended.
+  EXPECT_EQ(FormatDownloadStatus("", 3, false, 0, 1), "( Files: 3)   Download Done!   1 File(s) Left on Zr7");
   EXPECT_EQ(FormatDownloadStatus("/dl/a.TS3", 3, true), "/dl/a.TS3 ( Files: 3)");
   EXPECT_EQ(FormatDownloadStatus("/dl/a.TS3", 12, false), "/dl/a.TS3 ( Files: 12)   Download Done!");
   // A run that lost files is never "done".
