@@ -85,7 +85,7 @@ void CZr7ProDoc::OnAcqPrm() {
 
 void CZr7ProDoc::OnUpdateDownloadStatus(CmdUI& ui) {
   ui.Enable(true);
-  // No file transferred yet: the pane keeps its text.
-  const std::string text = m_boxLink->DownloadStatus();
-  if (!text.empty()) ui.SetText(text);
+  // Empty before a run's first file and after a stop: the pane is cleared,
+  // so that it never names a file of a run that was aborted.
+  ui.SetText(m_boxLink->DownloadStatus());
 }

@@ -49,7 +49,13 @@ void CZr7ProDoc::OnUpgradeFirmware() {
       "Failed to Upgrade Zr7!", "Upgrade Zr7 Firmware", "Zr7 Firmware (*.bin)|*.bin|All Files (*.*)|*.*||", "bin");
   if (!package) return;
   const BoxResult r = WaitForBox(*this, m_boxLink->UpgradeFirmware(*package));
-  m_ui.Message(r.message.empty() ? "Failed to Upgrade Zr7!" : r.message);
+  if (r.ok) {
+    m_ui.Message(r.message);
+    return;
+  }
+  // The failure's text names the package or the transfer and what went wrong.
+  const std::string message = r.message.empty() ? "Failed to Upgrade Zr7!" : r.message;
+  m_ui.Message(r.detail.empty() ? message : message + "\n\n" + r.detail, MsgButtons::Ok, MsgIcon::Error);
 }
 
 void CZr7ProDoc::OnUpgradeGui() {
@@ -57,5 +63,7 @@ void CZr7ProDoc::OnUpgradeGui() {
       "Failed to Upgrade Zr7 Gui!", "Upgrade Zr7 Gui", "Zr7 Gui (*.html)|*.html|All Files (*.*)|*.*||", "html");
   if (!page) return;
   const BoxResult r = WaitForBox(*this, m_boxLink->UpgradeGui(*page));
-  if (!r.ok) m_ui.Message(r.message.empty() ? "Failed to Upgrade Zr7 Gui!" : r.message);
+  if (r.ok) return;
+  const std::string message = r.message.empty() ? "Failed to Upgrade Zr7 Gui!" : r.message;
+  m_ui.Message(r.detail.empty() ? message : message + "\n\n" + r.detail, MsgButtons::Ok, MsgIcon::Error);
 }

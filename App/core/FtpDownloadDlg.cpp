@@ -155,10 +155,10 @@ void CFtpDownloadDlg::OnDownload() {
     m_view->EndDialog(false);
     return;
   }
-  // A run that lost files says so, with each file's cause.
-  if (result.failedFiles > 0) {
-    m_doc.Ui().Message(DownloadFailedText(result.failedFiles) + "\n\n" + result.detail, MsgButtons::Ok,
-                       MsgIcon::Error);
+  // A run that did not take every file names each one with why.
+  if (result.failedFiles > 0 || !result.notTaken.empty()) {
+    m_doc.Ui().Message(DownloadRunReport(result.failedFiles, result.notTaken), MsgButtons::Ok,
+                       result.failedFiles > 0 ? MsgIcon::Error : MsgIcon::Warning);
   }
 }
 

@@ -22,6 +22,8 @@ class BoxLinkRelay : public QObject, public IBoxLinkObserver {
   // Unregisters; a notification in progress has ended when this returns.
   ~BoxLinkRelay() override;
 
+  CBoxLink& Link() const { return m_link; }
+
   void OnProtocolLine(FtpLogKind kind, std::string_view line) override;
   void OnTransferStart(const std::string& remote, const std::string& local, int64_t size) override;
   void OnTransferProgress(int64_t done, int64_t total) override;

@@ -45,10 +45,10 @@ void BoxDownload(benchmark::State& state) {
         if (!client.Connect(s).Ok()) state.SkipWithError("logon failed");
         for (int i = 0; i < kFiles; ++i) {
           const std::string name = "00012024010112" + std::to_string(10 + i) + ".TS3";
-          int64_t bytes = 0;
-          const FtpResult r = client.DownloadFile("/Data/" + name, root / "local" / name, 1704110400, kFileBytes, {}, bytes);
+          CFTPClient::DownloadOutcome kept;
+          const FtpResult r = client.DownloadFile("/Data/" + name, root / "local" / name, 1704110400, kFileBytes, {}, kept);
           if (!r.Ok()) state.SkipWithError(r.text.c_str());
-          total += bytes;
+          total += kept.kept;
         }
       }
       state.SetBytesProcessed(total);

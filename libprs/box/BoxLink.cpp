@@ -163,20 +163,22 @@ BoxResult CBoxLink::Connect(const Config& cfg) {
   return BoxResult{r.Ok(), {}, r.text, {}};
 }
 
-void CBoxLink::Publish(RemoteList list) {
+void CBoxLink::Publish(RemoteList list, std::vector<SkippedBoxFile> skipped) {
   {
     std::unique_lock lk(m_listLock);
     m_remoteList.swap(list);
+    m_skipped.swap(skipped);
   }
   Notify([](IBoxLinkObserver& o) { o.OnStateChanged(); });
 }
 
 bool CBoxLink::Relist(const Config& cfg, std::string* error) {
   RemoteList list;
+  std::vector<SkippedBoxFile> skipped;
   if (!Client().ListWithState(cfg.remoteFolder, list, cfg.fileMinutes, cfg.siteGapMinutes,
-                              cfg.localFolder, error))
+                              cfg.localFolder, error, &skipped))
     return false;
-  Publish(std::move(list));
+  Publish(std::move(list), std::move(skipped));
   return true;
 }
 
@@ -262,6 +264,12 @@ std::future<BoxResult> CBoxLink::StartDownload(DownloadKind kind, int32_t first,
       return {};
     }
   }
+  {
+    // The last run's file is no file of this one.
+    std::unique_lock lk(m_listLock);
+    m_curTransfer = {};
+    m_lastRunEnded = false;
+  }
   return Submit([this, kind, first, last] { return RunDownload(kind, first, last); },
                 [this] {
                   m_running = 0;
@@ -275,7 +283,9 @@ bool CBoxLink::StopDownload() {
   {
     std::unique_lock lk(m_listLock);
     m_remoteList.clear();
-    m_curTransfer.clear();
+    m_skipped.clear();
+    m_curTransfer = {};
+    m_lastRunEnded = false;
   }
   Notify([](IBoxLinkObserver& o) { o.OnStateChanged(); });
   return true;
@@ -286,6 +296,16 @@ bool CBoxLink::StopDownload() {
 RemoteList CBoxLink::RemoteFiles() const {
   std::shared_lock lk(m_listLock);
   return m_remoteList;
+}
+
+BoxTransfer CBoxLink::CurrentTransfer() const {
+  std::shared_lock lk(m_listLock);
+  return m_curTransfer;
+}
+
+std::vector<SkippedBoxFile> CBoxLink::SkippedFiles() const {
+  std::shared_lock lk(m_listLock);
+  return m_skipped;
 }
 
 std::set<std::string> CBoxLink::LastSitePaths() const {
@@ -300,6 +320,7 @@ std::set<std::string> CBoxLink::DownloadedPaths() const {
 
 std::string CBoxLink::DownloadStatus() const {
   std::shared_lock lk(m_listLock);
-  return FormatDownloadStatus(m_curTransfer, m_downloaded.size(), m_running.load() != 0,
-                              m_lastRunFailed.load());
+  if (m_curTransfer.local.empty() && !m_lastRunEnded) return {};
+  return FormatDownloadStatus(m_curTransfer.local, m_downloaded.size(), m_running.load() != 0, m_lastRunFailed,
+                              m_lastRunLeft);
 }

@@ -50,7 +50,17 @@ struct BoxResult {
   std::string message;
   std::string detail;
   std::optional<CZr7AcqPrm> prm;  // filled by ReadStartUpPrm
-  int failedFiles = 0;            // download runs: files not fetched, their causes in detail
+  // Download runs: the files that failed, and every listed file the run did
+  // not take as "name: why" (the failed ones with their causes included).
+  int failedFiles = 0;
+  std::vector<std::string> notTaken;
+};
+
+// The file a download run is fetching, or fetched last.
+struct BoxTransfer {
+  std::string remote;  // box path
+  std::string local;   // local path; empty when there is none
+  int64_t size = -1;   // listed size, -1 when unknown
 };
 
 // Notifications from the worker thread. Implementations must return quickly
@@ -109,20 +119,21 @@ class CBoxLink {
   std::future<BoxResult> DeleteFiles(const std::vector<std::string>& names);
   // Reads "/ZR/Zr7StartUp.prm" (reachability test first, without a message).
   std::future<BoxResult> ReadStartUpPrm();
-  // Stores the record as "/ZR/Zr7StartUp.prm"; the file read just before
-  // is put back when the new one cannot be stored.
+  // Stores the record as "/ZR/Zr7StartUp.prm" (as ReplaceBoxFile does): a
+  // failure leaves the box's file as it was.
   std::future<BoxResult> SaveStartUpPrm(const CZr7AcqPrm& prm);
   // Deletes "/ZR/Zr7StartUp.prm", so that the box starts from its defaults.
   std::future<BoxResult> ResetStartUpPrm();
   // Uploads the image of a firmware package as "/ZR7EXE.ZR7", a whole new
   // file. Messages: "Firmware File Is Corrupted!" when the package cannot be
-  // read, lacks its tag or holds an image of 1 MiB or more (nothing is sent),
-  // "Shutdown Zr7 and Restart Zr7 to Finish Upgrade!" and "Failed to Upgrade
-  // Zr7!".
+  // read, is no sound package or holds no image or one of 1 MiB or more
+  // (detail names the package and what is wrong; nothing is sent), "Shutdown
+  // Zr7 and Restart Zr7 to Finish Upgrade!" and "Failed to Upgrade Zr7!".
   std::future<BoxResult> UpgradeFirmware(const std::filesystem::path& package);
-  // Replaces the box's web page "/ZR/Gui.html" by the file page; when the new
-  // page cannot be stored the old one is put back. Message on failure "Failed
-  // to Upgrade Zr7 Gui!", none on success.
+  // Replaces the box's web page "/ZR/Gui.html" by the file page; the old page
+  // stays until the new one is complete on the box, and a failure leaves it
+  // as it was. Message on failure "Failed to Upgrade Zr7 Gui!", none on
+  // success.
   std::future<BoxResult> UpgradeGui(const std::filesystem::path& page);
 
   // Starts a download run over rows first..last of the current list (every
@@ -133,21 +144,35 @@ class CBoxLink {
   // failure closed it, the other files go first, and the file is tried again
   // after them, at most kDownloadTriesPerRun times in the run. The result
   // fails when any file was not fetched (failedFiles, with each cause in
-  // detail); a short file (fewer bytes than listed) is such a failure.
+  // detail); a short file (fewer bytes than listed) is such a failure. Every
+  // listed file of the rows the run walked that it did not take (failed,
+  // still being recorded, not of today with the today filter, listed after
+  // the last pass, and for All and Background every file the listing
+  // refused) is named in notTaken with why. A file
+  // the box is still recording (by the listing, or because it grew while it
+  // was fetched) is never kept, counted or taken for the last site; a later
+  // pass fetches it once a listing shows it done.
   std::future<BoxResult> StartDownload(DownloadKind kind, int32_t first = 0, int32_t last = -1);
 
   // Stops the run going on: cancels its transfer, empties the remote list
-  // and the current transfer path. False when no run was going on.
+  // and the current transfer (so the download pane is cleared). False when
+  // no run was going on.
   bool StopDownload();
 
   // Shared state, safe from any thread.
   bool IsRunning() const { return m_running.load() != 0; }
   bool IsConnected() const { return m_connected.load(); }
   RemoteList RemoteFiles() const;
+  // The files of the last listing that are not in the list, and why.
+  std::vector<SkippedBoxFile> SkippedFiles() const;
   std::set<std::string> LastSitePaths() const;
   std::set<std::string> DownloadedPaths() const;
-  // The download pane text (FormatDownloadStatus); empty: keep the pane.
+  // The download pane text (FormatDownloadStatus); empty before the first
+  // file of a run and after a stop.
   std::string DownloadStatus() const;
+  // The file the running download fetches (the last one after a run); a
+  // window that opens while it is fetched shows it from here.
+  BoxTransfer CurrentTransfer() const;
 
  private:
   struct Job {
@@ -171,7 +196,7 @@ class CBoxLink {
   CFTPClient& Client();
   BoxResult Connect(const Config& cfg);
   bool Relist(const Config& cfg, std::string* error);
-  void Publish(RemoteList list);
+  void Publish(RemoteList list, std::vector<SkippedBoxFile> skipped);
   void Notify(const std::function<void(IBoxLinkObserver&)>& call);
   bool PauseMs(int ms);
 
@@ -184,15 +209,15 @@ class CBoxLink {
   BoxResult DoReadStartUpPrm();
   BoxResult DoSaveStartUpPrm(const CZr7AcqPrm& prm);
   BoxResult DoResetStartUpPrm();
-  // Uploads (BoxLinkUpload.cpp). StoreBoxFile stores bytes as path, replacing
-  // the box's file, and checks the stored size where the box tells it. With
-  // deleteFirst the old file is deleted before (the box wants it gone), kept
-  // in memory and put back when the new one cannot be stored. False with the
-  // causes in detail.
-  bool StoreBoxFile(const std::string& path, std::span<const char> bytes, bool deleteFirst, std::string& detail);
-  // Logs on when needed, then StoreBoxFile.
-  bool ConnectAndStore(const std::string& path, const std::vector<uint8_t>& bytes, bool deleteFirst,
-                       std::string& detail);
+  // Uploads (BoxLinkUpload.cpp). ReplaceBoxFile stores bytes as path, the
+  // box's file replaced by a rename of a checked temporary file path +
+  // ".part"; a box that renames only onto a free name, or not at all, gets
+  // the old file deleted first (kept in memory and put back when the new one
+  // cannot be stored). A failure leaves the box's file as it was and removes
+  // the temporary one. False with the causes in detail.
+  bool ReplaceBoxFile(const std::string& path, std::span<const char> bytes, std::string& detail);
+  // Logs on when needed, then ReplaceBoxFile.
+  bool ConnectAndReplace(const std::string& path, const std::vector<uint8_t>& bytes, std::string& detail);
   BoxResult DoUpgradeFirmware(const std::filesystem::path& package);
   BoxResult DoUpgradeGui(const std::filesystem::path& page);
 
@@ -216,12 +241,17 @@ class CBoxLink {
   // Shared state under the list lock.
   mutable std::shared_mutex m_listLock;
   RemoteList m_remoteList;
-  std::string m_curTransfer;
+  std::vector<SkippedBoxFile> m_skipped;
+  BoxTransfer m_curTransfer;
   std::set<std::string> m_downloaded;
   std::set<std::string> m_lastSite;
 
   std::atomic<int32_t> m_running{0};
-  std::atomic<int> m_lastRunFailed{0};  // files the last download run failed to fetch
+  // The last download run's files that failed, and the others it did not
+  // take (list lock).
+  int m_lastRunFailed = 0;
+  int m_lastRunLeft = 0;
+  bool m_lastRunEnded = false;  // a run ended, not stopped, since the last start or stop
   std::atomic<bool> m_connected{false};
 
   std::unique_ptr<CFTPClient> m_client;  // worker only

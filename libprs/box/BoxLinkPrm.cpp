@@ -1,5 +1,5 @@
 // Transfers of the box's start-up parameter file "/ZR/Zr7StartUp.prm": read,
-// save (the old file goes back when the new one cannot be stored) and reset.
+// save (the old file stays when the new one cannot be stored) and reset.
 // The bytes travel through memory: no temporary file is left anywhere.
 #include "libprs/box/BoxLink.h"
 #include "libprs/box/FTPClient.h"
@@ -45,9 +45,8 @@ BoxResult CBoxLink::DoSaveStartUpPrm(const CZr7AcqPrm& prm) {
   const Config cfg = ConfigCopy();
   BoxResult r{false, "Failed to Save Parameter File in Zr7!", {}, {}};
   if (!ReachAndConnect(cfg, r)) return r;
-  // The box expects the old file gone before a new one arrives.
   const auto* data = reinterpret_cast<const char*>(prm.data());
-  if (!StoreBoxFile(kStartUpPath, {data, CZr7AcqPrm::kSize}, true, r.detail)) return r;
+  if (!ReplaceBoxFile(kStartUpPath, {data, CZr7AcqPrm::kSize}, r.detail)) return r;
   return {true, "Parameter File Is Saved to Zr7!", {}, {}};
 }
 

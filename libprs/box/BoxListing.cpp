@@ -8,26 +8,56 @@
 #include "libprs/common/TimeHelpers.h"
 #include "platform/ftp/FtpListParser.h"
 
-bool IsSafeBoxFileName(std::string_view name) {
-  if (name.size() < 16 || name.size() > 16 + 64) return false;
-  for (std::size_t i = 0; i < 16; ++i)
-    if (name[i] < '0' || name[i] > '9') return false;
+std::string BoxFileNameFault(std::string_view name) {
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  if (name.size() < 16 || !std::all_of(name.begin(), name.begin() + 16, isDigit))
+    return "its name does not begin with the 16 digits of a box file";
+  if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+    return "its name holds a control character";
+  if (name.find_first_of("/\\") != std::string_view::npos) return "its name holds a path separator";
+  if (name.size() > 16 + 64) return "its name is longer than 80 characters";
   for (char c : name.substr(16)) {
-    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                    c == '.' || c == '_' || c == '-';
-    if (!ok) return false;
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || isDigit(c) || c == '.' || c == '_' || c == '-';
+    if (!ok) return "its name holds a character other than letters, digits, \".\", \"_\" and \"-\"";
   }
-  return name.find("..") == std::string_view::npos;
+  if (name.find("..") != std::string_view::npos) return "its name holds \"..\"";
+  return {};
 }
 
-std::vector<CFTPFileStatus> BuildRemoteList(std::string_view listing,
-                                            const std::string& remoteFolder) {
+std::string PrintableBoxName(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else if (u < 0x20 || u == 0x7F) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::vector<CFTPFileStatus> BuildRemoteList(std::string_view listing, const std::string& remoteFolder,
+                                            std::vector<SkippedBoxFile>* skipped) {
   std::vector<CFTPFileStatus> out;
   for (FtpListEntry& e : ParseFtpListing(listing)) {
-    if (e.isFolder || !IsSafeBoxFileName(e.name)) continue;
+    if (e.isFolder) continue;
+    std::string why = BoxFileNameFault(e.name);
     CFTPFileStatus f;
-    f.m_startTime = TsNameToTime(e.name);
-    if (f.m_startTime <= 0) continue;
+    if (why.empty()) {
+      f.m_startTime = TsNameToTime(e.name);
+      if (f.m_startTime <= 0) why = "its name holds no valid start time";
+    }
+    if (!why.empty()) {
+      if (skipped) skipped->push_back({std::move(e.name), std::move(why)});
+      continue;
+    }
     f.m_name = std::move(e.name);
     f.m_path = remoteFolder;
     f.m_size = e.size;

@@ -28,8 +28,7 @@ DownloadPass PlanDownloadPass(const RemoteList& list, int64_t first, int64_t las
     const std::string local = item.localPath.string();
     switch (f.m_state) {
       case kAcquiring:
-        pass.pending.insert(local);
-        pass.queue.push_front(std::move(item));
+        pass.recording.push_back(f.m_name);
         break;
       case kLastSite:
         pass.pending.insert(local);
@@ -66,11 +65,26 @@ std::string DownloadFailedText(int failed) {
   return std::to_string(failed) + " File(s) Failed to Download!";
 }
 
+std::string DownloadLeftText(int left) { return std::to_string(left) + " File(s) Left on Zr7"; }
+
+std::string DownloadRunReport(int failed, const std::vector<std::string>& notTaken) {
+  constexpr std::size_t kMaxLines = 30;
+  std::string s;
+  if (failed > 0) s += DownloadFailedText(failed) + "\n";
+  if (const int left = static_cast<int>(notTaken.size()) - failed; left > 0) s += DownloadLeftText(left) + "\n";
+  s += "\n";
+  for (std::size_t i = 0; i < notTaken.size() && i < kMaxLines; ++i) s += notTaken[i] + "\n";
+  if (notTaken.size() > kMaxLines) s += "... and " + std::to_string(notTaken.size() - kMaxLines) + " more\n";
+  s.pop_back();
+  return s;
+}
+
 std::string FormatDownloadStatus(const std::string& currentTransfer, std::size_t downloaded,
-                                 bool running, int failed) {
-  if (currentTransfer.empty()) return {};
-  std::string s = currentTransfer + " ( Files: " + std::to_string(downloaded) + ")";
+                                 bool running, int failed, int left) {
+  if (running && currentTransfer.empty()) return {};
+  std::string s = (currentTransfer.empty() ? "" : currentTransfer + " ") + "( Files: " + std::to_string(downloaded) + ")";
   if (running) return s;
-  if (failed > 0) return s + "   " + DownloadFailedText(failed);
-  return s + "   Download Done!";
+  s += "   " + (failed > 0 ? DownloadFailedText(failed) : std::string("Download Done!"));
+  if (left > 0) s += "   " + DownloadLeftText(left);
+  return s;
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "libprs/box/BoxListing.h"
 
@@ -30,10 +31,13 @@ int PassLimit(DownloadKind kind);
 
 struct DownloadPass {
   // Taken from the back: states 3 and 4 from the newest to the oldest (so the
-  // last site comes first), then the acquiring files from the oldest.
+  // last site comes first).
   std::deque<DownloadItem> queue;
   std::set<std::string> lastSite;  // local paths of state-5 entries
-  std::set<std::string> pending;   // local paths of state-2 and state-4 entries
+  std::set<std::string> pending;   // local paths of state-4 entries
+  // Names of the entries the box is still recording (state 2): a copy now
+  // would be a truncated one, so they wait until a listing shows them done.
+  std::vector<std::string> recording;
 };
 
 // Plans a pass over list[first..last] (clamped to the list; swapped when
@@ -57,11 +61,20 @@ void DeferFailedItems(std::deque<DownloadItem>& queue, const std::map<std::strin
 // What the download dialog and the pane say of a run that lost files:
 // "N File(s) Failed to Download!".
 std::string DownloadFailedText(int failed);
+// And of the other files a run did not take: "N File(s) Left on Zr7".
+std::string DownloadLeftText(int left);
+
+// What the download dialog says after a run that did not take every file:
+// the count of failures and of the other files left on the box, then one
+// "name: why" line per file (notTaken, as the run gave them; at most 30, then
+// how many more).
+std::string DownloadRunReport(int failed, const std::vector<std::string>& notTaken);
 
 // The download pane: the file in transfer, " ( Files: ", the count of files
 // downloaded in this program run and ")"; once no run is going on,
 // "   Download Done!" when the last run lost no file, else "   N File(s)
-// Failed to Download!". Empty (the pane keeps its text) while no file was
-// transferred yet.
+// Failed to Download!", followed by "   N File(s) Left on Zr7" when it left
+// other files on the box. A run that transferred no file starts at "( Files:
+// "; empty while a run goes on and no file was transferred yet.
 std::string FormatDownloadStatus(const std::string& currentTransfer, std::size_t downloaded,
-                                 bool running, int failed = 0);
+                                 bool running, int failed = 0, int left = 0);

@@ -101,27 +101,30 @@ FtpResult CFTPClient::Connect(const BoxLinkSettings& s) {
 
 bool CFTPClient::ListWithState(const std::string& remoteFolder, RemoteList& list,
                                int32_t fileMinutes, int32_t siteGapMinutes,
-                               const std::string& localFolder, std::string* error) {
+                               const std::string& localFolder, std::string* error,
+                               std::vector<SkippedBoxFile>* skipped) {
   std::string raw;
   const FtpResult r = m_ftp->List(remoteFolder, raw);
   if (!r.Ok()) {
     if (error) *error = r.text;
     return false;
   }
-  std::vector<CFTPFileStatus> files = BuildRemoteList(raw, remoteFolder);
+  std::vector<SkippedBoxFile> notTaken;
+  std::vector<CFTPFileStatus> files = BuildRemoteList(raw, remoteFolder, &notTaken);
   AssignDownloadStates(files, GetUtcTimeT(), fileMinutes, siteGapMinutes, localFolder);
   RemoteList out;
   out.reserve(files.size());
   for (CFTPFileStatus& f : files) out.push_back(std::make_shared<const CFTPFileStatus>(std::move(f)));
   list = std::move(out);
+  if (skipped) *skipped = std::move(notTaken);
   return true;
 }
 
 FtpResult CFTPClient::DownloadFile(const std::string& remotePath,
                                    const std::filesystem::path& localPath, int64_t startTime,
                                    int64_t listedSize, const FtpProgressFn& progress,
-                                   int64_t& bytes) {
-  bytes = 0;
+                                   DownloadOutcome& outcome) {
+  outcome = {};
   PartFile part(localPath);
   if (!part.ok()) return {FtpStatus::Failed, 0, part.Error("Cannot create")};
   FtpResult r = m_ftp->Retrieve(
@@ -129,19 +132,29 @@ FtpResult CFTPClient::DownloadFile(const std::string& remotePath,
   if (!part.ok()) return {FtpStatus::Failed, r.reply, part.Error("Cannot write")};
   if (!r.Ok()) return r;
   // A box that gives no size and closes the data connection early still
-  // answers 226: only the count tells a short file. The box only ever appends
-  // to a file, so more than listed is a file still being written.
-  if (listedSize > 0 && part.written() < listedSize) {
+  // answers 226: only the count tells a short file.
+  const int64_t got = part.written();
+  if (listedSize > 0 && got < listedSize) {
     return {FtpStatus::Failed, r.reply,
-            "RETR " + remotePath + " failed: only " + std::to_string(part.written()) + " of " +
+            "RETR " + remotePath + " failed: only " + std::to_string(got) + " of " +
                 std::to_string(listedSize) + " bytes arrived"};
   }
-  bytes = part.written();
-  if (bytes == 0) return r;  // an empty file is never kept
-  if (!part.Commit(localPath, startTime)) {
-    bytes = 0;
-    return {FtpStatus::Failed, r.reply, part.Error("Cannot complete")};
+  // The box only ever appends to a file: one that grew since it was listed,
+  // or that is larger now than what arrived, is still being recorded, and
+  // what arrived is a truncated copy.
+  int64_t now = -1;
+  const bool grewBefore = listedSize >= 0 && got > listedSize;
+  const bool grewAfter = !grewBefore && m_ftp->Size(remotePath, now).Ok() && now >= 0 && now != got;
+  if (grewBefore || grewAfter) {
+    outcome.stillRecording = true;
+    r.text = "RETR " + remotePath + ": still being recorded: " +
+             (grewBefore ? "listed with " + std::to_string(listedSize) + " bytes, " + std::to_string(got) + " arrived"
+                         : std::to_string(got) + " bytes arrived, the box now holds " + std::to_string(now));
+    return r;
   }
+  if (got == 0) return r;  // an empty file is never kept
+  if (!part.Commit(localPath, startTime)) return {FtpStatus::Failed, r.reply, part.Error("Cannot complete")};
+  outcome.kept = got;
   return r;
 }
 

@@ -24,22 +24,32 @@ class CFTPClient {
   FtpResult Connect(const BoxLinkSettings& settings);
 
   // Lists remoteFolder and replaces list by its TS files with their states
-  // (see BoxListing.h) at the current UTC time. On failure list stays as it
-  // was and error (when given) holds the reason.
+  // (see BoxListing.h) at the current UTC time, and skipped (when given) by
+  // the other files of the listing with why they are not taken. On failure
+  // list and skipped stay as they were and error (when given) holds the
+  // reason.
   bool ListWithState(const std::string& remoteFolder, RemoteList& list, int32_t fileMinutes,
                      int32_t siteGapMinutes, const std::string& localFolder,
-                     std::string* error = nullptr);
+                     std::string* error = nullptr, std::vector<SkippedBoxFile>* skipped = nullptr);
+
+  // What a download kept.
+  struct DownloadOutcome {
+    int64_t kept = 0;             // bytes now under the final name; 0 when nothing was kept
+    bool stillRecording = false;  // the box's file grew: nothing was kept
+  };
 
   // Downloads remotePath into localPath: the bytes land in a hidden part file
   // beside it (a name no box file can have), which gets startTime (UTC
   // seconds) as its modification time and is then renamed to localPath. A
   // failed or stopped transfer, and one that brought fewer bytes than
   // listedSize (when >= 0), removes the part file, leaves an earlier copy at
-  // localPath as it was and fails; an empty result is not kept. bytes
-  // receives the size kept.
+  // localPath as it was and fails; an empty result is not kept. A file the
+  // box is still writing (more bytes than listed, or a size after the
+  // transfer that differs from what arrived) is not kept either: the result
+  // is a success with stillRecording set and the growth in its text.
   FtpResult DownloadFile(const std::string& remotePath, const std::filesystem::path& localPath,
                          int64_t startTime, int64_t listedSize, const FtpProgressFn& progress,
-                         int64_t& bytes);
+                         DownloadOutcome& outcome);
 
   // Downloads a small file into memory, keeping at most maxBytes of it.
   FtpResult ReadSmallFile(const std::string& remotePath, std::string& bytes,

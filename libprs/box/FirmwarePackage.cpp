@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 namespace {
 
@@ -55,22 +56,40 @@ std::vector<uint8_t> PackFirmware(std::span<const uint8_t> image, std::mt19937& 
   return package;
 }
 
-bool UnpackFirmware(std::span<const uint8_t> package, std::vector<uint8_t>& image) {
+std::string UnpackFirmware(std::span<const uint8_t> package, std::vector<uint8_t>& image) {
   image.clear();
-  if (package.size() < sizeof kTag || std::memcmp(package.data(), kTag, sizeof kTag) != 0) return false;
-  if (package.size() <= F::kHeadSize) return true;
+  if (package.size() < sizeof kTag || std::memcmp(package.data(), kTag, sizeof kTag) != 0)
+    return "it does not begin with \"firm\", the tag of a firmware package";
+  if (package.size() < F::kHeadSize)
+    return "it ends inside its head (" + std::to_string(package.size()) + " of " + std::to_string(F::kHeadSize) +
+           " bytes)";
   // The filler floats follow the first K image bytes, or the whole image when
   // it is shorter: the image is what the body holds besides them.
   const std::span<const uint8_t> body = package.subspan(F::kHeadSize);
-  if (body.size() < F::kFillSize) return false;
+  if (body.empty()) return "it holds only its head, no firmware bytes";
+  if (body.size() < F::kFillSize)
+    return "it ends early: " + std::to_string(body.size()) + " bytes follow its head, fewer than its " +
+           std::to_string(F::kFillSize) + " bytes of filler";
   const std::size_t size = body.size() - F::kFillSize;
   const std::size_t first = std::min(size, F::kSplit);
+  // The packer draws every filler float from [-1, 1): bytes of the image in
+  // their place mean that bytes were lost or added before them.
+  for (std::size_t i = 0; i < F::kFillFloats; ++i) {
+    const uint8_t* at = body.data() + first + 4 * i;
+    const uint32_t bits = static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+                          static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof value);
+    if (!(value >= -1.0f && value < 1.0f))
+      return "its bytes disagree with its layout: no filler where it belongs (bytes lost or added)";
+  }
+  if (size == 0) return "it holds no firmware bytes";
   image.reserve(size);
   image.assign(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(first));
   const std::span<const uint8_t> rest = body.subspan(first + F::kFillSize);
   image.insert(image.end(), rest.begin(), rest.end());
   Scramble(image.data(), image.size());
-  return true;
+  return {};
 }
 
 std::string MakeFirmwarePackage(const std::filesystem::path& imagePath, const std::filesystem::path& packagePath) {
@@ -84,18 +103,24 @@ std::string MakeFirmwarePackage(const std::filesystem::path& imagePath, const st
   return WriteFileAtomically(packagePath, std::string_view(reinterpret_cast<const char*>(package.data()), package.size()));
 }
 
-bool UnpackFirmwarePackage(const std::filesystem::path& packagePath, std::vector<uint8_t>& image) {
+std::string UnpackFirmwarePackage(const std::filesystem::path& packagePath, std::vector<uint8_t>& image) {
   image.clear();
   // The longest package whose image stays below the limit.
   constexpr std::size_t kMaxPackage = F::kHeadSize + F::kFillSize + F::kImageLimit - 1;
+  const std::string tooLarge = " bytes: its image would be 1 MiB or more, the box takes less than " +
+                               std::to_string(F::kImageLimit) + " bytes";
+  std::error_code ec;
+  if (const std::uintmax_t fileSize = std::filesystem::file_size(packagePath, ec); !ec && fileSize > kMaxPackage)
+    return packagePath.string() + " holds " + std::to_string(fileSize) + tooLarge;
   std::vector<uint8_t> package;
-  if (!box_detail::ReadLocalFile(packagePath, kMaxPackage, package).empty()) return false;
-  if (!UnpackFirmware(package, image)) return false;
+  if (std::string error = box_detail::ReadLocalFile(packagePath, kMaxPackage, package); !error.empty()) return error;
+  if (std::string error = UnpackFirmware(package, image); !error.empty())
+    return packagePath.string() + " is no firmware package of the box: " + error;
   if (image.size() >= F::kImageLimit) {
     image.clear();
-    return false;
+    return packagePath.string() + " holds " + std::to_string(package.size()) + tooLarge;
   }
-  return true;
+  return {};
 }
 
 std::filesystem::path FirmwarePackagePath(const std::filesystem::path& imagePath, const std::string& date) {

@@ -40,11 +40,14 @@ void FillPackageFloats(std::span<float, FirmwarePackageFormat::kFillFloats> floa
 
 // The package of an image, with filler drawn from gen.
 std::vector<uint8_t> PackFirmware(std::span<const uint8_t> image, std::mt19937& gen);
-// The image of a package; false (image emptied) when the package does not
-// begin with the tag, or holds some bytes after its head but fewer than the
-// filler floats. A package no longer than its head gives an empty image. The
-// size limit is the caller's test.
-bool UnpackFirmware(std::span<const uint8_t> package, std::vector<uint8_t>& image);
+// The image of a package, or "" and image emptied when the package is no
+// sound package of an image: it does not begin with the tag, ends inside its
+// head, holds no image bytes, is shorter than its filler, or has no filler
+// floats (finite, in [-1, 1)) where its layout puts them (a package that lost
+// or gained bytes before its filler). The text says what is wrong, without a
+// file name. The format carries no length, so a package cut after its filler
+// reads as a shorter image. The size limit is the caller's test.
+std::string UnpackFirmware(std::span<const uint8_t> package, std::vector<uint8_t>& image);
 
 // Packs the image file into the package file, with filler from a generator
 // seeded by the system's random source. The package is written beside its
@@ -53,10 +56,11 @@ bool UnpackFirmware(std::span<const uint8_t> package, std::vector<uint8_t>& imag
 std::string MakeFirmwarePackage(const std::filesystem::path& imagePath,
                                 const std::filesystem::path& packagePath);
 // Reads a package file and unpacks it into image (in memory; the box link
-// uploads it from there). False (image emptied) when the file cannot be read,
-// lacks the tag, or the image is 1 MiB or more; a file too long to hold a
-// smaller image is refused before it is read.
-bool UnpackFirmwarePackage(const std::filesystem::path& packagePath, std::vector<uint8_t>& image);
+// uploads it from there). Returns "" or, with image emptied, what is wrong,
+// naming the file: it cannot be read, is no sound package (UnpackFirmware),
+// or holds an image of 1 MiB or more (a file too long for a smaller image is
+// refused before it is read).
+std::string UnpackFirmwarePackage(const std::filesystem::path& packagePath, std::vector<uint8_t>& image);
 
 // The package name that packing an image gives on a local date
 // ("YYYY-MM-DD"): "Zr7FirmWare-<date>.bin" in the image's folder.

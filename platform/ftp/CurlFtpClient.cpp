@@ -13,6 +13,7 @@
 #include <cctype>
 #include <chrono>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -54,6 +55,7 @@ class CurlFtpClient final : public IFtpClient {
   FtpResult Store(const std::string& path, std::span<const char> bytes,
                   const FtpProgressFn& progress) override;
   FtpResult Delete(const std::string& path) override;
+  FtpResult Rename(const std::string& from, const std::string& to) override;
   FtpResult Size(const std::string& path, int64_t& size) override;
   FtpResult Logout() override;
   void SetProtocolLog(FtpLogFn log) override { m_log = std::move(log); }
@@ -65,6 +67,9 @@ class CurlFtpClient final : public IFtpClient {
   static constexpr std::size_t kMaxListing = 16u << 20;
 
   bool Prepare(const std::string& path, FtpResult& fail);
+  // Sends commands after the logon (libcurl's quote list); what and path
+  // name the operation in a failure's text.
+  FtpResult Quote(const char* what, const std::string& path, const std::vector<std::string>& commands);
   FtpResult Perform(const char* what, const std::string& path);
   std::string FailureCause(CURLcode rc) const;
   std::string Url(const std::string& path) const;
@@ -82,6 +87,7 @@ class CurlFtpClient final : public IFtpClient {
   const FtpProgressFn* m_progress = nullptr;
   std::string* m_listing = nullptr;  // collects the raw bytes of a LIST
   bool m_listingTooLong = false;
+  bool m_listingOpened = false;      // a LIST got its 1xx reply: a data transfer began
   bool m_upload = false;
   // Stall watch: libcurl's own low-speed limit averages over several seconds,
   // so a transfer that moves nothing for the reply time-out is ended here.
@@ -247,6 +253,7 @@ FtpResult CurlFtpClient::List(const std::string& folder, std::string& raw) {
   std::string text;
   m_listing = &text;
   m_listingTooLong = false;
+  m_listingOpened = false;
   curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION,
                    +[](char*, size_t n, size_t m, void* self) -> size_t {
                      return static_cast<CurlFtpClient*>(self)->m_listingTooLong ? 0 : n * m;
@@ -254,6 +261,16 @@ FtpResult CurlFtpClient::List(const std::string& folder, std::string& raw) {
   curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, this);
   r = Perform("LIST", dir);
   m_listing = nullptr;
+  // libcurl takes a 450 reply to LIST for an empty folder and succeeds
+  // without a transfer; a box answers 450 when it is busy (as after a link
+  // that dropped mid-transfer), and its folder is not empty for that. Only a
+  // LIST whose data transfer began lists the folder.
+  if (r.Ok() && !m_listingOpened) {
+    r.status = FtpStatus::Refused;
+    r.text = "LIST " + dir + " failed: " +
+             (m_lastReply.empty() ? std::string("no listing came") : "the box answered \"" + m_lastReply + "\"");
+    return r;
+  }
   if (r.Ok()) raw = std::move(text);
   return r;
 }
@@ -293,21 +310,29 @@ FtpResult CurlFtpClient::Store(const std::string& path, std::span<const char> by
   return Perform("STOR", path);
 }
 
-FtpResult CurlFtpClient::Delete(const std::string& path) {
+FtpResult CurlFtpClient::Quote(const char* what, const std::string& path, const std::vector<std::string>& commands) {
   FtpResult r;
   if (!Prepare("/", r)) return r;
-  if (HasControlChar(path)) {
-    r.text = "FTP path refused: it contains control characters";
-    return r;
+  for (const std::string& cmd : commands) {
+    if (HasControlChar(cmd)) {
+      r.text = "FTP path refused: it contains control characters";
+      return r;
+    }
   }
-  const std::string cmd = "DELE " + path;
-  curl_slist* quote = curl_slist_append(nullptr, cmd.c_str());
+  curl_slist* quote = nullptr;
+  for (const std::string& cmd : commands) quote = curl_slist_append(quote, cmd.c_str());
   curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(m_curl, CURLOPT_QUOTE, quote);
-  r = Perform("DELE", path);
+  r = Perform(what, path);
   curl_easy_setopt(m_curl, CURLOPT_QUOTE, nullptr);
   curl_slist_free_all(quote);
   return r;
+}
+
+FtpResult CurlFtpClient::Delete(const std::string& path) { return Quote("DELE", path, {"DELE " + path}); }
+
+FtpResult CurlFtpClient::Rename(const std::string& from, const std::string& to) {
+  return Quote("Rename of", from + " to " + to, {"RNFR " + from, "RNTO " + to});
 }
 
 FtpResult CurlFtpClient::Size(const std::string& path, int64_t& size) {
@@ -346,6 +371,7 @@ void CurlFtpClient::LogLines(FtpLogKind kind, std::string_view text) {
     if (!line.empty()) {
       if (kind == FtpLogKind::Reply) {
         m_lastReply.assign(line);
+        if (m_listing && line.front() == '1') m_listingOpened = true;
         if (m_log) m_log(kind, line);
       } else if (m_log) {
         m_log(kind, MaskFtpCommand(line));

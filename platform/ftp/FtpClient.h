@@ -1,5 +1,6 @@
 // The FTP client the box link talks through: an RFC 959 client reduced to what
-// the program needs of the box (log on, LIST, RETR, STOR, DELE, SIZE, QUIT),
+// the program needs of the box (log on, LIST, RETR, STOR, DELE, RNFR and
+// RNTO, SIZE, QUIT),
 // with a cancel check, progress, a protocol log and time-outs on every wait.
 //
 // One object is used by one thread at a time (the box link's worker); only
@@ -69,6 +70,8 @@ class IFtpClient {
   virtual FtpResult Store(const std::string& path, std::span<const char> bytes,
                           const FtpProgressFn& progress) = 0;
   virtual FtpResult Delete(const std::string& path) = 0;
+  // RNFR from, RNTO to: renames a file of the server (absolute paths).
+  virtual FtpResult Rename(const std::string& from, const std::string& to) = 0;
   // SIZE of a file; size is -1 when the server gave none.
   virtual FtpResult Size(const std::string& path, int64_t& size) = 0;
   // QUIT and close; the client is logged off whatever the reply said.

@@ -87,7 +87,7 @@ TEST(BoxCommands, AnUnreachableBoxShowsTheHintAndOpensNoDownloadDialog) {
   EXPECT_TRUE(router.Query(Cmd::DownloadData).enabled);
   EXPECT_TRUE(router.Query(Cmd::AcqPrm).enabled);
   EXPECT_FALSE(router.Query(Cmd::Disconnect).enabled);   // only while a run goes on
-  EXPECT_FALSE(router.Query(Cmd::PaneDownload).text);    // nothing transferred: the pane keeps its text
+  EXPECT_EQ(router.Query(Cmd::PaneDownload).text, "");   // nothing transferred: an empty pane
 
   router.Execute(Cmd::DownloadData);
   ASSERT_EQ(f.ui.messages.size(), 1u);

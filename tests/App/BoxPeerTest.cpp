@@ -21,6 +21,7 @@
 
 #include "App/core/CommandIds.h"
 #include "App/core/DocBox.h"
+#include "App/ui/DownloadProgressWindow.h"
 #include "App/ui/FtpDownloadWindow.h"
 #include "App/ui/MainFrame.h"
 #include "App/ui/QtDocDialogs.h"
@@ -167,9 +168,11 @@ TEST_F(BoxPeer, DownloadDialogListsDownloadsAndDeletes) {
     EXPECT_EQ(states(view)[0], "Downloaded");
 
     dlg.OnDownloadAll();
-    for (const std::string& name : {site1, site2, acquiring}) {
+    for (const std::string& name : {site1, site2}) {
       EXPECT_EQ(zr7test::ReadFileBytes(local(name)), zr7test::ReadFileBytes(BoxPath("Data/" + name))) << name;
     }
+    // The file the box is still recording stays there.
+    EXPECT_FALSE(fs::exists(local(acquiring)));
     EXPECT_EQ(states(view),
               (std::vector<std::string>{"Downloaded", "Dwnld Last Site", "Dwnld Last Site", "Acquing..."}));
     EXPECT_EQ(m_doc->m_boxLink->LastSitePaths().count(local(site2).string()), 1u);
@@ -193,6 +196,10 @@ TEST_F(BoxPeer, DownloadDialogListsDownloadsAndDeletes) {
   m_router.Execute(Cmd::DownloadData);
   EXPECT_EQ(m_dialogs.ftpDownloads, 1);
   EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Download Folder is Empty, Do You Want to Create Default One?",
+                                                       // "Download All" names the file it left on the box.
+                                                       "1 File(s) Left on Zr7\n\n" + acquiring +
+                                                           ": still being recorded; it is downloaded once its "
+                                                           "recording has ended",
                                                        "Do You Realy Like Delete Zr7 File(s)?",
                                                        "Do you like to delete ALL TS files in Zr7?",
                                                        "Do You Realy Like Delete Zr7 File(s)?",
@@ -277,7 +284,7 @@ TEST_F(BoxPeer, BackgroundDownloadShowsItsProgressAndStopsOnDisconnect) {
   EXPECT_TRUE(WaitUntil([&] { return !m_doc->m_boxLink->IsRunning(); }, 3s));
   EXPECT_LT(Clock::now() - t0, 10s);
   EXPECT_TRUE(m_doc->m_boxLink->RemoteFiles().empty());
-  EXPECT_FALSE(Pane());  // no transfer any more: the pane keeps its text
+  EXPECT_EQ(Pane(), "");  // cleared: it names no file of the stopped run
   EXPECT_TRUE(fs::is_empty(folder));
   EXPECT_TRUE(m_router.Query(Cmd::DownloadData).enabled);
 
@@ -325,9 +332,35 @@ TEST_F(BoxPeer, ARunThatLostFilesSaysHowManyInTheDialogAndThePane) {
   EXPECT_EQ(m_ui.unscripted, 0);
 }
 
+TEST_F(BoxPeer, DownloadAllNamesAFileWhoseNameHoldsACr) {
+  const fs::path folder = UseLocalFolder();
+  const int64_t now = GetUtcTimeT() / 60 * 60;
+  const std::string good = AddFile(now - 3600, 5000);
+  const std::string crName = TsName(now - 7200) + "\r";
+  ASSERT_TRUE(zr7test::WriteFileBytes(BoxPath("Data/" + crName), "cr"));
+  m_dialogs.ftpDownload = [&](CFtpDownloadDlg& dlg) {
+    FakeDownloadView view;
+    dlg.SetView(&view);
+    dlg.OnInitDialog();
+    ASSERT_EQ(view.rows.size(), 1u);  // the name is no box file's
+    dlg.m_todayOnly = false;  // the file may lie on another local day
+    dlg.OnTodayOnly();
+    dlg.OnDownloadAll();
+    dlg.SetView(nullptr);
+  };
+  m_router.Execute(Cmd::DownloadData);
+  EXPECT_EQ(zr7test::ReadFileBytes(folder / good), zr7test::ReadFileBytes(BoxPath("Data/" + good)));
+  ASSERT_EQ(m_ui.messages.size(), 1u);
+  EXPECT_EQ(m_ui.messages[0].text,
+            "1 File(s) Left on Zr7\n\n" + TsName(now - 7200) + "\\r: its name holds a control character");
+  EXPECT_EQ(m_ui.messages[0].icon, MsgIcon::Warning);
+  EXPECT_EQ(Pane(), (folder / good).string() + " ( Files: 1)   Download Done!   1 File(s) Left on Zr7");
+  EXPECT_EQ(m_ui.unscripted, 0);
+}
+
 TEST_F(BoxPeer, ClosingDuringADownloadAsksAndThenStopsAndJoins) {
   StartStalledBackgroundRun();
-  ASSERT_TRUE(WaitUntil([&] { return Pane().has_value(); }, 20s));
+  ASSERT_TRUE(WaitUntil([&] { return !Pane().value_or("").empty(); }, 20s));
 
   m_ui.answers = {MsgResult::No};
   EXPECT_FALSE(m_doc->CanCloseFrame());
@@ -379,7 +412,7 @@ TEST_F(BoxPeer, StartUpParametersAreReadSavedAndReset) {
   const Step steps[] = {
       {"save an edit", {}, save(30, "Site 7"), {}, {{"Parameter File Is Saved to Zr7!", MsgIcon::Default}},
        Bytes(edited), "Site 7"},
-      {"a refused upload puts the earlier file back", sw("refuse_stor 1"), save(40, "Site 8"), {},
+      {"a refused upload leaves the earlier file", sw("refuse_stor 1"), save(40, "Site 8"), {},
        {{"Failed to Save Parameter File in Zr7!", MsgIcon::Error}}, Bytes(edited), "Site 8"},
       {"read another record", writeBox(Bytes(other)), read, {},
        {{"Parameter File Is Read From Zr7!", MsgIcon::Default}}, Bytes(other), "Ridge"},
@@ -457,16 +490,28 @@ TEST_F(BoxPeer, UpgradesPackTheImageAndReplaceTheBoxFiles) {
     const char* boxFile;
     std::optional<std::string> boxAfter;
   };
+  // A package of its 132-byte head alone holds no firmware.
+  const fs::path headOnly = m_dir / "fw" / "head.bin";
+  ASSERT_TRUE(zr7test::WriteFileBytes(headOnly, zr7test::ReadFileBytes(package)->substr(0, 132)));
+  const std::string refused = "\"553 Store operation not allowed.\"";
   const Step steps[] = {
       {"firmware", Cmd::UpgradeFirmware, package, "clear", {"Shutdown Zr7 and Restart Zr7 to Finish Upgrade!"},
        "ZR7EXE.ZR7", image},
-      {"an image instead of a package", Cmd::UpgradeFirmware, imagePath, "clear", {"Firmware File Is Corrupted!"},
+      {"an image instead of a package", Cmd::UpgradeFirmware, imagePath, "clear",
+       {"Firmware File Is Corrupted!\n\n" + imagePath.string() +
+        " is no firmware package of the box: it does not begin with \"firm\", the tag of a firmware package"},
        "ZR7EXE.ZR7", image},
-      {"firmware refused", Cmd::UpgradeFirmware, package, "refuse_stor on", {"Failed to Upgrade Zr7!"},
+      {"a package without firmware bytes", Cmd::UpgradeFirmware, headOnly, "clear",
+       {"Firmware File Is Corrupted!\n\n" + headOnly.string() +
+        " is no firmware package of the box: it holds only its head, no firmware bytes"},
        "ZR7EXE.ZR7", image},
+      {"firmware refused", Cmd::UpgradeFirmware, package, "refuse_stor on",
+       {"Failed to Upgrade Zr7!\n\nSTOR /ZR7EXE.ZR7.part failed: the box answered " + refused}, "ZR7EXE.ZR7", image},
       {"no package chosen", Cmd::UpgradeFirmware, std::nullopt, "clear", {}, "ZR7EXE.ZR7", image},
-      {"web page refused", Cmd::UpgradeGui, pagePath, "refuse_stor 1", {"Failed to Upgrade Zr7 Gui!"},
-       "ZR/Gui.html", "<html>old</html>"},
+      // The box refuses the new page: the old one was never touched.
+      {"web page refused", Cmd::UpgradeGui, pagePath, "refuse_stor on",
+       {"Failed to Upgrade Zr7 Gui!\n\nSTOR /ZR/Gui.html.part failed: the box answered " + refused}, "ZR/Gui.html",
+       "<html>old</html>"},
       {"web page", Cmd::UpgradeGui, pagePath, "clear", {}, "ZR/Gui.html", page},
   };
   for (const Step& s : steps) {
@@ -536,6 +581,31 @@ TEST_F(BoxPeer, TheWindowsDownloadUnderTheProgressWindowAndLogTheProtocol) {
   }
   EXPECT_FALSE(m_doc->m_boxLink->TodayOnly());
   EXPECT_TRUE(m_ui.messages.empty());
+}
+
+// The run starts before its progress window: the file it fetches already is
+// named at once, and after "Abort" the pane names no file of the run.
+TEST_F(BoxPeer, TheProgressWindowNamesTheFileInTransferAndAbortClearsThePane) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  TestApp();
+  const fs::path folder = UseLocalFolder();
+  const std::string name = AddFile(GetUtcTimeT() / 60 * 60 - 3600, 200000);
+  ASSERT_TRUE(m_doc->ConnectAndListBoxFiles());
+  ASSERT_TRUE(m_box->Switch("stall_retr 50000"));
+  BoxLinkRelay relay(*m_doc->m_boxLink, nullptr);
+  std::future<BoxResult> run = DownloadFiles(*m_doc, 0, 0);
+  ASSERT_TRUE(run.valid());
+  ASSERT_TRUE(WaitUntil([&] { return !Pane().value_or("").empty(); }, 20s));
+  EXPECT_EQ(Pane(), (folder / name).string() + " ( Files: 0)");
+
+  DownloadProgressWindow window(&relay, [&] { StopAndLogOut(*m_doc); }, nullptr);
+  EXPECT_EQ(window.SourceLabel()->text().toStdString(), "Source: /Data/" + name);
+  EXPECT_EQ(window.TargetLabel()->text().toStdString(), "Target: " + (folder / name).string());
+  window.AbortButton()->click();
+  ASSERT_EQ(run.wait_for(10s), std::future_status::ready);
+  EXPECT_FALSE(run.get().ok);
+  EXPECT_EQ(Pane(), "");
+  EXPECT_TRUE(fs::is_empty(folder));
 }
 
 TEST_F(BoxPeer, TheMainWindowsTimerShowsTheDownloadInItsPane) {

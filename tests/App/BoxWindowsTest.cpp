@@ -149,6 +149,7 @@ TEST(ProgressWindow, TextOfTheAmountRateAndTimeLeft) {
     int64_t done, total;
     double seconds;
     const char* text;
+    double idle = 0.0;
   } cases[] = {
       {500, 1000, 1.0, "500 Bytes from 1000 Bytes transferred (500 Bytes/sec). Remaining time: 1 sec"},
       {2048 * 1024, 10240 * 1024, 2.0,
@@ -157,8 +158,36 @@ TEST(ProgressWindow, TextOfTheAmountRateAndTimeLeft) {
        "1024 KB from 204800 KB transferred (1024 KB/sec). Remaining time: 3 min"},
       {1024, 4096, 1.0, "1 KB from 4 KB transferred (1024 Bytes/sec). Remaining time: 3 sec"},
       {0, 4096, 0.0, "0 KB from 4 KB transferred (0 Bytes/sec)."},
+      // Nothing moved for a while: that, instead of a time from the rate.
+      {100 * 1024, 36 * 1024 * 1024, 20.0, "100 KB from 36864 KB transferred (stalled for 12 sec).", 12.0},
+      {100 * 1024, 36 * 1024 * 1024, 20.0,
+       "100 KB from 36864 KB transferred (5 KB/sec). Remaining time: 122 min", 4.9},
+      // A rate far too low gives no time in numbers (it read 77914432 min).
+      {1024, 36 * 1024 * 1024, 3600.0,
+       "1 KB from 36864 KB transferred (0 Bytes/sec). Remaining time: more than a day"},
   };
-  for (const auto& c : cases) EXPECT_EQ(TransferText(c.done, c.total, c.seconds), c.text);
+  for (const auto& c : cases) EXPECT_EQ(TransferText(c.done, c.total, c.seconds, c.idle), c.text);
+}
+
+TEST(ProgressWindow, SaysStalledWhileNothingMoves) {
+  TestApp();
+  int64_t nowMs = 0;
+  DownloadProgressWindow window(nullptr, [] {}, nullptr);
+  window.SetClock([&] { return nowMs; });
+  window.OnTransferStarted("/Data/0001202405041200.TS3", "/local/0001202405041200.TS3", 36 * 1024 * 1024);
+  nowMs = 2000;
+  window.OnTransferProgress(100 * 1024, -1);
+  EXPECT_EQ(window.AmountLabel()->text(), "100 KB from 36864 KB transferred (50 KB/sec). Remaining time: 12 min");
+  nowMs = 14000;  // the box sends nothing more; libcurl still reports
+  window.OnTransferProgress(100 * 1024, -1);
+  EXPECT_EQ(window.AmountLabel()->text(), "100 KB from 36864 KB transferred (stalled for 12 sec).");
+  nowMs = 62000;  // no notification at all: the window's own refresh
+  window.RefreshAmount();
+  EXPECT_EQ(window.AmountLabel()->text(), "100 KB from 36864 KB transferred (stalled for 60 sec).");
+  nowMs = 63000;  // bytes move again
+  window.OnTransferProgress(200 * 1024, -1);
+  EXPECT_TRUE(window.AmountLabel()->text().startsWith("200 KB from 36864 KB transferred (3 KB/sec). Remaining time: "))
+      << window.AmountLabel()->text().toStdString();
 }
 
 TEST(ProgressWindow, AbortAsksTheOwnerAndWaitsForTheRunToEnd) {

@@ -11,16 +11,28 @@ line, and answers each with "OK" or "ERR <why>":
   short_retr <bytes>      every RETR sends that many bytes, closes the data connection and
                           still answers 226
   retr_only <name>|off    the RETR faults above hit only files of that name (off: every file)
+  retr_times <n>|off      the RETR faults above hit only the next n transfers they apply to
+  list_450 on|off|<n>     LIST is answered 450, as a busy box does (always, never, or the next
+                          n times)
   no_size on|off          SIZE is answered 502 (not implemented), so the client learns no size
   greet_421 on|off        a new connection is greeted with 421 and closed
   refuse_dele on|off      DELE is answered 550
   refuse_stor on|off|<n>  STOR is answered 553 (always, never, or the next n times)
+  drop_stor <bytes>       every STOR takes that many bytes, keeps them and drops both
+                          connections (a link lost during an upload)
+  stor_only <name>|off    the STOR faults above hit only files of that name (off: every file)
+  refuse_rename on|off    RNFR is answered 502 (a server without rename)
+  rename_free_only on|off RNTO onto an existing file is answered 550
   hostile on|off          LIST adds lines with hostile names ("../", separators, blanks,
                           15 digits)
   dos on|off              LIST answers in MS-DOS format
   grow <path> <bytes> <count> <ms>
                           appends <bytes> bytes to the file <count> times, one every
                           <ms> milliseconds, as the box does while it acquires
+  grow_on_retr <name> <bytes> <count>
+                          the next <count> RETRs of that file send it as it is, then append
+                          <bytes> bytes to it before the transfer ends: a file the box
+                          records while it is fetched
   clear                   every fault off
   quit                    stops the server (so does the end of standard input)
 
@@ -41,7 +53,8 @@ from pyftpdlib.servers import ThreadedFTPServer
 
 CLEAR = {"stall_retr": -1, "drop_retr": -1, "short_retr": -1, "retr_only": None,
          "no_size": False, "greet_421": False, "refuse_dele": False, "refuse_stor": 0,
-         "hostile": False, "dos": False}
+         "drop_stor": -1, "stor_only": None, "refuse_rename": False, "rename_free_only": False,
+         "retr_times": None, "list_450": 0, "grow_on_retr": None, "hostile": False, "dos": False}
 faults = dict(CLEAR)
 fault_changed = threading.Event()
 stopping = threading.Event()
@@ -62,6 +75,12 @@ def pattern(offset, count):
 
 
 class BoxFS(AbstractedFS):
+    def open(self, filename, mode):
+        f = super().open(filename, mode)
+        if "w" in mode and faults["drop_stor"] >= 0 and stor_fault_applies(filename):
+            return CutFile(f, faults["drop_stor"], self.cmd_channel)
+        return f
+
     def format_list(self, basedir, listing, ignore_err=True):
         if faults["dos"]:
             for name in listing:
@@ -76,6 +95,31 @@ class BoxFS(AbstractedFS):
             for name in HOSTILE:
                 yield ("-rw-r--r--   1 zr7      zr7          4096 Jan 01 12:00 %s\r\n"
                        % name).encode()
+
+
+def stor_fault_applies(path):
+    only = faults["stor_only"]
+    return only is None or os.path.basename(path) == only
+
+
+class CutFile:
+    """A file being uploaded that keeps its first bytes, then drops the
+    session's connections, as a link lost mid-upload leaves the box's file."""
+
+    def __init__(self, file, limit, handler):
+        self.file, self.limit, self.handler = file, limit, handler
+
+    def write(self, data):
+        room = self.limit - self.file.tell()
+        if len(data) <= room:
+            return self.file.write(data)
+        self.file.write(data[:max(room, 0)])
+        self.file.flush()
+        self.handler.close()
+        return len(data)
+
+    def __getattr__(self, name):
+        return getattr(self.file, name)
 
 
 class FaultProducer(FileProducer):
@@ -104,6 +148,22 @@ class FaultProducer(FileProducer):
         return b""
 
 
+class GrowProducer(FileProducer):
+    """Sends a file as it is, then appends to it before the transfer ends."""
+
+    def __init__(self, file, type_, path, chunk):
+        super().__init__(file, type_)
+        self.path, self.chunk, self.grown = path, chunk, False
+
+    def more(self):
+        data = super().more()
+        if not data and not self.grown:
+            self.grown = True
+            with open(self.path, "ab") as f:
+                f.write(pattern(os.path.getsize(self.path), self.chunk))
+        return data
+
+
 class BoxHandler(FTPHandler):
     refused = False
 
@@ -130,11 +190,20 @@ class BoxHandler(FTPHandler):
         return super().ftp_SIZE(path)
 
     def ftp_RETR(self, file):
+        grow = faults["grow_on_retr"]
+        if grow and grow[0] == os.path.basename(file) and grow[2] > 0:
+            grow[2] -= 1
+            fd = self.run_as_current_user(self.fs.open, file, "rb")
+            producer = GrowProducer(fd, self._current_type, file, grow[1])
+            self.push_dtp_data(producer, isproducer=True, file=None, cmd="RETR")
+            return file
         only = faults["retr_only"]
         modes = [(faults[k], m) for k, m in (("stall_retr", "stall"), ("drop_retr", "drop"),
                                               ("short_retr", "short")) if faults[k] >= 0]
-        if not modes or (only is not None and os.path.basename(file) != only):
+        if not modes or (only is not None and os.path.basename(file) != only) or faults["retr_times"] == 0:
             return super().ftp_RETR(file)
+        if faults["retr_times"] is not None:
+            faults["retr_times"] -= 1
         limit, mode = max(modes)
         try:
             fd = self.run_as_current_user(self.fs.open, file, "rb")
@@ -145,6 +214,14 @@ class BoxHandler(FTPHandler):
         self.push_dtp_data(producer, isproducer=True, file=None, cmd="RETR")
         return file
 
+    def ftp_LIST(self, path):
+        if faults["list_450"]:
+            if faults["list_450"] > 0:
+                faults["list_450"] -= 1
+            self.respond("450 Requested file action not taken.")
+            return None
+        return super().ftp_LIST(path)
+
     def ftp_DELE(self, path):
         if faults["refuse_dele"]:
             self.respond("550 Delete operation not allowed.")
@@ -152,12 +229,25 @@ class BoxHandler(FTPHandler):
         return super().ftp_DELE(path)
 
     def ftp_STOR(self, file, mode="w"):
-        if faults["refuse_stor"]:
+        if faults["refuse_stor"] and stor_fault_applies(file):
             if faults["refuse_stor"] > 0:
                 faults["refuse_stor"] -= 1
             self.respond("553 Store operation not allowed.")
             return None
         return super().ftp_STOR(file, mode)
+
+    def ftp_RNFR(self, path):
+        if faults["refuse_rename"]:
+            self.respond("502 Command not implemented.")
+            return None
+        return super().ftp_RNFR(path)
+
+    def ftp_RNTO(self, path):
+        if faults["rename_free_only"] and self._rnfr and self.fs.lexists(path):
+            self._rnfr = None
+            self.respond("550 File exists.")
+            return None
+        return super().ftp_RNTO(path)
 
 
 def grow(path, chunk, count, interval_ms):
@@ -198,15 +288,20 @@ def command(line):
     if not words:
         return "ERR empty"
     name, args = words[0], words[1:]
-    if name in ("stall_retr", "drop_retr", "short_retr") and len(args) == 1:
+    if name in ("stall_retr", "drop_retr", "short_retr", "drop_stor") and len(args) == 1:
         faults[name] = int(args[0])
-    elif name == "retr_only" and len(args) == 1:
+    elif name in ("retr_only", "stor_only") and len(args) == 1:
         faults[name] = None if args[0] == "off" else args[0]
-    elif name == "refuse_stor" and len(args) == 1:
+    elif name == "retr_times" and len(args) == 1:
+        faults[name] = None if args[0] == "off" else int(args[0])
+    elif name in ("refuse_stor", "list_450") and len(args) == 1:
         words = {"on": -1, "off": 0}
         faults[name] = words[args[0]] if args[0] in words else int(args[0])
-    elif name in ("refuse_dele", "hostile", "dos", "no_size", "greet_421") and len(args) == 1:
+    elif name in ("refuse_dele", "hostile", "dos", "no_size", "greet_421", "refuse_rename",
+                  "rename_free_only") and len(args) == 1:
         faults[name] = args[0] == "on"
+    elif name == "grow_on_retr" and len(args) == 3:
+        faults[name] = [args[0], int(args[1]), int(args[2])]
     elif name == "grow" and len(args) == 4:
         threading.Thread(target=grow, args=(args[0], int(args[1]), int(args[2]), int(args[3])),
                          daemon=True).start()

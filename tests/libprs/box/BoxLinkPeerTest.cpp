@@ -141,8 +141,20 @@ TEST_F(BoxLinkPeerTest, ListsStatesAndDownloadsByteIdenticalInBothModes) {
     ASSERT_TRUE(all.valid());
     const BoxResult r2 = all.get();
     EXPECT_TRUE(r2.ok) << r2.detail;
+    // Every listed file it did not take is named with why.
+    const char* notBoxName = ": its name does not begin with the 16 digits of a box file";
+    const std::vector<std::string> notTaken = {
+        acquiring + ": still being recorded; it is downloaded once its recording has ended",
+        std::string("../0001202401011200.TS3") + notBoxName,
+        "0001202401011200/../../evil.TS3: its name holds a path separator",
+        "0001202401011200\\..\\evil.TS3: its name holds a path separator",
+        "0001202401011200 evil.TS3: its name holds a character other than letters, digits, \".\", \"_\" and \"-\"",
+        std::string("000120240101120.TS3") + notBoxName,
+        std::string("..") + notBoxName};
+    EXPECT_EQ(r2.notTaken, notTaken);
+    EXPECT_EQ(r2.message, "5 file(s) downloaded, 7 not downloaded");
     for (const auto& [name, start] : std::map<std::string, int64_t>{
-             {older1, now - 3 * 3600}, {site1, now - 3600}, {site3, now - 3600 + 600}, {acquiring, now - 60}}) {
+             {older1, now - 3 * 3600}, {site1, now - 3600}, {site3, now - 3600 + 600}}) {
       EXPECT_EQ(zr7test::ReadFileBytes(Local(name)), BoxBytes("Data/" + name)) << name;
       EXPECT_EQ(MTime(Local(name)), start) << name;
     }
@@ -154,10 +166,13 @@ TEST_F(BoxLinkPeerTest, ListsStatesAndDownloadsByteIdenticalInBothModes) {
         {site2, kLastSiteDownloaded}, {site3, kLastSiteDownloaded}, {acquiring, kAcquiring}};
     EXPECT_EQ(States(*link), after);
     const std::set<std::string> lastSite = {Local(site1).string(), Local(site2).string(),
-                                            Local(site3).string(), Local(acquiring).string()};
+                                            Local(site3).string()};
     EXPECT_EQ(link->LastSitePaths(), lastSite);
-    // The acquiring file comes last; six files in this link's life.
-    EXPECT_EQ(link->DownloadStatus(), Local(acquiring).string() + " ( Files: 6)   Download Done!");
+    // The file still being recorded stays on the box; the oldest file, in
+    // state 3 since the listing before "Download", comes last; five files in
+    // this link's life.
+    EXPECT_FALSE(fs::exists(Local(acquiring)));
+    EXPECT_EQ(link->DownloadStatus(), Local(older1).string() + " ( Files: 5)   Download Done!   7 File(s) Left on Zr7");
 
     // Out-of-range rows do nothing; nothing was written outside the folder.
     EXPECT_FALSE(link->StartDownload(DownloadKind::Selected, -1, 0).valid());
@@ -169,23 +184,62 @@ TEST_F(BoxLinkPeerTest, ListsStatesAndDownloadsByteIdenticalInBothModes) {
   EXPECT_NE(m_rec.Log().find("PASS **********"), std::string::npos);
 }
 
-TEST_F(BoxLinkPeerTest, BackgroundRunFetchesAGrowingFileAgainUntilComplete) {
+// A file the box is still recording is never kept under its name, stamped,
+// counted or taken for the last site: a copy now would be a truncated one.
+TEST_F(BoxLinkPeerTest, AFileStillBeingRecordedIsNeverKeptOrCountedUntilItIsDone) {
   const int64_t now = NowMinute();
-  AddFile(now - 3600, 2000);
-  const std::string growing = TsName(now);
-  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "Data" / growing, zr7test::GrowPattern(0, 10000)));
-  const std::string path = (m_root.path() / "Data" / growing).string();
-  ASSERT_TRUE(m_box->Switch("grow " + path + " 10000 5 100"));
+  const std::string older = AddFile(now - 3600, 2000);
+  const std::string growing = AddFile(now - 3300, 20000);
+  const std::string acquiring = AddFile(now, 10000);  // started this minute
   auto link = MakeLink();
   ASSERT_TRUE(link->ConnectAndList().get().ok);
-  auto run = link->StartDownload(DownloadKind::Background);
-  ASSERT_TRUE(run.valid());
-  EXPECT_FALSE(link->StartDownload(DownloadKind::Background).valid());  // one run at a time
-  ASSERT_EQ(run.wait_for(20s), std::future_status::ready);
-  EXPECT_TRUE(run.get().ok);
-  EXPECT_EQ(zr7test::ReadFileBytes(Local(growing)), zr7test::GrowPattern(0, 60000));
-  EXPECT_GE(m_rec.Count("RETR /Data/" + growing), 2u);
-  EXPECT_EQ(m_rec.Count("LIST"), 5u);  // the first listing and one per pass
+  ASSERT_EQ(States(*link)[acquiring], kAcquiring);
+  const auto nothingOf = [&](const std::string& name) {
+    EXPECT_FALSE(fs::exists(Local(name))) << name;
+    EXPECT_EQ(link->DownloadedPaths().count(Local(name).string()), 0u) << name;
+    EXPECT_EQ(link->LastSitePaths().count(Local(name).string()), 0u) << name;
+  };
+
+  // The box appends to the file while it is fetched: the transfer is
+  // complete, but the file is not.
+  ASSERT_TRUE(m_box->Switch("grow_on_retr " + growing + " 5000 1"));
+  const std::string waits = "; it is downloaded once its recording has ended";
+  const BoxResult one = link->StartDownload(DownloadKind::Selected, 1, 2).get();
+  EXPECT_EQ(one.message, "0 file(s) downloaded, 2 not downloaded");
+  EXPECT_EQ(one.notTaken,
+            (std::vector<std::string>{
+                growing + ": RETR /Data/" + growing + ": still being recorded: 20000 bytes arrived, the box now holds 25000" + waits,
+                acquiring + ": still being recorded" + waits}));
+  nothingOf(growing);
+  nothingOf(acquiring);
+  EXPECT_EQ(m_rec.Count("RETR /Data/" + acquiring), 0u);  // the listing says it is recorded
+  EXPECT_EQ(std::distance(fs::directory_iterator(m_local.path() / "dl"), fs::directory_iterator()), 0);
+
+  // Once a listing shows it done, a later pass fetches it whole.
+  const BoxResult all = link->StartDownload(DownloadKind::Background).get();
+  EXPECT_EQ(all.message, "2 file(s) downloaded, 1 not downloaded");
+  EXPECT_EQ(all.notTaken, std::vector<std::string>{acquiring + ": still being recorded" + waits});
+  EXPECT_EQ(zr7test::ReadFileBytes(Local(growing)), BoxBytes("Data/" + growing));
+  EXPECT_EQ(BoxBytes("Data/" + growing)->size(), 25000u);
+  EXPECT_EQ(MTime(Local(growing)), now - 3300);
+  EXPECT_EQ(zr7test::ReadFileBytes(Local(older)), BoxBytes("Data/" + older));
+  // Listed before it grew, fetched grown: still being recorded, as far as
+  // the run could tell, until the relisting.
+  EXPECT_EQ(m_rec.Count("RETR /Data/" + growing), 3u);
+  nothingOf(acquiring);
+  EXPECT_EQ(link->LastSitePaths(), (std::set<std::string>{Local(older).string(), Local(growing).string()}));
+  EXPECT_EQ(link->DownloadedPaths().size(), 2u);
+
+  // With "Download Today (Local Time) Data Only" a file of an earlier day is
+  // named too.
+  const std::string earlier = AddFile(now - 3 * 86400, 1000);
+  ASSERT_TRUE(link->ConnectAndList().get().ok);
+  link->SetTodayOnly(true);
+  const BoxResult today = link->StartDownload(DownloadKind::Background).get();
+  EXPECT_EQ(today.notTaken,
+            (std::vector<std::string>{earlier + ": not recorded today (\"Download Today (Local Time) Data Only\")",
+                                      acquiring + ": still being recorded" + waits}));
+  EXPECT_FALSE(fs::exists(Local(earlier)));
 }
 
 TEST_F(BoxLinkPeerTest, StopAndCloseEndAStalledRunAndKeepTheEarlierCopy) {
@@ -311,6 +365,46 @@ TEST_F(BoxLinkPeerTest, OneBadFileNeverBlocksTheOthers) {
   }
 }
 
+// A transfer that dropped and was fetched again, then a box still busy with
+// it that answers the next LIST with 450: libcurl takes that for an empty
+// folder, which emptied the list and ended the run as if nothing were left.
+TEST_F(BoxLinkPeerTest, ABusyBoxAfterADroppedTransferNeverEmptiesTheList) {
+  const int64_t now = NowMinute();
+  const std::string older = AddFile(now - 3600, 20000);
+  const std::string newer = AddFile(now - 3300, 30000);  // fetched first
+  for (bool passive : {false, true}) {
+    SCOPED_TRACE(passive ? "passive" : "active");
+    fs::remove_all(m_local.path() / "dl");
+    ASSERT_TRUE(m_box->Switch("clear"));
+    m_rec.Clear();
+    auto link = MakeLink(passive);
+    ASSERT_TRUE(link->ConnectAndList().get().ok);
+    for (const char* sw : {"drop_retr 1000", "retr_only", "retr_times 1", "list_450 1"})
+      ASSERT_TRUE(m_box->Switch(std::string(sw) == "retr_only" ? "retr_only " + newer : sw));
+    auto run = link->StartDownload(DownloadKind::All);
+    ASSERT_TRUE(run.valid());
+    const BoxResult r = run.get();
+    EXPECT_TRUE(r.ok) << r.detail;
+    EXPECT_EQ(r.message, "2 file(s) downloaded");
+    for (const std::string& name : {older, newer})
+      EXPECT_EQ(zr7test::ReadFileBytes(Local(name)), BoxBytes("Data/" + name)) << name;
+    // The list the busy box did not give stays, and the later relistings
+    // bring the states; nothing fetched is fetched again.
+    const std::map<std::string, int32_t> states = {{older, kLastSiteDownloaded}, {newer, kLastSiteDownloaded}};
+    EXPECT_EQ(States(*link), states);
+    EXPECT_EQ(m_rec.Count("RETR /Data/" + older), 1u);
+    EXPECT_EQ(m_rec.Count("RETR /Data/" + newer), 2u);
+    EXPECT_EQ(m_rec.Count("450 Requested file action not taken."), 1u);
+
+    // A listing the busy box refuses fails and keeps the list.
+    ASSERT_TRUE(m_box->Switch("list_450 1"));
+    const BoxResult listed = link->ConnectAndList().get();
+    EXPECT_FALSE(listed.ok);
+    EXPECT_NE(listed.detail.find("LIST /Data/ failed: the box answered \"450"), std::string::npos) << listed.detail;
+    EXPECT_EQ(States(*link), states);
+  }
+}
+
 TEST_F(BoxLinkPeerTest, NamesOfTheBoxNeverMeetThePartFileOrSplitAtACr) {
   const int64_t now = NowMinute();
   const std::string name = AddFile(now - 3600, 30000);
@@ -337,6 +431,16 @@ TEST_F(BoxLinkPeerTest, NamesOfTheBoxNeverMeetThePartFileOrSplitAtACr) {
   EXPECT_EQ(zr7test::ReadFileBytes(Local(part)), Content(part, 1000));
   EXPECT_FALSE(fs::exists(Local(crName)));
   EXPECT_FALSE(fs::exists(Local(hidden)));
+
+  // "Download All" takes neither, and says so with why.
+  const BoxResult all = link->StartDownload(DownloadKind::All).get();
+  EXPECT_EQ(all.message, "2 file(s) downloaded, 2 not downloaded");  // the states were listed before "Download"
+  EXPECT_EQ(all.notTaken,
+            (std::vector<std::string>{
+                crName + "\\r: its name holds a control character",
+                "x\\r-rw-r--r--   1 zr7 zr7 2 Jan 01 12:00 " + hidden +
+                    ": its name does not begin with the 16 digits of a box file"}));
+  EXPECT_EQ(link->DownloadStatus(), Local(name).string() + " ( Files: 2)   Download Done!   2 File(s) Left on Zr7");
 }
 
 TEST_F(BoxLinkPeerTest, DeletesOnlyListedFilesAndReportsRefusals) {
@@ -380,7 +484,7 @@ TEST_F(BoxLinkPeerTest, StartUpFileReadSavedAndReset) {
     const std::string* after;
   };
   const Row rows[] = {
-      // The upload fails once: the file read before goes back.
+      // The upload is refused: the file on the box stays as it was.
       {"refuse_stor 1", false, "Failed to Save Parameter File in Zr7!", &oldBytes},
       {"refuse_dele on", true, "Parameter File Is Saved to Zr7!", &newBytes},
       {"clear", true, "Parameter File Is Saved to Zr7!", &newBytes},
@@ -420,17 +524,22 @@ TEST_F(BoxLinkPeerTest, StartUpFileReadSavedAndReset) {
   EXPECT_EQ(m_rec.Log().find("QT48062"), std::string::npos);
 }
 
-TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPage) {
+TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPageOrLeaveThemAsTheyWere) {
   const std::string image(3 * FirmwarePackageFormat::kSplit + 11, 'i');
   std::mt19937 gen(3);
   const std::vector<uint8_t> package =
       PackFirmware({reinterpret_cast<const uint8_t*>(image.data()), image.size()}, gen);
+  const std::string packageBytes(package.begin(), package.end());
   const fs::path good = m_local.path() / "good.bin";
-  ASSERT_TRUE(zr7test::WriteFileBytes(good, std::string(package.begin(), package.end())));
+  ASSERT_TRUE(zr7test::WriteFileBytes(good, packageBytes));
   const fs::path bad = m_local.path() / "bad.bin";
   ASSERT_TRUE(zr7test::WriteFileBytes(bad, "form" + image));
-  const fs::path empty = m_local.path() / "empty.bin";
-  ASSERT_TRUE(zr7test::WriteFileBytes(empty, "firm"));
+  // Only its head: the upgrade that left the box with an empty firmware.
+  const fs::path headOnly = m_local.path() / "head.bin";
+  ASSERT_TRUE(zr7test::WriteFileBytes(headOnly, packageBytes.substr(0, FirmwarePackageFormat::kHeadSize)));
+  // A byte lost before the filler: its bytes disagree with the layout.
+  const fs::path damaged = m_local.path() / "damaged.bin";
+  ASSERT_TRUE(zr7test::WriteFileBytes(damaged, packageBytes.substr(0, 200) + packageBytes.substr(201)));
   const std::string older(5 * image.size(), 'o');
   const std::string oldPage = "<html>old</html>";
   const std::string newPage = "<html>" + std::string(70000, 'n') + "</html>";
@@ -441,36 +550,56 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPage) {
 
   struct Row {
     const char* name;
-    bool gui;          // the web page, else the firmware
-    const char* sw;
+    bool gui;                        // the web page, else the firmware
+    std::vector<const char*> sw;
     const fs::path* file;
     bool ok;
     const char* message;
     std::string after;
+    const char* detail = "";         // in the result's detail
   };
   const Row rows[] = {
       // A longer older image is replaced completely, not appended to.
-      {"new image", false, "clear", &good, true, "Shutdown Zr7 and Restart Zr7 to Finish Upgrade!", image},
-      {"no package", false, "clear", &bad, false, "Firmware File Is Corrupted!", older},
-      {"refused firmware upload", false, "refuse_stor on", &good, false, "Failed to Upgrade Zr7!", older},
-      {"empty image", false, "clear", &empty, true, "Shutdown Zr7 and Restart Zr7 to Finish Upgrade!", ""},
-      {"new page", true, "clear", &page, true, "", newPage},
-      // The box wants the old page gone first; when the new one cannot be
-      // stored the old one goes back.
-      {"refused page upload", true, "refuse_stor 1", &page, false, "Failed to Upgrade Zr7 Gui!", oldPage},
-      {"refused delete", true, "refuse_dele on", &page, true, "", newPage},
-      {"no page", true, "clear", &missing, false, "Failed to Upgrade Zr7 Gui!", oldPage},
+      {"new image", false, {}, &good, true, "Shutdown Zr7 and Restart Zr7 to Finish Upgrade!", image},
+      {"no package", false, {}, &bad, false, "Firmware File Is Corrupted!", older, "does not begin with \"firm\""},
+      {"a package of its head only", false, {}, &headOnly, false, "Firmware File Is Corrupted!", older,
+       "head.bin is no firmware package of the box: it holds only its head, no firmware bytes"},
+      {"a damaged package", false, {}, &damaged, false, "Firmware File Is Corrupted!", older,
+       "damaged.bin is no firmware package of the box: its bytes disagree with its layout"},
+      {"refused firmware upload", false, {"refuse_stor on"}, &good, false, "Failed to Upgrade Zr7!", older,
+       "STOR /ZR7EXE.ZR7.part failed: the box answered \"553"},
+      {"firmware upload cut short", false, {"drop_stor 5000"}, &good, false, "Failed to Upgrade Zr7!", older},
+      {"new page", true, {}, &page, true, "", newPage},
+      // The box refuses the upload: its page was never touched.
+      {"refused page upload", true, {"refuse_stor on"}, &page, false, "Failed to Upgrade Zr7 Gui!", oldPage,
+       "STOR /ZR/Gui.html.part failed"},
+      {"page upload cut short", true, {"drop_stor 30000"}, &page, false, "Failed to Upgrade Zr7 Gui!", oldPage},
+      {"refused delete", true, {"refuse_dele on"}, &page, true, "", newPage},
+      // A box that renames only onto a free name, or not at all.
+      {"rename onto a free name only", true, {"rename_free_only on"}, &page, true, "", newPage},
+      {"no rename", true, {"refuse_rename on"}, &page, true, "", newPage},
+      {"no rename and the page refused once", true, {"refuse_rename on", "stor_only Gui.html", "refuse_stor 1"}, &page,
+       false, "Failed to Upgrade Zr7 Gui!", oldPage, "the earlier /ZR/Gui.html was put back"},
+      {"no page", true, {}, &missing, false, "Failed to Upgrade Zr7 Gui!", oldPage, "missing.html"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     const char* boxFile = r.gui ? "ZR/Gui.html" : "ZR7EXE.ZR7";
     ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / boxFile, r.gui ? oldPage : older));
     ASSERT_TRUE(m_box->Switch("clear"));
-    ASSERT_TRUE(m_box->Switch(r.sw));
+    for (const char* sw : r.sw) ASSERT_TRUE(m_box->Switch(sw));
+    m_rec.Clear();
     const BoxResult up = (r.gui ? link->UpgradeGui(*r.file) : link->UpgradeFirmware(*r.file)).get();
     EXPECT_EQ(up.ok, r.ok) << up.detail;
     EXPECT_EQ(up.message, r.message);
+    EXPECT_NE(up.detail.find(r.detail), std::string::npos) << up.detail;
     EXPECT_EQ(BoxBytes(boxFile), r.after);
+    // Nothing of the upload stays beside the box's file.
+    EXPECT_FALSE(fs::exists(m_root.path() / (std::string(boxFile) + ".part")));
+    // A package that is refused sends nothing.
+    if (std::string(r.message) == "Firmware File Is Corrupted!") {
+      EXPECT_EQ(m_rec.Log(), "");
+    }
   }
 }
 

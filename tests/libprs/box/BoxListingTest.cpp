@@ -37,6 +37,40 @@ TEST(BoxListing, KeepsSafeTsNamesInStartOrder) {
   EXPECT_TRUE(BuildRemoteList("", "/Data/").empty());
 }
 
+TEST(BoxListing, EveryFileNotTakenIsNamedWithWhy) {
+  const struct {
+    std::string name;
+    const char* why;  // nullptr: taken
+  } cases[] = {
+      {"0001202401011200.TS3", nullptr},
+      {"0001202401011200.TS3\r", "its name holds a control character"},
+      {"0001202401011205\x01.TS3", "its name holds a control character"},
+      {"../0001202401011200.TS3", "its name does not begin with the 16 digits of a box file"},
+      {"0001202401011200/../../evil.TS3", "its name holds a path separator"},
+      {"0001202401011200\\..\\evil.TS3", "its name holds a path separator"},
+      {"0001202401011200 evil.TS3", "its name holds a character other than letters, digits, \".\", \"_\" and \"-\""},
+      {"0001202401011200..TS3", "its name holds \"..\""},
+      {"0001202401011200" + std::string(65, 'x'), "its name is longer than 80 characters"},
+      {"000120240101120.TS3", "its name does not begin with the 16 digits of a box file"},
+      {"0001196912311200.TS3", "its name holds no valid start time"},
+      {"Zr7StartUp.prm", "its name does not begin with the 16 digits of a box file"},
+  };
+  std::string listing = "total 9\r\n";
+  std::vector<SkippedBoxFile> want;
+  for (const auto& c : cases) {
+    listing += UnixLine(c.name, 10);
+    if (c.why) want.push_back({c.name, c.why});
+  }
+  listing += "drwxr-xr-x   2 zr7 zr7 4096 Jan 01 12:00 0001202401011210\r\n";  // a folder is no file
+  std::vector<SkippedBoxFile> skipped;
+  const auto list = BuildRemoteList(listing, "/Data/", &skipped);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].m_name, "0001202401011200.TS3");
+  EXPECT_EQ(skipped, want);
+  EXPECT_EQ(PrintableBoxName("0001202401011200.TS3\r"), "0001202401011200.TS3\\r");
+  EXPECT_EQ(PrintableBoxName(std::string("a\x01\n\tb\x7F\xC3\xA9", 8)), "a\\x01\\n\\tb\\x7F\xC3\xA9");
+}
+
 // Entries 5 minutes long, site gap 10 minutes; times in minutes after 12:00.
 struct StateCase {
   const char* what;
@@ -102,7 +136,7 @@ TEST(BoxListing, StateRules) {
 }
 
 TEST(DownloadPlan, OrderFiltersAndPathSets) {
-  // Oldest first: acq. done, last site x2, downloaded last site, acquiring x2, downloaded.
+  // Oldest first: acq. done, last site x2, downloaded last site, downloaded, acquiring x2.
   const int32_t states[] = {kAcqDone, kLastSite, kLastSite, kLastSiteDownloaded, kDownloaded,
                             kAcquiring, kAcquiring};
   RemoteList list;
@@ -121,30 +155,55 @@ TEST(DownloadPlan, OrderFiltersAndPathSets) {
   };
   const auto all = [](const CFTPFileStatus&) { return true; };
   const DownloadPass p = PlanDownloadPass(list, 0, 6, false, all, "/dl");
-  EXPECT_EQ(names(p), "f2 f1 f0 f5 f6 ");  // taken from the back
+  // Files still being recorded wait: a copy now would be a truncated one.
+  EXPECT_EQ(names(p), "f2 f1 f0 ");  // taken from the back
   EXPECT_EQ(p.queue.back().remotePath, "/Data/f2");
   EXPECT_EQ(p.queue.back().localPath, std::filesystem::path("/dl/f2"));
   EXPECT_EQ(p.lastSite, (std::set<std::string>{"/dl/f3"}));
-  EXPECT_EQ(p.pending, (std::set<std::string>{"/dl/f1", "/dl/f2", "/dl/f5", "/dl/f6"}));
+  EXPECT_EQ(p.pending, (std::set<std::string>{"/dl/f1", "/dl/f2"}));
+  EXPECT_EQ(p.recording, (std::vector<std::string>{"f5", "f6"}));
 
   EXPECT_EQ(names(PlanDownloadPass(list, 2, 0, false, all, "/dl")), "f2 f1 f0 ");  // reversed rows
-  EXPECT_EQ(names(PlanDownloadPass(list, 5, 99, false, all, "/dl")), "f5 f6 ");   // clamped
+  const DownloadPass clamped = PlanDownloadPass(list, 4, 99, false, all, "/dl");
+  EXPECT_EQ(names(clamped), "");
+  EXPECT_EQ(clamped.recording, (std::vector<std::string>{"f5", "f6"}));
   const auto odd = [](const CFTPFileStatus& f) { return f.m_startTime % 2 == 1; };
-  EXPECT_EQ(names(PlanDownloadPass(list, 0, 6, true, odd, "/dl")), "f1 f5 ");
+  const DownloadPass today = PlanDownloadPass(list, 0, 6, true, odd, "/dl");
+  EXPECT_EQ(names(today), "f1 ");
+  EXPECT_EQ(today.recording, (std::vector<std::string>{"f5"}));
 
   // Files that failed in this run come after the others; spent ones drop out.
   DownloadPass retry = PlanDownloadPass(list, 0, 6, false, all, "/dl");
-  DeferFailedItems(retry.queue, {{"/dl/f2", 1}, {"/dl/f5", 2}, {"/dl/f0", 1}}, 2);
-  EXPECT_EQ(names(retry), "f1 f6 f2 f0 ");
+  DeferFailedItems(retry.queue, {{"/dl/f2", 1}, {"/dl/f1", 2}}, 2);
+  EXPECT_EQ(names(retry), "f0 f2 ");
 }
 
 TEST(DownloadPlan, StatusPaneText) {
   EXPECT_EQ(FormatDownloadStatus("", 3, true), "");
+  // A run that transferred nothing still says how it ended.
+  EXPECT_EQ(FormatDownloadStatus("", 3, false, 0, 1), "( Files: 3)   Download Done!   1 File(s) Left on Zr7");
   EXPECT_EQ(FormatDownloadStatus("/dl/a.TS3", 3, true), "/dl/a.TS3 ( Files: 3)");
   EXPECT_EQ(FormatDownloadStatus("/dl/a.TS3", 12, false), "/dl/a.TS3 ( Files: 12)   Download Done!");
   // A run that lost files is never "done".
   EXPECT_EQ(FormatDownloadStatus("/dl/a.TS3", 12, true, 2), "/dl/a.TS3 ( Files: 12)");
   EXPECT_EQ(FormatDownloadStatus("/dl/a.TS3", 12, false, 2), "/dl/a.TS3 ( Files: 12)   2 File(s) Failed to Download!");
+  // Files it left on the box otherwise (still being recorded, refused names).
+  EXPECT_EQ(FormatDownloadStatus("/dl/a.TS3", 12, false, 0, 3),
+            "/dl/a.TS3 ( Files: 12)   Download Done!   3 File(s) Left on Zr7");
+  EXPECT_EQ(FormatDownloadStatus("/dl/a.TS3", 12, false, 1, 3),
+            "/dl/a.TS3 ( Files: 12)   1 File(s) Failed to Download!   3 File(s) Left on Zr7");
+}
+
+TEST(DownloadPlan, RunReportNamesEveryFileLeftWithWhy) {
+  EXPECT_EQ(DownloadRunReport(1, {"a.TS3: RETR /Data/a.TS3 failed", "b.TS3\\r: its name holds a control character"}),
+            "1 File(s) Failed to Download!\n1 File(s) Left on Zr7\n\n"
+            "a.TS3: RETR /Data/a.TS3 failed\nb.TS3\\r: its name holds a control character");
+  std::vector<std::string> many;
+  for (int i = 0; i < 32; ++i) many.push_back("f" + std::to_string(i) + ": not recorded today");
+  const std::string report = DownloadRunReport(0, many);
+  EXPECT_EQ(report.rfind("32 File(s) Left on Zr7\n\nf0: not recorded today\n", 0), 0u) << report;
+  EXPECT_NE(report.find("\nf29: not recorded today\n... and 2 more"), std::string::npos) << report;
+  EXPECT_EQ(report.find("f30"), std::string::npos);
 }
 
 }  // namespace

@@ -46,7 +46,13 @@ TEST(FirmwarePackage, ImagesOfAnyLengthComeBackAndOnlyTheFillerDiffers) {
                                    b.begin() + static_cast<std::ptrdiff_t>(fill + F::kFillSize)));
 
     std::vector<uint8_t> back{1, 2, 3};
-    ASSERT_TRUE(UnpackFirmware(a, back));
+    if (size == 0) {
+      // A package of nothing is no package the box could take.
+      EXPECT_EQ(UnpackFirmware(a, back), "it holds no firmware bytes");
+      EXPECT_TRUE(back.empty());
+      continue;
+    }
+    ASSERT_EQ(UnpackFirmware(a, back), "");
     EXPECT_EQ(back, image);
   }
 }
@@ -57,37 +63,54 @@ TEST(FirmwarePackage, FilesAreRefusedUnlessTheyHoldAnImageBelowOneMebibyte) {
   const auto packageOf = [&](std::size_t imageSize) { return AsText(PackFirmware(Image(imageSize), gen)); };
   std::string noTag = packageOf(100);
   noTag[0] = 'F';
+  // A byte lost or added among the first K image bytes moves the filler.
+  std::string lost = packageOf(2 * F::kSplit);
+  lost.erase(F::kHeadSize + 10, 1);
+  std::string added = packageOf(2 * F::kSplit);
+  added.insert(F::kHeadSize + 10, 1, 'x');
+  const std::string disagree = "its bytes disagree with its layout: no filler where it belongs (bytes lost or added)";
   struct Case {
     const char* name;
     std::string package;
-    bool ok;
-    std::size_t imageSize;
+    std::size_t imageSize;  // 0: refused
+    std::string why;        // after "<file> is no firmware package of the box: "
   } cases[] = {
-      {"a small image", packageOf(100), true, 100},
-      {"one byte below the limit", packageOf(F::kImageLimit - 1), true, F::kImageLimit - 1},
-      {"the limit", packageOf(F::kImageLimit), false, 0},
-      {"no tag", noTag, false, 0},
-      {"shorter than the tag", "fir", false, 0},
-      {"only the head", packageOf(100).substr(0, F::kHeadSize), true, 0},
-      {"the tag alone", "firm", true, 0},
-      {"a head and less than the filler", packageOf(0).substr(0, F::kHeadSize + F::kFillSize - 1), false, 0},
-      {"empty", "", false, 0},
+      {"a small image", packageOf(100), 100, ""},
+      {"one byte", packageOf(1), 1, ""},
+      {"one byte below the limit", packageOf(F::kImageLimit - 1), F::kImageLimit - 1, ""},
+      {"no tag", noTag, 0, "it does not begin with \"firm\", the tag of a firmware package"},
+      {"shorter than the tag", "fir", 0, "it does not begin with \"firm\", the tag of a firmware package"},
+      {"the tag alone", "firm", 0, "it ends inside its head (4 of 132 bytes)"},
+      {"only the head", packageOf(100).substr(0, F::kHeadSize), 0, "it holds only its head, no firmware bytes"},
+      {"a head and less than the filler", packageOf(0).substr(0, F::kHeadSize + F::kFillSize - 1), 0,
+       "it ends early: 255 bytes follow its head, fewer than its 256 bytes of filler"},
+      {"a head and the filler", packageOf(0), 0, "it holds no firmware bytes"},
+      {"a byte lost before the filler", lost, 0, disagree},
+      {"a byte added before the filler", added, 0, disagree},
+      {"empty", "", 0, "it does not begin with \"firm\", the tag of a firmware package"},
   };
+  ASSERT_EQ(F::kHeadSize, 132u);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::filesystem::path file = dir / "package.bin";
     ASSERT_TRUE(zr7test::WriteFileBytes(file, c.package));
     std::vector<uint8_t> image{9};
-    EXPECT_EQ(UnpackFirmwarePackage(file, image), c.ok);
-    EXPECT_EQ(image.size(), c.imageSize);
-    if (c.ok) {
-      EXPECT_EQ(image, Image(c.imageSize));
-    }
+    const std::string error = UnpackFirmwarePackage(file, image);
+    EXPECT_EQ(error, c.why.empty() ? "" : file.string() + " is no firmware package of the box: " + c.why);
+    EXPECT_EQ(image, Image(c.imageSize));
   }
+  // The limit: the file's size alone refuses it, before it is read.
+  const std::filesystem::path large = dir / "large.bin";
+  ASSERT_TRUE(zr7test::WriteFileBytes(large, packageOf(F::kImageLimit)));
   std::vector<uint8_t> image{9};
-  EXPECT_FALSE(UnpackFirmwarePackage(dir / "missing.bin", image));
+  EXPECT_EQ(UnpackFirmwarePackage(large, image),
+            large.string() + " holds 1048964 bytes: its image would be 1 MiB or more, the box takes less than "
+                             "1048576 bytes");
   EXPECT_TRUE(image.empty());
-  EXPECT_FALSE(UnpackFirmwarePackage(dir.path(), image));
+  const std::string missing = UnpackFirmwarePackage(dir / "missing.bin", image);
+  EXPECT_NE(missing.find((dir / "missing.bin").string()), std::string::npos) << missing;
+  EXPECT_TRUE(image.empty());
+  EXPECT_NE(UnpackFirmwarePackage(dir.path(), image), "");
 }
 
 TEST(FirmwarePackage, PackingWritesTheDatedPackageBesideTheImage) {
@@ -100,14 +123,14 @@ TEST(FirmwarePackage, PackingWritesTheDatedPackageBesideTheImage) {
 
   EXPECT_EQ(MakeFirmwarePackage(imagePath, package), "");
   std::vector<uint8_t> back;
-  ASSERT_TRUE(UnpackFirmwarePackage(package, back));
+  ASSERT_EQ(UnpackFirmwarePackage(package, back), "");
   EXPECT_EQ(back, image);
   const std::optional<std::string> first = zr7test::ReadFileBytes(package);
 
   // A second package of the same image replaces the first, with new filler.
   EXPECT_EQ(MakeFirmwarePackage(imagePath, package), "");
   EXPECT_NE(zr7test::ReadFileBytes(package), first);
-  ASSERT_TRUE(UnpackFirmwarePackage(package, back));
+  ASSERT_EQ(UnpackFirmwarePackage(package, back), "");
   EXPECT_EQ(back, image);
 
   // A missing image, or a package that cannot be written, says why and

@@ -80,7 +80,13 @@ TEST_F(CurlFtpClientTest, TransfersAreByteIdenticalInActiveAndPassiveMode) {
     auto c = LoggedOnClient(passive, &log);
     ASSERT_TRUE(c->IsLoggedOn());
 
-    std::string raw;
+    // An empty folder lists nothing, and that is no failure.
+    std::filesystem::create_directories(s_root->path() / "Empty");
+    std::string raw = "left over";
+    const FtpResult none = c->List("/Empty/", raw);
+    EXPECT_TRUE(none.Ok()) << none.text;
+    EXPECT_EQ(raw, "");
+
     ASSERT_TRUE(c->List("/Data/", raw).Ok());
     const auto entries = ParseFtpListing(raw);
     ASSERT_EQ(entries.size(), 1u);
@@ -103,6 +109,14 @@ TEST_F(CurlFtpClientTest, TransfersAreByteIdenticalInActiveAndPassiveMode) {
     ASSERT_TRUE(c->Size("/ZR/up.bin", size).Ok());
     EXPECT_EQ(size, 1000);
     EXPECT_EQ(zr7test::ReadFileBytes(s_root->path() / "ZR" / "up.bin"), upload);
+    ASSERT_TRUE(c->Rename("/ZR/up.bin", "/ZR/moved.bin").Ok());
+    EXPECT_FALSE(std::filesystem::exists(s_root->path() / "ZR" / "up.bin"));
+    EXPECT_EQ(zr7test::ReadFileBytes(s_root->path() / "ZR" / "moved.bin"), upload);
+    const FtpResult noSource = c->Rename("/ZR/up.bin", "/ZR/moved.bin");
+    EXPECT_EQ(noSource.status, FtpStatus::Refused);
+    EXPECT_EQ(noSource.reply, 550);
+    EXPECT_NE(noSource.text.find("Rename of /ZR/up.bin to /ZR/moved.bin failed"), std::string::npos) << noSource.text;
+    ASSERT_TRUE(c->Rename("/ZR/moved.bin", "/ZR/up.bin").Ok());
     ASSERT_TRUE(c->Delete("/ZR/up.bin").Ok());
     EXPECT_FALSE(std::filesystem::exists(s_root->path() / "ZR" / "up.bin"));
 
@@ -155,6 +169,9 @@ TEST_F(CurlFtpClientTest, FaultsOfTheBoxEndTheOperationWithTheirStatusAndCause) 
       {"drop_retr 4096", "RETR", FtpStatus::Failed, 0, "RETR /ZR/Zr7StartUp.prm failed: "},
       // The 2-second stall limit ends it.
       {"stall_retr 4096", "RETR", FtpStatus::Failed, 0, "RETR /ZR/Zr7StartUp.prm failed: nothing moved for 2 s"},
+      // libcurl takes a 450 for an empty folder; a busy box is no empty one.
+      {"list_450 on", "LIST", FtpStatus::Refused, 450,
+       "LIST /Data/ failed: the box answered \"450 Requested file action not taken.\""},
       // libcurl calls a 421 a time-out; the box's own words say more.
       {"greet_421 on", "LOGON", FtpStatus::Failed, 421, "the box answered \"421 Too many connections."},
   };
@@ -172,6 +189,7 @@ TEST_F(CurlFtpClientTest, FaultsOfTheBoxEndTheOperationWithTheirStatusAndCause) 
       if (std::string(row.op) == "DELE") r = c->Delete("/ZR/Zr7StartUp.prm");
       else if (std::string(row.op) == "STOR") r = c->Store("/ZR/Zr7StartUp.prm", "new", {});
       else if (std::string(row.op) == "LOGON") r = c->Logon(Endpoint(passive));
+      else if (std::string(row.op) == "LIST") r = c->List("/Data/", got);
       else r = Fetch(*c, "/ZR/Zr7StartUp.prm", got);
       EXPECT_EQ(r.status, row.status) << r.text;
       if (row.reply) {
