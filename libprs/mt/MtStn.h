@@ -47,8 +47,9 @@ struct ProcessTsOptions {
   // A pool of several sites gives each its share of the cores
   // (InnerThreadsPerSite).
   unsigned threads = 1;
-  // The random source of the robust stacking, for reproducible runs;
-  // without it the system's.
+  // The engine of the robust stacking's trial orders; without it one of
+  // the site's own, seeded with kRobustStackSeed: the same files give the
+  // same results bit for bit on every run and any number of threads.
   std::mt19937* rng = nullptr;
 };
 
@@ -180,7 +181,9 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // Replaces each frequency record's stack by the robust stack of its
   // segments (RobustStackCrossPow with the impedance reference type) and
   // empties the segment list; with threads above 1 on that many threads
-  // (RobustStackCrossPowLists), with the same results.
+  // (RobustStackCrossPowLists), with the same results. The frequencies draw
+  // their trial orders from rng in turn, or from one engine of the fixed
+  // seed (kRobustStackSeed) without it.
   void RobustStack(double fraction, double quality, double ratio, double minWeight,
                    std::mt19937* rng = nullptr, unsigned threads = 1);
   // Corrects a dipole wired the wrong way round: over the records with cross

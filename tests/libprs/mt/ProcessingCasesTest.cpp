@@ -278,6 +278,45 @@ TEST(ProcessingCases, OneSiteOnSeveralThreads) {
   }
 }
 
+// The robust stacking's trial order is random but drawn from a fixed seed:
+// the same files give the same stacks bit for bit on every run and on any
+// number of threads, although another order gives other stacks here (noisy
+// records, so the trials reject segments).
+TEST(ProcessingCases, SameFilesGiveTheSameResults) {
+  zr7test::TempDir dir;
+  tsgen::MtSiteSpec spec = HalfSpace();
+  spec.noise.ratio = {0.6, 0.6, 0.3, 0.3, 0.3};
+  TsDatasetItem item;
+  item.local = synth::WriteBox(dir / "data", synth::FieldBox(6000, 6000, 20, 21), spec, dir / "cal");
+  tsgen::MtSiteSpec remote = HalfSpace();
+  remote.noise.seed = 9;
+  remote.noise.ratio = {0.3, 0.3, 0.3, 0.3, 0.3};
+  item.remotes = {synth::WriteBox(dir / "data", synth::FieldBox(6000, 6000, 20, 33), remote, dir / "cal")};
+  auto run = [&](unsigned threads, std::mt19937* rng) {
+    CMtStn site;
+    EXPECT_EQ(site.ProcessTs({item}, (dir / "cal").string(), RefChoice{3},
+                             {.hasHz = true, .threads = threads, .rng = rng}),
+              "");
+    return site;
+  };
+  const CMtStn first = run(1, nullptr);
+  ASSERT_FALSE(first.m_freqs.empty());
+  std::mt19937 other(99);
+  const CMtStn reordered = run(1, &other);
+  bool orderMatters = false;
+  for (size_t k = 0; k < first.m_freqs.size(); ++k)
+    orderMatters = orderMatters || reordered.m_freqs[k].m_crossPow.Matrix != first.m_freqs[k].m_crossPow.Matrix;
+  EXPECT_TRUE(orderMatters) << "the fixture must make the order matter";
+  for (unsigned threads : {1u, 8u}) {
+    const CMtStn again = run(threads, nullptr);
+    ASSERT_EQ(again.m_freqs.size(), first.m_freqs.size());
+    for (size_t k = 0; k < first.m_freqs.size(); ++k) {
+      EXPECT_EQ(again.m_freqs[k].m_crossPow.Matrix, first.m_freqs[k].m_crossPow.Matrix) << threads << " " << k;
+      EXPECT_EQ(again.m_freqs[k].m_crossPow.Weight, first.m_freqs[k].m_crossPow.Weight) << threads << " " << k;
+    }
+  }
+}
+
 // A pool of sites never runs more threads than there are cores.
 TEST(ProcessingCases, InnerThreadsPerSite) {
   struct Case {

@@ -194,7 +194,7 @@ TEST(RobustStack, ShuffleKeepsTheMembers) {
   std::sort(sorted.begin(), sorted.end());
   for (int k = 0; k < 12; ++k) EXPECT_EQ(sorted[k], k + 1.0);
   EXPECT_FALSE(std::is_sorted(wx.begin(), wx.end()));
-  ShuffleCrossPowList(x);  // the system-seeded form keeps the members too
+  ShuffleCrossPowList(x);  // the form with the fixed seed keeps the members too
   EXPECT_EQ(x.size(), 12u);
 }
 
