@@ -188,9 +188,11 @@ class CMtStn : public CMtStnBase, public MtStnData {
                    std::mt19937* rng = nullptr, unsigned threads = 1);
   // Corrects a dipole wired the wrong way round: over the records with cross
   // powers, when the circular mean of the XY phase lies outside 0 .. 90
-  // degrees, Ex is reversed (azimuth and every record's angle turned by
-  // 180); when that of the YX phase (of -Zyx) does, Ey is reversed. Stacks,
-  // segments and the groups' segment sets are reversed alike.
+  // degrees, Ex is reversed; when that of the YX phase (of -Zyx) does, Ey is
+  // reversed. Stacks, segments and the groups' segment sets are reversed
+  // alike. The azimuth and the records' angles stay: the reversed channel
+  // is in the measurement axes, and the site rotates as one without the
+  // wrong wiring would.
   void FixPhaseQuadrant();
 
   // ----- Site-level operations ------------------------------------------------

@@ -7,8 +7,10 @@
 
 #include <cmath>
 #include <fstream>
+#include <numbers>
 #include <thread>
 
+#include "libprs/exchange/EdiSite.h"
 #include "libprs/mt/SiteList.h"
 #include "support/SynthSite.h"
 #include "support/TestSupport.h"
@@ -86,35 +88,68 @@ TEST(ProcessingCases, RecordsThatGoIn) {
 }
 
 // An Ex dipole wired the wrong way round shows as an XY phase in the third
-// quadrant; the correction reverses Ex and turns the axes by 180 degrees.
+// quadrant; the correction reverses Ex and leaves the axes where they are,
+// so the site then holds what the same site wired the right way round
+// holds, rotates like it (the tipper keeps its sign under a fixed strike)
+// and goes into an EDI file with the true azimuth.
 TEST(ProcessingCases, ReversedDipoleIsCorrected) {
   zr7test::TempDir dir;
   tsgen::MtSiteSpec spec = HalfSpace();
-  spec.instrument.reverseEx = true;
+  spec.model.tx = cplx(0.15, -0.05);
+  spec.model.ty = cplx(-0.1, 0.08);
   synth::Box box = synth::FieldBox(6000, 6000, 10, 21);
   box.head.exAzimuth = 10.0f;
   box.head.declination = 2.0f;
-  TsDatasetItem item;
-  item.local = synth::WriteBox(dir / "data", box, spec, dir / "cal");
-  CMtStn site;
-  ASSERT_EQ(site.ProcessTs({item}, (dir / "cal").string(), RefChoice{1},
-                          {.hasHz = true, .keepSegments = true}),
-            "");
+  auto process = [&](bool reversed, CMtStn& site) {
+    tsgen::MtSiteSpec s = spec;
+    s.instrument.reverseEx = reversed;
+    TsDatasetItem item;
+    item.local = synth::WriteBox(dir / (reversed ? "reversed" : "right"), box, s, dir / "cal");
+    site.m_keepSegments = true;
+    ASSERT_EQ(site.ProcessTs({item}, (dir / "cal").string(), RefChoice{1},
+                             {.hasHz = true, .keepSegments = true}),
+              "");
+  };
+  CMtStn site, right;
+  process(true, site);
+  process(false, right);
   EXPECT_DOUBLE_EQ(site.m_azimuth, 12.0);
-  const CMtFreq& r = site.m_freqs[3];
-  EXPECT_NEAR(r.CalcPhaseXy(nullptr, ImpRefType{2}), -135.0, 1.0);
+  EXPECT_NEAR(site.m_freqs[3].CalcPhaseXy(nullptr, ImpRefType{2}), -135.0, 1.0);
   const CCrossPow kept = site.m_fileGroups[0].segments[3].m_segments.front();
   site.FixPhaseQuadrant();
-  EXPECT_DOUBLE_EQ(site.m_azimuth, -168.0);
-  for (const CMtFreq& f : site.m_freqs) {
-    EXPECT_DOUBLE_EQ(f.m_angle, -168.0);
+  right.FixPhaseQuadrant();
+  EXPECT_DOUBLE_EQ(site.m_azimuth, 12.0);
+  ASSERT_EQ(site.m_freqs.size(), right.m_freqs.size());
+  for (size_t k = 0; k < site.m_freqs.size(); ++k) {
+    const CMtFreq& f = site.m_freqs[k];
+    EXPECT_DOUBLE_EQ(f.m_angle, 12.0);
     EXPECT_NEAR(f.CalcPhaseXy(nullptr, ImpRefType{2}), 45.0, 1.5) << f.m_freq;
     EXPECT_NEAR(f.CalcPhaseYx(nullptr, ImpRefType{2}, true), 45.0, 1.5) << f.m_freq;
+    EXPECT_EQ(f.m_crossPow.Matrix, right.m_freqs[k].m_crossPow.Matrix) << f.m_freq;
   }
   // The kept segments are reversed alike, so stack editing keeps the fix.
   const CCrossPow& fixed = site.m_fileGroups[0].segments[3].m_segments.front();
   EXPECT_EQ(fixed.Matrix[1][0], -kept.Matrix[1][0]);
   EXPECT_EQ(fixed.Matrix[3][3], kept.Matrix[3][3]);
+  EXPECT_EQ(fixed.Matrix, right.m_fileGroups[0].segments[3].m_segments.front().Matrix);
+
+  site.RotateImp(RotateType::FixStrike, 40.0);
+  right.RotateImp(RotateType::FixStrike, 40.0);
+  for (size_t k = 0; k < site.m_freqs.size(); ++k) {
+    const CMtFreq& f = site.m_freqs[k];
+    EXPECT_DOUBLE_EQ(f.m_angle, 40.0);
+    EXPECT_EQ(f.m_crossPow.Matrix, right.m_freqs[k].m_crossPow.Matrix) << f.m_freq;
+    // The model's tipper turned by 28 degrees.
+    const double a = 28.0 * std::numbers::pi / 180.0;
+    const TipperResult t = f.m_crossPow.CalcTipper(site.m_tipRefType);
+    EXPECT_LT(std::abs(t.Tx - (std::cos(a) * spec.model.tx + std::sin(a) * spec.model.ty)), 0.03)
+        << f.m_freq;
+  }
+
+  CEdiFile edi;
+  ASSERT_TRUE(ToEdiFile(site, edi, (dir / "S21.edi").string()));
+  EXPECT_DOUBLE_EQ(edi.m_azimuth, 12.0);
+  EXPECT_EQ(edi.m_rotAngles.front(), 40.0);
 }
 
 // The reference choices: which channels the cross powers hold and what the
