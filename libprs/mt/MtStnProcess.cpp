@@ -206,9 +206,7 @@ void CMtStn::FixPhaseQuadrant() {
       r.m_crossPow.ReverseChannel(channel);
       for (CCrossPow& seg : r.m_segments) seg.ReverseChannel(channel);
     }
-    for (MtFileGroup& g : m_fileGroups)
-      for (CFreqSegments& set : g.segments)
-        for (CCrossPow& seg : set.m_segments) seg.ReverseChannel(channel);
+    ReverseSegmentSets(channel);
   };
   // A reversed channel is back in the measurement axes as it stands: the
   // azimuth and the records' angles stay, so that a later rotation turns the
