@@ -27,8 +27,9 @@ tsgen::MtSiteSpec HalfSpace() {
   return spec;
 }
 
-// Windows of the top 6 kHz target in one record of n samples.
-double TopWindows(int n) { return (10 - 17 + n) / 10; }
+// Windows of the top 6 kHz target in one record of n samples: its window is
+// that of group 2 (80 samples, step 40).
+double TopWindows(int n) { return (40 - 80 + n) / 40; }
 
 // Overwrites the samples of record `index` of a 5-channel TS file with
 // values that would ruin any estimate.
@@ -79,7 +80,7 @@ TEST(ProcessingCases, RecordsThatGoIn) {
         << c.choice;
     // A record paired with a remote record of another time would carry
     // unrelated sources into the reference and ruin the estimate.
-    for (size_t i = 2; i < 9; ++i) {
+    for (size_t i = 0; i < 9; ++i) {
       const CMtFreq& r = site.m_freqs[i];
       EXPECT_NEAR(r.CalcRhoXy(nullptr, site.m_impRefType, 1.0) / 50.0, 1.0, 0.05) << r.m_freq;
       EXPECT_NEAR(r.CalcPhaseYx(nullptr, site.m_impRefType, true), 45.0, 1.5) << r.m_freq;
@@ -204,7 +205,7 @@ TEST(ProcessingCases, ReferenceChoicesAndChannelSets) {
   const CMtFreq& top = shorted.m_freqs[0];
   EXPECT_GT(top.m_crossPow.Matrix[0][0], 0.0);
   EXPECT_EQ(top.m_crossPow.Matrix[2][2], 0.0);
-  EXPECT_EQ(top.m_segments.size(), 12u * 6u);  // 599 windows: segments of 100
+  EXPECT_EQ(top.m_segments.size(), 12u * 2u);  // 149 windows: segments of 100
 
   CMtStn empty;
   EXPECT_EQ(empty.ProcessTs({}, "", RefChoice{1}, {.hasHz = true}), "Dataset is empty!");
