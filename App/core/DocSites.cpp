@@ -213,16 +213,14 @@ void CZr7ProDoc::OnDeleteFreqs() {
 void CZr7ProDoc::OnReversePhase(int element) {
   CMtStn* site = GetCurStn();
   if (!site) return;
-  const int channel = element == 0 ? 0 : 1;  // Ex for Zxy, Ey for Zyx
-  for (CMtFreq& f : site->m_freqs) {
-    if (f.m_crossPow.Weight == 0.0) {
-      std::complex<double>& z = element == 0 ? f.m_tensor.Zxy : f.m_tensor.Zyx;
-      z = -z;
-    } else {
-      f.m_crossPow.ReverseChannel(channel);
-      // The segments stand in the record's axes: they turn with its stack.
-      for (CCrossPow& segment : f.m_segments) segment.ReverseChannel(channel);
-    }
+  // The records and the groups' segment sets, so that a restack keeps it.
+  site->ReversePhase(element);
+  // The stack page's copies of this site's record and sets are what an undo
+  // of a stack edit puts back: they are reversed alike.
+  if (m_stackPlot.m_siteIndex == m_curStn) {
+    ReverseRecordPhase(m_stackPlot.m_savedFreq, element);
+    for (CFreqSegments& set : m_stackPlot.m_savedSegs)
+      ReverseSegmentSet(set, element == 0 ? 0 : 1, site->m_azimuth, m_stackPlot.m_savedFreq.m_angle);
   }
   SetModifiedFlag();
   m_multiPlot.m_refill = true;

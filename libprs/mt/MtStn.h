@@ -47,8 +47,9 @@ struct ProcessTsOptions {
   // A pool of several sites gives each its share of the cores
   // (InnerThreadsPerSite).
   unsigned threads = 1;
-  // The random source of the robust stacking, for reproducible runs;
-  // without it the system's.
+  // The engine of the robust stacking's trial orders; without it one of
+  // the site's own, seeded with kRobustStackSeed: the same files give the
+  // same results bit for bit on every run and any number of threads.
   std::mt19937* rng = nullptr;
 };
 
@@ -180,14 +181,18 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // Replaces each frequency record's stack by the robust stack of its
   // segments (RobustStackCrossPow with the impedance reference type) and
   // empties the segment list; with threads above 1 on that many threads
-  // (RobustStackCrossPowLists), with the same results.
+  // (RobustStackCrossPowLists), with the same results. The frequencies draw
+  // their trial orders from rng in turn, or from one engine of the fixed
+  // seed (kRobustStackSeed) without it.
   void RobustStack(double fraction, double quality, double ratio, double minWeight,
                    std::mt19937* rng = nullptr, unsigned threads = 1);
   // Corrects a dipole wired the wrong way round: over the records with cross
   // powers, when the circular mean of the XY phase lies outside 0 .. 90
-  // degrees, Ex is reversed (azimuth and every record's angle turned by
-  // 180); when that of the YX phase (of -Zyx) does, Ey is reversed. Stacks,
-  // segments and the groups' segment sets are reversed alike.
+  // degrees, Ex is reversed; when that of the YX phase (of -Zyx) does, Ey is
+  // reversed. Stacks, segments and the groups' segment sets are reversed
+  // alike. The azimuth and the records' angles stay: the reversed channel
+  // is in the measurement axes, and the site rotates as one without the
+  // wrong wiring would.
   void FixPhaseQuadrant();
 
   // ----- Site-level operations ------------------------------------------------
@@ -247,6 +252,16 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // site has none at freq.
   CMtFreq MakeFreqFromStacks(double freq, const std::vector<std::vector<bool>>& masks);
 
+  // "Reverse Zxy Phase" (element 0) and "Reverse Zyx Phase" (element 1):
+  // every record is reversed as ReverseRecordPhase does, and the file
+  // groups' segment sets as ReverseSegmentSet does (in the axes of their
+  // frequency's record), so that a restack from the sets keeps the reversal.
+  void ReversePhase(int element);
+  // Reverses electric channel 0 (Ex) or 1 (Ey) in every file group's segment
+  // sets, each set in the axes of the record of its frequency (the azimuth
+  // when there is none).
+  void ReverseSegmentSets(int channel);
+
   // ----- Stack editing (MtStnStacks.cpp) --------------------------------------
   // The stack editing page's data at exactly freq (FreqStackData). Returns
   // the number G of file groups holding a segment set at freq. When no group
@@ -302,6 +317,18 @@ int32_t RotateTypeFromText(const std::string& label);
 
 // Orders frequency records by frequency, highest first.
 void SortFreqsDescending(std::vector<CMtFreq>& freqs);
+
+// Reverses the phase of Zxy (element 0) or Zyx (element 1) of one record: a
+// record with a stack reverses that electric channel (Ex or Ey) of its stack
+// and segments, so Zxx or Zyy turns too; one without negates the tensor's
+// element alone.
+void ReverseRecordPhase(CMtFreq& record, int element);
+
+// Reverses electric channel 0 (Ex) or 1 (Ey) of a segment set held in the
+// measurement axes (azimuth) as a reversal in the axes at angle would: each
+// segment is turned to angle, reversed and turned back (only reversed when
+// the two angles are equal).
+void ReverseSegmentSet(CFreqSegments& set, int channel, double azimuth, double angle);
 
 // Cross powers of every window of one record at one frequency into a
 // group's segment set: window weight 1/steps (1 below 2 steps), merged by

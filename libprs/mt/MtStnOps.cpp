@@ -1,5 +1,6 @@
 // Operations on a whole site: reference labels, titles, rotation, band
-// limits, merging, and rebuilding a frequency from its kept segments.
+// limits, merging, rebuilding a frequency from its kept segments, and the
+// reversal of an electric channel's phase.
 #include "libprs/mt/MtStn.h"
 
 #include <algorithm>
@@ -185,6 +186,43 @@ CMtFreq CMtStn::MakeFreqFromStacks(double freq, const std::vector<std::vector<bo
   }
   r->m_bRhoX = r->m_bRhoY = r->m_bPhsX = r->m_bPhsY = kept;
   return *r;
+}
+
+void CMtStn::ReversePhase(int element) {
+  for (CMtFreq& r : m_freqs) ReverseRecordPhase(r, element);
+  ReverseSegmentSets(element == 0 ? 0 : 1);
+}
+
+void CMtStn::ReverseSegmentSets(int channel) {
+  for (MtFileGroup& group : m_fileGroups)
+    for (CFreqSegments& set : group.segments) {
+      const CMtFreq* r = FindFreq(m_freqs, set.m_freq);
+      ReverseSegmentSet(set, channel, m_azimuth, r ? r->m_angle : m_azimuth);
+    }
+}
+
+void ReverseRecordPhase(CMtFreq& record, int element) {
+  if (record.m_crossPow.Weight == 0.0) {
+    std::complex<double>& z = element == 0 ? record.m_tensor.Zxy : record.m_tensor.Zyx;
+    z = -z;
+    return;
+  }
+  const int channel = element == 0 ? 0 : 1;  // Ex for Zxy, Ey for Zyx
+  record.m_crossPow.ReverseChannel(channel);
+  // The segments stand in the record's axes: they turn with its stack.
+  for (CCrossPow& seg : record.m_segments) seg.ReverseChannel(channel);
+}
+
+void ReverseSegmentSet(CFreqSegments& set, int channel, double azimuth, double angle) {
+  for (CCrossPow& seg : set.m_segments) {
+    if (angle == azimuth) {
+      seg.ReverseChannel(channel);
+      continue;
+    }
+    seg.Rotate(azimuth, angle);
+    seg.ReverseChannel(channel);
+    seg.Rotate(angle, azimuth);
+  }
 }
 
 void SortFreqsDescending(std::vector<CMtFreq>& freqs) {

@@ -206,16 +206,13 @@ void CMtStn::FixPhaseQuadrant() {
       r.m_crossPow.ReverseChannel(channel);
       for (CCrossPow& seg : r.m_segments) seg.ReverseChannel(channel);
     }
-    for (MtFileGroup& g : m_fileGroups)
-      for (CFreqSegments& set : g.segments)
-        for (CCrossPow& seg : set.m_segments) seg.ReverseChannel(channel);
+    ReverseSegmentSets(channel);
   };
+  // A reversed channel is back in the measurement axes as it stands: the
+  // azimuth and the records' angles stay, so that a later rotation turns the
+  // site as if the dipole had been wired the right way round.
   double mean = 0.0;
-  if (CircularMean(xy, mean) && (mean > 90.0 || mean < 0.0)) {
-    m_azimuth = NormalizeAngle180(m_azimuth + 180.0);
-    for (CMtFreq& r : m_freqs) r.m_angle = NormalizeAngle180(r.m_angle + 180.0);
-    reverse(0);
-  }
+  if (CircularMean(xy, mean) && (mean > 90.0 || mean < 0.0)) reverse(0);
   if (CircularMean(yx, mean) && (mean > 90.0 || mean < 0.0)) reverse(1);
 }
 

@@ -1,7 +1,6 @@
 // Robust stacking of segment cross powers.
 #include "libprs/mt/RobustStack.h"
 
-#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <exception>
@@ -39,17 +38,6 @@ double Quality(const CCrossPow& l, ImpRefType refType) {
 double Variance(const CCrossPow& l, ImpRefType refType) {
   const CImpTensor z = l.CalcImpedance(true, refType);
   return refType == ImpRefType::SingleStation ? z.VarZxy : z.VarZxy + z.VarZyx;
-}
-
-uint32_t SystemSeed() {
-  try {
-    std::random_device device;
-    return device();
-  } catch (...) {
-    // No non-deterministic source: any seed serves, the order only needs to
-    // be arbitrary.
-    return static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  }
 }
 
 // A list's members in trial order, as indices into the list: the trials
@@ -153,17 +141,6 @@ void Shuffle(std::vector<T>& items, std::mt19937& rng) {
   }
 }
 
-// With rng, or an engine seeded from the system's random source.
-template <typename T>
-void Shuffle(std::vector<T>& items, std::mt19937* rng) {
-  if (rng) {
-    Shuffle(items, *rng);
-  } else {
-    std::mt19937 own(SystemSeed());
-    Shuffle(items, own);
-  }
-}
-
 // Leaves the list holding its members of order, in that order (keep), or
 // empty with its memory released.
 void Arrange(std::vector<CCrossPow>& list, const Order& order, bool keep) {
@@ -198,7 +175,7 @@ void Arrange(std::vector<CCrossPow>& list, const Order& order, bool keep) {
 // The first pass of a list, its second order drawn: what precedes the
 // second pass in the order the engine's draws are taken.
 void FirstPass(std::vector<CCrossPow>& list, StackState& s, ImpRefType refType, double maxFraction,
-               double cohLimit, double varDrop, double minWeight, std::mt19937* rng) {
+               double cohLimit, double varDrop, double minWeight, std::mt19937& rng) {
   Shuffle(s.order, rng);
   RunPass(0, list, s, refType, maxFraction, cohLimit, varDrop, minWeight);
   Shuffle(s.order, rng);
@@ -306,6 +283,10 @@ CCrossPow RobustStackCrossPow(std::vector<CCrossPow>& segments, const CCrossPow*
 void RobustStackCrossPowLists(std::vector<RobustStackJob>& jobs, ImpRefType refType,
                               double maxFraction, double cohLimit, double varDrop,
                               double minWeight, std::mt19937* rng, unsigned threads) {
+  // Without an engine of the caller's, one of the fixed seed serves the
+  // call's lists, drawn as a given engine would be.
+  std::mt19937 own(kRobustStackSeed);
+  if (!rng) rng = &own;
   std::vector<StackState> states(jobs.size());
   SecondPasses second(jobs, states, refType, maxFraction, cohLimit, varDrop, minWeight);
   second.StartHelpers(threads > 1 ? threads - 1 : 0);
@@ -315,7 +296,7 @@ void RobustStackCrossPowLists(std::vector<RobustStackJob>& jobs, ImpRefType refT
     std::vector<CCrossPow>& list = *jobs[k].segments;
     states[k] = Begin(list, jobs[k].initial, refType);
     if (!list.empty())
-      FirstPass(list, states[k], refType, maxFraction, cohLimit, varDrop, minWeight, rng);
+      FirstPass(list, states[k], refType, maxFraction, cohLimit, varDrop, minWeight, *rng);
     second.Ready(k);
   }
   second.Finish();
@@ -323,4 +304,7 @@ void RobustStackCrossPowLists(std::vector<RobustStackJob>& jobs, ImpRefType refT
 
 void ShuffleCrossPowList(std::vector<CCrossPow>& list, std::mt19937& rng) { Shuffle(list, rng); }
 
-void ShuffleCrossPowList(std::vector<CCrossPow>& list) { Shuffle(list, nullptr); }
+void ShuffleCrossPowList(std::vector<CCrossPow>& list) {
+  std::mt19937 own(kRobustStackSeed);
+  Shuffle(list, own);
+}

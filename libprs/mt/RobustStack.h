@@ -8,6 +8,11 @@
 
 #include "libprs/mt/CrossPow.h"
 
+// Seed of the trial orders' engine when the caller gives none: the order is
+// random but the same on every run, so the same files always give the same
+// results.
+inline constexpr std::mt19937::result_type kRobustStackSeed = std::mt19937::default_seed;
+
 // Runs two passes over the segments in a random order, each with a coherence
 // phase (first to last) and a variance phase (last to first), and returns the
 // robust stack. The list keeps only the accepted segments, in shuffled order.
@@ -22,10 +27,10 @@
 // first coherence phase runs regardless). The processing passes 0.2, 0.9,
 // 0.8 and 20.0.
 //
-// The trial order comes from rng; the overload without it seeds a new
-// engine from the system's random source for every shuffle, so runs differ.
-// Each call uses only its own data and engine: workers may stack their own
-// sites concurrently.
+// The trial order comes from rng; the overload without it uses an engine of
+// its own seeded with kRobustStackSeed, so the same segments always give the
+// same stack. Each call uses only its own data and engine: workers may stack
+// their own sites concurrently.
 CCrossPow RobustStackCrossPow(std::vector<CCrossPow>& segments, const CCrossPow* initial,
                               ImpRefType refType, double maxFraction, double cohLimit, double varDrop,
                               double minWeight, std::mt19937& rng);
@@ -44,8 +49,8 @@ struct RobustStackJob {
 };
 
 // Stacks every job's list as RobustStackCrossPow does, one list after
-// another in job order with one engine (rng; null: the system's source per
-// shuffle), with the same results bit for bit: a list's second pass runs on
+// another in job order with one engine (rng; null: one of the call's own
+// seeded with kRobustStackSeed), with the same results bit for bit: a list's second pass runs on
 // one of threads - 1 helper threads while the next list's first pass runs
 // here. The initial stack may be the result's own object.
 void RobustStackCrossPowLists(std::vector<RobustStackJob>& jobs, ImpRefType refType,
@@ -55,5 +60,5 @@ void RobustStackCrossPowLists(std::vector<RobustStackJob>& jobs, ImpRefType refT
 // Puts the list into a random order (Fisher-Yates: for i from 1 to n - 1,
 // exchange element i with a uniformly drawn j in 0..i).
 void ShuffleCrossPowList(std::vector<CCrossPow>& list, std::mt19937& rng);
-// The same with an engine seeded from the system's random source.
+// The same with a new engine seeded with kRobustStackSeed.
 void ShuffleCrossPowList(std::vector<CCrossPow>& list);

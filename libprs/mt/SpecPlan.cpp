@@ -99,6 +99,13 @@ void CSpecPlan::BuildLevels() {
   };
   std::vector<Candidate> cands;
   for (int32_t j = 0; j < a; ++j) cands.push_back({m_topFreq - df / 2.0 - j * df, df, 0, 0});
+  // The box's 6000 Hz band passes the field up to about 2.6 kHz (its FIR
+  // stage falls to 0.08 at 2.8 kHz). The window of the top target spans its
+  // frequency +- 2 fs / M, some 630 Hz, so half of it would lie beyond that
+  // edge and the estimate would weigh the band below the target: some 6 %
+  // low in apparent resistivity on a half-space. A window four times as long
+  // keeps within 1 to 1.5 %.
+  const int32_t topWindowGroup = static_cast<int32_t>(m_rate + 0.5) == 6000 ? 2 : 0;
   // Level for a group whose first frequency is f, the deepest level so far
   // being `deepest`: one level down when f is at or below the fraction of the
   // next level's Nyquist frequency.
@@ -121,9 +128,13 @@ void CSpecPlan::BuildLevels() {
 
   const int32_t s = std::max(m_stepsPerWindow, 1);
   const int64_t baseStep = static_cast<int64_t>(2.0 * m_rate / (df * s) + 0.5);
-  for (const Candidate& c : cands) {
+  for (size_t i = 0; i < cands.size(); ++i) {
+    const Candidate& c = cands[i];
+    const int32_t windowGroup = i == 0 && c.group == 0 ? topWindowGroup : c.group;
     const double fs = m_rate / std::ldexp(1.0, c.level);
-    const int32_t m = static_cast<int32_t>(2.0 * fs / c.bandwidth - 0.5);
+    // The band the window resolves: the target's own but for the top one.
+    const double windowBand = windowGroup == c.group ? c.bandwidth : df / std::ldexp(1.0, windowGroup);
+    const int32_t m = static_cast<int32_t>(2.0 * fs / windowBand - 0.5);
     if (m < 1) return;
     std::vector<std::complex<double>> kernel(m);
     double sum = 0.0;
@@ -146,7 +157,8 @@ void CSpecPlan::BuildLevels() {
     entry.m_freq = c.freq;
     entry.m_bandwidth = c.bandwidth;
     entry.m_group = c.group;
-    entry.m_step = static_cast<int32_t>((baseStep << c.group) >> c.level);
+    entry.m_windowGroup = windowGroup;
+    entry.m_step = static_cast<int32_t>((baseStep << windowGroup) >> c.level);
     entry.m_kernel = std::move(kernel);
     m_levels.back().m_freqs.push_back(std::move(entry));
   }
@@ -193,7 +205,7 @@ void CSpecPlan::UpdateWindowCounts() {
     for (CSpecFreq& e : m_levels[k].m_freqs) {
       e.m_windowCount = (m_seriesLen == 0 || lengths[k] <= 0)
                             ? 0
-                            : WindowCount(e.m_step, NominalLength(e.m_group, m_levels[k].m_level),
+                            : WindowCount(e.m_step, NominalLength(e.m_windowGroup, m_levels[k].m_level),
                                           lengths[k]);
     }
   }
@@ -205,7 +217,7 @@ void CSpecPlan::CountWindowsFor(int32_t length, WindowCounts& counts) const {
   for (size_t k = 0; k < m_levels.size(); ++k)
     for (const CSpecFreq& e : m_levels[k].m_freqs)
       counts[k].push_back(
-          WindowCount(e.m_step, NominalLength(e.m_group, m_levels[k].m_level), lengths[k]));
+          WindowCount(e.m_step, NominalLength(e.m_windowGroup, m_levels[k].m_level), lengths[k]));
 }
 
 int32_t CSpecPlan::GetLevelLength(int32_t level) const {

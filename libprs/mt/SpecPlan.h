@@ -16,6 +16,9 @@ struct CSpecFreq {
   double m_freq = 0.0;       // Hz
   double m_bandwidth = 0.0;  // Hz: width of the band the target represents
   int32_t m_group = 0;       // frequency group g that produced the target
+  // The group whose window length and step the target is measured with: its
+  // own, but for the top target of the 6000 Hz band (see BuildLevels).
+  int32_t m_windowGroup = 0;
   int32_t m_step = 0;        // samples (at this level) between window starts
   int32_t m_windowCount = 0; // windows for the plan's series length
   // Window kernel (Hann taper times exp(-i 2 pi f t), normalised by 2/sum of
@@ -49,7 +52,11 @@ class CSpecPlan {
   // for a rate without a band (75 without has75, anything but 75, 6000,
   // 192000); the plan then keeps its levels.
   bool SetupForRate(int32_t rate, bool has75, double minFreq);
-  // Builds the levels from the band settings (called by SetupForRate).
+  // Builds the levels from the band settings (called by SetupForRate). The
+  // top target of a 6000 Hz plan is measured with the window of group 2 (a
+  // quarter of its band): its group's window would reach past the box's
+  // anti-alias cut-off near 2.6 kHz, where the recorded field falls away,
+  // and read the impedance of a lower frequency.
   void BuildLevels();
   // Keeps levels 0 .. level-1 and the first `entry` entries of `level` (the
   // level goes when entry is 0). Nothing happens for an out-of-range level or

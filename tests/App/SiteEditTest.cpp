@@ -454,7 +454,16 @@ TEST(SiteWideCommands, ReversingAPhaseOnRecordsWithAndWithoutStacks) {
   site.m_freqs[0].m_crossPow = plottest::ModelStack(model);
   site.m_freqs[0].m_segments = {plottest::ModelStack(model)};
   site.m_freqs[1].m_tensor.Zxx = cd(0.5, 0.5);
+  // Record 0's stack was made from a file group's kept segments, and the
+  // stack page holds this site's undo copies.
+  MtFileGroup group;
+  group.segments = {CFreqSegments{site.m_freqs[0].m_freq, {plottest::ModelStack(model)}}};
+  site.m_fileGroups = {group};
   f.doc.m_stnList = {site};
+  f.doc.m_curStn = 0;
+  f.doc.m_stackPlot.m_siteIndex = 0;
+  f.doc.m_stackPlot.m_savedFreq = site.m_freqs[0];
+  f.doc.m_stackPlot.m_savedSegs = group.segments;
   const CImpTensor before = f.doc.m_stnList[0].m_freqs[0].m_crossPow.CalcImpedance(false, ImpRefType{1});
 
   f.doc.m_nDisplayMode = DisplayMode{0};
@@ -470,6 +479,15 @@ TEST(SiteWideCommands, ReversingAPhaseOnRecordsWithAndWithoutStacks) {
   EXPECT_EQ(plain.m_tensor.Zxy, -site.m_freqs[1].m_tensor.Zxy);
   EXPECT_EQ(plain.m_tensor.Zxx, site.m_freqs[1].m_tensor.Zxx);  // only Zxy
   EXPECT_EQ(plain.m_tensor.Zyx, site.m_freqs[1].m_tensor.Zyx);
+  // A restack from the segment sets keeps the reversal, and so does an undo
+  // of the stack edit.
+  const CMtFreq restacked = f.doc.m_stnList[0].MakeFreqFromStacks(stacked.m_freq, {{true}});
+  EXPECT_NEAR(std::abs(restacked.m_crossPow.CalcImpedance(false, ImpRefType{1}).Zxy + before.Zxy), 0.0, 1e-9);
+  EXPECT_NEAR(std::abs(f.doc.m_stackPlot.m_savedFreq.m_crossPow.CalcImpedance(false, ImpRefType{1}).Zxy + before.Zxy),
+              0.0, 1e-9);
+  EXPECT_NEAR(std::abs(f.doc.m_stackPlot.m_savedSegs[0].m_segments[0].CalcImpedance(false, ImpRefType{1}).Zxy +
+                       before.Zxy),
+              0.0, 1e-9);
 
   f.doc.Execute(Cmd::ReverseZyxPhase);
   EXPECT_EQ(f.doc.m_stnList[0].m_freqs[1].m_tensor.Zyx, -site.m_freqs[1].m_tensor.Zyx);

@@ -248,38 +248,61 @@ TEST(Calibration, ApplyCalibrationCases) {
   EXPECT_EQ(site.ApplyCalibration(0, TsDatasetItem{}, RefChoice::LocalE, true), "No spectral plan for ");
 }
 
-// Flat coils and electric input through the magnetic-type front end with
-// equal gains: the E and H slots differ only by the dipole length and the
-// coil's sensitivity, the remote E pair by its input network.
+// Flat coils, each with its own file and sensitivity, and electric input
+// through the magnetic-type front end with equal gains: the E and H slots
+// differ only by the dipole lengths and each coil's own sensitivity, the
+// remote pair by its input network (remote E) or its own coils (remote H).
 TEST(Calibration, ChannelRatios) {
   zr7test::TempDir dir;
-  ASSERT_TRUE(zr7test::WriteFileBytes(
-      dir / "F.rsp", "Freq Amp Phz\n0.0010 0.500 0.0000\n1.0e+5 0.500 0.0000\n"));
-  CMtStn site;
-  site.m_calFolder = dir.path().string();
-  site.m_hxCoil = site.m_hyCoil = site.m_hzCoil = "F";
-  site.m_plans.resize(1);
-  ASSERT_TRUE(site.m_plans[0].SetupForRate(6000, false, 0.0));
-  TsDatasetItem group;
-  group.local.m_eGain = group.local.m_hGain = 5;
-  group.local.m_exDipole = 100.0;
-  group.local.m_eyDipole = 25.0;
-  CZr7FileHead remote;
-  remote.m_eGain = 5;
-  remote.m_exDipole = remote.m_eyDipole = 10.0;
-  ASSERT_EQ(site.ApplyCalibration(0, group, RefChoice::RemoteE, false, &remote), "");
-  for (const CSpecLevel& level : site.m_plans[0].m_levels)
-    for (const CSpecFreq& e : level.m_freqs) {
-      const auto& c = e.m_calib;
-      ASSERT_EQ(c.size(), 7u);
-      EXPECT_NEAR(std::abs(c[0] / c[2] - cplx(0.5 / 100e-6)), 0.0, 1e-6 * 0.5 / 100e-6);
-      EXPECT_NEAR(std::abs(c[1] / c[0] - cplx(4.0)), 0.0, 1e-9);
-      EXPECT_NEAR(std::abs(c[4] / c[3] - cplx(1.0)), 0.0, 1e-12);
-      const cplx remoteE = BoxChannelResponse(5, true, e.m_freq) *
-                           CalcInputNetResp(e.m_freq, 3000.0) * 10e-6;
-      const cplx systemResp = c[2] * BoxChannelResponse(5, false, e.m_freq) * 0.5;
-      EXPECT_NEAR(std::abs(c[5] * remoteE / systemResp - cplx(1.0)), 0.0, 1e-9) << e.m_freq;
-    }
+  struct Coil {
+    const char* id;
+    const char* amp;
+    double sensitivity;
+  };
+  const Coil coils[] = {{"FX", "0.500", 0.5}, {"FY", "0.250", 0.25}, {"FZ", "0.125", 0.125},
+                        {"RX", "2.000", 2.0}, {"RY", "4.000", 4.0}};
+  for (const Coil& coil : coils)
+    ASSERT_TRUE(zr7test::WriteFileBytes(dir / (std::string(coil.id) + ".rsp"),
+                                        std::string("Freq Amp Phz\n0.0010 ") + coil.amp + " 0.0000\n1.0e+5 " +
+                                            coil.amp + " 0.0000\n"));
+  for (RefChoice ref : {RefChoice::RemoteE, RefChoice::RemoteH}) {
+    CMtStn site;
+    site.m_calFolder = dir.path().string();
+    site.m_hxCoil = "FX";
+    site.m_hyCoil = "FY";
+    site.m_hzCoil = "FZ";
+    site.m_plans.resize(1);
+    ASSERT_TRUE(site.m_plans[0].SetupForRate(6000, false, 0.0));
+    TsDatasetItem group;
+    group.local.m_eGain = group.local.m_hGain = 5;
+    group.local.m_exDipole = 100.0;
+    group.local.m_eyDipole = 25.0;
+    CZr7FileHead remote;
+    remote.m_eGain = remote.m_hGain = 5;
+    remote.m_exDipole = remote.m_eyDipole = 10.0;
+    remote.m_hxCoil = "RX";
+    remote.m_hyCoil = "RY";
+    ASSERT_EQ(site.ApplyCalibration(0, group, ref, false, &remote), "");
+    for (const CSpecLevel& level : site.m_plans[0].m_levels)
+      for (const CSpecFreq& e : level.m_freqs) {
+        const auto& c = e.m_calib;
+        ASSERT_EQ(c.size(), 7u);
+        EXPECT_NEAR(std::abs(c[0] / c[2] - cplx(0.5 / 100e-6)), 0.0, 1e-6 * 0.5 / 100e-6);
+        EXPECT_NEAR(std::abs(c[1] / c[0] - cplx(4.0)), 0.0, 1e-9);
+        EXPECT_NEAR(std::abs(c[3] / c[2] - cplx(2.0)), 0.0, 1e-12) << "Hy by its own coil";
+        EXPECT_NEAR(std::abs(c[4] / c[2] - cplx(4.0)), 0.0, 1e-12) << "Hz by its own coil";
+        if (ref == RefChoice::RemoteE) {
+          const cplx remoteE = BoxChannelResponse(5, true, e.m_freq) *
+                               CalcInputNetResp(e.m_freq, 3000.0) * 10e-6;
+          const cplx systemResp = c[2] * BoxChannelResponse(5, false, e.m_freq) * 0.5;
+          EXPECT_NEAR(std::abs(c[5] * remoteE / systemResp - cplx(1.0)), 0.0, 1e-9) << e.m_freq;
+          EXPECT_NEAR(std::abs(c[6] / c[5] - cplx(1.0)), 0.0, 1e-12) << e.m_freq;
+        } else {
+          EXPECT_NEAR(std::abs(c[5] / c[2] - cplx(0.25)), 0.0, 1e-12) << "remote Hx by its own coil";
+          EXPECT_NEAR(std::abs(c[6] / c[2] - cplx(0.125)), 0.0, 1e-12) << "remote Hy by its own coil";
+        }
+      }
+  }
 }
 
 }  // namespace

@@ -87,8 +87,13 @@ struct Scene {
   Model model;
 };
 
+// Cross powers that are far from real, and Hx and Hy of unequal power: a
+// complex coupling of Hy to Hx and remote channels turned in phase by
+// different angles, so that every conjugate of the variance terms and the
+// difference between the X and the Y forms matter.
 Scene MakeScene(int windows, std::mt19937& rng) {
-  Scene s{MakeSources(windows, 0.5, rng), {}};
+  const SourceShape shape{std::polar(0.67, 3.0), 3.0, std::polar(1.0, 1.0), std::polar(0.8, -1.1)};
+  Scene s{MakeSources(windows, 2.0, rng, shape), {}};
   s.model.z = TestTensor();
   s.model.tx = {0.25, -0.1};
   s.model.ty = {-0.15, 0.2};

@@ -41,14 +41,25 @@ struct Sources {
   std::vector<cplx> hx, hy, rx, ry;
 };
 
-inline Sources MakeSources(int windows, double rNoise, std::mt19937& rng) {
+// How the field and the remote channels are made: Hy = coupling Hx + an
+// independent part of power hyPower; each remote channel sees its local
+// channel turned by a complex factor (a phase shift, as a remote box with
+// another response would), plus noise.
+struct SourceShape {
+  cplx coupling = 0.4;
+  double hyPower = 1.0;
+  cplx rxFactor = 1.0, ryFactor = 1.0;
+};
+
+inline Sources MakeSources(int windows, double rNoise, std::mt19937& rng,
+                           const SourceShape& shape = {}) {
   Sources s;
   for (int t = 0; t < windows; ++t) {
-    const cplx bx = Gauss(rng), by = Gauss(rng);
+    const cplx bx = Gauss(rng), by = Gauss(rng, shape.hyPower);
     s.hx.push_back(bx);
-    s.hy.push_back(by + 0.4 * bx);
-    s.rx.push_back(s.hx.back() + Gauss(rng, rNoise));
-    s.ry.push_back(s.hy.back() + Gauss(rng, rNoise));
+    s.hy.push_back(by + shape.coupling * bx);
+    s.rx.push_back(shape.rxFactor * s.hx.back() + Gauss(rng, rNoise));
+    s.ry.push_back(shape.ryFactor * s.hy.back() + Gauss(rng, rNoise));
   }
   return s;
 }

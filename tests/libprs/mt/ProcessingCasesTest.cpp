@@ -7,8 +7,10 @@
 
 #include <cmath>
 #include <fstream>
+#include <numbers>
 #include <thread>
 
+#include "libprs/exchange/EdiSite.h"
 #include "libprs/mt/SiteList.h"
 #include "support/SynthSite.h"
 #include "support/TestSupport.h"
@@ -25,8 +27,9 @@ tsgen::MtSiteSpec HalfSpace() {
   return spec;
 }
 
-// Windows of the top 6 kHz target in one record of n samples.
-double TopWindows(int n) { return (10 - 17 + n) / 10; }
+// Windows of the top 6 kHz target in one record of n samples: its window is
+// that of group 2 (80 samples, step 40).
+double TopWindows(int n) { return (40 - 80 + n) / 40; }
 
 // Overwrites the samples of record `index` of a 5-channel TS file with
 // values that would ruin any estimate.
@@ -77,7 +80,7 @@ TEST(ProcessingCases, RecordsThatGoIn) {
         << c.choice;
     // A record paired with a remote record of another time would carry
     // unrelated sources into the reference and ruin the estimate.
-    for (size_t i = 2; i < 9; ++i) {
+    for (size_t i = 0; i < 9; ++i) {
       const CMtFreq& r = site.m_freqs[i];
       EXPECT_NEAR(r.CalcRhoXy(nullptr, site.m_impRefType, 1.0) / 50.0, 1.0, 0.05) << r.m_freq;
       EXPECT_NEAR(r.CalcPhaseYx(nullptr, site.m_impRefType, true), 45.0, 1.5) << r.m_freq;
@@ -86,35 +89,68 @@ TEST(ProcessingCases, RecordsThatGoIn) {
 }
 
 // An Ex dipole wired the wrong way round shows as an XY phase in the third
-// quadrant; the correction reverses Ex and turns the axes by 180 degrees.
+// quadrant; the correction reverses Ex and leaves the axes where they are,
+// so the site then holds what the same site wired the right way round
+// holds, rotates like it (the tipper keeps its sign under a fixed strike)
+// and goes into an EDI file with the true azimuth.
 TEST(ProcessingCases, ReversedDipoleIsCorrected) {
   zr7test::TempDir dir;
   tsgen::MtSiteSpec spec = HalfSpace();
-  spec.instrument.reverseEx = true;
+  spec.model.tx = cplx(0.15, -0.05);
+  spec.model.ty = cplx(-0.1, 0.08);
   synth::Box box = synth::FieldBox(6000, 6000, 10, 21);
   box.head.exAzimuth = 10.0f;
   box.head.declination = 2.0f;
-  TsDatasetItem item;
-  item.local = synth::WriteBox(dir / "data", box, spec, dir / "cal");
-  CMtStn site;
-  ASSERT_EQ(site.ProcessTs({item}, (dir / "cal").string(), RefChoice{1},
-                          {.hasHz = true, .keepSegments = true}),
-            "");
+  auto process = [&](bool reversed, CMtStn& site) {
+    tsgen::MtSiteSpec s = spec;
+    s.instrument.reverseEx = reversed;
+    TsDatasetItem item;
+    item.local = synth::WriteBox(dir / (reversed ? "reversed" : "right"), box, s, dir / "cal");
+    site.m_keepSegments = true;
+    ASSERT_EQ(site.ProcessTs({item}, (dir / "cal").string(), RefChoice{1},
+                             {.hasHz = true, .keepSegments = true}),
+              "");
+  };
+  CMtStn site, right;
+  process(true, site);
+  process(false, right);
   EXPECT_DOUBLE_EQ(site.m_azimuth, 12.0);
-  const CMtFreq& r = site.m_freqs[3];
-  EXPECT_NEAR(r.CalcPhaseXy(nullptr, ImpRefType{2}), -135.0, 1.0);
+  EXPECT_NEAR(site.m_freqs[3].CalcPhaseXy(nullptr, ImpRefType{2}), -135.0, 1.0);
   const CCrossPow kept = site.m_fileGroups[0].segments[3].m_segments.front();
   site.FixPhaseQuadrant();
-  EXPECT_DOUBLE_EQ(site.m_azimuth, -168.0);
-  for (const CMtFreq& f : site.m_freqs) {
-    EXPECT_DOUBLE_EQ(f.m_angle, -168.0);
+  right.FixPhaseQuadrant();
+  EXPECT_DOUBLE_EQ(site.m_azimuth, 12.0);
+  ASSERT_EQ(site.m_freqs.size(), right.m_freqs.size());
+  for (size_t k = 0; k < site.m_freqs.size(); ++k) {
+    const CMtFreq& f = site.m_freqs[k];
+    EXPECT_DOUBLE_EQ(f.m_angle, 12.0);
     EXPECT_NEAR(f.CalcPhaseXy(nullptr, ImpRefType{2}), 45.0, 1.5) << f.m_freq;
     EXPECT_NEAR(f.CalcPhaseYx(nullptr, ImpRefType{2}, true), 45.0, 1.5) << f.m_freq;
+    EXPECT_EQ(f.m_crossPow.Matrix, right.m_freqs[k].m_crossPow.Matrix) << f.m_freq;
   }
   // The kept segments are reversed alike, so stack editing keeps the fix.
   const CCrossPow& fixed = site.m_fileGroups[0].segments[3].m_segments.front();
   EXPECT_EQ(fixed.Matrix[1][0], -kept.Matrix[1][0]);
   EXPECT_EQ(fixed.Matrix[3][3], kept.Matrix[3][3]);
+  EXPECT_EQ(fixed.Matrix, right.m_fileGroups[0].segments[3].m_segments.front().Matrix);
+
+  site.RotateImp(RotateType::FixStrike, 40.0);
+  right.RotateImp(RotateType::FixStrike, 40.0);
+  for (size_t k = 0; k < site.m_freqs.size(); ++k) {
+    const CMtFreq& f = site.m_freqs[k];
+    EXPECT_DOUBLE_EQ(f.m_angle, 40.0);
+    EXPECT_EQ(f.m_crossPow.Matrix, right.m_freqs[k].m_crossPow.Matrix) << f.m_freq;
+    // The model's tipper turned by 28 degrees.
+    const double a = 28.0 * std::numbers::pi / 180.0;
+    const TipperResult t = f.m_crossPow.CalcTipper(site.m_tipRefType);
+    EXPECT_LT(std::abs(t.Tx - (std::cos(a) * spec.model.tx + std::sin(a) * spec.model.ty)), 0.03)
+        << f.m_freq;
+  }
+
+  CEdiFile edi;
+  ASSERT_TRUE(ToEdiFile(site, edi, (dir / "S21.edi").string()));
+  EXPECT_DOUBLE_EQ(edi.m_azimuth, 12.0);
+  EXPECT_EQ(edi.m_rotAngles.front(), 40.0);
 }
 
 // The reference choices: which channels the cross powers hold and what the
@@ -169,7 +205,7 @@ TEST(ProcessingCases, ReferenceChoicesAndChannelSets) {
   const CMtFreq& top = shorted.m_freqs[0];
   EXPECT_GT(top.m_crossPow.Matrix[0][0], 0.0);
   EXPECT_EQ(top.m_crossPow.Matrix[2][2], 0.0);
-  EXPECT_EQ(top.m_segments.size(), 12u * 6u);  // 599 windows: segments of 100
+  EXPECT_EQ(top.m_segments.size(), 12u * 2u);  // 149 windows: segments of 100
 
   CMtStn empty;
   EXPECT_EQ(empty.ProcessTs({}, "", RefChoice{1}, {.hasHz = true}), "Dataset is empty!");
@@ -275,6 +311,45 @@ TEST(ProcessingCases, OneSiteOnSeveralThreads) {
     const CCrossPow& b = severalStacked.m_freqs[k].m_crossPow;
     EXPECT_EQ(b.Matrix, a.Matrix) << k;
     EXPECT_EQ(b.Weight, a.Weight) << k;
+  }
+}
+
+// The robust stacking's trial order is random but drawn from a fixed seed:
+// the same files give the same stacks bit for bit on every run and on any
+// number of threads, although another order gives other stacks here (noisy
+// records, so the trials reject segments).
+TEST(ProcessingCases, SameFilesGiveTheSameResults) {
+  zr7test::TempDir dir;
+  tsgen::MtSiteSpec spec = HalfSpace();
+  spec.noise.ratio = {0.6, 0.6, 0.3, 0.3, 0.3};
+  TsDatasetItem item;
+  item.local = synth::WriteBox(dir / "data", synth::FieldBox(6000, 6000, 20, 21), spec, dir / "cal");
+  tsgen::MtSiteSpec remote = HalfSpace();
+  remote.noise.seed = 9;
+  remote.noise.ratio = {0.3, 0.3, 0.3, 0.3, 0.3};
+  item.remotes = {synth::WriteBox(dir / "data", synth::FieldBox(6000, 6000, 20, 33), remote, dir / "cal")};
+  auto run = [&](unsigned threads, std::mt19937* rng) {
+    CMtStn site;
+    EXPECT_EQ(site.ProcessTs({item}, (dir / "cal").string(), RefChoice{3},
+                             {.hasHz = true, .threads = threads, .rng = rng}),
+              "");
+    return site;
+  };
+  const CMtStn first = run(1, nullptr);
+  ASSERT_FALSE(first.m_freqs.empty());
+  std::mt19937 other(99);
+  const CMtStn reordered = run(1, &other);
+  bool orderMatters = false;
+  for (size_t k = 0; k < first.m_freqs.size(); ++k)
+    orderMatters = orderMatters || reordered.m_freqs[k].m_crossPow.Matrix != first.m_freqs[k].m_crossPow.Matrix;
+  EXPECT_TRUE(orderMatters) << "the fixture must make the order matter";
+  for (unsigned threads : {1u, 8u}) {
+    const CMtStn again = run(threads, nullptr);
+    ASSERT_EQ(again.m_freqs.size(), first.m_freqs.size());
+    for (size_t k = 0; k < first.m_freqs.size(); ++k) {
+      EXPECT_EQ(again.m_freqs[k].m_crossPow.Matrix, first.m_freqs[k].m_crossPow.Matrix) << threads << " " << k;
+      EXPECT_EQ(again.m_freqs[k].m_crossPow.Weight, first.m_freqs[k].m_crossPow.Weight) << threads << " " << k;
+    }
   }
 }
 

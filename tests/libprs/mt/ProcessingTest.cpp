@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 
 #include "libprs/mt/BoxResponse.h"
 #include "support/SynthSite.h"
@@ -48,17 +47,8 @@ TEST(Processing, GeneratorAndProgramModelOneBox) {
 
 // One 6 kHz site through the whole chain with local E reference: apparent
 // resistivity within 3 % and phase within 1.5 degrees of the layered earth
-// at every target, the tipper within 0.02.
-//
-// The top target (2646 Hz) is the exception, for a physical reason: its
-// 15-sample window spans about 2646 +- 700 Hz, and over that band the box's
-// anti-alias FIR rises to a gain of 2 near 2300 Hz and falls to 0.08 at
-// 2800 Hz. The recorded power, and with it the estimate, is weighted towards
-// 2300-2500 Hz, so the estimate is the impedance of a lower effective
-// frequency: here about 8 % low in apparent resistivity (with a flat
-// instrument the mirror image of the near-Nyquist band gives -7 % and -2
-// degrees instead). A real box records the same shape. At that target the
-// result must match the window-averaged impedance the data carry.
+// at every target, the top one (2646 Hz, just below the box's anti-alias
+// cut-off) included, the tipper within 0.02.
 TEST(Processing, FullChainAt6000Hz) {
   zr7test::TempDir dir;
   tsgen::MtSiteSpec spec;
@@ -75,10 +65,8 @@ TEST(Processing, FullChainAt6000Hz) {
   ASSERT_EQ(site.m_freqs.size(), 26u);
   EXPECT_EQ(ToInt(site.m_impRefType), 2);
   EXPECT_EQ(site.m_hzCoil, "C103");
-  EXPECT_DOUBLE_EQ(site.m_freqs[0].m_crossPow.Weight, 599 * 0.5 * 60);
+  EXPECT_DOUBLE_EQ(site.m_freqs[0].m_crossPow.Weight, 149 * 0.5 * 60);
 
-  const CMtFreq top = site.m_freqs.front();
-  site.m_freqs.erase(site.m_freqs.begin());
   const synth::Deviation d = synth::CompareWithModel(site, spec.model);
   EXPECT_LT(d.rho, 0.03) << d.worstRhoFreq;
   EXPECT_LT(d.phase, 1.5) << d.worstPhaseFreq;
@@ -87,12 +75,6 @@ TEST(Processing, FullChainAt6000Hz) {
     EXPECT_LT(std::abs(t.Tx - spec.model.tx), 0.02) << r.m_freq;
     EXPECT_LT(std::abs(t.Ty - spec.model.ty), 0.02) << r.m_freq;
   }
-
-  const cplx expected = synth::WindowAveragedZxy(site.m_plans[0].m_levels[0].m_freqs[0], 6000,
-                                                 spec.model);
-  const cplx z = top.m_crossPow.CalcImpedance(false, site.m_impRefType).Zxy;
-  EXPECT_LT(std::abs(std::norm(z) / std::norm(expected) - 1.0), 0.01);
-  EXPECT_LT(std::abs(std::arg(z / expected)) * 180.0 / std::numbers::pi, 0.5);
 }
 
 // Noise on the local magnetic channels biases the least-squares (local H)
@@ -129,9 +111,7 @@ TEST(Processing, RemoteReferenceRemovesTheBiasOfLocalNoise) {
   EXPECT_EQ(rr.m_rmtBoxSn, 33);
 
   // Noise of 0.3 of the signal amplitude in H: |Z|^2 of least squares falls
-  // to 1 / 1.09^2 of the truth. (The top target: see FullChainAt6000Hz.)
-  lsq.m_freqs.erase(lsq.m_freqs.begin());
-  rr.m_freqs.erase(rr.m_freqs.begin());
+  // to 1 / 1.09^2 of the truth.
   for (const CMtFreq& r : lsq.m_freqs) {
     const tsgen::RhoPhase want = tsgen::ModelRhoPhase(local.model, r.m_freq);
     EXPECT_NEAR(r.CalcRhoXy(nullptr, ImpRefType{1}, 1.0) / want.rhoXy, 1.0 / (1.09 * 1.09), 0.03) << r.m_freq;
@@ -143,8 +123,8 @@ TEST(Processing, RemoteReferenceRemovesTheBiasOfLocalNoise) {
 
 // One site recorded in all three bands of the box, processed in one call:
 // a plan per rate (192 kHz, 6 kHz, 75 Hz, the 75 Hz data narrowing the 6 kHz
-// band) and every target within 3 % and 1.5 degrees, except the top 6 kHz
-// target (see FullChainAt6000Hz).
+// band) and every target within 3 % and 1.5 degrees, the top 6 kHz target
+// (2533.5 Hz) included.
 TEST(Processing, ThreeBandsOfOneSite) {
   zr7test::TempDir dir;
   tsgen::MtSiteSpec spec;
@@ -179,8 +159,12 @@ TEST(Processing, ThreeBandsOfOneSite) {
   EXPECT_DOUBLE_EQ(freqs[35], 19.79296875);
   EXPECT_DOUBLE_EQ(freqs[36], 16.5);
   EXPECT_DOUBLE_EQ(freqs.back(), 3.375);
+  // The top 6 kHz target lies just below the box's anti-alias cut-off: its
+  // window must not reach past it (it read some 6 % low when it did).
+  const CMtFreq& top = site.m_freqs[14];
+  EXPECT_NEAR(top.CalcRhoXy(nullptr, site.m_impRefType, 1.0) / tsgen::ModelRhoPhase(spec.model, 2533.5).rhoXy,
+              1.0, 0.015);
 
-  site.m_freqs.erase(site.m_freqs.begin() + 14);
   const synth::Deviation d = synth::CompareWithModel(site, spec.model);
   EXPECT_LT(d.rho, 0.03) << d.worstRhoFreq;
   EXPECT_LT(d.phase, 1.5) << d.worstPhaseFreq;

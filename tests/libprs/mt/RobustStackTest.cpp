@@ -1,6 +1,8 @@
 // Robust stacking of segment cross powers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <future>
 
 #include "MtSynth.h"
@@ -12,9 +14,10 @@ using cplx = std::complex<double>;
 using namespace mtsynth;
 
 // Segments of `windows` windows each from one site; the segments listed in
-// `bursts` carry strong incoherent noise on Ex and Ey.
+// `bursts` carry strong incoherent noise on the electric channels `noisy`
+// (Ex and Ey by default).
 std::vector<CCrossPow> Segments(int count, int windows, const std::vector<int>& bursts,
-                                std::mt19937& rng) {
+                                std::mt19937& rng, const std::vector<int>& noisy = {0, 1}) {
   Model m;
   m.z = TestTensor();
   m.eNoise = 30.0;
@@ -23,7 +26,7 @@ std::vector<CCrossPow> Segments(int count, int windows, const std::vector<int>& 
   for (int k = 0; k < count; ++k) {
     auto sp = MakeSpectra(m, MakeSources(windows, 0.1, rng), rng);
     if (std::find(bursts.begin(), bursts.end(), k) != bursts.end())
-      for (int c : {0, 1})
+      for (int c : noisy)
         for (auto& v : sp[c]) v += Gauss(rng, 5000.0);
     CCrossPow total;
     CalcSegCrossPow(total, segs, sp, 0, 1);
@@ -31,24 +34,49 @@ std::vector<CCrossPow> Segments(int count, int windows, const std::vector<int>& 
   return segs;
 }
 
-// Standard deviation of the remote-reference Zxy estimate.
-double ZxySigma(const CCrossPow& cp) { return std::sqrt(cp.CalcImpedance(true, ImpRefType{0}).VarZxy); }
+// Standard deviation of the remote-reference Zxy (channel 0) or Zyx
+// (channel 1) estimate.
+double Sigma(const CCrossPow& cp, int channel) {
+  const CImpTensor z = cp.CalcImpedance(true, ImpRefType{0});
+  return std::sqrt(channel == 0 ? z.VarZxy : z.VarZyx);
+}
 
+// Bursts are rejected and the error bar of the element they spoil narrows:
+// by both phases, and by the variance phase alone (a coherence limit of 0
+// ends every coherence phase at once), whose measure must see bursts on
+// either electric channel.
 TEST(RobustStack, RejectsNoiseBurstsAndNarrowsTheErrorBar) {
-  std::mt19937 rng(10);
-  const std::vector<int> bursts = {3, 17, 22, 31};
-  std::vector<CCrossPow> segs = Segments(40, 10, bursts, rng);
-  std::vector<double> burstPower;
-  for (int b : bursts) burstPower.push_back(segs[b].Matrix[0][0]);
-  const CCrossPow plain = SumCrossPowList(segs, {});
-  std::mt19937 order(5);
-  const CCrossPow robust = RobustStackCrossPow(segs, &plain, ImpRefType::Remote, 0.2, 0.9, 0.8, 20.0, order);
-  for (double p : burstPower)
-    for (const CCrossPow& s : segs) EXPECT_NE(s.Matrix[0][0], p);
-  for (const CCrossPow& s : segs) EXPECT_GT(s.Weight, 0.0);
-  EXPECT_LT(ZxySigma(robust), 0.5 * ZxySigma(plain));
-  EXPECT_LT(std::abs(robust.CalcImpedance(false, ImpRefType{0}).Zxy - TestTensor().Zxy), 3.0 * ZxySigma(robust));
-  EXPECT_LT(robust.Weight, plain.Weight);
+  struct Case {
+    const char* name;
+    std::vector<int> noisy;
+    double cohLimit;
+  };
+  const Case cases[] = {
+      {"Ex and Ey, both phases", {0, 1}, 0.9},
+      {"Ex, variance phase", {0}, 0.0},
+      {"Ey, variance phase", {1}, 0.0},
+  };
+  for (const Case& c : cases) {
+    std::mt19937 rng(10);
+    const std::vector<int> bursts = {3, 17, 22, 31};
+    std::vector<CCrossPow> segs = Segments(40, 10, bursts, rng, c.noisy);
+    const int channel = c.noisy.back();
+    std::vector<double> burstPower;
+    for (int b : bursts) burstPower.push_back(segs[b].Matrix[channel][channel]);
+    const CCrossPow plain = SumCrossPowList(segs, {});
+    std::mt19937 order(5);
+    const CCrossPow robust =
+        RobustStackCrossPow(segs, &plain, ImpRefType::Remote, 0.2, c.cohLimit, 0.8, 20.0, order);
+    for (double p : burstPower)
+      for (const CCrossPow& s : segs) EXPECT_NE(s.Matrix[channel][channel], p) << c.name;
+    for (const CCrossPow& s : segs) EXPECT_GT(s.Weight, 0.0) << c.name;
+    EXPECT_LT(Sigma(robust, channel), 0.5 * Sigma(plain, channel)) << c.name;
+    const CImpTensor z = robust.CalcImpedance(false, ImpRefType{0});
+    const CImpTensor truth = TestTensor();
+    EXPECT_LT(std::abs(channel == 0 ? z.Zxy - truth.Zxy : z.Zyx - truth.Zyx), 3.0 * Sigma(robust, channel))
+        << c.name;
+    EXPECT_LT(robust.Weight, plain.Weight) << c.name;
+  }
 }
 
 // A seeded order makes the result reproducible, also when sites are stacked
@@ -180,22 +208,41 @@ TEST(RobustStack, TrivialLists) {
   EXPECT_EQ(r.Weight, whole.Weight);
 }
 
-TEST(RobustStack, ShuffleKeepsTheMembers) {
+// The shuffle keeps the members and puts each of them in each place equally
+// often, the last one included; one seed gives one order.
+TEST(RobustStack, ShuffleKeepsTheMembersAndIsUniform) {
+  constexpr int n = 5, runs = 6000;
   std::vector<CCrossPow> list;
-  for (int k = 0; k < 12; ++k) list.emplace_back(7, k + 1.0);
+  for (int k = 0; k < n; ++k) list.emplace_back(7, k + 1.0);
+  std::array<std::array<int, n>, n> seen{};  // [member][place]
+  std::mt19937 engine(3);
+  for (int r = 0; r < runs; ++r) {
+    std::vector<CCrossPow> x = list;
+    ShuffleCrossPowList(x, engine);
+    ASSERT_EQ(x.size(), list.size());
+    std::vector<double> members;
+    for (int place = 0; place < n; ++place) {
+      members.push_back(x[place].Weight);
+      ++seen[static_cast<size_t>(x[place].Weight) - 1][place];
+    }
+    std::sort(members.begin(), members.end());
+    ASSERT_EQ(members, (std::vector<double>{1, 2, 3, 4, 5}));
+  }
+  // Each count is runs / n = 1200 with a standard deviation of 31.
+  for (int member = 0; member < n; ++member)
+    for (int place = 0; place < n; ++place)
+      EXPECT_NEAR(seen[member][place], runs / n, 150) << "member " << member << " place " << place;
+
   std::mt19937 a(3), b(3);
   std::vector<CCrossPow> x = list, y = list;
   ShuffleCrossPowList(x, a);
   ShuffleCrossPowList(y, b);
-  std::vector<double> wx, wy;
-  for (size_t k = 0; k < x.size(); ++k) wx.push_back(x[k].Weight), wy.push_back(y[k].Weight);
-  EXPECT_EQ(wx, wy);
-  std::vector<double> sorted = wx;
-  std::sort(sorted.begin(), sorted.end());
-  for (int k = 0; k < 12; ++k) EXPECT_EQ(sorted[k], k + 1.0);
-  EXPECT_FALSE(std::is_sorted(wx.begin(), wx.end()));
-  ShuffleCrossPowList(x);  // the system-seeded form keeps the members too
-  EXPECT_EQ(x.size(), 12u);
+  for (int k = 0; k < n; ++k) EXPECT_EQ(x[k].Weight, y[k].Weight);
+  // Without an engine: the fixed seed's order, every time.
+  x = list, y = list;
+  ShuffleCrossPowList(x);
+  ShuffleCrossPowList(y);
+  for (int k = 0; k < n; ++k) EXPECT_EQ(x[k].Weight, y[k].Weight);
 }
 
 }  // namespace

@@ -246,4 +246,40 @@ TEST(SiteOps, MakeFreqFromStacks) {
   EXPECT_EQ(out.m_crossPow.Weight, 0.0);
 }
 
+// Reversing a phase reaches the groups' segment sets too, so a restack
+// after stack editing keeps the reversal: also for a record turned away from
+// the measurement axes, where the reversal is one of the record's axes.
+TEST(SiteOps, ReversedPhaseSurvivesARestack) {
+  const CImpTensor z = mtsynth::TestTensor();
+  struct Case {
+    double angle;
+    int element;
+  };
+  for (const Case& c : {Case{10.0, 0}, Case{10.0, 1}, Case{55.0, 0}, Case{-70.0, 1}}) {
+    CMtStn s;
+    s.m_azimuth = 10.0;
+    s.m_freqs = {CMtFreq(true, true, true, true, CCrossPow(), 16.5, c.angle, 1.0)};
+    s.m_fileGroups.resize(2);
+    for (size_t g = 0; g < 2; ++g) {
+      CFreqSegments set;
+      set.m_freq = 16.5;
+      for (unsigned k = 0; k < 3; ++k) set.m_segments.push_back(StackOfModel(z, 20, 30 + k + 3 * g));
+      s.m_fileGroups[g].segments.push_back(set);
+    }
+    const std::vector<std::vector<bool>> all = {{true, true, true}, {true, true, true}};
+    const CImpTensor before = s.MakeFreqFromStacks(16.5, all).m_crossPow.CalcImpedance(false, ImpRefType{1});
+    s.ReversePhase(c.element);
+    const CImpTensor reversed = s.m_freqs[0].m_crossPow.CalcImpedance(false, ImpRefType{1});
+    const CImpTensor restacked = s.MakeFreqFromStacks(16.5, all).m_crossPow.CalcImpedance(false, ImpRefType{1});
+    const double sign = c.element == 0 ? -1.0 : 1.0;  // Zxx and Zxy turn with Ex, Zyx and Zyy with Ey
+    for (const CImpTensor* t : {&reversed, &restacked}) {
+      const char* what = t == &reversed ? "reversed" : "restacked";
+      EXPECT_NEAR(std::abs(t->Zxx - sign * before.Zxx), 0.0, 1e-9 * std::abs(before.Zxy)) << c.angle << what;
+      EXPECT_NEAR(std::abs(t->Zxy - sign * before.Zxy), 0.0, 1e-9 * std::abs(before.Zxy)) << c.angle << what;
+      EXPECT_NEAR(std::abs(t->Zyx + sign * before.Zyx), 0.0, 1e-9 * std::abs(before.Zxy)) << c.angle << what;
+      EXPECT_NEAR(std::abs(t->Zyy + sign * before.Zyy), 0.0, 1e-9 * std::abs(before.Zxy)) << c.angle << what;
+    }
+  }
+}
+
 }  // namespace

@@ -25,18 +25,22 @@ struct Config {
   double minFreq;
   std::vector<size_t> levelSizes;
   double first, last;
-  // Kernel length and step by group (the last pair holds for later groups).
+  // Kernel length and step by the group whose window a target uses (the
+  // last pair holds for later groups).
   std::vector<std::pair<size_t, int>> byGroup;
+  // The window group of the top target: at 6000 Hz that of group 2, whose
+  // window stays below the box's anti-alias cut-off.
+  int topWindowGroup;
 };
 
 TEST(SpecPlan, TargetsOfTheFiveConfigurations) {
   const Config configs[] = {
-      {75, true, 3.0, {3, 3, 2}, 16.5, 3.375, {{47, 26}}},
-      {75, true, 0.001, {3, 3, 3, 3, 3, 3, 3, 3}, 16.5, 0.08203125, {{47, 26}}},
-      {6000, true, 0.0, {8, 3, 3, 3, 3, 2}, 2533.5, 19.79296875, {{18, 11}, {40, 22}, {82, 44}}},
-      {6000, false, 0.0, {8, 3, 3, 3, 3, 3, 3}, 2646.0, 8.0390625, {{17, 10}, {38, 20}, {79, 40}}},
-      {192000, true, 0.0, {6, 3, 3, 2}, 65083.0 + 1.0 / 3.0, 3328.125, {}},
-      {192000, false, 0.0, {5, 3, 3, 3}, 68850.0, 3346.875, {}},
+      {75, true, 3.0, {3, 3, 2}, 16.5, 3.375, {{47, 26}}, 1},
+      {75, true, 0.001, {3, 3, 3, 3, 3, 3, 3, 3}, 16.5, 0.08203125, {{47, 26}}, 1},
+      {6000, true, 0.0, {8, 3, 3, 3, 3, 2}, 2533.5, 19.79296875, {{18, 11}, {40, 22}, {82, 44}}, 2},
+      {6000, false, 0.0, {8, 3, 3, 3, 3, 3, 3}, 2646.0, 8.0390625, {{17, 10}, {38, 20}, {79, 40}}, 2},
+      {192000, true, 0.0, {6, 3, 3, 2}, 65083.0 + 1.0 / 3.0, 3328.125, {}, 0},
+      {192000, false, 0.0, {5, 3, 3, 3}, 68850.0, 3346.875, {}, 0},
   };
   for (const Config& c : configs) {
     SCOPED_TRACE(testing::Message() << c.rate << (c.has75 ? " with 75 Hz" : "") << " min "
@@ -61,8 +65,10 @@ TEST(SpecPlan, TargetsOfTheFiveConfigurations) {
       EXPECT_EQ(e.m_calib, std::vector<cplx>(5, cplx(1.0, 0.0)));
       EXPECT_EQ(e.m_windowCount, 0);
       groups[e.m_group].push_back(e.m_freq);
+      EXPECT_EQ(e.m_windowGroup, i == 0 ? c.topWindowGroup : e.m_group) << e.m_freq;
       if (!c.byGroup.empty()) {
-        const auto& [kernel, step] = c.byGroup[std::min<size_t>(e.m_group, c.byGroup.size() - 1)];
+        const auto& [kernel, step] =
+            c.byGroup[std::min<size_t>(static_cast<size_t>(e.m_windowGroup), c.byGroup.size() - 1)];
         EXPECT_EQ(e.m_kernel.size(), kernel) << e.m_freq;
         EXPECT_EQ(e.m_step, step) << e.m_freq;
       }
@@ -100,7 +106,8 @@ TEST(SpecPlan, WindowCountsAndLevelLengths) {
   EXPECT_EQ(p.GetLevelLength(0), -1);
   WindowCounts counts;
   p.CountWindowsFor(6000, counts);
-  const WindowCounts expected = {{599, 599, 299, 299, 299, 149, 149, 149}, {73, 73, 73},
+  // The top target has the window of group 2.
+  const WindowCounts expected = {{149, 599, 299, 299, 299, 149, 149, 149}, {73, 73, 73},
                                  {36, 36, 36}, {17, 17, 17}, {8, 8, 8}, {3, 3, 3}, {1, 1, 1}};
   EXPECT_EQ(counts, expected);
   p.m_seriesLen = 6000;

@@ -44,7 +44,8 @@ TEST(Spectra, DecimateBy2) {
 }
 
 // Windows on a line or constant give 0; one record of 6000 samples at
-// 6000 Hz fills 599 windows of the first target and one of each deepest.
+// 6000 Hz fills 149 windows of the first target (it has the window of group
+// 2), 599 of the second and one of each deepest.
 TEST(Spectra, WindowCountsAndDetrending) {
   CSpecPlan p;
   ASSERT_TRUE(p.SetupForRate(6000, false, 0.0));
@@ -59,7 +60,8 @@ TEST(Spectra, WindowCountsAndDetrending) {
   ASSERT_EQ(store.size(), 2u);
   EXPECT_EQ(flags, std::vector<bool>(2, true));
   ASSERT_EQ(store[0].size(), 7u);
-  EXPECT_EQ(store[0][0][0].size(), 599u);
+  EXPECT_EQ(store[0][0][0].size(), 149u);
+  EXPECT_EQ(store[0][0][1].size(), 599u);
   for (const auto& deepest : store[1][6]) EXPECT_EQ(deepest.size(), 1u);
   // The line's samples reach 3000: a transform of the raw window would be of
   // that order; detrended it vanishes to rounding.
@@ -129,8 +131,8 @@ TEST(Spectra, ShortRecordAndSlots) {
   ch = {Sine(6000, 6000, 500, 1, 0), Sine(5000, 6000, 500, 1, 0)};
   p.CalcSpectra(ch, store, flags);
   EXPECT_EQ(flags, (std::vector<bool>{true, false}));
-  EXPECT_EQ(store[0][0][0].size(), 599u);
-  EXPECT_TRUE(store[1][0][0].empty());
+  EXPECT_EQ(store[0][0][1].size(), 599u);
+  EXPECT_TRUE(store[1][0][1].empty());
   EXPECT_EQ(ch[1].size(), 5000u);
 
   // A plan without targets computes nothing.
