@@ -161,7 +161,10 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // "Failed to Open File " + path, a calibration error (ApplyCalibration),
   // a read error of an enabled local record. Local records without a remote
   // record of the same time are skipped, and so are damaged records (named
-  // in options.notes). Never throws.
+  // in options.notes). A site never takes one box's time twice: of records
+  // of the same box, rate and time in several files (a copy, a file joined
+  // from the others) only the first file's, in processing order, is read.
+  // Never throws.
   //
   // Touches only this record, its copy of the groups and its own TS file
   // objects: sites may be processed on any threads at the same time. With

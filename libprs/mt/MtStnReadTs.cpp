@@ -12,6 +12,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -520,11 +521,14 @@ std::string FlushJobs(GroupRun& run) {
   return run.error;
 }
 
-// Reads the records of one group and accumulates their cross powers.
-// Damaged records are skipped and named in notes.
+// Reads the records of one group and accumulates their cross powers. A
+// record whose time is in taken (read from another file of the same box and
+// rate: a copy, or a file joined from the others) is not read again; the
+// times of this file's records join taken. Damaged records are skipped and
+// named in notes.
 std::string ReadGroup(CMtStn& stn, MtFileGroup& group, RefChoice refCode, bool hasRemote,
                       const ChannelLayout& layout, const ProcessTsOptions& options,
-                      std::string& notes) {
+                      std::set<int64_t>& taken, std::string& notes) {
   const CZr7FileHead& local = group.local;
   CZr7TsFile localFile;
   localFile.SetChannelMask({});
@@ -573,6 +577,8 @@ std::string ReadGroup(CMtStn& stn, MtFileGroup& group, RefChoice refCode, bool h
       if (std::string e = FlushJobs(run); !e.empty()) return e;
       return localFile.m_lastError;
     }
+    // The first file that holds a time decides it, enabled or not.
+    if (!taken.insert(TsRecordTime(localFile.m_startTime, block)).second) continue;
     if (!block.enabled) continue;
     RecordJob& job = run.jobs[static_cast<size_t>(run.current)][run.filled];
     job.localIndex = index;
@@ -636,6 +642,8 @@ std::string CMtStn::ReadTsSpectra(RefChoice refCode, const ProcessTsOptions& opt
 
   double latSum = 0.0, lonSum = 0.0, elevSum = 0.0;
   int counted = 0;
+  // Record times read so far, by box serial and sample rate.
+  std::map<std::pair<int32_t, int32_t>, std::set<int64_t>> taken;
   std::string notes;
   for (MtFileGroup& group : m_fileGroups) {
     if (group.local.m_path.empty()) continue;
@@ -643,7 +651,8 @@ std::string CMtStn::ReadTsSpectra(RefChoice refCode, const ProcessTsOptions& opt
     lonSum += group.local.m_lon;
     elevSum += group.local.m_elev;
     ++counted;
-    if (std::string e = ReadGroup(*this, group, refCode, hasRemote, layout, options, notes);
+    std::set<int64_t>& times = taken[{group.local.m_boxSn, group.local.m_sampleRate}];
+    if (std::string e = ReadGroup(*this, group, refCode, hasRemote, layout, options, times, notes);
         !e.empty())
       return e;
   }

@@ -132,6 +132,47 @@ TEST(ProcessingCases, DamagedRecordsAreSkippedAndNamed) {
   }
 }
 
+// A site never takes one box's time twice: a copy of a file under another
+// name adds nothing, and a file that shares part of its time with another
+// adds only the time the other lacks.
+TEST(ProcessingCases, OneBoxsTimeIsTakenOnce) {
+  zr7test::TempDir dir;
+  const tsgen::MtSiteSpec spec = HalfSpace();
+  const int n = 1200;
+  TsDatasetItem first, copy, later;
+  first.local = synth::WriteBox(dir / "a", synth::FieldBox(6000, n, 20, 21), spec, dir / "cal");
+  fs::create_directories(dir / "b");
+  fs::copy_file(first.local.m_path, dir / "b" / "Combined_copy.TS2");
+  ASSERT_TRUE(copy.local.ReadFromTsFile((dir / "b" / "Combined_copy.TS2").string(), 10.0));
+  synth::Box box = synth::FieldBox(6000, n, 30, 21);  // seconds 10 .. 29
+  for (int r = 0; r < 10; ++r) box.missing.push_back(r);
+  later.local = synth::WriteBox(dir / "c", box, spec, dir / "cal");
+
+  const auto process = [&](const std::vector<TsDatasetItem>& items, CMtStn& site) {
+    return site.ProcessTs(items, (dir / "cal").string(), RefChoice{1}, {.hasHz = true, .stackOn = false});
+  };
+  CMtStn alone, twice, overlapping;
+  ASSERT_EQ(process({first}, alone), "");
+  ASSERT_EQ(process({copy, first}, twice), "");
+  ASSERT_EQ(process({first, later}, overlapping), "");
+  ASSERT_EQ(twice.m_freqs.size(), alone.m_freqs.size());
+  for (size_t k = 0; k < alone.m_freqs.size(); ++k) {
+    EXPECT_EQ(twice.m_freqs[k].m_crossPow.Matrix, alone.m_freqs[k].m_crossPow.Matrix) << k;
+    EXPECT_EQ(twice.m_freqs[k].m_segments.size(), alone.m_freqs[k].m_segments.size()) << k;
+  }
+  EXPECT_DOUBLE_EQ(alone.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * 20);
+  EXPECT_DOUBLE_EQ(overlapping.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * 30);
+
+  // Another box's records of the same time are another site's matter: both
+  // are taken.
+  synth::Box otherBox = synth::FieldBox(6000, n, 20, 22);
+  TsDatasetItem other;
+  other.local = synth::WriteBox(dir / "d", otherBox, spec, dir / "cal");
+  CMtStn both;
+  ASSERT_EQ(process({first, other}, both), "");
+  EXPECT_DOUBLE_EQ(both.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * 40);
+}
+
 // An Ex dipole wired the wrong way round shows as an XY phase in the third
 // quadrant; the correction reverses Ex and turns the axes by 180 degrees.
 TEST(ProcessingCases, ReversedDipoleIsCorrected) {
