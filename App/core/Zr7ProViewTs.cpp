@@ -57,7 +57,7 @@ bool CZr7ProView::OpenTsInDisplay(const std::string& path) {
     return false;
   }
   m_doc.m_nDisplayMode = DisplayMode::TimeSeries;
-  ts.File().ReadRecord(ts.File().m_curRec + 1);
+  m_doc.ReadTsRecord(0, 1);
   Invalidate();
   return true;
 }
@@ -159,15 +159,17 @@ void CZr7ProView::GoToRecordByTime(const std::string& text) {
     return;
   }
   file.m_lastError.clear();
+  CTsFileModel& model = m_doc.m_tsPlot.m_tsFile;
   const int32_t index = static_cast<int32_t>(d / interval);
-  if (file.ReadRecord(index) != 0) return;
+  if (model.ReadSkippingDamaged(index, 1) != 0) return;
   // Records may be missing from the file: record i need not start at d. Step
-  // towards d one record at a time, at most k records, within the file.
+  // towards d one record at a time (over damaged ones), at most k records,
+  // within the file.
   const int64_t k = (static_cast<int64_t>(file.m_recInfo.offset) - d) / interval;
   const int step = k > 0 ? -1 : 1;
   for (int64_t n = 0; n < std::abs(k) && static_cast<int64_t>(file.m_recInfo.offset) != d; ++n) {
-    const int32_t next = file.m_curRec + step;
-    if (next < 0 || next >= file.m_head.nrec || file.ReadRecord(next) != 0) break;
+    const int32_t was = file.m_curRec;
+    if (model.ReadSkippingDamaged(was + step, step) != 0 || file.m_curRec == was) break;
   }
 }
 
@@ -184,12 +186,14 @@ void CZr7ProView::OnGoToRecord() {
   dialog.m_strTime = TimeToString(TsRecordTime(start, file.m_recInfo), false);
   if (!m_doc.Dialogs().RunGoToRec(dialog)) return;
   if (dialog.m_nGoToMode == 0) {
-    // A number outside the file, or the record shown, reads nothing.
+    // A number outside the file, or the record shown, reads nothing; a
+    // damaged record gives the next sound one.
     file.m_lastError.clear();
-    file.ReadRecord(dialog.m_nRecNo - 1);
+    ts.m_tsFile.ReadSkippingDamaged(dialog.m_nRecNo - 1, 1);
   } else {
     GoToRecordByTime(dialog.m_strTime);
   }
+  m_doc.ShowSkipNotes(ts.m_tsFile.TakeSkipNote());
   if (!file.m_lastError.empty()) {
     m_doc.Ui().Message(file.m_lastError, MsgButtons::Ok, MsgIcon::None);
     return;
@@ -213,10 +217,7 @@ void CZr7ProView::OnSetTsDisplayGain() {
 }
 
 void CZr7ProView::StepTsRecord(int step) {
-  CZr7TsFile& file = m_doc.m_tsPlot.File();
-  if (file.ReadRecord(file.m_curRec + step) != 0) {
-    m_doc.Ui().Message(file.m_lastError, MsgButtons::Ok, MsgIcon::Error);
-  }
+  m_doc.ReadTsRecord(m_doc.m_tsPlot.File().m_curRec + step, step);
   Invalidate();
 }
 

@@ -170,6 +170,74 @@ TEST(TsView, AReadErrorWhileSteppingShowsTheFilesMessage) {
   EXPECT_EQ(f.LastMessage()->icon, MsgIcon::Error);
 }
 
+// Records 1, 4, 5 and 7 (counted from 1) of seven are damaged: the display
+// never stands on one, goes over them in the direction of the step and names
+// each once.
+TEST(TsView, DamagedRecordsAreSteppedOverAndNamedOnce) {
+  TsViewFixture f;
+  const std::string path = f.Write("d.TS2", tstest::TinyHead(5, 8, 100), 7, [](tsgen::FileSpec& spec) {
+    for (int r : {0, 3, 4, 6}) spec.records[static_cast<std::size_t>(r)].tag = 0x1234;
+  });
+  const auto named = [&](const std::string& records) { return "Damaged " + records + " of " + path + " skipped"; };
+  f.Open(path);
+  EXPECT_EQ(f.File().m_curRec, 1);
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_EQ(f.ui.messages[0].text, named("record 1"));
+  EXPECT_EQ(f.ui.messages[0].icon, MsgIcon::Warning);
+
+  struct Step {
+    int key;  // or a command
+    int want;
+    std::string message;  // "" for none
+  } steps[] = {
+      {Vk::Right, 2, ""},
+      {Vk::Right, 5, named("records 4 and 5")},
+      {Cmd::NextStation, 5, named("record 7")},
+      {Vk::Left, 2, ""},  // named before
+      {Cmd::PrevStation, 1, ""},
+      {Vk::Left, 1, ""},
+  };
+  for (const Step& step : steps) {
+    const std::size_t shown = f.ui.messages.size();
+    if (step.key == Cmd::NextStation || step.key == Cmd::PrevStation) {
+      ASSERT_TRUE(f.router.Execute(step.key));
+    } else {
+      f.view.OnKeyDown(step.key);
+    }
+    EXPECT_EQ(f.File().m_curRec, step.want) << step.key;
+    EXPECT_EQ(f.File().m_chData[2][3], tstest::Pattern(step.want, 3, 2));
+    ASSERT_EQ(f.ui.messages.size(), shown + (step.message.empty() ? 0 : 1)) << step.key;
+    if (!step.message.empty()) {
+      EXPECT_EQ(f.LastMessage()->text, step.message);
+    }
+  }
+
+  // Playing the file afresh stops where it first finds damaged records.
+  f.Open(path);
+  f.view.OnPlayTs();
+  f.view.OnTimer(CZr7ProView::kPlayTimer);
+  EXPECT_EQ(f.File().m_curRec, 2);
+  EXPECT_TRUE(f.doc.m_bPlaying);
+  const std::size_t shown = f.ui.messages.size();
+  f.view.OnTimer(CZr7ProView::kPlayTimer);
+  EXPECT_EQ(f.File().m_curRec, 5);
+  EXPECT_FALSE(f.doc.m_bPlaying);
+  EXPECT_TRUE(f.host.timers.empty());
+  ASSERT_EQ(f.ui.messages.size(), shown + 1);
+  EXPECT_EQ(f.LastMessage()->text, named("records 4 and 5"));
+
+  // Going to a damaged record by number shows the next sound one.
+  f.dialogs.goToRec = [](CGoToRecDlg& d) {
+    d.m_nGoToMode = 0;
+    d.m_nRecNo = 4;
+    return true;
+  };
+  ASSERT_EQ(f.File().ReadRecord(1), 0);
+  f.view.OnGoToRecord();
+  EXPECT_EQ(f.File().m_curRec, 5);
+  EXPECT_EQ(f.ui.messages.size(), shown + 1);  // named before
+}
+
 TEST(TsView, PlaybackReadsTheNextRecordOnEveryTick) {
   TsViewFixture f;
   f.Open(f.WriteSmall());
