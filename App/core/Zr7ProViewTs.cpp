@@ -92,17 +92,48 @@ void CZr7ProView::OnSaveTsFile() {
   CTsPlot& ts = m_doc.m_tsPlot;
   if (!ts.IsFileOpen()) return;
   const std::string path = ts.File().m_path;
+  const std::string ext = GetFileExt(path);
   FileDialogRequest request;
   request.title = "Save As Time Series File";
   // The open file's own extension first: *.TS3 for a file ending in TS3.
   request.filter = "TS File (*.TS)|*.TS" + path.substr(path.size() - 1) + "|All Files (*.*)|*.*||";
-  request.defaultExt = "TS";
-  request.initialPath = (std::filesystem::path(GetParentPath(path)) / GetFileNameNoExt(path)).string();
-  const std::optional<std::string> target = m_doc.Ui().PickSaveFile(request);
-  if (!target) return;
-  const WaitCursor wait(m_doc.Ui());
-  // Ex, Ey, Hx and Hy: a five-channel file is saved without Hz.
-  if (ts.SaveTsFile(*target, 4) != 0) m_doc.Ui().Message(ts.File().m_lastError, MsgButtons::Ok, MsgIcon::Error);
+  // A typed name takes the open file's extension, so that the picker's own
+  // question about an existing file asks about the file that is written.
+  request.defaultExt = ext.empty() ? "TS" : ext.substr(1);
+  // A new name beside the recording, never the recording itself.
+  request.initialPath = MakeUniqueFileName(std::filesystem::path(GetParentPath(path)) /
+                                               (GetFileNameNoExt(path) + "_edited" + ext),
+                                           "");
+  const std::optional<std::string> chosen = m_doc.Ui().PickSaveFile(request);
+  if (!chosen) return;
+  // The file written takes the open file's extension: ask before it replaces
+  // a file the picker did not name, and always before it replaces the open
+  // recording.
+  std::string target = *chosen;
+  ChangeFileExt(target, ext);
+  std::error_code ec;
+  if (std::filesystem::equivalent(target, path, ec)) {
+    if (m_doc.Ui().Message(target + " is the recording shown. Do you want to replace it with the edited file?",
+                           MsgButtons::YesNo, MsgIcon::Warning) != MsgResult::Yes) {
+      return;
+    }
+  } else if (target != *chosen && std::filesystem::exists(std::filesystem::symlink_status(target, ec)) &&
+             m_doc.Ui().Message(target + " already exists. Do you want to replace it?", MsgButtons::YesNo,
+                                MsgIcon::Warning) != MsgResult::Yes) {
+    return;
+  }
+  int status = 0;
+  {
+    const WaitCursor wait(m_doc.Ui());
+    // Every channel of the source: a five-channel file keeps its Hz.
+    status = ts.SaveTsFile(target, 0);
+  }
+  if (status != 0) {
+    m_doc.Ui().Message(ts.File().m_lastError, MsgButtons::Ok, MsgIcon::Error);
+    return;
+  }
+  m_doc.ShowSkipNotes(ts.m_tsFile.TakeSkipNote());
+  Invalidate();
 }
 
 void CZr7ProView::OnTsFileHeadInfo() {

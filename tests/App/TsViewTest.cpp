@@ -358,7 +358,7 @@ TEST(TsView, TheGainDialogSetsTheDisplayGains) {
   EXPECT_NE(f.host.page.FindText("Hz(-20)"), nullptr);
 }
 
-TEST(TsView, SavingWritesFourChannelsWithTheToggledRecords) {
+TEST(TsView, SavingKeepsEveryChannelWithTheToggledRecords) {
   TsViewFixture f;
   const std::string path = f.WriteSmall();
   f.Open(path);
@@ -369,30 +369,74 @@ TEST(TsView, SavingWritesFourChannelsWithTheToggledRecords) {
   const FileDialogRequest& request = f.ui.fileRequests.back();
   EXPECT_EQ(request.title, "Save As Time Series File");
   EXPECT_EQ(request.filter, "TS File (*.TS)|*.TS2|All Files (*.*)|*.*||");
-  EXPECT_EQ(request.initialPath, (f.dir / "000120240501100").string());
+  EXPECT_EQ(request.defaultExt, "TS2");
+  // A new name is proposed, never the recording's own.
+  EXPECT_EQ(request.initialPath, (f.dir / "000120240501100_edited.TS2").string());
 
-  // The saved file takes the displayed file's extension.
+  // The saved file takes the displayed file's extension and every channel,
+  // Hz too, sample for sample.
   f.ui.saveFiles.push_back((f.dir / "copy").string());
   f.view.OnSaveTsFile();
   EXPECT_TRUE(f.ui.messages.empty());
   EXPECT_EQ(f.ui.waitCursors, 1);
+  EXPECT_EQ(fs::file_size(f.dir / "copy.TS2"), fs::file_size(path));
   CZr7TsFile saved;
   ASSERT_TRUE(saved.Open((f.dir / "copy.TS2").string(), false));
-  EXPECT_EQ(saved.m_head.nch, 4);
+  EXPECT_EQ(saved.m_head.nch, 5);
   for (const int r : {0, 1, 2}) {
     ASSERT_EQ(saved.ReadRecord(r), 0);
     EXPECT_EQ(saved.m_recInfo.enabled, r == 1 ? 0 : 1) << r;
-    EXPECT_EQ(saved.m_chData.size(), 4u);
-    EXPECT_EQ(saved.m_chData[3][2], tstest::Pattern(r, 2, 3));
+    ASSERT_EQ(saved.m_chData.size(), 5u);
+    EXPECT_EQ(saved.m_chData[4][2], tstest::Pattern(r, 2, 4));
   }
   EXPECT_EQ(f.File().m_curRec, 1);  // the shown record stays
+
+  // With "copy.TS2" taken, the proposal moves on.
+  zr7test::WriteFileBytes(f.dir / "000120240501100_edited.TS2", "taken");
+  f.view.OnSaveTsFile();
+  EXPECT_EQ(f.ui.fileRequests.back().initialPath, (f.dir / "000120240501100_edited(1).TS2").string());
+
+  // Replacing a file the picker did not name (its extension changes), and
+  // above all the recording itself, is asked first; No writes nothing.
+  const std::string recording = zr7test::ReadFileBytes(path).value();
+  const std::string copy = zr7test::ReadFileBytes(f.dir / "copy.TS2").value();
+  const std::string shownQuestion = path + " is the recording shown. Do you want to replace it with the edited file?";
+  struct Case {
+    std::string chosen;
+    std::string question;
+  } cases[] = {
+      {(f.dir / "000120240501100").string(), shownQuestion},
+      {path, shownQuestion},
+      {(f.dir / "copy.TS3").string(), (f.dir / "copy.TS2").string() + " already exists. Do you want to replace it?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    const std::size_t shown = f.ui.messages.size();
+    f.ui.saveFiles.push_back(c.chosen);
+    f.ui.answers = {MsgResult::No};
+    f.view.OnSaveTsFile();
+    ASSERT_EQ(f.ui.messages.size(), shown + 1);
+    EXPECT_EQ(f.LastMessage()->text, c.question);
+    EXPECT_EQ(f.LastMessage()->buttons, MsgButtons::YesNo);
+    EXPECT_EQ(zr7test::ReadFileBytes(path), recording);
+    EXPECT_EQ(zr7test::ReadFileBytes(f.dir / "copy.TS2"), copy);
+  }
+  // Yes replaces the recording with the edited file, its toggles written.
+  f.ui.saveFiles.push_back(path);
+  f.ui.answers = {MsgResult::Yes};
+  f.view.OnSaveTsFile();
+  CZr7TsFile rewritten;
+  ASSERT_TRUE(rewritten.Open(path, false));
+  EXPECT_EQ(rewritten.m_head.nch, 5);
+  ASSERT_EQ(rewritten.ReadRecord(1), 0);
+  EXPECT_EQ(rewritten.m_recInfo.enabled, 0);
 
   // A target that cannot be written shows why.
   f.ui.saveFiles.push_back((f.dir / "missing" / "copy.TS2").string());
   f.view.OnSaveTsFile();
   ASSERT_NE(f.LastMessage(), nullptr);
   EXPECT_EQ(f.LastMessage()->icon, MsgIcon::Error);
-  EXPECT_FALSE(f.LastMessage()->text.empty());
+  EXPECT_NE(f.LastMessage()->text.find("missing"), std::string::npos);
 }
 
 TEST(TsView, TheHeadDialogCorrectsTheHeadInMemory) {
