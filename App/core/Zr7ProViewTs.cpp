@@ -69,11 +69,10 @@ void CZr7ProView::OnOpenTsFile() {
   request.defaultExt = "TS";
   const std::vector<std::string> files = m_doc.Ui().PickOpenFiles(request);
   if (files.empty()) return;
+  // The project keeps its title and state: the page names the file shown.
   if (!OpenTsInDisplay(files.front())) {
     m_doc.Ui().Message("Wrong in reading TS file!", MsgButtons::Ok, MsgIcon::Error);
-    return;
   }
-  m_doc.SetTitle(files.front());
 }
 
 void CZr7ProView::OnCheckCurSiteTs() {

@@ -2,6 +2,7 @@
 // Integer layout arithmetic truncates, as the page was laid out on Windows.
 #include "libprs/plot/TsPlot.h"
 
+#include "libprs/common/FileHelpers.h"
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/plot/TsSpectra.h"
 #include "platform/dc/Dc.h"
@@ -192,11 +193,26 @@ void CTsPlot::DrawInfoLine(Dc& dc, const DcRect& client) {
                      std::to_string(file.m_head.sampleRate) + "; " + GetBatteryText() + "; " + GetTempText() + "; " +
                      GetSatText() + "; Time: " + time;
   const bool disabled = !IsRecordShownEnabled();
-  if (disabled) {
-    text += "  (Disabled)";
-    dc.SetTextColor(kRed);
+  if (disabled) text += "  (Disabled)";
+  // The file shown leads the line, right of the unit label; where the two do
+  // not fit side by side, the file's name takes the upper half of the strip
+  // and the record's line the lower one.
+  const std::string name = "File: " + GetFileName(file.m_path) + ";";
+  const DcRect strip{12 * m_charWidth, m_rcPlot.bottom, m_rcPlot.right, client.bottom};
+  const int nameWidth = dc.GetTextExtent(name + " ").cx;
+  const int textWidth = dc.GetTextExtent(text).cx;
+  constexpr unsigned kLeft = DcFormat::Left | DcFormat::VCenter | DcFormat::SingleLine;
+  if (nameWidth + textWidth <= strip.Width()) {
+    const int x = strip.left + (strip.Width() - nameWidth - textWidth) / 2;
+    dc.DrawText(name, {x, strip.top, x + nameWidth, strip.bottom}, kLeft);
+    if (disabled) dc.SetTextColor(kRed);
+    dc.DrawText(text, {x + nameWidth, strip.top, x + nameWidth + textWidth, strip.bottom}, kLeft);
+  } else {
+    const int middle = strip.top + strip.Height() / 2;
+    dc.DrawText(name, {strip.left, strip.top, strip.right, middle}, kCentred);
+    if (disabled) dc.SetTextColor(kRed);
+    dc.DrawText(text, {strip.left, middle, strip.right, strip.bottom}, kCentred);
   }
-  dc.DrawText(text, {4 * m_charWidth, m_rcPlot.bottom, m_rcPlot.right, client.bottom}, kCentred);
   if (disabled) dc.SetTextColor(kDcBlack);
   dc.DrawText("Ch(dB)", {client.left, client.top, m_rcPlot.left, 6 * m_lineHeight / 5}, kCentred);
 }

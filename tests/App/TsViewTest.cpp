@@ -65,12 +65,16 @@ TEST(TsView, OpeningShowsTheFirstRecordAndEnablesTheFileCommands) {
   const std::string path = f.WriteSmall();
   f.Open(path);
   EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 10);
-  EXPECT_EQ(f.doc.GetTitle(), path);
   EXPECT_EQ(f.File().m_curRec, 0);
   f.host.UpdateBuffer();
   EXPECT_NE(f.host.page.FindText("S/N: 7; Record: 1/3; Sample Rate: 100; Bat1: 0.0 V; Bat2: 0.0 V; Temp(C): 0; "
                                  "Sat: 0; Time: 2024-05-01 10:00:00"),
             nullptr);
+  // The page names the file; the project keeps its title and state.
+  EXPECT_NE(f.host.page.FindText("File: 000120240501100.TS2;"), nullptr);
+  EXPECT_EQ(f.doc.GetTitle(), "Untitled");
+  EXPECT_FALSE(f.doc.IsModified());
+  EXPECT_EQ(f.listener.titleChanges, 0);
   for (const int id : kFileCommands) EXPECT_TRUE(f.Enabled(id)) << id;
   for (const int id : {Cmd::PlayTs, Cmd::ToggleEnable, Cmd::SwitchDisplay}) EXPECT_TRUE(f.Enabled(id)) << id;
 
@@ -83,7 +87,7 @@ TEST(TsView, OpeningShowsTheFirstRecordAndEnablesTheFileCommands) {
   EXPECT_EQ(f.LastMessage()->text, "Wrong in reading TS file!");
   EXPECT_EQ(f.LastMessage()->icon, MsgIcon::Error);
   EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 0);
-  EXPECT_EQ(f.doc.GetTitle(), path);
+  EXPECT_EQ(f.doc.GetTitle(), "Untitled");
   EXPECT_FALSE(f.doc.m_tsPlot.HasRecord());
   for (const int id : kFileCommands) EXPECT_FALSE(f.Enabled(id)) << id;
   f.doc.m_nDisplayMode = DisplayMode{10};
@@ -91,9 +95,28 @@ TEST(TsView, OpeningShowsTheFirstRecordAndEnablesTheFileCommands) {
   EXPECT_TRUE(f.host.page.Records().empty());
   EXPECT_FALSE(f.Enabled(Cmd::PlayTs));
 
-  // Opening a project gives the document its own title back.
-  f.doc.OnNewDocument();
-  EXPECT_EQ(f.doc.GetTitle(), "Untitled");
+}
+
+// Viewing a time series leaves a project as it was: its title, its path and
+// its saved state; closing asks nothing.
+TEST(TsView, ViewingATimeSeriesLeavesTheProjectAsItWas) {
+  TsViewFixture f;
+  f.doc.m_stnList = {MakeSite("A01", 45.5, 7.25, 3)};
+  const std::string project = (f.dir / "survey.Zr7").string();
+  ASSERT_TRUE(f.doc.OnSaveDocument(project));
+  const int titleChanges = f.listener.titleChanges;
+  f.doc.m_nDisplayMode = DisplayMode::SiteMap;
+  f.Open(f.WriteSmall());
+  ASSERT_EQ(ToInt(f.doc.m_nDisplayMode), 10);
+  EXPECT_EQ(f.doc.GetTitle(), "survey.Zr7");
+  EXPECT_EQ(f.doc.GetPathName(), project);
+  EXPECT_FALSE(f.doc.IsModified());
+  EXPECT_EQ(f.listener.titleChanges, titleChanges);
+  f.view.OnKeyDown(Vk::Right);
+  f.view.OnKeyDown(Vk::Delete);
+  EXPECT_FALSE(f.doc.IsModified());
+  EXPECT_TRUE(f.doc.CanCloseFrame());
+  EXPECT_TRUE(f.ui.messages.empty());
 }
 
 TEST(TsView, KeysStepToggleAndSwitchTheRecord) {

@@ -188,6 +188,35 @@ TEST_F(TsPlotFile, InfoLineShowsTheRecordAndItsShownState) {
   }
 }
 
+// The page names its file: on the record's line when both fit beside the
+// unit label, else on a line of its own above it; never over another text.
+TEST_F(TsPlotFile, TheInfoLineNamesTheFile) {
+  struct Case {
+    int width;  // client width in characters
+    bool oneLine;
+  } cases[] = {{160, true}, {135, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    Draw({0, 0, c.width * kCw, 800});
+    const DcRecord* name = m_dc.FindText("File: 000120240501100.TS2;");
+    const DcRecord* line = m_dc.FindText(
+        "S/N: 7; Record: 1/3; Sample Rate: 100; Bat1: 12.5 V; Bat2: 12.4 V; Temp(C): -5; Sat: 9; Time: "
+        "2024-05-01 10:00:00");
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(line, nullptr);
+    const DcRect a = RecordingDc::TextBox(*name);
+    const DcRect b = RecordingDc::TextBox(*line);
+    EXPECT_EQ(a.top == b.top, c.oneLine);
+    EXPECT_TRUE(c.oneLine ? a.right <= b.left : a.bottom <= b.top);
+    const DcRect unit = RecordingDc::TextBox(*m_dc.FindText("(milli sec)"));
+    for (const DcRect& r : {a, b}) {
+      EXPECT_GE(r.left, unit.right);
+      EXPECT_GE(r.top, m_plot.m_rcPlot.bottom);
+      EXPECT_LE(r.bottom, 800);
+    }
+  }
+}
+
 TEST_F(TsPlotFile, TimeTracesFollowTheSamples) {
   // Automatic gain per channel: the peak of 2 fills nine tenths of half a
   // column; the record starts at the top of the plot on a crest (cosine), so
