@@ -57,6 +57,7 @@ bool CZr7ProView::OpenTsInDisplay(const std::string& path) {
     return false;
   }
   m_doc.m_nDisplayMode = DisplayMode::TimeSeries;
+  m_doc.UpdateBarCombos();  // the plot-type box names the page shown
   m_doc.ReadTsRecord(0, 1);
   Invalidate();
   return true;

@@ -75,6 +75,9 @@ TEST(TsView, OpeningShowsTheFirstRecordAndEnablesTheFileCommands) {
   EXPECT_EQ(f.doc.GetTitle(), "Untitled");
   EXPECT_FALSE(f.doc.IsModified());
   EXPECT_EQ(f.listener.titleChanges, 0);
+  // The plot-type box names the page, with no site in the document.
+  ASSERT_FALSE(f.listener.syncs.empty());
+  EXPECT_EQ(f.listener.syncs.back().plotType, 10);
   for (const int id : kFileCommands) EXPECT_TRUE(f.Enabled(id)) << id;
   for (const int id : {Cmd::PlayTs, Cmd::ToggleEnable, Cmd::SwitchDisplay}) EXPECT_TRUE(f.Enabled(id)) << id;
 
@@ -112,6 +115,8 @@ TEST(TsView, ViewingATimeSeriesLeavesTheProjectAsItWas) {
   EXPECT_EQ(f.doc.GetPathName(), project);
   EXPECT_FALSE(f.doc.IsModified());
   EXPECT_EQ(f.listener.titleChanges, titleChanges);
+  ASSERT_FALSE(f.listener.syncs.empty());
+  EXPECT_EQ(f.listener.syncs.back().plotType, 10);
   f.view.OnKeyDown(Vk::Right);
   f.view.OnKeyDown(Vk::Delete);
   EXPECT_FALSE(f.doc.IsModified());
