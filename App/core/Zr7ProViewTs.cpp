@@ -58,7 +58,11 @@ bool CZr7ProView::OpenTsInDisplay(const std::string& path) {
   }
   m_doc.m_nDisplayMode = DisplayMode::TimeSeries;
   m_doc.UpdateBarCombos();  // the plot-type box names the page shown
-  m_doc.ReadTsRecord(0, 1);
+  if (ts.File().m_head.nrec == 0) {
+    m_doc.Ui().Message(path + " holds no record.", MsgButtons::Ok, MsgIcon::Information);
+  } else {
+    m_doc.ReadTsRecord(0, 1);
+  }
   Invalidate();
   return true;
 }
@@ -70,6 +74,9 @@ void CZr7ProView::OnOpenTsFile() {
   request.defaultExt = "TS";
   const std::vector<std::string> files = m_doc.Ui().PickOpenFiles(request);
   if (files.empty()) return;
+  // A file opened here starts at its first record: a playback of the file
+  // shown before does not run on into this one.
+  StopPlayback();
   // The project keeps its title and state: the page names the file shown.
   if (!OpenTsInDisplay(files.front())) {
     m_doc.Ui().Message("Wrong in reading TS file!", MsgButtons::Ok, MsgIcon::Error);

@@ -318,6 +318,12 @@ void CTsPlot::DrawTime(Dc& dc, const DcRect& client) {
   }
 }
 
+void CTsPlot::DrawNoRecord(Dc& dc, const DcRect& client) {
+  const CZr7TsFile& file = m_tsFile.m_file;
+  const std::string name = GetFileName(file.m_path);
+  dc.DrawText(name + (file.m_head.nrec == 0 ? " holds no record" : " holds no readable record"), client, kCentred);
+}
+
 void CTsPlot::DrawSpectra(Dc& dc, const DcRect& client) {
   if (!BeginLayout(client)) return;
   CalcSpectra(-140.0f);

@@ -124,6 +124,44 @@ TEST(TsView, ViewingATimeSeriesLeavesTheProjectAsItWas) {
   EXPECT_TRUE(f.ui.messages.empty());
 }
 
+// A file cut short inside a record opens at its first record, even while a
+// playback of another file runs; a file that holds only its head says so,
+// in a message and on its page.
+TEST(TsView, ATruncatedFileOpensAtItsFirstRecordAndAHeadAloneSaysSo) {
+  TsViewFixture f;
+  f.Open(f.WriteSmall("a.TS2"));
+  f.view.OnPlayTs();
+  ASSERT_TRUE(f.doc.m_bPlaying);
+  const std::string cut = f.Write("000120240501101.TS2", tstest::TinyHead(5, 8, 100), 5);
+  fs::resize_file(cut, 256 + 3 * (5 * 8 * 4 + 32) + 50);
+  f.Open(cut);
+  EXPECT_EQ(f.File().m_head.nrec, 3);
+  EXPECT_EQ(f.File().m_curRec, 0);
+  EXPECT_FALSE(f.doc.m_bPlaying);
+  f.view.OnTimer(CZr7ProView::kPlayTimer);
+  EXPECT_EQ(f.File().m_curRec, 0);
+  EXPECT_TRUE(f.ui.messages.empty());
+
+  const std::string head = f.Write("000120240501102.TS2", tstest::TinyHead(5, 8, 100), 0);
+  f.Open(head);
+  EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 10);
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_EQ(f.ui.messages[0].text, head + " holds no record.");
+  f.host.UpdateBuffer();
+  EXPECT_NE(f.host.page.FindText("000120240501102.TS2 holds no record"), nullptr);
+  EXPECT_TRUE(f.Enabled(Cmd::TsHeadInfo));  // its head can still be seen
+
+  // Records that are all damaged leave nothing to show either.
+  const std::string broken = f.Write("000120240501103.TS2", tstest::TinyHead(5, 8, 100), 2, [](tsgen::FileSpec& spec) {
+    for (tsgen::RecordBlock& block : spec.records) block.tag = 0x1234;
+  });
+  f.Open(broken);
+  ASSERT_EQ(f.ui.messages.size(), 2u);
+  EXPECT_EQ(f.ui.messages[1].text, "Damaged records 1 and 2 of " + broken + " skipped");
+  f.host.UpdateBuffer();
+  EXPECT_NE(f.host.page.FindText("000120240501103.TS2 holds no readable record"), nullptr);
+}
+
 TEST(TsView, KeysStepToggleAndSwitchTheRecord) {
   struct Case {
     const char* name;
