@@ -246,13 +246,55 @@ TEST_F(TsPlotFile, TimeTracesFollowTheSamples) {
     EXPECT_NEAR(centre - lowest, swing, 1);
     EXPECT_EQ(m_dc.Find(DcOp::Polyline)[c].pen, (DcPen{DcPenStyle::Solid, 1, DcColor(0, 128, 128)}));
   }
-  // A fixed gain of 20 dB swings the same signal far beyond the column:
-  // clamped to its edges.
+  const auto redLines = [this] {
+    std::vector<DcRecord> marks;
+    for (const DcRecord& r : m_dc.Find(DcOp::Line)) {
+      if (r.pen.color == DcColor(255, 0, 0)) marks.push_back(r);
+    }
+    return marks;
+  };
+  EXPECT_TRUE(redLines().empty());  // nothing clipped
+
+  // A fixed gain of 20 dB swings the E channels ten times beyond their
+  // columns: each trace stays in a band inside its own column, clear of the
+  // separators and of its neighbours, and red marks beside both edges of
+  // the band show where it is clipped. The H channels (-20 dB) swing within.
   m_plot.m_gainMode = 0;
   m_plot.m_eGainDb = 20.0;
+  m_plot.m_hGainDb = -20.0;
   Draw();
   EXPECT_NE(m_dc.FindText("Ex(20)"), nullptr);
-  EXPECT_EQ(Trace(0).front().x, rc.left + column);
+  const std::vector<DcRecord> marks = redLines();
+  for (std::size_t c = 0; c < 5; ++c) {
+    SCOPED_TRACE(c);
+    const int left = rc.left + static_cast<int>(c) * column;
+    const int right = left + column;
+    int lowest = right;
+    int highest = left;
+    for (const DcPoint& p : Trace(c)) {
+      lowest = std::min(lowest, p.x);
+      highest = std::max(highest, p.x);
+    }
+    EXPECT_GE(lowest, left + 2);
+    EXPECT_LE(highest, right - 2);
+    const auto marked = [&](int x) {
+      return std::count_if(marks.begin(), marks.end(), [&](const DcRecord& m) {
+        return m.points.size() == 2 && m.points[0].x == x && m.points[1].x == x;
+      });
+    };
+    if (c < 2) {
+      EXPECT_GT(highest - lowest, column / 2);  // clipped, not flattened
+      // A crest clipped for a stretch of rows: one mark per stretch, each
+      // beside the band's edge, inside the column.
+      EXPECT_GE(marked(lowest - 1), 2);
+      EXPECT_GE(marked(highest + 1), 2);
+      EXPECT_GT(lowest - 1, left);
+      EXPECT_LT(highest + 1, right);
+    } else {
+      EXPECT_EQ(marked(lowest - 1) + marked(highest + 1), 0);
+    }
+  }
+  EXPECT_FALSE(marks.empty());
 }
 
 TEST_F(TsPlotFile, SpectraShowTheLineOfASinusoid) {
