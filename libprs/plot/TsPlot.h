@@ -104,7 +104,7 @@ class CTsPlot {
   bool ScaleWindow(double factor);
 
   // UTC time of the current record (file start + the block's offset); text,
-  // when given, gets it as "YYYY-MM-DD hh:mm:ss".
+  // when given, gets it as "YYYY-MM-DD hh:mm:ss UTC".
   int64_t GetRecordTimeText(std::string* text = nullptr) const;
   // "Bat1: 12.5 V; Bat2: 12.4 V", "Temp(C): 31", "Sat: 9" of the current block.
   std::string GetBatteryText() const;

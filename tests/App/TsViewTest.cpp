@@ -68,7 +68,7 @@ TEST(TsView, OpeningShowsTheFirstRecordAndEnablesTheFileCommands) {
   EXPECT_EQ(f.File().m_curRec, 0);
   f.host.UpdateBuffer();
   EXPECT_NE(f.host.page.FindText("S/N: 7; Record: 1/3; Sample Rate: 100; Bat1: 0.0 V; Bat2: 0.0 V; Temp(C): 0; "
-                                 "Sat: 0; Time: 2024-05-01 10:00:00"),
+                                 "Sat: 0; Time: 2024-05-01 10:00:00 UTC"),
             nullptr);
   // The page names the file; the project keeps its title and state.
   EXPECT_NE(f.host.page.FindText("File: 000120240501100.TS2;"), nullptr);

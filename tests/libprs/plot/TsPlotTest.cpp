@@ -165,10 +165,10 @@ TEST_F(TsPlotFile, InfoLineShowsTheRecordAndItsShownState) {
     const char* text;
     bool red;
   } cases[] = {
-      {0, false, "1/3; Sample Rate: 100; Bat1: 12.5 V; Bat2: 12.4 V; Temp(C): -5; Sat: 9; Time: 2024-05-01 10:00:00", false},
-      {1, false, "2/3; Sample Rate: 100; Bat1: 12.5 V; Bat2: 12.4 V; Temp(C): -5; Sat: 9; Time: 2024-05-01 10:00:01  (Disabled)", true},
-      {1, true, "2/3; Sample Rate: 100; Bat1: 12.5 V; Bat2: 12.4 V; Temp(C): -5; Sat: 9; Time: 2024-05-01 10:00:01", false},
-      {2, true, "3/3; Sample Rate: 100; Bat1: 12.5 V; Bat2: 12.4 V; Temp(C): -5; Sat: 9; Time: 2024-05-01 10:00:02  (Disabled)", true},
+      {0, false, "1/3; Sample Rate: 100; Bat1: 12.5 V; Bat2: 12.4 V; Temp(C): -5; Sat: 9; Time: 2024-05-01 10:00:00 UTC", false},
+      {1, false, "2/3; Sample Rate: 100; Bat1: 12.5 V; Bat2: 12.4 V; Temp(C): -5; Sat: 9; Time: 2024-05-01 10:00:01 UTC  (Disabled)", true},
+      {1, true, "2/3; Sample Rate: 100; Bat1: 12.5 V; Bat2: 12.4 V; Temp(C): -5; Sat: 9; Time: 2024-05-01 10:00:01 UTC", false},
+      {2, true, "3/3; Sample Rate: 100; Bat1: 12.5 V; Bat2: 12.4 V; Temp(C): -5; Sat: 9; Time: 2024-05-01 10:00:02 UTC  (Disabled)", true},
   };
   for (const int view : {0, 1}) {
     for (const Case& c : cases) {
@@ -201,7 +201,7 @@ TEST_F(TsPlotFile, TheInfoLineNamesTheFile) {
     const DcRecord* name = m_dc.FindText("File: 000120240501100.TS2;");
     const DcRecord* line = m_dc.FindText(
         "S/N: 7; Record: 1/3; Sample Rate: 100; Bat1: 12.5 V; Bat2: 12.4 V; Temp(C): -5; Sat: 9; Time: "
-        "2024-05-01 10:00:00");
+        "2024-05-01 10:00:00 UTC");
     ASSERT_NE(name, nullptr);
     ASSERT_NE(line, nullptr);
     const DcRect a = RecordingDc::TextBox(*name);
