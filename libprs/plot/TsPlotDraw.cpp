@@ -148,15 +148,16 @@ void AddThinnedRun(std::vector<DcPoint>& out, const int* xs, std::size_t count, 
 }
 
 // The columns a trace of a column from left to right may take: a margin of
-// half a character (at least 2 pixels, at most a tenth of the half column,
-// so that an automatic gain's nine tenths stay inside) on each side.
+// a character on each side, but no more than a tenth of the half column (so
+// that an automatic gain's nine tenths stay inside) and never less than 4
+// pixels (room for the clip mark beside the separator).
 struct TraceBand {
   int low = 0;
   int high = 0;
 };
 
 TraceBand MakeTraceBand(int left, int right, int charWidth) {
-  const int margin = std::max(2, std::min(charWidth / 2, (right - left) / 20));
+  const int margin = std::max(4, std::min(charWidth, (right - left) / 20));
   return {left + margin, std::max(left + margin, right - margin)};
 }
 
@@ -181,13 +182,13 @@ void ClipToBand(int* xs, std::size_t count, const TraceBand& band, int y, std::a
   }
 }
 
-// The marks of clipped rows: a red line just outside the band's edge over
-// each stretch of neighbouring clipped rows.
+// The marks of clipped rows: a red line of 2 pixels in the margin beside
+// the band's edge over each stretch of neighbouring clipped rows.
 void DrawClipMarks(Dc& dc, const TraceBand& band, const std::array<std::vector<int>, 2>& clipped) {
-  const DcPen old = dc.SelectPen({DcPenStyle::Solid, 1, kRed});
+  const DcPen old = dc.SelectPen({DcPenStyle::Solid, 2, kRed});
   for (int edge = 0; edge < 2; ++edge) {
     const std::vector<int>& rows = clipped[static_cast<std::size_t>(edge)];
-    const int x = edge == 0 ? band.low - 1 : band.high + 1;
+    const int x = edge == 0 ? band.low - 2 : band.high + 2;
     for (std::size_t i = 0; i < rows.size();) {
       std::size_t end = i + 1;
       while (end < rows.size() && rows[end] - rows[end - 1] <= 1) ++end;

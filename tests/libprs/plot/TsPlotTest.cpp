@@ -275,8 +275,8 @@ TEST_F(TsPlotFile, TimeTracesFollowTheSamples) {
       lowest = std::min(lowest, p.x);
       highest = std::max(highest, p.x);
     }
-    EXPECT_GE(lowest, left + 2);
-    EXPECT_LE(highest, right - 2);
+    EXPECT_GE(lowest, left + 4);
+    EXPECT_LE(highest, right - 4);
     const auto marked = [&](int x) {
       return std::count_if(marks.begin(), marks.end(), [&](const DcRecord& m) {
         return m.points.size() == 2 && m.points[0].x == x && m.points[1].x == x;
@@ -285,13 +285,13 @@ TEST_F(TsPlotFile, TimeTracesFollowTheSamples) {
     if (c < 2) {
       EXPECT_GT(highest - lowest, column / 2);  // clipped, not flattened
       // A crest clipped for a stretch of rows: one mark per stretch, each
-      // beside the band's edge, inside the column.
-      EXPECT_GE(marked(lowest - 1), 2);
-      EXPECT_GE(marked(highest + 1), 2);
-      EXPECT_GT(lowest - 1, left);
-      EXPECT_LT(highest + 1, right);
+      // beside the band's edge, clear of the separators.
+      EXPECT_GE(marked(lowest - 2), 2);
+      EXPECT_GE(marked(highest + 2), 2);
+      EXPECT_GT(lowest - 2, left + 1);
+      EXPECT_LT(highest + 2, right - 1);
     } else {
-      EXPECT_EQ(marked(lowest - 1) + marked(highest + 1), 0);
+      EXPECT_EQ(marked(lowest - 2) + marked(highest + 2), 0);
     }
   }
   EXPECT_FALSE(marks.empty());
