@@ -63,9 +63,8 @@ void CZr7ProDoc::StepStation(int step) {
     case ModeStep::Record: {
       // Records of the open TS file: playback stops, then one record is read.
       m_bPlaying = false;
-      CZr7TsFile& file = m_tsPlot.File();
       if (!m_tsPlot.IsFileOpen()) return;
-      if (file.ReadRecord(file.m_curRec + step) != 0) m_ui.Message(file.m_lastError, MsgButtons::Ok, MsgIcon::Error);
+      ReadTsRecord(m_tsPlot.File().m_curRec + step, step);
       break;
     }
     case ModeStep::None:

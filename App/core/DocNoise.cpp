@@ -15,12 +15,14 @@ constexpr double kNoiseMinFreq = 3.0;
 // Reference choice of a short-circuit test: inputs shorted, no coil.
 
 // The road both commands share: the dialog in its noise mode, one job per
-// test on its own record, the failed tests' messages in test order and the
-// others appended to the list; then the noise page shows the list's last
-// test. rememberFolder keeps the dialog's calibration folder for later runs.
+// test on its own record (with its own notes of skipped records), the failed
+// tests' messages in test order and the others appended to the list, their
+// notes in one message; then the noise page shows the list's last test.
+// rememberFolder keeps the dialog's calibration folder for later runs.
 template <typename Record>
 void ProcessNoiseTests(CZr7ProDoc& doc, int32_t dialogMode, const std::string& title, bool rememberFolder,
-                       const std::function<std::string(Record&, const TsDataset&, const CMtPrcesDlg&)>& process,
+                       const std::function<std::string(Record&, const TsDataset&, const CMtPrcesDlg&, std::string&)>&
+                           process,
                        std::vector<Record>& list, int32_t& current, DisplayMode displayMode) {
   CMtPrcesDlg dialog(doc.Ui(), dialogMode, false);
   doc.FindCalFiles("");
@@ -32,13 +34,14 @@ void ProcessNoiseTests(CZr7ProDoc& doc, int32_t dialogMode, const std::string& t
   const std::vector<TsDataset>& tests = dialog.m_datasets;
   std::vector<Record> results(tests.size());
   std::vector<std::string> errors;
+  std::vector<std::string> notes(tests.size());
   {
     WaitCursor wait(doc.Ui());
     if (rememberFolder) doc.FindCalFiles(dialog.m_calFolder);
     if (!tests.empty()) {
       std::vector<CJobPool::Job> jobs;
       for (size_t i = 0; i < tests.size(); ++i) {
-        jobs.push_back([&, i] { return process(results[i], tests[i], dialog); });
+        jobs.push_back([&, i] { return process(results[i], tests[i], dialog, notes[i]); });
       }
       CJobPool pool(std::move(jobs));
       doc.Dialogs().WaitForJobs(pool, title, "Noise Tests");
@@ -46,14 +49,17 @@ void ProcessNoiseTests(CZr7ProDoc& doc, int32_t dialogMode, const std::string& t
     }
   }
   bool appended = false;
+  std::string skipped;
   for (size_t i = 0; i < results.size(); ++i) {
     if (!errors[i].empty()) {
       doc.Ui().Message(errors[i], MsgButtons::Ok);
       continue;
     }
     list.push_back(std::move(results[i]));
+    skipped += notes[i];
     appended = true;
   }
+  doc.ShowSkipNotes(skipped);
   doc.m_nDisplayMode = displayMode;
   current = static_cast<int32_t>(list.size()) - 1;
   if (appended) doc.SetModifiedFlag();
@@ -75,10 +81,10 @@ void CZr7ProDoc::MapNoiseCommands() {
 void CZr7ProDoc::OnShortNoiseProcess() {
   ProcessNoiseTests<CMtStn>(
       *this, CMtPrcesDlg::kShortNoise, "Short Circuit Noise Processing", false,
-      [](CMtStn& test, const TsDataset& files, const CMtPrcesDlg& dialog) {
+      [](CMtStn& test, const TsDataset& files, const CMtPrcesDlg& dialog, std::string& notes) {
         return test.ProcessTs(files, dialog.m_calFolder, RefChoice::ShortTest,
                               {.hasHz = true, .useInputNet = false, .stackOn = false,
-                               .minFreq = dialog.m_minFreq});
+                               .minFreq = dialog.m_minFreq, .notes = &notes});
       },
       m_shortList, m_curShort, DisplayMode::ShortNoise);
 }
@@ -86,8 +92,8 @@ void CZr7ProDoc::OnShortNoiseProcess() {
 void CZr7ProDoc::OnParNoiseProcess() {
   ProcessNoiseTests<CParNoise>(
       *this, CMtPrcesDlg::kParNoise, "Parallel Noise Processing", true,
-      [](CParNoise& test, const TsDataset& files, const CMtPrcesDlg& dialog) {
-        return test.Process(files, dialog.m_calFolder, dialog.m_minFreq);
+      [](CParNoise& test, const TsDataset& files, const CMtPrcesDlg& dialog, std::string& notes) {
+        return test.Process(files, dialog.m_calFolder, dialog.m_minFreq, &notes);
       },
       m_parList, m_curPar, DisplayMode::ParNoise);
 }

@@ -100,6 +100,7 @@ void CZr7ProDoc::MtProcess(bool reprocessing, const std::vector<std::string>& fi
   const std::vector<TsDataset>& groups = dialog.m_datasets;
   std::vector<CMtStn> results(groups.size());
   std::vector<std::string> errors;
+  std::vector<std::string> notes(groups.size());
   if (!groups.empty()) {
     WaitCursor wait(m_ui);
     std::vector<CJobPool::Job> jobs;
@@ -107,10 +108,10 @@ void CZr7ProDoc::MtProcess(bool reprocessing, const std::vector<std::string>& fi
     // the cores, so the threads never outnumber them.
     const unsigned inner = InnerThreadsPerSite(groups.size());
     for (size_t i = 0; i < groups.size(); ++i) {
-      jobs.push_back([&results, &groups, &calFolder, i, inner, refChoice = RefChoice{dialog.m_refType},
+      jobs.push_back([&results, &groups, &calFolder, &notes, i, inner, refChoice = RefChoice{dialog.m_refType},
                       minFreq = m_minProcFreq, keep = dialog.m_keepSegments] {
         return MtProcessStnThread(results[i], groups[i], calFolder, refChoice, GroupHasHz(groups[i]), minFreq, keep,
-                                  inner);
+                                  inner, &notes[i]);
       });
     }
     CJobPool pool(std::move(jobs));
@@ -119,11 +120,13 @@ void CZr7ProDoc::MtProcess(bool reprocessing, const std::vector<std::string>& fi
   }
 
   bool replaced = false;
+  std::string skipped;
   for (size_t i = 0; i < results.size(); ++i) {
     if (!errors[i].empty()) {
       m_ui.Message(errors[i], MsgButtons::Ok);
       continue;
     }
+    skipped += notes[i];
     CMtStn& site = results[i];
     site.FixPhaseQuadrant();
     // Only one group takes the re-processed site's place, even when several
@@ -141,6 +144,8 @@ void CZr7ProDoc::MtProcess(bool reprocessing, const std::vector<std::string>& fi
     }
   }
 
+  // What the processed sites skipped, named once for the whole run.
+  ShowSkipNotes(skipped);
   m_maxGpsErr = dialog.m_maxGpsErr;
   if (!reprocessing) m_curStn = static_cast<int32_t>(m_stnList.size()) - 1;
   m_nDisplayMode = DisplayMode::SiteCurves;

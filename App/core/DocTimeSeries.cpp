@@ -1,5 +1,6 @@
-// The document's time-series commands: the ASCII export of the shown record
-// and the enabling of the current site's file list.
+// The document's time-series commands: the ASCII export of the shown record,
+// the enabling of the current site's file list, and stepping the open file's
+// records with the messages that go with it.
 #include "App/core/CommandIds.h"
 #include "App/core/Zr7ProDoc.h"
 #include "libprs/plot/TsPlot.h"
@@ -7,6 +8,20 @@
 void CZr7ProDoc::MapTimeSeriesCommands() {
   OnCommand(Cmd::SaveRecordAscii, [this] { OnSaveRecordToAscii(); });
   OnUpdate(Cmd::CheckCurSiteTs, [this](CmdUI& ui) { ui.Enable(!GetCurTsFiles().empty()); });
+}
+
+int CZr7ProDoc::ReadTsRecord(int32_t index, int step) {
+  CTsFileModel& model = m_tsPlot.m_tsFile;
+  const int status = model.ReadSkippingDamaged(index, step);
+  if (status != 0) m_ui.Message(model.m_file.m_lastError, MsgButtons::Ok, MsgIcon::Error);
+  ShowSkipNotes(model.TakeSkipNote());
+  return status;
+}
+
+void CZr7ProDoc::ShowSkipNotes(const std::string& notes) {
+  std::string text = notes;
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  if (!text.empty()) m_ui.Message(text, MsgButtons::Ok, MsgIcon::Warning);
 }
 
 void CZr7ProDoc::OnSaveRecordToAscii() {

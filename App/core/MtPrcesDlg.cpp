@@ -28,6 +28,36 @@ constexpr std::array<const char*, CMtPrcesDlg::kColumns> kHeaders = {
 
 std::string Fixed(double value, int decimals) { return DoubleToString(value, decimals, false); }
 
+// Reads the head of a chosen file into head; "" when it can take part in
+// processing, else why not.
+std::string ReadHead(const std::string& path, double maxGpsErr, CZr7FileHead& head) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return "cannot be read";
+  if (GetFileSize(path) <= kTooSmall) return "too short to hold a record";
+  return head.ReadForProcessing(path, maxGpsErr);
+}
+
+// The file-list message: the files left out with their reasons, then the
+// pairs of files that hold the same time of one box (those with a file of
+// fresh among them; every pair when fresh is empty), which processing takes
+// once. "" when there is nothing to say.
+std::string FileListText(const std::string& leftOut, const std::vector<CZr7FileHead>& heads,
+                         const std::set<std::string>& fresh) {
+  std::string sameTime;
+  for (const auto& [a, b] : FindSameTimeFiles(heads)) {
+    if (!fresh.empty() && fresh.count(heads[a].m_path) == 0 && fresh.count(heads[b].m_path) == 0) continue;
+    sameTime += "\n" + GetFileName(heads[a].m_path) + " and " + GetFileName(heads[b].m_path) + " (box " +
+                std::to_string(heads[a].m_boxSn) + ")";
+  }
+  std::string text;
+  if (!leftOut.empty()) text = "These files were left out:" + leftOut;
+  if (!sameTime.empty()) {
+    if (!text.empty()) text += "\n\n";
+    text += "These files hold the same time of one box; a site takes that time once:" + sameTime;
+  }
+  return text;
+}
+
 }  // namespace
 
 void AddCoilFileNames(const CZr7FileHead& head, std::set<std::string>& names) {
@@ -106,16 +136,21 @@ std::array<std::string, CMtPrcesDlg::kColumns> CMtPrcesDlg::TableRow(size_t inde
 
 std::string CMtPrcesDlg::ReadTsFileHeads(const std::vector<std::string>& paths, int32_t remoteSerial) {
   m_heads.clear();
+  std::string leftOut;
   for (const std::string& path : paths) {
     CZr7FileHead head;
-    if (!head.ReadFromTsFile(path, m_maxGpsErr)) continue;
+    if (const std::string reason = ReadHead(path, m_maxGpsErr, head); !reason.empty()) {
+      leftOut += "\n" + GetFileName(path) + ": " + reason;
+      continue;
+    }
     // Serial 0 names no box: re-processing a site without remote files.
     head.m_remote = remoteSerial != 0 && head.m_boxSn == remoteSerial ? 1 : 0;
     AddCoilFileNames(head, m_coilFiles);
     m_heads.push_back(std::move(head));
   }
   FillGrid();
-  return {};
+  m_listNote = FileListText(leftOut, m_mode == kMt ? m_heads : std::vector<CZr7FileHead>{}, {});
+  return m_listNote;
 }
 
 void CMtPrcesDlg::FillGrid() { SortTsFileHeads(m_heads); }
@@ -123,6 +158,9 @@ void CMtPrcesDlg::FillGrid() { SortTsFileHeads(m_heads); }
 void CMtPrcesDlg::OnInitDialog() {
   FillGrid();
   if (!m_heads.empty()) m_okEnabled = true;
+  // What the list handed in left out or holds twice, said once.
+  if (!m_listNote.empty()) m_ui.Message(m_listNote, MsgButtons::Ok, MsgIcon::Warning);
+  m_listNote.clear();
 }
 
 void CMtPrcesDlg::OnAddTsFiles() {
@@ -133,6 +171,7 @@ void CMtPrcesDlg::OnAddTsFiles() {
   if (FolderExists(m_dataFolder)) request.initialPath = m_dataFolder;
   const std::vector<std::string> chosen = m_ui.PickOpenFiles(request);
   std::string leftOut;
+  std::set<std::string> added;
   if (!chosen.empty()) {
     WaitCursor wait(m_ui);
     for (const std::string& path : chosen) {
@@ -141,26 +180,25 @@ void CMtPrcesDlg::OnAddTsFiles() {
         continue;
       }
       const std::string reason = ReadTsFileHead(path);
-      if (!reason.empty()) leftOut += "\n" + GetFileName(path) + ": " + reason;
+      if (!reason.empty()) {
+        leftOut += "\n" + GetFileName(path) + ": " + reason;
+      } else {
+        added.insert(path);
+      }
     }
   }
   // One message for the whole choice, after the wait cursor is gone.
-  if (!leftOut.empty()) m_ui.Message("These files were left out:" + leftOut, MsgButtons::Ok, MsgIcon::Warning);
+  const std::string text =
+      FileListText(leftOut, m_mode == kMt && !added.empty() ? m_heads : std::vector<CZr7FileHead>{}, added);
+  if (!text.empty()) m_ui.Message(text, MsgButtons::Ok, MsgIcon::Warning);
   m_dummyCal = false;
   CheckCalibrationAfterAdd();
   FillGrid();
 }
 
 std::string CMtPrcesDlg::ReadTsFileHead(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return "cannot be read";
-  const int64_t size = GetFileSize(path);
-  if (size <= kTooSmall) return "too short to hold a record";
   CZr7FileHead head;
-  if (!head.ReadFromTsFile(path, m_maxGpsErr)) {
-    // The head was read when the path was taken: only the record is missing.
-    return head.m_path.empty() ? "not a TS file" : "too short to hold a record";
-  }
+  if (std::string reason = ReadHead(path, m_maxGpsErr, head); !reason.empty()) return reason;
   AddCoilFileNames(head, m_coilFiles);
   m_heads.push_back(std::move(head));
   return {};

@@ -59,19 +59,25 @@ class CMtPrcesDlg {
   // Widths in pixels of the columns that have one; 0 keeps the table's own.
   static int ColumnWidth(int column);
 
-  // Replaces the list by one descriptor per path that is a TS file; a file of
-  // remoteSerial (when not 0) is marked remote. Adds the files' coil
-  // calibration file names. Returns "".
+  // Replaces the list by one descriptor per path that can take part in
+  // processing (CZr7FileHead::ReadForProcessing); a file of remoteSerial
+  // (when not 0) is marked remote. Adds the files' coil calibration file
+  // names. Returns the file-list message, which OnInitDialog shows: the
+  // files left out with their reasons and, in MT mode, the pairs of files
+  // that hold the same time of one box; "" when there is nothing to say.
   std::string ReadTsFileHeads(const std::vector<std::string>& paths, int32_t remoteSerial);
 
   // Handlers of the window's controls. The window stores its controls into
   // the members before calling them and shows the members and the table
   // afterwards.
-  // The window opens: the table is ordered; preloaded files enable OK.
+  // The window opens: the table is ordered; preloaded files enable OK; the
+  // file-list message of the preloaded files is shown.
   void OnInitDialog();
-  // Asks for TS files and appends the new ones; then the calibration check,
-  // with the question whether to use the dummy coil file when coil files are
-  // missing.
+  // Asks for TS files and appends the new ones, naming in one message the
+  // files left out with their reasons and, in MT mode, the files that hold
+  // the same time of one box as another listed file; then the calibration
+  // check, with the question whether to use the dummy coil file when coil
+  // files are missing.
   void OnAddTsFiles();
   // Asks for the calibration folder and checks it.
   void OnSelectCalFolder();
@@ -127,6 +133,7 @@ class CMtPrcesDlg {
   std::string ReadTsFileHead(const std::string& path);
 
   UiServices& m_ui;
+  std::string m_listNote;  // the file-list message of the preloaded files
 };
 
 // Adds the calibration file names ("<coil id>.rsp") of a file's coils: Hx

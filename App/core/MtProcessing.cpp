@@ -9,9 +9,11 @@
 #include "libprs/mt/MtStn.h"
 
 std::string MtProcessStnThread(CMtStn& site, const std::vector<TsDatasetItem>& group, const std::string& calFolder,
-                               RefChoice refChoice, bool hasHz, double minFreq, bool keepSegments, unsigned threads) {
-  return site.ProcessTs(group, calFolder, refChoice,
-                        {.hasHz = hasHz, .keepSegments = keepSegments, .minFreq = minFreq, .threads = threads});
+                               RefChoice refChoice, bool hasHz, double minFreq, bool keepSegments, unsigned threads,
+                               std::string* notes) {
+  return site.ProcessTs(
+      group, calFolder, refChoice,
+      {.hasHz = hasHz, .keepSegments = keepSegments, .minFreq = minFreq, .threads = threads, .notes = notes});
 }
 
 bool GroupHasHz(const std::vector<TsDatasetItem>& group) {

@@ -19,11 +19,12 @@ class CMtStn;
 // calibration folder, the dialog's reference choice and hasHz, the electrode
 // input network and robust stacking on, keepSegments and minFreq, on
 // `threads` threads (InnerThreadsPerSite of the pool's sites). Returns the
-// error text ("" on success). Touches nothing but site; run it as a CJobPool
-// job, which turns an exception into its error text.
+// error text ("" on success); notes, when given, receives what was skipped
+// on the way (ProcessTsOptions::notes). Touches nothing but site and notes;
+// run it as a CJobPool job, which turns an exception into its error text.
 std::string MtProcessStnThread(CMtStn& site, const std::vector<TsDatasetItem>& group, const std::string& calFolder,
                                RefChoice refChoice, bool hasHz, double minFreq, bool keepSegments,
-                               unsigned threads = 1);
+                               unsigned threads = 1, std::string* notes = nullptr);
 
 // True when every item of the group has a local file of five channels with
 // an Hz coil: the tipper is processed.

@@ -81,7 +81,7 @@ int CMtStnListDlg::ColumnWidth(int column) {
     case kNo: return 40;
     case kBoxSn: return 50;
     case kStartTime:
-    case kEndTime: return 100;
+    case kEndTime: return 180;  // a time with its zone: "2024-07-03 11:46 UTC+5:30"
     case kEnable: return 60;
     default: return 0;
   }
@@ -97,7 +97,7 @@ CMtStn* CMtStnListDlg::SiteOfRow(int row) {
 
 std::vector<SiteGridCell> CMtStnListDlg::MakeRow(size_t index) const {
   const CMtStn& s = m_doc.m_stnList[index];
-  const auto time = [this](int64_t utc) { return SiteGridCell{TimeToString(m_bLocalTime ? UtcToLocal(utc) : utc, true), {}}; };
+  const auto time = [this](int64_t utc) { return SiteGridCell{TimeToZoneString(utc, m_bLocalTime, true), {}}; };
   std::vector<SiteGridCell> row(kColumns);
   row[kNo] = Int(static_cast<int64_t>(index) + 1);
   row[kBoxSn] = Int(s.m_boxSn);

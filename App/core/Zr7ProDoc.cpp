@@ -165,7 +165,8 @@ void CZr7ProDoc::ClearSectionData() {
 
 void CZr7ProDoc::UpdateBarCombos() {
   BarSelection sel;
-  if (HasAnyList()) {
+  // The time-series page shows a file, lists or not.
+  if (HasAnyList() || (m_nDisplayMode == DisplayMode::TimeSeries && m_tsPlot.IsFileOpen())) {
     sel.plotType = InfoOf(m_nDisplayMode).plotTypeItem ? ToInt(m_nDisplayMode) : -1;
   }
   if (!m_stnList.empty()) {

@@ -298,6 +298,14 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // "Save Current Record To ASCII File...", in display mode 10 only: the
   // shown record's samples as text (CZr7TsFile::SaveRecordToAscii).
   void OnSaveRecordToAscii();
+  // Reads record index of the open TS file, going over damaged records in
+  // the direction of step (CTsFileModel::ReadSkippingDamaged). A failed read
+  // shows the file's message; damaged records found on the way are named
+  // (ShowSkipNotes), each once. Returns the read's status.
+  int ReadTsRecord(int32_t index, int step);
+  // Shows lines of skipped records (SkippedRecordsText) in one warning box;
+  // nothing for "".
+  void ShowSkipNotes(const std::string& notes);
 
   // --- Navigation and display settings (DocNav.cpp) ---
   // "Previous" and "Next": by display mode, the site (wrapping; the toolbar

@@ -107,6 +107,8 @@ void CZr7ProView::OnDraw(Dc& dc, const DcRect& client) {
         } else {
           ts.DrawSpectra(dc, client);
         }
+      } else if (doc.m_tsPlot.IsFileOpen()) {
+        doc.m_tsPlot.DrawNoRecord(dc, client);
       }
       if (!doc.m_bPlaying && m_host) m_host->KillTimer(kPlayTimer);
       break;

@@ -192,10 +192,10 @@ class CZr7ProView : public CommandTarget {
   void MapCommands();
   void MapTsCommands();
   // Resets the time-series display and opens path in it; on success display
-  // mode 10 with the first record read.
+  // mode 10 with the first sound record read (damaged ones named).
   bool OpenTsInDisplay(const std::string& path);
-  // Reads the record step away from the current one; a failure shows the
-  // file's message.
+  // Reads the record step away from the current one, going over damaged
+  // records (CZr7ProDoc::ReadTsRecord).
   void StepTsRecord(int step);
   // Reads the record that starts at the time of text; the file's last error
   // holds why when there is none.

@@ -399,10 +399,16 @@ void CZr7ProView::OnRButtonUp(unsigned /*flags*/, DcPoint p) {
 void CZr7ProView::OnTimer(int id) {
   // A stopped playback reads no more records, even before its timer is gone.
   if (id != kPlayTimer || m_doc.m_nDisplayMode != DisplayMode::TimeSeries || !m_doc.m_bPlaying) return;
-  // The next record; at the last one nothing more is read. Errors are not shown.
-  CZr7TsFile& file = m_doc.m_tsPlot.File();
-  file.ReadRecord(file.m_curRec + 1);
+  // The next record; at the last one nothing more is read. Errors are not
+  // shown; a damaged record is gone over, and playback stops where one is
+  // first found, to name it.
+  CTsFileModel& model = m_doc.m_tsPlot.m_tsFile;
+  model.ReadSkippingDamaged(model.m_file.m_curRec + 1, 1);
   Invalidate();
+  if (const std::string note = model.TakeSkipNote(); !note.empty()) {
+    StopPlayback();
+    m_doc.ShowSkipNotes(note);
+  }
 }
 
 void CZr7ProView::StopPlayback() {

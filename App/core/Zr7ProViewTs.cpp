@@ -58,7 +58,12 @@ bool CZr7ProView::OpenTsInDisplay(const std::string& path) {
   }
   m_doc.EndStackEditing();
   m_doc.m_nDisplayMode = DisplayMode::TimeSeries;
-  ts.File().ReadRecord(ts.File().m_curRec + 1);
+  m_doc.UpdateBarCombos();  // the plot-type box names the page shown
+  if (ts.File().m_head.nrec == 0) {
+    m_doc.Ui().Message(path + " holds no record.", MsgButtons::Ok, MsgIcon::Information);
+  } else {
+    m_doc.ReadTsRecord(0, 1);
+  }
   Invalidate();
   return true;
 }
@@ -70,11 +75,13 @@ void CZr7ProView::OnOpenTsFile() {
   request.defaultExt = "TS";
   const std::vector<std::string> files = m_doc.Ui().PickOpenFiles(request);
   if (files.empty()) return;
+  // A file opened here starts at its first record: a playback of the file
+  // shown before does not run on into this one.
+  StopPlayback();
+  // The project keeps its title and state: the page names the file shown.
   if (!OpenTsInDisplay(files.front())) {
     m_doc.Ui().Message("Wrong in reading TS file!", MsgButtons::Ok, MsgIcon::Error);
-    return;
   }
-  m_doc.SetTitle(files.front());
 }
 
 void CZr7ProView::OnCheckCurSiteTs() {
@@ -93,17 +100,48 @@ void CZr7ProView::OnSaveTsFile() {
   CTsPlot& ts = m_doc.m_tsPlot;
   if (!ts.IsFileOpen()) return;
   const std::string path = ts.File().m_path;
+  const std::string ext = GetFileExt(path);
   FileDialogRequest request;
   request.title = "Save As Time Series File";
   // The open file's own extension first: *.TS3 for a file ending in TS3.
   request.filter = "TS File (*.TS)|*.TS" + path.substr(path.size() - 1) + "|All Files (*.*)|*.*||";
-  request.defaultExt = "TS";
-  request.initialPath = (std::filesystem::path(GetParentPath(path)) / GetFileNameNoExt(path)).string();
-  const std::optional<std::string> target = m_doc.Ui().PickSaveFile(request);
-  if (!target) return;
-  const WaitCursor wait(m_doc.Ui());
-  // Ex, Ey, Hx and Hy: a five-channel file is saved without Hz.
-  if (ts.SaveTsFile(*target, 4) != 0) m_doc.Ui().Message(ts.File().m_lastError, MsgButtons::Ok, MsgIcon::Error);
+  // A typed name takes the open file's extension, so that the picker's own
+  // question about an existing file asks about the file that is written.
+  request.defaultExt = ext.empty() ? "TS" : ext.substr(1);
+  // A new name beside the recording, never the recording itself.
+  request.initialPath = MakeUniqueFileName(std::filesystem::path(GetParentPath(path)) /
+                                               (GetFileNameNoExt(path) + "_edited" + ext),
+                                           "");
+  const std::optional<std::string> chosen = m_doc.Ui().PickSaveFile(request);
+  if (!chosen) return;
+  // The file written takes the open file's extension: ask before it replaces
+  // a file the picker did not name, and always before it replaces the open
+  // recording.
+  std::string target = *chosen;
+  ChangeFileExt(target, ext);
+  std::error_code ec;
+  if (std::filesystem::equivalent(target, path, ec)) {
+    if (m_doc.Ui().Message(target + " is the recording shown. Do you want to replace it with the edited file?",
+                           MsgButtons::YesNo, MsgIcon::Warning) != MsgResult::Yes) {
+      return;
+    }
+  } else if (target != *chosen && std::filesystem::exists(std::filesystem::symlink_status(target, ec)) &&
+             m_doc.Ui().Message(target + " already exists. Do you want to replace it?", MsgButtons::YesNo,
+                                MsgIcon::Warning) != MsgResult::Yes) {
+    return;
+  }
+  int status = 0;
+  {
+    const WaitCursor wait(m_doc.Ui());
+    // Every channel of the source: a five-channel file keeps its Hz.
+    status = ts.SaveTsFile(target, 0);
+  }
+  if (status != 0) {
+    m_doc.Ui().Message(ts.File().m_lastError, MsgButtons::Ok, MsgIcon::Error);
+    return;
+  }
+  m_doc.ShowSkipNotes(ts.m_tsFile.TakeSkipNote());
+  Invalidate();
 }
 
 void CZr7ProView::OnTsFileHeadInfo() {
@@ -160,15 +198,17 @@ void CZr7ProView::GoToRecordByTime(const std::string& text) {
     return;
   }
   file.m_lastError.clear();
+  CTsFileModel& model = m_doc.m_tsPlot.m_tsFile;
   const int32_t index = static_cast<int32_t>(d / interval);
-  if (file.ReadRecord(index) != 0) return;
+  if (model.ReadSkippingDamaged(index, 1) != 0) return;
   // Records may be missing from the file: record i need not start at d. Step
-  // towards d one record at a time, at most k records, within the file.
+  // towards d one record at a time (over damaged ones), at most k records,
+  // within the file.
   const int64_t k = (static_cast<int64_t>(file.m_recInfo.offset) - d) / interval;
   const int step = k > 0 ? -1 : 1;
   for (int64_t n = 0; n < std::abs(k) && static_cast<int64_t>(file.m_recInfo.offset) != d; ++n) {
-    const int32_t next = file.m_curRec + step;
-    if (next < 0 || next >= file.m_head.nrec || file.ReadRecord(next) != 0) break;
+    const int32_t was = file.m_curRec;
+    if (model.ReadSkippingDamaged(was + step, step) != 0 || file.m_curRec == was) break;
   }
 }
 
@@ -185,12 +225,14 @@ void CZr7ProView::OnGoToRecord() {
   dialog.m_strTime = TimeToString(TsRecordTime(start, file.m_recInfo), false);
   if (!m_doc.Dialogs().RunGoToRec(dialog)) return;
   if (dialog.m_nGoToMode == 0) {
-    // A number outside the file, or the record shown, reads nothing.
+    // A number outside the file, or the record shown, reads nothing; a
+    // damaged record gives the next sound one.
     file.m_lastError.clear();
-    file.ReadRecord(dialog.m_nRecNo - 1);
+    ts.m_tsFile.ReadSkippingDamaged(dialog.m_nRecNo - 1, 1);
   } else {
     GoToRecordByTime(dialog.m_strTime);
   }
+  m_doc.ShowSkipNotes(ts.m_tsFile.TakeSkipNote());
   if (!file.m_lastError.empty()) {
     m_doc.Ui().Message(file.m_lastError, MsgButtons::Ok, MsgIcon::None);
     return;
@@ -214,10 +256,7 @@ void CZr7ProView::OnSetTsDisplayGain() {
 }
 
 void CZr7ProView::StepTsRecord(int step) {
-  CZr7TsFile& file = m_doc.m_tsPlot.File();
-  if (file.ReadRecord(file.m_curRec + step) != 0) {
-    m_doc.Ui().Message(file.m_lastError, MsgButtons::Ok, MsgIcon::Error);
-  }
+  m_doc.ReadTsRecord(m_doc.m_tsPlot.File().m_curRec + step, step);
   Invalidate();
 }
 

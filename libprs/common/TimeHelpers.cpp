@@ -203,6 +203,21 @@ int32_t GetUtcOffsetSec() { return static_cast<int32_t>(OffsetAt(NowUtc())); }
 
 int64_t UtcToLocal(int64_t t) { return t + OffsetAt(t); }
 
+std::string ZoneLabel(int64_t t) {
+  const int64_t offset = OffsetAt(t);
+  if (offset == 0) return "UTC";
+  const int64_t minutes = (offset < 0 ? -offset : offset) / 60;
+  std::string label = std::string("UTC") + (offset < 0 ? "-" : "+") + std::to_string(minutes / 60);
+  if (minutes % 60 != 0) label += (minutes % 60 < 10 ? ":0" : ":") + std::to_string(minutes % 60);
+  return label;
+}
+
+std::string TimeToZoneString(int64_t t, bool local, bool dropSeconds) {
+  const std::string text = TimeToString(local ? UtcToLocal(t) : t, dropSeconds);
+  if (t <= 0 || text == "Invalid Time") return text;
+  return text + " " + (local ? ZoneLabel(t) : std::string("UTC"));
+}
+
 bool IsTodayLocal(int64_t t) {
   return FloorDiv(UtcToLocal(t), kSecondsPerDay) == FloorDiv(GetLocalTimeT(), kSecondsPerDay);
 }

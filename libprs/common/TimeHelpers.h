@@ -77,6 +77,16 @@ int32_t GetUtcOffsetSec();
 // The local wall-clock count of the UTC time t, with the offset in force at t.
 int64_t UtcToLocal(int64_t t);
 
+// The local time zone at the UTC time t as its offset from UTC: "UTC" for
+// none, else "UTC+2", "UTC-3" or "UTC+5:30" (hours, and minutes when there
+// are any).
+std::string ZoneLabel(int64_t t);
+
+// A UTC time as shown with its zone: TimeToString of its local reading
+// followed by ZoneLabel (local), or of itself followed by "UTC". "Invalid
+// Time" carries no zone.
+std::string TimeToZoneString(int64_t t, bool local, bool dropSeconds);
+
 // True when the UTC time t falls on today's local date.
 bool IsTodayLocal(int64_t t);
 

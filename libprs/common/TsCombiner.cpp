@@ -114,7 +114,9 @@ std::string CombineTsFiles(const std::vector<std::string>& paths, const std::str
                            int64_t budget) {
   if (paths.empty()) return "";
   CZr7TsFile source;
-  const auto failure = [&](const std::string& path) { return NotCombined(path, source.m_lastError); };
+  // What was left out of outputs already written comes first.
+  std::string skipped;
+  const auto failure = [&](const std::string& path) { return skipped + NotCombined(path, source.m_lastError); };
 
   std::vector<std::size_t> splits{0};
   int64_t sum = 0;
@@ -146,31 +148,38 @@ std::string CombineTsFiles(const std::vector<std::string>& paths, const std::str
     for (std::size_t i = splits[g]; ok && i < splits[g + 1]; ++i) {
       if (!source.Open(paths[i], false)) return failure(paths[i]);
       if (source.m_head.nch != head.nch || source.m_head.nsamp != head.nsamp) {
-        return NotCombined(paths[i], "its records differ from those of " + first);
+        return skipped + NotCombined(paths[i], "its records differ from those of " + first);
       }
       // Offsets are unsigned 32-bit seconds; the rebase wraps as they do.
       const auto shift = static_cast<uint32_t>(source.m_startTime - t0);
       if (source.m_head.nrec > 0) {
         // The record buffer is sized only once a file holds a whole record:
         // a head alone may claim any size.
-        if (!source.HoldsRecord(0)) return NotCombined(paths[i], "File Read Fail for " + paths[i]);
+        if (!source.HoldsRecord(0)) return skipped + NotCombined(paths[i], "File Read Fail for " + paths[i]);
         try {
           samples.resize(static_cast<std::size_t>(TsRecordFloats(head)));
         } catch (const std::bad_alloc&) {
-          return NotCombined(paths[i], "Error In Memory Allocation!");
+          return skipped + NotCombined(paths[i], "Error In Memory Allocation!");
         }
       }
+      std::vector<int32_t> damaged;
       for (int32_t r = 0; ok && r < source.m_head.nrec; ++r) {
         TsRecInfo block;
-        if (source.ReadRawRecord(r, samples.data(), block) != 0) return failure(paths[i]);
+        if (const int status = source.ReadRawRecord(r, samples.data(), block); status != 0) {
+          // A damaged record is left out; the records around it are joined.
+          if (status != kTsRecordDamaged) return failure(paths[i]);
+          damaged.push_back(r);
+          continue;
+        }
         block.offset += shift;
         const TsRecInfoBytes blockBytes = EncodeTsRecInfo(block);
         ok = out.Write(samples.data(), samples.size() * sizeof(float)) &&
              out.Write(blockBytes.data(), blockBytes.size());
       }
+      if (!damaged.empty()) skipped += SkippedRecordsText(paths[i], damaged) + "\n";
     }
     std::string written;
-    if (!ok || !out.CommitUnique(written)) return NotCombined(first, out.Error());
+    if (!ok || !out.CommitUnique(written)) return skipped + NotCombined(first, out.Error());
   }
-  return "";
+  return skipped;
 }

@@ -11,6 +11,8 @@
 // file name) and "_". An existing file is never replaced: the output then
 // takes the first free "stem(n).ext".
 //
+// A damaged record (its block without its tag) is left out of the joined
+// file and named (SkippedRecordsText); the records around it are joined.
 // Errors are returned as text, one line per thing not done; "" when all went
 // well. Nothing is thrown.
 #pragma once

@@ -28,12 +28,47 @@ void KeepFirstChannels(float* data, int64_t nsamp, int nch, int n) {
 
 bool CTsFileModel::Open(const std::string& path) {
   m_toggled.clear();
+  m_named.clear();
+  m_unnamed.clear();
   return m_file.Open(path, false);
 }
 
 void CTsFileModel::Close() {
   m_file.Close();
   m_toggled.clear();
+  m_named.clear();
+  m_unnamed.clear();
+}
+
+void CTsFileModel::NoteDamaged(int32_t index) {
+  if (m_named.count(index) == 0) m_unnamed.insert(index);
+}
+
+std::string CTsFileModel::TakeSkipNote() {
+  const std::string note = SkippedRecordsText(m_file.m_path, {m_unnamed.begin(), m_unnamed.end()});
+  m_named.insert(m_unnamed.begin(), m_unnamed.end());
+  m_unnamed.clear();
+  return note;
+}
+
+int CTsFileModel::ReadSkippingDamaged(int32_t index, int step) {
+  const int32_t before = m_file.m_curRec;
+  const int32_t direction = step < 0 ? -1 : 1;
+  for (int32_t i = index; i >= 0 && i < m_file.m_head.nrec && i != before; i += direction) {
+    const int status = m_file.ReadRecord(i);
+    if (status == 0) return 0;
+    if (status != kTsRecordDamaged) {
+      const std::string error = m_file.m_lastError;
+      m_file.ReadRecord(before);
+      m_file.m_lastError = error;
+      return status;
+    }
+    NoteDamaged(i);
+  }
+  // Nothing readable that way: the record shown before stays.
+  if (m_file.m_curRec != before) m_file.ReadRecord(before);
+  m_file.m_lastError.clear();
+  return 0;
 }
 
 void CTsFileModel::ToggleRecord() {
@@ -54,7 +89,11 @@ int CTsFileModel::CollectRecords(std::vector<TsRecInfo>& blocks,
   const int32_t current = m_file.m_curRec;
   m_file.m_curRec = -1;  // record 0 is read afresh even when it is the current one
   for (int32_t i = 0; i < m_file.m_head.nrec; ++i) {
-    if (const int status = m_file.ReadRecord(i); status != 0) return status;
+    if (const int status = m_file.ReadRecord(i); status != 0) {
+      if (status != kTsRecordDamaged) return status;
+      NoteDamaged(i);
+      continue;
+    }
     TsRecInfo block = m_file.m_recInfo;
     if (m_toggled.count(i) != 0) block.enabled = Inverted(block.enabled);
     blocks.push_back(block);
@@ -87,7 +126,11 @@ int CTsFileModel::WriteCopy(const std::string& target, int n) {
   bool ok = file.Create(target) && file.Write(headBytes.data(), headBytes.size());
   for (int32_t i = 0; ok && i < head.nrec; ++i) {
     TsRecInfo block;
-    if (const int status = m_file.ReadRawRecord(i, buffer.data(), block); status != 0) return status;
+    if (const int status = m_file.ReadRawRecord(i, buffer.data(), block); status != 0) {
+      if (status != kTsRecordDamaged) return status;
+      NoteDamaged(i);  // left out of the copy
+      continue;
+    }
     if (m_toggled.count(i) != 0) block.enabled = Inverted(block.enabled);
     if (n < head.nch) KeepFirstChannels(buffer.data(), head.nsamp, head.nch, n);
     const TsRecInfoBytes blockBytes = EncodeTsRecInfo(block);

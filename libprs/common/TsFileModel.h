@@ -9,8 +9,12 @@
 // byte of toggled records inverted (0 becomes 1, anything else 0), keeping the
 // first n channels.
 //
+// A damaged record (its block without its tag) is never shown and never
+// saved: stepping goes over it and a save leaves it out. Each one found is
+// named once (TakeSkipNote) for as long as the file stays open.
+//
 // Status results of the saves: 0 success; 1 a write failed; -2 no memory for
-// a record; 1, 3 or 4 a read failed (CZr7TsFile codes). On any failure the
+// a record; 1 or 3 a read failed (CZr7TsFile codes). On any failure the
 // file's last error holds the message and the target is left as it was.
 #pragma once
 
@@ -30,6 +34,18 @@ class CTsFileModel {
   // Closes the file and empties the toggle set.
   void Close();
 
+  // Reads record index; when it is damaged, goes on from it one record at a
+  // time in the direction of step (1 or -1) to the first record that is not.
+  // An index outside the file reads nothing. When no readable record is found
+  // that way (or a read fails), the record shown before is read again, so
+  // that a later step starts from it. 0, or the status of a failed read
+  // (with the file's last error).
+  int ReadSkippingDamaged(int32_t index, int step);
+
+  // The damaged records found since the last call that no note has named
+  // yet, as SkippedRecordsText gives them; "" when there is none.
+  std::string TakeSkipNote();
+
   // The current record enters the toggle set, or leaves it when present;
   // nothing when no record is current.
   void ToggleRecord();
@@ -39,8 +55,9 @@ class CTsFileModel {
   bool IsRecordShownEnabled() const;
 
   // Every record's block (enabled byte inverted when toggled) and channel
-  // vectors as ReadRecord gives them, record 0 read afresh. The current record
-  // is read again at the end. 0, or the status of the read that failed.
+  // vectors as ReadRecord gives them, record 0 read afresh; damaged records
+  // are left out. The current record is read again at the end. 0, or the
+  // status of the read that failed.
   int CollectRecords(std::vector<TsRecInfo>& blocks,
                      std::vector<std::vector<std::vector<float>>>& samples);
 
@@ -62,4 +79,8 @@ class CTsFileModel {
 
  private:
   int WriteCopy(const std::string& target, int n);
+  void NoteDamaged(int32_t index);
+
+  std::set<int32_t> m_named;    // damaged records a note has named
+  std::set<int32_t> m_unnamed;  // damaged records found since the last note
 };

@@ -85,6 +85,16 @@ void PairWithRemotes(const std::vector<CZr7FileHead>& siteFiles,
   }
 }
 
+std::vector<std::pair<std::size_t, std::size_t>> FindSameTimeFiles(const std::vector<CZr7FileHead>& files) {
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    for (std::size_t j = i + 1; j < files.size(); ++j) {
+      if (files[i].HoldsSameTime(files[j])) pairs.emplace_back(i, j);
+    }
+  }
+  return pairs;
+}
+
 void CollectSiteReps(const std::vector<CZr7FileHead>& files, std::vector<CZr7FileHead>& reps) {
   reps.clear();
   if (files.empty()) return;

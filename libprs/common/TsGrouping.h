@@ -11,6 +11,8 @@
 
 #include "libprs/common/Zr7FileHead.h"
 
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 using TsDataset = std::vector<TsDatasetItem>;
@@ -38,6 +40,11 @@ bool GroupTsFilesIntoSites(const std::vector<CZr7FileHead>& descriptors,
 // overlap its span (gains not compared).
 void PairWithRemotes(const std::vector<CZr7FileHead>& siteFiles,
                      const std::vector<CZr7FileHead>& remoteFiles, std::vector<TsDatasetItem>& items);
+
+// Pairs of files (indices into files, the earlier in the list first) that
+// hold the same time of one box (CZr7FileHead::HoldsSameTime), in list order
+// of the first and then of the second. Processing reads such a time once.
+std::vector<std::pair<std::size_t, std::size_t>> FindSameTimeFiles(const std::vector<CZr7FileHead>& files);
 
 // The first file of each distinct site, in list order: files[0], then every
 // file (from files[0] on) that no representative so far IsSameSite.

@@ -7,6 +7,8 @@
 #include "libprs/common/TextHelpers.h"
 #include "libprs/common/Zr7TsFile.h"
 
+#include <fstream>
+
 namespace {
 
 template <std::size_t N>
@@ -60,6 +62,51 @@ bool CZr7FileHead::ReadFromTsFile(const std::string& path, double threshold) {
   m_path = path;
   // One whole record at least, whatever the count correction says.
   return GetFileSize(path) >= static_cast<int64_t>(kTsHeadSize) + TsRecordBytes(file.m_head);
+}
+
+std::string CZr7FileHead::ReadForProcessing(const std::string& path, double threshold) {
+  if (ReadFromTsFile(path, threshold)) {
+    if (!IsBoxSampleRate(m_sampleRate)) {
+      return "its head gives an impossible sample rate (" + std::to_string(m_sampleRate) + " Hz)";
+    }
+    CZr7TsFile file;
+    if (!file.Open(path, false)) return "not a TS file";
+    bool disabled = false;
+    bool damaged = false;
+    for (int32_t r = 0; r < file.m_head.nrec; ++r) {
+      TsRecInfo block;
+      const int status = file.ReadRecordBlock(r, block);
+      if (status == 0 && block.enabled != 0) return "";
+      if (status == 0) {
+        disabled = true;
+      } else if (status == kTsRecordDamaged) {
+        damaged = true;
+      } else {
+        break;  // the file ends early: what was read decides
+      }
+    }
+    if (disabled && damaged) return "all its records are disabled or damaged";
+    if (damaged) return "all its records are damaged";
+    if (disabled) return "all its records are disabled";
+    return "too short to hold a record";
+  }
+  if (!m_path.empty()) return "too short to hold a record";
+  // A head with the box's tag and an impossible rate is named as such.
+  TsHeadBytes bytes{};
+  std::ifstream in(path, std::ios::binary);
+  if (in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+    const TsHead head = DecodeTsHead(bytes);
+    if (head.tag == kTsHeadTag && head.sampleRate <= 0) {
+      return "its head gives an impossible sample rate (" + std::to_string(head.sampleRate) + " Hz)";
+    }
+  }
+  return "not a TS file";
+}
+
+bool IsBoxSampleRate(int32_t rate) { return rate == 75 || rate == 6000 || rate == 192000; }
+
+bool CZr7FileHead::HoldsSameTime(const CZr7FileHead& other) const {
+  return m_boxSn == other.m_boxSn && m_sampleRate == other.m_sampleRate && SpansOverlap(other);
 }
 
 bool CZr7FileHead::SpansOverlap(const CZr7FileHead& other) const {

@@ -28,6 +28,14 @@ class CZr7FileHead {
   // file cannot be opened, is no TS file, or holds less than one whole record.
   bool ReadFromTsFile(const std::string& path, double threshold);
 
+  // As ReadFromTsFile, and says why the file would add nothing to
+  // processing: "not a TS file", "its head gives an impossible sample rate
+  // (N Hz)" (not one the box records: 75, 6000 or 192000 Hz), "too short to
+  // hold a record", "all its records are disabled", "all its records are
+  // damaged" or "all its records are disabled or damaged"; "" when it can
+  // take part. The records' blocks are read up to the first enabled sound one.
+  std::string ReadForProcessing(const std::string& path, double threshold);
+
   // Fills every head-derived member from a head (remote flag back to 0; the
   // texts up to their NUL or field end; floats widened). The versions and the
   // record-count correction are not kept.
@@ -41,6 +49,11 @@ class CZr7FileHead {
   // strictly after the other starts; a span is start + record interval x
   // record count.
   bool SpansOverlap(const CZr7FileHead& other) const;
+
+  // True when both files come from the same box at the same sample rate and
+  // their spans overlap: they hold the same time of the box twice (a copy, or
+  // a file joined from the others).
+  bool HoldsSameTime(const CZr7FileHead& other) const;
 
   // The same-site test of this descriptor's site rule and distance threshold:
   // equal box serials; a geodesic distance (GRS80, this descriptor's position
@@ -82,6 +95,10 @@ class CZr7FileHead {
   int32_t m_siteRule = kSameBoxSerial;
   double m_distThreshold = 10.0;  // metres, used by the location rule
 };
+
+// True for the sample rates the box records and the program processes: 75,
+// 6000 and 192000 Hz.
+bool IsBoxSampleRate(int32_t rate);
 
 // One local TS file with the remote-reference files recorded at the same time
 // by another box. A dataset (vector of items) is one MT site or noise test.

@@ -460,3 +460,19 @@ bool DemuxTsRecord(const float* data, std::vector<std::vector<float>>& out, int 
   SplitSamples(data, static_cast<std::size_t>(nsamp), nch, mask, out, 0);
   return true;
 }
+
+std::string SkippedRecordsText(const std::string& path, std::vector<int32_t> indices) {
+  std::sort(indices.begin(), indices.end());
+  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+  if (indices.empty()) return "";
+  constexpr std::size_t kListed = 10;
+  const std::size_t listed = std::min(indices.size(), kListed);
+  std::string numbers;
+  for (std::size_t i = 0; i < listed; ++i) {
+    if (i > 0) numbers += i + 1 == indices.size() ? " and " : ", ";
+    numbers += std::to_string(int64_t{indices[i]} + 1);
+  }
+  if (indices.size() > listed) numbers += " and " + std::to_string(indices.size() - listed) + " more";
+  return std::string(indices.size() == 1 ? "Damaged record " : "Damaged records ") + numbers + " of " + path +
+         " skipped";
+}

@@ -11,6 +11,10 @@
 //   0 success or nothing to do, 1 the read failed ("File Read Fail for PATH"),
 //   3 end of file ("End of File for PATH"), 4 not a TS file or a record block
 //   without its tag ("Wrong File Format for PATH").
+// A head is checked when the file is opened, so a 4 from a record read
+// (kTsRecordDamaged) means that one record is damaged: the file and its
+// other records stay readable, and readers skip the record (naming it with
+// SkippedRecordsText) rather than give up the file.
 // Open reports by its result and the last error: "Failed to Open File!",
 // "Failed to Read File Tag!" or "Wrong File Format". Nothing is thrown.
 //
@@ -24,6 +28,9 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// Status of a record read whose block lacks its tag: the record is damaged.
+inline constexpr int kTsRecordDamaged = 4;
 
 class CZr7TsFile {
  public:
@@ -131,3 +138,10 @@ class CZr7TsFile {
 // untouched, when nch or nsamp is not positive or count < nch x nsamp.
 bool DemuxTsRecord(const float* data, std::vector<std::vector<float>>& out, int nch, int nsamp,
                    int64_t count, const std::vector<bool>& mask);
+
+// One line naming the damaged records of a file that a reader skipped:
+// "Damaged record 6 of PATH skipped" or "Damaged records 6, 9 and 12 of PATH
+// skipped". indices count from 0 and are shown from 1, as the display counts
+// records; each is named once, in ascending order; beyond ten records the
+// first ten and "and N more". "" when there is none.
+std::string SkippedRecordsText(const std::string& path, std::vector<int32_t> indices);

@@ -27,7 +27,7 @@ std::string CMtStnBase::GetShortNoiseTitle() const {
   std::string title = "Short Circuit Noise Test - Box SN :" + std::to_string(m_boxSn) +
                       "; E Gain: " + std::to_string(m_eGain) + "; H Gain: " +
                       std::to_string(m_hGain) + "; " +
-                      TimeToString(UtcToLocal(m_startTime), false);
+                      TimeToZoneString(m_startTime, true, false);
   if (!m_siteName.empty()) title += "; Test ID: " + m_siteName;
   return title;
 }

@@ -65,7 +65,7 @@ std::string CMtStn::GetTitle(int32_t position, bool tipper) const {
   title += " (" + DoubleToString(m_lat, 5, false) + ", " + DoubleToString(m_lon, 5, false) + ")";
   if (m_startTime > 0) {
     if (m_boxSn > 0) title += "--SN:" + std::to_string(m_boxSn);
-    title += "; " + TimeToString(UtcToLocal(m_startTime), true);
+    title += "; " + TimeToZoneString(m_startTime, true, true);
   }
   return title;
 }

@@ -55,6 +55,7 @@ unsigned InnerThreadsPerSite(size_t sites, unsigned cores) {
 std::string CMtStn::ProcessTs(const std::vector<TsDatasetItem>& groups,
                               const std::string& calibrationFolder, RefChoice refChoice,
                               const ProcessTsOptions& options) {
+  if (options.notes) options.notes->clear();
   try {
     m_calFolder = calibrationFolder;
     std::vector<TsDatasetItem> sorted = groups;

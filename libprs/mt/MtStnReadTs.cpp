@@ -12,6 +12,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -46,6 +47,7 @@ struct RemoteFile {
   // entry); empty until first made.
   std::vector<std::vector<cplx>> calib;
   int table = -1;  // its calibration table (see CalibTable), -1 until made
+  std::vector<int32_t> damaged;  // records found damaged
 
   CZr7TsFile* Open() {
     if (failed) return nullptr;
@@ -62,18 +64,25 @@ struct RemoteFile {
 // the index that the time gives, then one record on when that one is early or
 // one back when it is late (a record missing before t shifts the rest by
 // one). Returns 1 when the record at index, with block, has exactly time t,
-// 0 when there is none, -1 when a read failed.
-int FindRecordAt(CZr7TsFile& f, int64_t t, int32_t& index, TsRecInfo& block) {
+// 0 when there is none, -1 when a read failed; a damaged record read on the
+// way joins damaged.
+int FindRecordAt(CZr7TsFile& f, int64_t t, int32_t& index, TsRecInfo& block,
+                 std::vector<int32_t>& damaged) {
   const int64_t interval = f.m_head.recInterval;
   const int64_t count = f.m_head.nrec;
   if (interval <= 0 || count <= 0) return 0;
+  const auto read = [&](int64_t at) {
+    const int status = f.ReadRecordBlock(static_cast<int32_t>(at), block);
+    if (status == kTsRecordDamaged) damaged.push_back(static_cast<int32_t>(at));
+    return status == 0;
+  };
   int64_t at = std::clamp<int64_t>((t - f.m_startTime) / interval, 0, count - 1);
-  if (f.ReadRecordBlock(static_cast<int32_t>(at), block) != 0) return -1;
+  if (!read(at)) return -1;
   const int64_t time = TsRecordTime(f.m_startTime, block);
   if (time != t) {
     at = time < t ? at + 1 : at - 1;
     if (at < 0 || at >= count) return 0;
-    if (f.ReadRecordBlock(static_cast<int32_t>(at), block) != 0) return -1;
+    if (!read(at)) return -1;
   }
   index = static_cast<int32_t>(at);
   return TsRecordTime(f.m_startTime, block) == t ? 1 : 0;
@@ -90,7 +99,7 @@ int FindRemoteRecord(std::vector<RemoteFile>& remotes, int64_t t, int32_t& index
     CZr7TsFile* f = remotes[r].Open();
     if (!f) return -1;
     TsRecInfo block;
-    const int found = FindRecordAt(*f, t, index, block);
+    const int found = FindRecordAt(*f, t, index, block, remotes[r].damaged);
     if (found < 0) return -1;
     if (found == 0) continue;
     return block.enabled ? static_cast<int>(r) : -1;
@@ -512,9 +521,14 @@ std::string FlushJobs(GroupRun& run) {
   return run.error;
 }
 
-// Reads the records of one group and accumulates their cross powers.
+// Reads the records of one group and accumulates their cross powers. A
+// record whose time is in taken (read from another file of the same box and
+// rate: a copy, or a file joined from the others) is not read again; the
+// times of this file's records join taken. Damaged records are skipped and
+// named in notes.
 std::string ReadGroup(CMtStn& stn, MtFileGroup& group, RefChoice refCode, bool hasRemote,
-                      const ChannelLayout& layout, const ProcessTsOptions& options) {
+                      const ChannelLayout& layout, const ProcessTsOptions& options,
+                      std::set<int64_t>& taken, std::string& notes) {
   const CZr7FileHead& local = group.local;
   CZr7TsFile localFile;
   localFile.SetChannelMask({});
@@ -552,12 +566,19 @@ std::string ReadGroup(CMtStn& stn, MtFileGroup& group, RefChoice refCode, bool h
   for (auto& batch : run.jobs) batch.resize(std::max(1u, options.threads));
 
   const int32_t localLength = localFile.m_head.nsamp;
+  std::vector<int32_t> damaged;
   for (int32_t index = 0; index < localFile.m_head.nrec; ++index) {
     TsRecInfo block;
-    if (localFile.ReadRecordBlock(index, block) != 0) {
+    if (const int status = localFile.ReadRecordBlock(index, block); status != 0) {
+      if (status == kTsRecordDamaged) {
+        damaged.push_back(index);
+        continue;
+      }
       if (std::string e = FlushJobs(run); !e.empty()) return e;
       return localFile.m_lastError;
     }
+    // The first file that holds a time decides it, enabled or not.
+    if (!taken.insert(TsRecordTime(localFile.m_startTime, block)).second) continue;
     if (!block.enabled) continue;
     RecordJob& job = run.jobs[static_cast<size_t>(run.current)][run.filled];
     job.localIndex = index;
@@ -601,7 +622,13 @@ std::string ReadGroup(CMtStn& stn, MtFileGroup& group, RefChoice refCode, bool h
     job.calib = table;
     if (++run.filled == run.jobs[0].size() && !HandOver(run)) return FlushJobs(run);
   }
-  return FlushJobs(run);
+  if (std::string e = FlushJobs(run); !e.empty()) return e;
+  const auto note = [&notes](const std::string& path, const std::vector<int32_t>& records) {
+    if (!records.empty()) notes += SkippedRecordsText(path, records) + "\n";
+  };
+  note(local.m_path, damaged);
+  for (const RemoteFile& r : remotes) note(r.desc->m_path, r.damaged);
+  return "";
 }
 
 }  // namespace
@@ -615,15 +642,21 @@ std::string CMtStn::ReadTsSpectra(RefChoice refCode, const ProcessTsOptions& opt
 
   double latSum = 0.0, lonSum = 0.0, elevSum = 0.0;
   int counted = 0;
+  // Record times read so far, by box serial and sample rate.
+  std::map<std::pair<int32_t, int32_t>, std::set<int64_t>> taken;
+  std::string notes;
   for (MtFileGroup& group : m_fileGroups) {
     if (group.local.m_path.empty()) continue;
     latSum += group.local.m_lat;
     lonSum += group.local.m_lon;
     elevSum += group.local.m_elev;
     ++counted;
-    if (std::string e = ReadGroup(*this, group, refCode, hasRemote, layout, options); !e.empty())
+    std::set<int64_t>& times = taken[{group.local.m_boxSn, group.local.m_sampleRate}];
+    if (std::string e = ReadGroup(*this, group, refCode, hasRemote, layout, options, times, notes);
+        !e.empty())
       return e;
   }
+  if (options.notes) *options.notes = notes;
   if (counted > 0) {
     m_lat = latSum / counted;
     m_lon = lonSum / counted;

@@ -61,10 +61,13 @@ class CParNoise : public CMtStnBase {
   // channels and an Hz coil. Returns "" on success, else the first error:
   // "Dataset is empty!", "Failed to Open File " + path, a calibration error
   // (a coil file), a read error of the file, "Processing failed: " + reason
-  // for anything unforeseen. Never throws; touches only this record and its
-  // own TS file objects.
+  // for anything unforeseen. Damaged records are skipped and, when notes is
+  // given, named there (one line per file, SkippedRecordsText; "" when none).
+  // Never throws; touches only this record, notes and its own TS file
+  // objects.
   std::string Process(const std::vector<TsDatasetItem>& groups,
-                      const std::string& calibrationFolder, double minFreq);
+                      const std::string& calibrationFolder, double minFreq,
+                      std::string* notes = nullptr);
   // Fills the record from the groups' descriptors: the channel pairs (Ex-Ey;
   // Hx-Hy with four or more channels; Hx-Hz with five, only when every group
   // has five channels and an Hz coil) and channel list, identity, gains,
@@ -80,7 +83,9 @@ class CParNoise : public CMtStnBase {
   // hertz) and adds the window spectra of each channel pair at every target
   // frequency into that pair's accumulator. The accumulators gather all
   // records of the test, so the noise estimate averages the whole recording.
-  std::string ComputeNoise(const std::vector<TsDatasetItem>& groups, bool hasHz);
+  // Damaged records are skipped and named in notes when it is given.
+  std::string ComputeNoise(const std::vector<TsDatasetItem>& groups, bool hasHz,
+                           std::string* notes = nullptr);
 
   std::vector<std::pair<int32_t, int32_t>> m_pairs;  // channel pairs compared
   std::vector<int32_t> m_channels;                   // channels of the test (0 Ex .. 4 Hz)

@@ -34,11 +34,13 @@ int PositionOf(const std::vector<int32_t>& channels, int32_t channel) {
 }  // namespace
 
 std::string CParNoise::Process(const std::vector<TsDatasetItem>& groups,
-                               const std::string& calibrationFolder, double minFreq) {
+                               const std::string& calibrationFolder, double minFreq,
+                               std::string* notes) {
+  if (notes) notes->clear();
   try {
     m_calFolder = calibrationFolder;
     if (std::string e = PrepareDataset(groups, minFreq); !e.empty()) return e;
-    return ComputeNoise(groups, AllHaveHz(groups));
+    return ComputeNoise(groups, AllHaveHz(groups), notes);
   } catch (const std::exception& e) {
     return std::string("Processing failed: ") + e.what();
   } catch (...) {
@@ -101,7 +103,8 @@ std::string CParNoise::PrepareDataset(const std::vector<TsDatasetItem>& groups, 
   return "";
 }
 
-std::string CParNoise::ComputeNoise(const std::vector<TsDatasetItem>& groups, bool hasHz) {
+std::string CParNoise::ComputeNoise(const std::vector<TsDatasetItem>& groups, bool hasHz,
+                                    std::string* notes) {
   // The pairs as positions in the channel list (and so in the spectra); a
   // pair whose channel is missing ends the pairs that are summed.
   std::vector<std::pair<int, int>> positions;
@@ -120,8 +123,13 @@ std::string CParNoise::ComputeNoise(const std::vector<TsDatasetItem>& groups, bo
     if (!file.Open(group.local.m_path, false)) return "Failed to Open File " + group.local.m_path;
     const int planIndex = FindSpecPlan(group.local.m_sampleRate);
     bool calibrated = false;
+    std::vector<int32_t> damaged;
     for (int32_t index = 0; index < file.m_head.nrec; ++index) {
-      if (file.ReadRecord(index) != 0) return file.m_lastError;
+      if (const int status = file.ReadRecord(index); status != 0) {
+        if (status != kTsRecordDamaged) return file.m_lastError;
+        damaged.push_back(index);
+        continue;
+      }
       if (!file.m_recInfo.enabled) continue;
       // The calibration depends on the group only: made at its first
       // enabled record.
@@ -155,6 +163,7 @@ std::string CParNoise::ComputeNoise(const std::vector<TsDatasetItem>& groups, bo
         }
       }
     }
+    if (notes && !damaged.empty()) *notes += SkippedRecordsText(group.local.m_path, damaged) + "\n";
   }
   return "";
 }

@@ -35,7 +35,7 @@ std::string CParNoisePlot::MakeTitle(const CParNoise& t) {
   std::string title = "Parallel Noise Test - Box SN :" + std::to_string(t.m_boxSn) +
                       "; E Gain: " + std::to_string(t.m_eGain) + "; H Gain: " +
                       std::to_string(t.m_hGain) + "; " +
-                      TimeToString(UtcToLocal(t.m_startTime), false) + " (" +
+                      TimeToZoneString(t.m_startTime, true, false) + " (" +
                       DoubleToString(t.m_lat, 5, false) + ", " + DoubleToString(t.m_lon, 5, false) +
                       ")";
   if (!t.m_siteName.empty()) title += "; Test ID: " + t.m_siteName;

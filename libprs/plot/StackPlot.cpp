@@ -139,7 +139,7 @@ bool CStackPlot::Fill(const std::vector<CMtStn>& sites) {
   const std::vector<bool>& mask = m_segMasks[g];
 
   m_title = "Freq: " + DoubleToString(m_freq, 3, false) + " Hz;   Start Time: " +
-            TimeToString(m_startTimes[g], false) + ";   File: " + m_fileNames[g] + "   (" +
+            TimeToZoneString(m_startTimes[g], false, false) + ";   File: " + m_fileNames[g] + "   (" +
             std::to_string(m_curGroup + 1) + "/" + std::to_string(m_groupCount) + ")";
 
   for (const std::vector<double>& list : m_rho[g]) m_frames[kRho].m_curves.push_back(MakeCurve(list, mask));

@@ -192,7 +192,7 @@ bool CTsPlot::ScaleWindow(double factor) {
 int64_t CTsPlot::GetRecordTimeText(std::string* text) const {
   const CZr7TsFile& file = m_tsFile.m_file;
   const int64_t t = TsRecordTime(file.m_startTime, file.m_recInfo);
-  if (text) *text = TimeToString(t, false);
+  if (text) *text = TimeToZoneString(t, false, false);
   return t;
 }
 

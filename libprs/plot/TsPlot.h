@@ -73,6 +73,10 @@ class CTsPlot {
   // channels; each spans a fifth of the plot width from its column's left
   // edge. An invalid frequency window becomes 0 to rate / 2.
   void DrawSpectra(Dc& dc, const DcRect& client);
+  // The page of an open file without a record to show: "NAME holds no
+  // record" (a head alone) or "NAME holds no readable record" (every record
+  // damaged), centred in the client area.
+  void DrawNoRecord(Dc& dc, const DcRect& client);
 
   // Display factors by the gain mode: 0 fixed (10^(gain/20) with the fixed E
   // or H gain by the channel name's first letter); 1 automatic per channel
@@ -100,7 +104,7 @@ class CTsPlot {
   bool ScaleWindow(double factor);
 
   // UTC time of the current record (file start + the block's offset); text,
-  // when given, gets it as "YYYY-MM-DD hh:mm:ss".
+  // when given, gets it as "YYYY-MM-DD hh:mm:ss UTC".
   int64_t GetRecordTimeText(std::string* text = nullptr) const;
   // "Bat1: 12.5 V; Bat2: 12.4 V", "Temp(C): 31", "Sat: 9" of the current block.
   std::string GetBatteryText() const;

@@ -2,11 +2,13 @@
 // Integer layout arithmetic truncates, as the page was laid out on Windows.
 #include "libprs/plot/TsPlot.h"
 
+#include "libprs/common/FileHelpers.h"
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/plot/TsSpectra.h"
 #include "platform/dc/Dc.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -145,6 +147,59 @@ void AddThinnedRun(std::vector<DcPoint>& out, const int* xs, std::size_t count, 
   }
 }
 
+// The columns a trace of a column from left to right may take: a margin of
+// a character on each side, but no more than a tenth of the half column (so
+// that an automatic gain's nine tenths stay inside) and never less than 4
+// pixels (room for the clip mark beside the separator).
+struct TraceBand {
+  int low = 0;
+  int high = 0;
+};
+
+TraceBand MakeTraceBand(int left, int right, int charWidth) {
+  const int margin = std::max(4, std::min(charWidth, (right - left) / 20));
+  return {left + margin, std::max(left + margin, right - margin)};
+}
+
+// Puts the columns of a run of samples on row y that lie beyond the band on
+// its edges (they were kept within one pixel of it), noting the row once per
+// edge in clipped.
+void ClipToBand(int* xs, std::size_t count, const TraceBand& band, int y, std::array<std::vector<int>, 2>& clipped) {
+  bool low = false;
+  bool high = false;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (xs[k] < band.low) {
+      xs[k] = band.low;
+      low = true;
+    } else if (xs[k] > band.high) {
+      xs[k] = band.high;
+      high = true;
+    }
+  }
+  for (int edge = 0; edge < 2; ++edge) {
+    std::vector<int>& rows = clipped[static_cast<std::size_t>(edge)];
+    if ((edge == 0 ? low : high) && (rows.empty() || rows.back() != y)) rows.push_back(y);
+  }
+}
+
+// The marks of clipped rows: a red line of 2 pixels in the margin beside
+// the band's edge over each stretch of neighbouring clipped rows.
+void DrawClipMarks(Dc& dc, const TraceBand& band, const std::array<std::vector<int>, 2>& clipped) {
+  const DcPen old = dc.SelectPen({DcPenStyle::Solid, 2, kRed});
+  for (int edge = 0; edge < 2; ++edge) {
+    const std::vector<int>& rows = clipped[static_cast<std::size_t>(edge)];
+    const int x = edge == 0 ? band.low - 2 : band.high + 2;
+    for (std::size_t i = 0; i < rows.size();) {
+      std::size_t end = i + 1;
+      while (end < rows.size() && rows[end] - rows[end - 1] <= 1) ++end;
+      dc.MoveTo(x, rows[i]);
+      dc.LineTo(x, rows[end - 1] + 1);
+      i = end;
+    }
+  }
+  dc.SelectPen(old);
+}
+
 }  // namespace
 
 void CTsPlot::PrepareDC(Dc& dc) {
@@ -192,11 +247,26 @@ void CTsPlot::DrawInfoLine(Dc& dc, const DcRect& client) {
                      std::to_string(file.m_head.sampleRate) + "; " + GetBatteryText() + "; " + GetTempText() + "; " +
                      GetSatText() + "; Time: " + time;
   const bool disabled = !IsRecordShownEnabled();
-  if (disabled) {
-    text += "  (Disabled)";
-    dc.SetTextColor(kRed);
+  if (disabled) text += "  (Disabled)";
+  // The file shown leads the line, right of the unit label; where the two do
+  // not fit side by side, the file's name takes the upper half of the strip
+  // and the record's line the lower one.
+  const std::string name = "File: " + GetFileName(file.m_path) + ";";
+  const DcRect strip{12 * m_charWidth, m_rcPlot.bottom, m_rcPlot.right, client.bottom};
+  const int nameWidth = dc.GetTextExtent(name + " ").cx;
+  const int textWidth = dc.GetTextExtent(text).cx;
+  constexpr unsigned kLeft = DcFormat::Left | DcFormat::VCenter | DcFormat::SingleLine;
+  if (nameWidth + textWidth <= strip.Width()) {
+    const int x = strip.left + (strip.Width() - nameWidth - textWidth) / 2;
+    dc.DrawText(name, {x, strip.top, x + nameWidth, strip.bottom}, kLeft);
+    if (disabled) dc.SetTextColor(kRed);
+    dc.DrawText(text, {x + nameWidth, strip.top, x + nameWidth + textWidth, strip.bottom}, kLeft);
+  } else {
+    const int middle = strip.top + strip.Height() / 2;
+    dc.DrawText(name, {strip.left, strip.top, strip.right, middle}, kCentred);
+    if (disabled) dc.SetTextColor(kRed);
+    dc.DrawText(text, {strip.left, middle, strip.right, strip.bottom}, kCentred);
   }
-  dc.DrawText(text, {4 * m_charWidth, m_rcPlot.bottom, m_rcPlot.right, client.bottom}, kCentred);
   if (disabled) dc.SetTextColor(kDcBlack);
   dc.DrawText("Ch(dB)", {client.left, client.top, m_rcPlot.left, 6 * m_lineHeight / 5}, kCentred);
 }
@@ -257,6 +327,7 @@ void CTsPlot::DrawTime(Dc& dc, const DcRect& client) {
   const int nch = static_cast<int>(data.size());
   std::vector<DcPoint> points;
   std::vector<int> xs;
+  std::array<std::vector<int>, 2> clipped;  // rows clipped at the band's low and high edge
   for (int c = 0; c < nch; ++c) {
     const std::size_t ch = static_cast<std::size_t>(c);
     const double factor = ch < m_dispFactors.size() ? m_dispFactors[ch] : 1.0;
@@ -267,7 +338,12 @@ void CTsPlot::DrawTime(Dc& dc, const DcRect& client) {
     const int left = column.first;
     const int right = column.second;
     const int centre = left + (right - left) / 2;
+    // The trace keeps to a band inside its column, apart from the neighbours'
+    // traces; samples beyond it are drawn on its edge and marked there.
+    const TraceBand band = MakeTraceBand(left, right, m_charWidth);
     points.clear();
+    clipped[0].clear();
+    clipped[1].clear();
     const std::vector<float>& samples = data[ch];
     const double width = rc.Width();
     const double divisor = 2.0 * nch * ref;
@@ -286,20 +362,30 @@ void CTsPlot::DrawTime(Dc& dc, const DcRect& client) {
           [&](std::size_t first, std::size_t last, int y) {
             const std::size_t count = last - first + 1;
             xs.resize(std::max(xs.size(), count));
-            TraceColumns(samples.data() + first, count, factor, width, divisor, rc.Width(), centre, left, right,
-                         xs.data());
+            TraceColumns(samples.data() + first, count, factor, width, divisor, rc.Width(), centre, band.low - 1,
+                         band.high + 1, xs.data());
+            ClipToBand(xs.data(), count, band, y, clipped);
             AddThinnedRun(points, xs.data(), count, y);
           });
     } else {
       for (std::size_t j = 0; j < samples.size(); ++j) {
         const double t = time(j);
         if (t < m_timeStart || t > m_timeEnd) continue;
-        const int x = std::clamp(centre + PixelOffset(samples[j] * factor * width / divisor, rc.Width()), left, right);
+        int x = std::clamp(centre + PixelOffset(samples[j] * factor * width / divisor, rc.Width()), band.low - 1,
+                           band.high + 1);
+        ClipToBand(&x, 1, band, row(j), clipped);
         points.push_back({x, row(j)});
       }
     }
     DrawTrace(dc, points);
+    DrawClipMarks(dc, band, clipped);
   }
+}
+
+void CTsPlot::DrawNoRecord(Dc& dc, const DcRect& client) {
+  const CZr7TsFile& file = m_tsFile.m_file;
+  const std::string name = GetFileName(file.m_path);
+  dc.DrawText(name + (file.m_head.nrec == 0 ? " holds no record" : " holds no readable record"), client, kCentred);
 }
 
 void CTsPlot::DrawSpectra(Dc& dc, const DcRect& client) {

@@ -102,6 +102,49 @@ TEST(MtPrcesDlg, TellsWhichFilesWereLeftOutAndWhy) {
   EXPECT_EQ(ui.fileRequests.at(0).initialPath, dir.path().string());
 }
 
+// Files that would add nothing are named instead of joining the table; a
+// file that holds the same time of a box as a listed one joins it and is
+// named with that one, in the same message (processing takes the time once).
+TEST(MtPrcesDlg, NamesFilesThatAddNothingOrHoldATimeTwice) {
+  zr7test::TempDir dir;
+  ScriptedUiServices ui;
+  CMtPrcesDlg dlg(ui, CMtPrcesDlg::kMt, false);
+  WriteCoils(dir / "cal", {"H1", "H2", "H3"});
+  dlg.m_calFolder = (dir / "cal").string();
+  const std::string first = Write(dir / "0012202405011000.TS2", BoxHead(12), 3);
+  Add(dlg, ui, {first});
+  ASSERT_TRUE(ui.messages.empty());
+
+  tsgen::Head odd = BoxHead(12);
+  odd.sampleRate = 2400;
+  tsgen::FileSpec off = tsgen::MakeFileSpec(BoxHead(13), 2);
+  for (tsgen::RecordBlock& block : off.records) block.enabled = 0;
+  tstest::WritePattern(dir / "off.TS2", off);
+  fs::copy_file(first, dir / "Combined_0012202405011000.TS2");
+  Add(dlg, ui,
+      {Write(dir / "odd.TS1", odd), (dir / "off.TS2").string(), (dir / "Combined_0012202405011000.TS2").string(),
+       Write(dir / "other.TS2", BoxHead(14))});
+  EXPECT_EQ(dlg.FileCount(), 3u);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text,
+            "These files were left out:\n"
+            "odd.TS1: its head gives an impossible sample rate (2400 Hz)\n"
+            "off.TS2: all its records are disabled\n\n"
+            "These files hold the same time of one box; a site takes that time once:\n"
+            "0012202405011000.TS2 and Combined_0012202405011000.TS2 (box 12)");
+  EXPECT_EQ(ui.messages[0].icon, MsgIcon::Warning);
+
+  // A folder handed in names the same pair when the window opens.
+  CMtPrcesDlg folder(ui, CMtPrcesDlg::kMt, false,
+                     {first, (dir / "Combined_0012202405011000.TS2").string(), (dir / "other.TS2").string()});
+  EXPECT_EQ(folder.FileCount(), 3u);
+  folder.OnInitDialog();
+  ASSERT_EQ(ui.messages.size(), 2u);
+  EXPECT_EQ(ui.messages[1].text,
+            "These files hold the same time of one box; a site takes that time once:\n"
+            "0012202405011000.TS2 and Combined_0012202405011000.TS2 (box 12)");
+}
+
 TEST(MtPrcesDlg, AsksForTheDummyCoilWhenCalibrationIsMissing) {
   struct Case {
     int mode;
@@ -299,13 +342,21 @@ TEST(MtPrcesDlg, PreloadedFilesAndTheRemoteBox) {
   CMtPrcesDlg dlg(ui, CMtPrcesDlg::kMt, true, files);
   ASSERT_EQ(dlg.FileCount(), 2u);
   EXPECT_EQ(dlg.m_heads[0].m_remote + dlg.m_heads[1].m_remote, 0);  // serial 0 names no remote box
-  EXPECT_EQ(dlg.ReadTsFileHeads(files, 13), "");
+  // The file that is gone is named when the window opens, once.
+  const std::string leftOut = "These files were left out:\ngone.TS2: cannot be read";
+  EXPECT_EQ(dlg.ReadTsFileHeads(files, 13), leftOut);
   EXPECT_EQ(dlg.m_heads[0].m_remote, 0);
   EXPECT_EQ(dlg.m_heads[1].m_remote, 1);
   EXPECT_EQ(dlg.m_coilFiles.size(), 3u);
   EXPECT_FALSE(dlg.m_okEnabled);
+  EXPECT_TRUE(ui.messages.empty());
   dlg.OnInitDialog();
   EXPECT_TRUE(dlg.m_okEnabled);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, leftOut);
+  EXPECT_EQ(ui.messages[0].icon, MsgIcon::Warning);
+  dlg.OnInitDialog();
+  EXPECT_EQ(ui.messages.size(), 1u);
 
   // Delete removes the selected file, and again the one that took its place;
   // the coil names stay after a clear.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "App/core/CommandIds.h"
 #include "App/core/MtProcessing.h"
@@ -157,6 +158,28 @@ TEST(MtProcess, AFailedSiteGivesOneMessageAndTheOthersAreAdded) {
   ASSERT_EQ(f.doc.m_stnList.size(), 1u);
   EXPECT_EQ(f.doc.m_stnList[0].m_boxSn, 21);
   EXPECT_EQ(f.doc.m_curStn, 0);
+}
+
+// A damaged record of one file costs that record only: the site is added
+// and the record named in one message after the run.
+TEST(MtProcess, ADamagedRecordIsNamedAndTheSiteAdded) {
+  DocFixture f;
+  const fs::path& dir = f.dir.path();
+  const std::string path = Record(dir, 21, 45.50, Layered(), 10);
+  {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(256 + 3 * (5 * 6000 * 4 + 32) + 5 * 6000 * 4);  // record 4's block
+    file.write("\x34\x12", 2);
+    ASSERT_TRUE(file.good());
+  }
+  f.dialogs.prcesScripts.push_back(UserRun(f.ui, dir / "cal", {path}));
+  f.doc.Execute(Cmd::MtProcess);
+
+  ASSERT_EQ(f.doc.m_stnList.size(), 1u);
+  EXPECT_EQ(f.doc.m_stnList[0].m_boxSn, 21);
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_EQ(f.ui.messages[0].text, "Damaged record 4 of " + path + " skipped");
+  EXPECT_EQ(f.ui.messages[0].icon, MsgIcon::Warning);
 }
 
 TEST(MtProcess, ReprocessingReplacesTheSiteOnceAndUndoSwapsIt) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "App/core/CommandIds.h"
+#include "libprs/common/TimeHelpers.h"
 #include "libprs/plot/MtCurvePlot.h"
 #include "libprs/plot/MultiSitePlot.h"
 #include "libprs/plot/PolarPlot.h"
@@ -38,6 +39,22 @@ std::vector<std::string> Names(const CZr7ProDoc& doc) {
   std::vector<std::string> names;
   for (const CMtStn& s : doc.m_stnList) names.push_back(s.m_siteName);
   return names;
+}
+
+// The start and end times of the table name their zone, local or UTC.
+TEST(SiteList, TimesNameTheirZone) {
+  zr7test::ScopedEnv tz("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+  DocFixture f;
+  ThreeSites(f.doc);
+  f.doc.m_stnList[0].m_startTime = MakeTime(2024, 7, 3, 9, 46);
+  f.doc.m_stnList[0].m_endTime = MakeTime(2024, 7, 3, 10, 46) - 5;
+  for (const bool local : {true, false}) {
+    CMtStnListDlg dlg(f.doc);
+    dlg.m_bLocalTime = local;
+    dlg.FillGrid();
+    EXPECT_EQ(dlg.Rows()[0][CMtStnListDlg::kStartTime].text, local ? "2024-07-03 11:46 UTC+2" : "2024-07-03 09:46 UTC");
+    EXPECT_EQ(dlg.Rows()[0][CMtStnListDlg::kEndTime].text, local ? "2024-07-03 12:46 UTC+2" : "2024-07-03 10:46 UTC");
+  }
 }
 
 TEST(SiteList, DeletingKeepsEveryReferenceOnItsSiteAndTheSelectionOnARow) {

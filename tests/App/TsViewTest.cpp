@@ -65,12 +65,19 @@ TEST(TsView, OpeningShowsTheFirstRecordAndEnablesTheFileCommands) {
   const std::string path = f.WriteSmall();
   f.Open(path);
   EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 10);
-  EXPECT_EQ(f.doc.GetTitle(), path);
   EXPECT_EQ(f.File().m_curRec, 0);
   f.host.UpdateBuffer();
   EXPECT_NE(f.host.page.FindText("S/N: 7; Record: 1/3; Sample Rate: 100; Bat1: 0.0 V; Bat2: 0.0 V; Temp(C): 0; "
-                                 "Sat: 0; Time: 2024-05-01 10:00:00"),
+                                 "Sat: 0; Time: 2024-05-01 10:00:00 UTC"),
             nullptr);
+  // The page names the file; the project keeps its title and state.
+  EXPECT_NE(f.host.page.FindText("File: 000120240501100.TS2;"), nullptr);
+  EXPECT_EQ(f.doc.GetTitle(), "Untitled");
+  EXPECT_FALSE(f.doc.IsModified());
+  EXPECT_EQ(f.listener.titleChanges, 0);
+  // The plot-type box names the page, with no site in the document.
+  ASSERT_FALSE(f.listener.syncs.empty());
+  EXPECT_EQ(f.listener.syncs.back().plotType, 10);
   for (const int id : kFileCommands) EXPECT_TRUE(f.Enabled(id)) << id;
   for (const int id : {Cmd::PlayTs, Cmd::ToggleEnable, Cmd::SwitchDisplay}) EXPECT_TRUE(f.Enabled(id)) << id;
 
@@ -83,7 +90,7 @@ TEST(TsView, OpeningShowsTheFirstRecordAndEnablesTheFileCommands) {
   EXPECT_EQ(f.LastMessage()->text, "Wrong in reading TS file!");
   EXPECT_EQ(f.LastMessage()->icon, MsgIcon::Error);
   EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 0);
-  EXPECT_EQ(f.doc.GetTitle(), path);
+  EXPECT_EQ(f.doc.GetTitle(), "Untitled");
   EXPECT_FALSE(f.doc.m_tsPlot.HasRecord());
   for (const int id : kFileCommands) EXPECT_FALSE(f.Enabled(id)) << id;
   f.doc.m_nDisplayMode = DisplayMode{10};
@@ -91,9 +98,68 @@ TEST(TsView, OpeningShowsTheFirstRecordAndEnablesTheFileCommands) {
   EXPECT_TRUE(f.host.page.Records().empty());
   EXPECT_FALSE(f.Enabled(Cmd::PlayTs));
 
-  // Opening a project gives the document its own title back.
-  f.doc.OnNewDocument();
-  EXPECT_EQ(f.doc.GetTitle(), "Untitled");
+}
+
+// Viewing a time series leaves a project as it was: its title, its path and
+// its saved state; closing asks nothing.
+TEST(TsView, ViewingATimeSeriesLeavesTheProjectAsItWas) {
+  TsViewFixture f;
+  f.doc.m_stnList = {MakeSite("A01", 45.5, 7.25, 3)};
+  const std::string project = (f.dir / "survey.Zr7").string();
+  ASSERT_TRUE(f.doc.OnSaveDocument(project));
+  const int titleChanges = f.listener.titleChanges;
+  f.doc.m_nDisplayMode = DisplayMode::SiteMap;
+  f.Open(f.WriteSmall());
+  ASSERT_EQ(ToInt(f.doc.m_nDisplayMode), 10);
+  EXPECT_EQ(f.doc.GetTitle(), "survey.Zr7");
+  EXPECT_EQ(f.doc.GetPathName(), project);
+  EXPECT_FALSE(f.doc.IsModified());
+  EXPECT_EQ(f.listener.titleChanges, titleChanges);
+  ASSERT_FALSE(f.listener.syncs.empty());
+  EXPECT_EQ(f.listener.syncs.back().plotType, 10);
+  f.view.OnKeyDown(Vk::Right);
+  f.view.OnKeyDown(Vk::Delete);
+  EXPECT_FALSE(f.doc.IsModified());
+  EXPECT_TRUE(f.doc.CanCloseFrame());
+  EXPECT_TRUE(f.ui.messages.empty());
+}
+
+// A file cut short inside a record opens at its first record, even while a
+// playback of another file runs; a file that holds only its head says so,
+// in a message and on its page.
+TEST(TsView, ATruncatedFileOpensAtItsFirstRecordAndAHeadAloneSaysSo) {
+  TsViewFixture f;
+  f.Open(f.WriteSmall("a.TS2"));
+  f.view.OnPlayTs();
+  ASSERT_TRUE(f.doc.m_bPlaying);
+  const std::string cut = f.Write("000120240501101.TS2", tstest::TinyHead(5, 8, 100), 5);
+  fs::resize_file(cut, 256 + 3 * (5 * 8 * 4 + 32) + 50);
+  f.Open(cut);
+  EXPECT_EQ(f.File().m_head.nrec, 3);
+  EXPECT_EQ(f.File().m_curRec, 0);
+  EXPECT_FALSE(f.doc.m_bPlaying);
+  f.view.OnTimer(CZr7ProView::kPlayTimer);
+  EXPECT_EQ(f.File().m_curRec, 0);
+  EXPECT_TRUE(f.ui.messages.empty());
+
+  const std::string head = f.Write("000120240501102.TS2", tstest::TinyHead(5, 8, 100), 0);
+  f.Open(head);
+  EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 10);
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_EQ(f.ui.messages[0].text, head + " holds no record.");
+  f.host.UpdateBuffer();
+  EXPECT_NE(f.host.page.FindText("000120240501102.TS2 holds no record"), nullptr);
+  EXPECT_TRUE(f.Enabled(Cmd::TsHeadInfo));  // its head can still be seen
+
+  // Records that are all damaged leave nothing to show either.
+  const std::string broken = f.Write("000120240501103.TS2", tstest::TinyHead(5, 8, 100), 2, [](tsgen::FileSpec& spec) {
+    for (tsgen::RecordBlock& block : spec.records) block.tag = 0x1234;
+  });
+  f.Open(broken);
+  ASSERT_EQ(f.ui.messages.size(), 2u);
+  EXPECT_EQ(f.ui.messages[1].text, "Damaged records 1 and 2 of " + broken + " skipped");
+  f.host.UpdateBuffer();
+  EXPECT_NE(f.host.page.FindText("000120240501103.TS2 holds no readable record"), nullptr);
 }
 
 TEST(TsView, KeysStepToggleAndSwitchTheRecord) {
@@ -168,6 +234,74 @@ TEST(TsView, AReadErrorWhileSteppingShowsTheFilesMessage) {
   ASSERT_NE(f.LastMessage(), nullptr);
   EXPECT_EQ(f.LastMessage()->text, "File Read Fail for " + path);
   EXPECT_EQ(f.LastMessage()->icon, MsgIcon::Error);
+}
+
+// Records 1, 4, 5 and 7 (counted from 1) of seven are damaged: the display
+// never stands on one, goes over them in the direction of the step and names
+// each once.
+TEST(TsView, DamagedRecordsAreSteppedOverAndNamedOnce) {
+  TsViewFixture f;
+  const std::string path = f.Write("d.TS2", tstest::TinyHead(5, 8, 100), 7, [](tsgen::FileSpec& spec) {
+    for (int r : {0, 3, 4, 6}) spec.records[static_cast<std::size_t>(r)].tag = 0x1234;
+  });
+  const auto named = [&](const std::string& records) { return "Damaged " + records + " of " + path + " skipped"; };
+  f.Open(path);
+  EXPECT_EQ(f.File().m_curRec, 1);
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_EQ(f.ui.messages[0].text, named("record 1"));
+  EXPECT_EQ(f.ui.messages[0].icon, MsgIcon::Warning);
+
+  struct Step {
+    int key;  // or a command
+    int want;
+    std::string message;  // "" for none
+  } steps[] = {
+      {Vk::Right, 2, ""},
+      {Vk::Right, 5, named("records 4 and 5")},
+      {Cmd::NextStation, 5, named("record 7")},
+      {Vk::Left, 2, ""},  // named before
+      {Cmd::PrevStation, 1, ""},
+      {Vk::Left, 1, ""},
+  };
+  for (const Step& step : steps) {
+    const std::size_t shown = f.ui.messages.size();
+    if (step.key == Cmd::NextStation || step.key == Cmd::PrevStation) {
+      ASSERT_TRUE(f.router.Execute(step.key));
+    } else {
+      f.view.OnKeyDown(step.key);
+    }
+    EXPECT_EQ(f.File().m_curRec, step.want) << step.key;
+    EXPECT_EQ(f.File().m_chData[2][3], tstest::Pattern(step.want, 3, 2));
+    ASSERT_EQ(f.ui.messages.size(), shown + (step.message.empty() ? 0 : 1)) << step.key;
+    if (!step.message.empty()) {
+      EXPECT_EQ(f.LastMessage()->text, step.message);
+    }
+  }
+
+  // Playing the file afresh stops where it first finds damaged records.
+  f.Open(path);
+  f.view.OnPlayTs();
+  f.view.OnTimer(CZr7ProView::kPlayTimer);
+  EXPECT_EQ(f.File().m_curRec, 2);
+  EXPECT_TRUE(f.doc.m_bPlaying);
+  const std::size_t shown = f.ui.messages.size();
+  f.view.OnTimer(CZr7ProView::kPlayTimer);
+  EXPECT_EQ(f.File().m_curRec, 5);
+  EXPECT_FALSE(f.doc.m_bPlaying);
+  EXPECT_TRUE(f.host.timers.empty());
+  ASSERT_EQ(f.ui.messages.size(), shown + 1);
+  EXPECT_EQ(f.LastMessage()->text, named("records 4 and 5"));
+
+  // Going to a damaged record by number shows the next sound one.
+  f.dialogs.goToRec = [](CGoToRecDlg& d) {
+    d.m_nGoToMode = 0;
+    d.m_nRecNo = 4;
+    return true;
+  };
+  ASSERT_EQ(f.File().ReadRecord(1), 0);
+  f.view.OnGoToRecord();
+  EXPECT_EQ(f.File().m_curRec, 5);
+  EXPECT_EQ(f.ui.messages.size(), shown + 1);  // named before
 }
 
 TEST(TsView, PlaybackReadsTheNextRecordOnEveryTick) {
@@ -290,7 +424,7 @@ TEST(TsView, TheGainDialogSetsTheDisplayGains) {
   EXPECT_NE(f.host.page.FindText("Hz(-20)"), nullptr);
 }
 
-TEST(TsView, SavingWritesFourChannelsWithTheToggledRecords) {
+TEST(TsView, SavingKeepsEveryChannelWithTheToggledRecords) {
   TsViewFixture f;
   const std::string path = f.WriteSmall();
   f.Open(path);
@@ -301,30 +435,74 @@ TEST(TsView, SavingWritesFourChannelsWithTheToggledRecords) {
   const FileDialogRequest& request = f.ui.fileRequests.back();
   EXPECT_EQ(request.title, "Save As Time Series File");
   EXPECT_EQ(request.filter, "TS File (*.TS)|*.TS2|All Files (*.*)|*.*||");
-  EXPECT_EQ(request.initialPath, (f.dir / "000120240501100").string());
+  EXPECT_EQ(request.defaultExt, "TS2");
+  // A new name is proposed, never the recording's own.
+  EXPECT_EQ(request.initialPath, (f.dir / "000120240501100_edited.TS2").string());
 
-  // The saved file takes the displayed file's extension.
+  // The saved file takes the displayed file's extension and every channel,
+  // Hz too, sample for sample.
   f.ui.saveFiles.push_back((f.dir / "copy").string());
   f.view.OnSaveTsFile();
   EXPECT_TRUE(f.ui.messages.empty());
   EXPECT_EQ(f.ui.waitCursors, 1);
+  EXPECT_EQ(fs::file_size(f.dir / "copy.TS2"), fs::file_size(path));
   CZr7TsFile saved;
   ASSERT_TRUE(saved.Open((f.dir / "copy.TS2").string(), false));
-  EXPECT_EQ(saved.m_head.nch, 4);
+  EXPECT_EQ(saved.m_head.nch, 5);
   for (const int r : {0, 1, 2}) {
     ASSERT_EQ(saved.ReadRecord(r), 0);
     EXPECT_EQ(saved.m_recInfo.enabled, r == 1 ? 0 : 1) << r;
-    EXPECT_EQ(saved.m_chData.size(), 4u);
-    EXPECT_EQ(saved.m_chData[3][2], tstest::Pattern(r, 2, 3));
+    ASSERT_EQ(saved.m_chData.size(), 5u);
+    EXPECT_EQ(saved.m_chData[4][2], tstest::Pattern(r, 2, 4));
   }
   EXPECT_EQ(f.File().m_curRec, 1);  // the shown record stays
+
+  // With "copy.TS2" taken, the proposal moves on.
+  zr7test::WriteFileBytes(f.dir / "000120240501100_edited.TS2", "taken");
+  f.view.OnSaveTsFile();
+  EXPECT_EQ(f.ui.fileRequests.back().initialPath, (f.dir / "000120240501100_edited(1).TS2").string());
+
+  // Replacing a file the picker did not name (its extension changes), and
+  // above all the recording itself, is asked first; No writes nothing.
+  const std::string recording = zr7test::ReadFileBytes(path).value();
+  const std::string copy = zr7test::ReadFileBytes(f.dir / "copy.TS2").value();
+  const std::string shownQuestion = path + " is the recording shown. Do you want to replace it with the edited file?";
+  struct Case {
+    std::string chosen;
+    std::string question;
+  } cases[] = {
+      {(f.dir / "000120240501100").string(), shownQuestion},
+      {path, shownQuestion},
+      {(f.dir / "copy.TS3").string(), (f.dir / "copy.TS2").string() + " already exists. Do you want to replace it?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    const std::size_t shown = f.ui.messages.size();
+    f.ui.saveFiles.push_back(c.chosen);
+    f.ui.answers = {MsgResult::No};
+    f.view.OnSaveTsFile();
+    ASSERT_EQ(f.ui.messages.size(), shown + 1);
+    EXPECT_EQ(f.LastMessage()->text, c.question);
+    EXPECT_EQ(f.LastMessage()->buttons, MsgButtons::YesNo);
+    EXPECT_EQ(zr7test::ReadFileBytes(path), recording);
+    EXPECT_EQ(zr7test::ReadFileBytes(f.dir / "copy.TS2"), copy);
+  }
+  // Yes replaces the recording with the edited file, its toggles written.
+  f.ui.saveFiles.push_back(path);
+  f.ui.answers = {MsgResult::Yes};
+  f.view.OnSaveTsFile();
+  CZr7TsFile rewritten;
+  ASSERT_TRUE(rewritten.Open(path, false));
+  EXPECT_EQ(rewritten.m_head.nch, 5);
+  ASSERT_EQ(rewritten.ReadRecord(1), 0);
+  EXPECT_EQ(rewritten.m_recInfo.enabled, 0);
 
   // A target that cannot be written shows why.
   f.ui.saveFiles.push_back((f.dir / "missing" / "copy.TS2").string());
   f.view.OnSaveTsFile();
   ASSERT_NE(f.LastMessage(), nullptr);
   EXPECT_EQ(f.LastMessage()->icon, MsgIcon::Error);
-  EXPECT_FALSE(f.LastMessage()->text.empty());
+  EXPECT_NE(f.LastMessage()->text.find("missing"), std::string::npos);
 }
 
 TEST(TsView, TheHeadDialogCorrectsTheHeadInMemory) {

@@ -1,5 +1,6 @@
 // A TS file from the box or a folder: the reader record by record, the
-// descriptor builder, save copy with fewer channels, and the combiner.
+// descriptor builder and its check for processing, the display's stepping
+// over damaged records, save copy with fewer channels, and the combiner.
 #include "FuzzSupport.h"
 
 #include "libprs/common/TsCombiner.h"
@@ -28,9 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   CZr7FileHead head;
   head.ReadFromTsFile(path, 100.0);
+  CZr7FileHead checked;
+  checked.ReadForProcessing(path, 100.0);
 
   CTsFileModel model;
   if (model.Open(path)) {
+    model.ReadSkippingDamaged(model.m_file.m_head.nrec - 1, -1);
+    model.ReadSkippingDamaged(0, 1);
+    model.TakeSkipNote();
     model.m_file.ReadRecord(0);
     model.ToggleRecord();
     model.SaveTsFile(zr7fuzz::ScratchFolder() + "/copy.TS3", 2);

@@ -149,6 +149,29 @@ TEST(LocalTime, OffsetAtEachTimeAcrossDaylightSaving) {
   EXPECT_EQ(TimeToString(UtcToLocal(ChronoTime(2021, 7, 1, 22, 30)), true), "2021-07-02 00:30");
 }
 
+// A shown time names its zone: the offset in force at that time.
+TEST(LocalTime, ShownTimesNameTheirZone) {
+  struct Case {
+    const char* tz;
+    int64_t utc;
+    bool local;
+    bool dropSeconds;
+    const char* want;
+  } cases[] = {
+      {"CET-1CEST,M3.5.0,M10.5.0/3", ChronoTime(2021, 7, 1, 22, 30, 5), true, true, "2021-07-02 00:30 UTC+2"},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", ChronoTime(2021, 1, 10, 12, 0, 5), true, false, "2021-01-10 13:00:05 UTC+1"},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", ChronoTime(2021, 1, 10, 12, 0, 5), false, false, "2021-01-10 12:00:05 UTC"},
+      {"<+0530>-5:30", ChronoTime(2021, 1, 10, 12, 0), true, true, "2021-01-10 17:30 UTC+5:30"},
+      {"<-03>3", ChronoTime(2021, 1, 10, 12, 0), true, true, "2021-01-10 09:00 UTC-3"},
+      {"UTC0", ChronoTime(2021, 1, 10, 12, 0), true, true, "2021-01-10 12:00 UTC"},
+      {"<-03>3", 0, true, true, "Invalid Time"},
+  };
+  for (const Case& c : cases) {
+    zr7test::ScopedEnv tz("TZ", c.tz);
+    EXPECT_EQ(TimeToZoneString(c.utc, c.local, c.dropSeconds), c.want) << c.tz;
+  }
+}
+
 TEST(LocalTime, ClockReadings) {
   zr7test::ScopedEnv tz("TZ", "<+0530>-5:30");
   EXPECT_EQ(GetUtcOffsetSec(), 19800);

@@ -135,6 +135,30 @@ TEST_F(TsCombinerTest, ReportsWhatItCouldNotJoin) {
   EXPECT_THAT(Names(m_dir.path()), ElementsAre("a.TS2", "b.TS2", "c.TS2"));
 }
 
+// A damaged record is left out of the joined file and named; every other
+// record of its file and of the files around it is joined.
+TEST_F(TsCombinerTest, LeavesOutADamagedRecordAndNamesIt) {
+  const std::string a = Write("a.TS2", 7, 6000, 0, {0, 1, 2});
+  tsgen::Head head = TinyHead(5, 4, 6000);
+  head.minute = 1;
+  tsgen::FileSpec spec = tsgen::MakeFileSpec(head, 3);
+  spec.records[1].tag = 0x1234;
+  tstest::WritePattern(m_dir / "b.TS2", spec);
+  const std::string b = (m_dir / "b.TS2").string();
+  EXPECT_EQ(CombineTsFileGroups({a, b}, 1073741823, ""), "Damaged record 2 of " + b + " skipped\n");
+
+  CZr7TsFile joined;
+  ASSERT_TRUE(joined.Open((m_dir / "Combined_a.TS2").string(), false));
+  ASSERT_EQ(joined.m_head.nrec, 5);
+  const uint32_t offsets[] = {0, 1, 2, 60, 62};
+  const int sourceRecord[] = {0, 1, 2, 0, 2};
+  for (int r = 0; r < 5; ++r) {
+    ASSERT_EQ(joined.ReadRecord(r), 0) << r;
+    EXPECT_EQ(joined.m_recInfo.offset, offsets[r]);
+    EXPECT_EQ(joined.m_chData[1][2], Pattern(sourceRecord[r], 2, 1));
+  }
+}
+
 // Heads alone that claim huge records join into a head alone: nothing is
 // sized from the claim before a record is there.
 TEST_F(TsCombinerTest, JoinsHeadsThatClaimHugeRecordsWithoutSizingFromThem) {

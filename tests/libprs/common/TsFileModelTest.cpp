@@ -221,4 +221,62 @@ TEST_F(TsFileModelTest, CollectsEveryRecordWithTheToggles) {
   EXPECT_EQ(m_model.m_file.m_chData[0][0], Pattern(2, 0, 0));
 }
 
+// A file of six records whose records 1, 2 and 5 are damaged: stepping goes
+// over them, each is named once, and a save leaves them out.
+TEST_F(TsFileModelTest, StepsOverDamagedRecordsAndNamesThemOnce) {
+  tsgen::FileSpec spec = tsgen::MakeFileSpec(TinyHead(5, 4, 6000), 6);
+  for (int r : {1, 2, 5}) spec.records[static_cast<std::size_t>(r)].tag = 0x1234;
+  const fs::path path = m_dir / "damaged.TS2";
+  WritePattern(path, spec);
+  const std::string named = "Damaged records ";
+  struct Case {
+    const char* name;
+    int from;   // shown before the step
+    int index;  // asked for
+    int step;
+    int want;   // shown afterwards
+    const char* note;
+  } cases[] = {
+      {"forward over two", 0, 1, 1, 3, "Damaged records 2 and 3 of "},
+      {"backward over two", 3, 2, -1, 0, "Damaged records 2 and 3 of "},
+      {"to a sound record", 0, 3, 1, 3, ""},
+      {"past the last", 4, 5, 1, 4, "Damaged record 6 of "},
+      {"before the first", 0, -1, -1, 0, ""},
+      {"the first read", -1, 0, 1, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTsFileModel model;
+    ASSERT_TRUE(model.Open(path.string()));
+    if (c.from >= 0) {
+      ASSERT_EQ(model.m_file.ReadRecord(c.from), 0);
+    }
+    EXPECT_EQ(model.ReadSkippingDamaged(c.index, c.step), 0);
+    EXPECT_EQ(model.m_file.m_curRec, c.want);
+    EXPECT_EQ(model.m_file.m_chData[0][1], Pattern(c.want, 1, 0));
+    EXPECT_EQ(model.m_file.m_lastError, "");
+    EXPECT_EQ(model.TakeSkipNote(), *c.note ? c.note + path.string() + " skipped" : "");
+    // Named once: stepping over them again names nothing.
+    ASSERT_EQ(model.m_file.ReadRecord(c.from >= 0 ? c.from : 0), 0);
+    model.ReadSkippingDamaged(c.index, c.step);
+    EXPECT_EQ(model.TakeSkipNote(), "");
+  }
+
+  // Saved, the file keeps its sound records only; the note names the rest.
+  CTsFileModel model;
+  ASSERT_TRUE(model.Open(path.string()));
+  ASSERT_EQ(model.ReadSkippingDamaged(0, 1), 0);
+  ASSERT_EQ(model.SaveTsFile((m_dir / "sound.TS2").string(), 0), 0);
+  EXPECT_EQ(model.TakeSkipNote(), named + "2, 3 and 6 of " + path.string() + " skipped");
+  CZr7TsFile saved;
+  ASSERT_TRUE(saved.Open((m_dir / "sound.TS2").string(), false));
+  ASSERT_EQ(saved.m_head.nrec, 3);
+  const int kept[] = {0, 3, 4};
+  for (int r = 0; r < 3; ++r) {
+    ASSERT_EQ(saved.ReadRecord(r), 0);
+    EXPECT_EQ(saved.m_recInfo.offset, static_cast<uint32_t>(kept[r]));
+    EXPECT_EQ(saved.m_chData[4][3], Pattern(kept[r], 3, 4));
+  }
+}
+
 }  // namespace

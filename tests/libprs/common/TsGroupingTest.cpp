@@ -170,6 +170,21 @@ TEST(TsGrouping, SiteRulesAndOverlap) {
   EXPECT_TRUE(a.SpansOverlap(otherGain));
 }
 
+// Files that hold the same time of one box: the same box and rate, spans
+// overlapping; a copy (the same span) as much as a file joined from others.
+TEST(TsGrouping, FilesThatHoldTheSameTimeOfOneBox) {
+  const std::vector<CZr7FileHead> files = {
+      D("a", 7, 6000, 0, 60),      D("b", 7, 6000, 60, 60),  // back to back: no
+      D("combined", 7, 6000, 0, 120),                        // a and b joined
+      D("slow", 7, 75, 0, 60),                               // another rate
+      D("other", 8, 6000, 0, 60),                            // another box
+      D("late", 7, 6000, 119, 5, 1),                         // a remote file of box 7
+  };
+  using Pair = std::pair<std::size_t, std::size_t>;
+  EXPECT_THAT(FindSameTimeFiles(files), ElementsAre(Pair{0, 2}, Pair{1, 2}, Pair{1, 5}, Pair{2, 5}));
+  EXPECT_TRUE(FindSameTimeFiles({files[0]}).empty());
+}
+
 TEST(TsGrouping, Orders) {
   std::vector<CZr7FileHead> heads{D("d", 8, 6000, 0, 1), D("c", 7, 75, 0, 1), D("b", 7, 6000, 0, 1),
                                   D("a", 7, 6000, -5, 1), D("e", 7, 6000, 0, 1)};
@@ -181,6 +196,45 @@ TEST(TsGrouping, Orders) {
   TsDataset items{{D("x", 7, 75, 0, 1), {}}, {D("y", 7, 6000, 9, 1), {}}, {D("z", 7, 6000, 3, 1), {}}};
   SortTsDatasetItems(items);
   EXPECT_EQ(Show({items}), "z[] y[] x[]");
+}
+
+// Why a file would add nothing to processing.
+TEST(Zr7FileHead, NamesWhyAFileAddsNothing) {
+  zr7test::TempDir dir;
+  const auto write = [&](const std::string& name, tsgen::Head head, std::vector<int> disabled,
+                         std::vector<int> damaged) {
+    tsgen::FileSpec spec = tsgen::MakeFileSpec(head, 3);
+    for (int r : disabled) spec.records[static_cast<std::size_t>(r)].enabled = 0;
+    for (int r : damaged) spec.records[static_cast<std::size_t>(r)].tag = 0x1234;
+    tstest::WritePattern(dir / name, spec);
+    return (dir / name).string();
+  };
+  const tsgen::Head good = tstest::TinyHead(5, 8, 6000);
+  tsgen::Head odd = good;
+  odd.sampleRate = 2400;
+  tsgen::Head none = good;
+  none.sampleRate = 0;
+  ASSERT_TRUE(zr7test::WriteFileBytes(dir / "none.TS2", tstest::HeadBytes(none) + std::string(400, '\0')));
+  ASSERT_TRUE(zr7test::WriteFileBytes(dir / "head.TS2", tstest::HeadBytes(good)));
+  ASSERT_TRUE(zr7test::WriteFileBytes(dir / "text.TS2", std::string(600, 'x')));
+  struct Case {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {write("good.TS2", good, {0}, {1}), ""},
+      {write("odd.TS2", odd, {}, {}), "its head gives an impossible sample rate (2400 Hz)"},
+      {(dir / "none.TS2").string(), "its head gives an impossible sample rate (0 Hz)"},
+      {write("off.TS2", good, {0, 1, 2}, {}), "all its records are disabled"},
+      {write("broken.TS2", good, {}, {0, 1, 2}), "all its records are damaged"},
+      {write("both.TS2", good, {0, 2}, {1}), "all its records are disabled or damaged"},
+      {(dir / "head.TS2").string(), "too short to hold a record"},
+      {(dir / "text.TS2").string(), "not a TS file"},
+      {(dir / "missing.TS2").string(), "not a TS file"},
+  };
+  for (const Case& c : cases) {
+    CZr7FileHead d;
+    EXPECT_EQ(d.ReadForProcessing(c.path, 10.0), c.reason) << c.path;
+  }
 }
 
 TEST(Zr7FileHead, ReadsTheHeadOfAFileWithAWholeRecord) {

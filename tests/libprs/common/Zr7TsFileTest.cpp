@@ -357,4 +357,18 @@ TEST(Zr7TsFile, ReopenReadsTheHeadOfTheGivenFileAndCloses) {
   EXPECT_EQ(file.m_lastError, "File Read Fail for " + (dir / "missing").string());
 }
 
+TEST(Zr7TsFile, SkippedRecordsAreNamedOnceFromOne) {
+  struct Case {
+    std::vector<int32_t> indices;
+    const char* want;
+  } cases[] = {
+      {{}, ""},
+      {{5}, "Damaged record 6 of /d/a.TS2 skipped"},
+      {{11, 5, 8, 5}, "Damaged records 6, 9 and 12 of /d/a.TS2 skipped"},
+      {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+       "Damaged records 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 2 more of /d/a.TS2 skipped"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SkippedRecordsText("/d/a.TS2", c.indices), c.want);
+}
+
 }  // namespace

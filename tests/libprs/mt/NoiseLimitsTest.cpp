@@ -84,11 +84,11 @@ TEST(NoiseLimits, ShortCircuitTitleInLocalTime) {
   t.m_hGain = 2;
   t.m_startTime = MakeTime(2024, 1, 15, 9, 30);
   EXPECT_EQ(t.GetShortNoiseTitle(),
-            "Short Circuit Noise Test - Box SN :1234; E Gain: 10; H Gain: 2; 2024-01-15 10:30:00");
+            "Short Circuit Noise Test - Box SN :1234; E Gain: 10; H Gain: 2; 2024-01-15 10:30:00 UTC+1");
   t.m_siteName = "Lab";
   t.m_startTime = MakeTime(2024, 7, 15, 9, 30);
   EXPECT_EQ(t.GetShortNoiseTitle(),
-            "Short Circuit Noise Test - Box SN :1234; E Gain: 10; H Gain: 2; 2024-07-15 11:30:00; "
+            "Short Circuit Noise Test - Box SN :1234; E Gain: 10; H Gain: 2; 2024-07-15 11:30:00 UTC+2; "
             "Test ID: Lab");
 }
 

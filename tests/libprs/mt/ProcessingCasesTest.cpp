@@ -88,6 +88,94 @@ TEST(ProcessingCases, RecordsThatGoIn) {
   }
 }
 
+// Writes a block tag that is not the box's over record `index` of a
+// 5-channel TS file: the record is damaged, the file around it sound.
+void Damage(const std::string& path, int index, int samples) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(256 + index * (5 * samples * 4 + 32) + 5 * samples * 4);
+  f.write("\x34\x12", 2);
+  ASSERT_TRUE(f.good());
+}
+
+// A damaged record, local or remote, costs that record only: the site is
+// processed from the rest and the damaged records are named, once per file.
+TEST(ProcessingCases, DamagedRecordsAreSkippedAndNamed) {
+  zr7test::TempDir dir;
+  const tsgen::MtSiteSpec spec = HalfSpace();
+  const int n = 1200;
+  TsDatasetItem item;
+  item.local = synth::WriteBox(dir / "data", synth::FieldBox(6000, n, 20, 21), spec, dir / "cal");
+  item.remotes = {synth::WriteBox(dir / "data", synth::FieldBox(6000, n, 20, 33), spec, dir / "cal")};
+  for (int r : {7, 12}) Damage(item.local.m_path, r, n);
+  Damage(item.remotes[0].m_path, 4, n);
+
+  struct Case {
+    int choice;
+    double records;
+    std::string notes;
+  } cases[] = {
+      {1, 18, "Damaged records 8 and 13 of " + item.local.m_path + " skipped\n"},
+      {3, 17,
+       "Damaged records 8 and 13 of " + item.local.m_path + " skipped\nDamaged record 5 of " +
+           item.remotes[0].m_path + " skipped\n"},
+  };
+  for (const Case& c : cases) {
+    CMtStn site;
+    std::string notes = "left from before";
+    ASSERT_EQ(site.ProcessTs({item}, (dir / "cal").string(), RefChoice{c.choice},
+                             {.hasHz = true, .stackOn = false, .notes = &notes}),
+              "")
+        << c.choice;
+    EXPECT_EQ(notes, c.notes);
+    EXPECT_DOUBLE_EQ(site.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * c.records) << c.choice;
+    for (size_t i = 2; i < 9; ++i) {
+      const CMtFreq& r = site.m_freqs[i];
+      EXPECT_NEAR(r.CalcRhoXy(nullptr, site.m_impRefType, 1.0) / 50.0, 1.0, 0.05) << r.m_freq;
+    }
+  }
+}
+
+// A site never takes one box's time twice: a copy of a file under another
+// name adds nothing, and a file that shares part of its time with another
+// adds only the time the other lacks.
+TEST(ProcessingCases, OneBoxsTimeIsTakenOnce) {
+  zr7test::TempDir dir;
+  const tsgen::MtSiteSpec spec = HalfSpace();
+  const int n = 1200;
+  TsDatasetItem first, copy, later;
+  first.local = synth::WriteBox(dir / "a", synth::FieldBox(6000, n, 20, 21), spec, dir / "cal");
+  fs::create_directories(dir / "b");
+  fs::copy_file(first.local.m_path, dir / "b" / "Combined_copy.TS2");
+  ASSERT_TRUE(copy.local.ReadFromTsFile((dir / "b" / "Combined_copy.TS2").string(), 10.0));
+  synth::Box box = synth::FieldBox(6000, n, 30, 21);  // seconds 10 .. 29
+  for (int r = 0; r < 10; ++r) box.missing.push_back(r);
+  later.local = synth::WriteBox(dir / "c", box, spec, dir / "cal");
+
+  const auto process = [&](const std::vector<TsDatasetItem>& items, CMtStn& site) {
+    return site.ProcessTs(items, (dir / "cal").string(), RefChoice{1}, {.hasHz = true, .stackOn = false});
+  };
+  CMtStn alone, twice, overlapping;
+  ASSERT_EQ(process({first}, alone), "");
+  ASSERT_EQ(process({copy, first}, twice), "");
+  ASSERT_EQ(process({first, later}, overlapping), "");
+  ASSERT_EQ(twice.m_freqs.size(), alone.m_freqs.size());
+  for (size_t k = 0; k < alone.m_freqs.size(); ++k) {
+    EXPECT_EQ(twice.m_freqs[k].m_crossPow.Matrix, alone.m_freqs[k].m_crossPow.Matrix) << k;
+    EXPECT_EQ(twice.m_freqs[k].m_segments.size(), alone.m_freqs[k].m_segments.size()) << k;
+  }
+  EXPECT_DOUBLE_EQ(alone.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * 20);
+  EXPECT_DOUBLE_EQ(overlapping.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * 30);
+
+  // Another box's records of the same time are another site's matter: both
+  // are taken.
+  synth::Box otherBox = synth::FieldBox(6000, n, 20, 22);
+  TsDatasetItem other;
+  other.local = synth::WriteBox(dir / "d", otherBox, spec, dir / "cal");
+  CMtStn both;
+  ASSERT_EQ(process({first, other}, both), "");
+  EXPECT_DOUBLE_EQ(both.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * 40);
+}
+
 // An Ex dipole wired the wrong way round shows as an XY phase in the third
 // quadrant; the correction reverses Ex and leaves the axes where they are,
 // so the site then holds what the same site wired the right way round

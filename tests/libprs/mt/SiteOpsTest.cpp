@@ -61,9 +61,9 @@ TEST(SiteOps, TitlesAndNames) {
   EXPECT_EQ(s.GetStnName(0), "Site1");
   s.m_siteName = "A12";
   s.m_startTime = 1720000000;  // 2024-07-03 09:46:40 UTC
-  EXPECT_EQ(s.GetTitle(4, true), "A12 LocE (45.12346, -7.50000); 2024-07-03 11:46");
+  EXPECT_EQ(s.GetTitle(4, true), "A12 LocE (45.12346, -7.50000); 2024-07-03 11:46 UTC+2");
   s.m_boxSn = 312;
-  EXPECT_EQ(s.GetTitle(4, false), "A12 LocH (45.12346, -7.50000)--SN:312; 2024-07-03 11:46");
+  EXPECT_EQ(s.GetTitle(4, false), "A12 LocH (45.12346, -7.50000)--SN:312; 2024-07-03 11:46 UTC+2");
   EXPECT_EQ(s.GetStnName(4), "A12");
 }
 

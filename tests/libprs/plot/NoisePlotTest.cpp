@@ -46,7 +46,7 @@ TEST(ShortNoisePlot, FillTakesTheStackedRecordsAndTheLimitLine) {
                   ShortRecord(10, {12, 22, 32, 42, 52})};
   CShortNoisePlot page;
   ASSERT_TRUE(page.Fill(test));
-  EXPECT_EQ(page.m_title, "Short Circuit Noise Test - Box SN :31; E Gain: 10; H Gain: 2; 2024-02-01 08:00:00");
+  EXPECT_EQ(page.m_title, "Short Circuit Noise Test - Box SN :31; E Gain: 10; H Gain: 2; 2024-02-01 08:00:00 UTC");
   EXPECT_EQ(page.m_limitText,
             "Average Noise Limit (nV/rtHz): Gain 1 < 80; Gain 2 < 50; Gain 5 < 25; Gain 10 < 15; Gain 20 < 10");
   for (size_t k = 0; k < 5; ++k) {
@@ -234,7 +234,7 @@ TEST(ParNoisePlot, FillTakesEveryPairThatHoldsData) {
   test.m_siteName = "Yard";
   test.m_startTime = MakeTime(2024, 5, 6, 7, 8);
   EXPECT_EQ(CParNoisePlot::MakeTitle(test),
-            "Parallel Noise Test - Box SN :8; E Gain: 10; H Gain: 2; 2024-05-06 07:08:00 (45.50000, -7.25000); "
+            "Parallel Noise Test - Box SN :8; E Gain: 10; H Gain: 2; 2024-05-06 07:08:00 UTC (45.50000, -7.25000); "
             "Test ID: Yard");
   CParNoisePlot page;
   ASSERT_TRUE(page.Fill(tests, 0));

@@ -54,7 +54,7 @@ TEST(StackPlot, LoadTakesTheFrequencyAndAFailedLoadKeepsEverything) {
 TEST(StackPlot, FillTitlesTheGroupAndDividesByWholeMinutes) {
   Loaded t;
   CStackPlot& page = t.page;
-  EXPECT_EQ(page.m_title, "Freq: 100.000 Hz;   Start Time: 2023-11-14 22:13:20;   File: g0.TS   (1/2)");
+  EXPECT_EQ(page.m_title, "Freq: 100.000 Hz;   Start Time: 2023-11-14 22:13:20 UTC;   File: g0.TS   (1/2)");
   page.Draw(t.dc, kPage, t.sites, 1.0, 1000.0);
   EXPECT_NE(t.dc.FindText(page.m_title), nullptr);
   EXPECT_EQ(page.m_frames[CStackPlot::kRho].m_curves.size(), 2u);

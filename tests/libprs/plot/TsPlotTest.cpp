@@ -165,10 +165,10 @@ TEST_F(TsPlotFile, InfoLineShowsTheRecordAndItsShownState) {
     const char* text;
     bool red;
   } cases[] = {
-      {0, false, "1/3; Sample Rate: 100; Bat1: 12.5 V; Bat2: 12.4 V; Temp(C): -5; Sat: 9; Time: 2024-05-01 10:00:00", false},
-      {1, false, "2/3; Sample Rate: 100; Bat1: 12.5 V; Bat2: 12.4 V; Temp(C): -5; Sat: 9; Time: 2024-05-01 10:00:01  (Disabled)", true},
-      {1, true, "2/3; Sample Rate: 100; Bat1: 12.5 V; Bat2: 12.4 V; Temp(C): -5; Sat: 9; Time: 2024-05-01 10:00:01", false},
-      {2, true, "3/3; Sample Rate: 100; Bat1: 12.5 V; Bat2: 12.4 V; Temp(C): -5; Sat: 9; Time: 2024-05-01 10:00:02  (Disabled)", true},
+      {0, false, "1/3; Sample Rate: 100; Bat1: 12.5 V; Bat2: 12.4 V; Temp(C): -5; Sat: 9; Time: 2024-05-01 10:00:00 UTC", false},
+      {1, false, "2/3; Sample Rate: 100; Bat1: 12.5 V; Bat2: 12.4 V; Temp(C): -5; Sat: 9; Time: 2024-05-01 10:00:01 UTC  (Disabled)", true},
+      {1, true, "2/3; Sample Rate: 100; Bat1: 12.5 V; Bat2: 12.4 V; Temp(C): -5; Sat: 9; Time: 2024-05-01 10:00:01 UTC", false},
+      {2, true, "3/3; Sample Rate: 100; Bat1: 12.5 V; Bat2: 12.4 V; Temp(C): -5; Sat: 9; Time: 2024-05-01 10:00:02 UTC  (Disabled)", true},
   };
   for (const int view : {0, 1}) {
     for (const Case& c : cases) {
@@ -184,6 +184,35 @@ TEST_F(TsPlotFile, InfoLineShowsTheRecordAndItsShownState) {
       EXPECT_EQ(m_dc.GetTextColor(), kDcBlack);
       EXPECT_NE(m_dc.FindText("Ch(dB)"), nullptr);
       if (c.toggled) m_plot.ToggleRecord();  // back to the file's state
+    }
+  }
+}
+
+// The page names its file: on the record's line when both fit beside the
+// unit label, else on a line of its own above it; never over another text.
+TEST_F(TsPlotFile, TheInfoLineNamesTheFile) {
+  struct Case {
+    int width;  // client width in characters
+    bool oneLine;
+  } cases[] = {{160, true}, {135, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    Draw({0, 0, c.width * kCw, 800});
+    const DcRecord* name = m_dc.FindText("File: 000120240501100.TS2;");
+    const DcRecord* line = m_dc.FindText(
+        "S/N: 7; Record: 1/3; Sample Rate: 100; Bat1: 12.5 V; Bat2: 12.4 V; Temp(C): -5; Sat: 9; Time: "
+        "2024-05-01 10:00:00 UTC");
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(line, nullptr);
+    const DcRect a = RecordingDc::TextBox(*name);
+    const DcRect b = RecordingDc::TextBox(*line);
+    EXPECT_EQ(a.top == b.top, c.oneLine);
+    EXPECT_TRUE(c.oneLine ? a.right <= b.left : a.bottom <= b.top);
+    const DcRect unit = RecordingDc::TextBox(*m_dc.FindText("(milli sec)"));
+    for (const DcRect& r : {a, b}) {
+      EXPECT_GE(r.left, unit.right);
+      EXPECT_GE(r.top, m_plot.m_rcPlot.bottom);
+      EXPECT_LE(r.bottom, 800);
     }
   }
 }
@@ -217,13 +246,55 @@ TEST_F(TsPlotFile, TimeTracesFollowTheSamples) {
     EXPECT_NEAR(centre - lowest, swing, 1);
     EXPECT_EQ(m_dc.Find(DcOp::Polyline)[c].pen, (DcPen{DcPenStyle::Solid, 1, DcColor(0, 128, 128)}));
   }
-  // A fixed gain of 20 dB swings the same signal far beyond the column:
-  // clamped to its edges.
+  const auto redLines = [this] {
+    std::vector<DcRecord> marks;
+    for (const DcRecord& r : m_dc.Find(DcOp::Line)) {
+      if (r.pen.color == DcColor(255, 0, 0)) marks.push_back(r);
+    }
+    return marks;
+  };
+  EXPECT_TRUE(redLines().empty());  // nothing clipped
+
+  // A fixed gain of 20 dB swings the E channels ten times beyond their
+  // columns: each trace stays in a band inside its own column, clear of the
+  // separators and of its neighbours, and red marks beside both edges of
+  // the band show where it is clipped. The H channels (-20 dB) swing within.
   m_plot.m_gainMode = 0;
   m_plot.m_eGainDb = 20.0;
+  m_plot.m_hGainDb = -20.0;
   Draw();
   EXPECT_NE(m_dc.FindText("Ex(20)"), nullptr);
-  EXPECT_EQ(Trace(0).front().x, rc.left + column);
+  const std::vector<DcRecord> marks = redLines();
+  for (std::size_t c = 0; c < 5; ++c) {
+    SCOPED_TRACE(c);
+    const int left = rc.left + static_cast<int>(c) * column;
+    const int right = left + column;
+    int lowest = right;
+    int highest = left;
+    for (const DcPoint& p : Trace(c)) {
+      lowest = std::min(lowest, p.x);
+      highest = std::max(highest, p.x);
+    }
+    EXPECT_GE(lowest, left + 4);
+    EXPECT_LE(highest, right - 4);
+    const auto marked = [&](int x) {
+      return std::count_if(marks.begin(), marks.end(), [&](const DcRecord& m) {
+        return m.points.size() == 2 && m.points[0].x == x && m.points[1].x == x;
+      });
+    };
+    if (c < 2) {
+      EXPECT_GT(highest - lowest, column / 2);  // clipped, not flattened
+      // A crest clipped for a stretch of rows: one mark per stretch, each
+      // beside the band's edge, clear of the separators.
+      EXPECT_GE(marked(lowest - 2), 2);
+      EXPECT_GE(marked(highest + 2), 2);
+      EXPECT_GT(lowest - 2, left + 1);
+      EXPECT_LT(highest + 2, right - 1);
+    } else {
+      EXPECT_EQ(marked(lowest - 2) + marked(highest + 2), 0);
+    }
+  }
+  EXPECT_FALSE(marks.empty());
 }
 
 TEST_F(TsPlotFile, SpectraShowTheLineOfASinusoid) {
