@@ -36,7 +36,7 @@ std::vector<DownloadGridRow> MakeDownloadGridRows(const RemoteList& list, bool l
     row.name = f.m_name;
     row.stateText = std::string(DownloadStateText(f.m_state));
     row.stateColour = DownloadStateColour(f.m_state);
-    row.startTime = TimeToString(localTime ? UtcToLocal(f.m_startTime) : f.m_startTime, false);
+    row.startTime = TimeToZoneString(f.m_startTime, localTime, false);
     // Kilobytes rounded half up; an unknown size (-1) shows 0.
     row.sizeKb = f.m_size < 0 ? 0 : (f.m_size + 512) / 1024;
     rows.push_back(std::move(row));

@@ -22,7 +22,7 @@ struct DownloadGridRow {
   std::string name;
   std::string stateText;     // empty for an entry without state
   uint32_t stateColour = 0;  // 0xRRGGBB
-  std::string startTime;     // "YYYY-MM-DD hh:mm:ss", UTC or local
+  std::string startTime;     // "YYYY-MM-DD hh:mm:ss UTC", or local with its zone ("... UTC+2")
   int64_t sizeKb = 0;        // size / 1024 rounded half up; 0 for an unknown size
 };
 
@@ -117,7 +117,8 @@ class CFtpDownloadDlg {
   bool m_backgroundChosen = false;
 };
 
-// The rows of the table for a list, times in local time or UTC.
+// The rows of the table for a list, times in local time or UTC, each
+// followed by its zone.
 std::vector<DownloadGridRow> MakeDownloadGridRows(const RemoteList& list, bool localTime);
 
 // True when "Download All in Background" has nothing to fetch: an empty list,

@@ -8,6 +8,11 @@
 
 class CGoToRecDlg {
  public:
+  // The box's times are UTC: the three times are shown in it, and a time
+  // typed into "Go To By Time:" is read in it, whatever the computer's zone.
+  // The window names it beside each time.
+  static constexpr const char* kZone = "UTC";
+
   // "Go To Record:" takes input when going by number, "Go To By Time:" when
   // going by time.
   bool RecNoEnabled() const { return m_nGoToMode == 0; }
@@ -15,8 +20,8 @@ class CGoToRecDlg {
 
   int m_nRecNo = 0;            // "Go To Record:", from 1
   int m_nTotalRec = 0;         // "Total Records:  ", read-only
-  std::string m_strStartTime;  // "Start Time:", read-only
-  std::string m_strEndTime;    // "End Time:", read-only
-  std::string m_strTime;       // "Go To By Time:", "YYYY-MM-DD hh:mm:ss"
+  std::string m_strStartTime;  // "Start Time:", read-only, UTC
+  std::string m_strEndTime;    // "End Time:", read-only, UTC
+  std::string m_strTime;       // "Go To By Time:", "YYYY-MM-DD hh:mm:ss", UTC
   int m_nGoToMode = 0;         // 0 "By Rec No.", 1 "By Time"
 };

@@ -29,6 +29,8 @@ class CMtPrcesDlg {
   enum Mode : int32_t { kMt = 0, kShortNoise = 1, kParNoise = 2 };
   static constexpr int kColumns = 23;
   static constexpr int kBoxTypeColumn = 2;
+  static constexpr int kStartTimeColumn = 5;
+  static constexpr int kEndTimeColumn = 6;
 
   // "Keep segments for stack editing" is off unless the user turns it on
   // (the window remembers the last choice). Kept segments cost, per
@@ -54,7 +56,7 @@ class CMtPrcesDlg {
   std::string Header(int column) const;
   // The 23 cell texts of descriptor index (column 0 its row number); times
   // in UTC, or in local time (with the offset in force at each time) when
-  // m_localTime is set.
+  // m_localTime is set, each followed by its zone ("UTC", "UTC+2").
   std::array<std::string, kColumns> TableRow(size_t index) const;
   // Widths in pixels of the columns that have one; 0 keeps the table's own.
   static int ColumnWidth(int column);

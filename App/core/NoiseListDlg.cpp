@@ -35,7 +35,7 @@ int CNoiseListDlg::ColumnWidth(int column) const {
 }
 
 std::string CNoiseListDlg::StartText(int64_t utc) const {
-  return TimeToString(m_bLocalTime ? UtcToLocal(utc) : utc, true);
+  return TimeToZoneString(utc, m_bLocalTime, true);
 }
 
 void CNoiseListDlg::FillGrid() {

@@ -81,8 +81,9 @@ class CNoiseListDlg {
   // The document's current index of the list.
   virtual int32_t& DocIndex() = 0;
   virtual std::vector<NoiseGridCell> MakeRow(size_t index) const = 0;
-  // "YYYY-MM-DD hh:mm" of a UTC time, in local time (with the offset in
-  // force at that time) while m_bLocalTime is set.
+  // "YYYY-MM-DD hh:mm" of a UTC time followed by its zone: in local time
+  // (with the offset in force at that time, "UTC+2") while m_bLocalTime is
+  // set, else in UTC ("UTC").
   std::string StartText(int64_t utc) const;
 
   CZr7ProDoc& m_doc;

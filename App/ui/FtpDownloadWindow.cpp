@@ -3,6 +3,7 @@
 
 #include "App/ui/BoxLinkRelay.h"
 #include "App/ui/DownloadProgressWindow.h"
+#include "App/ui/FitText.h"
 #include "App/ui/SlotGuard.h"
 
 #include <QHBoxLayout>
@@ -132,6 +133,7 @@ void FtpDownloadWindow::ShowRows(const std::vector<DownloadGridRow>& rows, int s
     m_grid->SetItemTextStr(row, 3, r.startTime);
     m_grid->SetItemTextInt(row, 4, static_cast<int>(std::min<int64_t>(r.sizeKb, INT_MAX)), true);
   }
+  WidenGridColumns(m_grid, 3, 3);  // "Acq. Time" reads in full with its zone
   m_grid->viewport()->update();
   m_filling = false;
 }

@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -34,12 +35,21 @@ GoToRecWindow::GoToRecWindow(CGoToRecDlg& logic, UiServices& ui, QWidget* parent
   }
   connect(m_mode, &QButtonGroup::idClicked, this, [this] { OnGoToMode(); });
 
+  // Each time says its zone beside it; a typed time is read in that zone.
+  const QString zone = QString::fromLatin1(CGoToRecDlg::kZone);
+  const auto withZone = [this, &zone](QLineEdit* time) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(time);
+    row->addWidget(new QLabel(zone, this));
+    return row;
+  };
+  m_time->setToolTip(QStringLiteral("YYYY-MM-DD hh:mm:ss, read as %1").arg(zone));
   auto* fields = new QFormLayout;
   fields->addRow(QStringLiteral("Total Records:  "), m_totalRec);
-  fields->addRow(QStringLiteral("Start Time:"), m_startTime);
-  fields->addRow(QStringLiteral("End Time:"), m_endTime);
+  fields->addRow(QStringLiteral("Start Time:"), withZone(m_startTime));
+  fields->addRow(QStringLiteral("End Time:"), withZone(m_endTime));
   fields->addRow(QStringLiteral("Go To Record:"), m_recNo);
-  fields->addRow(QStringLiteral("Go To By Time:"), m_time);
+  fields->addRow(QStringLiteral("Go To By Time:"), withZone(m_time));
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &GoToRecWindow::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &GoToRecWindow::reject);

@@ -1,6 +1,6 @@
 // The window of "Go To Record": the record number or start time to go to,
-// with the file's record count, start and end; the edit of the mode not
-// chosen takes no input.
+// with the file's record count, start and end, each time with its zone
+// beside it; the edit of the mode not chosen takes no input.
 #pragma once
 
 #include <QButtonGroup>

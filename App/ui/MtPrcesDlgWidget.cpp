@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "App/ui/FitText.h"
 #include "App/ui/LumGrid.h"
 #include "App/core/MtPrcesDlg.h"
 
@@ -202,6 +203,8 @@ void MtPrcesDlgWidget::FillGrid() {
     for (int c = 0; c < CMtPrcesDlg::kColumns; ++c) m_grid->SetItemText(row, c, texts[static_cast<size_t>(c)]);
     m_grid->SetCellCombo(row, CMtPrcesDlg::kBoxTypeColumn, {"Base", "Remote"});
   }
+  // The start and end times read in full with their zone.
+  WidenGridColumns(m_grid, CMtPrcesDlg::kStartTimeColumn, CMtPrcesDlg::kEndTimeColumn);
   m_grid->viewport()->update();
 }
 

@@ -28,6 +28,7 @@ class MtPrcesDlgWidget : public ExchangeDialog {
   QLineEdit* GpsErrEdit() const { return m_gpsErr; }
   QLineEdit* MinFreqEdit() const { return m_minFreq; }
   QLineEdit* CalFolderEdit() const { return m_calFolder; }
+  QCheckBox* LocalTimeBox() const { return m_localTime; }
   // "Keep segments for stack editing" (MT mode only) and, beside it, what
   // keeping them costs.
   QCheckBox* KeepSegmentsBox() const { return m_keepSegments; }

@@ -53,12 +53,12 @@ TEST(DownloadTable, SizesStatesAndTimes) {
     }
     EXPECT_EQ(rows[i].sizeKb, expected[i].kb);
   }
-  EXPECT_EQ(rows[0].startTime, "2024-01-15 12:00:00");  // "Local Time" off: UTC
+  EXPECT_EQ(rows[0].startTime, "2024-01-15 12:00:00 UTC");  // "Local Time" off: UTC
 
   // Local time takes the offset in force at the file's start, not today's.
   zr7test::ScopedEnv tz("TZ", "Europe/Berlin");
-  EXPECT_EQ(MakeDownloadGridRows(Entries({{kAcqDone, 1}}, 1705320000), true)[0].startTime, "2024-01-15 13:00:00");
-  EXPECT_EQ(MakeDownloadGridRows(Entries({{kAcqDone, 1}}, 1721044800), true)[0].startTime, "2024-07-15 14:00:00");
+  EXPECT_EQ(MakeDownloadGridRows(Entries({{kAcqDone, 1}}, 1705320000), true)[0].startTime, "2024-01-15 13:00:00 UTC+1");
+  EXPECT_EQ(MakeDownloadGridRows(Entries({{kAcqDone, 1}}, 1721044800), true)[0].startTime, "2024-07-15 14:00:00 UTC+2");
 }
 
 TEST(DownloadTable, BackgroundDownloadNeedsAFileThatIsNotAllAcquiring) {

@@ -17,6 +17,7 @@
 #include "App/ui/DownloadProgressWindow.h"
 #include "App/ui/FtpDownloadWindow.h"
 #include "libprs/box/BoxLink.h"
+#include "libprs/common/TimeHelpers.h"
 #include "support/BoxTestKit.h"
 #include "support/DocTestKit.h"
 #include "support/QtTestApp.h"
@@ -90,6 +91,33 @@ TEST(DownloadWindow, ShowsTheTableAndTheControlsOfItsLogic) {
   window.Button("Hide")->click();
   EXPECT_EQ(window.result(), QDialog::Rejected);
   EXPECT_FALSE(logic.EndedForBackground());
+}
+
+// "Acq. Time" names the zone of each file's start, local or UTC as "Local
+// Time" says, and reads in full with it.
+TEST(DownloadWindow, AcquisitionTimesNameTheirZoneAndReadInFull) {
+  TestApp();
+  zr7test::ScopedEnv tz("TZ", "<+0530>-5:30");
+  DocFixture f;
+  f.doc.m_boxLink = UnreachableLink();
+  CFtpDownloadDlg logic(f.doc, "/data/survey/", 12, true);
+  FtpDownloadWindow window(logic, f.ui, nullptr, nullptr);
+  window.show();
+  RemoteList list;
+  auto file = std::make_shared<CFTPFileStatus>();
+  file->m_name = "0001202405041200.TS3";
+  file->m_startTime = TsNameToTime(file->m_name);
+  list.push_back(file);
+  const struct {
+    bool local;
+    const char* shown;
+  } cases[] = {{true, "2024-05-04 17:30:00 UTC+5:30"}, {false, "2024-05-04 12:00:00 UTC"}};
+  for (const auto& c : cases) {
+    window.ShowRows(MakeDownloadGridRows(list, c.local), 15);
+    EXPECT_EQ(Cell(*window.Grid(), 1, 3), c.shown);
+    std::string why;
+    EXPECT_TRUE(ColumnShowsWhole(window.Grid(), 3, &why)) << why;
+  }
 }
 
 TEST(AcqPrmWindow, ChecksItsFieldsAndFollowsTheMode) {

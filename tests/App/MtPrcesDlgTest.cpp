@@ -236,18 +236,19 @@ TEST(MtPrcesDlg, TableShowsTheHeadsInTheirOrder) {
   dlg.m_localTime = false;
   const auto first = dlg.TableRow(0);
   const std::array<std::string, CMtPrcesDlg::kColumns> expected = {
-      "1",      "hour.TS2", "Base", "13",         "5",          "2024-01-01 00:00", "2024-01-01 01:00", "80.3",
+      "1",      "hour.TS2", "Base", "13",         "5",          "2024-01-01 00:00 UTC", "2024-01-01 01:00 UTC", "80.3",
       "50.0",   "0.0",      "0.0",  "H1",         "H2",         "H3",               "North",            "192000",
       "10",     "2",        "45.500000", "7.250000", "0.0",     "8",                "60"};
   EXPECT_EQ(first, expected);
   EXPECT_EQ(dlg.TableRow(1)[1], "early.TS2");
   EXPECT_EQ(dlg.TableRow(2)[1], "late.TS2");
 
-  // Local time with the offset of each time: winter +1 h, summer +2 h.
+  // Local time with the offset of each time, named: winter +1 h, summer +2 h.
   zr7test::ScopedEnv tz("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
   dlg.m_localTime = true;
-  EXPECT_EQ(dlg.TableRow(0)[5], "2024-01-01 01:00");
-  EXPECT_EQ(dlg.TableRow(1)[5], "2024-05-01 12:00");
+  EXPECT_EQ(dlg.TableRow(0)[5], "2024-01-01 01:00 UTC+1");
+  EXPECT_EQ(dlg.TableRow(0)[6], "2024-01-01 02:00 UTC+1");
+  EXPECT_EQ(dlg.TableRow(1)[5], "2024-05-01 12:00 UTC+2");
 
   EXPECT_EQ(dlg.Header(14), "Site Name");
   EXPECT_EQ(CMtPrcesDlg(ui, CMtPrcesDlg::kShortNoise, false).Header(14), "Test ID");

@@ -89,6 +89,35 @@ TEST(MtPrcesWindow, ShowsTheTableAndForwardsEdits) {
   EXPECT_EQ(grid->GetItemText(2, 2), "Remote");
 }
 
+// The start and end times name their zone, local or UTC as "Local Time"
+// says, and read in full with it.
+TEST(MtPrcesWindow, TheTimesNameTheirZoneAndReadInFull) {
+  TestApp();
+  zr7test::ScopedEnv tz("TZ", "<+0530>-5:30");
+  zr7test::TempDir dir;
+  ScriptedUiServices ui;
+  CMtPrcesDlg dlg(ui, CMtPrcesDlg::kMt, false, TwoBoxes(dir.path()));  // 2024-05-01 10:00 UTC, 2 s
+  MtPrcesDlgWidget window(dlg, ui, nullptr);
+  window.show();
+  CLumGrid* grid = window.Grid();
+  ASSERT_TRUE(window.LocalTimeBox()->isChecked());
+  const struct {
+    const char* start;
+    const char* end;
+  } shown[] = {{"2024-05-01 15:30 UTC+5:30", "2024-05-01 15:30 UTC+5:30"},
+               {"2024-05-01 10:00 UTC", "2024-05-01 10:00 UTC"}};
+  for (const auto& want : shown) {
+    if (&want != shown) window.LocalTimeBox()->click();  // UTC
+    EXPECT_EQ(grid->GetItemText(1, CMtPrcesDlg::kStartTimeColumn), want.start);
+    EXPECT_EQ(grid->GetItemText(2, CMtPrcesDlg::kEndTimeColumn), want.end);
+    for (int c : {CMtPrcesDlg::kStartTimeColumn, CMtPrcesDlg::kEndTimeColumn}) {
+      std::string why;
+      EXPECT_TRUE(ColumnShowsWhole(grid, c, &why)) << "column " << c << ": " << why;
+    }
+  }
+  EXPECT_FALSE(dlg.m_localTime);
+}
+
 // "Keep segments for stack editing": off unless chosen, shown and stored by
 // the window, with what keeping them costs beside it; MT mode only.
 TEST(MtPrcesWindow, TheKeepSegmentsBoxSaysWhatItCosts) {

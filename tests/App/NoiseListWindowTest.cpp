@@ -37,14 +37,14 @@ TEST(NoiseListWindow, ShowsTheRowsAndForwardsTheUsersActions) {
   EXPECT_EQ(grid->GetRowCount(), 1 + 2 + 8);
   EXPECT_EQ(grid->GetItemText(0, 7), "Avg. HxHy Noise(pT/rtHz)");
   EXPECT_EQ(grid->GetItemText(2, 1), "5");
-  EXPECT_EQ(grid->GetItemText(2, 5), "2024-01-10 09:00");
+  EXPECT_EQ(grid->GetItemText(2, 5), "2024-01-10 09:00 UTC+1");
   EXPECT_TRUE(window.LocalTimeBox()->isChecked());
   EXPECT_EQ(grid->GetSelectedCellRange().minRow, 2);
   EXPECT_TRUE(window.DeleteButton()->isEnabled());
 
   window.LocalTimeBox()->click();
   EXPECT_FALSE(dlg.m_bLocalTime);
-  EXPECT_EQ(grid->GetItemText(2, 5), "2024-01-10 08:00");
+  EXPECT_EQ(grid->GetItemText(2, 5), "2024-01-10 08:00 UTC");
 
   grid->SetItemText(1, 2, "  Yard ");
   emit grid->EndEdit(1, 2);
@@ -67,20 +67,27 @@ TEST(NoiseListWindow, ShowsTheRowsAndForwardsTheUsersActions) {
 TEST(NoiseListWindow, HeadersAndValuesReadInFull) {
   TestApp();
   DocFixture f;
+  // The longest zone the start times name.
+  zr7test::ScopedEnv tz("TZ", "<+0530>-5:30");
   CParNoise t = MakeParTest("A long test identifier");
+  t.m_startTime = MakeTime(2024, 1, 10, 8, 0);
   t.m_boxSn = 12345;
   t.m_hxCoil = "QX500-12345x";
   t.m_exDipole = 100.0;
   f.doc.m_parList = {t};
   CMtStn s = MakeSite("Short circuit of box 12345", 45.5, 7.25, 3);
   s.m_boxSn = 12345;
+  s.m_startTime = t.m_startTime;
   f.doc.m_shortList = {s};
   CParNoiseListDlg parallel(f.doc);
   CShortNoiseListDlg shorted(f.doc);
   for (CNoiseListDlg* dlg : {static_cast<CNoiseListDlg*>(&parallel), static_cast<CNoiseListDlg*>(&shorted)}) {
+    dlg->m_bLocalTime = true;
     NoiseListWindow window(*dlg, f.ui, nullptr);
     window.show();
     CLumGrid* grid = window.Grid();
+    const int startColumn = dlg == &parallel ? 5 : 3;
+    EXPECT_EQ(grid->GetItemText(1, startColumn), "2024-01-10 13:30 UTC+5:30");
     for (int c = 0; c < grid->GetColumnCount(); ++c) {
       std::string why;
       EXPECT_TRUE(ColumnShowsWhole(grid, c, &why)) << dlg->Title() << ", column " << c << ": " << why;

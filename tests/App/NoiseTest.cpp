@@ -206,8 +206,9 @@ TEST(NoiseLists, ParallelRowsWithAveragesJudgedByGain) {
   ASSERT_EQ(dlg.Rows().size(), 3u + 8u);
   // E gain 2 has no limit; 100 m dipoles with noises averaging 0.0004 uV/m
   // give 40 nV; an average of 0 and a missing pair leave their cells empty.
-  EXPECT_EQ(Texts(dlg.Rows()[0]), (std::vector<std::string>{"1", "1", "T1", "45.50000", "7.25000", "2024-07-01 14:00",
-                                                            "500.0", "0.010", "", "100", "100", "", "", "", "2", "2"}));
+  EXPECT_EQ(Texts(dlg.Rows()[0]),
+            (std::vector<std::string>{"1", "1", "T1", "45.50000", "7.25000", "2024-07-01 14:00 UTC+2", "500.0", "0.010",
+                                      "", "100", "100", "", "", "", "2", "2"}));
   EXPECT_EQ(Reds(dlg.Rows()[0], 6, 3), (std::vector<bool>{false, false, false}));
   EXPECT_EQ(Texts(dlg.Rows()[1])[6], "90.1");
   EXPECT_EQ(Texts(dlg.Rows()[1])[7], "0.031");
@@ -219,7 +220,7 @@ TEST(NoiseLists, ParallelRowsWithAveragesJudgedByGain) {
 
   dlg.m_bLocalTime = false;
   dlg.OnLocalTime();
-  EXPECT_EQ(Texts(dlg.Rows()[0])[5], "2024-07-01 12:00");
+  EXPECT_EQ(Texts(dlg.Rows()[0])[5], "2024-07-01 12:00 UTC");
   EXPECT_EQ(dlg.Rows().size(), 3u + 8u);
 }
 
@@ -232,12 +233,18 @@ TEST(NoiseLists, ShortCircuitRowsWithAveragesJudgedByGain) {
   EXPECT_EQ(dlg.Columns(), 11);
   EXPECT_EQ(dlg.Title(), "Short Circuit Noise Test List");
   ASSERT_EQ(dlg.Rows().size(), 2u + 12u);
-  EXPECT_EQ(Texts(dlg.Rows()[0]), (std::vector<std::string>{"1", "5", "", "2024-07-01 12:00", "14.2", "16.0", "60.0",
-                                                            "10.0", "10.0", "10", "2"}));
+  EXPECT_EQ(Texts(dlg.Rows()[0]), (std::vector<std::string>{"1", "5", "", "2024-07-01 12:00 UTC", "14.2", "16.0",
+                                                            "60.0", "10.0", "10.0", "10", "2"}));
   EXPECT_EQ(Reds(dlg.Rows()[0], 4, 5), (std::vector<bool>{false, true, true, false, false}));
   // Without a stacked record the averages are 0.0, none of them red.
   EXPECT_EQ(Texts(dlg.Rows()[1])[4], "0.0");
   EXPECT_EQ(Reds(dlg.Rows()[1], 4, 5), (std::vector<bool>(5, false)));
+
+  // "Local Time": the start time in the local zone, named.
+  zr7test::ScopedEnv tz("TZ", "<-03>3");
+  dlg.m_bLocalTime = true;
+  dlg.OnLocalTime();
+  EXPECT_EQ(Texts(dlg.Rows()[0])[3], "2024-07-01 09:00 UTC-3");
 }
 
 TEST(NoiseLists, RenameOnlyATestsIdAndSelectOnlyItsRows) {

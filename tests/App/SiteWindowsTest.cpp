@@ -20,6 +20,7 @@
 #include "App/ui/MtStnListWindow.h"
 #include "App/ui/SiteWideWindows.h"
 #include "App/ui/Zr7ProApp.h"
+#include "libprs/common/TimeHelpers.h"
 #include "platform/qt/QtCommandBinder.h"
 #include "support/DocTestKit.h"
 #include "support/QtTestApp.h"
@@ -148,6 +149,29 @@ TEST(SiteListWindow, ShowsTheSitesAndRestoresARefusedValue) {
   EXPECT_EQ(grid->GetItemText(3, 10), "");
   EXPECT_EQ(grid->GetSelectedCellRange().minRow, 2);  // the new last row
   EXPECT_TRUE(window.DeleteButton()->isEnabled());
+}
+
+// The start and end times read in full with their zone, the longest one
+// included.
+TEST(SiteListWindow, TimesReadInFullWithTheirZone) {
+  TestApp();
+  zr7test::ScopedEnv tz("TZ", "<+0530>-5:30");
+  DocFixture f;
+  CMtStn site = MakeSite("A", 45.0, 7.0, 2);
+  site.m_startTime = MakeTime(2024, 7, 3, 9, 46);
+  site.m_endTime = MakeTime(2024, 7, 3, 10, 46) - 5;
+  f.doc.m_stnList = {site};
+  CMtStnListDlg logic(f.doc);
+  logic.m_bLocalTime = true;
+  MtStnListWindow window(logic, f.ui, nullptr);
+  window.show();
+  CLumGrid* grid = window.Grid();
+  EXPECT_EQ(grid->GetItemText(1, CMtStnListDlg::kStartTime), "2024-07-03 15:16 UTC+5:30");
+  EXPECT_EQ(grid->GetItemText(1, CMtStnListDlg::kEndTime), "2024-07-03 16:16 UTC+5:30");
+  for (int c : {CMtStnListDlg::kStartTime, CMtStnListDlg::kEndTime}) {
+    std::string why;
+    EXPECT_TRUE(ColumnShowsWhole(grid, c, &why)) << "column " << c << ": " << why;
+  }
 }
 
 TEST(SiteWideWindows, TheStrikeEditFollowsTheChoice) {

@@ -399,6 +399,29 @@ TEST(TsView, GoToRecordByNumberOrTime) {
   EXPECT_EQ(f.File().m_curRec, 41);
 }
 
+// The dialog names its zone, UTC: it shows the file's UTC times and reads a
+// typed time as UTC also where the computer keeps another zone.
+TEST(TsView, GoToRecordTimesAreUtcInEveryZone) {
+  EXPECT_STREQ(CGoToRecDlg::kZone, "UTC");
+  const tsgen::Head second = tstest::TinyHead(5, 8, 192000);  // from 2024-05-01 10:00:00 UTC
+  for (const char* zone : {"<+0530>-5:30", "<-03>3", "CET-1CEST,M3.5.0,M10.5.0/3"}) {
+    SCOPED_TRACE(zone);
+    zr7test::ScopedEnv tz("TZ", zone);
+    TsViewFixture f;
+    f.Open(f.Write("hour.TS1", second, 3600));
+    f.dialogs.goToRec = [](CGoToRecDlg& d) {
+      EXPECT_EQ(d.m_strStartTime, "2024-05-01 10:00:00");
+      EXPECT_EQ(d.m_strEndTime, "2024-05-01 11:00:00");
+      d.m_nGoToMode = 1;
+      d.m_strTime = "2024-05-01 10:20:00";
+      return true;
+    };
+    f.view.OnGoToRecord();
+    EXPECT_TRUE(f.ui.messages.empty());
+    EXPECT_EQ(f.File().m_curRec, 1200);
+  }
+}
+
 TEST(TsView, TheGainDialogSetsTheDisplayGains) {
   TsViewFixture f;
   f.Open(f.WriteSmall());

@@ -4,7 +4,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+
+#include <algorithm>
 
 #include "App/ui/CheckCurSiteTsWindow.h"
 #include "App/ui/DelRmtFileWindow.h"
@@ -56,6 +59,33 @@ TEST(TsWindows, GoToRecordShowsItsTimesInFull) {
     EXPECT_TRUE(edit->text().startsWith("2024-06-12 ")) << edit->text().toStdString();
     EXPECT_TRUE(ShowsWholeText(edit)) << edit->text().toStdString() << " in " << edit->width() << " px";
   }
+}
+
+// Each of the three times has its zone written on its line, right of it:
+// the two shown and the one typed.
+TEST(TsWindows, GoToRecordNamesTheZoneOfEachTime) {
+  TestApp();
+  ScriptedUiServices ui;
+  CGoToRecDlg logic;
+  logic.m_strStartTime = "2024-06-12 08:02:00";
+  logic.m_strEndTime = "2024-06-12 09:02:00";
+  logic.m_strTime = "2024-06-12 08:32:00";
+  GoToRecWindow window(logic, ui, nullptr);
+  window.show();
+  QList<QLabel*> zones;
+  for (QLabel* label : window.findChildren<QLabel*>()) {
+    if (label->isVisible() && label->text() == "UTC") zones.push_back(label);
+  }
+  EXPECT_EQ(zones.size(), 3);
+  for (QLineEdit* edit : {window.StartTimeEdit(), window.EndTimeEdit(), window.TimeEdit()}) {
+    const QRect field(edit->mapTo(&window, QPoint(0, 0)), edit->size());
+    const bool named = std::any_of(zones.begin(), zones.end(), [&](QLabel* zone) {
+      const QRect box(zone->mapTo(&window, QPoint(0, 0)), zone->size());
+      return box.left() >= field.right() && box.center().y() >= field.top() && box.center().y() <= field.bottom();
+    });
+    EXPECT_TRUE(named) << edit->text().toStdString();
+  }
+  EXPECT_TRUE(window.TimeEdit()->toolTip().contains("read as UTC"));
 }
 
 TEST(TsWindows, HeadInformationTakesTheCorrections) {
