@@ -232,8 +232,8 @@ TEST_F(BoxPeer, AbortingAForegroundDownloadLeavesNothingAndClosesTheDialog) {
     view.whileRunning = [&] {
       // Cancel whatever happens: a failed wait must not leave the run
       // hanging on the stalled box.
-      EXPECT_TRUE(WaitUntil([&] { return !m_doc->m_boxLink->DownloadStatus().empty(); }, 20s));
-      std::this_thread::sleep_for(300ms);  // the box stalls mid-file
+      EXPECT_TRUE(m_box->WaitForStall(20000));  // the box stalls mid-file
+      EXPECT_FALSE(m_doc->m_boxLink->DownloadStatus().empty());
       aborted = Clock::now();
       dlg.OnProgressCancel();
     };
@@ -368,8 +368,10 @@ TEST_F(BoxPeer, ClosingDuringADownloadAsksAndThenStopsAndJoins) {
   EXPECT_EQ(m_ui.messages[0].text, "Data is being Downloaded, Do You Still You Want to Quit?");
   EXPECT_EQ(m_ui.messages[0].buttons, MsgButtons::YesNo);
   EXPECT_EQ(m_ui.messages[0].icon, MsgIcon::Question);
-  std::this_thread::sleep_for(200ms);
+  // The No stopped nothing: a stop empties the remote list and the pane.
   EXPECT_TRUE(m_doc->m_boxLink->IsRunning());
+  EXPECT_FALSE(m_doc->m_boxLink->RemoteFiles().empty());
+  EXPECT_FALSE(Pane().value_or("").empty());
 
   m_ui.answers = {MsgResult::Yes};
   const auto t0 = Clock::now();
