@@ -1,8 +1,10 @@
 // The document's side of the instrument link: the box commands and their
 // enabling, the download pane, the download folder kept in "DataFolder.txt",
 // and the waits for the box link's jobs.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "App/core/CommandIds.h"
 #include "App/core/DocBox.h"
@@ -47,14 +49,31 @@ std::future<BoxResult> DownloadFiles(CZr7ProDoc& doc, int32_t first, int32_t las
   const auto size = static_cast<int32_t>(link.RemoteFiles().size());
   if (size == 0) return {};
   const bool allRows = first == 0 && last == size - 1;
-  return link.StartDownload(allRows ? DownloadKind::All : DownloadKind::Selected, first, last);
+  std::future<BoxResult> run = link.StartDownload(allRows ? DownloadKind::All : DownloadKind::Selected, first, last);
+  if (run.valid()) doc.m_backgroundRun.reset();
+  return run;
 }
 
-bool CZr7ProDoc::DownloadInBackground() { return m_boxLink->StartDownload(DownloadKind::Background).valid(); }
+bool CZr7ProDoc::DownloadInBackground() {
+  std::future<BoxResult> run = m_boxLink->StartDownload(DownloadKind::Background);
+  if (!run.valid()) return false;
+  m_backgroundRun = std::make_unique<BackgroundRun>(BackgroundRun{std::move(run)});
+  return true;
+}
+
+void CZr7ProDoc::ReportBackgroundRun() {
+  if (!m_backgroundRun || m_backgroundRun->result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    return;
+  // Taken before the message: the timer ticks on while its box is open.
+  const BoxResult result = m_backgroundRun->result.get();
+  m_backgroundRun.reset();
+  if (const std::optional<DownloadRunMessage> message = RunEndMessage(result))
+    m_ui.Message(message->text, MsgButtons::Ok, message->icon);
+}
 
 std::future<BoxResult> StopAndLogOut(CZr7ProDoc& doc) {
   // The log-out is queued behind the stopped run, so it never meets a transfer.
-  doc.m_boxLink->StopDownload();
+  if (doc.m_boxLink->StopDownload()) doc.m_backgroundRun.reset();
   return doc.m_boxLink->Disconnect();
 }
 

@@ -44,6 +44,16 @@ std::vector<DownloadGridRow> MakeDownloadGridRows(const RemoteList& list, bool l
   return rows;
 }
 
+std::optional<DownloadRunMessage> RunEndMessage(const BoxResult& result) {
+  if (result.failedFiles > 0 || !result.notTaken.empty()) {
+    return DownloadRunMessage{DownloadRunReport(result.failedFiles, result.notTaken),
+                              result.failedFiles > 0 ? MsgIcon::Error : MsgIcon::Warning};
+  }
+  if (!result.ok && !result.detail.empty())
+    return DownloadRunMessage{"Failed to Download Zr7 Data Files!\n\n" + result.detail, MsgIcon::Error};
+  return std::nullopt;
+}
+
 bool NothingToDownload(const RemoteList& list) {
   return list.empty() || (list.size() == 3 && list.front()->m_state == kAcquiring);
 }
@@ -147,8 +157,9 @@ void CFtpDownloadDlg::OnDownload() {
   if (!CheckFolder()) return;
   m_view->EnableControls(DownloadControls{});
   std::future<BoxResult> run = DownloadFiles(m_doc, m_first, m_last);
+  const bool started = run.valid();
   BoxResult result;
-  if (run.valid()) result = m_view->RunProgress(run);
+  if (started) result = m_view->RunProgress(run);
   FillGrid();
   UpdateControls();
   if (m_cancelled) {
@@ -156,10 +167,9 @@ void CFtpDownloadDlg::OnDownload() {
     return;
   }
   // A run that did not take every file names each one with why.
-  if (result.failedFiles > 0 || !result.notTaken.empty()) {
-    m_doc.Ui().Message(DownloadRunReport(result.failedFiles, result.notTaken), MsgButtons::Ok,
-                       result.failedFiles > 0 ? MsgIcon::Error : MsgIcon::Warning);
-  }
+  if (!started) return;
+  if (const std::optional<DownloadRunMessage> message = RunEndMessage(result))
+    m_doc.Ui().Message(message->text, MsgButtons::Ok, message->icon);
 }
 
 void CFtpDownloadDlg::OnDownloadAll() {

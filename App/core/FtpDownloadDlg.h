@@ -9,10 +9,12 @@
 
 #include <cstdint>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "libprs/box/BoxLink.h"
+#include "platform/ui/UiServices.h"
 
 class CZr7ProDoc;
 
@@ -120,6 +122,18 @@ class CFtpDownloadDlg {
 // The rows of the table for a list, times in local time or UTC, each
 // followed by its zone.
 std::vector<DownloadGridRow> MakeDownloadGridRows(const RemoteList& list, bool localTime);
+
+// What the user is told at the end of a download run that was not stopped.
+struct DownloadRunMessage {
+  std::string text;
+  MsgIcon icon = MsgIcon::Warning;
+};
+// Nothing for a run that took every file. A run that did not names every
+// file it left and why (DownloadRunReport), under the error icon when a file
+// failed, else the warning; a run that failed before it could take any file
+// (no download folder, no logon) says "Failed to Download Zr7 Data Files!"
+// with the cause.
+std::optional<DownloadRunMessage> RunEndMessage(const BoxResult& result);
 
 // True when "Download All in Background" has nothing to fetch: an empty list,
 // or exactly three files of which the oldest is still being acquired.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "App/core/DocBox.h"
 #include "App/core/DocPages.h"
 #include "libprs/box/BoxLink.h"
 #include "libprs/common/Ascii.h"

@@ -38,6 +38,7 @@
 
 class CArchive;
 class CBoxLink;
+struct BackgroundRun;
 class CZr7AcqPrm;
 // The pages, defined in libprs/plot and held together in DocPages.
 struct DocPages;
@@ -282,7 +283,14 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // box does not answer or the file cannot be read. No message.
   bool ReadBoxStartUpPrm(CZr7AcqPrm& prm);
   // Starts the background run (four passes); false when a run is going on.
+  // The document keeps the run until ReportBackgroundRun has told its end.
   bool DownloadInBackground();
+  // Tells the user how the background run ended, once it has ended, on the
+  // user-interface thread: the frame's timer calls it while no modal window
+  // is open. A run that did not take every file, or failed, shows its
+  // message (RunEndMessage) once; a run that took every file, one the user
+  // stopped and one a later run replaced show nothing.
+  void ReportBackgroundRun();
   // Makes folder the local download folder and keeps it in "DataFolder.txt"
   // of the settings folder (written without a line end); an empty folder
   // changes nothing, a file that cannot be written is skipped silently.
@@ -456,6 +464,8 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // the downloads (remote folder "/Data/", 5-minute files, 10-minute site
   // gaps, today only). A file that uses it includes libprs/box/BoxLink.h.
   std::unique_ptr<CBoxLink> m_boxLink;
+  // The background run whose end the user was not told yet (DocBox.h).
+  std::unique_ptr<BackgroundRun> m_backgroundRun;
 
  private:
   // Command tables of the topics.

@@ -1,6 +1,7 @@
 // The main window.
 #include "App/ui/MainFrame.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -148,6 +149,10 @@ void CMainFrame::OnRecentFile(const std::string& path) {
 
 void CMainFrame::OnTimer() {
   if (m_doc.m_boxLink->IsConnected()) m_binder->UpdateAll();
+  // How a background run ended is told here, on the user-interface thread,
+  // also when the run lost the link; never over a modal window or an open
+  // menu: a later tick tells it once they are closed.
+  if (!QApplication::activeModalWidget() && !QApplication::activePopupWidget()) m_doc.ReportBackgroundRun();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -1,6 +1,7 @@
 // The main window (CMainFrame): the main menu, the plot toolbar, the view,
 // the status bar with its message, download and stack-hint panes, and a
-// 3-second timer that keeps the panes current while the box is connected.
+// 3-second timer that keeps the panes current while the box is connected
+// and tells the end of a background download.
 // It closes only when the document agrees (running download, unsaved
 // changes) and opens project files dropped on it.
 #pragma once
@@ -45,7 +46,8 @@ class CMainFrame : public QMainWindow, public DocListener {
   void OnDocTitleChanged() override;
   void OnRecentFile(const std::string& path) override;
 
-  // The frame's timer: refresh the panes while the box is connected.
+  // The frame's timer: refresh the panes while the box is connected, and
+  // tell how a background run ended (CZr7ProDoc::ReportBackgroundRun).
   void OnTimer();
 
  protected:

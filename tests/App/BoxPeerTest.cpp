@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QSettings>
 #include <QTimer>
 
@@ -232,8 +234,8 @@ TEST_F(BoxPeer, AbortingAForegroundDownloadLeavesNothingAndClosesTheDialog) {
     view.whileRunning = [&] {
       // Cancel whatever happens: a failed wait must not leave the run
       // hanging on the stalled box.
-      EXPECT_TRUE(WaitUntil([&] { return !m_doc->m_boxLink->DownloadStatus().empty(); }, 20s));
-      std::this_thread::sleep_for(300ms);  // the box stalls mid-file
+      EXPECT_TRUE(m_box->WaitForStall(20000));  // the box stalls mid-file
+      EXPECT_FALSE(m_doc->m_boxLink->DownloadStatus().empty());
       aborted = Clock::now();
       dlg.OnProgressCancel();
     };
@@ -287,6 +289,9 @@ TEST_F(BoxPeer, BackgroundDownloadShowsItsProgressAndStopsOnDisconnect) {
   EXPECT_EQ(Pane(), "");  // cleared: it names no file of the stopped run
   EXPECT_TRUE(fs::is_empty(folder));
   EXPECT_TRUE(m_router.Query(Cmd::DownloadData).enabled);
+  const std::size_t shown = m_ui.messages.size();
+  m_doc->ReportBackgroundRun();  // the user stopped it: nothing to tell
+  EXPECT_EQ(m_ui.messages.size(), shown);
 
   ASSERT_TRUE(m_box->Switch("clear"));  // before the dialog reads the start-up file
   startInBackground("clear");
@@ -295,6 +300,61 @@ TEST_F(BoxPeer, BackgroundDownloadShowsItsProgressAndStopsOnDisconnect) {
     EXPECT_EQ(zr7test::ReadFileBytes(folder / name), zr7test::ReadFileBytes(BoxPath("Data/" + name))) << name;
   }
   EXPECT_EQ(Pane(), (folder / first).string() + " ( Files: 2)   Download Done!");
+  m_doc->ReportBackgroundRun();  // every file taken: nothing to tell
+  EXPECT_EQ(m_ui.messages.size(), shown);
+  EXPECT_EQ(m_ui.unscripted, 0);
+}
+
+// The background run's end reaches the user as the foreground run's does:
+// one message naming every file it did not take and why, or why it failed.
+TEST_F(BoxPeer, ABackgroundRunTellsOnceEveryFileItDidNotTake) {
+  const int64_t now = GetUtcTimeT() / 60 * 60;
+  const std::string good = TsName(now - 3600);
+  const std::string acquiring = TsName(now - 60);  // 5-minute files: still being recorded
+  const std::string cr = TsName(now - 7200);       // listed with a CR after its name
+  const fs::path plainFile = m_dir / "plain";
+  ASSERT_TRUE(zr7test::WriteFileBytes(plainFile, "not a folder"));
+  const fs::path underAFile = plainFile / "dl";
+  struct Case {
+    const char* name;
+    std::vector<std::string> boxFiles;
+    fs::path folder;  // empty: a folder of its own
+    std::vector<std::pair<std::string, MsgIcon>> told;
+  };
+  const Case cases[] = {
+      {"files left on the box", {good, acquiring, cr + "\r"}, {},
+       {{"2 File(s) Left on Zr7\n\n" + acquiring +
+             ": still being recorded; it is downloaded once its recording has ended\n" + cr +
+             "\\r: its name holds a control character",
+         MsgIcon::Warning}}},
+      {"every file taken", {good}, {}, {}},
+      {"no download folder can be made", {good}, underAFile,
+       {{"Failed to Download Zr7 Data Files!\n\nCannot create " + underAFile.string() + "/: Not a directory",
+         MsgIcon::Error}}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(BoxPath("Data"));
+    fs::create_directories(BoxPath("Data"));
+    for (const std::string& name : c.boxFiles)
+      ASSERT_TRUE(zr7test::WriteFileBytes(BoxPath("Data/" + name), zr7test::GrowPattern(0, 3000)));
+    const fs::path folder = c.folder.empty() ? m_dir / ("local" + std::to_string(++n)) : c.folder;
+    m_doc->m_boxLink->SetLocalFolder(folder.string() + "/");
+    m_doc->m_boxLink->SetTodayOnly(false);
+    ASSERT_TRUE(m_doc->ConnectAndListBoxFiles());
+    m_ui.messages.clear();
+    ASSERT_TRUE(m_doc->DownloadInBackground());
+    ASSERT_TRUE(WaitUntil([&] { return !m_doc->m_boxLink->IsRunning(); }, 30s));
+    m_doc->ReportBackgroundRun();
+    m_doc->ReportBackgroundRun();  // once per run
+    std::vector<std::pair<std::string, MsgIcon>> told;
+    for (const auto& m : m_ui.messages) told.emplace_back(m.text, m.icon);
+    EXPECT_EQ(told, c.told);
+    if (c.folder.empty()) {
+      EXPECT_EQ(zr7test::ReadFileBytes(folder / good), zr7test::ReadFileBytes(BoxPath("Data/" + good)));
+    }
+  }
   EXPECT_EQ(m_ui.unscripted, 0);
 }
 
@@ -368,8 +428,10 @@ TEST_F(BoxPeer, ClosingDuringADownloadAsksAndThenStopsAndJoins) {
   EXPECT_EQ(m_ui.messages[0].text, "Data is being Downloaded, Do You Still You Want to Quit?");
   EXPECT_EQ(m_ui.messages[0].buttons, MsgButtons::YesNo);
   EXPECT_EQ(m_ui.messages[0].icon, MsgIcon::Question);
-  std::this_thread::sleep_for(200ms);
+  // The No stopped nothing: a stop empties the remote list and the pane.
   EXPECT_TRUE(m_doc->m_boxLink->IsRunning());
+  EXPECT_FALSE(m_doc->m_boxLink->RemoteFiles().empty());
+  EXPECT_FALSE(Pane().value_or("").empty());
 
   m_ui.answers = {MsgResult::Yes};
   const auto t0 = Clock::now();
@@ -630,6 +692,56 @@ TEST_F(BoxPeer, TheMainWindowsTimerShowsTheDownloadInItsPane) {
   EXPECT_EQ(pane->text(), "");  // no event handled yet
   program.Frame().OnTimer();     // the box is still logged on: the panes follow
   EXPECT_EQ(pane->text().toStdString(), (folder / first).string() + " ( Files: 2)   Download Done!");
+}
+
+// The frame's timer tells the end of a background run once, on the
+// user-interface thread, and waits while a modal window is open.
+TEST_F(BoxPeer, TheMainWindowsTimerTellsTheEndOfABackgroundRunOnceNotOverADialog) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  TestApp();
+  CZr7ProApp program(AppFolders{m_settings, m_dir / "program"});
+  ASSERT_TRUE(program.InitInstance({QStringLiteral("zr7pro")}));
+  CZr7ProDoc& doc = program.Document();
+  const fs::path folder = m_dir / "local";
+  fs::create_directories(folder);
+  doc.WriteDataFolder(folder.string() + "/");
+  const int64_t now = GetUtcTimeT() / 60 * 60;
+  AddFile(now - 3600, 5000);
+  const std::string cr = TsName(now - 7200);
+  ASSERT_TRUE(zr7test::WriteFileBytes(BoxPath("Data/" + cr + "\r"), "cr"));
+  doc.m_boxLink->SetTodayOnly(false);
+  ASSERT_TRUE(doc.ConnectAndListBoxFiles());
+  ASSERT_TRUE(doc.DownloadInBackground());
+  ASSERT_TRUE(WaitUntil([&] { return !doc.m_boxLink->IsRunning(); }, 20s));
+
+  // Every message box the program opens is read and closed, with whether a
+  // dialog of the program was open under it.
+  bool dialogOpen = false;
+  std::vector<std::pair<std::string, bool>> told;
+  ModalDriver boxes([&](QWidget* modal) {
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      told.emplace_back(box->text().toStdString(), dialogOpen);
+      box->done(QMessageBox::Ok);
+    }
+    return false;
+  });
+  QDialog dialog(&program.Frame());
+  ModalDriver ticks([&](QWidget* modal) {
+    if (modal != &dialog) return false;
+    program.Frame().OnTimer();
+    dialog.done(QDialog::Rejected);
+    return true;
+  });
+  dialogOpen = true;
+  dialog.exec();
+  dialogOpen = false;
+  EXPECT_TRUE(ticks.Done());
+  EXPECT_TRUE(told.empty());
+
+  program.Frame().OnTimer();  // its message box runs its own loop until read
+  program.Frame().OnTimer();
+  EXPECT_EQ(told, (std::vector<std::pair<std::string, bool>>{
+                      {"1 File(s) Left on Zr7\n\n" + cr + "\\r: its name holds a control character", false}}));
 }
 
 }  // namespace

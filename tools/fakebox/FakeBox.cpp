@@ -77,11 +77,18 @@ FakeBox::~FakeBox() {
   if (m_out >= 0) close(m_out);
 }
 
-bool FakeBox::Switch(const std::string& line) {
+bool FakeBox::Switch(const std::string& line) { return Send(line, 10000); }
+
+bool FakeBox::WaitForStall(int timeoutMs) {
+  // The server answers within its own bound; the reply's bound is longer.
+  return Send("wait_stall " + std::to_string(timeoutMs), timeoutMs + 10000);
+}
+
+bool FakeBox::Send(const std::string& line, int replyMs) {
   const std::string msg = line + "\n";
   if (m_in < 0 || write(m_in, msg.data(), msg.size()) != static_cast<ssize_t>(msg.size()))
     return false;
-  return ReadLine(10000) == "OK";
+  return ReadLine(replyMs) == "OK";
 }
 
 std::string FakeBox::ReadLine(int timeoutMs) {

@@ -28,8 +28,15 @@ class FakeBox {
   // Sends one switch line (see fakebox.py) and waits for its answer; true
   // on "OK".
   bool Switch(const std::string& line);
+  // Waits until a RETR has stalled under "stall_retr" (sent its bytes and
+  // then nothing) since the last wait, or since the stall was switched on or
+  // cleared; false when none did within timeoutMs. A test that acts on a
+  // stalled transfer waits for this instead of for a time.
+  bool WaitForStall(int timeoutMs);
 
  private:
+  // Sends a line and waits up to replyMs for the answer; true on "OK".
+  bool Send(const std::string& line, int replyMs);
   std::string ReadLine(int timeoutMs);
 
   std::filesystem::path m_root;

@@ -7,6 +7,9 @@ Serves a folder laid out like the box ("/Data/" with TS files, "/ZR/Zr7StartUp.p
 line, and answers each with "OK" or "ERR <why>":
 
   stall_retr <bytes>      every RETR sends that many bytes, then sends nothing
+  wait_stall <ms>         answers OK once a RETR has stalled (sent its bytes under stall_retr)
+                          since the last wait_stall or the last stall_retr or clear switch,
+                          ERR when none did within <ms> milliseconds
   drop_retr <bytes>       every RETR sends that many bytes, then drops both connections
   short_retr <bytes>      every RETR sends that many bytes, closes the data connection and
                           still answers 226
@@ -58,6 +61,9 @@ CLEAR = {"stall_retr": -1, "drop_retr": -1, "short_retr": -1, "retr_only": None,
 faults = dict(CLEAR)
 fault_changed = threading.Event()
 stopping = threading.Event()
+# Stalls reached by RETRs, and how many of them a wait_stall has seen.
+stalls = {"reached": 0, "seen": 0}
+stall_reached = threading.Condition()
 
 HOSTILE = [
     "../0001202401011200.TS3",
@@ -129,6 +135,7 @@ class FaultProducer(FileProducer):
     def __init__(self, file, type_, handler, limit, mode):
         super().__init__(file, type_)
         self.handler, self.limit, self.mode, self.sent = handler, limit, mode, 0
+        self.stalled = False
 
     def more(self):
         if self.sent < self.limit:
@@ -141,6 +148,11 @@ class FaultProducer(FileProducer):
             return b""
         if self.mode == "short":
             return b""
+        if not self.stalled:
+            self.stalled = True
+            with stall_reached:
+                stalls["reached"] += 1
+                stall_reached.notify_all()
         # Stall until the fault is cleared or the server stops; the client's
         # low-speed time-out or its cancel ends the transfer first.
         while faults["stall_retr"] >= 0 and not stopping.is_set():
@@ -283,11 +295,29 @@ def populate(root, count):
             f.write("<html><body>Zr7</body></html>\n")
 
 
+def forget_stalls():
+    with stall_reached:
+        stalls["seen"] = stalls["reached"]
+
+
+def wait_stall(ms):
+    """Waits for a stall that no wait_stall has seen yet."""
+    with stall_reached:
+        if not stall_reached.wait_for(lambda: stalls["reached"] > stalls["seen"], ms / 1000.0):
+            return "ERR no RETR stalled within %d ms" % ms
+        stalls["seen"] = stalls["reached"]
+    return "OK"
+
+
 def command(line):
     words = line.split()
     if not words:
         return "ERR empty"
     name, args = words[0], words[1:]
+    if name == "wait_stall" and len(args) == 1:
+        return wait_stall(int(args[0]))
+    if name == "stall_retr" or (name == "clear" and not args):
+        forget_stalls()
     if name in ("stall_retr", "drop_retr", "short_retr", "drop_stor") and len(args) == 1:
         faults[name] = int(args[0])
     elif name in ("retr_only", "stor_only") and len(args) == 1:

@@ -259,7 +259,8 @@ TEST_F(BoxLinkPeerTest, StopAndCloseEndAStalledRunAndKeepTheEarlierCopy) {
     auto run = link->StartDownload(DownloadKind::Background);
     ASSERT_TRUE(run.valid());
     if (std::string(fault).rfind("stall", 0) == 0) {
-      std::this_thread::sleep_for(500ms);
+      // Stopped mid-file: once the box has sent its first bytes and stalls.
+      EXPECT_TRUE(m_box->WaitForStall(20000));
       const auto t0 = Clock::now();
       EXPECT_TRUE(link->StopDownload());
       ASSERT_EQ(run.wait_for(5s), std::future_status::ready);
@@ -280,7 +281,7 @@ TEST_F(BoxLinkPeerTest, StopAndCloseEndAStalledRunAndKeepTheEarlierCopy) {
   ASSERT_TRUE(m_box->Switch("stall_retr 50000"));
   auto run = link->StartDownload(DownloadKind::Background);
   ASSERT_TRUE(run.valid());
-  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(m_box->WaitForStall(20000));
   const auto t0 = Clock::now();
   link->Close();
   EXPECT_LT(Clock::now() - t0, 10s);

@@ -214,16 +214,23 @@ TEST_F(CurlFtpClientTest, CancelStopsAStalledTransferAtOnce) {
   ASSERT_TRUE(c->Logon(ep).Ok());
   std::atomic<bool> cancel{false};
   c->SetCancelCheck([&] { return cancel.load(); });
+  // The cancel comes once the box has sent its first bytes and stalls (or,
+  // when it never does, after the wait's bound, and the test fails).
+  bool stalled = false;
+  Clock::time_point cancelledAt;
   std::thread stopper([&] {
-    std::this_thread::sleep_for(300ms);
+    stalled = s_box->WaitForStall(20000);
+    cancelledAt = Clock::now();
     cancel = true;
   });
-  const auto t0 = Clock::now();
   std::string got;
   const FtpResult r = Fetch(*c, "/ZR/Gui.html", got);
+  const auto ended = Clock::now();
   stopper.join();
+  EXPECT_TRUE(stalled);
   EXPECT_EQ(r.status, FtpStatus::Aborted);
-  EXPECT_LT(Clock::now() - t0, 10s);
+  EXPECT_LT(ended - cancelledAt, 10s);
+  EXPECT_LE(got.size(), 1000u);  // nothing after the stall
   EXPECT_FALSE(c->IsLoggedOn());
 
   // The next operation connects again by itself.
