@@ -6,8 +6,8 @@
 #include <array>
 #include <cmath>
 
-#include "libprs/mt/CrossPowDetail.h"
-#include "libprs/mt/SpecKernels.h"
+#include "libprs/mt/detail/CrossPowMath.h"
+#include "libprs/mt/detail/SpecKernels.h"
 
 using cplx = std::complex<double>;
 

@@ -11,7 +11,7 @@
 
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/mt/CrossPow.h"
-#include "libprs/mt/CrossPowDetail.h"
+#include "libprs/mt/detail/CrossPowMath.h"
 
 using cplx = std::complex<double>;
 

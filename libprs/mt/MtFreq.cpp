@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "libprs/mt/CrossPowDetail.h"
+#include "libprs/mt/detail/CrossPowMath.h"
 
 namespace {
 

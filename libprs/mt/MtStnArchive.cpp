@@ -32,7 +32,7 @@
 #include <cstdint>
 
 #include "libprs/mt/MtStn.h"
-#include "libprs/mt/RecordArchive.h"
+#include "libprs/mt/detail/RecordArchive.h"
 #include "platform/archive/Archive.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include <utility>
 
 #include "libprs/common/Zr7TsFile.h"
-#include "libprs/mt/BatchPipeline.h"
-#include "libprs/mt/SpecKernels.h"
+#include "libprs/mt/detail/BatchPipeline.h"
+#include "libprs/mt/detail/SpecKernels.h"
 
 using cplx = std::complex<double>;
 using mt_detail::SegmentSums;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "libprs/mt/RecordArchive.h"
+#include "libprs/mt/detail/RecordArchive.h"
 #include "platform/archive/Archive.h"
 
 CParNoise::CParNoise(const CParNoise& other) : CMtStnBase() { *this = other; }

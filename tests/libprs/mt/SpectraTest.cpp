@@ -6,8 +6,8 @@
 #include <numbers>
 
 #include "libprs/mt/BoxResponse.h"
-#include "libprs/mt/SpecKernels.h"
 #include "libprs/mt/SpecPlan.h"
+#include "libprs/mt/detail/SpecKernels.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // four-wide vector is a pair of SSE2 registers, and for AVX2 with FMA; the
 // processor picks at run time. A run uses one of the two throughout, so
 // results do not depend on how the work is split over threads.
-#include "libprs/mt/SpecKernels.h"
+#include "libprs/mt/detail/SpecKernels.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "libprs/mt/BatchPipeline.h"
+#include "libprs/mt/detail/BatchPipeline.h"
 
 #include <utility>
 

@@ -1,4 +1,5 @@
-// Helpers shared by the cross-power sources of this library only.
+// Helpers shared by the cross-power sources of this library only: the
+// Hermitian matrix of a stack and the resistivity and phase of an element.
 #pragma once
 
 #include <complex>
