@@ -1,5 +1,5 @@
 // Whole local files read into memory.
-#include "libprs/box/LocalFileBytes.h"
+#include "libprs/box/detail/LocalFileBytes.h"
 
 #include "libprs/common/Ascii.h"
 
