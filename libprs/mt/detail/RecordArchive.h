@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "libprs/mt/CrossPow.h"
+#include "libprs/mt/estimation/CrossPow.h"
 #include "platform/archive/Archive.h"
 
 namespace mt_detail {

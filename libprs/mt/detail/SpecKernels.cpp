@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "libprs/mt/CrossPow.h"
-#include "libprs/mt/SpecPlan.h"
+#include "libprs/mt/estimation/CrossPow.h"
+#include "libprs/mt/processing/SpecPlan.h"
 
 namespace mt_detail {
 

@@ -3,8 +3,8 @@
 // clicks that reach the record behind the point of the clicked site.
 #include "libprs/plot/MultiSitePlot.h"
 
-#include "libprs/mt/MtFreq.h"
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/records/MtFreq.h"
+#include "libprs/mt/records/MtStn.h"
 #include "platform/dc/RecordingDc.h"
 #include "support/PlotTestKit.h"
 

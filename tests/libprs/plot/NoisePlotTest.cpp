@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "libprs/common/TimeHelpers.h"
-#include "libprs/mt/MtStn.h"
-#include "libprs/mt/ParNoise.h"
+#include "libprs/mt/noise/ParNoise.h"
+#include "libprs/mt/records/MtStn.h"
 #include "platform/dc/RecordingDc.h"
 #include "support/NoiseRecords.h"
 #include "support/PlotTestKit.h"

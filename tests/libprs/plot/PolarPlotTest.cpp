@@ -3,8 +3,8 @@
 // choice of frequencies and the grid of cells.
 #include "libprs/plot/PolarPlot.h"
 
-#include "libprs/mt/MtFreq.h"
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/records/MtFreq.h"
+#include "libprs/mt/records/MtStn.h"
 #include "platform/dc/RecordingDc.h"
 #include "support/PlotTestKit.h"
 

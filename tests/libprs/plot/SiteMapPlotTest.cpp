@@ -11,7 +11,7 @@
 
 #include "libprs/common/Geodesy.h"
 #include "libprs/common/NumberHelpers.h"
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/records/MtStn.h"
 #include "platform/dc/RecordingDc.h"
 
 namespace {

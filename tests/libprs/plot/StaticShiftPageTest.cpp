@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/records/MtStn.h"
 #include "platform/dc/RecordingDc.h"
 
 namespace {

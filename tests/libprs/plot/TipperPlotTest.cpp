@@ -3,8 +3,8 @@
 // switches the tipper flag of the record behind the point.
 #include "libprs/plot/TipperPlot.h"
 
-#include "libprs/mt/MtFreq.h"
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/records/MtFreq.h"
+#include "libprs/mt/records/MtStn.h"
 #include "platform/dc/RecordingDc.h"
 #include "support/PlotTestKit.h"
 
