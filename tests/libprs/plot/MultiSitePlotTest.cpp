@@ -5,8 +5,8 @@
 
 #include "libprs/mt/records/MtFreq.h"
 #include "libprs/mt/records/MtStn.h"
-#include "platform/dc/RecordingDc.h"
 #include "support/PlotTestKit.h"
+#include "support/RecordingDc.h"
 
 #include <gtest/gtest.h>
 

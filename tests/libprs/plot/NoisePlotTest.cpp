@@ -13,9 +13,9 @@
 #include "libprs/common/TimeHelpers.h"
 #include "libprs/mt/noise/ParNoise.h"
 #include "libprs/mt/records/MtStn.h"
-#include "platform/dc/RecordingDc.h"
 #include "support/NoiseRecords.h"
 #include "support/PlotTestKit.h"
+#include "support/RecordingDc.h"
 #include "support/TestSupport.h"
 
 namespace {

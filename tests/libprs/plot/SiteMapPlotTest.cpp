@@ -12,7 +12,7 @@
 #include "libprs/common/Geodesy.h"
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/mt/records/MtStn.h"
-#include "platform/dc/RecordingDc.h"
+#include "support/RecordingDc.h"
 
 namespace {
 

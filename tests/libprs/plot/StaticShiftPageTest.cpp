@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "libprs/mt/records/MtStn.h"
-#include "platform/dc/RecordingDc.h"
+#include "support/RecordingDc.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Scripted user interface for tests.
-#include "platform/ui/ScriptedUiServices.h"
+#include "support/ScriptedUiServices.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Recording backend of the device context.
-#include "platform/dc/RecordingDc.h"
+#include "support/RecordingDc.h"
 
 #include <algorithm>
 #include <cmath>
