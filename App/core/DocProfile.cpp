@@ -4,7 +4,7 @@
 
 #include "App/core/CommandIds.h"
 #include "App/core/Zr7ProDoc.h"
-#include "libprs/mt/StaticShift.h"
+#include "libprs/mt/profile/StaticShift.h"
 #include "libprs/plot/MultiSitePlot.h"
 #include "libprs/plot/SiteMapPlot.h"
 

@@ -12,7 +12,7 @@
 #include "App/core/SetImgColorDlg.h"
 #include "App/core/Zr7ProDoc.h"
 #include "libprs/exchange/XyzExport.h"
-#include "libprs/mt/SiteList.h"
+#include "libprs/mt/records/SiteList.h"
 #include "libprs/plot/EmapSection.h"
 #include "libprs/plot/SiteMapPlot.h"
 

@@ -13,7 +13,7 @@
 #include "App/core/SiteWideDlgs.h"
 #include "App/core/Zr7ProDoc.h"
 #include "libprs/common/FileHelpers.h"
-#include "libprs/mt/SiteList.h"
+#include "libprs/mt/records/SiteList.h"
 #include "libprs/plot/MtCurvePlot.h"
 #include "libprs/plot/MultiSitePlot.h"
 #include "libprs/plot/PolarPlot.h"

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "libprs/common/FileHelpers.h"
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/records/MtStn.h"
 
 std::string MtProcessStnThread(CMtStn& site, const std::vector<TsDatasetItem>& group, const std::string& calFolder,
                                RefChoice refChoice, bool hasHz, double minFreq, bool keepSegments, unsigned threads,

@@ -11,7 +11,7 @@
 
 #include "libprs/box/BoxListing.h"
 #include "libprs/common/Zr7FileHead.h"
-#include "libprs/mt/MtCodes.h"
+#include "libprs/mt/records/MtCodes.h"
 
 class CMtStn;
 

@@ -11,7 +11,7 @@
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/common/TextHelpers.h"
 #include "libprs/common/TimeHelpers.h"
-#include "libprs/mt/SiteList.h"
+#include "libprs/mt/records/SiteList.h"
 #include "libprs/plot/MultiSitePlot.h"
 #include "libprs/plot/SiteMapPlot.h"
 

@@ -5,7 +5,7 @@
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/common/TextHelpers.h"
 #include "libprs/common/TimeHelpers.h"
-#include "libprs/mt/NoiseLimits.h"
+#include "libprs/mt/noise/NoiseLimits.h"
 #include "libprs/plot/ParNoisePlot.h"
 
 namespace {

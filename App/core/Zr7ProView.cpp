@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "App/core/Zr7ProDoc.h"
-#include "libprs/mt/EmapSectionBuilder.h"
+#include "libprs/mt/profile/EmapSectionBuilder.h"
 #include "libprs/plot/EmapSection.h"
 #include "libprs/plot/MtCurvePlot.h"
 #include "libprs/plot/MultiSitePlot.h"

@@ -30,7 +30,7 @@
 #include <string>
 
 #include "libprs/common/Zr7FileHead.h"
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/records/MtStn.h"
 #include "platform/archive/Archive.h"
 #include "tools/tsgen/MtSite.h"
 

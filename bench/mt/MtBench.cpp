@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "libprs/mt/CrossPow.h"
-#include "libprs/mt/RobustStack.h"
-#include "libprs/mt/SpecPlan.h"
+#include "libprs/mt/estimation/CrossPow.h"
+#include "libprs/mt/estimation/RobustStack.h"
+#include "libprs/mt/processing/SpecPlan.h"
 
 namespace {
 

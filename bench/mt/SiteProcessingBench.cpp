@@ -34,7 +34,7 @@
 #include <string>
 
 #include "libprs/common/Zr7FileHead.h"
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/records/MtStn.h"
 #include "tools/tsgen/MtSite.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 #include <array>
 #include <complex>
 
-#include "libprs/mt/CrossPow.h"
+#include "libprs/mt/estimation/CrossPow.h"
 
 namespace bench_plot {
 

@@ -6,9 +6,9 @@
 // made again, as after the sites changed (once for the whole survey, not per
 // screen; no target of its own).
 #include "bench/plot/BenchStacks.h"
-#include "libprs/mt/CrossPow.h"
-#include "libprs/mt/MtFreq.h"
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/estimation/CrossPow.h"
+#include "libprs/mt/records/MtFreq.h"
+#include "libprs/mt/records/MtStn.h"
 #include "libprs/plot/MultiSitePlot.h"
 #include "platform/qt/QtDc.h"
 

@@ -3,9 +3,9 @@
 // Run with QT_QPA_PLATFORM=offscreen where no display is available (the
 // program sets it when the variable is unset).
 #include "bench/plot/BenchStacks.h"
-#include "libprs/mt/CrossPow.h"
-#include "libprs/mt/MtFreq.h"
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/estimation/CrossPow.h"
+#include "libprs/mt/records/MtFreq.h"
+#include "libprs/mt/records/MtStn.h"
 #include "libprs/plot/MtCurvePlot.h"
 #include "platform/qt/QtDc.h"
 

@@ -2,8 +2,8 @@
 // the builder's columns of 100 sites at 60 frequencies with the adaptive
 // filter, then the 512 x 512 section image with its axes and colour bar
 // ("ms" against "ms_target", at most 50 ms).
-#include "libprs/mt/EmapSectionBuilder.h"
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/profile/EmapSectionBuilder.h"
+#include "libprs/mt/records/MtStn.h"
 #include "libprs/plot/EmapSection.h"
 #include "libprs/plot/ImgPrm.h"
 #include "platform/qt/QtDc.h"

@@ -7,7 +7,7 @@
 #include "libprs/box/BoxLink.h"
 #include "libprs/box/FTPClient.h"
 #include "libprs/box/FirmwarePackage.h"
-#include "libprs/box/LocalFileBytes.h"
+#include "libprs/box/detail/LocalFileBytes.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The firmware package: packing, unpacking and the files around them.
 #include "libprs/box/FirmwarePackage.h"
 
-#include "libprs/box/LocalFileBytes.h"
+#include "libprs/box/detail/LocalFileBytes.h"
 #include "libprs/common/AtomicFile.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 #include "libprs/common/TimeHelpers.h"
 
 #include "libprs/common/Ascii.h"
+#include "libprs/common/BoostTime.h"
 #include "libprs/common/TextHelpers.h"
 
 #include <boost/date_time/posix_time/time_parsers.hpp>

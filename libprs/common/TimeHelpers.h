@@ -8,13 +8,11 @@
 // the time zone's offset at t, so times of the other daylight-saving season
 // show their own wall-clock time. Calendar fields follow the Gregorian
 // calendar. Texts are served for 1970-01-01 00:00:01 to 9999-12-31 23:59:59.
+// The conversions to and from Boost.Date_Time's types are in BoostTime.h.
 //
 // All functions are stateless and may be called from any thread (local time
 // comes from localtime_r).
 #pragma once
-
-#include <boost/date_time/gregorian/greg_date.hpp>
-#include <boost/date_time/posix_time/ptime.hpp>
 
 #include <cstdint>
 #include <string>
@@ -24,10 +22,6 @@
 // the year). Day, hour and minute are not range-checked: day 0 is the last day
 // of the previous month and hour 25 runs into the next day.
 int64_t MakeTime(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute);
-
-// Seconds since 1970 of a date-and-time value (fractions dropped); 0 for a year
-// before 1970 and for the special values (not-a-date-time, infinities).
-int64_t PtimeToTime(const boost::posix_time::ptime& value);
 
 // UTC start time from a TS file name or stem: its first 16 characters must be
 // digits; characters 5-8 are the year, 9-10 month, 11-12 day, 13-14 hour and
@@ -48,10 +42,6 @@ std::string TimeToString(int64_t t, bool dropSeconds);
 // "YYYY-MM-DD" of the time (also for times before 1970); "" outside the
 // years 0 to 9999.
 std::string TimeToDateString(int64_t t);
-
-// Calendar date of the time; not-a-date-time outside the years 1400 to 9999,
-// which the date type cannot hold.
-boost::gregorian::date TimeToDate(int64_t t);
 
 // Date and time-of-day fields of the time; all 0 where TimeToString gives
 // "Invalid Time".

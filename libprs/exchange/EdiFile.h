@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "libprs/mt/CrossPow.h"
-#include "libprs/mt/ImpTensor.h"
+#include "libprs/mt/estimation/CrossPow.h"
+#include "libprs/mt/estimation/ImpTensor.h"
 
 class CEdiFile {
  public:

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "libprs/mt/CrossPow.h"
+#include "libprs/mt/estimation/CrossPow.h"
 
 // One measurement definition (a >EMEAS or >HMEAS line).
 struct CEdiMeas {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "libprs/exchange/EdiFile.h"
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/records/MtStn.h"
 
 // Fills edi from the site for the file at path. Returns false, after
 // emptying edi's data vectors and flag lists, when the site has no

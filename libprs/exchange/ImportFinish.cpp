@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "libprs/common/Geodesy.h"
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/records/MtStn.h"
 
 void CalcAutoPlotRange(const std::vector<CMtStn>& sites, double& freqMin, double& freqMax, double& rhoMin,
                        double& rhoMax) {

@@ -5,7 +5,7 @@
 
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/exchange/detail/TextFile.h"
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/records/MtStn.h"
 
 namespace {
 

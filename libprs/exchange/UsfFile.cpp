@@ -13,7 +13,7 @@
 #include "libprs/common/TextHelpers.h"
 #include "libprs/common/TimeHelpers.h"
 #include "libprs/exchange/detail/TextFile.h"
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/records/MtStn.h"
 
 namespace {
 

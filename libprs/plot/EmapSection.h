@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "libprs/mt/EmapSectionBuilder.h"
+#include "libprs/mt/profile/EmapSectionBuilder.h"
 #include "platform/dc/DcTypes.h"
 
 class CImgPrm;

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "libprs/mt/EmapSectionBuilder.h"
+#include "libprs/mt/profile/EmapSectionBuilder.h"
 
 class CArchive;
 

@@ -5,7 +5,7 @@
 // frequencies on and off and turn one frequency by 90 degrees.
 #pragma once
 
-#include "libprs/mt/MtCodes.h"
+#include "libprs/mt/records/MtCodes.h"
 #include "libprs/plot/DisplayRanges.h"
 #include "libprs/plot/PlotFrame.h"
 #include "platform/dc/DcTypes.h"

@@ -4,8 +4,8 @@
 
 #include "libprs/plot/detail/PageParts.h"
 #include "libprs/common/NumberHelpers.h"
-#include "libprs/mt/MtFreq.h"
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/records/MtFreq.h"
+#include "libprs/mt/records/MtStn.h"
 #include "platform/dc/Dc.h"
 
 #include <algorithm>

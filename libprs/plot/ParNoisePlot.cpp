@@ -3,8 +3,8 @@
 
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/common/TimeHelpers.h"
-#include "libprs/mt/NoiseLimits.h"
-#include "libprs/mt/ParNoise.h"
+#include "libprs/mt/noise/NoiseLimits.h"
+#include "libprs/mt/noise/ParNoise.h"
 #include "libprs/plot/detail/PageParts.h"
 #include "platform/dc/Dc.h"
 

@@ -8,8 +8,8 @@
 // Directions are measured clockwise from up (north: the x axis of the site).
 #pragma once
 
-#include "libprs/mt/CrossPow.h"
-#include "libprs/mt/ImpTensor.h"
+#include "libprs/mt/estimation/CrossPow.h"
+#include "libprs/mt/estimation/ImpTensor.h"
 #include "platform/dc/DcTypes.h"
 
 #include <array>

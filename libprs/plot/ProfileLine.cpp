@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "libprs/common/Geodesy.h"
-#include "libprs/mt/MtStn.h"
-#include "libprs/mt/SiteList.h"
+#include "libprs/mt/records/MtStn.h"
+#include "libprs/mt/records/SiteList.h"
 #include "libprs/plot/SiteMapPlot.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include "libprs/plot/ShortNoisePlot.h"
 
 #include "libprs/common/NumberHelpers.h"
-#include "libprs/mt/MtStn.h"
-#include "libprs/mt/NoiseLimits.h"
+#include "libprs/mt/noise/NoiseLimits.h"
+#include "libprs/mt/records/MtStn.h"
 #include "libprs/plot/detail/PageParts.h"
 #include "platform/dc/Dc.h"
 

@@ -9,7 +9,7 @@
 #include <numbers>
 
 #include "libprs/common/NumberHelpers.h"
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/records/MtStn.h"
 #include "libprs/plot/ProfileLine.h"
 #include "platform/dc/Dc.h"
 

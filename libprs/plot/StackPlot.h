@@ -12,8 +12,8 @@
 #pragma once
 
 #include "libprs/plot/PlotFrame.h"
-#include "libprs/mt/MtFreq.h"
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/records/MtFreq.h"
+#include "libprs/mt/records/MtStn.h"
 #include "platform/dc/DcTypes.h"
 
 #include <array>

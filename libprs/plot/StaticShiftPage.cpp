@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/records/MtStn.h"
 #include "libprs/plot/PlotFrame.h"
 #include "platform/dc/Dc.h"
 

@@ -4,9 +4,9 @@
 
 #include "libprs/plot/detail/AxisMath.h"
 #include "libprs/plot/detail/PageParts.h"
-#include "libprs/mt/CrossPow.h"
-#include "libprs/mt/MtFreq.h"
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/estimation/CrossPow.h"
+#include "libprs/mt/records/MtFreq.h"
+#include "libprs/mt/records/MtStn.h"
 #include "platform/dc/Dc.h"
 
 #include <cmath>

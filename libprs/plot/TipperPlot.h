@@ -6,7 +6,7 @@
 // edit mode switches the tipper flag of that frequency.
 #pragma once
 
-#include "libprs/mt/MtCodes.h"
+#include "libprs/mt/records/MtCodes.h"
 #include "libprs/plot/DisplayRanges.h"
 #include "libprs/plot/PlotFrame.h"
 #include "platform/dc/DcTypes.h"

@@ -1,7 +1,8 @@
 // What the program's logic asks of the user interface: message and question
 // boxes, file, folder and colour pickers, and the wait cursor. Documents and
 // dialogs receive it, so their logic runs in tests against a scripted fake
-// (ScriptedUiServices) and in the program against Qt (QtUiServices).
+// (ScriptedUiServices, tests/support) and in the program against Qt
+// (QtUiServices).
 // Plain C++: no Qt types.
 #pragma once
 

@@ -5,8 +5,8 @@
 
 #include "App/ui/PlotPrmWindow.h"
 #include "App/ui/SetDisplayGainWindow.h"
-#include "platform/ui/ScriptedUiServices.h"
 #include "support/QtTestApp.h"
+#include "support/ScriptedUiServices.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "App/core/MtPrcesDlg.h"
-#include "platform/ui/ScriptedUiServices.h"
+#include "support/ScriptedUiServices.h"
 #include "support/TestSupport.h"
 #include "support/TsTestFiles.h"
 

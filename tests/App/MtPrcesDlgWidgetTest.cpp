@@ -22,8 +22,8 @@
 #include "App/ui/LumGrid.h"
 #include "App/ui/MtPrcesDlgWidget.h"
 #include "App/ui/QtDocDialogs.h"
-#include "platform/ui/ScriptedUiServices.h"
 #include "support/QtTestApp.h"
+#include "support/ScriptedUiServices.h"
 #include "support/TestSupport.h"
 #include "support/TsTestFiles.h"
 

@@ -18,9 +18,9 @@
 #include "libprs/plot/StackPlot.h"
 #include "libprs/plot/TipperPlot.h"
 #include "platform/archive/Archive.h"
-#include "platform/dc/RecordingDc.h"
 #include "support/DocTestKit.h"
 #include "support/PlotTestKit.h"
+#include "support/RecordingDc.h"
 
 namespace {
 

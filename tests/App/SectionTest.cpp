@@ -11,8 +11,8 @@
 #include "App/core/CommandIds.h"
 #include "App/core/Zr7ProView.h"
 #include "libprs/plot/EmapSection.h"
-#include "platform/dc/RecordingDc.h"
 #include "support/DocTestKit.h"
+#include "support/RecordingDc.h"
 
 namespace {
 

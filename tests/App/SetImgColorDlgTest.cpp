@@ -6,7 +6,7 @@
 #include "App/core/SetImgClrLvlDlg.h"
 #include "App/core/SetImgColorDlg.h"
 #include "libprs/plot/ImgPrm.h"
-#include "platform/ui/ScriptedUiServices.h"
+#include "support/ScriptedUiServices.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "App/core/SetImgColorDlg.h"
 #include "App/ui/LumGrid.h"
 #include "App/ui/SetImgColorWindow.h"
-#include "platform/ui/ScriptedUiServices.h"
 #include "support/QtTestApp.h"
+#include "support/ScriptedUiServices.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <QLineEdit>
 
 #include "App/ui/StaticRefCalcDlg.h"
-#include "platform/ui/ScriptedUiServices.h"
 #include "support/QtTestApp.h"
+#include "support/ScriptedUiServices.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include "libprs/plot/TipperPlot.h"
 #include "libprs/plot/TsPlot.h"
 #include "platform/archive/Archive.h"
-#include "platform/dc/RecordingDc.h"
 #include "support/DocTestKit.h"
 #include "support/PlotTestKit.h"
+#include "support/RecordingDc.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "App/core/Zr7ProView.h"
-#include "platform/dc/RecordingDc.h"
 #include "support/DocTestKit.h"
+#include "support/RecordingDc.h"
 
 // The window side of the view: it draws the view into a recording device
 // context when its picture is out of date, and keeps what the view asked.

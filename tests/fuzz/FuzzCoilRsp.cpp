@@ -2,7 +2,7 @@
 // interpolated from its table.
 #include "FuzzSupport.h"
 
-#include "libprs/mt/CoilCalibration.h"
+#include "libprs/mt/processing/CoilCalibration.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   zr7fuzz::ClearScratchFolder();

@@ -4,7 +4,7 @@
 
 #include "libprs/exchange/EdiFile.h"
 #include "libprs/exchange/EdiSite.h"
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/records/MtStn.h"
 
 #include <sstream>
 

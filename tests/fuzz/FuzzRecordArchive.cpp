@@ -3,8 +3,8 @@
 // archive's own strings and numbers. The first byte picks which.
 #include "FuzzSupport.h"
 
-#include "libprs/mt/MtStn.h"
-#include "libprs/mt/ParNoise.h"
+#include "libprs/mt/noise/ParNoise.h"
+#include "libprs/mt/records/MtStn.h"
 #include "platform/archive/Archive.h"
 
 #include <sstream>

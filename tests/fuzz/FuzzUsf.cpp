@@ -2,7 +2,7 @@
 #include "FuzzSupport.h"
 
 #include "libprs/exchange/UsfFile.h"
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/records/MtStn.h"
 
 #include <sstream>
 

@@ -4,7 +4,7 @@
 #include "FuzzSupport.h"
 
 #include "libprs/exchange/Zr6Import.h"
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/records/MtStn.h"
 
 #include <sstream>
 

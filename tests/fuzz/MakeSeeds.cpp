@@ -6,8 +6,8 @@
 
 #include "libprs/box/FirmwarePackage.h"
 #include "libprs/box/Zr7AcqPrm.h"
-#include "libprs/mt/MtStn.h"
-#include "libprs/mt/ParNoise.h"
+#include "libprs/mt/noise/ParNoise.h"
+#include "libprs/mt/records/MtStn.h"
 #include "platform/archive/Archive.h"
 
 #include <filesystem>

@@ -24,7 +24,7 @@
 #include "App/core/SiteWideDlgs.h"
 #include "App/core/TsFileInfoDlg.h"
 #include "App/core/Zr7ProDoc.h"
-#include "platform/ui/ScriptedUiServices.h"
+#include "support/ScriptedUiServices.h"
 #include "support/TestSupport.h"
 
 class ScriptedDocDialogs : public DocDialogs {

@@ -6,8 +6,8 @@
 #include <complex>
 #include <vector>
 
-#include "libprs/mt/MtFreq.h"
-#include "libprs/mt/ParNoise.h"
+#include "libprs/mt/noise/ParNoise.h"
+#include "libprs/mt/records/MtFreq.h"
 
 namespace noisetest {
 

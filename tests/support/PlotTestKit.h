@@ -4,7 +4,7 @@
 // pixel of a drawn point, where a click hits it.
 #pragma once
 
-#include "libprs/mt/CrossPow.h"
+#include "libprs/mt/estimation/CrossPow.h"
 #include "libprs/plot/PlotFrame.h"
 
 #include <array>

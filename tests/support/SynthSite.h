@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "libprs/common/Zr7FileHead.h"
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/records/MtStn.h"
 #include "tools/tsgen/MtSite.h"
 
 namespace synth {

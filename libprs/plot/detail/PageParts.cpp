@@ -3,7 +3,7 @@
 #include "libprs/plot/PlotFrame.h"
 #include "libprs/plot/detail/AxisMath.h"
 #include "libprs/common/NumberHelpers.h"
-#include "libprs/mt/MtFreq.h"
+#include "libprs/mt/records/MtFreq.h"
 #include "platform/dc/Dc.h"
 
 #include <algorithm>

@@ -2,6 +2,8 @@
 // texts and local time across a daylight-saving change.
 #include "libprs/common/TimeHelpers.h"
 
+#include "libprs/common/BoostTime.h"
+
 #include "support/TestSupport.h"
 
 #include <boost/date_time/posix_time/posix_time_duration.hpp>

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "libprs/exchange/ImportFinish.h"
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/records/MtStn.h"
 
 namespace {
 

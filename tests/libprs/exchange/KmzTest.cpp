@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "libprs/exchange/KmzExport.h"
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/records/MtStn.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "libprs/common/TimeHelpers.h"
 #include "libprs/exchange/UsfFile.h"
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/records/MtStn.h"
 #include "support/TestSupport.h"
 
 namespace {

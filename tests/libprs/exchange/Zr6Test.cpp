@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "libprs/exchange/Zr6Import.h"
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/records/MtStn.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "libprs/mt/BatchPipeline.h"
+#include "libprs/mt/detail/BatchPipeline.h"
 
 namespace {
 

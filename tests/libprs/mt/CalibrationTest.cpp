@@ -6,9 +6,9 @@
 #include <numbers>
 
 #include "libprs/common/Zr7FileHead.h"
-#include "libprs/mt/BoxResponse.h"
-#include "libprs/mt/CoilCalibration.h"
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/processing/BoxResponse.h"
+#include "libprs/mt/processing/CoilCalibration.h"
+#include "libprs/mt/records/MtStn.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "MtSynth.h"
-#include "libprs/mt/CrossPow.h"
+#include "libprs/mt/estimation/CrossPow.h"
 
 namespace {
 

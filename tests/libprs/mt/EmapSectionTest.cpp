@@ -2,7 +2,7 @@
 // Bostick transform of a half-space, curves on the grid, the adaptive filter
 // on uniform and laterally changing profiles, and whole sections of layered
 // earths from the generator's independent impedance formula.
-#include "libprs/mt/EmapSectionBuilder.h"
+#include "libprs/mt/profile/EmapSectionBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <numbers>
 #include <vector>
 
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/records/MtStn.h"
 #include "tools/tsgen/EarthModel.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "MtSynth.h"
 #include "libprs/common/NumberHelpers.h"
-#include "libprs/mt/CrossPow.h"
-#include "libprs/mt/MtFreq.h"
+#include "libprs/mt/estimation/CrossPow.h"
+#include "libprs/mt/records/MtFreq.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "libprs/mt/CrossPow.h"
-#include "libprs/mt/ImpTensor.h"
+#include "libprs/mt/estimation/CrossPow.h"
+#include "libprs/mt/estimation/ImpTensor.h"
 
 namespace mtsynth {
 

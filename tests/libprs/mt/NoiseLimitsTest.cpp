@@ -1,6 +1,6 @@
 // The box's noise limits, the averages of noise tests and the short-circuit
 // title.
-#include "libprs/mt/NoiseLimits.h"
+#include "libprs/mt/noise/NoiseLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "libprs/common/TimeHelpers.h"
-#include "libprs/mt/MtStn.h"
-#include "libprs/mt/ParNoise.h"
+#include "libprs/mt/noise/ParNoise.h"
+#include "libprs/mt/records/MtStn.h"
 #include "support/NoiseRecords.h"
 #include "support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 // Parallel-noise processing of TS files from the generator: every channel
 // records one common signal plus its own independent noise of known density,
 // so each pair's noise estimate must come out as that noise, calibrated.
-#include "libprs/mt/ParNoise.h"
+#include "libprs/mt/noise/ParNoise.h"
 
 #include <gtest/gtest.h>
 

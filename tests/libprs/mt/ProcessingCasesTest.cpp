@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "libprs/exchange/EdiSite.h"
-#include "libprs/mt/SiteList.h"
+#include "libprs/mt/records/SiteList.h"
 #include "support/SynthSite.h"
 #include "support/TestSupport.h"
 

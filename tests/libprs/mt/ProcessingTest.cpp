@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "libprs/mt/BoxResponse.h"
+#include "libprs/mt/processing/BoxResponse.h"
 #include "support/SynthSite.h"
 #include "support/TestSupport.h"
 #include "tools/tsgen/Instrument.h"

@@ -8,7 +8,7 @@
 
 #include "MtSynth.h"
 #include "libprs/common/NumberHelpers.h"
-#include "libprs/mt/MtFreq.h"
+#include "libprs/mt/records/MtFreq.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <limits>
 #include <sstream>
 
-#include "libprs/mt/MtStn.h"
-#include "libprs/mt/ParNoise.h"
+#include "libprs/mt/noise/ParNoise.h"
+#include "libprs/mt/records/MtStn.h"
 #include "platform/archive/Archive.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <random>
 
 #include "MtSynth.h"
-#include "libprs/mt/MtStn.h"
-#include "libprs/mt/ParNoise.h"
+#include "libprs/mt/noise/ParNoise.h"
+#include "libprs/mt/records/MtStn.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <future>
 
 #include "MtSynth.h"
-#include "libprs/mt/RobustStack.h"
+#include "libprs/mt/estimation/RobustStack.h"
 
 namespace {
 

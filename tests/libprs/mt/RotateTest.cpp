@@ -6,7 +6,7 @@
 
 #include "MtSynth.h"
 #include "libprs/common/NumberHelpers.h"
-#include "libprs/mt/CrossPow.h"
+#include "libprs/mt/estimation/CrossPow.h"
 
 namespace {
 

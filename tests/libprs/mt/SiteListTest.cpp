@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "libprs/mt/SiteList.h"
+#include "libprs/mt/records/SiteList.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "MtSynth.h"
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/records/MtStn.h"
 #include "support/TestSupport.h"
 
 namespace {

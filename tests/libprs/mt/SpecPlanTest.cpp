@@ -6,7 +6,7 @@
 #include <map>
 #include <numbers>
 
-#include "libprs/mt/SpecPlan.h"
+#include "libprs/mt/processing/SpecPlan.h"
 
 namespace {
 

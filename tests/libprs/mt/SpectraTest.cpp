@@ -5,9 +5,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "libprs/mt/BoxResponse.h"
-#include "libprs/mt/SpecKernels.h"
-#include "libprs/mt/SpecPlan.h"
+#include "libprs/mt/detail/SpecKernels.h"
+#include "libprs/mt/processing/BoxResponse.h"
+#include "libprs/mt/processing/SpecPlan.h"
 
 namespace {
 

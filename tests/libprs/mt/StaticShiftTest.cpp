@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "libprs/mt/StaticShift.h"
+#include "libprs/mt/profile/StaticShift.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "GeneratedSite.h"
 #include "libprs/plot/MtCurvePlot.h"
 #include "libprs/plot/MultiSitePlot.h"
-#include "platform/dc/RecordingDc.h"
+#include "support/RecordingDc.h"
 
 namespace {
 

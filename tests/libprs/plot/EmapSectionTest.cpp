@@ -12,7 +12,7 @@
 
 #include "libprs/plot/ImgPrm.h"
 #include "platform/archive/Archive.h"
-#include "platform/dc/RecordingDc.h"
+#include "support/RecordingDc.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "GeneratedSite.h"
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/records/MtStn.h"
 #include "libprs/plot/MtCurvePlot.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // made from.
 #pragma once
 
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/records/MtStn.h"
 
 namespace plottest {
 

@@ -2,11 +2,11 @@
 // legends, ranges, title, columns, and clicks that reach the right record.
 #include "libprs/plot/MtCurvePlot.h"
 
-#include "libprs/mt/CrossPow.h"
-#include "libprs/mt/MtFreq.h"
-#include "libprs/mt/MtStn.h"
-#include "platform/dc/RecordingDc.h"
+#include "libprs/mt/estimation/CrossPow.h"
+#include "libprs/mt/records/MtFreq.h"
+#include "libprs/mt/records/MtStn.h"
 #include "support/PlotTestKit.h"
+#include "support/RecordingDc.h"
 
 #include <gtest/gtest.h>
 

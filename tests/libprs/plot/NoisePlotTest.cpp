@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "libprs/common/TimeHelpers.h"
-#include "libprs/mt/MtStn.h"
-#include "libprs/mt/ParNoise.h"
-#include "platform/dc/RecordingDc.h"
+#include "libprs/mt/noise/ParNoise.h"
+#include "libprs/mt/records/MtStn.h"
 #include "support/NoiseRecords.h"
 #include "support/PlotTestKit.h"
+#include "support/RecordingDc.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "libprs/plot/MultiSitePlot.h"
 #include "libprs/plot/PhaseRespPlot.h"
 #include "libprs/plot/SiteMapPlot.h"
-#include "platform/dc/RecordingDc.h"
+#include "support/RecordingDc.h"
 
 #include <gtest/gtest.h>
 

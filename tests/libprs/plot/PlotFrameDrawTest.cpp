@@ -2,7 +2,7 @@
 // mapped pixels, grid, legends, compact layout, fonts, symbols, line curves.
 #include "libprs/plot/PlotFrame.h"
 
-#include "platform/dc/RecordingDc.h"
+#include "support/RecordingDc.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // choice of frequencies and the grid of cells.
 #include "libprs/plot/PolarPlot.h"
 
-#include "libprs/mt/MtFreq.h"
-#include "libprs/mt/MtStn.h"
-#include "platform/dc/RecordingDc.h"
+#include "libprs/mt/records/MtFreq.h"
+#include "libprs/mt/records/MtStn.h"
 #include "support/PlotTestKit.h"
+#include "support/RecordingDc.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "libprs/common/Geodesy.h"
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/records/MtStn.h"
 #include "libprs/plot/SiteMapPlot.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "libprs/common/Geodesy.h"
 #include "libprs/common/NumberHelpers.h"
-#include "libprs/mt/MtStn.h"
-#include "platform/dc/RecordingDc.h"
+#include "libprs/mt/records/MtStn.h"
+#include "support/RecordingDc.h"
 
 namespace {
 

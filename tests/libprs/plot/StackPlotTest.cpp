@@ -5,8 +5,8 @@
 
 #include "StackTestKit.h"
 #include "libprs/plot/StackPlot.h"
-#include "platform/dc/RecordingDc.h"
 #include "support/PlotTestKit.h"
+#include "support/RecordingDc.h"
 
 namespace {
 

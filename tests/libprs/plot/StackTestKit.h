@@ -5,7 +5,7 @@
 // resistivity SegRho(k) and YX 4 SegRho(k) at 45 degrees, weight k + 1.
 #pragma once
 
-#include "libprs/mt/MtStn.h"
+#include "libprs/mt/records/MtStn.h"
 
 namespace stacktest {
 

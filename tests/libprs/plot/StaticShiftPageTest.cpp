@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "libprs/mt/MtStn.h"
-#include "platform/dc/RecordingDc.h"
+#include "libprs/mt/records/MtStn.h"
+#include "support/RecordingDc.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // switches the tipper flag of the record behind the point.
 #include "libprs/plot/TipperPlot.h"
 
-#include "libprs/mt/MtFreq.h"
-#include "libprs/mt/MtStn.h"
-#include "platform/dc/RecordingDc.h"
+#include "libprs/mt/records/MtFreq.h"
+#include "libprs/mt/records/MtStn.h"
 #include "support/PlotTestKit.h"
+#include "support/RecordingDc.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "libprs/plot/TsPlot.h"
 
 #include "libprs/plot/TsSpectra.h"
-#include "platform/dc/RecordingDc.h"
+#include "support/RecordingDc.h"
 #include "support/TestSupport.h"
 #include "support/TsTestFiles.h"
 

@@ -1,7 +1,7 @@
 // Device-context mapping, text placement, thin-line pixels and the recorder.
 #include "platform/dc/Dc.h"
 #include "platform/dc/DcRaster.h"
-#include "platform/dc/RecordingDc.h"
+#include "support/RecordingDc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Dialog data exchange: loading, storing and the framework's refusals, in a
 // comma-decimal locale.
 #include "platform/qt/DataExchange.h"
-#include "platform/ui/ScriptedUiServices.h"
+#include "support/ScriptedUiServices.h"
 
 #include <gtest/gtest.h>
 

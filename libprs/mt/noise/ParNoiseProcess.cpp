@@ -1,0 +1,169 @@
+// Parallel-noise processing: two channels of one box record the same field,
+// so the part of each channel's power that the other does not share is its
+// own noise. Per target frequency and channel pair the auto and cross powers
+// of the calibrated window spectra are summed over every enabled record.
+#include "libprs/mt/noise/ParNoise.h"
+
+#include <algorithm>
+#include <exception>
+#include <set>
+
+#include "libprs/common/Zr7FileHead.h"
+#include "libprs/common/Zr7TsFile.h"
+
+namespace {
+
+// Calibration code of a parallel-noise test: coils and dipoles as for a
+// site, a dipole length of 0 allowed.
+constexpr int32_t kEx = 0, kEy = 1, kHx = 2, kHy = 3, kHz = 4;
+
+bool HasHzChannel(const TsDatasetItem& g) {
+  return g.local.m_nch == 5 && !g.local.m_hzCoil.empty();
+}
+
+bool AllHaveHz(const std::vector<TsDatasetItem>& groups) {
+  return std::all_of(groups.begin(), groups.end(), HasHzChannel);
+}
+
+// Position of a channel number in the channel list; -1 when absent.
+int PositionOf(const std::vector<int32_t>& channels, int32_t channel) {
+  const auto it = std::find(channels.begin(), channels.end(), channel);
+  return it == channels.end() ? -1 : static_cast<int>(it - channels.begin());
+}
+
+}  // namespace
+
+std::string CParNoise::Process(const std::vector<TsDatasetItem>& groups,
+                               const std::string& calibrationFolder, double minFreq,
+                               std::string* notes) {
+  if (notes) notes->clear();
+  try {
+    m_calFolder = calibrationFolder;
+    if (std::string e = PrepareDataset(groups, minFreq); !e.empty()) return e;
+    return ComputeNoise(groups, AllHaveHz(groups), notes);
+  } catch (const std::exception& e) {
+    return std::string("Processing failed: ") + e.what();
+  } catch (...) {
+    return "Processing failed";
+  }
+}
+
+std::string CParNoise::PrepareDataset(const std::vector<TsDatasetItem>& groups, double minFreq) {
+  if (groups.empty()) return "Dataset is empty!";
+  const bool allHz = AllHaveHz(groups);
+  const CZr7FileHead& first = groups.front().local;
+  int32_t channels = first.m_nch;
+  if (channels == 5 && !allHz) channels = 4;
+
+  m_pairs = {{kEx, kEy}};
+  m_channels = {kEx, kEy};
+  if (channels > 3) {
+    m_channels.insert(m_channels.end(), {kHx, kHy});
+    m_pairs.emplace_back(kHx, kHy);
+  }
+  if (channels == 5) {
+    m_channels.push_back(kHz);
+    m_pairs.emplace_back(kHx, kHz);
+  }
+
+  m_boxSn = first.m_boxSn;
+  m_eGain = first.m_eGain;
+  m_hGain = first.m_hGain;
+  m_lineFreq = first.m_lineFreq;
+  m_lat = first.m_lat;
+  m_lon = first.m_lon;
+  m_elev = first.m_elev;
+  m_comment = first.m_comment;
+  m_siteName = first.m_siteName;
+  m_exDipole = first.m_exDipole;
+  m_eyDipole = first.m_eyDipole;
+  m_hxCoil = first.m_hxCoil;
+  m_hyCoil = first.m_hyCoil;
+  m_hzCoil = allHz ? first.m_hzCoil : std::string();
+
+  std::set<std::string> names;
+  std::set<int32_t> rates;
+  m_startTime = first.m_startTime;
+  m_endTime = 0;
+  for (const TsDatasetItem& g : groups) {
+    const CZr7FileHead& d = g.local;
+    names.insert(d.m_path);
+    rates.insert(d.m_sampleRate);
+    m_startTime = std::min(m_startTime, d.m_startTime);
+    m_endTime = std::max(m_endTime, d.m_startTime + int64_t{d.m_nrec} * d.m_recInterval);
+  }
+  m_fileNames.assign(names.begin(), names.end());
+  SetupPlans(rates, minFreq);
+
+  m_freqMap.clear();
+  for (const CSpecPlan& plan : m_plans)
+    for (const CSpecLevel& level : plan.m_levels)
+      for (const CSpecFreq& e : level.m_freqs)
+        m_freqMap.try_emplace(e.m_freq, std::vector<CParNoiseAcc>(m_pairs.size()));
+  return "";
+}
+
+std::string CParNoise::ComputeNoise(const std::vector<TsDatasetItem>& groups, bool hasHz,
+                                    std::string* notes) {
+  // The pairs as positions in the channel list (and so in the spectra); a
+  // pair whose channel is missing ends the pairs that are summed.
+  std::vector<std::pair<int, int>> positions;
+  for (const auto& [a, b] : m_pairs) {
+    const int pa = PositionOf(m_channels, a), pb = PositionOf(m_channels, b);
+    if (pa < 0 || pb < 0) break;
+    positions.emplace_back(pa, pb);
+  }
+
+  std::vector<std::vector<float>> data;
+  SpecStore store;
+  std::vector<bool> flags;
+  for (const TsDatasetItem& group : groups) {
+    CZr7TsFile file;
+    file.SetChannelMask({true, true, true, true, hasHz});
+    if (!file.Open(group.local.m_path, false)) return "Failed to Open File " + group.local.m_path;
+    const int planIndex = FindSpecPlan(group.local.m_sampleRate);
+    bool calibrated = false;
+    std::vector<int32_t> damaged;
+    for (int32_t index = 0; index < file.m_head.nrec; ++index) {
+      if (const int status = file.ReadRecord(index); status != 0) {
+        if (status != kTsRecordDamaged) return file.m_lastError;
+        damaged.push_back(index);
+        continue;
+      }
+      if (!file.m_recInfo.enabled) continue;
+      // The calibration depends on the group only: made at its first
+      // enabled record.
+      if (!calibrated) {
+        if (std::string e = ApplyCalibration(planIndex, group, RefChoice::ParallelTest, true); !e.empty())
+          return e;
+        calibrated = true;
+      }
+      const CSpecPlan& plan = m_plans[static_cast<size_t>(planIndex)];
+      // A file of fewer channels than the test gives spectra for its own.
+      data.assign(file.m_chData.begin(),
+                  file.m_chData.begin() +
+                      static_cast<std::ptrdiff_t>(std::min(file.m_chData.size(), m_channels.size())));
+      plan.CalcSpectra(data, store, flags);
+      for (size_t k = 0; k < plan.m_levels.size(); ++k) {
+        const std::vector<CSpecFreq>& entries = plan.m_levels[k].m_freqs;
+        for (size_t j = 0; j < entries.size(); ++j) {
+          const auto acc = m_freqMap.find(entries[j].m_freq);
+          if (acc == m_freqMap.end()) continue;
+          const auto windows = [&](int p) -> const std::vector<std::complex<double>>* {
+            const auto c = static_cast<size_t>(p);
+            if (c >= store.size() || k >= store[c].size() || j >= store[c][k].size()) return nullptr;
+            return &store[c][k][j];
+          };
+          for (size_t p = 0; p < positions.size() && p < acc->second.size(); ++p) {
+            const auto* first = windows(positions[p].first);
+            const auto* second = windows(positions[p].second);
+            if (!first || !second) break;
+            acc->second[p].Add(*first, *second);
+          }
+        }
+      }
+    }
+    if (notes && !damaged.empty()) *notes += SkippedRecordsText(group.local.m_path, damaged) + "\n";
+  }
+  return "";
+}

@@ -1,0 +1,233 @@
+// Site processing: the entry, the dataset preparation, robust stacking and
+// the phase-quadrant correction. Reading the records is MtStnReadTs.cpp.
+#include "libprs/mt/records/MtStn.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <numbers>
+#include <set>
+#include <thread>
+
+#include "libprs/common/NumberHelpers.h"
+#include "libprs/common/TsGrouping.h"
+#include "libprs/mt/estimation/RobustStack.h"
+
+namespace {
+
+// Impedance reference type of a reference choice: local H, local E, single
+// station, three remote choices; the short-circuit test and anything else
+// as local E.
+ImpRefType ImpRefTypeOfChoice(RefChoice choice) {
+  switch (choice) {
+    case RefChoice::LocalH: return ImpRefType::LocalH;
+    case RefChoice::LocalE: return ImpRefType::LocalE;
+    case RefChoice::SingleStation: return ImpRefType::SingleStation;
+    case RefChoice::RemoteH:
+    case RefChoice::RemoteE:
+    case RefChoice::RemoteEH: return ImpRefType::Remote;
+    default: return ImpRefType::LocalE;
+  }
+}
+
+// Circular mean of angles in degrees; false when it is undefined (no angle,
+// or angles that cancel).
+bool CircularMean(const std::vector<double>& degrees, double& mean) {
+  double s = 0.0, c = 0.0;
+  for (double d : degrees) {
+    const double r = d * std::numbers::pi / 180.0;
+    s += std::sin(r);
+    c += std::cos(r);
+  }
+  if (std::hypot(s, c) <= 1e-9 * static_cast<double>(degrees.size())) return false;
+  mean = std::atan2(s, c) * 180.0 / std::numbers::pi;
+  return true;
+}
+
+}  // namespace
+
+unsigned InnerThreadsPerSite(size_t sites, unsigned cores) {
+  if (cores == 0) cores = std::max(1u, std::thread::hardware_concurrency());
+  if (sites == 0) return cores;
+  return std::max(1u, cores / static_cast<unsigned>(std::min<size_t>(sites, cores)));
+}
+
+std::string CMtStn::ProcessTs(const std::vector<TsDatasetItem>& groups,
+                              const std::string& calibrationFolder, RefChoice refChoice,
+                              const ProcessTsOptions& options) {
+  if (options.notes) options.notes->clear();
+  try {
+    m_calFolder = calibrationFolder;
+    std::vector<TsDatasetItem> sorted = groups;
+    SortTsDatasetItems(sorted);
+    m_fileGroups.clear();
+    for (TsDatasetItem& item : sorted) m_fileGroups.emplace_back(std::move(item));
+    if (std::string e =
+            PrepareDataset(options.hasHz, refChoice, options.keepSegments, options.minFreq);
+        !e.empty())
+      return e;
+    if (std::string e = ReadTsSpectra(refChoice, options); !e.empty()) return e;
+    if (options.stackOn) RobustStack(0.2, 0.9, 0.8, 20.0, options.rng, options.threads);
+    return "";
+  } catch (const std::exception& e) {
+    return std::string("Processing failed: ") + e.what();
+  } catch (...) {
+    return "Processing failed";
+  }
+}
+
+std::string CMtStn::PrepareDataset(bool hasHz, RefChoice& refChoice, bool keepSegments,
+                                   double minFreq) {
+  if (m_fileGroups.empty()) return "Dataset is empty!";
+  m_rotateType = RotateType::OrigAxis;
+  m_tipRefType = ImpRefType::LocalE;
+
+  const CZr7FileHead* remote = nullptr;
+  for (const MtFileGroup& g : m_fileGroups)
+    if (!g.remotes.empty()) {
+      remote = &g.remotes.front();
+      break;
+    }
+  if (m_fileGroups.front().remotes.empty() && IsRmtRefCode(refChoice)) refChoice = RefChoice::LocalE;
+  m_impRefType = ImpRefTypeOfChoice(refChoice);
+
+  const CZr7FileHead& local = m_fileGroups.front().local;
+  m_boxSn = local.m_boxSn;
+  m_chipId1 = static_cast<int32_t>(local.m_chipId1);
+  m_chipId2 = static_cast<int32_t>(local.m_chipId2);
+  m_chipId3 = static_cast<int32_t>(local.m_chipId3);
+  m_eGain = local.m_eGain;
+  m_hGain = local.m_hGain;
+  m_lineFreq = local.m_lineFreq;
+  m_lat = local.m_lat;
+  m_lon = local.m_lon;
+  m_elev = local.m_elev;
+  m_comment = local.m_comment;
+  m_siteName = local.m_siteName;
+  m_operator = local.m_operator;
+  m_exDipole = local.m_exDipole;
+  m_eyDipole = local.m_eyDipole;
+  m_hxCoil = local.m_hxCoil;
+  m_hyCoil = local.m_hyCoil;
+  m_azimuth = NormalizeAngle180(local.m_declination + local.m_exAzimuth);
+  m_hzCoil = hasHz ? local.m_hzCoil : std::string();
+
+  std::set<std::string> names;
+  m_startTime = INT64_MAX;
+  m_endTime = INT64_MIN;
+  for (const MtFileGroup& g : m_fileGroups) {
+    names.insert(g.local.m_path);
+    for (const CZr7FileHead& r : g.remotes) names.insert(r.m_path);
+    m_startTime = std::min(m_startTime, g.local.m_startTime);
+    m_endTime = std::max(m_endTime, g.local.m_startTime + int64_t{g.local.m_nrec} *
+                                                             int64_t{g.local.m_recInterval});
+  }
+  m_fileNames.assign(names.begin(), names.end());
+
+  if (remote) {
+    m_rmtBoxSn = remote->m_boxSn;
+    m_rmtLat = remote->m_lat;
+    m_rmtLon = remote->m_lon;
+    m_rmtElev = remote->m_elev;
+    m_rmtExAzimuth = remote->m_exAzimuth;
+    switch (refChoice) {
+      case RefChoice::RemoteH:
+        m_rmtHxCoil = remote->m_hxCoil;
+        m_rmtHyCoil = remote->m_hyCoil;
+        m_rmtExDipole = m_rmtEyDipole = 0.0;
+        break;
+      case RefChoice::RemoteE:
+        m_rmtExDipole = remote->m_exDipole;
+        m_rmtEyDipole = remote->m_eyDipole;
+        m_rmtHxCoil.clear();
+        m_rmtHyCoil.clear();
+        break;
+      case RefChoice::RemoteEH:
+        // The remote box's magnetic channels take the place of the local ones.
+        m_rmtExDipole = remote->m_exDipole;
+        m_rmtEyDipole = remote->m_eyDipole;
+        m_hxCoil = m_rmtHxCoil = remote->m_hxCoil;
+        m_hyCoil = m_rmtHyCoil = remote->m_hyCoil;
+        m_hGain = remote->m_hGain;
+        m_hzCoil.clear();
+        break;
+      default: break;
+    }
+  } else {
+    m_rmtBoxSn = 0;
+    m_rmtLat = m_rmtLon = m_rmtElev = m_rmtExAzimuth = 0.0;
+    m_rmtExDipole = m_rmtEyDipole = 0.0;
+    m_rmtHxCoil.clear();
+    m_rmtHyCoil.clear();
+  }
+  m_enabled = true;
+
+  // A new run starts from fresh plans, whatever an earlier run left.
+  std::set<int32_t> rates;
+  for (const MtFileGroup& g : m_fileGroups) rates.insert(g.local.m_sampleRate);
+  SetupPlans(rates, minFreq);
+
+  m_freqs.clear();
+  for (const CSpecPlan& plan : m_plans)
+    for (const CSpecLevel& level : plan.m_levels)
+      for (const CSpecFreq& e : level.m_freqs) {
+        CMtFreq r(e.m_freq);
+        r.m_bandwidth = e.m_bandwidth;
+        r.m_angle = m_azimuth;
+        m_freqs.push_back(std::move(r));
+      }
+
+  if (keepSegments) {
+    for (MtFileGroup& g : m_fileGroups) {
+      std::vector<double> freqs;
+      GetPlanFreqs(g.local.m_sampleRate, freqs);
+      g.segments.assign(freqs.size(), CFreqSegments());
+      for (size_t k = 0; k < freqs.size(); ++k) g.segments[k].m_freq = freqs[k];
+    }
+  }
+  return "";
+}
+
+void CMtStn::RobustStack(double fraction, double quality, double ratio, double minWeight,
+                         std::mt19937* rng, unsigned threads) {
+  std::vector<RobustStackJob> jobs;
+  for (CMtFreq& r : m_freqs) jobs.push_back({&r.m_segments, &r.m_crossPow, &r.m_crossPow, false});
+  RobustStackCrossPowLists(jobs, m_impRefType, fraction, quality, ratio, minWeight, rng, threads);
+}
+
+void CMtStn::FixPhaseQuadrant() {
+  std::vector<double> xy, yx;
+  for (const CMtFreq& r : m_freqs) {
+    if (r.m_crossPow.Weight == 0.0) continue;
+    xy.push_back(r.m_crossPow.GetPhaseXy(nullptr, m_impRefType));
+    yx.push_back(r.m_crossPow.GetPhaseYx(nullptr, m_impRefType, true));
+  }
+  auto reverse = [this](int channel) {
+    for (CMtFreq& r : m_freqs) {
+      r.m_crossPow.ReverseChannel(channel);
+      for (CCrossPow& seg : r.m_segments) seg.ReverseChannel(channel);
+    }
+    ReverseSegmentSets(channel);
+  };
+  // A reversed channel is back in the measurement axes as it stands: the
+  // azimuth and the records' angles stay, so that a later rotation turns the
+  // site as if the dipole had been wired the right way round.
+  double mean = 0.0;
+  if (CircularMean(xy, mean) && (mean > 90.0 || mean < 0.0)) reverse(0);
+  if (CircularMean(yx, mean) && (mean > 90.0 || mean < 0.0)) reverse(1);
+}
+
+bool CalcGroupSegCrossPow(CFreqSegments& set,
+                          const std::vector<std::vector<std::complex<double>>>& spectra,
+                          int32_t rate, int32_t steps) {
+  if (spectra.size() < 2) return false;
+  const int64_t w = static_cast<int64_t>(spectra[0].size());
+  int64_t size = 1;
+  if ((rate == 6000 || rate == 192000) && w >= 3) size = w / 2;
+  if (rate == 75 && w >= 31) size = w / 30;
+  CCrossPow total;
+  std::vector<CCrossPow> runs;
+  CalcSegCrossPow(total, runs, spectra, static_cast<int>(size), steps);
+  for (CCrossPow& run : runs) set.m_segments.push_back(std::move(run));
+  return true;
+}

@@ -1,0 +1,669 @@
+// Site processing: reading every enabled record of a site's files, pairing
+// it with the remote-reference record of the same time, and accumulating the
+// calibrated window spectra into cross-power stacks and segments.
+//
+// Channel slots of the cross powers: 0 Ex, 1 Ey, 2 Hx, 3 Hy, 4 Hz, 5 and 6
+// the remote-reference pair (remote Hx, Hy for RmtH; remote Ex, Ey for RmtE
+// and RmtEH, where the remote Hx, Hy also take slots 2 and 3). A channel the
+// files do not hold is zero.
+#include "libprs/mt/records/MtStn.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "libprs/common/Zr7TsFile.h"
+#include "libprs/mt/detail/BatchPipeline.h"
+#include "libprs/mt/detail/SpecKernels.h"
+
+using cplx = std::complex<double>;
+using mt_detail::SegmentSums;
+using mt_detail::SpecKernels;
+using mt_detail::kSlots;
+
+namespace {
+
+// Windows merged into one segment of a frequency record, by sample rate: a
+// 75 Hz record (one minute) gives about 80-window segments, a 6000 Hz one
+// 100-window segments, a 192 kHz record one segment.
+int SegmentWindows(int32_t rate) {
+  switch (rate) {
+    case 75: return 80;
+    case 6000: return 100;
+    default: return 0;
+  }
+}
+
+// One remote-reference file of a group, opened when a record first needs it.
+struct RemoteFile {
+  const CZr7FileHead* desc = nullptr;
+  std::unique_ptr<CZr7TsFile> file;
+  bool failed = false;
+  // The plan's calibration vectors for this file (level by level, entry by
+  // entry); empty until first made.
+  std::vector<std::vector<cplx>> calib;
+  int table = -1;  // its calibration table (see CalibTable), -1 until made
+  std::vector<int32_t> damaged;  // records found damaged
+
+  CZr7TsFile* Open() {
+    if (failed) return nullptr;
+    if (!file) {
+      file = std::make_unique<CZr7TsFile>();
+      file->SetChannelMask({});
+      if (!file->Open(desc->m_path, false)) failed = true;
+    }
+    return failed ? nullptr : file.get();
+  }
+};
+
+// Finds the record of f whose time should be t by its block: the record at
+// the index that the time gives, then one record on when that one is early or
+// one back when it is late (a record missing before t shifts the rest by
+// one). Returns 1 when the record at index, with block, has exactly time t,
+// 0 when there is none, -1 when a read failed; a damaged record read on the
+// way joins damaged.
+int FindRecordAt(CZr7TsFile& f, int64_t t, int32_t& index, TsRecInfo& block,
+                 std::vector<int32_t>& damaged) {
+  const int64_t interval = f.m_head.recInterval;
+  const int64_t count = f.m_head.nrec;
+  if (interval <= 0 || count <= 0) return 0;
+  const auto read = [&](int64_t at) {
+    const int status = f.ReadRecordBlock(static_cast<int32_t>(at), block);
+    if (status == kTsRecordDamaged) damaged.push_back(static_cast<int32_t>(at));
+    return status == 0;
+  };
+  int64_t at = std::clamp<int64_t>((t - f.m_startTime) / interval, 0, count - 1);
+  if (!read(at)) return -1;
+  const int64_t time = TsRecordTime(f.m_startTime, block);
+  if (time != t) {
+    at = time < t ? at + 1 : at - 1;
+    if (at < 0 || at >= count) return 0;
+    if (!read(at)) return -1;
+  }
+  index = static_cast<int32_t>(at);
+  return TsRecordTime(f.m_startTime, block) == t ? 1 : 0;
+}
+
+// The remote file whose enabled record has time t, with that record's index,
+// or -1 when the local record is to be skipped: no file spans t, a file
+// cannot be opened or read, or the record of that time is disabled.
+int FindRemoteRecord(std::vector<RemoteFile>& remotes, int64_t t, int32_t& index) {
+  for (size_t r = 0; r < remotes.size(); ++r) {
+    const CZr7FileHead& d = *remotes[r].desc;
+    const int64_t end = d.m_startTime + int64_t{d.m_nrec} * int64_t{d.m_recInterval};
+    if (t < d.m_startTime || t > end) continue;
+    CZr7TsFile* f = remotes[r].Open();
+    if (!f) return -1;
+    TsRecInfo block;
+    const int found = FindRecordAt(*f, t, index, block, remotes[r].damaged);
+    if (found < 0) return -1;
+    if (found == 0) continue;
+    return block.enabled ? static_cast<int>(r) : -1;
+  }
+  return -1;
+}
+
+std::vector<std::vector<cplx>> TakeCalibration(const CSpecPlan& plan) {
+  std::vector<std::vector<cplx>> calib;
+  for (const CSpecLevel& level : plan.m_levels)
+    for (const CSpecFreq& e : level.m_freqs) calib.push_back(e.m_calib);
+  return calib;
+}
+
+void PutCalibration(CSpecPlan& plan, const std::vector<std::vector<cplx>>& calib) {
+  size_t i = 0;
+  for (CSpecLevel& level : plan.m_levels)
+    for (CSpecFreq& e : level.m_freqs)
+      if (i < calib.size()) e.m_calib = calib[i++];
+}
+
+// The calibration factors of one calibration state of the plan, by channel
+// slot and flat target (1 where the plan has none).
+using CalibTable = std::array<std::vector<cplx>, kSlots>;
+
+CalibTable MakeCalibTable(const CSpecPlan& plan) {
+  CalibTable table;
+  for (const CSpecLevel& level : plan.m_levels)
+    for (const CSpecFreq& e : level.m_freqs)
+      for (size_t slot = 0; slot < table.size(); ++slot)
+        table[slot].push_back(slot < e.m_calib.size() ? e.m_calib[slot] : cplx(1.0));
+  return table;
+}
+
+// Which file channels a reference choice reads and where each cross-power
+// slot's spectra come from: the local or remote channel list's index, or
+// nowhere (zeros).
+struct ChannelLayout {
+  int nset = 0;  // slots of the cross powers
+  std::vector<int32_t> localChannels, remoteChannels, remoteSlots;
+  struct Source {
+    bool remote = false;
+    int index = -1;
+  };
+  std::vector<Source> sources;  // by slot
+};
+
+ChannelLayout MakeLayout(RefChoice refCode, bool hasRemote, bool hz, int32_t firstChannels) {
+  ChannelLayout l;
+  // Channel set, the local file channels read (file channel = slot) and the
+  // remote ones with their slots.
+  l.nset = hasRemote ? 7 : refCode == RefChoice::ShortTest ? 5 : hz ? 5 : 4;
+  if (refCode == RefChoice::ShortTest && (firstChannels == 2 || firstChannels == 4)) l.nset = firstChannels;
+  if (refCode == RefChoice::RemoteEH)
+    l.localChannels = {0, 1};
+  else if (hasRemote)
+    l.localChannels = hz ? std::vector<int32_t>{0, 1, 2, 3, 4} : std::vector<int32_t>{0, 1, 2, 3};
+  else
+    for (int c = 0; c < l.nset; ++c) l.localChannels.push_back(c);
+  if (refCode == RefChoice::RemoteH) {
+    l.remoteChannels = {2, 3};
+    l.remoteSlots = {5, 6};
+  } else if (refCode == RefChoice::RemoteE) {
+    l.remoteChannels = {0, 1};
+    l.remoteSlots = {5, 6};
+  } else if (refCode == RefChoice::RemoteEH) {
+    l.remoteChannels = {0, 1, 2, 3};
+    l.remoteSlots = {5, 6, 2, 3};
+  }
+  l.sources.resize(static_cast<size_t>(l.nset));
+  for (size_t i = 0; i < l.localChannels.size(); ++i)
+    l.sources[static_cast<size_t>(l.localChannels[i])] = {false, static_cast<int>(i)};
+  for (size_t i = 0; i < l.remoteSlots.size(); ++i)
+    l.sources[static_cast<size_t>(l.remoteSlots[i])] = {true, static_cast<int>(i)};
+  return l;
+}
+
+// What the records of one file group share: the channel layout, where each
+// flat target's segments go (frequency record, segment set; -1: nowhere) and
+// the segment sizes.
+struct GroupPlan {
+  const ChannelLayout* layout = nullptr;
+  std::vector<int> recordOf, setOf;  // by flat target
+  int groupSize = 0;                 // windows per segment of a frequency record
+  int32_t rate = 0;
+  double windowWeight = 1.0;
+};
+
+// One record: which records of the files it takes (chosen in order by the
+// reading thread from the records' blocks), then, made by any thread, its
+// samples and its segment cross powers per flat target.
+struct RecordJob {
+  int32_t localIndex = -1;
+  int remote = -1;  // remote file, -1: none
+  int32_t remoteIndex = -1;
+  const CalibTable* calib = nullptr;
+  const SpecKernels* kernels = nullptr;
+  // The local record could not be read: neither it nor a record after it is
+  // merged, and the group ends with this error.
+  std::string error;
+  bool skipped = false;  // the remote record could not be read: no cross powers
+  std::vector<std::vector<SegmentSums>> segments, setSegments;
+};
+
+// Windows per segment of a group's segment set (CalcGroupSegCrossPow).
+size_t SetSegmentSize(int32_t rate, size_t windows) {
+  if ((rate == 6000 || rate == 192000) && windows >= 3) return windows / 2;
+  if (rate == 75 && windows >= 31) return windows / 30;
+  return 1;
+}
+
+// Files of this rate lose their channels' means as they are read.
+constexpr int32_t kMeansRemovedRate = 75;
+
+// A worker's handle on one of the group's files. A record is read as
+// stored, sample by sample, into a buffer the worker's files share (one
+// file's channels are transformed before the next file is read), or, for
+// 75 Hz files (whose channels lose their means as they are read), split
+// into the file's channel data.
+struct WorkerFile {
+  CZr7TsFile file;
+  bool failed = false;
+
+  // Opens the file when first needed; false when it cannot be opened or
+  // the record cannot be read.
+  bool Read(const std::string& path, int32_t index, std::vector<float>& raw) {
+    if (failed) return false;
+    if (!file.IsOpen()) {
+      file.SetChannelMask({});
+      if (!file.Open(path, false)) {
+        failed = true;
+        return false;
+      }
+    }
+    if (file.m_head.sampleRate == kMeansRemovedRate) return file.ReadRecord(index) == 0;
+    if (!file.HoldsRecord(index)) return file.ReadRecord(index) == 0;  // fails as ReadRecord does
+    raw.resize(static_cast<size_t>(TsRecordFloats(file.m_head)));
+    TsRecInfo block;
+    return file.ReadRawRecord(index, raw.data(), block) == 0;
+  }
+
+  // Where file channel c (0 Ex .. 4 Hz) of the record read begins and the
+  // stride of its samples; one zero sample repeated for a channel the file
+  // lacks.
+  std::pair<const float*, size_t> Channel(int32_t channel, const std::vector<float>& raw) const {
+    static const float zero = 0.0f;
+    const auto c = static_cast<size_t>(channel);
+    if (file.m_head.sampleRate == kMeansRemovedRate)
+      return c < file.m_chData.size() ? std::pair(file.m_chData[c].data(), size_t{1})
+                                      : std::pair(&zero, size_t{0});
+    const auto nch = static_cast<size_t>(file.m_head.nch);
+    return c < nch ? std::pair(raw.data() + c, nch) : std::pair(&zero, size_t{0});
+  }
+};
+
+// One thread's buffers, with its own handles on the group's files: the
+// threads read their records side by side.
+struct Worker {
+  mt_detail::SpecWork work;
+  std::vector<double> spectra;  // kSlots channels of SpecKernels::ChannelSize
+  std::vector<float> raw;       // the record last read
+  WorkerFile local;
+  std::vector<std::unique_ptr<WorkerFile>> remotes;  // by remote file, made when first needed
+};
+
+// Transforms the channels of the record just read that feed the slots of
+// one side (local or remote).
+void TransformSide(const ChannelLayout& l, const SpecKernels& k, const CalibTable& calib,
+                   bool remote, const WorkerFile& f, Worker& w) {
+  const size_t size = k.ChannelSize();
+  for (size_t slot = 0; slot < static_cast<size_t>(l.nset); ++slot) {
+    const ChannelLayout::Source& src = l.sources[slot];
+    if (src.index < 0 || src.remote != remote) continue;
+    const auto i = static_cast<size_t>(src.index);
+    const auto [series, stride] =
+        f.Channel((remote ? l.remoteChannels : l.localChannels)[i], w.raw);
+    k.Transform(series, calib[slot].data(), w.work, w.spectra.data() + slot * size, stride);
+  }
+}
+
+// Reads the job's records with the worker's handles and transforms their
+// channels; false, with the job marked, when a record cannot be read.
+bool ReadAndTransform(const MtFileGroup& group, const ChannelLayout& l, RecordJob& job, Worker& w) {
+  const SpecKernels& k = *job.kernels;
+  const size_t size = k.ChannelSize();
+  w.spectra.resize(size * static_cast<size_t>(l.nset));
+  if (!w.local.Read(group.local.m_path, job.localIndex, w.raw)) {
+    job.error = w.local.failed ? "Failed to Open File " + group.local.m_path
+                               : w.local.file.m_lastError;
+    return false;
+  }
+  for (size_t slot = 0; slot < static_cast<size_t>(l.nset); ++slot)
+    if (l.sources[slot].index < 0) std::fill_n(w.spectra.data() + slot * size, size, 0.0);
+  TransformSide(l, k, *job.calib, false, w.local, w);
+  if (job.remote < 0) return true;
+  const auto r = static_cast<size_t>(job.remote);
+  if (w.remotes.size() <= r) w.remotes.resize(group.remotes.size());
+  if (!w.remotes[r]) w.remotes[r] = std::make_unique<WorkerFile>();
+  if (!w.remotes[r]->Read(group.remotes[r].m_path, job.remoteIndex, w.raw)) {
+    job.skipped = true;
+    return false;
+  }
+  TransformSide(l, k, *job.calib, true, *w.remotes[r], w);
+  return true;
+}
+
+// The samples of a record's channels, their spectra and its segment cross
+// powers.
+void TransformRecord(const GroupPlan& g, const MtFileGroup& group, RecordJob& job, Worker& w) {
+  const SpecKernels& k = *job.kernels;
+  job.segments.resize(k.Targets());
+  job.setSegments.resize(k.Targets());
+  for (size_t t = 0; t < k.Targets(); ++t) {
+    job.segments[t].clear();
+    job.setSegments[t].clear();
+  }
+  job.error.clear();
+  job.skipped = false;
+  const ChannelLayout& l = *g.layout;
+  if (!ReadAndTransform(group, l, job, w)) return;
+  const size_t size = k.ChannelSize();
+  for (size_t t = 0; t < k.Targets(); ++t) {
+    const auto windows = static_cast<size_t>(k.Windows(t));
+    if (windows == 0 || (g.recordOf[t] < 0 && g.setOf[t] < 0)) continue;
+    const double* re[kSlots];
+    const double* im[kSlots];
+    for (size_t slot = 0; slot < static_cast<size_t>(l.nset); ++slot) {
+      re[slot] = w.spectra.data() + slot * size + k.Offset(t);
+      im[slot] = re[slot] + windows;
+    }
+    if (g.recordOf[t] >= 0)
+      mt_detail::SegmentCrossPowers(re, im, l.nset, windows, static_cast<size_t>(g.groupSize),
+                                    job.segments[t]);
+    if (g.setOf[t] >= 0)
+      mt_detail::SegmentCrossPowers(re, im, l.nset, windows, SetSegmentSize(g.rate, windows),
+                                    job.setSegments[t]);
+  }
+}
+
+// Where the merge of a batch writes: a frequency record's segments and
+// stack, or a group's segment set, with the targets that feed it (in
+// target order). Different destinations share no memory, so they are
+// merged on any threads at once.
+struct Destination {
+  bool set = false;
+  int index = 0;  // frequency record or segment set
+  std::vector<size_t> targets;
+};
+
+// Batches of records in flight: one being chosen while the others are
+// read, transformed and merged.
+constexpr size_t kBatches = 3;
+
+// The work of one group, kept across the batches of its records.
+struct GroupRun {
+  GroupRun(unsigned threads, std::vector<CMtFreq>& freqs, MtFileGroup& group);
+
+  GroupPlan plan;
+  std::vector<Destination> destinations;
+  std::array<std::vector<RecordJob>, kBatches> jobs;
+  std::array<size_t, kBatches> counts{};  // records of each batch handed over
+  // The error of a batch's first record that could not be read (its first
+  // merge writes it; read once the batch's slot is free).
+  std::array<std::string, kBatches> errors;
+  std::array<bool, kBatches> handedOver{};
+  size_t current = 0;  // the batch being chosen
+  size_t filled = 0;   // its records so far
+  std::string error;   // a record of a merged batch could not be read
+  std::map<int32_t, SpecKernels> kernels;  // by level-0 length
+  std::vector<std::unique_ptr<CalibTable>> tables;
+  std::vector<Worker> workers;
+  std::vector<size_t> prepared;  // by frequency record: segments whose memory is present
+  mt_detail::BatchPipeline pipeline;  // last: its threads end before the batches go
+};
+
+// Where the targets' cross powers go, and room for them.
+void PlanGroup(std::vector<CMtFreq>& freqs, MtFileGroup& group, const CSpecPlan& plan,
+               bool keepSegments, GroupRun& run) {
+  GroupPlan& g = run.plan;
+  // The frequency record and the group's segment set of every target.
+  for (const CSpecLevel& level : plan.m_levels)
+    for (const CSpecFreq& e : level.m_freqs) {
+      int rec = -1, set = -1;
+      for (size_t i = 0; i < freqs.size() && rec < 0; ++i)
+        if (freqs[i].m_freq == e.m_freq) rec = static_cast<int>(i);
+      for (size_t i = 0; keepSegments && i < group.segments.size() && set < 0; ++i)
+        if (group.segments[i].m_freq == e.m_freq) set = static_cast<int>(i);
+      g.recordOf.push_back(rec);
+      g.setOf.push_back(set);
+    }
+  // The destinations, each with its targets in order.
+  std::map<std::pair<bool, int>, size_t> destinationOf;
+  auto feed = [&](bool set, int index, size_t target) {
+    if (index < 0) return;
+    const auto [it, added] = destinationOf.emplace(std::pair(set, index), run.destinations.size());
+    if (added) run.destinations.push_back({set, index, {}});
+    run.destinations[it->second].targets.push_back(target);
+  };
+  for (size_t t = 0; t < g.recordOf.size(); ++t) {
+    feed(false, g.recordOf[t], t);
+    feed(true, g.setOf[t], t);
+  }
+  run.prepared.assign(freqs.size(), 0);
+  g.rate = group.local.m_sampleRate;
+  g.groupSize = SegmentWindows(g.rate);
+  g.windowWeight = plan.m_stepsPerWindow >= 2 ? 1.0 / plan.m_stepsPerWindow : 1.0;
+
+  // Room for the segments of every record at once: the lists never grow
+  // by copying while the records come in.
+  SpecKernels k;
+  k.Build(plan, group.local.m_nsamp);
+  for (size_t t = 0; t < k.Targets() && t < g.recordOf.size(); ++t) {
+    if (g.recordOf[t] < 0 || k.Windows(t) == 0) continue;
+    const size_t perRecord =
+        g.groupSize > 0 ? (static_cast<size_t>(k.Windows(t)) + g.groupSize - 1) / g.groupSize : 1;
+    auto& segments = freqs[static_cast<size_t>(g.recordOf[t])].m_segments;
+    segments.reserve(segments.size() +
+                     perRecord * static_cast<size_t>(std::max(group.local.m_nrec, 0)));
+    mt_detail::AdviseLargePages(segments.data(), segments.capacity() * sizeof(CCrossPow));
+  }
+}
+
+// The records of a transformed batch that are merged: those before the
+// first that could not be read.
+size_t MergedCount(const std::vector<RecordJob>& jobs, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (!jobs[i].error.empty()) return i;
+  return count;
+}
+
+// Merges one destination's cross powers of a transformed batch in record
+// order, as one thread would.
+void MergeDestination(std::vector<CMtFreq>& freqs, MtFileGroup& group, GroupRun& run,
+                      const std::vector<RecordJob>& jobs, size_t count, const Destination& d) {
+  const GroupPlan& g = run.plan;
+  if (d.set) {
+    CFreqSegments& set = group.segments[static_cast<size_t>(d.index)];
+    for (size_t i = 0; i < count; ++i)
+      for (size_t t : d.targets)
+        if (t < jobs[i].setSegments.size())
+          for (const SegmentSums& s : jobs[i].setSegments[t])
+            mt_detail::ToCrossPow(s, g.windowWeight, set.m_segments.emplace_back());
+    return;
+  }
+  CMtFreq& f = freqs[static_cast<size_t>(d.index)];
+  // The segment list's memory made present ahead of the writes, a few
+  // hundred kilobytes at a time rather than a page fault every few segments.
+  size_t coming = 0;
+  for (size_t i = 0; i < count; ++i)
+    for (size_t t : d.targets)
+      if (t < jobs[i].segments.size()) coming += jobs[i].segments[t].size();
+  const size_t need = f.m_segments.size() + coming;
+  size_t& prepared = run.prepared[static_cast<size_t>(d.index)];
+  if (need > prepared && need <= f.m_segments.capacity()) {
+    prepared = std::max(prepared, f.m_segments.size());
+    const size_t upTo = std::min(f.m_segments.capacity(),
+                                 std::max(need, prepared + (size_t{512} << 10) / sizeof(CCrossPow)));
+    mt_detail::PrepareToWrite(f.m_segments.data() + prepared, (upTo - prepared) * sizeof(CCrossPow));
+    prepared = upTo;
+  }
+  for (size_t i = 0; i < count; ++i)
+    for (size_t t : d.targets)
+      if (t < jobs[i].segments.size())
+        for (const SegmentSums& s : jobs[i].segments[t]) {
+          CCrossPow& segment = f.m_segments.emplace_back();
+          mt_detail::ToCrossPow(s, g.windowWeight, segment);
+          f.m_crossPow.Add(segment);
+        }
+}
+
+GroupRun::GroupRun(unsigned threads, std::vector<CMtFreq>& freqs, MtFileGroup& group)
+    : workers(std::max(1u, threads)),
+      pipeline(workers.size(), kBatches, [this, &freqs, &group](bool merge, size_t slot, size_t item,
+                                                                size_t worker) {
+        std::vector<RecordJob>& batch = jobs[slot];
+        if (!merge) {
+          TransformRecord(plan, group, batch[item], workers[worker]);
+          return;
+        }
+        // Records up to the first that could not be read are merged; no
+        // batch after this one is.
+        const size_t count = counts[slot];
+        const size_t merged = MergedCount(batch, count);
+        if (merged < count) {
+          if (item == 0) errors[slot] = batch[merged].error;
+          pipeline.EndAfter(slot);
+        }
+        MergeDestination(freqs, group, *this, batch, merged, destinations[item]);
+      }) {}
+
+// Waits for the batch in slot (helping with the work) and takes its error.
+void Collect(GroupRun& run, size_t slot) {
+  run.pipeline.Wait(slot);
+  if (!run.handedOver[slot]) return;
+  run.handedOver[slot] = false;
+  if (run.error.empty()) run.error = run.errors[slot];
+  run.errors[slot].clear();
+}
+
+// Hands the batch chosen so far over, then waits until the next batch's
+// slot is free; false once a record could not be read.
+bool HandOver(GroupRun& run) {
+  if (run.filled > 0 && run.error.empty()) {
+    run.counts[run.current] = run.filled;
+    run.handedOver[run.current] = true;
+    run.pipeline.Submit(run.current, run.filled, run.destinations.size());
+    run.current = (run.current + 1) % kBatches;
+  }
+  run.filled = 0;
+  Collect(run, run.current);
+  return run.error.empty();
+}
+
+// Reads, transforms and merges everything chosen; the error of a record that
+// could not be read, else empty.
+std::string FlushJobs(GroupRun& run) {
+  HandOver(run);
+  for (size_t k = 1; k < kBatches; ++k) Collect(run, (run.current + k) % kBatches);
+  return run.error;
+}
+
+// Reads the records of one group and accumulates their cross powers. A
+// record whose time is in taken (read from another file of the same box and
+// rate: a copy, or a file joined from the others) is not read again; the
+// times of this file's records join taken. Damaged records are skipped and
+// named in notes.
+std::string ReadGroup(CMtStn& stn, MtFileGroup& group, RefChoice refCode, bool hasRemote,
+                      const ChannelLayout& layout, const ProcessTsOptions& options,
+                      std::set<int64_t>& taken, std::string& notes) {
+  const CZr7FileHead& local = group.local;
+  CZr7TsFile localFile;
+  localFile.SetChannelMask({});
+  if (!localFile.Open(local.m_path, false)) return "Failed to Open File " + local.m_path;
+  std::vector<RemoteFile> remotes;
+  if (hasRemote) {
+    for (const CZr7FileHead& r : group.remotes) remotes.push_back({&r, nullptr, false, {}, -1});
+    if (!remotes.empty() && !remotes.front().Open())
+      return "Failed to Open File " + remotes.front().desc->m_path;
+  }
+
+  const int planIndex = stn.FindSpecPlan(local.m_sampleRate);
+  const CZr7FileHead* firstRemote = remotes.empty() ? nullptr : remotes.front().desc;
+  if (std::string e =
+          stn.ApplyCalibration(planIndex, group, refCode, options.useInputNet, firstRemote);
+      !e.empty())
+    return e;
+  CSpecPlan& plan = stn.m_plans[static_cast<size_t>(planIndex)];
+
+  GroupRun run(options.threads, stn.m_freqs, group);
+  run.tables.push_back(std::make_unique<CalibTable>(MakeCalibTable(plan)));
+  const CalibTable* table = run.tables.back().get();
+  int calibratedFor = 0;
+  if (!remotes.empty()) {
+    remotes.front().calib = TakeCalibration(plan);
+    remotes.front().table = 0;
+  }
+  PlanGroup(stn.m_freqs, group, plan, options.keepSegments, run);
+  run.plan.layout = &layout;
+  // Records are chosen in batches of one per thread, then read and
+  // transformed (on the threads) and merged in order. A batch holds only
+  // the records' cross powers; a thread done with its record takes one of
+  // the next batch, so a record that takes long (a thread the system holds
+  // back) delays no other.
+  for (auto& batch : run.jobs) batch.resize(std::max(1u, options.threads));
+
+  const int32_t localLength = localFile.m_head.nsamp;
+  std::vector<int32_t> damaged;
+  for (int32_t index = 0; index < localFile.m_head.nrec; ++index) {
+    TsRecInfo block;
+    if (const int status = localFile.ReadRecordBlock(index, block); status != 0) {
+      if (status == kTsRecordDamaged) {
+        damaged.push_back(index);
+        continue;
+      }
+      if (std::string e = FlushJobs(run); !e.empty()) return e;
+      return localFile.m_lastError;
+    }
+    // The first file that holds a time decides it, enabled or not.
+    if (!taken.insert(TsRecordTime(localFile.m_startTime, block)).second) continue;
+    if (!block.enabled) continue;
+    RecordJob& job = run.jobs[static_cast<size_t>(run.current)][run.filled];
+    job.localIndex = index;
+    job.remote = -1;
+    int32_t length = localLength;
+    if (hasRemote) {
+      const int r = FindRemoteRecord(remotes, TsRecordTime(localFile.m_startTime, block),
+                                     job.remoteIndex);
+      if (r < 0) continue;
+      RemoteFile& rf = remotes[static_cast<size_t>(r)];
+      if (r != calibratedFor) {
+        // Remote channels are calibrated with the file they come from.
+        if (rf.calib.empty()) {
+          if (std::string e =
+                  stn.ApplyCalibration(planIndex, group, refCode, options.useInputNet, rf.desc);
+              !e.empty()) {
+            if (std::string readError = FlushJobs(run); !readError.empty())
+              return readError;
+            return e;
+          }
+          rf.calib = TakeCalibration(plan);
+        } else {
+          PutCalibration(plan, rf.calib);
+        }
+        if (rf.table < 0) {
+          rf.table = static_cast<int>(run.tables.size());
+          run.tables.push_back(std::make_unique<CalibTable>(MakeCalibTable(plan)));
+        }
+        calibratedFor = r;
+      }
+      table = run.tables[static_cast<size_t>(rf.table)].get();
+      job.remote = r;
+      length = std::min(length, rf.file->m_head.nsamp);
+    }
+    auto it = run.kernels.find(length);
+    if (it == run.kernels.end()) {
+      it = run.kernels.emplace(length, SpecKernels()).first;
+      it->second.Build(plan, length);
+    }
+    job.kernels = &it->second;
+    job.calib = table;
+    if (++run.filled == run.jobs[0].size() && !HandOver(run)) return FlushJobs(run);
+  }
+  if (std::string e = FlushJobs(run); !e.empty()) return e;
+  const auto note = [&notes](const std::string& path, const std::vector<int32_t>& records) {
+    if (!records.empty()) notes += SkippedRecordsText(path, records) + "\n";
+  };
+  note(local.m_path, damaged);
+  for (const RemoteFile& r : remotes) note(r.desc->m_path, r.damaged);
+  return "";
+}
+
+}  // namespace
+
+std::string CMtStn::ReadTsSpectra(RefChoice refCode, const ProcessTsOptions& options) {
+  if (m_fileGroups.empty()) return "Dataset is empty!";
+  if (IsRmtRefCode(refCode) && m_fileGroups.front().remotes.empty()) refCode = RefChoice::LocalE;
+  const bool hasRemote = IsRmtRefCode(refCode);
+  const ChannelLayout layout =
+      MakeLayout(refCode, hasRemote, !m_hzCoil.empty(), m_fileGroups.front().local.m_nch);
+
+  double latSum = 0.0, lonSum = 0.0, elevSum = 0.0;
+  int counted = 0;
+  // Record times read so far, by box serial and sample rate.
+  std::map<std::pair<int32_t, int32_t>, std::set<int64_t>> taken;
+  std::string notes;
+  for (MtFileGroup& group : m_fileGroups) {
+    if (group.local.m_path.empty()) continue;
+    latSum += group.local.m_lat;
+    lonSum += group.local.m_lon;
+    elevSum += group.local.m_elev;
+    ++counted;
+    std::set<int64_t>& times = taken[{group.local.m_boxSn, group.local.m_sampleRate}];
+    if (std::string e = ReadGroup(*this, group, refCode, hasRemote, layout, options, times, notes);
+        !e.empty())
+      return e;
+  }
+  if (options.notes) *options.notes = notes;
+  if (counted > 0) {
+    m_lat = latSum / counted;
+    m_lon = lonSum / counted;
+    m_elev = elevSum / counted;
+  } else {
+    m_lat = m_lon = m_elev = 0.0;
+  }
+  return "";
+}
+

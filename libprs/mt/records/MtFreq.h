@@ -1,0 +1,96 @@
+// Result of one frequency of a site (CMtFreq): the frequency, the axis angle
+// of its transfer functions, the point flags the user toggles, the stored
+// impedance tensor, the stacked cross powers and the segment cross powers of
+// the processing, with the quantities the curves, sections and exports show.
+//
+// Two sources exist: the stacked cross powers whenever their weight is not 0,
+// otherwise the stored tensor (records imported from files without cross
+// powers). Reference types: 0 remote, 1 local H, 2 local E, 3 single station.
+// TE/TM mode: 1 XY is TM (YX is TE), 2 XY is TE (YX is TM), other none.
+// Resistivities in ohm-metres, phases in degrees, depths in metres; factor s
+// multiplies a resistivity (a static-shift factor), never its error.
+#pragma once
+
+#include <vector>
+
+#include "libprs/mt/estimation/CrossPow.h"
+#include "libprs/mt/estimation/ImpTensor.h"
+
+class CMtFreq {
+ public:
+  // Frequency, angle and bandwidth 0, all five flags on, zero tensor and a
+  // 7 x 7 zero stack with weight 0, no segments.
+  CMtFreq();
+  explicit CMtFreq(double freq);
+  // A record holding a tensor (values and variances) without cross powers.
+  CMtFreq(const CImpTensor& tensor, double freq, double angle);
+  // A record holding cross powers (matrix and weight) without a tensor; the
+  // tipper flag is on.
+  CMtFreq(bool rhoX, bool rhoY, bool phsX, bool phsY, const CCrossPow& crossPow, double freq,
+          double angle, double bandwidth);
+
+  bool HasStack() const { return m_crossPow.Weight != 0.0; }
+
+  // Apparent resistivity of Zxy (Zyx) from the stack at the record's
+  // frequency, else from the stored tensor. No flag test.
+  double CalcRhoXy(double* error, ImpRefType refType, double factor) const;
+  double CalcRhoYx(double* error, ImpRefType refType, double factor) const;
+  // Impedance phase of Zxy (of Zyx, or of -Zyx with negate). No flag test.
+  double CalcPhaseXy(double* error, ImpRefType refType) const;
+  double CalcPhaseYx(double* error, ImpRefType refType, bool negate) const;
+
+  // As CalcRhoXy (CalcRhoYx), but false, rho untouched, when the RhoX (RhoY)
+  // flag is off or the record holds no data (empty tensor, no stack).
+  bool GetRhoXy(double& rho, double* error, ImpRefType refType, double factor) const;
+  bool GetRhoYx(double& rho, double* error, ImpRefType refType, double factor) const;
+  // The TE and TM curves by mode; false for a mode other than 1 and 2.
+  bool GetRhoTE(double& rho, double* error, ImpRefType refType, TeTmMode teTmMode, double factor) const;
+  bool GetRhoTM(double& rho, double* error, ImpRefType refType, TeTmMode teTmMode, double factor) const;
+  // TE and TM phases by mode, the YX phase taken of -Zyx (first quadrant);
+  // false when the element's phase flag is off or the record holds no data.
+  bool GetPhaseTE(double& phase, double* error, ImpRefType refType, TeTmMode teTmMode) const;
+  bool GetPhaseTM(double& phase, double* error, ImpRefType refType, TeTmMode teTmMode) const;
+
+  // Niblett-Bostick transform of the TE (TM) curve: depth
+  // sqrt(rho s / (2 pi mu0 f)) and resistivity rho s (90 - phase)/phase.
+  // False, outputs untouched, when the curve's getters fail, the phase is
+  // not strictly between 1 and 89 degrees, f <= 0 or rho <= 0.
+  bool GetBostickTE(double& depth, double& rho, ImpRefType refType, TeTmMode teTmMode, double factor) const;
+  bool GetBostickTM(double& depth, double& rho, ImpRefType refType, TeTmMode teTmMode, double factor) const;
+  // The same transform of the XY (YX, with the phase of -Zyx) values without
+  // flag test; the outputs are written whenever the transform exists, but
+  // the result is true only when both of the element's flags (RhoX and PhsX;
+  // RhoY and PhsY) are on.
+  bool CalcBostickXy(double& depth, double& rho, ImpRefType refType, double factor) const;
+  bool CalcBostickYx(double& depth, double& rho, ImpRefType refType, double factor) const;
+
+  // sqrt of the stack's auto powers of Ex, Ey, Hx, Hy, Hz; returns the
+  // frequency.
+  double GetChanAmps(double& ex, double& ey, double& hx, double& hy, double& hz) const;
+
+  // Values the curve pages plot beside the strike. Skew: Swift's skew of the
+  // stack's estimate, else of the stored tensor (error 0). Beta: beta of the
+  // stack's estimate, else of the stored tensor (error 0).
+  double GetPlotSkew(double* error, ImpRefType refType) const;
+  double GetPlotBeta(double* error, ImpRefType refType) const;
+  // Bostick depth and resistivity of the XY (YX) curve for the plots: as
+  // CalcBostickXy (CalcBostickYx).
+  bool GetBostickXY(double& depth, double& rho, ImpRefType refType, double factor) const {
+    return CalcBostickXy(depth, rho, refType, factor);
+  }
+  bool GetBostickYX(double& depth, double& rho, ImpRefType refType, double factor) const {
+    return CalcBostickYx(depth, rho, refType, factor);
+  }
+
+  double m_freq = 0.0;       // Hz
+  double m_angle = 0.0;      // degrees: axis angle of the tensor and the stacks
+  double m_bandwidth = 0.0;  // Hz: bandwidth of the frequency's spectral window
+  bool m_bRhoX = true;       // XY apparent-resistivity point shown and used
+  bool m_bRhoY = true;       // YX apparent-resistivity point
+  bool m_bPhsX = true;       // XY phase point
+  bool m_bPhsY = true;       // YX phase point
+  bool m_bTipper = true;     // tipper point
+  CImpTensor m_tensor;       // used when the stack's weight is 0
+  CCrossPow m_crossPow;      // stacked cross powers; weight 0: none
+  std::vector<CCrossPow> m_segments;  // segments before robust stacking
+};

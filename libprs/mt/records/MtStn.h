@@ -1,0 +1,349 @@
+// One MT site (CMtStn): the base record plus its place on the profile, the
+// remote-reference box, reference and rotate types, TE/TM mode, static-shift
+// values, its per-frequency results and the TS file groups it was processed
+// from with their segment cross powers. Also the record of a short-circuit
+// noise test and of the document's undo copy.
+#pragma once
+
+#include <array>
+#include <complex>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "libprs/common/Zr7FileHead.h"
+#include "libprs/mt/estimation/CrossPow.h"
+#include "libprs/mt/records/MtFreq.h"
+#include "libprs/mt/records/MtStnBase.h"
+
+// The segment cross powers of one file group at one target frequency.
+class CFreqSegments {
+ public:
+  double m_freq = 0.0;  // Hz, a copy of the plan's target frequency
+  std::deque<CCrossPow> m_segments;  // negative weight: rejected segment
+};
+
+// A file group of a site: a local TS file with its remote-reference files,
+// and the group's segment sets (one per target frequency of its sample rate,
+// filled only when segments are kept).
+struct MtFileGroup : TsDatasetItem {
+  MtFileGroup() = default;
+  explicit MtFileGroup(TsDatasetItem item) : TsDatasetItem(std::move(item)) {}
+  std::vector<CFreqSegments> segments;
+};
+
+// How ProcessTs treats a site's files.
+struct ProcessTsOptions {
+  bool hasHz = false;         // process the Hz channel (tipper)
+  bool useInputNet = true;    // calibrate E with the electrode input network
+  bool stackOn = true;        // stack the segments robustly
+  bool keepSegments = false;  // fill the groups' segment sets (stack editing)
+  double minFreq = 0.0;       // lowest target of 75 Hz data
+  // Threads for the records of this site; 0 or 1: the calling thread only.
+  // A pool of several sites gives each its share of the cores
+  // (InnerThreadsPerSite).
+  unsigned threads = 1;
+  // The engine of the robust stacking's trial orders; without it one of
+  // the site's own, seeded with kRobustStackSeed: the same files give the
+  // same results bit for bit on every run and any number of threads.
+  std::mt19937* rng = nullptr;
+  // When given, receives what was left out on the way (one line per file of
+  // skipped damaged records, SkippedRecordsText); "" when nothing was. The
+  // caller's own string: sites on other threads have their own.
+  std::string* notes = nullptr;
+};
+
+// Threads each of `sites` sites processed at once may use so that all of
+// them together use no more than `cores` (0: the machine's hardware
+// threads): at least one.
+unsigned InnerThreadsPerSite(size_t sites, unsigned cores = 0);
+
+// What the stack editing page shows of one frequency: per file group that
+// holds a segment set there, in group order, the group's local TS file name
+// (without folder), start and end time (UTC seconds), one kept bit per
+// segment (weight above 0), the single-station apparent resistivities and
+// phases (XY, YX), the electric amplitudes (Ex, Ey in nV/m per root hertz,
+// and the remote Rx, Ry with a remote E reference) and the magnetic ones (Hx,
+// Hy in pT per root hertz, and Rx, Ry with a remote H reference), each one
+// value per segment, and a copy of the segment set.
+struct FreqStackData {
+  std::vector<std::string> fileNames;
+  std::vector<int64_t> startTimes;
+  std::vector<int64_t> endTimes;
+  std::vector<std::vector<bool>> masks;
+  std::vector<std::array<std::vector<double>, 2>> rho;
+  std::vector<std::array<std::vector<double>, 2>> phase;
+  std::vector<std::vector<std::vector<double>>> ePsd;
+  std::vector<std::vector<std::vector<double>>> hPsd;
+  std::vector<CFreqSegments> saved;
+};
+
+// The fields a site adds to the base record, copied as one value by
+// CMtStn's assignment.
+struct MtStnData {
+  double m_planeX = 0.0;       // position in the plane of the profile, metres
+  double m_planeY = 0.0;
+  double m_azimuth = 0.0;      // Ex azimuth plus declination, degrees: the original axes
+  double m_offset = 0.0;       // distance along the profile, metres
+  int32_t m_rmtBoxSn = 0;      // box of the remote-reference files
+  double m_rmtLat = 0.0;       // position of the remote box; latitude and
+  double m_rmtLon = 0.0;       // longitude both 0: no remote reference
+  double m_rmtElev = 0.0;
+  double m_rmtExAzimuth = 0.0; // degrees
+  double m_rmtExDipole = 0.0;  // metres; 0: channel absent at the remote box
+  double m_rmtEyDipole = 0.0;
+  std::string m_rmtHxCoil;     // empty: no remote magnetic channels
+  std::string m_rmtHyCoil;
+  ImpRefType m_tipRefType = ImpRefType::LocalE;  // reference type of the tipper estimate
+  ImpRefType m_impRefType = ImpRefType::LocalE;  // reference type of the impedance estimate
+  RotateType m_rotateType = RotateType::OrigAxis;  // how the results were last rotated
+  bool m_enabled = true;       // takes part in multi-site pages, sections, exports
+  TeTmMode m_teTmMode = TeTmMode::Undefined;
+  std::array<double, 6> m_staticShift = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
+  std::vector<CMtFreq> m_freqs;           // results, normally by frequency descending
+  std::vector<MtFileGroup> m_fileGroups;  // the groups the site was processed from
+};
+
+class CMtStn : public CMtStnBase, public MtStnData {
+ public:
+  // Slots of the six static-shift values.
+  enum StaticShift {
+    kSsXyFactor = 0,   // multiplies the XY apparent resistivities
+    kSsYxFactor = 1,   // multiplies the YX apparent resistivities
+    kSsXyAvgRho = 2,   // XY average apparent resistivity
+    kSsYxAvgRho = 3,   // YX average apparent resistivity
+    kSsXyRefRho = 4,   // XY smoothed reference resistivity
+    kSsYxRefRho = 5,   // YX smoothed reference resistivity
+  };
+
+  CMtStn() = default;
+  // A copy starts from the default record and is then assigned, so its coil
+  // calibration folder is empty and its keep-segments flag off.
+  CMtStn(const CMtStn& other);
+  // Copies the base record and MtStnData, except the coil calibration
+  // folder, which keeps this record's value; the keep-segments flag stays.
+  CMtStn& operator=(const CMtStn& other);
+  // Moves take everything, those two fields included.
+  CMtStn(CMtStn&& other) noexcept = default;
+  CMtStn& operator=(CMtStn&& other) noexcept = default;
+  ~CMtStn() override = default;
+
+  static std::unique_ptr<CMtStn> CreateObject() { return std::make_unique<CMtStn>(); }
+
+  // Stores the record, or loads it into this record (see MtStnArchive.cpp for
+  // the layout); a record whose schema word is not 1 is refused with
+  // CArchiveException in both directions. Loading fills a fresh record (keeping only this record's
+  // keep-segments flag, which decides whether stored file groups are kept)
+  // and replaces this one only when the whole record was read; impossible
+  // counts or sizes throw CArchiveException.
+  void Serialize(CArchive& ar) override;
+
+  // Clears freqs, then appends the frequency of every entry of every plan
+  // whose rate equals the given rate exactly, level by level.
+  void GetPlanFreqs(int32_t rate, std::vector<double>& freqs) const;
+
+  // ----- Processing -------------------------------------------------------------
+  // Turns the TS file groups of one site into its per-frequency results:
+  // copies the groups (by rate descending, then start), fills the record from
+  // their descriptors (PrepareDataset), reads every enabled record of every
+  // local file with the remote record of the same time, accumulates the
+  // calibrated window spectra into cross-power stacks and segments per target
+  // frequency (ReadTsSpectra) and, with options.stackOn, stacks the segments
+  // robustly (RobustStack(0.2, 0.9, 0.8, 20.0)).
+  //
+  // refChoice: 0 local H, 1 local E, 2 single station, 3 remote H, 4 remote
+  // E, 5 remote E and H, 6 short-circuit noise test.
+  //
+  // Returns "" on success, else the first error: "Dataset is empty!",
+  // "Failed to Open File " + path, a calibration error (ApplyCalibration),
+  // a read error of an enabled local record. Local records without a remote
+  // record of the same time are skipped, and so are damaged records (named
+  // in options.notes). A site never takes one box's time twice: of records
+  // of the same box, rate and time in several files (a copy, a file joined
+  // from the others) only the first file's, in processing order, is read.
+  // Never throws.
+  //
+  // Touches only this record, its copy of the groups and its own TS file
+  // objects: sites may be processed on any threads at the same time. With
+  // options.threads above 1 the records' spectra and cross powers are spread
+  // over that many threads; the results are the same bit for bit.
+  std::string ProcessTs(const std::vector<TsDatasetItem>& groups,
+                        const std::string& calibrationFolder, RefChoice refChoice,
+                        const ProcessTsOptions& options);
+  // Fills the record from the descriptors of its file groups: identity,
+  // gains, position, dipoles, coils and azimuth of the first local file,
+  // remote fields by choice, file names, time span, one fresh spectral plan
+  // per sample rate and one empty frequency record per target. A remote
+  // choice without remote files in the first group falls back to 1 (LocE).
+  // "Dataset is empty!" without groups.
+  std::string PrepareDataset(bool hasHz, RefChoice& refChoice, bool keepSegments, double minFreq);
+  // Reads the records of every group and accumulates their cross powers
+  // (see ProcessTs; options.useInputNet, keepSegments and threads are used);
+  // refCode is the reference choice as PrepareDataset left it. The record's
+  // position becomes the mean of the groups' positions.
+  std::string ReadTsSpectra(RefChoice refCode, const ProcessTsOptions& options);
+  // Replaces each frequency record's stack by the robust stack of its
+  // segments (RobustStackCrossPow with the impedance reference type) and
+  // empties the segment list; with threads above 1 on that many threads
+  // (RobustStackCrossPowLists), with the same results. The frequencies draw
+  // their trial orders from rng in turn, or from one engine of the fixed
+  // seed (kRobustStackSeed) without it.
+  void RobustStack(double fraction, double quality, double ratio, double minWeight,
+                   std::mt19937* rng = nullptr, unsigned threads = 1);
+  // Corrects a dipole wired the wrong way round: over the records with cross
+  // powers, when the circular mean of the XY phase lies outside 0 .. 90
+  // degrees, Ex is reversed; when that of the YX phase (of -Zyx) does, Ey is
+  // reversed. Stacks, segments and the groups' segment sets are reversed
+  // alike. The azimuth and the records' angles stay: the reversed channel
+  // is in the measurement axes, and the site rotates as one without the
+  // wrong wiring would.
+  void FixPhaseQuadrant();
+
+  // ----- Site-level operations ------------------------------------------------
+  // Remote-reference kind from the remote fields: -1 none (remote latitude
+  // and longitude both 0 and no remote box serial), 4 "RmtE" without a
+  // remote Hx coil, else 5 "RmtEH" when both remote dipole lengths are
+  // non-zero and 3 "RmtH" when not.
+  RefChoice GetRmtRefCode() const;
+  // Label of a reference type: 0 the remote kind's ("RmtH", "RmtE",
+  // "RmtEH"; "LocE" without a remote reference), 1 "LocH", 2 "LocE", any
+  // other "".
+  std::string GetRefTypeName(ImpRefType refType) const;
+  // Display title: the name (or "Site " and position + 1), a blank, the label
+  // of the tipper (tipper true) or impedance reference type, " (lat, lon)"
+  // with 5 decimals, and when the start time is above 0 "--SN:" and the box
+  // serial (only when above 0) and "; " with the local start time to the
+  // minute ("YYYY-MM-DD hh:mm", the offset in force at that time).
+  std::string GetTitle(int32_t position, bool tipper) const;
+  // The name, or "Site" followed by position + 1 when the name is empty.
+  std::string GetStnName(int32_t position) const;
+  // Distance between the plane positions of the two sites, metres.
+  double GetPlaneDistance(const CMtStn& other) const;
+
+  // Stores the rotate type and turns every frequency record: 0 to the
+  // measurement azimuth, 1 and 2 to the Swift strike making Zxy or Zyx the
+  // larger, 3 to the fixed strike, 4 by a further 90 degrees. Records with
+  // cross powers turn them (CCrossPow::RotateByType), others their tensor.
+  // A record's segments turn with it, so they stay in the record's axes. Any
+  // other type changes nothing.
+  void RotateImp(RotateType rotateType, double fixedStrike);
+
+  // Keeps the records from lowest to highest frequency kept and removes the
+  // others; a limit of 0 or less is not used, and a band given upside down is
+  // taken the right way round. True when records were removed.
+  bool DeleteFreqs(double lowest, double highest);
+
+  // Merges another site into this one: the earlier start and later end time,
+  // the other's file names and file groups appended, and each of its records
+  // merged into the first record of exactly the same frequency (else
+  // appended): the RhoX and RhoY flags of either record; two stacks are
+  // merged by weight after turning this one (with its segments) to the
+  // other's angle; two tensors are averaged (values and variances) after
+  // turning this one to the other's angle; a record with a stack is kept
+  // over one with a tensor only; the other's segments are appended. The
+  // records end by frequency descending.
+  void MergeFreqs(const CMtStn& other);
+
+  // Rebuilds the record at exactly freq from the file groups' kept segments:
+  // masks holds one bit vector per group that has a segment set at freq, in
+  // group order; segment k of a set is kept (weight made positive) when its
+  // bit is set and rejected (weight made negative) when it is clear; a
+  // segment without a bit keeps its state. The kept segments, merged by
+  // weight and turned from the measurement axes (in which processing made
+  // them) to the record's angle, become the record's stack (segment list
+  // emptied, RhoX, RhoY, PhsX, PhsY on); with nothing kept only those four
+  // flags go off. Returns a copy of the record, or a default record when the
+  // site has none at freq.
+  CMtFreq MakeFreqFromStacks(double freq, const std::vector<std::vector<bool>>& masks);
+
+  // "Reverse Zxy Phase" (element 0) and "Reverse Zyx Phase" (element 1):
+  // every record is reversed as ReverseRecordPhase does, and the file
+  // groups' segment sets as ReverseSegmentSet does (in the axes of their
+  // frequency's record), so that a restack from the sets keeps the reversal.
+  void ReversePhase(int element);
+  // Reverses electric channel 0 (Ex) or 1 (Ey) in every file group's segment
+  // sets, each set in the axes of the record of its frequency (the azimuth
+  // when there is none).
+  void ReverseSegmentSets(int channel);
+
+  // ----- Stack editing (MtStnStacks.cpp) --------------------------------------
+  // The stack editing page's data at exactly freq (FreqStackData). Returns
+  // the number G of file groups holding a segment set at freq. When no group
+  // holds any segment set it returns 0 and leaves out untouched; otherwise
+  // out is emptied and gets one entry per such group, in group order (G = 0
+  // empties it).
+  int32_t RecalcFromStacks(double freq, FreqStackData& out) const;
+  // Exchanges, group by group in order, the site's first segment set at the
+  // frequency of saved[0] with the next saved set, so that saved then holds
+  // what the site held (a second call with the same vector undoes the
+  // first). False for an empty vector, and when more groups hold a set at
+  // that frequency than saved has sets (those before are exchanged).
+  bool UndoStackProcess(std::vector<CFreqSegments>& saved);
+
+  // ----- Static shift (profile/StaticShift.cpp) -------------------------------
+  // Static-shift slots 2 and 3: the mean of the XY (YX) apparent
+  // resistivities of every record whose RhoX (RhoY) flag is set and that
+  // holds data, with the impedance reference type and no static-shift
+  // factor; 0 when there is none. A site of XY data only (reference type 8)
+  // gets no YX mean. Values that are not finite are passed over.
+  void GetAvgRho();
+
+  // ----- Resistivity section (profile/EmapSectionBuilder.cpp) -----------------
+  // The XY curve of the section builder, by ascending frequency: log10 f,
+  // log10 of 0.2 |Zxy|^2 / f and the phase atan2(Im Zxy, Re Zxy) in degrees
+  // of every record with fmin <= f <= fmax (bounds given upside down are
+  // swapped; 0 stands for the last, resp. the first, record's frequency) whose
+  // RhoX flag is on and that holds data (a stack, or a tensor that is not
+  // empty); Zxy comes from the stack by the impedance reference type when
+  // there is one, else from the tensor. Records at 0 Hz or below are left
+  // out. False, the outputs untouched, for a disabled site.
+  bool GetSectionCurve(double fmin, double fmax, std::vector<double>& logFreq, std::vector<double>& logRho,
+                       std::vector<double>& phase) const;
+
+  // Not part of MtStnData: an assignment leaves it as it is.
+  bool m_keepSegments = false;  // file groups with their segments go to and come from the file
+};
+
+// Checks the segment sets a site brought from a file against the site: in
+// every group each set that holds segments stands at the frequency of one of
+// the site's records, no two such sets of a group share a frequency, and
+// every segment has the dimension of the site's records. When one does not,
+// every group's sets are dropped and false is returned.
+bool DropMismatchedSegmentSets(CMtStn& site);
+
+// True for the remote-reference kinds 3, 4 and 5.
+bool IsRmtRefCode(RefChoice code);
+
+// The rotate type of a label of the site list, compared without regard to
+// letter case: "Orig Axis" 0, "Max Zxy" 1, "Max Zyx" 2, "Fix Strike" 3; -1
+// for any other text.
+int32_t RotateTypeFromText(const std::string& label);
+
+// Orders frequency records by frequency, highest first.
+void SortFreqsDescending(std::vector<CMtFreq>& freqs);
+
+// Reverses the phase of Zxy (element 0) or Zyx (element 1) of one record: a
+// record with a stack reverses that electric channel (Ex or Ey) of its stack
+// and segments, so Zxx or Zyy turns too; one without negates the tensor's
+// element alone.
+void ReverseRecordPhase(CMtFreq& record, int element);
+
+// Reverses electric channel 0 (Ex) or 1 (Ey) of a segment set held in the
+// measurement axes (azimuth) as a reversal in the axes at angle would: each
+// segment is turned to angle, reversed and turned back (only reversed when
+// the two angles are equal).
+void ReverseSegmentSet(CFreqSegments& set, int channel, double azimuth, double angle);
+
+// Cross powers of every window of one record at one frequency into a
+// group's segment set: window weight 1/steps (1 below 2 steps), merged by
+// weight in runs of S windows (W/2 for rates 6000 and 192000 with W >= 3
+// windows, W/30 for rate 75 with W >= 31, else 1), each run appended as one
+// segment; the last run may be shorter. False, nothing appended, with fewer
+// than two channels.
+bool CalcGroupSegCrossPow(CFreqSegments& set,
+                          const std::vector<std::vector<std::complex<double>>>& spectra,
+                          int32_t rate, int32_t steps);

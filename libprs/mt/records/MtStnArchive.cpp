@@ -1,0 +1,209 @@
+// Archive layout of a site record in the project file. Written by calling
+// Serialize directly: no class tag precedes the record; its first field is
+// its own schema word. Little-endian, packed:
+//
+//   i32 schema (1); i32 box serial; 3 x i32 chip ids; i32 E gain, H gain;
+//   strings site name, comment, operator; i64 start, end time;
+//   f64 plane x, plane y, latitude, longitude, elevation, azimuth,
+//       Ex dipole, Ey dipole;
+//   i32 line frequency; i32 N (frequency records); i32 M (largest dimension of
+//   the records' stacked matrices, 0 when N is 0);
+//   i32 impedance reference type, rotate type, tipper reference type;
+//   strings Hx, Hy, Hz coil ids;
+//   f64 remote latitude, longitude, elevation, Ex azimuth, Ex dipole,
+//       Ey dipole; strings remote Hx, Hy coil ids;
+//   f64 profile offset; bool enabled; i32 F (file names); i32 remote serial;
+//   f64 XY and YX static-shift factors; i32 TE/TM mode;
+//   i32 G (file groups: those of the site when it keeps segments, else 0);
+//   G groups: string local path; i32 S (segment sets); i64 start;
+//       i32 sample rate; i32 records; f64 Ex, Ey dipole; S sets: i32 K
+//       (segments), i32 D (first segment's dimension, 0 when K is 0), f64
+//       frequency (0.0 when K is 0), K x (f64 weight, D x D f64 row by row);
+//   7 x i32 reserved (0); F strings: the file names;
+//   N records: f64 frequency, bandwidth, rotation angle, stacked weight;
+//       M x M f64 stacked matrix; bool RhoX, RhoY, PhsX, PhsY, tipper;
+//       12 f64 tensor (Zxx, Zxy, Zyx, Zyy real and imaginary, 4 variances);
+//       reserved: 4 bytes, 3 f64, 4 i32 (0).
+//
+// Not stored: the coil calibration folder, the spectral plans, the last four
+// static-shift values, the frequency records' segment lists and the remote
+// descriptors of the file groups.
+#include <algorithm>
+#include <cstdint>
+
+#include "libprs/mt/detail/RecordArchive.h"
+#include "libprs/mt/records/MtStn.h"
+#include "platform/archive/Archive.h"
+
+namespace {
+
+using mt_detail::IoReserved;
+
+// Smallest sizes of the repeated items, to check counts against the bytes
+// left before anything is allocated.
+constexpr uint64_t kGroupBytes = 1 + 4 + 8 + 4 + 4 + 8 + 8;
+constexpr uint64_t kSetBytes = 4 + 4 + 8;
+uint64_t RecordBytes(int32_t m) { return 4 * 8 + 8ull * m * m + 5 + 12 * 8 + 4 + 3 * 8 + 4 * 4; }
+
+// Fields 2 to 21, in file order, in either direction; the four counts are
+// passed in (storing) or read (loading).
+void IoFields(CArchive& ar, CMtStn& s, int32_t& n, int32_t& m, int32_t& f, int32_t& g) {
+  ar.Io(s.m_boxSn);
+  ar.Io(s.m_chipId1);
+  ar.Io(s.m_chipId2);
+  ar.Io(s.m_chipId3);
+  ar.Io(s.m_eGain);
+  ar.Io(s.m_hGain);
+  ar.Io(s.m_siteName);
+  ar.Io(s.m_comment);
+  ar.Io(s.m_operator);
+  ar.Io(s.m_startTime);
+  ar.Io(s.m_endTime);
+  for (double* v : {&s.m_planeX, &s.m_planeY, &s.m_lat, &s.m_lon, &s.m_elev, &s.m_azimuth,
+                    &s.m_exDipole, &s.m_eyDipole})
+    ar.Io(*v);
+  ar.Io(s.m_lineFreq);
+  ar.Io(n);
+  ar.Io(m);
+  ar.Io(s.m_impRefType);
+  ar.Io(s.m_rotateType);
+  ar.Io(s.m_tipRefType);
+  ar.Io(s.m_hxCoil);
+  ar.Io(s.m_hyCoil);
+  ar.Io(s.m_hzCoil);
+  for (double* v : {&s.m_rmtLat, &s.m_rmtLon, &s.m_rmtElev, &s.m_rmtExAzimuth, &s.m_rmtExDipole,
+                    &s.m_rmtEyDipole})
+    ar.Io(*v);
+  ar.Io(s.m_rmtHxCoil);
+  ar.Io(s.m_rmtHyCoil);
+  ar.Io(s.m_offset);
+  ar.Io(s.m_enabled);
+  ar.Io(f);
+  ar.Io(s.m_rmtBoxSn);
+  ar.Io(s.m_staticShift[CMtStn::kSsXyFactor]);
+  ar.Io(s.m_staticShift[CMtStn::kSsYxFactor]);
+  ar.Io(s.m_teTmMode);
+  ar.Io(g);
+}
+
+// One frequency record after its stacked matrix's dimension m is known.
+void IoFreq(CArchive& ar, CMtFreq& r, int32_t m) {
+  ar.Io(r.m_freq);
+  ar.Io(r.m_bandwidth);
+  ar.Io(r.m_angle);
+  ar.Io(r.m_crossPow.Weight);
+  mt_detail::IoMatrix(ar, r.m_crossPow, m);
+  for (bool* flag : {&r.m_bRhoX, &r.m_bRhoY, &r.m_bPhsX, &r.m_bPhsY, &r.m_bTipper}) ar.Io(*flag);
+  CImpTensor& t = r.m_tensor;
+  for (std::complex<double>* z : {&t.Zxx, &t.Zxy, &t.Zyx, &t.Zyy}) {
+    auto& parts = reinterpret_cast<double(&)[2]>(*z);
+    ar.Io(parts[0]);
+    ar.Io(parts[1]);
+  }
+  for (double* v : {&t.VarZxx, &t.VarZxy, &t.VarZyx, &t.VarZyy}) ar.Io(*v);
+  IoReserved<uint8_t>(ar, 4);
+  IoReserved<double>(ar, 3);
+  IoReserved<int32_t>(ar, 4);
+}
+
+void StoreGroup(CArchive& ar, const MtFileGroup& group) {
+  const CZr7FileHead& head = group.local;
+  ar.WriteString(head.m_path);
+  ar.WriteI32(static_cast<int32_t>(group.segments.size()));
+  ar.WriteI64(head.m_startTime);
+  ar.WriteI32(head.m_sampleRate);
+  ar.WriteI32(head.m_nrec);
+  ar.WriteF64(head.m_exDipole);
+  ar.WriteF64(head.m_eyDipole);
+  for (const CFreqSegments& set : group.segments) {
+    const auto k = static_cast<int32_t>(set.m_segments.size());
+    const int32_t d = k > 0 ? set.m_segments.front().Size() : 0;
+    ar.WriteI32(k);
+    ar.WriteI32(d);
+    ar.WriteF64(k > 0 ? set.m_freq : 0.0);
+    for (const CCrossPow& seg : set.m_segments) {
+      ar.WriteF64(seg.Weight);
+      mt_detail::WriteMatrix(ar, seg, d);
+    }
+  }
+}
+
+MtFileGroup LoadGroup(CArchive& ar) {
+  MtFileGroup group;
+  CZr7FileHead& head = group.local;
+  head.m_path = ar.ReadString();
+  const int32_t sets = ar.ReadI32();
+  head.m_startTime = ar.ReadI64();
+  head.m_sampleRate = ar.ReadI32();
+  head.m_nrec = ar.ReadI32();
+  head.m_exDipole = ar.ReadF64();
+  head.m_eyDipole = ar.ReadF64();
+  ar.CheckCount(sets, kSetBytes, "number of segment sets");
+  group.segments.resize(sets);
+  for (CFreqSegments& set : group.segments) {
+    const int32_t k = ar.ReadI32();
+    const int32_t d = mt_detail::CheckDimension(ar.ReadI32());
+    set.m_freq = ar.ReadF64();
+    ar.CheckCount(k, 8 + 8ull * d * d, "number of segments");
+    for (int32_t i = 0; i < k; ++i) {
+      CCrossPow seg(d, ar.ReadF64());
+      mt_detail::IoMatrix(ar, seg, d);
+      set.m_segments.push_back(std::move(seg));
+    }
+  }
+  return group;
+}
+
+void Store(CArchive& ar, CMtStn& s) {
+  // Skipping the record would leave the file's site count wrong and every
+  // later record misread: refuse to save instead.
+  if (s.m_schema != 1)
+    throw CArchiveException(CArchiveException::badFormat,
+                            "a site record of an unknown version cannot be saved");
+  int32_t n = static_cast<int32_t>(s.m_freqs.size());
+  // The largest stack of the records: records of a tensor alone may hold an
+  // empty one before records with cross powers.
+  int32_t m = 0;
+  for (const CMtFreq& r : s.m_freqs) m = std::max(m, r.m_crossPow.Size());
+  int32_t f = static_cast<int32_t>(s.m_fileNames.size());
+  int32_t g = s.m_keepSegments ? static_cast<int32_t>(s.m_fileGroups.size()) : 0;
+  ar.WriteI32(s.m_schema);
+  IoFields(ar, s, n, m, f, g);
+  for (int32_t i = 0; i < g; ++i) StoreGroup(ar, s.m_fileGroups[i]);
+  IoReserved<int32_t>(ar, 7);
+  for (const std::string& name : s.m_fileNames) ar.WriteString(name);
+  for (CMtFreq& r : s.m_freqs) IoFreq(ar, r, m);
+}
+
+void Load(CArchive& ar, CMtStn& s) {
+  s.m_schema = ar.ReadI32();
+  if (s.m_schema != 1)
+    throw CArchiveException(CArchiveException::badFormat, "a site record has an unknown version");
+  int32_t n = 0, m = 0, f = 0, g = 0;
+  IoFields(ar, s, n, m, f, g);
+  mt_detail::CheckDimension(m);
+  ar.CheckCount(g, kGroupBytes, "number of file groups");
+  s.m_fileGroups.clear();
+  for (int32_t i = 0; i < g; ++i) s.m_fileGroups.push_back(LoadGroup(ar));
+  if (!s.m_keepSegments) s.m_fileGroups.clear();
+  IoReserved<int32_t>(ar, 7);
+  ar.CheckCount(f, 1, "number of file names");
+  s.m_fileNames.resize(f);
+  for (std::string& name : s.m_fileNames) name = ar.ReadString();
+  ar.CheckCount(n, RecordBytes(m), "number of frequencies");
+  s.m_freqs.assign(n, CMtFreq());
+  for (CMtFreq& r : s.m_freqs) IoFreq(ar, r, m);
+}
+
+}  // namespace
+
+void CMtStn::Serialize(CArchive& ar) {
+  if (ar.IsStoring()) {
+    Store(ar, *this);
+    return;
+  }
+  CMtStn fresh;
+  fresh.m_keepSegments = m_keepSegments;
+  Load(ar, fresh);
+  *this = std::move(fresh);
+}

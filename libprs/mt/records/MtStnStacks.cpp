@@ -1,0 +1,134 @@
+// The stack editing data of a site: the segments of one frequency gathered
+// for the page, the exchange that undoes an edit, and the check of segment
+// sets read from a file.
+#include <cmath>
+#include <set>
+#include <utility>
+
+#include "libprs/common/FileHelpers.h"
+#include "libprs/mt/records/MtStn.h"
+
+namespace {
+
+// The first segment set of a group at exactly freq, or null.
+template <typename Group>
+auto SetAt(Group& group, double freq) -> decltype(&group.segments.front()) {
+  for (auto& set : group.segments)
+    if (set.m_freq == freq) return &set;
+  return nullptr;
+}
+
+// End of a local file: its records last 60 s at 75 Hz, 1 s at 6000 Hz and
+// 2 s at 192000 Hz; a file of another rate is given no length.
+int64_t FileEnd(const CZr7FileHead& head) {
+  const int64_t records = head.m_nrec;
+  switch (head.m_sampleRate) {
+    case 75:
+      return head.m_startTime + records * 60;
+    case 6000:
+      return head.m_startTime + records;
+    case 192000:
+      return head.m_startTime + records * 2;
+    default:
+      return head.m_startTime;
+  }
+}
+
+// Amplitude of an auto power in nV/m (electric) or pT (magnetic) per root
+// hertz: the calibrated spectra hold the field, uV/m and nT per root hertz,
+// the dipole length already divided out.
+double Amp(const CCrossPow& seg, int channel) { return seg.GetChanAmp(channel) * 1000.0; }
+
+}  // namespace
+
+int32_t CMtStn::RecalcFromStacks(double freq, FreqStackData& out) const {
+  const MtFileGroup* first = nullptr;
+  for (const MtFileGroup& group : m_fileGroups) {
+    if (!group.segments.empty()) {
+      first = &group;
+      break;
+    }
+  }
+  if (!first) return 0;
+  out = FreqStackData();
+
+  const RefChoice code = GetRmtRefCode();
+  const size_t eLists = (code == RefChoice::RemoteE || code == RefChoice::RemoteEH) ? 4 : 2;
+  const size_t hLists = code == RefChoice::RemoteH ? 4 : 2;
+
+  for (const MtFileGroup& group : m_fileGroups) {
+    const CFreqSegments* set = SetAt(group, freq);
+    if (!set) continue;
+    out.fileNames.push_back(GetFileName(group.local.m_path));
+    out.startTimes.push_back(group.local.m_startTime);
+    out.endTimes.push_back(FileEnd(group.local));
+    std::vector<bool>& mask = out.masks.emplace_back();
+    std::array<std::vector<double>, 2>& rho = out.rho.emplace_back();
+    std::array<std::vector<double>, 2>& phase = out.phase.emplace_back();
+    std::vector<std::vector<double>>& e = out.ePsd.emplace_back(eLists);
+    std::vector<std::vector<double>>& h = out.hPsd.emplace_back(hLists);
+    for (const CCrossPow& seg : set->m_segments) {
+      mask.push_back(seg.Weight > 0.0);
+      // The segment's single-station estimate.
+      rho[0].push_back(seg.CalcRhoXy(nullptr, ImpRefType::SingleStation, 1.0, freq));
+      rho[1].push_back(seg.CalcRhoYx(nullptr, ImpRefType::SingleStation, 1.0, freq));
+      phase[0].push_back(seg.GetPhaseXy(nullptr, ImpRefType::SingleStation));
+      phase[1].push_back(seg.GetPhaseYx(nullptr, ImpRefType::SingleStation, true));
+      e[0].push_back(Amp(seg, 0));
+      e[1].push_back(Amp(seg, 1));
+      if (eLists == 4) {
+        e[2].push_back(Amp(seg, 5));
+        e[3].push_back(Amp(seg, 6));
+      }
+      h[0].push_back(Amp(seg, 2));
+      h[1].push_back(Amp(seg, 3));
+      if (hLists == 4) {
+        h[2].push_back(Amp(seg, 5));
+        h[3].push_back(Amp(seg, 6));
+      }
+    }
+    out.saved.push_back(*set);
+  }
+  return static_cast<int32_t>(out.saved.size());
+}
+
+bool CMtStn::UndoStackProcess(std::vector<CFreqSegments>& saved) {
+  if (saved.empty()) return false;
+  const double freq = saved.front().m_freq;
+  size_t k = 0;
+  for (MtFileGroup& group : m_fileGroups) {
+    CFreqSegments* set = SetAt(group, freq);
+    if (!set) continue;
+    if (k >= saved.size()) return false;
+    std::swap(set->m_freq, saved[k].m_freq);
+    std::swap(set->m_segments, saved[k].m_segments);
+    ++k;
+  }
+  return true;
+}
+
+bool DropMismatchedSegmentSets(CMtStn& site) {
+  const auto matches = [&site](const MtFileGroup& group) {
+    std::set<double> seen;
+    for (const CFreqSegments& set : group.segments) {
+      if (set.m_segments.empty()) continue;
+      const CMtFreq* record = nullptr;
+      for (const CMtFreq& r : site.m_freqs) {
+        if (r.m_freq == set.m_freq) {
+          record = &r;
+          break;
+        }
+      }
+      if (!record || !seen.insert(set.m_freq).second) return false;
+      for (const CCrossPow& seg : set.m_segments) {
+        if (seg.Size() != record->m_crossPow.Size() || !std::isfinite(seg.Weight)) return false;
+      }
+    }
+    return true;
+  };
+  bool ok = true;
+  for (const MtFileGroup& group : site.m_fileGroups) ok = ok && matches(group);
+  if (ok) return true;
+  for (MtFileGroup& group : site.m_fileGroups) group.segments.clear();
+  return false;
+}
