@@ -55,7 +55,7 @@ std::optional<DownloadRunMessage> RunEndMessage(const BoxResult& result) {
 }
 
 bool NothingToDownload(const RemoteList& list) {
-  return list.empty() || (list.size() == 3 && list.front()->m_state == kAcquiring);
+  return list.empty() || (list.size() == 3 && list.front()->m_state == DownloadState::Acquiring);
 }
 
 std::string DownloadFolderRoot() {

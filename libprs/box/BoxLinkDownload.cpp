@@ -164,13 +164,13 @@ BoxResult CBoxLink::RunDownload(DownloadKind kind, int32_t first, int32_t last) 
     if (fetchedSizes.count(local)) continue;
     if (const auto fl = failed.find(local); fl != failed.end()) {
       leave(f.m_name, fl->second);
-    } else if (f.m_state == kDownloaded || f.m_state == kLastSiteDownloaded) {
+    } else if (f.m_state == DownloadState::Downloaded || f.m_state == DownloadState::LastSiteDownloaded) {
       continue;  // a complete copy is there
     } else if (todayFilter && !f.IsToday()) {
       leave(f.m_name, kNotToday);
     } else if (const auto rc = recording.find(f.m_name); rc != recording.end()) {
       leave(f.m_name, rc->second);
-    } else if (f.m_state == kAcquiring) {
+    } else if (f.m_state == DownloadState::Acquiring) {
       leave(f.m_name, kStillRecording);
     } else {
       leave(f.m_name, kListedLate);
