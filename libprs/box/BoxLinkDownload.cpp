@@ -7,6 +7,7 @@
 
 #include "libprs/box/BoxLink.h"
 #include "libprs/box/FTPClient.h"
+#include "libprs/box/detail/BoxLinkImpl.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ constexpr const char* kListedLate = "listed only after the run's last pass; the 
 
 }  // namespace
 
-BoxResult CBoxLink::RunDownload(DownloadKind kind, int32_t first, int32_t last) {
+BoxResult CBoxLink::Impl::RunDownload(DownloadKind kind, int32_t first, int32_t last) {
   const Config cfg = ConfigCopy();
   BoxResult res;
   const std::filesystem::path folder = cfg.localFolder;
