@@ -219,14 +219,15 @@ void CBoxLink::Impl::Publish(RemoteList list, std::vector<SkippedBoxFile> skippe
   Notify([](IBoxLinkObserver& o) { o.OnStateChanged(); });
 }
 
-bool CBoxLink::Impl::Relist(const Config& cfg, std::string* error) {
+std::string CBoxLink::Impl::Relist(const Config& cfg) {
   RemoteList list;
   std::vector<SkippedBoxFile> skipped;
-  if (!Client().ListWithState(cfg.remoteFolder, list, cfg.fileMinutes, cfg.siteGapMinutes,
-                              cfg.localFolder, error, &skipped))
-    return false;
+  std::string error;
+  if (!Client().ListWithState(cfg.remoteFolder, list, cfg.fileMinutes, cfg.siteGapMinutes, cfg.localFolder,
+                              &error, &skipped))
+    return error.empty() ? "LIST " + cfg.remoteFolder + " failed" : error;
   Publish(std::move(list), std::move(skipped));
-  return true;
+  return {};
 }
 
 std::future<BoxResult> CBoxLink::Impl::PingBox() {
@@ -241,7 +242,10 @@ std::future<BoxResult> CBoxLink::Impl::ConnectAndList() {
   return Submit([this] {
     const Config cfg = ConfigCopy();
     BoxResult r = Connect(cfg);
-    if (r.ok) r.ok = Relist(cfg, &r.detail);
+    if (r.ok) {
+      r.detail = Relist(cfg);
+      r.ok = r.detail.empty();
+    }
     return r;
   });
 }
@@ -280,8 +284,7 @@ std::future<BoxResult> CBoxLink::Impl::DeleteFiles(const std::vector<std::string
     }
     // The box updates its folder with a delay: list it a few times.
     for (int i = 0; i < 3; ++i) {
-      std::string err;
-      if (!Relist(cfg, &err)) r.detail += err + "\n";
+      if (const std::string err = Relist(cfg); !err.empty()) r.detail += err + "\n";
       if (i < 2 && !PauseMs(100)) break;
     }
     r.ok = failed == 0 && !Cancelled();

@@ -134,8 +134,7 @@ BoxResult CBoxLink::Impl::RunDownload(DownloadKind kind, int32_t first, int32_t 
     if (passLimit == 1 || Cancelled() || linkLost) break;
     // A stop empties the list; an empty list after a relisting ends the run.
     if (!PauseMs(200) || RemoteFiles().empty()) break;
-    std::string err;
-    if (!Relist(cfg, &err)) res.detail = err;
+    if (std::string err = Relist(cfg); !err.empty()) res.detail = std::move(err);
     if (RemoteFiles().empty() || !PauseMs(200)) break;
   }
   res.failedFiles = static_cast<int>(failed.size());

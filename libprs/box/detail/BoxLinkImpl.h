@@ -87,7 +87,9 @@ class CBoxLink::Impl {
   bool Cancelled() const;
   CFTPClient& Client();
   BoxResult Connect(const Config& cfg);
-  bool Relist(const Config& cfg, std::string* error);
+  // Lists the box's folder again and publishes the list: "" when it was
+  // listed, else why not (the list stays as it was).
+  [[nodiscard]] std::string Relist(const Config& cfg);
   void Publish(RemoteList list, std::vector<SkippedBoxFile> skipped);
   void Notify(const std::function<void(IBoxLinkObserver&)>& call);
   bool PauseMs(int ms);
