@@ -26,6 +26,10 @@
 
 class CFTPClient;
 
+namespace box_detail {
+struct DownloadRun;  // BoxLinkDownload.cpp
+}  // namespace box_detail
+
 class CBoxLink::Impl {
  public:
   Impl(BoxLinkSettings settings, ClientFactory makeClient, Prober probe);
@@ -94,8 +98,18 @@ class CBoxLink::Impl {
   void Notify(const std::function<void(IBoxLinkObserver&)>& call);
   bool PauseMs(int ms);
 
-  // Download runs (BoxLinkDownload.cpp).
+  // Download runs (BoxLinkDownload.cpp): passes over the remote list, each
+  // followed by a relisting in runs of more than one pass.
   BoxResult RunDownload(DownloadKind kind, int32_t first, int32_t last);
+  // One pass: plans it from the list as it is now and fetches its queue;
+  // sets run.linkLost when the box no longer answers.
+  void FetchPass(box_detail::DownloadRun& run, const Config& cfg);
+  // One file of a pass with its retry bookkeeping: a failure is noted and
+  // the file queued again (at the front: after every other file) while tries
+  // are left; a file that grew is noted as still recording; a kept file is
+  // counted and joins the downloaded and last-site sets. False when the run
+  // was stopped.
+  bool FetchFile(box_detail::DownloadRun& run, const DownloadItem& item, std::deque<DownloadItem>& queue);
   // Start-up file transfers (BoxLinkPrm.cpp). ReachAndConnect tests that the
   // box answers and logs on; on failure it fills failure's message (the hint
   // when the box does not answer) and detail.
