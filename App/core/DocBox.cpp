@@ -23,11 +23,7 @@ void CZr7ProDoc::MapBoxCommands() {
   OnUpdate(Cmd::PaneDownload, [this](CmdUI& ui) { OnUpdateDownloadStatus(ui); });
 }
 
-BoxResult WaitForBox(CZr7ProDoc& doc, std::future<BoxResult> job) {
-  if (!job.valid()) return {};
-  WaitCursor wait(doc.Ui());
-  return job.get();
-}
+BoxResult WaitForBox(CZr7ProDoc& doc, std::future<BoxResult> job) { return WaitForBox(doc.Ui(), std::move(job)); }
 
 bool CZr7ProDoc::PingBox(bool quiet) {
   const bool reachable = WaitForBox(*this, m_boxLink->PingBox()).ok;
@@ -45,11 +41,7 @@ bool CZr7ProDoc::ReadBoxStartUpPrm(CZr7AcqPrm& prm) {
 }
 
 std::future<BoxResult> DownloadFiles(CZr7ProDoc& doc, int32_t first, int32_t last) {
-  CBoxLink& link = *doc.m_boxLink;
-  const auto size = static_cast<int32_t>(link.RemoteFiles().size());
-  if (size == 0) return {};
-  const bool allRows = first == 0 && last == size - 1;
-  std::future<BoxResult> run = link.StartDownload(allRows ? DownloadKind::All : DownloadKind::Selected, first, last);
+  std::future<BoxResult> run = StartForegroundDownload(*doc.m_boxLink, first, last);
   if (run.valid()) doc.m_backgroundRun.reset();
   return run;
 }
@@ -72,9 +64,7 @@ void CZr7ProDoc::ReportBackgroundRun() {
 }
 
 std::future<BoxResult> StopAndLogOut(CZr7ProDoc& doc) {
-  // The log-out is queued behind the stopped run, so it never meets a transfer.
-  if (doc.m_boxLink->StopDownload()) doc.m_backgroundRun.reset();
-  return doc.m_boxLink->Disconnect();
+  return StopAndLogOut(*doc.m_boxLink, [&doc] { doc.m_backgroundRun.reset(); });
 }
 
 void CZr7ProDoc::WriteDataFolder(const std::string& folder) {
@@ -85,7 +75,10 @@ void CZr7ProDoc::WriteDataFolder(const std::string& folder) {
 
 void CZr7ProDoc::OnDownloadData() {
   if (!PingBox(false)) return;
-  CFtpDownloadDlg dialog(*this, ReadDataFolder(), m_boxLink->SiteGapMinutes(), m_boxLink->TodayOnly());
+  // A run the dialog starts or stops replaces the background run that was
+  // not reported yet: the dialog tells of its own run.
+  CFtpDownloadDlg dialog(*m_boxLink, m_ui, ReadDataFolder(), m_boxLink->SiteGapMinutes(), m_boxLink->TodayOnly(),
+                         [this] { m_backgroundRun.reset(); });
   m_dialogs.RunFtpDownload(dialog);
   if (dialog.EndedForBackground()) {
     m_boxLink->SetTodayOnly(dialog.m_todayOnly);

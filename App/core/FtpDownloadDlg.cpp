@@ -8,8 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "App/core/DocBox.h"
-#include "App/core/Zr7ProDoc.h"
+#include "App/core/BoxJobs.h"
 #include "libprs/box/BoxLink.h"
 #include "libprs/common/FileHelpers.h"
 #include "libprs/common/TimeHelpers.h"
@@ -55,7 +54,7 @@ std::optional<DownloadRunMessage> RunEndMessage(const BoxResult& result) {
 }
 
 bool NothingToDownload(const RemoteList& list) {
-  return list.empty() || (list.size() == 3 && list.front()->m_state == kAcquiring);
+  return list.empty() || (list.size() == 3 && list.front()->m_state == DownloadState::Acquiring);
 }
 
 std::string DownloadFolderRoot() {
@@ -71,19 +70,26 @@ std::string DownloadFolderRoot() {
   return (std::filesystem::path(home.empty() ? "/tmp" : home) / "Zr7Data").string();
 }
 
-CFtpDownloadDlg::CFtpDownloadDlg(CZr7ProDoc& doc, std::string folder, int32_t siteGapMinutes, bool todayOnly)
-    : m_folder(std::move(folder)), m_siteGapMinutes(siteGapMinutes), m_todayOnly(todayOnly), m_doc(doc) {}
+CFtpDownloadDlg::CFtpDownloadDlg(CBoxLink& link, UiServices& ui, std::string folder, int32_t siteGapMinutes,
+                                 bool todayOnly, std::function<void()> runStartedOrStopped)
+    : m_folder(std::move(folder)),
+      m_siteGapMinutes(siteGapMinutes),
+      m_todayOnly(todayOnly),
+      m_link(link),
+      m_ui(ui),
+      m_runStartedOrStopped(std::move(runStartedOrStopped)) {}
+
+bool CFtpDownloadDlg::ConnectAndList() { return WaitForBox(m_ui, m_link.ConnectAndList()).ok; }
 
 void CFtpDownloadDlg::OnInitDialog() {
-  CBoxLink& link = *m_doc.m_boxLink;
   // The file length decides which files are still being acquired, so it is
   // read from the box's start-up record before the listing gives the states.
-  CZr7AcqPrm prm;
-  link.SetFileMinutes(m_doc.ReadBoxStartUpPrm(prm) ? prm.FileMinutes() : 5);
-  if (!m_doc.ConnectAndListBoxFiles()) m_doc.Ui().Message("Check Zr7 Wi-Fi connection!");
+  const BoxResult startUp = WaitForBox(m_ui, m_link.ReadStartUpPrm());
+  m_link.SetFileMinutes(startUp.ok && startUp.prm ? startUp.prm->FileMinutes() : 5);
+  if (!ConnectAndList()) m_ui.Message("Check Zr7 Wi-Fi connection!");
   if (m_folder.empty() &&
-      m_doc.Ui().Message("Download Folder is Empty, Do You Want to Create Default One?", MsgButtons::YesNo,
-                         MsgIcon::Question) == MsgResult::Yes) {
+      m_ui.Message("Download Folder is Empty, Do You Want to Create Default One?", MsgButtons::YesNo,
+                   MsgIcon::Question) == MsgResult::Yes) {
     OnCreateFolderByDate();
   }
   UpdateControls();
@@ -93,10 +99,10 @@ void CFtpDownloadDlg::OnInitDialog() {
 void CFtpDownloadDlg::OnBrowseFolder() {
   const std::string home = std::filesystem::path(DownloadFolderRoot()).parent_path().string();
   const std::string start = FolderExists(m_folder) ? m_folder : home;
-  const std::optional<std::string> picked = m_doc.Ui().PickFolder("Select Folder to Download Zr7 Files", start);
+  const std::optional<std::string> picked = m_ui.PickFolder("Select Folder to Download Zr7 Files", start);
   if (!picked) return;
   m_folder = WithSeparator(*picked);
-  m_doc.m_boxLink->SetLocalFolder(m_folder);
+  m_link.SetLocalFolder(m_folder);
   m_view->UpdateData(false);
   OnRefresh();
   UpdateControls();
@@ -106,7 +112,7 @@ void CFtpDownloadDlg::OnCreateFolderByDate() {
   const std::filesystem::path folder = std::filesystem::path(DownloadFolderRoot()) / TimeToDateString(GetLocalTimeT());
   if (!FolderExists(folder)) CreateFolderTree(folder);
   m_folder = WithSeparator(folder.string());
-  m_doc.m_boxLink->SetLocalFolder(m_folder);
+  m_link.SetLocalFolder(m_folder);
   m_view->UpdateData(false);
   OnRefresh();
   UpdateControls();
@@ -118,8 +124,8 @@ void CFtpDownloadDlg::OnLocalTime() {
 }
 
 void CFtpDownloadDlg::OnRefresh() {
-  if (!m_doc.ConnectAndListBoxFiles()) {
-    m_doc.Ui().Message("Zr7 is not connected! ");
+  if (!ConnectAndList()) {
+    m_ui.Message("Zr7 is not connected! ");
     return;
   }
   FillGrid();
@@ -128,14 +134,14 @@ void CFtpDownloadDlg::OnRefresh() {
 
 bool CFtpDownloadDlg::CheckFolder() {
   if (!m_view->UpdateData(true)) return false;
-  m_doc.m_boxLink->SetLocalFolder(m_folder);
+  m_link.SetLocalFolder(m_folder);
   if (!FolderExists(m_folder)) {
-    m_doc.Ui().Message("Download Folder does not Exist! ");
+    m_ui.Message("Download Folder does not Exist! ");
     return false;
   }
   if (m_folder.back() != '/') {
     m_folder = WithSeparator(m_folder);
-    m_doc.m_boxLink->SetLocalFolder(m_folder);
+    m_link.SetLocalFolder(m_folder);
     m_view->UpdateData(false);
   }
   return true;
@@ -147,17 +153,18 @@ void CFtpDownloadDlg::SelectAll() {
 }
 
 void CFtpDownloadDlg::OnDownload() {
-  if (!m_doc.m_boxLink->IsConnected()) {
-    if (!m_doc.ConnectAndListBoxFiles()) {
-      m_doc.Ui().Message("Zr7 is not connected! ");
+  if (!m_link.IsConnected()) {
+    if (!ConnectAndList()) {
+      m_ui.Message("Zr7 is not connected! ");
       return;
     }
     FillGrid();
   }
   if (!CheckFolder()) return;
   m_view->EnableControls(DownloadControls{});
-  std::future<BoxResult> run = DownloadFiles(m_doc, m_first, m_last);
+  std::future<BoxResult> run = StartForegroundDownload(m_link, m_first, m_last);
   const bool started = run.valid();
+  if (started && m_runStartedOrStopped) m_runStartedOrStopped();
   BoxResult result;
   if (started) result = m_view->RunProgress(run);
   FillGrid();
@@ -169,18 +176,18 @@ void CFtpDownloadDlg::OnDownload() {
   // A run that did not take every file names each one with why.
   if (!started) return;
   if (const std::optional<DownloadRunMessage> message = RunEndMessage(result))
-    m_doc.Ui().Message(message->text, MsgButtons::Ok, message->icon);
+    m_ui.Message(message->text, MsgButtons::Ok, message->icon);
 }
 
 void CFtpDownloadDlg::OnDownloadAll() {
-  m_doc.ConnectAndListBoxFiles();
+  ConnectAndList();
   FillGrid();
   SelectAll();
   OnDownload();
 }
 
 void CFtpDownloadDlg::OnDelete() {
-  if (m_doc.Ui().Message("Do You Realy Like Delete Zr7 File(s)?", MsgButtons::YesNo, MsgIcon::Question) !=
+  if (m_ui.Message("Do You Realy Like Delete Zr7 File(s)?", MsgButtons::YesNo, MsgIcon::Question) !=
       MsgResult::Yes) {
     return;
   }
@@ -190,7 +197,7 @@ void CFtpDownloadDlg::OnDelete() {
   for (int32_t i = std::max(m_first, 0); i <= m_last && i < size; ++i) {
     names.push_back(m_shown[static_cast<std::size_t>(i)]->m_name);
   }
-  WaitForBox(m_doc, m_doc.m_boxLink->DeleteFiles(names));
+  WaitForBox(m_ui, m_link.DeleteFiles(names));
   FillGrid();
   m_controls.deleteFiles = false;
   m_controls.download = false;
@@ -198,28 +205,28 @@ void CFtpDownloadDlg::OnDelete() {
 }
 
 void CFtpDownloadDlg::OnDeleteAll() {
-  if (m_doc.Ui().Message("Do you like to delete ALL TS files in Zr7?", MsgButtons::YesNo, MsgIcon::Question) !=
+  if (m_ui.Message("Do you like to delete ALL TS files in Zr7?", MsgButtons::YesNo, MsgIcon::Question) !=
       MsgResult::Yes) {
     return;
   }
-  m_doc.ConnectAndListBoxFiles();
+  ConnectAndList();
   FillGrid();
   SelectAll();
   OnDelete();
 }
 
 void CFtpDownloadDlg::OnChangeSiteInterval() {
-  if (m_view->UpdateData(true)) m_doc.m_boxLink->SetSiteGapMinutes(m_siteGapMinutes);
+  if (m_view->UpdateData(true)) m_link.SetSiteGapMinutes(m_siteGapMinutes);
 }
 
 void CFtpDownloadDlg::OnTodayOnly() {
-  if (m_view->UpdateData(true)) m_doc.m_boxLink->SetTodayOnly(m_todayOnly);
+  if (m_view->UpdateData(true)) m_link.SetTodayOnly(m_todayOnly);
 }
 
 void CFtpDownloadDlg::OnOK() {
   if (!CheckFolder()) return;
-  if (NothingToDownload(m_doc.m_boxLink->RemoteFiles())) {
-    m_doc.Ui().Message("No File is available to download!");
+  if (NothingToDownload(m_link.RemoteFiles())) {
+    m_ui.Message("No File is available to download!");
     return;
   }
   m_backgroundChosen = true;
@@ -229,14 +236,14 @@ void CFtpDownloadDlg::OnOK() {
 void CFtpDownloadDlg::OnProgressCancel() {
   // The run ends within about a second; RunProgress returns then, and
   // OnDownload closes the dialog.
-  StopAndLogOut(m_doc);
+  StopAndLogOut(m_link, m_runStartedOrStopped);
   m_cancelled = true;
 }
 
 void CFtpDownloadDlg::UpdateControls() {
   m_view->UpdateData(true);
   GetSelectedRows();
-  const bool idle = !m_doc.m_boxLink->IsRunning();
+  const bool idle = !m_link.IsRunning();
   const bool selection = m_first >= 0 && m_last < static_cast<int32_t>(m_shown.size());
   const bool folder = !m_folder.empty();
   m_controls.deleteAll = idle;
@@ -266,6 +273,6 @@ int CFtpDownloadDlg::GetSelectedRows() {
 }
 
 void CFtpDownloadDlg::FillGrid() {
-  m_shown = m_doc.m_boxLink->RemoteFiles();
+  m_shown = m_link.RemoteFiles();
   m_view->ShowRows(MakeDownloadGridRows(m_shown, m_localTime), kSpareRows);
 }

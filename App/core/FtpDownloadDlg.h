@@ -2,12 +2,14 @@
 // the box's TS files with their download states in a table, the local
 // download folder, deleting files on the box, downloading picked or all files
 // in the foreground under a progress window, and setting up the background
-// download. Plain C++ on the document and its box link; a window
-// (FtpDownloadView) shows the controls and forwards their events. Everything
-// runs on the user-interface thread.
+// download. Plain C++ on the box link and the user-interface services; it
+// knows nothing of the document, whose download command hands it what it
+// reads. A window (FtpDownloadView) shows the controls and forwards their
+// events. Everything runs on the user-interface thread.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
@@ -15,8 +17,6 @@
 
 #include "libprs/box/BoxLink.h"
 #include "platform/ui/UiServices.h"
-
-class CZr7ProDoc;
 
 // One table row of a listed box file.
 struct DownloadGridRow {
@@ -64,12 +64,16 @@ class FtpDownloadView {
 
 class CFtpDownloadDlg {
  public:
-  // folder, site gap minutes and today-only flag as the command hands them in.
-  CFtpDownloadDlg(CZr7ProDoc& doc, std::string folder, int32_t siteGapMinutes, bool todayOnly);
+  // link: the box link the dialog lists, downloads and deletes through (the
+  // folder, site gap and today-only choices go to it as they are made); ui:
+  // its messages, folder picker and wait cursor; folder, site gap minutes and
+  // today-only flag as the command hands them in; runStartedOrStopped (when
+  // given) is called each time the dialog starts a download run or stops one.
+  CFtpDownloadDlg(CBoxLink& link, UiServices& ui, std::string folder, int32_t siteGapMinutes, bool todayOnly,
+                  std::function<void()> runStartedOrStopped = {});
 
   // The window attaches itself while it lives (nullptr detaches).
   void SetView(FtpDownloadView* view) { m_view = view; }
-  CZr7ProDoc& Document() { return m_doc; }
   // True once the dialog closed with "Download All in Background".
   bool EndedForBackground() const { return m_backgroundChosen; }
 
@@ -110,8 +114,12 @@ class CFtpDownloadDlg {
   // checks that it exists (message otherwise); adds the trailing "/".
   bool CheckFolder();
   void SelectAll();
+  // Logs on when needed and lists the box, under the wait cursor.
+  bool ConnectAndList();
 
-  CZr7ProDoc& m_doc;
+  CBoxLink& m_link;
+  UiServices& m_ui;
+  std::function<void()> m_runStartedOrStopped;
   FtpDownloadView* m_view = nullptr;
   RemoteList m_shown;  // the list the table shows; rows index into it
   DownloadControls m_controls;

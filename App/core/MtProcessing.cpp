@@ -38,7 +38,7 @@ std::vector<std::string> CollectLastSiteFiles(const std::set<std::string>& lastS
   if (!lastSite.empty()) return {lastSite.begin(), lastSite.end()};
   std::vector<std::string> files;
   for (const auto& entry : list) {
-    if (entry && entry->m_state == kLastSiteDownloaded) {
+    if (entry && entry->m_state == DownloadState::LastSiteDownloaded) {
       files.push_back((std::filesystem::path(localFolder) / entry->m_name).string());
     }
   }
@@ -54,6 +54,6 @@ void KeepFinishedDownloads(std::vector<std::string>& files, const RemoteList& li
   std::erase_if(files, [&](const std::string& path) {
     const auto it = listed.find(GetFileName(path));
     if (it == listed.end()) return false;
-    return it->second->m_state == kAcquiring || !it->second->IsLocalCopyComplete(localFolder);
+    return it->second->m_state == DownloadState::Acquiring || !it->second->IsLocalCopyComplete(localFolder);
   });
 }

@@ -1,14 +1,66 @@
-// The box link's worker, its job queue, cancel, shared state and the list and
-// delete jobs.
+// The box link: its public members, which forward to its implementation,
+// and the implementation's worker, job queue, cancel, shared state and the
+// list and delete jobs.
 #include "libprs/box/BoxLink.h"
 
 #include <chrono>
 #include <exception>
 
 #include "libprs/box/FTPClient.h"
+#include "libprs/box/detail/BoxLinkImpl.h"
 #include "platform/net/IcmpEcho.h"
 
+// ---- the public members
+
 CBoxLink::CBoxLink(BoxLinkSettings settings, ClientFactory makeClient, Prober probe)
+    : m_impl(std::make_unique<Impl>(std::move(settings), std::move(makeClient), std::move(probe))) {}
+
+CBoxLink::~CBoxLink() { Close(); }
+
+void CBoxLink::Close() { m_impl->Close(); }
+void CBoxLink::SetSettings(const BoxLinkSettings& settings) { m_impl->SetSettings(settings); }
+BoxLinkSettings CBoxLink::Settings() const { return m_impl->ConfigCopy().settings; }
+void CBoxLink::SetLocalFolder(const std::string& folder) { m_impl->SetLocalFolder(folder); }
+std::string CBoxLink::LocalFolder() const { return m_impl->ConfigCopy().localFolder; }
+void CBoxLink::SetFileMinutes(int32_t minutes) { m_impl->SetFileMinutes(minutes); }
+int32_t CBoxLink::FileMinutes() const { return m_impl->ConfigCopy().fileMinutes; }
+void CBoxLink::SetSiteGapMinutes(int32_t minutes) { m_impl->SetSiteGapMinutes(minutes); }
+int32_t CBoxLink::SiteGapMinutes() const { return m_impl->ConfigCopy().siteGapMinutes; }
+void CBoxLink::SetTodayOnly(bool todayOnly) { m_impl->SetTodayOnly(todayOnly); }
+bool CBoxLink::TodayOnly() const { return m_impl->ConfigCopy().todayOnly; }
+void CBoxLink::SetRemoteFolder(const std::string& folder) { m_impl->SetRemoteFolder(folder); }
+void CBoxLink::SetObserver(IBoxLinkObserver* observer) { m_impl->SetObserver(observer); }
+
+std::future<BoxResult> CBoxLink::PingBox() { return m_impl->PingBox(); }
+std::future<BoxResult> CBoxLink::ConnectAndList() { return m_impl->ConnectAndList(); }
+std::future<BoxResult> CBoxLink::Disconnect() { return m_impl->Disconnect(); }
+std::future<BoxResult> CBoxLink::DeleteFiles(const std::vector<std::string>& names) {
+  return m_impl->DeleteFiles(names);
+}
+std::future<BoxResult> CBoxLink::ReadStartUpPrm() { return m_impl->ReadStartUpPrm(); }
+std::future<BoxResult> CBoxLink::SaveStartUpPrm(const CZr7AcqPrm& prm) { return m_impl->SaveStartUpPrm(prm); }
+std::future<BoxResult> CBoxLink::ResetStartUpPrm() { return m_impl->ResetStartUpPrm(); }
+std::future<BoxResult> CBoxLink::UpgradeFirmware(const std::filesystem::path& package) {
+  return m_impl->UpgradeFirmware(package);
+}
+std::future<BoxResult> CBoxLink::UpgradeGui(const std::filesystem::path& page) { return m_impl->UpgradeGui(page); }
+std::future<BoxResult> CBoxLink::StartDownload(DownloadKind kind, int32_t first, int32_t last) {
+  return m_impl->StartDownload(kind, first, last);
+}
+bool CBoxLink::StopDownload() { return m_impl->StopDownload(); }
+
+bool CBoxLink::IsRunning() const { return m_impl->IsRunning(); }
+bool CBoxLink::IsConnected() const { return m_impl->IsConnected(); }
+RemoteList CBoxLink::RemoteFiles() const { return m_impl->RemoteFiles(); }
+std::vector<SkippedBoxFile> CBoxLink::SkippedFiles() const { return m_impl->SkippedFiles(); }
+std::set<std::string> CBoxLink::LastSitePaths() const { return m_impl->LastSitePaths(); }
+std::set<std::string> CBoxLink::DownloadedPaths() const { return m_impl->DownloadedPaths(); }
+std::string CBoxLink::DownloadStatus() const { return m_impl->DownloadStatus(); }
+BoxTransfer CBoxLink::CurrentTransfer() const { return m_impl->CurrentTransfer(); }
+
+// ---- the implementation
+
+CBoxLink::Impl::Impl(BoxLinkSettings settings, ClientFactory makeClient, Prober probe)
     : m_makeClient(std::move(makeClient)), m_probe(std::move(probe)) {
   m_config.settings = std::move(settings);
   if (!m_probe) {
@@ -21,9 +73,9 @@ CBoxLink::CBoxLink(BoxLinkSettings settings, ClientFactory makeClient, Prober pr
   m_worker = std::thread([this] { WorkerLoop(); });
 }
 
-CBoxLink::~CBoxLink() { Close(); }
+CBoxLink::Impl::~Impl() { Close(); }
 
-void CBoxLink::Close() {
+void CBoxLink::Impl::Close() {
   {
     std::lock_guard lk(m_queueMutex);
     m_closing = true;
@@ -35,54 +87,49 @@ void CBoxLink::Close() {
 
 // ---- settings
 
-CBoxLink::Config CBoxLink::ConfigCopy() const {
+CBoxLink::Impl::Config CBoxLink::Impl::ConfigCopy() const {
   std::lock_guard lk(m_configMutex);
   return m_config;
 }
 
-void CBoxLink::SetSettings(const BoxLinkSettings& s) {
+void CBoxLink::Impl::SetSettings(const BoxLinkSettings& s) {
   std::lock_guard lk(m_configMutex);
   m_config.settings = s;
 }
-BoxLinkSettings CBoxLink::Settings() const { return ConfigCopy().settings; }
-void CBoxLink::SetLocalFolder(const std::string& folder) {
+void CBoxLink::Impl::SetLocalFolder(const std::string& folder) {
   std::lock_guard lk(m_configMutex);
   m_config.localFolder = folder;
 }
-std::string CBoxLink::LocalFolder() const { return ConfigCopy().localFolder; }
-void CBoxLink::SetFileMinutes(int32_t minutes) {
+void CBoxLink::Impl::SetFileMinutes(int32_t minutes) {
   std::lock_guard lk(m_configMutex);
   m_config.fileMinutes = minutes;
 }
-int32_t CBoxLink::FileMinutes() const { return ConfigCopy().fileMinutes; }
-void CBoxLink::SetSiteGapMinutes(int32_t minutes) {
+void CBoxLink::Impl::SetSiteGapMinutes(int32_t minutes) {
   std::lock_guard lk(m_configMutex);
   m_config.siteGapMinutes = minutes;
 }
-int32_t CBoxLink::SiteGapMinutes() const { return ConfigCopy().siteGapMinutes; }
-void CBoxLink::SetTodayOnly(bool todayOnly) {
+void CBoxLink::Impl::SetTodayOnly(bool todayOnly) {
   std::lock_guard lk(m_configMutex);
   m_config.todayOnly = todayOnly;
 }
-bool CBoxLink::TodayOnly() const { return ConfigCopy().todayOnly; }
-void CBoxLink::SetRemoteFolder(const std::string& folder) {
+void CBoxLink::Impl::SetRemoteFolder(const std::string& folder) {
   std::lock_guard lk(m_configMutex);
   m_config.remoteFolder = folder;
 }
 
-void CBoxLink::SetObserver(IBoxLinkObserver* observer) {
+void CBoxLink::Impl::SetObserver(IBoxLinkObserver* observer) {
   std::lock_guard lk(m_observerMutex);
   m_observer = observer;
 }
 
-void CBoxLink::Notify(const std::function<void(IBoxLinkObserver&)>& call) {
+void CBoxLink::Impl::Notify(const std::function<void(IBoxLinkObserver&)>& call) {
   std::lock_guard lk(m_observerMutex);
   if (m_observer) call(*m_observer);
 }
 
 // ---- jobs
 
-std::future<BoxResult> CBoxLink::Submit(std::function<BoxResult()> body,
+std::future<BoxResult> CBoxLink::Impl::Submit(std::function<BoxResult()> body,
                                         std::function<void()> always) {
   auto promise = std::make_shared<std::promise<BoxResult>>();
   std::future<BoxResult> result = promise->get_future();
@@ -115,7 +162,7 @@ std::future<BoxResult> CBoxLink::Submit(std::function<BoxResult()> body,
   return result;
 }
 
-void CBoxLink::WorkerLoop() {
+void CBoxLink::Impl::WorkerLoop() {
   for (;;) {
     Job job;
     {
@@ -134,9 +181,9 @@ void CBoxLink::WorkerLoop() {
   m_connected = false;
 }
 
-bool CBoxLink::Cancelled() const { return m_jobGeneration != m_cancelGeneration.load(); }
+bool CBoxLink::Impl::Cancelled() const { return m_jobGeneration != m_cancelGeneration.load(); }
 
-bool CBoxLink::PauseMs(int ms) {
+bool CBoxLink::Impl::PauseMs(int ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!Cancelled()) {
     const auto left = end - std::chrono::steady_clock::now();
@@ -146,7 +193,7 @@ bool CBoxLink::PauseMs(int ms) {
   return false;
 }
 
-CFTPClient& CBoxLink::Client() {
+CFTPClient& CBoxLink::Impl::Client() {
   if (!m_client) {
     m_client = std::make_unique<CFTPClient>(m_makeClient());
     m_client->Ftp().SetCancelCheck([this] { return Cancelled(); });
@@ -157,13 +204,13 @@ CFTPClient& CBoxLink::Client() {
   return *m_client;
 }
 
-BoxResult CBoxLink::Connect(const Config& cfg) {
+BoxResult CBoxLink::Impl::Connect(const Config& cfg) {
   const FtpResult r = Client().Connect(cfg.settings);
   m_connected = Client().IsConnected();
   return BoxResult{r.Ok(), {}, r.text, {}};
 }
 
-void CBoxLink::Publish(RemoteList list, std::vector<SkippedBoxFile> skipped) {
+void CBoxLink::Impl::Publish(RemoteList list, std::vector<SkippedBoxFile> skipped) {
   {
     std::unique_lock lk(m_listLock);
     m_remoteList.swap(list);
@@ -172,17 +219,18 @@ void CBoxLink::Publish(RemoteList list, std::vector<SkippedBoxFile> skipped) {
   Notify([](IBoxLinkObserver& o) { o.OnStateChanged(); });
 }
 
-bool CBoxLink::Relist(const Config& cfg, std::string* error) {
+std::string CBoxLink::Impl::Relist(const Config& cfg) {
   RemoteList list;
   std::vector<SkippedBoxFile> skipped;
-  if (!Client().ListWithState(cfg.remoteFolder, list, cfg.fileMinutes, cfg.siteGapMinutes,
-                              cfg.localFolder, error, &skipped))
-    return false;
+  std::string error;
+  if (!Client().ListWithState(cfg.remoteFolder, list, cfg.fileMinutes, cfg.siteGapMinutes, cfg.localFolder,
+                              &error, &skipped))
+    return error.empty() ? "LIST " + cfg.remoteFolder + " failed" : error;
   Publish(std::move(list), std::move(skipped));
-  return true;
+  return {};
 }
 
-std::future<BoxResult> CBoxLink::PingBox() {
+std::future<BoxResult> CBoxLink::Impl::PingBox() {
   return Submit([this] {
     const Config cfg = ConfigCopy();
     if (m_probe(cfg.settings)) return BoxResult{true, {}, {}, {}};
@@ -190,16 +238,19 @@ std::future<BoxResult> CBoxLink::PingBox() {
   });
 }
 
-std::future<BoxResult> CBoxLink::ConnectAndList() {
+std::future<BoxResult> CBoxLink::Impl::ConnectAndList() {
   return Submit([this] {
     const Config cfg = ConfigCopy();
     BoxResult r = Connect(cfg);
-    if (r.ok) r.ok = Relist(cfg, &r.detail);
+    if (r.ok) {
+      r.detail = Relist(cfg);
+      r.ok = r.detail.empty();
+    }
     return r;
   });
 }
 
-std::future<BoxResult> CBoxLink::Disconnect() {
+std::future<BoxResult> CBoxLink::Impl::Disconnect() {
   return Submit([this] {
     const FtpResult r = Client().Ftp().Logout();
     m_connected = false;
@@ -207,7 +258,7 @@ std::future<BoxResult> CBoxLink::Disconnect() {
   });
 }
 
-std::future<BoxResult> CBoxLink::DeleteFiles(const std::vector<std::string>& names) {
+std::future<BoxResult> CBoxLink::Impl::DeleteFiles(const std::vector<std::string>& names) {
   return Submit([this, names] {
     const Config cfg = ConfigCopy();
     BoxResult r = Connect(cfg);
@@ -233,8 +284,7 @@ std::future<BoxResult> CBoxLink::DeleteFiles(const std::vector<std::string>& nam
     }
     // The box updates its folder with a delay: list it a few times.
     for (int i = 0; i < 3; ++i) {
-      std::string err;
-      if (!Relist(cfg, &err)) r.detail += err + "\n";
+      if (const std::string err = Relist(cfg); !err.empty()) r.detail += err + "\n";
       if (i < 2 && !PauseMs(100)) break;
     }
     r.ok = failed == 0 && !Cancelled();
@@ -242,19 +292,19 @@ std::future<BoxResult> CBoxLink::DeleteFiles(const std::vector<std::string>& nam
   });
 }
 
-std::future<BoxResult> CBoxLink::ReadStartUpPrm() {
+std::future<BoxResult> CBoxLink::Impl::ReadStartUpPrm() {
   return Submit([this] { return DoReadStartUpPrm(); });
 }
 
-std::future<BoxResult> CBoxLink::SaveStartUpPrm(const CZr7AcqPrm& prm) {
+std::future<BoxResult> CBoxLink::Impl::SaveStartUpPrm(const CZr7AcqPrm& prm) {
   return Submit([this, prm] { return DoSaveStartUpPrm(prm); });
 }
 
-std::future<BoxResult> CBoxLink::ResetStartUpPrm() {
+std::future<BoxResult> CBoxLink::Impl::ResetStartUpPrm() {
   return Submit([this] { return DoResetStartUpPrm(); });
 }
 
-std::future<BoxResult> CBoxLink::StartDownload(DownloadKind kind, int32_t first, int32_t last) {
+std::future<BoxResult> CBoxLink::Impl::StartDownload(DownloadKind kind, int32_t first, int32_t last) {
   int32_t idle = 0;
   if (!m_running.compare_exchange_strong(idle, 1)) return {};
   if (kind == DownloadKind::Selected) {
@@ -277,7 +327,7 @@ std::future<BoxResult> CBoxLink::StartDownload(DownloadKind kind, int32_t first,
                 });
 }
 
-bool CBoxLink::StopDownload() {
+bool CBoxLink::Impl::StopDownload() {
   if (m_running.load() == 0) return false;
   ++m_cancelGeneration;
   {
@@ -293,32 +343,32 @@ bool CBoxLink::StopDownload() {
 
 // ---- shared state
 
-RemoteList CBoxLink::RemoteFiles() const {
+RemoteList CBoxLink::Impl::RemoteFiles() const {
   std::shared_lock lk(m_listLock);
   return m_remoteList;
 }
 
-BoxTransfer CBoxLink::CurrentTransfer() const {
+BoxTransfer CBoxLink::Impl::CurrentTransfer() const {
   std::shared_lock lk(m_listLock);
   return m_curTransfer;
 }
 
-std::vector<SkippedBoxFile> CBoxLink::SkippedFiles() const {
+std::vector<SkippedBoxFile> CBoxLink::Impl::SkippedFiles() const {
   std::shared_lock lk(m_listLock);
   return m_skipped;
 }
 
-std::set<std::string> CBoxLink::LastSitePaths() const {
+std::set<std::string> CBoxLink::Impl::LastSitePaths() const {
   std::shared_lock lk(m_listLock);
   return m_lastSite;
 }
 
-std::set<std::string> CBoxLink::DownloadedPaths() const {
+std::set<std::string> CBoxLink::Impl::DownloadedPaths() const {
   std::shared_lock lk(m_listLock);
   return m_downloaded;
 }
 
-std::string CBoxLink::DownloadStatus() const {
+std::string CBoxLink::Impl::DownloadStatus() const {
   std::shared_lock lk(m_listLock);
   if (m_curTransfer.local.empty() && !m_lastRunEnded) return {};
   return FormatDownloadStatus(m_curTransfer.local, m_downloaded.size(), m_running.load() != 0, m_lastRunFailed,

@@ -14,33 +14,28 @@
 // Cancel: StopDownload() and Close() raise a cancel that every queued or
 // running job sees; a transfer in progress stops within about a second
 // (libcurl polls the cancel at least once a second), and the run ends.
+//
+// The worker, its queue and the shared state are the link's own (its
+// implementation in detail/BoxLinkImpl.h): this header names only what a
+// caller uses.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
-#include <future>
+#include <future>  // the jobs' results
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
-#include <shared_mutex>
-#include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "libprs/box/BoxLinkSettings.h"
 #include "libprs/box/BoxListing.h"
-#include "libprs/box/DownloadPlan.h"
+#include "libprs/box/DownloadPlan.h"  // DownloadKind
 #include "libprs/box/Zr7AcqPrm.h"
-#include "platform/ftp/FtpClient.h"
-
-class CFTPClient;
+#include "platform/ftp/FtpClient.h"  // IFtpClient, FtpLogKind
 
 // What a job reports: ok, a text for the user (one of the program's messages
 // where the operation has one) and the cause from the FTP exchange (never the
@@ -160,8 +155,8 @@ class CBoxLink {
   bool StopDownload();
 
   // Shared state, safe from any thread.
-  bool IsRunning() const { return m_running.load() != 0; }
-  bool IsConnected() const { return m_connected.load(); }
+  bool IsRunning() const;
+  bool IsConnected() const;
   RemoteList RemoteFiles() const;
   // The files of the last listing that are not in the list, and why.
   std::vector<SkippedBoxFile> SkippedFiles() const;
@@ -175,85 +170,6 @@ class CBoxLink {
   BoxTransfer CurrentTransfer() const;
 
  private:
-  struct Job {
-    uint64_t generation;
-    std::function<void(bool cancelled)> run;
-  };
-  struct Config {
-    BoxLinkSettings settings;
-    std::string remoteFolder = "/Data/";
-    std::string localFolder;
-    int32_t fileMinutes = 5;
-    int32_t siteGapMinutes = 10;
-    bool todayOnly = true;
-  };
-
-  // Queues a job; always (when given) runs after it, also when it was cancelled.
-  std::future<BoxResult> Submit(std::function<BoxResult()> body, std::function<void()> always = {});
-  void WorkerLoop();
-  bool Cancelled() const;
-  Config ConfigCopy() const;
-  CFTPClient& Client();
-  BoxResult Connect(const Config& cfg);
-  bool Relist(const Config& cfg, std::string* error);
-  void Publish(RemoteList list, std::vector<SkippedBoxFile> skipped);
-  void Notify(const std::function<void(IBoxLinkObserver&)>& call);
-  bool PauseMs(int ms);
-
-  // Download runs (BoxLinkDownload.cpp).
-  BoxResult RunDownload(DownloadKind kind, int32_t first, int32_t last);
-  // Start-up file transfers (BoxLinkPrm.cpp). ReachAndConnect tests that the
-  // box answers and logs on; on failure it fills failure's message (the hint
-  // when the box does not answer) and detail.
-  bool ReachAndConnect(const Config& cfg, BoxResult& failure);
-  BoxResult DoReadStartUpPrm();
-  BoxResult DoSaveStartUpPrm(const CZr7AcqPrm& prm);
-  BoxResult DoResetStartUpPrm();
-  // Uploads (BoxLinkUpload.cpp). ReplaceBoxFile stores bytes as path, the
-  // box's file replaced by a rename of a checked temporary file path +
-  // ".part"; a box that renames only onto a free name, or not at all, gets
-  // the old file deleted first (kept in memory and put back when the new one
-  // cannot be stored). A failure leaves the box's file as it was and removes
-  // the temporary one. False with the causes in detail.
-  bool ReplaceBoxFile(const std::string& path, std::span<const char> bytes, std::string& detail);
-  // Logs on when needed, then ReplaceBoxFile.
-  bool ConnectAndReplace(const std::string& path, const std::vector<uint8_t>& bytes, std::string& detail);
-  BoxResult DoUpgradeFirmware(const std::filesystem::path& package);
-  BoxResult DoUpgradeGui(const std::filesystem::path& page);
-
-  ClientFactory m_makeClient;
-  Prober m_probe;
-
-  mutable std::mutex m_configMutex;
-  Config m_config;
-
-  std::recursive_mutex m_observerMutex;  // an observer may call StopDownload
-  IBoxLinkObserver* m_observer = nullptr;
-
-  // Job queue.
-  std::mutex m_queueMutex;
-  std::condition_variable m_queueCv;
-  std::deque<Job> m_jobs;
-  bool m_closing = false;
-  std::atomic<uint64_t> m_cancelGeneration{0};
-  uint64_t m_jobGeneration = 0;  // of the job the worker runs; worker only
-
-  // Shared state under the list lock.
-  mutable std::shared_mutex m_listLock;
-  RemoteList m_remoteList;
-  std::vector<SkippedBoxFile> m_skipped;
-  BoxTransfer m_curTransfer;
-  std::set<std::string> m_downloaded;
-  std::set<std::string> m_lastSite;
-
-  std::atomic<int32_t> m_running{0};
-  // The last download run's files that failed, and the others it did not
-  // take (list lock).
-  int m_lastRunFailed = 0;
-  int m_lastRunLeft = 0;
-  bool m_lastRunEnded = false;  // a run ended, not stopped, since the last start or stop
-  std::atomic<bool> m_connected{false};
-
-  std::unique_ptr<CFTPClient> m_client;  // worker only
-  std::thread m_worker;
+  class Impl;
+  std::unique_ptr<Impl> m_impl;
 };

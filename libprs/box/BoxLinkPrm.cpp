@@ -3,6 +3,7 @@
 // The bytes travel through memory: no temporary file is left anywhere.
 #include "libprs/box/BoxLink.h"
 #include "libprs/box/FTPClient.h"
+#include "libprs/box/detail/BoxLinkImpl.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ constexpr const char* kStartUpPath = "/ZR/Zr7StartUp.prm";
 
 }  // namespace
 
-bool CBoxLink::ReachAndConnect(const Config& cfg, BoxResult& failure) {
+bool CBoxLink::Impl::ReachAndConnect(const Config& cfg, BoxResult& failure) {
   if (!m_probe(cfg.settings)) {
     failure.message = BoxNotReachableText(cfg.settings);
     failure.detail = "no answer from " + cfg.settings.host;
@@ -21,7 +22,7 @@ bool CBoxLink::ReachAndConnect(const Config& cfg, BoxResult& failure) {
   return conn.ok;
 }
 
-BoxResult CBoxLink::DoReadStartUpPrm() {
+BoxResult CBoxLink::Impl::DoReadStartUpPrm() {
   const Config cfg = ConfigCopy();
   BoxResult r{false, "Failed to Read Parameter File in Zr7!", {}, {}};
   if (!ReachAndConnect(cfg, r)) return r;
@@ -41,7 +42,7 @@ BoxResult CBoxLink::DoReadStartUpPrm() {
   return {true, "Parameter File Is Read From Zr7!", {}, prm};
 }
 
-BoxResult CBoxLink::DoSaveStartUpPrm(const CZr7AcqPrm& prm) {
+BoxResult CBoxLink::Impl::DoSaveStartUpPrm(const CZr7AcqPrm& prm) {
   const Config cfg = ConfigCopy();
   BoxResult r{false, "Failed to Save Parameter File in Zr7!", {}, {}};
   if (!ReachAndConnect(cfg, r)) return r;
@@ -50,7 +51,7 @@ BoxResult CBoxLink::DoSaveStartUpPrm(const CZr7AcqPrm& prm) {
   return {true, "Parameter File Is Saved to Zr7!", {}, {}};
 }
 
-BoxResult CBoxLink::DoResetStartUpPrm() {
+BoxResult CBoxLink::Impl::DoResetStartUpPrm() {
   const Config cfg = ConfigCopy();
   const BoxResult conn = Connect(cfg);
   if (!conn.ok) return {false, "Failed to Reset Parameters in Zr7!", conn.detail, {}};

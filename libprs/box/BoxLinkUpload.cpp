@@ -6,6 +6,7 @@
 // which is checked and then renamed over it.
 #include "libprs/box/BoxLink.h"
 #include "libprs/box/FTPClient.h"
+#include "libprs/box/detail/BoxLinkImpl.h"
 #include "libprs/box/FirmwarePackage.h"
 #include "libprs/box/detail/LocalFileBytes.h"
 
@@ -19,7 +20,7 @@ constexpr std::size_t kMaxKeep = 4 * 1024 * 1024;
 
 }  // namespace
 
-bool CBoxLink::ReplaceBoxFile(const std::string& path, std::span<const char> bytes, std::string& detail) {
+bool CBoxLink::Impl::ReplaceBoxFile(const std::string& path, std::span<const char> bytes, std::string& detail) {
   const Config cfg = ConfigCopy();
   IFtpClient& ftp = Client().Ftp();
   const std::string temp = path + ".part";
@@ -104,7 +105,7 @@ bool CBoxLink::ReplaceBoxFile(const std::string& path, std::span<const char> byt
   return false;
 }
 
-bool CBoxLink::ConnectAndReplace(const std::string& path, const std::vector<uint8_t>& bytes, std::string& detail) {
+bool CBoxLink::Impl::ConnectAndReplace(const std::string& path, const std::vector<uint8_t>& bytes, std::string& detail) {
   const BoxResult conn = Connect(ConfigCopy());
   if (!conn.ok) {
     detail = conn.detail;
@@ -114,7 +115,7 @@ bool CBoxLink::ConnectAndReplace(const std::string& path, const std::vector<uint
   return ReplaceBoxFile(path, {data, bytes.size()}, detail);
 }
 
-BoxResult CBoxLink::DoUpgradeFirmware(const std::filesystem::path& package) {
+BoxResult CBoxLink::Impl::DoUpgradeFirmware(const std::filesystem::path& package) {
   // Checked before anything is sent: the box keeps its firmware.
   std::vector<uint8_t> image;
   if (std::string why = UnpackFirmwarePackage(package, image); !why.empty())
@@ -124,7 +125,7 @@ BoxResult CBoxLink::DoUpgradeFirmware(const std::filesystem::path& package) {
   return {true, "Shutdown Zr7 and Restart Zr7 to Finish Upgrade!", {}, {}};
 }
 
-BoxResult CBoxLink::DoUpgradeGui(const std::filesystem::path& page) {
+BoxResult CBoxLink::Impl::DoUpgradeGui(const std::filesystem::path& page) {
   BoxResult r{false, "Failed to Upgrade Zr7 Gui!", {}, {}};
   std::vector<uint8_t> bytes;
   r.detail = box_detail::ReadLocalFile(page, kMaxKeep, bytes);
@@ -133,10 +134,10 @@ BoxResult CBoxLink::DoUpgradeGui(const std::filesystem::path& page) {
   return {true, {}, {}, {}};
 }
 
-std::future<BoxResult> CBoxLink::UpgradeFirmware(const std::filesystem::path& package) {
+std::future<BoxResult> CBoxLink::Impl::UpgradeFirmware(const std::filesystem::path& package) {
   return Submit([this, package] { return DoUpgradeFirmware(package); });
 }
 
-std::future<BoxResult> CBoxLink::UpgradeGui(const std::filesystem::path& page) {
+std::future<BoxResult> CBoxLink::Impl::UpgradeGui(const std::filesystem::path& page) {
   return Submit([this, page] { return DoUpgradeGui(page); });
 }

@@ -85,15 +85,15 @@ void AssignDownloadStates(std::vector<CFTPFileStatus>& list, int64_t now, int32_
   for (int64_t i = n - 1; i >= 0; --i) {
     CFTPFileStatus& f = list[static_cast<std::size_t>(i)];
     if (i >= n - 3 && now < f.m_startTime + fileLen) {
-      f.m_state = kAcquiring;
+      f.m_state = DownloadState::Acquiring;
       continue;
     }
     if (!ref) ref = f.m_startTime;
     if (*ref - f.m_startTime <= siteSpan) {
-      f.m_state = f.IsLocalCopyComplete(localFolder) ? kLastSiteDownloaded : kLastSite;
+      f.m_state = f.IsLocalCopyComplete(localFolder) ? DownloadState::LastSiteDownloaded : DownloadState::LastSite;
       ref = f.m_startTime;
     } else {
-      f.m_state = !localFolder.empty() && f.IsLocalCopyComplete(localFolder) ? kDownloaded : kAcqDone;
+      f.m_state = !localFolder.empty() && f.IsLocalCopyComplete(localFolder) ? DownloadState::Downloaded : DownloadState::AcqDone;
     }
   }
 }

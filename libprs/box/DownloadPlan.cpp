@@ -27,17 +27,17 @@ DownloadPass PlanDownloadPass(const RemoteList& list, int64_t first, int64_t las
     DownloadItem item{f.m_startTime, f.m_path + f.m_name, localFolder / f.m_name, f.m_size};
     const std::string local = item.localPath.string();
     switch (f.m_state) {
-      case kAcquiring:
+      case DownloadState::Acquiring:
         pass.recording.push_back(f.m_name);
         break;
-      case kLastSite:
+      case DownloadState::LastSite:
         pass.pending.insert(local);
         pass.queue.push_back(std::move(item));
         break;
-      case kAcqDone:
+      case DownloadState::AcqDone:
         pass.queue.push_back(std::move(item));
         break;
-      case kLastSiteDownloaded:
+      case DownloadState::LastSiteDownloaded:
         pass.lastSite.insert(local);
         break;
       default:

@@ -5,19 +5,20 @@
 
 #include "libprs/common/TimeHelpers.h"
 
-std::string_view DownloadStateText(int32_t state) {
+std::string_view DownloadStateText(DownloadState state) {
   switch (state) {
-    case kDownloaded: return "Downloaded";
-    case kAcquiring: return "Acquing...";
-    case kAcqDone: return "Acq. Done";
-    case kLastSite: return "Last Site";
-    case kLastSiteDownloaded: return "Dwnld Last Site";
-    default: return {};
+    case DownloadState::Unset: return {};
+    case DownloadState::Downloaded: return "Downloaded";
+    case DownloadState::Acquiring: return "Acquing...";
+    case DownloadState::AcqDone: return "Acq. Done";
+    case DownloadState::LastSite: return "Last Site";
+    case DownloadState::LastSiteDownloaded: return "Dwnld Last Site";
   }
+  return {};
 }
 
-uint32_t DownloadStateColour(int32_t state) {
-  return state == kAcquiring ? 0xFF0000u : 0x0000FFu;
+uint32_t DownloadStateColour(DownloadState state) {
+  return state == DownloadState::Acquiring ? 0xFF0000u : 0x0000FFu;
 }
 
 bool CFTPFileStatus::IsLocalCopyComplete(const std::filesystem::path& localFolder) const {

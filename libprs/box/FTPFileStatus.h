@@ -8,24 +8,25 @@
 #include <string>
 #include <string_view>
 
-// Where a listed box file stands. The values are shown by the download dialog
-// and stored nowhere, but "Process Last MT Site..." relies on 5.
-enum DownloadState : int32_t {
-  kStateUnset = 0,           // the state rules have not run yet
-  kDownloaded = 1,           // older file, complete local copy present
-  kAcquiring = 2,            // the box is still writing it
-  kAcqDone = 3,              // older file, no complete local copy
-  kLastSite = 4,             // file of the last site, no complete local copy
-  kLastSiteDownloaded = 5,   // file of the last site, complete local copy present
+// Where a listed box file stands. The values keep the box program's numbers
+// (1 to 5); they are shown by the download dialog and stored nowhere, and
+// "Process Last MT Site..." takes the files in LastSiteDownloaded.
+enum class DownloadState : int32_t {
+  Unset = 0,               // the state rules have not run yet
+  Downloaded = 1,          // older file, complete local copy present
+  Acquiring = 2,           // the box is still writing it
+  AcqDone = 3,             // older file, no complete local copy
+  LastSite = 4,            // file of the last site, no complete local copy
+  LastSiteDownloaded = 5,  // file of the last site, complete local copy present
 };
 
 // The dialog's text for a state ("Acquing..." is the box program's own
-// spelling); empty for kStateUnset and unknown values.
-std::string_view DownloadStateText(int32_t state);
+// spelling); empty for Unset and unknown values.
+std::string_view DownloadStateText(DownloadState state);
 
 // Text colour of a state in the download dialog, 0x00RRGGBB: red while
 // acquiring, blue otherwise.
-uint32_t DownloadStateColour(int32_t state);
+uint32_t DownloadStateColour(DownloadState state);
 
 // One file of the box's listing. Plain record; the remote list holds these
 // through shared pointers.
@@ -40,7 +41,7 @@ class CFTPFileStatus {
   bool IsToday() const;
 
   int64_t m_startTime = 0;   // UTC seconds since 1970, from the name; 0 = no TS name
-  int32_t m_state = kStateUnset;
+  DownloadState m_state = DownloadState::Unset;
   std::string m_name;        // file name as listed (checked safe before listing)
   std::string m_path;        // remote folder it was listed in, e.g. "/Data/"
   int64_t m_size = -1;       // bytes; -1 when the listing line gave none

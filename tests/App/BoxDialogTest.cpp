@@ -13,7 +13,9 @@
 
 namespace {
 
-RemoteList Entries(const std::vector<std::pair<int32_t, int64_t>>& stateAndSize, int64_t start = 1705320000) {
+using enum DownloadState;
+
+RemoteList Entries(const std::vector<std::pair<DownloadState, int64_t>>& stateAndSize, int64_t start = 1705320000) {
   RemoteList list;
   for (const auto& [state, size] : stateAndSize) {
     auto f = std::make_shared<CFTPFileStatus>();
@@ -29,12 +31,12 @@ RemoteList Entries(const std::vector<std::pair<int32_t, int64_t>>& stateAndSize,
 }
 
 TEST(DownloadTable, SizesStatesAndTimes) {
-  const RemoteList list = Entries({{kStateUnset, -1},
-                                   {kDownloaded, 1535},
-                                   {kAcquiring, 1536},
-                                   {kAcqDone, 0},
-                                   {kLastSite, 3 * 1048576 + 511},
-                                   {kLastSiteDownloaded, 5000000000}});
+  const RemoteList list = Entries({{Unset, -1},
+                                   {Downloaded, 1535},
+                                   {Acquiring, 1536},
+                                   {AcqDone, 0},
+                                   {LastSite, 3 * 1048576 + 511},
+                                   {LastSiteDownloaded, 5000000000}});
   const struct {
     const char* state;
     uint32_t colour;
@@ -57,24 +59,24 @@ TEST(DownloadTable, SizesStatesAndTimes) {
 
   // Local time takes the offset in force at the file's start, not today's.
   zr7test::ScopedEnv tz("TZ", "Europe/Berlin");
-  EXPECT_EQ(MakeDownloadGridRows(Entries({{kAcqDone, 1}}, 1705320000), true)[0].startTime, "2024-01-15 13:00:00 UTC+1");
-  EXPECT_EQ(MakeDownloadGridRows(Entries({{kAcqDone, 1}}, 1721044800), true)[0].startTime, "2024-07-15 14:00:00 UTC+2");
+  EXPECT_EQ(MakeDownloadGridRows(Entries({{AcqDone, 1}}, 1705320000), true)[0].startTime, "2024-01-15 13:00:00 UTC+1");
+  EXPECT_EQ(MakeDownloadGridRows(Entries({{AcqDone, 1}}, 1721044800), true)[0].startTime, "2024-07-15 14:00:00 UTC+2");
 }
 
 TEST(DownloadTable, BackgroundDownloadNeedsAFileThatIsNotAllAcquiring) {
   const struct {
-    std::vector<int32_t> states;
+    std::vector<DownloadState> states;
     bool nothing;
   } cases[] = {
       {{}, true},
-      {{kAcquiring, kAcquiring, kAcquiring}, true},
-      {{kLastSite, kAcquiring, kAcquiring}, false},
-      {{kAcquiring, kAcquiring}, false},
-      {{kAcquiring, kAcquiring, kAcquiring, kAcquiring}, false},
+      {{Acquiring, Acquiring, Acquiring}, true},
+      {{LastSite, Acquiring, Acquiring}, false},
+      {{Acquiring, Acquiring}, false},
+      {{Acquiring, Acquiring, Acquiring, Acquiring}, false},
   };
   for (const auto& c : cases) {
-    std::vector<std::pair<int32_t, int64_t>> entries;
-    for (int32_t s : c.states) entries.emplace_back(s, 10);
+    std::vector<std::pair<DownloadState, int64_t>> entries;
+    for (DownloadState s : c.states) entries.emplace_back(s, 10);
     EXPECT_EQ(NothingToDownload(Entries(entries)), c.nothing) << c.states.size();
   }
 }

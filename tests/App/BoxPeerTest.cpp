@@ -358,6 +358,33 @@ TEST_F(BoxPeer, ABackgroundRunTellsOnceEveryFileItDidNotTake) {
   EXPECT_EQ(m_ui.unscripted, 0);
 }
 
+// A background run whose end the frame's timer has not told yet is not told
+// once the download dialog ran a download of its own: the dialog tells of
+// that one.
+TEST_F(BoxPeer, ADialogsRunReplacesTheUntoldEndOfABackgroundRun) {
+  UseLocalFolder();
+  const int64_t now = GetUtcTimeT() / 60 * 60;
+  AddFile(now - 3600, 5000);
+  const std::string cr = TsName(now - 7200);
+  ASSERT_TRUE(zr7test::WriteFileBytes(BoxPath("Data/" + cr + "\r"), "cr"));
+  m_doc->m_boxLink->SetTodayOnly(false);
+  ASSERT_TRUE(m_doc->ConnectAndListBoxFiles());
+  ASSERT_TRUE(m_doc->DownloadInBackground());
+  ASSERT_TRUE(WaitUntil([&] { return !m_doc->m_boxLink->IsRunning(); }, 20s));
+  m_dialogs.ftpDownload = [&](CFtpDownloadDlg& dlg) {
+    FakeDownloadView view;
+    dlg.SetView(&view);
+    dlg.OnInitDialog();
+    dlg.OnDownloadAll();
+    dlg.SetView(nullptr);
+  };
+  m_router.Execute(Cmd::DownloadData);
+  m_doc->ReportBackgroundRun();
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"1 File(s) Left on Zr7\n\n" + cr +
+                                                      "\\r: its name holds a control character"}));
+  EXPECT_EQ(m_ui.unscripted, 0);
+}
+
 TEST_F(BoxPeer, ARunThatLostFilesSaysHowManyInTheDialogAndThePane) {
   const fs::path folder = UseLocalFolder();
   const int64_t now = GetUtcTimeT() / 60 * 60;

@@ -30,7 +30,7 @@ TEST(DownloadWindow, ShowsTheTableAndTheControlsOfItsLogic) {
   TestApp();
   DocFixture f;
   f.doc.m_boxLink = UnreachableLink();
-  CFtpDownloadDlg logic(f.doc, "/data/survey/", 12, true);
+  CFtpDownloadDlg logic(*f.doc.m_boxLink, f.ui, "/data/survey/", 12, true);
   FtpDownloadWindow window(logic, f.ui, nullptr, nullptr);
   window.show();
   EXPECT_EQ(window.windowTitle(), "Zr7 Data File Download");
@@ -100,7 +100,7 @@ TEST(DownloadWindow, AcquisitionTimesNameTheirZoneAndReadInFull) {
   zr7test::ScopedEnv tz("TZ", "<+0530>-5:30");
   DocFixture f;
   f.doc.m_boxLink = UnreachableLink();
-  CFtpDownloadDlg logic(f.doc, "/data/survey/", 12, true);
+  CFtpDownloadDlg logic(*f.doc.m_boxLink, f.ui, "/data/survey/", 12, true);
   FtpDownloadWindow window(logic, f.ui, nullptr, nullptr);
   window.show();
   RemoteList list;

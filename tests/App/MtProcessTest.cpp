@@ -328,7 +328,7 @@ TEST(MtProcess, DownloadFolderCommands) {
 }
 
 TEST(MtProcess, FilesHandedToTheDialogFromTheBoxLink) {
-  const auto entry = [](const char* name, int32_t state, int64_t size) {
+  const auto entry = [](const char* name, DownloadState state, int64_t size) {
     auto e = std::make_shared<CFTPFileStatus>();
     e->m_name = name;
     e->m_state = state;
@@ -340,9 +340,10 @@ TEST(MtProcess, FilesHandedToTheDialogFromTheBoxLink) {
   for (const char* name : {"a.TS2", "b.TS2", "c.TS2", "d.TS2", "e.TS2"}) {
     ASSERT_TRUE(zr7test::WriteFileBytes(dir / name, "1234"));
   }
-  const RemoteList list = {entry("a.TS2", kDownloaded, 4), entry("b.TS2", kAcquiring, 4),
-                           entry("c.TS2", kLastSiteDownloaded, 4), entry("d.TS2", kLastSite, 9),
-                           entry("x.TS2", kLastSiteDownloaded, 4)};
+  using enum DownloadState;
+  const RemoteList list = {entry("a.TS2", Downloaded, 4), entry("b.TS2", Acquiring, 4),
+                           entry("c.TS2", LastSiteDownloaded, 4), entry("d.TS2", LastSite, 9),
+                           entry("x.TS2", LastSiteDownloaded, 4)};
 
   // While a download runs: the files still recorded or still incomplete wait.
   std::vector<std::string> files;

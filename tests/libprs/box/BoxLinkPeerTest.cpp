@@ -19,6 +19,8 @@
 
 namespace {
 
+using enum DownloadState;
+
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
@@ -92,8 +94,8 @@ class BoxLinkPeerTest : public ::testing::Test {
     return zr7test::ReadFileBytes(m_root.path() / rel);
   }
 
-  std::map<std::string, int32_t> States(const CBoxLink& link) {
-    std::map<std::string, int32_t> out;
+  std::map<std::string, DownloadState> States(const CBoxLink& link) {
+    std::map<std::string, DownloadState> out;
     for (const auto& f : link.RemoteFiles()) out[f->m_name] = f->m_state;
     return out;
   }
@@ -122,9 +124,9 @@ TEST_F(BoxLinkPeerTest, ListsStatesAndDownloadsByteIdenticalInBothModes) {
     ASSERT_TRUE(listed.ok) << listed.detail;
     EXPECT_TRUE(link->IsConnected());
     // The hostile names never enter the list.
-    const std::map<std::string, int32_t> first = {
-        {older1, kAcqDone}, {older2, kAcqDone}, {site1, kLastSite}, {site2, kLastSite},
-        {site3, kLastSite}, {acquiring, kAcquiring}};
+    const std::map<std::string, DownloadState> first = {
+        {older1, AcqDone}, {older2, AcqDone}, {site1, LastSite}, {site2, LastSite},
+        {site3, LastSite}, {acquiring, Acquiring}};
     EXPECT_EQ(States(*link), first);
 
     // "Download" of rows given in reverse order: the two older files.
@@ -161,9 +163,9 @@ TEST_F(BoxLinkPeerTest, ListsStatesAndDownloadsByteIdenticalInBothModes) {
     for (const auto& e : fs::directory_iterator(m_local.path() / "dl"))
       EXPECT_EQ(e.path().extension(), ".TS3") << e.path();  // no part file stays
 
-    const std::map<std::string, int32_t> after = {
-        {older1, kDownloaded}, {older2, kDownloaded}, {site1, kLastSiteDownloaded},
-        {site2, kLastSiteDownloaded}, {site3, kLastSiteDownloaded}, {acquiring, kAcquiring}};
+    const std::map<std::string, DownloadState> after = {
+        {older1, Downloaded}, {older2, Downloaded}, {site1, LastSiteDownloaded},
+        {site2, LastSiteDownloaded}, {site3, LastSiteDownloaded}, {acquiring, Acquiring}};
     EXPECT_EQ(States(*link), after);
     const std::set<std::string> lastSite = {Local(site1).string(), Local(site2).string(),
                                             Local(site3).string()};
@@ -193,7 +195,7 @@ TEST_F(BoxLinkPeerTest, AFileStillBeingRecordedIsNeverKeptOrCountedUntilItIsDone
   const std::string acquiring = AddFile(now, 10000);  // started this minute
   auto link = MakeLink();
   ASSERT_TRUE(link->ConnectAndList().get().ok);
-  ASSERT_EQ(States(*link)[acquiring], kAcquiring);
+  ASSERT_EQ(States(*link)[acquiring], Acquiring);
   const auto nothingOf = [&](const std::string& name) {
     EXPECT_FALSE(fs::exists(Local(name))) << name;
     EXPECT_EQ(link->DownloadedPaths().count(Local(name).string()), 0u) << name;
@@ -391,7 +393,7 @@ TEST_F(BoxLinkPeerTest, ABusyBoxAfterADroppedTransferNeverEmptiesTheList) {
       EXPECT_EQ(zr7test::ReadFileBytes(Local(name)), BoxBytes("Data/" + name)) << name;
     // The list the busy box did not give stays, and the later relistings
     // bring the states; nothing fetched is fetched again.
-    const std::map<std::string, int32_t> states = {{older, kLastSiteDownloaded}, {newer, kLastSiteDownloaded}};
+    const std::map<std::string, DownloadState> states = {{older, LastSiteDownloaded}, {newer, LastSiteDownloaded}};
     EXPECT_EQ(States(*link), states);
     EXPECT_EQ(m_rec.Count("RETR /Data/" + older), 1u);
     EXPECT_EQ(m_rec.Count("RETR /Data/" + newer), 2u);
@@ -419,7 +421,7 @@ TEST_F(BoxLinkPeerTest, NamesOfTheBoxNeverMeetThePartFileOrSplitAtACr) {
       m_root.path() / "Data" / ("x\r-rw-r--r--   1 zr7 zr7 2 Jan 01 12:00 " + hidden), "cr"));
   auto link = MakeLink();
   ASSERT_TRUE(link->ConnectAndList().get().ok);
-  const std::map<std::string, int32_t> listed = {{name, kLastSite}, {part, kLastSite}};
+  const std::map<std::string, DownloadState> listed = {{name, LastSite}, {part, LastSite}};
   EXPECT_EQ(States(*link), listed);
 
   // The complete local copy of "X.TS3.part" survives the download of "X.TS3".

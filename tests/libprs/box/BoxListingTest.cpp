@@ -10,6 +10,8 @@
 
 namespace {
 
+using enum DownloadState;
+
 std::string UnixLine(const std::string& name, int64_t size) {
   return "-rw-r--r--   1 zr7 zr7 " + std::to_string(size) + " Jan 01 12:00 " + name + "\r\n";
 }
@@ -33,7 +35,7 @@ TEST(BoxListing, KeepsSafeTsNamesInStartOrder) {
   EXPECT_EQ(list[0].m_startTime, MakeTime(2024, 1, 1, 12, 0));
   EXPECT_EQ(list[0].m_path, "/Data/");
   EXPECT_EQ(list[0].m_size, 10);
-  EXPECT_EQ(list[0].m_state, kStateUnset);
+  EXPECT_EQ(list[0].m_state, Unset);
   EXPECT_TRUE(BuildRemoteList("", "/Data/").empty());
 }
 
@@ -76,20 +78,22 @@ struct StateCase {
   const char* what;
   std::vector<int> startMin;
   int nowMin;
-  std::vector<int32_t> want;
+  std::vector<DownloadState> want;
   std::vector<bool> localComplete = {};
   bool emptyFolder = false;
 };
 
 TEST(BoxListing, StateRules) {
   const std::vector<StateCase> cases = {
-      {"three files, all within a file length of now", {0, 2, 4}, 4, {2, 2, 2}},
-      {"a file length after its start a file is no longer acquiring", {0, 2, 4}, 5, {4, 2, 2}},
-      {"with four files the fourth newest is never acquiring", {0, 1, 2, 3}, 4, {4, 2, 2, 2}},
-      {"a site and an older one", {-20, 0, 5, 10}, 60, {3, 4, 4, 4}},
-      {"gaps of exactly length plus gap join the site", {-15, 0, 15, 30}, 60, {4, 4, 4, 4}},
-      {"complete local copies", {-60, 0, 5}, 60, {1, 5, 4}, {true, true, false}},
-      {"older files need a local folder", {-60, 0}, 60, {3, 5}, {true, true}, true},
+      {"three files, all within a file length of now", {0, 2, 4}, 4, {Acquiring, Acquiring, Acquiring}},
+      {"a file length after its start a file is no longer acquiring", {0, 2, 4}, 5, {LastSite, Acquiring, Acquiring}},
+      {"with four files the fourth newest is never acquiring", {0, 1, 2, 3}, 4,
+       {LastSite, Acquiring, Acquiring, Acquiring}},
+      {"a site and an older one", {-20, 0, 5, 10}, 60, {AcqDone, LastSite, LastSite, LastSite}},
+      {"gaps of exactly length plus gap join the site", {-15, 0, 15, 30}, 60,
+       {LastSite, LastSite, LastSite, LastSite}},
+      {"complete local copies", {-60, 0, 5}, 60, {Downloaded, LastSiteDownloaded, LastSite}, {true, true, false}},
+      {"older files need a local folder", {-60, 0}, 60, {AcqDone, LastSiteDownloaded}, {true, true}, true},
       {"empty list", {}, 60, {}},
   };
   for (const StateCase& c : cases) {
@@ -112,7 +116,7 @@ TEST(BoxListing, StateRules) {
     }
     AssignDownloadStates(list, MakeTime(2024, 1, 1, 12, 0) + 60 * c.nowMin, 5, 10,
                          c.emptyFolder ? std::filesystem::path() : dir.path());
-    std::vector<int32_t> got;
+    std::vector<DownloadState> got;
     for (const auto& f : list) got.push_back(f.m_state);
     EXPECT_EQ(got, c.want);
     for (const auto& f : list) std::filesystem::remove(f.m_name);
@@ -124,21 +128,21 @@ TEST(BoxListing, StateRules) {
   pair[0].m_startTime = pair[1].m_startTime - 15 * 60 - 1;
   pair[0].m_name = pair[1].m_name = "x";
   AssignDownloadStates(pair, pair[1].m_startTime + 3600, 5, 10, "/nonexistent");
-  EXPECT_EQ(pair[0].m_state, kAcqDone);
-  EXPECT_EQ(pair[1].m_state, kLastSite);
+  EXPECT_EQ(pair[0].m_state, AcqDone);
+  EXPECT_EQ(pair[1].m_state, LastSite);
 
   // A local copy of a different size than listed is no copy.
   zr7test::TempDir dir;
   ASSERT_TRUE(zr7test::WriteFileBytes(dir / "x", "123"));
   pair[0].m_size = pair[1].m_size = 4;
   AssignDownloadStates(pair, pair[1].m_startTime + 3600, 5, 10, dir.path());
-  EXPECT_EQ(pair[1].m_state, kLastSite);
+  EXPECT_EQ(pair[1].m_state, LastSite);
 }
 
 TEST(DownloadPlan, OrderFiltersAndPathSets) {
   // Oldest first: acq. done, last site x2, downloaded last site, downloaded, acquiring x2.
-  const int32_t states[] = {kAcqDone, kLastSite, kLastSite, kLastSiteDownloaded, kDownloaded,
-                            kAcquiring, kAcquiring};
+  const DownloadState states[] = {AcqDone, LastSite, LastSite, LastSiteDownloaded, Downloaded,
+                            Acquiring, Acquiring};
   RemoteList list;
   for (int i = 0; i < 7; ++i) {
     auto f = std::make_shared<CFTPFileStatus>();

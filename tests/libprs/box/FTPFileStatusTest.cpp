@@ -31,4 +31,13 @@ TEST(FTPFileStatus, LocalCopyIsCompleteOnlyWithTheListedSize) {
   }
 }
 
+// The states keep the box program's numbers: 1 to 5 with the dialog's texts,
+// and a number outside them shows nothing.
+TEST(FTPFileStatus, StatesKeepTheirNumbersAndTexts) {
+  const char* texts[] = {"", "Downloaded", "Acquing...", "Acq. Done", "Last Site", "Dwnld Last Site", ""};
+  for (int32_t n = 0; n <= 6; ++n) EXPECT_EQ(DownloadStateText(static_cast<DownloadState>(n)), texts[n]) << n;
+  EXPECT_EQ(static_cast<int32_t>(DownloadState::LastSiteDownloaded), 5);
+  EXPECT_EQ(DownloadStateColour(static_cast<DownloadState>(2)), 0xFF0000u);
+}
+
 }  // namespace
