@@ -407,7 +407,7 @@ TEST(View, NoisePagesShowTheCurrentTestOrNothing) {
 
     CMtStn shorted = MakeSite("S", 0.0, 0.0, 2);
     for (CMtFreq& r : shorted.m_freqs) {
-      r.m_crossPow.Matrix[2][2] = 1e-16;
+      r.m_crossPow.Matrix[ChannelSlot::Hx][ChannelSlot::Hx] = 1e-16;
       r.m_crossPow.Weight = 1.0;
     }
     f.doc.m_shortList = {shorted, CMtStn()};

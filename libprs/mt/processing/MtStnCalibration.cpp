@@ -36,9 +36,9 @@ std::string CMtStnBase::ApplyCalibration(int32_t planIndex, const TsDatasetItem&
     return "No spectral plan for " + local.m_path;
   if (IsRmtRefCode(refCode) && remote == nullptr) refCode = RefChoice::LocalH;
   CSpecPlan& plan = m_plans[static_cast<size_t>(planIndex)];
-  int32_t channels = m_hzCoil.empty() ? 4 : 5;
-  if (IsRmtRefCode(refCode)) channels = 7;
-  if (refCode == RefChoice::ShortTest) channels = 5;
+  int32_t channels = m_hzCoil.empty() ? 4 : ChannelSlot::kLocal;
+  if (IsRmtRefCode(refCode)) channels = ChannelSlot::kCount;
+  if (refCode == RefChoice::ShortTest) channels = ChannelSlot::kLocal;
   CalcSystemResp(plan, channels);
 
   const bool hasHz = HasHz(refCode);
@@ -63,6 +63,7 @@ std::string CMtStnBase::ApplyCalibration(int32_t planIndex, const TsDatasetItem&
     }
   }
 
+  using enum ChannelSlot::Index;
   for (CSpecLevel& level : plan.m_levels) {
     for (CSpecFreq& e : level.m_freqs) {
       const double f = e.m_freq;
@@ -75,38 +76,38 @@ std::string CMtStnBase::ApplyCalibration(int32_t planIndex, const TsDatasetItem&
       const cplx eBox = useInputNet ? BoxChannelResponse(local.m_eGain, true, f) *
                                           CalcInputNetResp(f, kSourceResistance)
                                     : BoxChannelResponse(local.m_eGain, false, f);
-      divide(0, eBox);
-      divide(1, eBox);
+      divide(Ex, eBox);
+      divide(Ey, eBox);
       const cplx hBoxResp = BoxChannelResponse(hBox.m_hGain, false, f);
-      divide(2, hBoxResp);
-      divide(3, hBoxResp);
-      if (hasHz) divide(4, BoxChannelResponse(local.m_hGain, false, f));
+      divide(Hx, hBoxResp);
+      divide(Hy, hBoxResp);
+      if (hasHz) divide(Hz, BoxChannelResponse(local.m_hGain, false, f));
       if (refCode == RefChoice::RemoteE || refCode == RefChoice::RemoteEH) {
         const cplx r = BoxChannelResponse(remote->m_eGain, true, f);
-        divide(5, r);
-        divide(6, r);
+        divide(Rx, r);
+        divide(Ry, r);
       } else if (refCode == RefChoice::RemoteH) {
         const cplx r = BoxChannelResponse(remote->m_hGain, false, f);
-        divide(5, r);
-        divide(6, r);
+        divide(Rx, r);
+        divide(Ry, r);
       }
       if (!calibrated) continue;
       if (local.m_exDipole > 0.0 && local.m_eyDipole > 0.0) {
-        divide(0, local.m_exDipole * 1e-06);
-        divide(1, local.m_eyDipole * 1e-06);
+        divide(Ex, local.m_exDipole * 1e-06);
+        divide(Ey, local.m_eyDipole * 1e-06);
       }
-      divide(2, InterpRsp(hx, f));
-      divide(3, InterpRsp(hy, f));
-      if (hasHz) divide(4, InterpRsp(hz, f));
+      divide(Hx, InterpRsp(hx, f));
+      divide(Hy, InterpRsp(hy, f));
+      if (hasHz) divide(Hz, InterpRsp(hz, f));
       if (refCode == RefChoice::RemoteE || refCode == RefChoice::RemoteEH) {
         if (remote->m_exDipole > 0.0 && remote->m_eyDipole > 0.0) {
           const cplx net = CalcInputNetResp(f, kSourceResistance);
-          divide(5, net * (remote->m_exDipole * 1e-06));
-          divide(6, net * (remote->m_eyDipole * 1e-06));
+          divide(Rx, net * (remote->m_exDipole * 1e-06));
+          divide(Ry, net * (remote->m_eyDipole * 1e-06));
         }
       } else if (refCode == RefChoice::RemoteH) {
-        divide(5, InterpRsp(rx, f));
-        divide(6, InterpRsp(ry, f));
+        divide(Rx, InterpRsp(rx, f));
+        divide(Ry, InterpRsp(ry, f));
       }
     }
   }

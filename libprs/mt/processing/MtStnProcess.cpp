@@ -213,8 +213,8 @@ void CMtStn::FixPhaseQuadrant() {
   // azimuth and the records' angles stay, so that a later rotation turns the
   // site as if the dipole had been wired the right way round.
   double mean = 0.0;
-  if (CircularMean(xy, mean) && (mean > 90.0 || mean < 0.0)) reverse(0);
-  if (CircularMean(yx, mean) && (mean > 90.0 || mean < 0.0)) reverse(1);
+  if (CircularMean(xy, mean) && (mean > 90.0 || mean < 0.0)) reverse(ChannelSlot::Ex);
+  if (CircularMean(yx, mean) && (mean > 90.0 || mean < 0.0)) reverse(ChannelSlot::Ey);
 }
 
 bool CalcGroupSegCrossPow(CFreqSegments& set,
