@@ -73,7 +73,8 @@ void CZr7ProDoc::OnUndoStaticShift() {
     s.m_staticShift[CMtStn::kSsXyFactor] = 1.0;
     s.m_staticShift[CMtStn::kSsYxFactor] = 1.0;
   }
-  if (m_nDisplayMode == DisplayMode::MultiRho || m_nDisplayMode == DisplayMode::MultiBostick) m_multiPlot.m_refill = true;
+  // The multi-site pages of resistivity and Bostick values show the factors.
+  if (const ModeInfo info = InfoOf(m_nDisplayMode); info.multiSite && info.staticShiftView) m_multiPlot.m_refill = true;
   SetModifiedFlag();
   UpdateAllViews();
 }

@@ -44,7 +44,7 @@ void CZr7ProDoc::MapSectionCommands() {
 
 bool CZr7ProDoc::CanDrawSection() const {
   std::string message;
-  return FindSectionSites(*this, message) && !(IsTeTmSectionMode(m_nDisplayMode) && HasUndefinedTeTm(*this));
+  return FindSectionSites(*this, message) && !(InfoOf(m_nDisplayMode).teTmSection && HasUndefinedTeTm(*this));
 }
 
 void CZr7ProDoc::CheckSectionMode() {
@@ -65,7 +65,7 @@ void CZr7ProDoc::CheckSectionMode() {
       UpdateAllViews();
     }
   }
-  if (IsTeTmSectionMode(m_nDisplayMode) && HasUndefinedTeTm(*this)) {
+  if (InfoOf(m_nDisplayMode).teTmSection && HasUndefinedTeTm(*this)) {
     m_ui.Message("TE/TM Mode Need to be Defined for Section Display!");
   }
 }

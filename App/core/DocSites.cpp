@@ -169,7 +169,7 @@ void CZr7ProDoc::OnSetAllTeTmMode() {
   if (dlg.m_mode < 0 || dlg.m_mode > 2) return;
   for (CMtStn& s : m_stnList) s.m_teTmMode = TeTmMode{dlg.m_mode};
   SetModifiedFlag();
-  if (ToInt(m_nDisplayMode) >= 4 && ToInt(m_nDisplayMode) <= 6) m_multiPlot.m_refill = true;
+  if (InfoOf(m_nDisplayMode).multiTeTm) m_multiPlot.m_refill = true;
   UpdateAllViews();
 }
 
