@@ -444,7 +444,8 @@ void CZr7ProView::OnSwitchDisplay() {
     LeaveStackEditing();
   } else if (mode == DisplayMode::TimeSeries) {
     // Time view and spectrum view.
-    doc.m_tsPlot.m_viewKind = doc.m_tsPlot.m_viewKind == 0 ? 1 : 0;
+    TsViewKind& kind = doc.m_tsPlot.m_viewKind;
+    kind = kind == TsViewKind::Time ? TsViewKind::Spectrum : TsViewKind::Time;
     Invalidate();
     if (doc.m_bPlaying) StopPlayback();
   }

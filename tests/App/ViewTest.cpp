@@ -539,7 +539,7 @@ TEST(View, PlaybackRunsTheTimerInTheTimeSeriesMode) {
 
   // Switching to the spectrum view stops playback.
   f.view.OnSwitchDisplay();
-  EXPECT_EQ(f.doc.m_tsPlot.m_viewKind, 1);
+  EXPECT_EQ(f.doc.m_tsPlot.m_viewKind, TsViewKind::Spectrum);
   EXPECT_FALSE(f.doc.m_bPlaying);
   EXPECT_TRUE(f.host.timers.empty());
 
