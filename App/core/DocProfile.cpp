@@ -59,7 +59,13 @@ void CZr7ProDoc::OnStaticShiftCorrection() {
     m_ssFreqMax = 0.9 * highest;
     m_ssFreqMin = std::max(0.18 * highest, lowest);
   }
-  const bool correct = m_dialogs.StaticRefCalc(m_ssFreqMin, m_ssFreqMax, m_ssFilterOrder);
+  const std::optional<StaticRefValues> chosen = m_dialogs.StaticRefCalc({m_ssFreqMin, m_ssFreqMax, m_ssFilterOrder});
+  const bool correct = chosen.has_value();
+  if (chosen) {
+    m_ssFreqMin = chosen->freqMin;
+    m_ssFreqMax = chosen->freqMax;
+    m_ssFilterOrder = chosen->filterOrder;
+  }
   OnSitesChanged();
   SplineFilterStaticShift(m_ssFilterOrder, m_stnList, m_ssRef0, m_ssRef1, m_ssRef2, correct);
   SetModifiedFlag();
