@@ -47,11 +47,16 @@ enum class ModeStep : int32_t {
 struct ModeInfo {
   bool sitePage = false;         // one page of the current site (0 to 3)
   bool multiSite = false;        // a multi-site page (4 to 7)
+  bool multiEdits = false;       // a multi-site page whose points take edit clicks (4, 5)
+  bool multiTeTm = false;        // a multi-site page whose curves follow the TE/TM mode (4 to 6)
   bool section = false;          // a section mode (8, 13 to 24)
+  bool sectionQuantity = false;  // a section quantity, without a page of its own (13 to 24)
+  bool teTmSection = false;      // a section quantity of the TE or TM mode (19 to 24)
   bool sectionClicks = false;    // right click exports, double click opens the section settings
   bool plotTypeItem = false;     // an item of the toolbar's plot-type box (0 to 12)
   bool staticShiftView = false;  // the static-shift view toggle may be used
   bool stepButtons = true;       // "Previous" and "Next" may be enabled
+  bool undrawn = false;          // stepped through by the keys, never drawn (1000 to 1014)
   ModeStep step = ModeStep::None;
 };
 
@@ -63,39 +68,57 @@ struct ModeRow {
   ModeInfo info;
 };
 
+// A section quantity: resistivity, phase or Bostick values of XY, YX, TE or
+// TM, whose static-shift view serves those of resistivity and Bostick values.
+constexpr ModeInfo SectionQuantity(bool staticShiftView, bool teTm) {
+  return {.section = true,
+          .sectionQuantity = true,
+          .teTmSection = teTm,
+          .sectionClicks = true,
+          .staticShiftView = staticShiftView,
+          .stepButtons = false};
+}
+
 // Rows by mode range; the first row holding a mode gives its properties, a
 // mode in no row has the default ones.
 inline constexpr ModeRow kModeTable[] = {
-    // mode(s)  sitePage multiSite section clicks plotItem ssView stepButtons step
-    {0, 0, {true, false, false, false, true, true, true, ModeStep::Site}},
-    {1, 3, {true, false, false, false, true, false, true, ModeStep::Site}},
-    {4, 4, {false, true, false, false, true, true, true, ModeStep::MultiScreen}},
-    {5, 5, {false, true, false, false, true, false, true, ModeStep::MultiScreen}},
-    {6, 6, {false, true, false, false, true, true, true, ModeStep::MultiScreen}},
-    {7, 7, {false, true, false, false, true, false, true, ModeStep::MultiScreen}},
-    {8, 8, {false, false, true, true, true, false, false, ModeStep::None}},
-    {9, 9, {false, false, false, false, true, false, false, ModeStep::None}},
-    {10, 10, {false, false, false, false, true, false, true, ModeStep::Record}},
-    {11, 11, {false, false, false, false, true, false, true, ModeStep::ParNoise}},
-    {12, 12, {false, false, false, false, true, false, true, ModeStep::ShortNoise}},
-    // Section quantities: the static-shift view serves those of resistivity
-    // and Bostick values.
-    {13, 13, {false, false, true, true, false, true, false, ModeStep::None}},
-    {14, 14, {false, false, true, true, false, false, false, ModeStep::None}},
-    {15, 15, {false, false, true, true, false, true, false, ModeStep::None}},
-    {16, 16, {false, false, true, true, false, false, false, ModeStep::None}},
-    {17, 19, {false, false, true, true, false, true, false, ModeStep::None}},
-    {20, 20, {false, false, true, true, false, false, false, ModeStep::None}},
-    {21, 21, {false, false, true, true, false, true, false, ModeStep::None}},
-    {22, 22, {false, false, true, true, false, false, false, ModeStep::None}},
-    {23, 24, {false, false, true, true, false, true, false, ModeStep::None}},
-    {25, 25, {false, false, false, false, false, false, false, ModeStep::None}},
-    {200, 200, {false, false, false, false, false, false, true, ModeStep::Stack}},
-    // Modes that nothing draws but that take the section clicks.
-    {1000, 1000, {false, false, false, true, false, false, true, ModeStep::None}},
-    {1003, 1014, {false, false, false, true, false, false, true, ModeStep::None}},
-    {2000, 2000, {false, false, false, true, false, false, true, ModeStep::None}},
-    {2003, 2014, {false, false, false, true, false, false, true, ModeStep::None}},
+    {0, 0, {.sitePage = true, .plotTypeItem = true, .staticShiftView = true, .step = ModeStep::Site}},
+    {1, 3, {.sitePage = true, .plotTypeItem = true, .step = ModeStep::Site}},
+    {4, 4,
+     {.multiSite = true, .multiEdits = true, .multiTeTm = true, .plotTypeItem = true, .staticShiftView = true,
+      .step = ModeStep::MultiScreen}},
+    {5, 5,
+     {.multiSite = true, .multiEdits = true, .multiTeTm = true, .plotTypeItem = true,
+      .step = ModeStep::MultiScreen}},
+    {6, 6,
+     {.multiSite = true, .multiTeTm = true, .plotTypeItem = true, .staticShiftView = true,
+      .step = ModeStep::MultiScreen}},
+    {7, 7, {.multiSite = true, .plotTypeItem = true, .step = ModeStep::MultiScreen}},
+    {8, 8, {.section = true, .sectionClicks = true, .plotTypeItem = true, .stepButtons = false}},
+    {9, 9, {.plotTypeItem = true, .stepButtons = false}},
+    {10, 10, {.plotTypeItem = true, .step = ModeStep::Record}},
+    {11, 11, {.plotTypeItem = true, .step = ModeStep::ParNoise}},
+    {12, 12, {.plotTypeItem = true, .step = ModeStep::ShortNoise}},
+    // Resistivity, phase and Bostick values of XY (13 to 15), YX (16 to
+    // 18), TE (19 to 21) and TM (22 to 24).
+    {13, 13, SectionQuantity(true, false)},
+    {14, 14, SectionQuantity(false, false)},
+    {15, 15, SectionQuantity(true, false)},
+    {16, 16, SectionQuantity(false, false)},
+    {17, 18, SectionQuantity(true, false)},
+    {19, 19, SectionQuantity(true, true)},
+    {20, 20, SectionQuantity(false, true)},
+    {21, 21, SectionQuantity(true, true)},
+    {22, 22, SectionQuantity(false, true)},
+    {23, 24, SectionQuantity(true, true)},
+    {25, 25, {.stepButtons = false}},
+    {200, 200, {.step = ModeStep::Stack}},
+    // Modes that nothing draws; all but two of them take the section clicks.
+    {1000, 1000, {.sectionClicks = true, .undrawn = true}},
+    {1001, 1002, {.undrawn = true}},
+    {1003, 1014, {.sectionClicks = true, .undrawn = true}},
+    {2000, 2000, {.sectionClicks = true}},
+    {2003, 2014, {.sectionClicks = true}},
 };
 
 }  // namespace detail_mode
@@ -110,15 +133,3 @@ constexpr ModeInfo InfoOf(DisplayMode mode) {
   return {};
 }
 
-// The section quantities 13 to 24.
-constexpr bool IsSectionQuantity(DisplayMode mode) {
-  return mode >= DisplayMode::FirstSectionQuantity && mode <= DisplayMode::LastSectionQuantity;
-}
-// The TE/TM section quantities 19 to 24.
-constexpr bool IsTeTmSectionMode(DisplayMode mode) {
-  return ToInt(mode) >= 19 && mode <= DisplayMode::LastSectionQuantity;
-}
-// The multi-site pages whose points take edit clicks (resistivity, phase).
-constexpr bool IsEditableMultiSite(DisplayMode mode) {
-  return mode == DisplayMode::MultiRho || mode == DisplayMode::MultiPhase;
-}

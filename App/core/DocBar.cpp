@@ -54,7 +54,7 @@ void CZr7ProDoc::OnSelChangePlotType(int index) {
     }
     if (off && m_ui.Message("Not All Sites Rotated in Profile Azimuth, Do You Like to Rotate All Sits!",
                             MsgButtons::YesNo, MsgIcon::Question, "Rotate All Site") == MsgResult::Yes) {
-      RotateAllSites(kRotateToProfile, 0.0);
+      RotateAllSites(RotateAllChoice::ToProfile, 0.0);
     }
     CheckSectionMode();
   }

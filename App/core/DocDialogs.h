@@ -25,6 +25,14 @@ class CSetImpRefTypeDlg;
 class CTsFileInfoDlg;
 class CZr7AcqPrmDlg;
 
+// The values of "Spline Filter Static Shift Correction": the frequency
+// range (Hz) of the static-shift reference and the filter order of its trend.
+struct StaticRefValues {
+  double freqMin = 0.0;
+  double freqMax = 0.0;
+  int32_t filterOrder = 2;
+};
+
 class DocDialogs {
  public:
   virtual ~DocDialogs() = default;
@@ -33,10 +41,9 @@ class DocDialogs {
   // when cancelled.
   virtual std::optional<double> InputFixStrike(double initial) = 0;
 
-  // "Spline Filter Static Shift Correction": the frequency range (Hz) of the
-  // static-shift reference and the filter order, shown and edited in place.
-  // True when "Correct" ended it; "Exit" returns false and leaves the values.
-  virtual bool StaticRefCalc(double& freqMin, double& freqMax, int32_t& filterOrder) = 0;
+  // "Spline Filter Static Shift Correction" showing the given values: the
+  // values entered when "Correct" ended it, nothing when "Exit" did.
+  virtual std::optional<StaticRefValues> StaticRefCalc(const StaticRefValues& shown) = 0;
 
   // The processing dialog over its logic, modal: true when it closed with OK
   // (after the logic's OnOK accepted).

@@ -95,7 +95,7 @@ void CZr7ProDoc::OnStaticShiftView() {
     // Nothing to show yet: the correction runs first.
     if (!corrected) Execute(Cmd::StaticShiftCorrection);
   }
-  if (m_nDisplayMode == DisplayMode::MultiRho || m_nDisplayMode == DisplayMode::MultiBostick) m_multiPlot.m_refill = true;
+  if (const ModeInfo info = InfoOf(m_nDisplayMode); info.multiSite && info.staticShiftView) m_multiPlot.m_refill = true;
   UpdateAllViews();
 }
 

@@ -34,7 +34,7 @@ void CZr7ProDoc::Normalize() {
     if (!order.empty()) FollowSiteOrder(order);
   } else if (IsSectionMode(m_nDisplayMode) && CanDrawSection()) {
     OnSitesChanged();
-    if (IsSectionQuantity(m_nDisplayMode)) {
+    if (InfoOf(m_nDisplayMode).sectionQuantity) {
       // No image parameters exist for the section quantities: the site map
       // shows instead, its sites in profile order already.
       m_nDisplayMode = DisplayMode::SiteMap;

@@ -59,7 +59,13 @@ void CZr7ProDoc::OnStaticShiftCorrection() {
     m_ssFreqMax = 0.9 * highest;
     m_ssFreqMin = std::max(0.18 * highest, lowest);
   }
-  const bool correct = m_dialogs.StaticRefCalc(m_ssFreqMin, m_ssFreqMax, m_ssFilterOrder);
+  const std::optional<StaticRefValues> chosen = m_dialogs.StaticRefCalc({m_ssFreqMin, m_ssFreqMax, m_ssFilterOrder});
+  const bool correct = chosen.has_value();
+  if (chosen) {
+    m_ssFreqMin = chosen->freqMin;
+    m_ssFreqMax = chosen->freqMax;
+    m_ssFilterOrder = chosen->filterOrder;
+  }
   OnSitesChanged();
   SplineFilterStaticShift(m_ssFilterOrder, m_stnList, m_ssRef0, m_ssRef1, m_ssRef2, correct);
   SetModifiedFlag();
@@ -73,7 +79,8 @@ void CZr7ProDoc::OnUndoStaticShift() {
     s.m_staticShift[CMtStn::kSsXyFactor] = 1.0;
     s.m_staticShift[CMtStn::kSsYxFactor] = 1.0;
   }
-  if (m_nDisplayMode == DisplayMode::MultiRho || m_nDisplayMode == DisplayMode::MultiBostick) m_multiPlot.m_refill = true;
+  // The multi-site pages of resistivity and Bostick values show the factors.
+  if (const ModeInfo info = InfoOf(m_nDisplayMode); info.multiSite && info.staticShiftView) m_multiPlot.m_refill = true;
   SetModifiedFlag();
   UpdateAllViews();
 }

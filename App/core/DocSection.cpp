@@ -24,9 +24,9 @@ namespace {
 // than the GPS error count once); message gets the duplicate-site text, ""
 // without duplicates.
 bool FindSectionSites(const CZr7ProDoc& doc, std::string& message) {
-  std::vector<std::vector<int32_t>> groups;
-  return FindDupSites(doc.m_stnList, doc.m_siteMap.m_reverse, doc.m_maxGpsErr, message, groups) &&
-         groups.size() >= 2;
+  const std::optional<DupSites> dups = FindDupSites(doc.m_stnList, doc.m_siteMap.m_reverse, doc.m_maxGpsErr);
+  message = dups ? dups->message : std::string();
+  return dups && dups->groups.size() >= 2;
 }
 
 bool HasUndefinedTeTm(const CZr7ProDoc& doc) {
@@ -44,7 +44,7 @@ void CZr7ProDoc::MapSectionCommands() {
 
 bool CZr7ProDoc::CanDrawSection() const {
   std::string message;
-  return FindSectionSites(*this, message) && !(IsTeTmSectionMode(m_nDisplayMode) && HasUndefinedTeTm(*this));
+  return FindSectionSites(*this, message) && !(InfoOf(m_nDisplayMode).teTmSection && HasUndefinedTeTm(*this));
 }
 
 void CZr7ProDoc::CheckSectionMode() {
@@ -65,7 +65,7 @@ void CZr7ProDoc::CheckSectionMode() {
       UpdateAllViews();
     }
   }
-  if (IsTeTmSectionMode(m_nDisplayMode) && HasUndefinedTeTm(*this)) {
+  if (InfoOf(m_nDisplayMode).teTmSection && HasUndefinedTeTm(*this)) {
     m_ui.Message("TE/TM Mode Need to be Defined for Section Display!");
   }
 }

@@ -139,7 +139,7 @@ void CZr7ProDoc::OnRotateAllSites() {
   dlg.m_strike = azimuth;
   dlg.m_profileAzimuth = static_cast<int32_t>(azimuth);
   if (!m_dialogs.RunRotAllSite(dlg)) return;
-  if (dlg.m_rotateType < 0 || dlg.m_rotateType > 4) return;
+  if (ToInt(dlg.m_rotateType) < 0 || ToInt(dlg.m_rotateType) > ToInt(RotateAllChoice::ToProfile)) return;
   RotateAllSites(dlg.m_rotateType, dlg.m_strike);
   if (InfoOf(m_nDisplayMode).multiSite) m_multiPlot.m_refill = true;
   UpdateAllViews();
@@ -169,7 +169,7 @@ void CZr7ProDoc::OnSetAllTeTmMode() {
   if (dlg.m_mode < 0 || dlg.m_mode > 2) return;
   for (CMtStn& s : m_stnList) s.m_teTmMode = TeTmMode{dlg.m_mode};
   SetModifiedFlag();
-  if (ToInt(m_nDisplayMode) >= 4 && ToInt(m_nDisplayMode) <= 6) m_multiPlot.m_refill = true;
+  if (InfoOf(m_nDisplayMode).multiTeTm) m_multiPlot.m_refill = true;
   UpdateAllViews();
 }
 

@@ -130,12 +130,11 @@ void CMtStnListDlg::FillGrid() {
 }
 
 void CMtStnListDlg::OnInitDialog() {
-  std::string message;
-  std::vector<std::vector<int32_t>> groups;
-  FindDupSites(m_doc.m_stnList, m_doc.m_siteMap.m_reverse, m_doc.m_maxGpsErr, message, groups);
+  // Sites that cannot be put on a line have no duplicates to offer.
+  const std::optional<DupSites> dups = FindDupSites(m_doc.m_stnList, m_doc.m_siteMap.m_reverse, m_doc.m_maxGpsErr);
   m_combineEnabled = false;
-  if (!message.empty()) {
-    if (m_doc.Ui().Message(message + "\n\n Do You Like to Combine Duplicate MT Sites?", MsgButtons::YesNo,
+  if (dups && !dups->message.empty()) {
+    if (m_doc.Ui().Message(dups->message + "\n\n Do You Like to Combine Duplicate MT Sites?", MsgButtons::YesNo,
                            MsgIcon::Question, "Duplicate MT Sites") == MsgResult::Yes) {
       OnCombineDupSites();
     } else {

@@ -4,13 +4,15 @@
 // Neither gain has a range.
 #pragma once
 
+#include "libprs/plot/TsPlot.h"
+
 class CSetDisplayGainDlg {
  public:
   // The two gain edits take input only for a fixed gain.
-  bool GainEditsEnabled() const { return m_gainType == 0; }
+  bool GainEditsEnabled() const { return m_gainType == TsGainMode::Fixed; }
 
   double m_eGainDb = 0.0;  // "Fix E Gain(dB):", electric channels
   double m_hGainDb = 0.0;  // "Fix H Gain(dB):", magnetic channels
-  // 0 "Fix Gain", 1 "Auto Gain", 2 "Same Auto Gain for Same Ch Type"
-  int m_gainType = 0;
+  // The radio buttons: "Fix Gain", "Auto Gain", "Same Auto Gain for Same Ch Type".
+  TsGainMode m_gainType = TsGainMode::Fixed;
 };

@@ -8,18 +8,30 @@
 
 #include <cstdint>
 
+#include "libprs/mt/records/MtCodes.h"
+
+// The choice of "Rotate All Sites", numbered like its radio buttons. The
+// first four turn every site by the rotate type of the same code; the fifth
+// turns them to the profile azimuth, which is no rotate type of a site
+// (RotateType's 4 is a further quarter turn).
+enum class RotateAllChoice : int32_t {
+  OrigAxis = 0,   // "Original Axis"
+  MaxZxy = 1,     // "Max Zxy"
+  MaxZyx = 2,     // "Max Zyx"
+  FixStrike = 3,  // "Fix Strike"
+  ToProfile = 4,  // "Rotate To Profile Azimuth"
+};
+
 class CRotAllSiteDlg {
  public:
   // A choice of the radio group: "Fix Strike" enables the angle, the first
   // three disable it, "Rotate To Profile Azimuth" leaves it as it was.
-  void OnRotateType(int32_t choice) {
+  void OnRotateType(RotateAllChoice choice) {
     m_rotateType = choice;
-    if (choice >= 0 && choice <= 3) m_strikeEnabled = choice == 3;
+    if (choice != RotateAllChoice::ToProfile) m_strikeEnabled = choice == RotateAllChoice::FixStrike;
   }
 
-  // 0 "Original Axis", 1 "Max Zxy", 2 "Max Zyx", 3 "Fix Strike", 4 "Rotate To
-  // Profile Azimuth".
-  int32_t m_rotateType = 4;
+  RotateAllChoice m_rotateType = RotateAllChoice::ToProfile;
   double m_strike = 0.0;          // degrees, used with "Fix Strike"
   int32_t m_profileAzimuth = 0;   // degrees, shown only
   bool m_strikeEnabled = false;   // the angle can be typed

@@ -184,10 +184,10 @@ void CZr7ProDoc::UpdateAllViews() {
   if (m_listener) m_listener->OnDocRefresh();
 }
 
-void CZr7ProDoc::RotateAllSites(int32_t type, double angle) {
+void CZr7ProDoc::RotateAllSites(RotateAllChoice choice, double angle) {
   TeTmMode teTm = TeTmMode::Undefined;
-  RotateType rotate = RotateType{type};
-  if (type == kRotateToProfile) {
+  RotateType rotate = RotateType{ToInt(choice)};
+  if (choice == RotateAllChoice::ToProfile) {
     rotate = RotateType::FixStrike;
     angle = m_siteMap.CalcProfileAzimuth();
     teTm = TeTmMode::XyIsTm;

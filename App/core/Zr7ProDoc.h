@@ -28,6 +28,7 @@
 #include "App/core/DocDialogs.h"
 #include "App/core/DocListener.h"
 #include "App/core/DocSettings.h"
+#include "App/core/SiteWideDlgs.h"
 #include "libprs/box/BoxLinkSettings.h"
 #include "libprs/common/FileHelpers.h"
 #include "libprs/mt/noise/ParNoise.h"
@@ -129,12 +130,11 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // stack page's frequency once it was loaded for the current site, else
   // "Ctrl+Click Stk" when the current site can be stack-edited; else empty.
   std::string StatusHint() const;
-  // Rotates every site: type 4 turns them to the profile azimuth (as a fixed
-  // strike, TE/TM mode 1), any other type uses type and angle (TE/TM mode
-  // 0); the XY and YX static-shift factors return to 1.
-  void RotateAllSites(int32_t type, double angle);
-  // The choice of RotateAllSites that turns the sites to the profile azimuth.
-  static constexpr int32_t kRotateToProfile = 4;
+  // Rotates every site: ToProfile turns them to the profile azimuth (as a
+  // fixed strike, TE/TM mode 1), any other choice by the rotate type of its
+  // code with angle as the fixed strike (TE/TM mode 0); the XY and YX
+  // static-shift factors return to 1.
+  void RotateAllSites(RotateAllChoice choice, double angle);
 
   // --- Section display modes (DocSection.cpp) ---
   // Mode 8 (EMAP section) and 13 to 24 (section quantities).

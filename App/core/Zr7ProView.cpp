@@ -102,7 +102,7 @@ void CZr7ProView::OnDraw(Dc& dc, const DcRect& client) {
       if (doc.m_tsPlot.HasRecord()) {
         CTsPlot& ts = doc.m_tsPlot;
         ts.PrepareDC(dc);
-        if (ts.m_viewKind == 0) {
+        if (ts.m_viewKind == TsViewKind::Time) {
           ts.DrawTime(dc, client);
         } else {
           ts.DrawSpectra(dc, client);

@@ -76,7 +76,7 @@ void CZr7ProView::MapCommands() {
     using enum DisplayMode;
     const DisplayMode m = doc.m_nDisplayMode;
     ui.Enable(m == StackEdit ? stacks()
-                             : (sites() && (m == SiteCurves || m == TipperCurves || IsEditableMultiSite(m) ||
+                             : (sites() && (m == SiteCurves || m == TipperCurves || InfoOf(m).multiEdits ||
                                             m == SiteMap)) ||
                                    (!doc.m_parList.empty() && m == ParNoise));
     ui.SetCheck(doc.m_bMouseEdit);
@@ -171,10 +171,11 @@ void CZr7ProView::OnKeyDown(int vk) {
     stepList(doc.m_curPar, doc.m_parList.size());
   } else if (mode == DisplayMode::ShortNoise) {
     stepList(doc.m_curShort, doc.m_shortList.size());
-  } else if (IsSectionQuantity(mode) || (mode >= DisplayMode::FirstUndrawn && mode <= DisplayMode::LastUndrawn)) {
-    // The section quantities, and the modes 1000 to 1014 that nothing draws.
+  } else if (InfoOf(mode).sectionQuantity || InfoOf(mode).undrawn) {
+    // The section quantities, and the modes 1000 to 1014 that nothing draws,
+    // each stepped within its own run of modes.
     if (vk != Vk::Back && vk != Vk::Return) return;
-    const bool quantity = IsSectionQuantity(mode);
+    const bool quantity = InfoOf(mode).sectionQuantity;
     const int32_t first = ToInt(quantity ? DisplayMode::FirstSectionQuantity : DisplayMode::FirstUndrawn);
     const int32_t last = ToInt(quantity ? DisplayMode::LastSectionQuantity : DisplayMode::LastUndrawn);
     const DisplayMode next{std::clamp(ToInt(mode) + (vk == Vk::Return ? 1 : -1), first, last)};
@@ -225,7 +226,7 @@ void CZr7ProView::OnLButtonDown(unsigned flags, DcPoint p) {
   } else if (mode == TipperCurves && edit) {
     EditPage(&m_doc.m_tipperPlot.m_siteIndex,
              [&](Dc& dc) { m_doc.m_tipperPlot.OnLButtonDown(dc, p, m_doc.m_stnList); });
-  } else if (IsEditableMultiSite(mode) && edit) {
+  } else if (InfoOf(mode).multiEdits && edit) {
     EditPage(nullptr, [&](Dc& dc) { m_doc.m_multiPlot.OnLButtonDown(dc, p, MultiSiteKind(mode), m_doc.m_stnList); });
   } else if (mode == SiteMap) {
     SiteMapLeftClick(flags, p);
@@ -265,7 +266,7 @@ void CZr7ProView::OnRButtonDown(unsigned flags, DcPoint p) {
       EditPage(&m_doc.m_curvePlot.m_siteIndex,
                [&](Dc& dc) { m_doc.m_curvePlot.OnRButtonDown(dc, p, m_doc.m_stnList); });
     }
-  } else if (IsEditableMultiSite(mode)) {
+  } else if (InfoOf(mode).multiEdits) {
     // The exchange of XY and YX acts also without the edit flag.
     EditPage(nullptr, [&](Dc& dc) { m_doc.m_multiPlot.OnRButtonDown(dc, p, m_doc.m_stnList); });
   } else if (mode == SiteMap) {
@@ -341,7 +342,7 @@ void CZr7ProView::OnLButtonDblClk(unsigned /*flags*/, DcPoint p) {
   if (mode == DisplayMode::SiteCurves && edit) {
     EditPage(&m_doc.m_curvePlot.m_siteIndex,
              [&](Dc& dc) { m_doc.m_curvePlot.OnLButtonDblClk(dc, p, m_doc.m_stnList); });
-  } else if (IsEditableMultiSite(mode) && edit) {
+  } else if (InfoOf(mode).multiEdits && edit) {
     EditPage(nullptr,
              [&](Dc& dc) { m_doc.m_multiPlot.OnLButtonDblClk(dc, p, MultiSiteKind(mode), m_doc.m_stnList); });
   } else if (TakesSectionClicks(mode)) {
@@ -443,7 +444,8 @@ void CZr7ProView::OnSwitchDisplay() {
     LeaveStackEditing();
   } else if (mode == DisplayMode::TimeSeries) {
     // Time view and spectrum view.
-    doc.m_tsPlot.m_viewKind = doc.m_tsPlot.m_viewKind == 0 ? 1 : 0;
+    TsViewKind& kind = doc.m_tsPlot.m_viewKind;
+    kind = kind == TsViewKind::Time ? TsViewKind::Spectrum : TsViewKind::Time;
     Invalidate();
     if (doc.m_bPlaying) StopPlayback();
   }

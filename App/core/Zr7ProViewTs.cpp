@@ -274,9 +274,9 @@ void CZr7ProView::OnTsKey(int vk) {
       StepTsRecord(1);
       break;
     case Vk::Escape:
-      ts.m_viewKind = ts.m_viewKind == 0 ? 1 : 0;
+      ts.m_viewKind = ts.m_viewKind == TsViewKind::Time ? TsViewKind::Spectrum : TsViewKind::Time;
       Invalidate();
-      if (ts.m_viewKind == 1 && m_host) {
+      if (ts.m_viewKind == TsViewKind::Spectrum && m_host) {
         // The spectra take a moment: they are computed under the wait cursor.
         const WaitCursor wait(m_doc.Ui());
         m_host->UpdateBuffer();

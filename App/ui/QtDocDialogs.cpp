@@ -52,16 +52,13 @@ std::optional<double> QtDocDialogs::InputFixStrike(double initial) {
   return dialog.m_dStrike;
 }
 
-bool QtDocDialogs::StaticRefCalc(double& freqMin, double& freqMax, int32_t& filterOrder) {
+std::optional<StaticRefValues> QtDocDialogs::StaticRefCalc(const StaticRefValues& shown) {
   CStaticRefCalcDlg dialog(m_ui, m_parent);
-  dialog.m_freqMin = freqMin;
-  dialog.m_freqMax = freqMax;
-  dialog.m_filterOrder = filterOrder;
-  if (dialog.exec() != QDialog::Accepted) return false;
-  freqMin = dialog.m_freqMin;
-  freqMax = dialog.m_freqMax;
-  filterOrder = dialog.m_filterOrder;
-  return true;
+  dialog.m_freqMin = shown.freqMin;
+  dialog.m_freqMax = shown.freqMax;
+  dialog.m_filterOrder = shown.filterOrder;
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return StaticRefValues{dialog.m_freqMin, dialog.m_freqMax, dialog.m_filterOrder};
 }
 
 bool QtDocDialogs::ShowMtPrcesDlg(CMtPrcesDlg& dialog) {

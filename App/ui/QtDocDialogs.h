@@ -22,7 +22,7 @@ class QtDocDialogs : public DocDialogs {
   void SetSettings(QSettings* settings) { m_settings = settings; }
 
   std::optional<double> InputFixStrike(double initial) override;
-  bool StaticRefCalc(double& freqMin, double& freqMax, int32_t& filterOrder) override;
+  std::optional<StaticRefValues> StaticRefCalc(const StaticRefValues& shown) override;
   bool ShowMtPrcesDlg(CMtPrcesDlg& dialog) override;
   void ShowNoiseList(CNoiseListDlg& dialog) override;
   void WaitForJobs(CJobPool& jobs, const std::string& title, const std::string& what) override;

@@ -38,7 +38,7 @@ SetDisplayGainWindow::SetDisplayGainWindow(CSetDisplayGainDlg& logic, UiServices
 }
 
 void SetDisplayGainWindow::OnGainType() {
-  m_logic.m_gainType = m_types->checkedId();
+  m_logic.m_gainType = TsGainMode{m_types->checkedId()};
   m_eGain->setEnabled(m_logic.GainEditsEnabled());
   m_hGain->setEnabled(m_logic.GainEditsEnabled());
 }
@@ -46,7 +46,9 @@ void SetDisplayGainWindow::OnGainType() {
 void SetDisplayGainWindow::DoDataExchange(DataExchange& dx) {
   dx.Double(m_eGain, m_logic.m_eGainDb);
   dx.Double(m_hGain, m_logic.m_hGainDb);
-  dx.Radio(m_types, m_logic.m_gainType);
+  int type = static_cast<int>(m_logic.m_gainType);
+  dx.Radio(m_types, type);
+  m_logic.m_gainType = TsGainMode{type};
 }
 
 void SetDisplayGainWindow::showEvent(QShowEvent* event) {

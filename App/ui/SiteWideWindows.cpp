@@ -46,7 +46,7 @@ RotAllSiteWindow::RotAllSiteWindow(CRotAllSiteDlg& values, UiServices& ui, QWidg
   m_azimuth->setReadOnly(true);
   m_strike->setEnabled(m_values.m_strikeEnabled);
   connect(m_choices, &QButtonGroup::idClicked, this, [this](int id) {
-    m_values.OnRotateType(id);
+    m_values.OnRotateType(RotateAllChoice{id});
     m_strike->setEnabled(m_values.m_strikeEnabled);
   });
   AddOkCancel(this, layout);
@@ -55,9 +55,9 @@ RotAllSiteWindow::RotAllSiteWindow(CRotAllSiteDlg& values, UiServices& ui, QWidg
 QAbstractButton* RotAllSiteWindow::Choice(int index) const { return m_choices->button(index); }
 
 void RotAllSiteWindow::DoDataExchange(DataExchange& dx) {
-  int choice = m_values.m_rotateType;
+  int choice = ToInt(m_values.m_rotateType);
   dx.Radio(m_choices, choice);
-  m_values.m_rotateType = choice;
+  m_values.m_rotateType = RotateAllChoice{choice};
   dx.Double(m_strike, m_values.m_strike);
   int azimuth = m_values.m_profileAzimuth;
   dx.Int(m_azimuth, azimuth);

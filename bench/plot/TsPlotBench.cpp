@@ -46,14 +46,14 @@ void Report(benchmark::State& state, std::chrono::steady_clock::time_point begin
 void BM_TsPage(benchmark::State& state) {
   CTsPlot page;
   LoadRecord(page);
-  page.m_viewKind = static_cast<int32_t>(state.range(0));
+  page.m_viewKind = TsViewKind{static_cast<int32_t>(state.range(0))};
   QImage image(1920, 1080, QImage::Format_RGB32);
   const auto begin = std::chrono::steady_clock::now();
   for (auto _ : state) {
     image.fill(Qt::white);
     QtDc dc(image);
     page.PrepareDC(dc);
-    if (page.m_viewKind == 0) {
+    if (page.m_viewKind == TsViewKind::Time) {
       page.DrawTime(dc, {0, 0, 1920, 1080});
     } else {
       page.DrawSpectra(dc, {0, 0, 1920, 1080});
@@ -62,12 +62,15 @@ void BM_TsPage(benchmark::State& state) {
   }
   Report(state, begin, 15.0);
 }
-BENCHMARK(BM_TsPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TsPage)
+    ->Arg(static_cast<int>(TsViewKind::Time))
+    ->Arg(static_cast<int>(TsViewKind::Spectrum))
+    ->Unit(benchmark::kMillisecond);
 
 void BM_TsPageNewRecord(benchmark::State& state) {
   CTsPlot page;
   LoadRecord(page);
-  page.m_viewKind = 1;
+  page.m_viewKind = TsViewKind::Spectrum;
   QImage image(1920, 1080, QImage::Format_RGB32);
   float& sample = page.File().m_chData[0][0];
   const float values[2] = {sample, sample + 0.5f};

@@ -142,14 +142,14 @@ void FixImportedPhase(CMtStn& site) {
       if (tensor) {
         f.m_tensor.Zxy = -f.m_tensor.Zxy;
       } else {
-        f.m_crossPow.ReverseChannel(0);
+        f.m_crossPow.ReverseChannel(ChannelSlot::Ex);
       }
     }
     if (flipYx) {
       if (tensor) {
         f.m_tensor.Zyx = -f.m_tensor.Zyx;
       } else {
-        f.m_crossPow.ReverseChannel(1);
+        f.m_crossPow.ReverseChannel(ChannelSlot::Ey);
       }
     }
   }

@@ -296,8 +296,8 @@ bool CEmapSection::DrawImage(Dc& dc, const DcRect& client, CImgPrm& prm, std::ve
     prm.m_depthMin = depthMin;
     prm.m_depthMax = depthMax;
   }
-  std::vector<std::vector<double>> grid;
-  MakeGrid(grid, prm);
+  if (prm.m_levels.empty()) prm.SetDefaultColors(m_columns);
+  const std::vector<std::vector<double>> grid = MakeGrid(prm);
   if (prm.m_levels.empty()) return false;
   std::vector<double> offsets;
   for (const SectionColumn& c : m_columns) offsets.push_back(c.offset);
@@ -327,11 +327,10 @@ bool CEmapSection::DrawImage(Dc& dc, const DcRect& client, CImgPrm& prm, std::ve
   return true;
 }
 
-bool CEmapSection::MakeGrid(std::vector<std::vector<double>>& grid, CImgPrm& prm) {
-  if (prm.m_levels.empty()) prm.SetDefaultColors(m_columns);
+std::vector<std::vector<double>> CEmapSection::MakeGrid(const CImgPrm& prm) const {
   const int n = std::max(prm.m_gridSize, 0);
   const double step = (prm.m_depthMax - prm.m_depthMin) / n;
-  grid.assign(static_cast<size_t>(n), std::vector<double>(m_columns.size(), kNoData));
+  std::vector<std::vector<double>> grid(static_cast<size_t>(n), std::vector<double>(m_columns.size(), kNoData));
   for (size_t j = 0; j < m_columns.size(); ++j) {
     const std::vector<double> depths = Log10Of(m_columns[j].depths, prm.m_logDepth);
     const std::vector<double> values = Log10Of(m_columns[j].values, prm.m_logValue);
@@ -340,7 +339,7 @@ bool CEmapSection::MakeGrid(std::vector<std::vector<double>>& grid, CImgPrm& prm
       grid[static_cast<size_t>(n - 1 - i)][j] = column(prm.m_depthMin + i * step);
     }
   }
-  return true;
+  return grid;
 }
 
 void CEmapSection::MakeXyzLines(std::vector<std::string>& lines, const CImgPrm& prm) const {

@@ -45,12 +45,11 @@ class CEmapSection {
   bool DrawImage(Dc& dc, const DcRect& client, CImgPrm& prm, std::vector<double> marks, int32_t width,
                  int32_t height);
 
-  // m_gridSize rows of one cell per column: row r holds each column's value
-  // (log10 with m_logValue) interpolated at grid depth index N - 1 - r, depth
-  // index i lying at m_depthMin + i (m_depthMax - m_depthMin) / N (log10
-  // units with m_logDepth); 1e35 outside a column's depths. Builds the
-  // default colour table first when it is empty. Always true.
-  bool MakeGrid(std::vector<std::vector<double>>& grid, CImgPrm& prm);
+  // N = m_gridSize rows of one cell per column: row r holds each column's
+  // value (log10 with m_logValue) interpolated at grid depth index N - 1 - r,
+  // depth index i lying at m_depthMin + i (m_depthMax - m_depthMin) / N
+  // (log10 units with m_logDepth); 1e35 outside a column's depths.
+  std::vector<std::vector<double>> MakeGrid(const CImgPrm& prm) const;
 
   // The XYZ lines of the columns as the last drawing left them: a header
   // "Offset(m),   " + vertical title + ",     " + value title, then per

@@ -25,15 +25,16 @@ double Psd(const CCrossPow& stack, int channel) { return stack.GetChanAmp(channe
 }  // namespace
 
 double CalcMultipleCoherence(const CCrossPow& stack, int e) {
+  using enum ChannelSlot::Index;
   const double see = stack.GetElement(e, e).real();
-  const double s22 = stack.GetElement(2, 2).real();
-  const double s33 = stack.GetElement(3, 3).real();
-  const std::complex<double> se2 = stack.GetElement(e, 2);
-  const std::complex<double> se3 = stack.GetElement(e, 3);
-  const std::complex<double> s23 = stack.GetElement(2, 3);
-  const double d = see * (s22 * s33 - std::norm(s23));
+  const double sxx = stack.GetElement(Hx, Hx).real();
+  const double syy = stack.GetElement(Hy, Hy).real();
+  const std::complex<double> sex = stack.GetElement(e, Hx);
+  const std::complex<double> sey = stack.GetElement(e, Hy);
+  const std::complex<double> sxy = stack.GetElement(Hx, Hy);
+  const double d = see * (sxx * syy - std::norm(sxy));
   if (!(d > 0.0)) return 0.0;
-  const double n = std::norm(se3) * s22 + std::norm(se2) * s33 - 2.0 * (se2 * std::conj(se3) * s23).real();
+  const double n = std::norm(sey) * sxx + std::norm(sex) * syy - 2.0 * (sex * std::conj(sey) * sxy).real();
   return std::sqrt(std::fabs(n) / d);
 }
 
@@ -131,11 +132,13 @@ bool CMtCurvePlot::Fill(const std::vector<CMtStn>& sites, int32_t siteIndex, con
     if (rec.GetBostickXY(depth, bos, refType, factorXY)) bostick[0].emplace_back(true, depth, bos, 0.0);
     if (rec.GetBostickYX(depth, bos, refType, factorYX)) bostick[1].emplace_back(true, depth, bos, 0.0);
     if (stack) {
-      coh[0].emplace_back(rec.m_bRhoX && rec.m_bPhsX, f, CalcMultipleCoherence(sp, 0), 0.0);
-      coh[1].emplace_back(rec.m_bRhoY && rec.m_bPhsY, f, CalcMultipleCoherence(sp, 1), 0.0);
+      coh[0].emplace_back(rec.m_bRhoX && rec.m_bPhsX, f, CalcMultipleCoherence(sp, ChannelSlot::Ex), 0.0);
+      coh[1].emplace_back(rec.m_bRhoY && rec.m_bPhsY, f, CalcMultipleCoherence(sp, ChannelSlot::Ey), 0.0);
       coh[2].emplace_back(true, f, sp.Coherency(m_coherencyPairs[0], m_coherencyPairs[1]), 0.0);
       coh[3].emplace_back(true, f, sp.Coherency(m_coherencyPairs[2], m_coherencyPairs[3]), 0.0);
-      for (int ch = 0; ch < 4; ++ch) psd[static_cast<size_t>(ch)].emplace_back(true, f, Psd(sp, ch), 0.0);
+      for (int ch = ChannelSlot::Ex; ch <= ChannelSlot::Hy; ++ch) {
+        psd[static_cast<size_t>(ch)].emplace_back(true, f, Psd(sp, ch), 0.0);
+      }
     }
   }
 

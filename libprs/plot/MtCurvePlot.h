@@ -83,7 +83,8 @@ class CMtCurvePlot {
   bool m_siteEnabled = true; // the site's enable flag at the last fill (title colour)
   std::string m_title;
   std::array<CPlotFrame, 6> m_frames;
-  std::array<int, 4> m_coherencyPairs{0, 1, 2, 3};  // Ex with Ey, Hx with Hy
+  std::array<int, 4> m_coherencyPairs{ChannelSlot::Ex, ChannelSlot::Ey, ChannelSlot::Hx,
+                                      ChannelSlot::Hy};  // Ex with Ey, Hx with Hy
   bool m_noWeights = false;  // no record of the last site carries a stack
   // Index in the site's records of the record behind each point of the
   // resistivity, phase and strike curves (those hold one point per shown record).
@@ -99,9 +100,10 @@ class CMtCurvePlot {
   CMtFreq* RecordAt(int i, std::vector<CMtStn>& sites) const;
 };
 
-// Multiple coherence of an electric channel e (0 Ex, 1 Ey) with Hx and Hy
-// from a stack's packed cross powers: sqrt(|N| / D) with
-// D = S(e,e) (S(2,2) S(3,3) - |S(2,3)|^2) and
-// N = |S(e,3)|^2 S(2,2) + |S(e,2)|^2 S(3,3) - 2 Re(S(e,2) conj S(e,3) S(2,3));
+// Multiple coherence of an electric channel e (the slot Ex or Ey) with Hx
+// and Hy from a stack's packed cross powers: sqrt(|N| / D) with
+// D = S(e,e) (S(Hx,Hx) S(Hy,Hy) - |S(Hx,Hy)|^2) and
+// N = |S(e,Hy)|^2 S(Hx,Hx) + |S(e,Hx)|^2 S(Hy,Hy)
+//     - 2 Re(S(e,Hx) conj S(e,Hy) S(Hx,Hy));
 // 0 when D is not above 0.
 double CalcMultipleCoherence(const CCrossPow& stack, int e);

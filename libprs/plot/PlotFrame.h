@@ -244,6 +244,10 @@ class CPlotFrame {
   // The mark of a point beyond the x range at the end of the axis it lies
   // past; nothing for a point within the range or whose y does not map.
   void DrawOutsideMark(Dc& dc, const Mapping& m, const PlotPoint& p, int curve, bool rightAxis) const;
+  // The parts of Draw after the axes: every point of every curve, and the
+  // line curves.
+  void DrawCurves(Dc& dc, const Mapping& m) const;
+  void DrawLineCurves(Dc& dc, const Mapping& m) const;
   // The parts of DrawAxes: the x grid and labels (x tick font selected), the
   // y grid and labels of both sides (y tick font selected), the title with
   // the x title and the legends, and the y titles (in the y title font).
@@ -251,6 +255,21 @@ class CPlotFrame {
   void DrawYAxis(Dc& dc, const Mapping& m) const;
   void DrawTitles(Dc& dc, const PlotFonts& fonts, DcColor titleColour, const std::string& titleSuffix,
                   int tickHeight) const;
+  // The legends of three or four in the title band's lower part (legendBand),
+  // of two, and the third and fourth, in the x band (xBand); the x title's
+  // font selected.
+  void DrawLegends(Dc& dc, const DcRect& legendBand, const DcRect& xBand) const;
+  // A tick label: the index of its major value, its text, and where it stands.
+  struct TickLabel;
+  // The steps of DrawXAxis and DrawYAxis: the grid lines of the axis given
+  // in mapping units, its labels where they map (the y labels with their
+  // extents along the axis), and one y label with its right-axis twin.
+  struct AxisUnits;
+  void DrawXGrid(Dc& dc, const Mapping& m, const AxisUnits& x) const;
+  std::vector<TickLabel> XTickLabels(Dc& dc, const Mapping& m, const AxisUnits& x) const;
+  void DrawYGrid(Dc& dc, const Mapping& m, const AxisUnits& y) const;
+  std::vector<TickLabel> YTickLabels(Dc& dc, const Mapping& m, const AxisUnits& y) const;
+  void DrawYLabel(Dc& dc, const TickLabel& label) const;
   void DrawYTitles(Dc& dc, const DcFont& font, int tickDepth) const;
   // The text in the font, or in a smaller one down to the smallest readable
   // size where that makes it no longer than length; the font chosen is left

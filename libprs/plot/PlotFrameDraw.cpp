@@ -106,8 +106,12 @@ void CPlotFrame::Draw(Dc& dc, bool smallTitle, DcColor titleColour,
                       const std::string& titleSuffix) const {
   if (m_curves.empty()) return;
   DrawAxes(dc, smallTitle, titleColour, titleSuffix);
-
   const Mapping m = MakeMapping();
+  DrawCurves(dc, m);
+  DrawLineCurves(dc, m);
+}
+
+void CPlotFrame::DrawCurves(Dc& dc, const Mapping& m) const {
   const bool perCurveAxis = m_rightAxis.size() == m_curves.size();
   for (size_t c = 0; c < m_curves.size(); ++c) {
     const bool right = perCurveAxis && m_rightAxis[c];
@@ -121,7 +125,9 @@ void CPlotFrame::Draw(Dc& dc, bool smallTitle, DcColor titleColour,
                  low.y, high.x, high.y);
     }
   }
+}
 
+void CPlotFrame::DrawLineCurves(Dc& dc, const Mapping& m) const {
   if (m_lineY.empty() || m_lineX.empty()) return;
   std::vector<DcPoint> vertices;
   for (size_t k = 0; k < m_lineY.size(); ++k) {
@@ -183,154 +189,188 @@ void CPlotFrame::DrawAxes(Dc& dc, bool smallTitle, DcColor titleColour,
   dc.SelectBrush(oldBrush);
 }
 
-void CPlotFrame::DrawXAxis(Dc& dc, const Mapping& m) const {
-  namespace fl = frame_layout;
-  const DcRect& rc = m_rcPlot;
-  // Major values and grid lines are worked out in mapping units (decades on
-  // a log axis) from the axis start.
-  const double xStart = m_xLog ? std::log10(m_xMin) : m_xMin;
-  const double xEnd = m_xLog ? std::log10(m_xMax) : m_xMax;
-  const int xDivs = std::min(m_xDivs, kMaxDrawnDivisions);
-  const auto xMajor = [&](int i) { return MajorUnit(m_xLog, xStart, xEnd, m_xDivs, i); };
-  const auto xPos = [&](double u, int& px) { return MapXUnit(m, SnapToEnds(u, xStart, xEnd), px); };
-  if (!m_xLog) {
-    for (int i = 1; i < xDivs; ++i) {
-      int px;
-      if (!xPos(xMajor(i), px)) continue;
-      DrawGridLine(dc, {px, rc.top}, {px, rc.bottom - fl::kGridEndGap});
-    }
-  } else {
-    const bool minor = DecadePixels(rc.Width(), xStart, xEnd) >= fl::kMinorGridDecade;
-    const int last = m_xReverse ? xDivs : xDivs - 1;
-    for (int i = 0; i <= last; ++i) {
+// An axis in mapping units (decades on a log axis) from its start.
+struct CPlotFrame::AxisUnits {
+  bool log = false;
+  double start = 0.0;
+  double end = 0.0;
+  int divs = 0;   // the major divisions as set
+  int drawn = 0;  // those drawn, at most kMaxDrawnDivisions
+
+  AxisUnits(bool log_, double min, double max, int divs_)
+      : log(log_),
+        start(log_ ? std::log10(min) : min),
+        end(log_ ? std::log10(max) : max),
+        divs(divs_),
+        drawn(std::min(divs_, kMaxDrawnDivisions)) {}
+
+  double Major(int i) const { return MajorUnit(log, start, end, divs, i); }
+  double Snap(double u) const { return SnapToEnds(u, start, end); }
+  // The major values strictly inside a linear axis.
+  std::vector<double> LinearGrid() const {
+    std::vector<double> grid;
+    for (int i = 1; i < drawn; ++i) grid.push_back(Major(i));
+    return grid;
+  }
+  // The values k 10^i of a log axis, for k = 1 to 9 (1 alone without minor
+  // lines) and i = 0 .. decades - 1; the very first left out with skipFirst.
+  std::vector<double> LogGrid(int decades, bool minor, bool skipFirst) const {
+    std::vector<double> grid;
+    for (int i = 0; i < decades; ++i) {
       for (int k = 1; k <= 9; ++k) {
-        if (m_xReverse && i == 0 && k == 1) continue;  // the value m_xMin itself
+        if (skipFirst && i == 0 && k == 1) continue;
         if (k > 1 && !minor) break;
-        int px;
-        if (!xPos(xMajor(i) + kLog10Of[k], px)) continue;
-        DrawGridLine(dc, {px, rc.top}, {px, rc.bottom});
+        grid.push_back(Major(i) + kLog10Of[k]);
       }
     }
+    return grid;
   }
+};
+
+struct CPlotFrame::TickLabel {
+  int index = 0;  // of its major value
+  int at = 0;     // device position of its value along the axis
+  std::string text;
+  DcSize ext;     // the text's extent
+  DcRect box;     // x labels: where the text is drawn
+  int low = 0;    // y labels: the text's extent along the axis, device y
+  int high = 0;
+};
+
+void CPlotFrame::DrawXAxis(Dc& dc, const Mapping& m) const {
+  namespace fl = frame_layout;
+  // Major values and grid lines are worked out in mapping units (decades on
+  // a log axis) from the axis start.
+  const AxisUnits x(m_xLog, m_xMin, m_xMax, m_xDivs);
+  DrawXGrid(dc, m, x);
   if (m_compact) return;
   // Every major value is labelled where the labels fit side by side;
   // where they do not, every second one is, or every third, ..., counted
   // from the axis start.
-  struct Label {
-    int i;
-    std::string text;
-    DcRect box;
-  };
-  std::vector<Label> labels;
-  for (int i = 0; i <= xDivs; ++i) {
-    int px;
-    const double u = SnapToEnds(xMajor(i), xStart, xEnd);
-    if (!xPos(u, px)) continue;
-    std::string text;
-    FormatTickLabel(m_xLog ? std::pow(10.0, u) : u, text);
-    const DcSize ext = dc.GetTextExtent(text);
-    const int py = rc.bottom;
-    labels.push_back({i, text,
-                      {px - ext.cx / 2 - fl::kXLabelPad, py + fl::kXLabelTop, px + ext.cx / 2 + fl::kXLabelPad,
-                       py - fl::kXLabelBottom + ext.cy}});
-  }
+  const std::vector<TickLabel> labels = XTickLabels(dc, m, x);
   const int stride = LabelStride(labels.size(), [&](size_t a, size_t b) {
     const DcRect& p = labels[a].box;
     const DcRect& q = labels[b].box;
     return std::max(p.left, q.left) < std::min(p.right, q.right) + fl::kTextGap;
-  }, [&](size_t k) { return labels[k].i; });
-  for (const Label& l : labels) {
-    if (l.i % stride != 0) continue;
+  }, [&](size_t k) { return labels[k].index; });
+  for (const TickLabel& l : labels) {
+    if (l.index % stride != 0) continue;
     dc.DrawText(l.text, l.box, kCentredLine | DcFormat::NoClip);
   }
 }
 
-void CPlotFrame::DrawYAxis(Dc& dc, const Mapping& m) const {
+void CPlotFrame::DrawXGrid(Dc& dc, const Mapping& m, const AxisUnits& x) const {
   namespace fl = frame_layout;
   const DcRect& rc = m_rcPlot;
-  // From the bottom of the left axis as the frame extends it.
-  const double yStart = m_yLog ? std::log10(GetYAxisMin()) : GetYAxisMin();
-  const double yEnd = m_yLog ? std::log10(GetYAxisMax()) : GetYAxisMax();
-  const int yDivs = std::min(m_yDivs, kMaxDrawnDivisions);
-  const auto yMajor = [&](int j) { return MajorUnit(m_yLog, yStart, yEnd, m_yDivs, j); };
-  const auto yPos = [&](double u, int& py) { return MapYUnit(m, SnapToEnds(u, yStart, yEnd), py); };
-  if (!m_yLog) {
-    for (int j = 1; j < yDivs; ++j) {
-      int py;
-      if (!yPos(yMajor(j), py)) continue;
-      DrawGridLine(dc, {rc.right - fl::kGridEndGap, py}, {rc.left, py});
-    }
-  } else {
-    const bool minor = DecadePixels(rc.Height(), yStart, yEnd) >= fl::kMinorGridDecade;
-    for (int j = 1; j <= yDivs; ++j) {
-      for (int k = 1; k <= 9; ++k) {
-        if (j == 1 && k == 1) continue;  // the bottom edge
-        if (k > 1 && !minor) break;
-        int py;
-        if (!yPos(yMajor(j - 1) + kLog10Of[k], py)) continue;
-        DrawGridLine(dc, {rc.right - fl::kGridEndGap, py}, {rc.left, py});
-      }
-    }
+  // The lines of a linear axis stop short of the bottom edge; those of a log
+  // axis reach it, and a reversed log axis has none at its own start.
+  const bool minor = DecadePixels(rc.Width(), x.start, x.end) >= fl::kMinorGridDecade;
+  const std::vector<double> grid =
+      m_xLog ? x.LogGrid(m_xReverse ? x.drawn + 1 : x.drawn, minor, m_xReverse) : x.LinearGrid();
+  const int bottom = m_xLog ? rc.bottom : rc.bottom - fl::kGridEndGap;
+  for (const double u : grid) {
+    int px;
+    if (MapXUnit(m, x.Snap(u), px)) DrawGridLine(dc, {px, rc.top}, {px, bottom});
   }
+}
 
+std::vector<CPlotFrame::TickLabel> CPlotFrame::XTickLabels(Dc& dc, const Mapping& m, const AxisUnits& x) const {
+  namespace fl = frame_layout;
+  std::vector<TickLabel> labels;
+  for (int i = 0; i <= x.drawn; ++i) {
+    int px;
+    const double u = x.Snap(x.Major(i));
+    if (!MapXUnit(m, x.Snap(u), px)) continue;
+    TickLabel l;
+    l.index = i;
+    l.at = px;
+    FormatTickLabel(m_xLog ? std::pow(10.0, u) : u, l.text);
+    l.ext = dc.GetTextExtent(l.text);
+    const int py = m_rcPlot.bottom;
+    l.box = {px - l.ext.cx / 2 - fl::kXLabelPad, py + fl::kXLabelTop, px + l.ext.cx / 2 + fl::kXLabelPad,
+             py - fl::kXLabelBottom + l.ext.cy};
+    labels.push_back(std::move(l));
+  }
+  return labels;
+}
+
+void CPlotFrame::DrawYAxis(Dc& dc, const Mapping& m) const {
+  namespace fl = frame_layout;
+  // From the bottom of the left axis as the frame extends it.
+  const AxisUnits y(m_yLog, GetYAxisMin(), GetYAxisMax(), m_yDivs);
+  DrawYGrid(dc, m, y);
   // Every major value is labelled, the bottom one too, where the labels fit
   // one above the other; where they do not, every second one is, or every
-  // third, ..., counted down from the top one, which always stands. A label
-  // is centred on its line; the bottom one stands above the bottom edge, so
-  // that it stays clear of the x labels below the plot. Compact frames
-  // stand one on another: there a label that would reach past its frame's
-  // top, into the labels of the next frame, is left out.
-  struct Label {
-    int j;
-    int py;
-    std::string text;
-    DcSize ext;
-    int low, high;  // the label's extent along the axis, device y
-  };
-  std::vector<Label> labels;
-  for (int j = 0; j <= yDivs; ++j) {
-    int py;
-    const double u = SnapToEnds(yMajor(j), yStart, yEnd);
-    if (!yPos(u, py)) continue;
-    std::string text;
-    FormatTickLabel(m_yLog ? std::pow(10.0, u) : u, text);
-    const DcSize ext = dc.GetTextExtent(text);
-    const int length = m_uprightYLabels ? ext.cx : ext.cy;
-    int low = py + length / 2;
-    int high = low - length;
-    if (low > rc.bottom - fl::kGridEndGap) {
-      low = rc.bottom - fl::kGridEndGap;
-      high = low - length;
-    }
-    if (m_compact && high <= rc.top) continue;
-    labels.push_back({j, py, text, ext, low, high});
-  }
+  // third, ..., counted down from the top one, which always stands.
+  const std::vector<TickLabel> labels = YTickLabels(dc, m, y);
   // Labels are listed from the bottom up.
   const int stride = LabelStride(labels.size(), [&](size_t a, size_t b) {
     return labels[b].low + fl::kGridEndGap > labels[a].high;
-  }, [&](size_t k) { return yDivs - labels[k].j; });
+  }, [&](size_t k) { return y.drawn - labels[k].index; });
+  for (const TickLabel& l : labels) {
+    if ((y.drawn - l.index) % stride == 0) DrawYLabel(dc, l);
+  }
+}
+
+void CPlotFrame::DrawYGrid(Dc& dc, const Mapping& m, const AxisUnits& y) const {
+  namespace fl = frame_layout;
+  const DcRect& rc = m_rcPlot;
+  // A log axis has no line on its bottom edge.
+  const bool minor = DecadePixels(rc.Height(), y.start, y.end) >= fl::kMinorGridDecade;
+  const std::vector<double> grid = m_yLog ? y.LogGrid(y.drawn, minor, true) : y.LinearGrid();
+  for (const double u : grid) {
+    int py;
+    if (MapYUnit(m, y.Snap(u), py)) DrawGridLine(dc, {rc.right - fl::kGridEndGap, py}, {rc.left, py});
+  }
+}
+
+// A label is centred on its line; the bottom one stands above the bottom
+// edge, so that it stays clear of the x labels below the plot. Compact
+// frames stand one on another: there a label that would reach past its
+// frame's top, into the labels of the next frame, is left out.
+std::vector<CPlotFrame::TickLabel> CPlotFrame::YTickLabels(Dc& dc, const Mapping& m, const AxisUnits& y) const {
+  namespace fl = frame_layout;
+  const DcRect& rc = m_rcPlot;
+  std::vector<TickLabel> labels;
+  for (int j = 0; j <= y.drawn; ++j) {
+    int py;
+    const double u = y.Snap(y.Major(j));
+    if (!MapYUnit(m, y.Snap(u), py)) continue;
+    TickLabel l;
+    l.index = j;
+    l.at = py;
+    FormatTickLabel(m_yLog ? std::pow(10.0, u) : u, l.text);
+    l.ext = dc.GetTextExtent(l.text);
+    const int length = m_uprightYLabels ? l.ext.cx : l.ext.cy;
+    l.low = std::min(py + length / 2, rc.bottom - fl::kGridEndGap);
+    l.high = l.low - length;
+    if (m_compact && l.high <= rc.top) continue;
+    labels.push_back(std::move(l));
+  }
+  return labels;
+}
+
+void CPlotFrame::DrawYLabel(Dc& dc, const TickLabel& l) const {
+  namespace fl = frame_layout;
+  const DcRect& rc = m_rcPlot;
+  const int px = rc.left;
+  if (m_uprightYLabels) {
+    // Turned text reads upwards from its reference point.
+    dc.TextOut(px - l.ext.cy - fl::kYLabelGap, l.low, l.text);
+  } else {
+    dc.DrawText(l.text, {px - l.ext.cx - fl::kFlatYLabelGap, l.high - 1, px - fl::kFlatYLabelGap, l.low},
+                DcFormat::Left | DcFormat::VCenter | DcFormat::SingleLine);
+  }
+  if (!HasRightLabels()) return;
   // The right axis has labels of its own range; a right-axis title without
   // a range names curves drawn on the left axis's scale, whose labels the
   // right side repeats.
   const bool rightRange = m_y2Max != m_y2Min && !m_yLog;
-  const bool rightLabels = HasRightLabels();
-  for (const Label& l : labels) {
-    if ((yDivs - l.j) % stride != 0) continue;
-    const int px = rc.left;
-    if (m_uprightYLabels) {
-      // Turned text reads upwards from its reference point.
-      dc.TextOut(px - l.ext.cy - fl::kYLabelGap, l.low, l.text);
-    } else {
-      dc.DrawText(l.text, {px - l.ext.cx - fl::kFlatYLabelGap, l.high - 1, px - fl::kFlatYLabelGap, l.low},
-                  DcFormat::Left | DcFormat::VCenter | DcFormat::SingleLine);
-    }
-    if (!rightLabels) continue;
-    std::string right = l.text;
-    if (rightRange) FormatTickLabel(m_y2Min + l.j * (m_y2Max - m_y2Min) / m_yDivs, right);
-    const DcSize rext = rightRange ? l.ext : dc.GetTextExtent(right);
-    const int rlow = std::min(l.py + rext.cx / 2, rc.bottom - fl::kGridEndGap);
-    dc.TextOut(px - rext.cy - fl::kYLabelGap + fl::kRightLabelShift + rc.Width(), rlow, right);
-  }
+  std::string right = l.text;
+  if (rightRange) FormatTickLabel(m_y2Min + l.index * (m_y2Max - m_y2Min) / m_yDivs, right);
+  const DcSize rext = rightRange ? l.ext : dc.GetTextExtent(right);
+  const int rlow = std::min(l.at + rext.cx / 2, rc.bottom - fl::kGridEndGap);
+  dc.TextOut(px - rext.cy - fl::kYLabelGap + fl::kRightLabelShift + rc.Width(), rlow, right);
 }
 
 void CPlotFrame::DrawTitles(Dc& dc, const PlotFonts& fonts, DcColor titleColour, const std::string& titleSuffix,
@@ -366,11 +406,16 @@ void CPlotFrame::DrawTitles(Dc& dc, const PlotFonts& fonts, DcColor titleColour,
     xLegendBox.top = xTitleBox.bottom;
   }
   dc.DrawText(m_xTitle, xTitleBox, kCentredLine);
-  if (!legends) return;
+  if (legends) DrawLegends(dc, legendBox, xLegendBox);
+}
+
+void CPlotFrame::DrawLegends(Dc& dc, const DcRect& legendBand, const DcRect& xBand) const {
+  namespace fl = frame_layout;
+  const size_t n = m_legends.size();
   for (size_t i = 0; i < n; ++i) {
     if (m_legends[i].empty()) continue;
     const bool inXBand = n == 2 || i >= 2;
-    const DcRect& band = inXBand ? xLegendBox : legendBox;
+    const DcRect& band = inXBand ? xBand : legendBand;
     const bool second = (i % 2) == 1;
     const std::string text = fl::kLegendLead + m_legends[i];
     const DcSize ext = dc.GetTextExtent(text);

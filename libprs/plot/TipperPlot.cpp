@@ -12,22 +12,14 @@
 #include <cmath>
 #include <complex>
 
-namespace {
-
-// Channel indices of the magnetic field in a stack.
-constexpr int kHx = 2;
-constexpr int kHy = 3;
-constexpr int kHz = 4;
-
-}  // namespace
-
 double CalcTipperCoherence(const CCrossPow& stack) {
-  const double sxx = stack.GetElement(kHx, kHx).real();
-  const double syy = stack.GetElement(kHy, kHy).real();
-  const double szz = stack.GetElement(kHz, kHz).real();
-  const std::complex<double> sxy = stack.GetElement(kHx, kHy);
-  const std::complex<double> sxz = stack.GetElement(kHx, kHz);
-  const std::complex<double> syz = stack.GetElement(kHy, kHz);
+  using enum ChannelSlot::Index;
+  const double sxx = stack.GetElement(Hx, Hx).real();
+  const double syy = stack.GetElement(Hy, Hy).real();
+  const double szz = stack.GetElement(Hz, Hz).real();
+  const std::complex<double> sxy = stack.GetElement(Hx, Hy);
+  const std::complex<double> sxz = stack.GetElement(Hx, Hz);
+  const std::complex<double> syz = stack.GetElement(Hy, Hz);
   const double d = (sxx * syy - std::norm(sxy)) * szz;
   if (!(d > 0.0)) return 0.0;
   // S_zy = conj S_yz and S_yx = conj S_xy.

@@ -78,11 +78,11 @@ void CTsPlot::Reset(const std::vector<std::string>& names, double refAmp) {
   file.SetChannelMask(mask);
   m_refAmps.resize(m_chanNames.size(), refAmp);
   m_dispFactors.resize(m_chanNames.size(), 1.0);
-  m_gainMode = 2;
+  m_gainMode = TsGainMode::AutoPerType;
   m_fftLength = 0;
   m_eGainDb = 0.0;
   m_hGainDb = 0.0;
-  m_viewKind = 0;
+  m_viewKind = TsViewKind::Time;
   m_timeStart = m_timeEnd = 0.0;
   m_freqLow = m_freqHigh = 0.0;
   m_spectra.clear();
@@ -104,17 +104,17 @@ void CTsPlot::ScaleRecord() {
   const std::size_t n = std::min(data.size(), m_dispFactors.size());
   const auto ref = [this](std::size_t c) { return c < m_refAmps.size() ? m_refAmps[c] : 1.0; };
   switch (m_gainMode) {
-    case 0:
+    case TsGainMode::Fixed:
       for (std::size_t c = 0; c < n; ++c) {
         const char type = ChannelType(ChannelName(c));
         if (type == 'E') m_dispFactors[c] = std::pow(10.0, m_eGainDb / 20.0);
         if (type == 'H') m_dispFactors[c] = std::pow(10.0, m_hGainDb / 20.0);
       }
       break;
-    case 1:
+    case TsGainMode::AutoPerChannel:
       for (std::size_t c = 0; c < n; ++c) m_dispFactors[c] = AutoFactor(ref(c), Peak(data[c]));
       break;
-    case 2: {
+    case TsGainMode::AutoPerType: {
       double ePeak = 0.0;
       double hPeak = 0.0;
       for (std::size_t c = 0; c < n; ++c) {
@@ -162,12 +162,13 @@ void CTsPlot::ToggleRecord() { m_tsFile.ToggleRecord(); }
 double CTsPlot::WindowLimit() const {
   const TsHead& head = m_tsFile.m_file.m_head;
   if (head.sampleRate <= 0) return 0.0;
-  return m_viewKind == 0 ? static_cast<double>(head.nsamp) / head.sampleRate : head.sampleRate / 2.0;
+  if (m_viewKind == TsViewKind::Time) return static_cast<double>(head.nsamp) / head.sampleRate;
+  return head.sampleRate / 2.0;
 }
 
 bool CTsPlot::ShiftWindow(bool later) {
-  double& start = m_viewKind == 0 ? m_timeStart : m_freqLow;
-  double& end = m_viewKind == 0 ? m_timeEnd : m_freqHigh;
+  double& start = m_viewKind == TsViewKind::Time ? m_timeStart : m_freqLow;
+  double& end = m_viewKind == TsViewKind::Time ? m_timeEnd : m_freqHigh;
   const double step = (end - start) / 4.0 * (later ? 1.0 : -1.0);
   const double newStart = start + step;
   const double newEnd = end + step;
@@ -180,10 +181,10 @@ bool CTsPlot::ShiftWindow(bool later) {
 bool CTsPlot::ScaleWindow(double factor) {
   const int32_t rate = m_tsFile.m_file.m_head.sampleRate;
   if (rate <= 0) return false;
-  const double start = m_viewKind == 0 ? m_timeStart : m_freqLow;
-  double& end = m_viewKind == 0 ? m_timeEnd : m_freqHigh;
+  const double start = m_viewKind == TsViewKind::Time ? m_timeStart : m_freqLow;
+  double& end = m_viewKind == TsViewKind::Time ? m_timeEnd : m_freqHigh;
   const double newEnd = start + (end - start) * factor;
-  const double minWidth = m_viewKind == 0 ? 20.0 / rate : 10.0;
+  const double minWidth = m_viewKind == TsViewKind::Time ? 20.0 / rate : 10.0;
   if (!(newEnd - start > minWidth) || newEnd > WindowLimit()) return false;
   end = newEnd;
   return true;

@@ -27,6 +27,20 @@
 
 class Dc;
 
+// What the page shows of the current record.
+enum class TsViewKind : int32_t {
+  Time = 0,      // traces against time
+  Spectrum = 1,  // amplitude spectra in dB
+};
+
+// How ScaleRecord sets the display factors. The values are the radio
+// buttons of the gain dialog.
+enum class TsGainMode : int32_t {
+  Fixed = 0,           // the fixed E or H gain in dB
+  AutoPerChannel = 1,  // each channel's peak fills nine tenths of half its column
+  AutoPerType = 2,     // the same factor from the peak of all E, or all H, channels
+};
+
 // Length in seconds of a record of n samples at the rate: the time from its
 // first sample to the end of its last sample interval, so that the whole
 // record's window runs from 0 to a round number (60 s of a 75 Hz record, not
@@ -78,10 +92,10 @@ class CTsPlot {
   // damaged), centred in the client area.
   void DrawNoRecord(Dc& dc, const DcRect& client);
 
-  // Display factors by the gain mode: 0 fixed (10^(gain/20) with the fixed E
-  // or H gain by the channel name's first letter); 1 automatic per channel
-  // (0.9 x reference / peak); 2 automatic per type (the peak over all E, or
-  // all H, channels). A peak of exactly 0 gives 1000000.
+  // Display factors by the gain mode: Fixed (10^(gain/20) with the fixed E
+  // or H gain by the channel name's first letter); AutoPerChannel (0.9 x
+  // reference / peak); AutoPerType (the peak over all E, or all H, channels).
+  // A peak of exactly 0 gives 1000000; another mode changes nothing.
   void ScaleRecord();
   // One dB spectrum per kept channel of the current record (CalcChannelSpectrumDb).
   // Called again for the same samples, floor and transform length, it keeps
@@ -115,7 +129,7 @@ class CTsPlot {
   // with the toggled records' enabled bytes inverted (CTsFileModel::SaveTsFile).
   int SaveTsFile(const std::string& path, int n) { return m_tsFile.SaveTsFile(path, n); }
 
-  int32_t m_viewKind = 0;      // 0 time view, 1 spectrum view
+  TsViewKind m_viewKind = TsViewKind::Time;
   DcRect m_rcPlot;             // plot rectangle of the last drawing
   DcPen m_gridPen;             // made by PrepareDC
   DcPen m_tracePen;
@@ -133,7 +147,7 @@ class CTsPlot {
   double m_timeEnd = 0.0;
   double m_eGainDb = 0.0;      // fixed display gains, dB
   double m_hGainDb = 0.0;
-  int32_t m_gainMode = 2;      // 0 fixed, 1 automatic per channel, 2 automatic per type
+  TsGainMode m_gainMode = TsGainMode::AutoPerType;
 
  private:
   // Layout of a drawing: false when the client area is too small or the

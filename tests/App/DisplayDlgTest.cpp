@@ -85,7 +85,7 @@ TEST(DisplayGainWindow, TheGainEditsFollowTheGainType) {
   TestApp();
   ScriptedUiServices ui;
   CSetDisplayGainDlg logic;
-  logic.m_gainType = 1;
+  logic.m_gainType = TsGainMode::AutoPerChannel;
   logic.m_eGainDb = 6.0;
   SetDisplayGainWindow window(logic, ui, nullptr);
   window.show();
@@ -93,15 +93,15 @@ TEST(DisplayGainWindow, TheGainEditsFollowTheGainType) {
   EXPECT_EQ(window.EGainEdit()->text(), "6");
   EXPECT_FALSE(window.EGainEdit()->isEnabled());
   EXPECT_FALSE(window.HGainEdit()->isEnabled());
-  window.TypeButton(0)->click();
+  window.TypeButton(static_cast<int>(TsGainMode::Fixed))->click();
   EXPECT_TRUE(window.EGainEdit()->isEnabled());
   EXPECT_TRUE(window.HGainEdit()->isEnabled());
   window.HGainEdit()->setText("-12.5");
-  window.TypeButton(2)->click();
+  window.TypeButton(static_cast<int>(TsGainMode::AutoPerType))->click();
   EXPECT_FALSE(window.HGainEdit()->isEnabled());
   window.accept();
   EXPECT_EQ(window.result(), QDialog::Accepted);
-  EXPECT_EQ(logic.m_gainType, 2);
+  EXPECT_EQ(logic.m_gainType, TsGainMode::AutoPerType);
   EXPECT_EQ(logic.m_hGainDb, -12.5);
 }
 

@@ -127,7 +127,7 @@ TEST(StaticShiftCommands, ExitComputesTheReferenceAndCorrectStoresTheFactors) {
   }
 
   // "Correct" with a straight line: the middle site comes down, the others up.
-  f.dialogs.staticRefAnswers = {ScriptedDocDialogs::StaticRefValues{600.0, 7000.0, 1}};
+  f.dialogs.staticRefAnswers = {StaticRefValues{600.0, 7000.0, 1}};
   f.doc.Execute(Cmd::StaticShiftCorrection);
   EXPECT_EQ(f.doc.m_ssFreqMin, 600.0);
   EXPECT_EQ(f.doc.m_ssFreqMax, 7000.0);

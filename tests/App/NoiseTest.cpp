@@ -99,7 +99,7 @@ TEST(NoiseCommands, ShortCircuitTestsFailOneByOneAndTheLastIsShown) {
     if (r.m_freq < 20.0 || r.m_freq > 1000.0) continue;
     const double want =
         kNoiseAsd / std::abs(tsgen::BoxChannelResponse(2, false, r.m_freq) * tsgen::DigitalFilterGain(6000, r.m_freq));
-    EXPECT_NEAR(r.m_crossPow.GetChanAmp(2) / want, 1.0, 0.2) << r.m_freq;
+    EXPECT_NEAR(r.m_crossPow.GetChanAmp(ChannelSlot::Hx) / want, 1.0, 0.2) << r.m_freq;
     ++checked;
   }
   EXPECT_GE(checked, 5);

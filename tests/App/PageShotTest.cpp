@@ -327,10 +327,11 @@ TEST(PageShot, NoTwoTextsOverlapInTheWindowsFonts) {
   const QSize sizes[] = {QSize(1280, 690), QSize(1440, 780), QSize(1920, 970)};
   struct Page {
     int mode;
-    int tsView = 0;  // of the time-series page: 0 time traces, 1 spectra
+    TsViewKind tsView = TsViewKind::Time;  // of the time-series page
     int layout = 2;  // of the multi-site pages: 2 x 2, 4 x 4 (6) or 6 x 6 (10) frames
-  } pages[] = {{0},  {1},  {2},     {3},     {4},  {4, 0, 6}, {5},  {6},   {6, 0, 10},
-               {7},  {7, 0, 6}, {8}, {9},   {10}, {10, 1},  {11}, {12},  {25}, {100}, {200}};
+  } pages[] = {{0}, {1}, {2}, {3}, {4}, {4, TsViewKind::Time, 6}, {5}, {6}, {6, TsViewKind::Time, 10},
+               {7}, {7, TsViewKind::Time, 6}, {8}, {9}, {10}, {10, TsViewKind::Spectrum}, {11}, {12}, {25},
+               {100}, {200}};
   CMtStn a = RecordedSite();
   CMtStn b = a;
   b.m_siteName = "A02";
@@ -341,8 +342,8 @@ TEST(PageShot, NoTwoTextsOverlapInTheWindowsFonts) {
   for (const Page& page : pages) {
     const int mode = page.mode;
     for (const QSize size : sizes) {
-      SCOPED_TRACE(testing::Message() << "mode " << mode << "/" << page.tsView << "/" << page.layout << " at "
-                                      << size.width() << "x" << size.height());
+      SCOPED_TRACE(testing::Message() << "mode " << mode << "/" << static_cast<int>(page.tsView) << "/"
+                                      << page.layout << " at " << size.width() << "x" << size.height());
       Window w(size.width(), size.height());
       CZr7ProDoc& doc = w.f.doc;
       doc.m_stnList = {a, b, c};

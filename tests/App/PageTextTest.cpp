@@ -116,18 +116,19 @@ std::string Overlaps(const RecordingDc& dc) {
 struct Page {
   const char* name;
   int mode;
-  int tsView = 0;  // of the time-series page: 0 time traces, 1 spectra
+  TsViewKind tsView = TsViewKind::Time;  // of the time-series page
   int layout = 2;  // of the multi-site pages: 2 x 2, 4 x 4 (6) or 6 x 6 (10) frames
 };
 const Page kPages[] = {
     {"site curves", 0},      {"tipper curves", 2},    {"multi-site resistivity", 4},
-    {"multi-site resistivity 4 x 4", 4, 0, 6},        {"multi-site resistivity 6 x 6", 4, 0, 10},
-    {"multi-site phase", 5}, {"multi-site Bostick", 6}, {"multi-site Bostick 6 x 6", 6, 0, 10},
-    {"multi-site strike", 7}, {"multi-site strike 4 x 4", 7, 0, 6},
+    {"multi-site resistivity 4 x 4", 4, TsViewKind::Time, 6},
+    {"multi-site resistivity 6 x 6", 4, TsViewKind::Time, 10},
+    {"multi-site phase", 5}, {"multi-site Bostick", 6}, {"multi-site Bostick 6 x 6", 6, TsViewKind::Time, 10},
+    {"multi-site strike", 7}, {"multi-site strike 4 x 4", 7, TsViewKind::Time, 6},
     {"site map", 9},         {"static shift", 100},   {"impedance polars", 1},
     {"tipper polars", 3},    {"EMAP section", 8},     {"phase response", 25},
     {"parallel noise", 11},  {"short-circuit noise", 12}, {"time series", 10},
-    {"time-series spectra", 10, 1}, {"stack editing", 200},
+    {"time-series spectra", 10, TsViewKind::Spectrum}, {"stack editing", 200},
 };
 
 // The view of a document of the demo's kind showing the page, drawn into

@@ -294,7 +294,7 @@ TEST(ProjectFile, TheStaticShiftCorrectionSurvivesSavingAndOpening) {
     r.m_tensor.Zxy *= 10.0;
     r.m_tensor.Zyx *= 10.0;
   }
-  f.dialogs.staticRefAnswers = {ScriptedDocDialogs::StaticRefValues{1.0, 1000.0, 1}};
+  f.dialogs.staticRefAnswers = {StaticRefValues{1.0, 1000.0, 1}};
   f.doc.Execute(Cmd::StaticShiftCorrection);  // "Correct"
   f.doc.m_undoStn = f.doc.m_stnList[0];
   f.doc.m_shortList = {f.doc.m_stnList[2]};

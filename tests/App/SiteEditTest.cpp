@@ -325,12 +325,13 @@ TEST(SiteWideCommands, RotateAllSites) {
   struct Case {
     const char* name;
     bool ok;
-    int32_t choice;
-    int32_t wantType, wantTeTm;
+    RotateAllChoice choice;
+    RotateType wantType;
+    TeTmMode wantTeTm;
   } cases[] = {
-      {"to the profile azimuth", true, 4, 3, 1},
-      {"to Max Zxy", true, 1, 1, 0},
-      {"cancelled", false, 1, 0, 2},
+      {"to the profile azimuth", true, RotateAllChoice::ToProfile, RotateType::FixStrike, TeTmMode::XyIsTm},
+      {"to Max Zxy", true, RotateAllChoice::MaxZxy, RotateType::MaxZxy, TeTmMode::Undefined},
+      {"cancelled", false, RotateAllChoice::MaxZxy, RotateType::OrigAxis, TeTmMode::XyIsTe},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -338,7 +339,7 @@ TEST(SiteWideCommands, RotateAllSites) {
     ThreeSites(f.doc);
     f.doc.OnSitesChanged();
     for (CMtStn& s : f.doc.m_stnList) {
-      s.m_teTmMode = TeTmMode{2};
+      s.m_teTmMode = TeTmMode::XyIsTe;
       s.m_staticShift = {2.0, 2.0, 2.0, 2.0, 2.0, 2.0};
     }
     f.doc.m_nDisplayMode = DisplayMode{5};
@@ -349,11 +350,11 @@ TEST(SiteWideCommands, RotateAllSites) {
     };
     f.doc.Execute(Cmd::RotateAllSites);
     ASSERT_EQ(f.dialogs.rotAllShown.size(), 1u);
-    EXPECT_EQ(f.dialogs.rotAllShown[0].m_rotateType, 4);
+    EXPECT_EQ(f.dialogs.rotAllShown[0].m_rotateType, RotateAllChoice::ToProfile);
     EXPECT_NEAR(f.dialogs.rotAllShown[0].m_strike, f.doc.m_siteMap.CalcProfileAzimuth(), 1e-12);
     for (const CMtStn& s : f.doc.m_stnList) {
-      EXPECT_EQ(ToInt(s.m_rotateType), c.wantType);
-      EXPECT_EQ(ToInt(s.m_teTmMode), c.wantTeTm);
+      EXPECT_EQ(s.m_rotateType, c.wantType);
+      EXPECT_EQ(s.m_teTmMode, c.wantTeTm);
       EXPECT_EQ(s.m_staticShift[0], c.ok ? 1.0 : 2.0);
       EXPECT_EQ(s.m_staticShift[1], c.ok ? 1.0 : 2.0);
       EXPECT_EQ(s.m_staticShift[2], 2.0);

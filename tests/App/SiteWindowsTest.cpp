@@ -181,16 +181,17 @@ TEST(SiteWideWindows, TheStrikeEditFollowsTheChoice) {
   values.m_strike = 12.5;
   values.m_profileAzimuth = 33;
   RotAllSiteWindow window(values, ui, nullptr);
+  const auto choice = [&window](RotateAllChoice c) { return window.Choice(ToInt(c)); };
   window.show();
   EXPECT_EQ(window.AzimuthEdit()->text(), "33");
-  EXPECT_TRUE(window.Choice(4)->isChecked());
+  EXPECT_TRUE(choice(RotateAllChoice::ToProfile)->isChecked());
   EXPECT_FALSE(window.StrikeEdit()->isEnabled());
-  window.Choice(3)->click();
+  choice(RotateAllChoice::FixStrike)->click();
   EXPECT_TRUE(window.StrikeEdit()->isEnabled());
-  window.Choice(1)->click();
+  choice(RotateAllChoice::MaxZxy)->click();
   EXPECT_FALSE(window.StrikeEdit()->isEnabled());
-  window.Choice(3)->click();
-  window.Choice(4)->click();  // leaves the edit as it was
+  choice(RotateAllChoice::FixStrike)->click();
+  choice(RotateAllChoice::ToProfile)->click();  // leaves the edit as it was
   EXPECT_TRUE(window.StrikeEdit()->isEnabled());
   window.StrikeEdit()->setText("north");
   window.accept();
@@ -199,7 +200,7 @@ TEST(SiteWideWindows, TheStrikeEditFollowsTheChoice) {
   window.StrikeEdit()->setText("-15");
   window.accept();
   EXPECT_EQ(window.result(), QDialog::Accepted);
-  EXPECT_EQ(values.m_rotateType, 4);
+  EXPECT_EQ(values.m_rotateType, RotateAllChoice::ToProfile);
   EXPECT_EQ(values.m_strike, -15.0);
 }
 

@@ -168,14 +168,19 @@ TEST(TsView, KeysStepToggleAndSwitchTheRecord) {
     int record;  // shown before the key
     int key;
     int wantRecord;
-    int wantView;
+    TsViewKind wantView;
     bool toggled;  // the shown record is toggled afterwards
   } cases[] = {
-      {"Backspace", 1, Vk::Back, 0, 0, false},     {"Left", 1, Vk::Left, 0, 0, false},
-      {"Tab", 1, Vk::Tab, 2, 0, false},            {"Enter", 1, Vk::Return, 2, 0, false},
-      {"Right", 1, Vk::Right, 2, 0, false},        {"after the last", 2, Vk::Right, 2, 0, false},
-      {"before the first", 0, Vk::Back, 0, 0, false}, {"Escape", 1, Vk::Escape, 1, 1, false},
-      {"Delete", 1, Vk::Delete, 1, 0, true},       {"other keys", 1, Vk::Home, 1, 0, false},
+      {"Backspace", 1, Vk::Back, 0, TsViewKind::Time, false},
+      {"Left", 1, Vk::Left, 0, TsViewKind::Time, false},
+      {"Tab", 1, Vk::Tab, 2, TsViewKind::Time, false},
+      {"Enter", 1, Vk::Return, 2, TsViewKind::Time, false},
+      {"Right", 1, Vk::Right, 2, TsViewKind::Time, false},
+      {"after the last", 2, Vk::Right, 2, TsViewKind::Time, false},
+      {"before the first", 0, Vk::Back, 0, TsViewKind::Time, false},
+      {"Escape", 1, Vk::Escape, 1, TsViewKind::Spectrum, false},
+      {"Delete", 1, Vk::Delete, 1, TsViewKind::Time, true},
+      {"other keys", 1, Vk::Home, 1, TsViewKind::Time, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -222,7 +227,7 @@ TEST(TsView, WindowKeysAndCharactersMoveTheShownWindow) {
   for (const int key : {Vk::Right, Vk::Escape, Vk::Delete}) f.view.OnKeyDown(key);
   f.view.OnChar('+');
   EXPECT_EQ(f.host.invalidations, 0);
-  EXPECT_EQ(f.doc.m_tsPlot.m_viewKind, 0);
+  EXPECT_EQ(f.doc.m_tsPlot.m_viewKind, TsViewKind::Time);
 }
 
 TEST(TsView, AReadErrorWhileSteppingShowsTheFilesMessage) {
@@ -427,11 +432,11 @@ TEST(TsView, TheGainDialogSetsTheDisplayGains) {
   f.Open(f.WriteSmall());
   f.view.OnSetTsDisplayGain();  // cancelled
   ASSERT_EQ(f.dialogs.displayGainShown.size(), 1u);
-  EXPECT_EQ(f.dialogs.displayGainShown[0].m_gainType, 2);
-  EXPECT_EQ(f.doc.m_tsPlot.m_gainMode, 2);
+  EXPECT_EQ(f.dialogs.displayGainShown[0].m_gainType, TsGainMode::AutoPerType);
+  EXPECT_EQ(f.doc.m_tsPlot.m_gainMode, TsGainMode::AutoPerType);
 
   f.dialogs.displayGain = [](CSetDisplayGainDlg& d) {
-    d.m_gainType = 0;
+    d.m_gainType = TsGainMode::Fixed;
     d.m_eGainDb = 20.0;
     d.m_hGainDb = -20.0;
     return true;
@@ -439,7 +444,7 @@ TEST(TsView, TheGainDialogSetsTheDisplayGains) {
   f.host.invalidations = 0;
   f.view.OnSetTsDisplayGain();
   const CTsPlot& ts = f.doc.m_tsPlot;
-  EXPECT_EQ(ts.m_gainMode, 0);
+  EXPECT_EQ(ts.m_gainMode, TsGainMode::Fixed);
   EXPECT_DOUBLE_EQ(ts.m_dispFactors[0], 10.0);
   EXPECT_DOUBLE_EQ(ts.m_dispFactors[4], 0.1);
   EXPECT_EQ(f.host.invalidations, 1);

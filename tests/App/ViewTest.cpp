@@ -407,7 +407,7 @@ TEST(View, NoisePagesShowTheCurrentTestOrNothing) {
 
     CMtStn shorted = MakeSite("S", 0.0, 0.0, 2);
     for (CMtFreq& r : shorted.m_freqs) {
-      r.m_crossPow.Matrix[2][2] = 1e-16;
+      r.m_crossPow.Matrix[ChannelSlot::Hx][ChannelSlot::Hx] = 1e-16;
       r.m_crossPow.Weight = 1.0;
     }
     f.doc.m_shortList = {shorted, CMtStn()};
@@ -539,7 +539,7 @@ TEST(View, PlaybackRunsTheTimerInTheTimeSeriesMode) {
 
   // Switching to the spectrum view stops playback.
   f.view.OnSwitchDisplay();
-  EXPECT_EQ(f.doc.m_tsPlot.m_viewKind, 1);
+  EXPECT_EQ(f.doc.m_tsPlot.m_viewKind, TsViewKind::Spectrum);
   EXPECT_FALSE(f.doc.m_bPlaying);
   EXPECT_TRUE(f.host.timers.empty());
 

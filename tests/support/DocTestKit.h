@@ -38,20 +38,12 @@ class ScriptedDocDialogs : public DocDialogs {
   }
   // The static-shift dialog records what it showed and ends with the next
   // answer: new values ("Correct") or nothing ("Exit"); without one, "Exit".
-  struct StaticRefValues {
-    double freqMin, freqMax;
-    int32_t filterOrder;
-  };
-  bool StaticRefCalc(double& freqMin, double& freqMax, int32_t& filterOrder) override {
-    staticRefShown.push_back({freqMin, freqMax, filterOrder});
-    if (staticRefAnswers.empty()) return false;
+  std::optional<StaticRefValues> StaticRefCalc(const StaticRefValues& shown) override {
+    staticRefShown.push_back(shown);
+    if (staticRefAnswers.empty()) return std::nullopt;
     const std::optional<StaticRefValues> answer = staticRefAnswers.front();
     staticRefAnswers.pop_front();
-    if (!answer) return false;
-    freqMin = answer->freqMin;
-    freqMax = answer->freqMax;
-    filterOrder = answer->filterOrder;
-    return true;
+    return answer;
   }
   // The processing dialog runs the next script, which acts as the user would
   // (calling the dialog's handlers) and returns whether it closed with OK;

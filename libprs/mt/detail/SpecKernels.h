@@ -16,13 +16,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "libprs/mt/records/MtCodes.h"
+
 class CCrossPow;
 class CSpecPlan;
 
 namespace mt_detail {
 
 // Channels of a cross-power matrix (the cross powers' slots).
-constexpr int kSlots = 7;
+constexpr int kSlots = ChannelSlot::kCount;
 
 // A segment's mean cross powers, packed like a CCrossPow matrix of 7
 // channels (auto powers on the diagonal, real parts below it, imaginary

@@ -112,11 +112,11 @@ double PerLength(double value, double length) { return length > 0.0 ? value / le
 
 }  // namespace
 
-double CCrossPow::GetExAmp(double length) const { return PerLength(GetChanAmp(0) * 1e6, length); }
-double CCrossPow::GetEyAmp(double length) const { return PerLength(GetChanAmp(1) * 1e6, length); }
-double CCrossPow::GetRxAmp(double length) const { return PerLength(GetChanAmp(5) * 1e6, length); }
-double CCrossPow::GetHxAmp() const { return GetChanAmp(2) * 1000.0; }
-double CCrossPow::GetHyAmp() const { return GetChanAmp(3) * 1000.0; }
+double CCrossPow::GetExAmp(double length) const { return PerLength(GetChanAmp(ChannelSlot::Ex) * 1e6, length); }
+double CCrossPow::GetEyAmp(double length) const { return PerLength(GetChanAmp(ChannelSlot::Ey) * 1e6, length); }
+double CCrossPow::GetRxAmp(double length) const { return PerLength(GetChanAmp(ChannelSlot::Rx) * 1e6, length); }
+double CCrossPow::GetHxAmp() const { return GetChanAmp(ChannelSlot::Hx) * 1000.0; }
+double CCrossPow::GetHyAmp() const { return GetChanAmp(ChannelSlot::Hy) * 1000.0; }
 
 void CCrossPow::ReverseChannel(int c) {
   if (c < 0 || c >= Size()) return;

@@ -4,8 +4,9 @@
 // program (impedance, tipper, coherency, strike, skew, beta, apparent
 // resistivity, phases) is computed from such a stack.
 //
-// Channel indices, the same in every stack: 0 Ex, 1 Ey, 2 Hx, 3 Hy, 4 Hz,
-// 5 Rx, 6 Ry (the remote-reference pair: remote Hx/Hy or remote Ex/Ey).
+// Channel indices, the same in every stack: the slots of ChannelSlot, 0 Ex,
+// 1 Ey, 2 Hx, 3 Hy, 4 Hz, 5 Rx, 6 Ry (the remote-reference pair: remote
+// Hx/Hy or remote Ex/Ey).
 //
 // Packing rule, with S(i, j) = mean of X_i * conj(X_j):
 //   Matrix[i][i] = S(i, i)            auto power, real, not negative
@@ -43,7 +44,7 @@ struct TipperResult {
 // which the first n belong to the matrix.
 class CrossPowMatrix {
  public:
-  static constexpr int kMax = 7;
+  static constexpr int kMax = ChannelSlot::kCount;
   using Row = std::array<double, kMax>;
   using value_type = Row;
   using iterator = Row*;
@@ -72,7 +73,7 @@ class CrossPowMatrix {
 class CCrossPow {
  public:
   // Number of channels of every stack the program builds.
-  static constexpr int kChannels = 7;
+  static constexpr int kChannels = ChannelSlot::kCount;
 
   CCrossPow();                        // 7 x 7 zeros, weight 0
   CCrossPow(int n, double weight);    // n x n zeros (n at most 7) with the given weight

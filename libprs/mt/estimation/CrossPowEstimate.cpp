@@ -25,7 +25,7 @@ using cplx = std::complex<double>;
 
 namespace {
 
-constexpr int kEx = 0, kEy = 1, kHx = 2, kHy = 3, kHz = 4, kRx = 5, kRy = 6;
+using enum ChannelSlot::Index;
 
 struct RefPair {
   int r1, r2;
@@ -35,15 +35,15 @@ struct RefPair {
 // unknown type use the remote pair (the tipper has no single-station form).
 RefPair RefChannels(ImpRefType refType) {
   switch (refType) {
-    case ImpRefType::LocalH: return {kHx, kHy};
-    case ImpRefType::LocalE: return {kEx, kEy};
-    default: return {kRx, kRy};
+    case ImpRefType::LocalH: return {Hx, Hy};
+    case ImpRefType::LocalE: return {Ex, Ey};
+    default: return {Rx, Ry};
   }
 }
 
 cplx RefDet(const CCrossPow& cp, RefPair r) {
-  return cp.GetElement(kHx, r.r1) * cp.GetElement(kHy, r.r2) -
-         cp.GetElement(kHx, r.r2) * cp.GetElement(kHy, r.r1);
+  return cp.GetElement(Hx, r.r1) * cp.GetElement(Hy, r.r2) -
+         cp.GetElement(Hx, r.r2) * cp.GetElement(Hy, r.r1);
 }
 
 // Degrees of freedom of a stack: a rejected segment (negative weight) still
@@ -70,11 +70,11 @@ void SingleStationElement(const CCrossPow& cp, int e, int h, cplx& z, double& er
 }  // namespace
 
 void CCrossPow::CalcSingleStationXy(cplx& zxy, double& err) const {
-  SingleStationElement(*this, kEx, kHy, zxy, err);
+  SingleStationElement(*this, Ex, Hy, zxy, err);
 }
 
 void CCrossPow::CalcSingleStationYx(cplx& zyx, double& err) const {
-  SingleStationElement(*this, kEy, kHx, zyx, err);
+  SingleStationElement(*this, Ey, Hx, zyx, err);
 }
 
 void CCrossPow::CalcSingleStation(cplx& zxy, double& errXy, cplx& zyx, double& errYx) const {
@@ -102,19 +102,19 @@ double RefQuad(const CCrossPow& cp, int h, RefPair r) {
 }  // namespace
 
 double CCrossPow::GetRefQuadX(ImpRefType refType) const {
-  return RefQuad(*this, kHy, RefChannels(refType));
+  return RefQuad(*this, Hy, RefChannels(refType));
 }
 
 double CCrossPow::GetRefQuadY(ImpRefType refType) const {
-  return RefQuad(*this, kHx, RefChannels(refType));
+  return RefQuad(*this, Hx, RefChannels(refType));
 }
 
 cplx CCrossPow::GetRefQuadXY(ImpRefType refType) const {
   const RefPair r = RefChannels(refType);
-  const cplx hy2 = GetElement(kHy, r.r2);
-  const cplx hy1 = GetElement(kHy, r.r1);
-  const cplx r1hx = GetElement(r.r1, kHx);
-  const cplx r2hx = GetElement(r.r2, kHx);
+  const cplx hy2 = GetElement(Hy, r.r2);
+  const cplx hy1 = GetElement(Hy, r.r1);
+  const cplx r1hx = GetElement(r.r1, Hx);
+  const cplx r2hx = GetElement(r.r2, Hx);
   // The covariance of the two elements of one row needs all four products
   // of the reference's cross powers, auto powers included.
   return GetElement(r.r2, r.r1) * hy2 * r1hx + GetElement(r.r1, r.r2) * hy1 * r2hx -
@@ -125,30 +125,30 @@ namespace {
 
 // Residual power of channel e after prediction z1 * Hx + z2 * Hy.
 double Residual(const CCrossPow& cp, int e, cplx z1, cplx z2) {
-  return std::abs(cp.GetElement(e, e).real() + std::norm(z1) * cp.GetElement(kHx, kHx).real() +
-                  std::norm(z2) * cp.GetElement(kHy, kHy).real() -
-                  2.0 * std::real(z1 * cp.GetElement(kHx, e)) -
-                  2.0 * std::real(z2 * cp.GetElement(kHy, e)) +
-                  2.0 * std::real(z1 * std::conj(z2) * cp.GetElement(kHx, kHy)));
+  return std::abs(cp.GetElement(e, e).real() + std::norm(z1) * cp.GetElement(Hx, Hx).real() +
+                  std::norm(z2) * cp.GetElement(Hy, Hy).real() -
+                  2.0 * std::real(z1 * cp.GetElement(Hx, e)) -
+                  2.0 * std::real(z2 * cp.GetElement(Hy, e)) +
+                  2.0 * std::real(z1 * std::conj(z2) * cp.GetElement(Hx, Hy)));
 }
 
 }  // namespace
 
 double CCrossPow::GetResidualEx(const CImpTensor& z) const {
-  return Residual(*this, kEx, z.Zxx, z.Zxy);
+  return Residual(*this, Ex, z.Zxx, z.Zxy);
 }
 
 double CCrossPow::GetResidualEy(const CImpTensor& z) const {
-  return Residual(*this, kEy, z.Zyx, z.Zyy);
+  return Residual(*this, Ey, z.Zyx, z.Zyy);
 }
 
 cplx CCrossPow::GetResidualExEy(const CImpTensor& z) const {
-  return GetElement(kEx, kEy) - z.Zxx * GetElement(kHx, kEy) - z.Zxy * GetElement(kHy, kEy) -
-         std::conj(z.Zyx) * GetElement(kEx, kHx) - std::conj(z.Zyy) * GetElement(kEx, kHy) +
-         z.Zxx * std::conj(z.Zyx) * GetElement(kHx, kHx) +
-         z.Zxx * std::conj(z.Zyy) * GetElement(kHx, kHy) +
-         z.Zxy * std::conj(z.Zyx) * GetElement(kHy, kHx) +
-         z.Zxy * std::conj(z.Zyy) * GetElement(kHy, kHy);
+  return GetElement(Ex, Ey) - z.Zxx * GetElement(Hx, Ey) - z.Zxy * GetElement(Hy, Ey) -
+         std::conj(z.Zyx) * GetElement(Ex, Hx) - std::conj(z.Zyy) * GetElement(Ex, Hy) +
+         z.Zxx * std::conj(z.Zyx) * GetElement(Hx, Hx) +
+         z.Zxx * std::conj(z.Zyy) * GetElement(Hx, Hy) +
+         z.Zxy * std::conj(z.Zyx) * GetElement(Hy, Hx) +
+         z.Zxy * std::conj(z.Zyy) * GetElement(Hy, Hy);
 }
 
 CImpTensor CCrossPow::CalcImpedance(bool withVariances, ImpRefType refType) const {
@@ -162,10 +162,10 @@ CImpTensor CCrossPow::CalcImpedance(bool withVariances, ImpRefType refType) cons
   if (det == cplx()) {
     CalcSingleStation(z.Zxy, z.VarZxy, z.Zyx, z.VarZyx);
   } else {
-    const cplx hx1 = GetElement(kHx, r.r1), hx2 = GetElement(kHx, r.r2);
-    const cplx hy1 = GetElement(kHy, r.r1), hy2 = GetElement(kHy, r.r2);
-    const cplx ex1 = GetElement(kEx, r.r1), ex2 = GetElement(kEx, r.r2);
-    const cplx ey1 = GetElement(kEy, r.r1), ey2 = GetElement(kEy, r.r2);
+    const cplx hx1 = GetElement(Hx, r.r1), hx2 = GetElement(Hx, r.r2);
+    const cplx hy1 = GetElement(Hy, r.r1), hy2 = GetElement(Hy, r.r2);
+    const cplx ex1 = GetElement(Ex, r.r1), ex2 = GetElement(Ex, r.r2);
+    const cplx ey1 = GetElement(Ey, r.r1), ey2 = GetElement(Ey, r.r2);
     z.Zxx = (ex1 * hy2 - ex2 * hy1) / det;
     z.Zxy = (ex2 * hx1 - ex1 * hx2) / det;
     z.Zyx = (ey1 * hy2 - ey2 * hy1) / det;
@@ -189,12 +189,12 @@ namespace {
 
 // Residual power of Hz after prediction Tx Hx + Ty Hy, clipped at 0.
 double TipperResidual(const CCrossPow& cp, const TipperResult& t) {
-  const double r = cp.GetElement(kHz, kHz).real() +
-                   std::norm(t.Tx) * cp.GetElement(kHx, kHx).real() +
-                   std::norm(t.Ty) * cp.GetElement(kHy, kHy).real() -
-                   2.0 * std::real(t.Tx * cp.GetElement(kHx, kHz)) -
-                   2.0 * std::real(t.Ty * cp.GetElement(kHy, kHz)) +
-                   2.0 * std::real(t.Tx * std::conj(t.Ty) * cp.GetElement(kHx, kHy));
+  const double r = cp.GetElement(Hz, Hz).real() +
+                   std::norm(t.Tx) * cp.GetElement(Hx, Hx).real() +
+                   std::norm(t.Ty) * cp.GetElement(Hy, Hy).real() -
+                   2.0 * std::real(t.Tx * cp.GetElement(Hx, Hz)) -
+                   2.0 * std::real(t.Ty * cp.GetElement(Hy, Hz)) +
+                   2.0 * std::real(t.Tx * std::conj(t.Ty) * cp.GetElement(Hx, Hy));
   return std::max(0.0, r);
 }
 
@@ -205,9 +205,9 @@ TipperResult CCrossPow::CalcTipper(ImpRefType refType) const {
   const RefPair r = RefChannels(refType);
   const cplx det = RefDet(*this, r);
   if (det != cplx()) {
-    const cplx hz1 = GetElement(kHz, r.r1), hz2 = GetElement(kHz, r.r2);
-    t.Tx = (hz1 * GetElement(kHy, r.r2) - hz2 * GetElement(kHy, r.r1)) / det;
-    t.Ty = (GetElement(kHx, r.r1) * hz2 - hz1 * GetElement(kHx, r.r2)) / det;
+    const cplx hz1 = GetElement(Hz, r.r1), hz2 = GetElement(Hz, r.r2);
+    t.Tx = (hz1 * GetElement(Hy, r.r2) - hz2 * GetElement(Hy, r.r1)) / det;
+    t.Ty = (GetElement(Hx, r.r1) * hz2 - hz1 * GetElement(Hx, r.r2)) / det;
   }
   const double fw = GetRefDetPower(refType) * Dof(*this);
   if (fw == 0.0) return t;

@@ -29,7 +29,7 @@ double CCrossPow::Rotate(double a, double b) {
   const double s = std::sin(d);
   std::vector<std::vector<double>> t(n, std::vector<double>(n, 0.0));
   for (int i = 0; i < n; ++i) t[i][i] = 1.0;
-  for (int p : {0, 2, 5}) {
+  for (int p : {ChannelSlot::Ex, ChannelSlot::Hx, ChannelSlot::Rx}) {  // the first of each pair
     if (p + 1 >= n) continue;
     t[p][p] = c;
     t[p][p + 1] = s;
@@ -48,7 +48,7 @@ double CCrossPow::Rotate(double a, double b) {
     for (int j = 0; j < n; ++j)
       for (int l = 0; l < n; ++l)
         if (t[j][l] != 0.0) r[i][j] += tm[i][l] * t[j][l];
-  if (n > 4) r[4][4] = m[4][4];
+  if (n > ChannelSlot::Hz) r[ChannelSlot::Hz][ChannelSlot::Hz] = m[ChannelSlot::Hz][ChannelSlot::Hz];
   mt_detail::Pack(r, *this);
   return NormalizeAngle180(b);
 }

@@ -13,10 +13,6 @@
 
 namespace {
 
-// Calibration code of a parallel-noise test: coils and dipoles as for a
-// site, a dipole length of 0 allowed.
-constexpr int32_t kEx = 0, kEy = 1, kHx = 2, kHy = 3, kHz = 4;
-
 bool HasHzChannel(const TsDatasetItem& g) {
   return g.local.m_nch == 5 && !g.local.m_hzCoil.empty();
 }
@@ -55,15 +51,17 @@ std::string CParNoise::PrepareDataset(const std::vector<TsDatasetItem>& groups, 
   int32_t channels = first.m_nch;
   if (channels == 5 && !allHz) channels = 4;
 
-  m_pairs = {{kEx, kEy}};
-  m_channels = {kEx, kEy};
+  // The channels are numbered by their calibration slots.
+  using enum ChannelSlot::Index;
+  m_pairs = {{Ex, Ey}};
+  m_channels = {Ex, Ey};
   if (channels > 3) {
-    m_channels.insert(m_channels.end(), {kHx, kHy});
-    m_pairs.emplace_back(kHx, kHy);
+    m_channels.insert(m_channels.end(), {Hx, Hy});
+    m_pairs.emplace_back(Hx, Hy);
   }
   if (channels == 5) {
-    m_channels.push_back(kHz);
-    m_pairs.emplace_back(kHx, kHz);
+    m_channels.push_back(Hz);
+    m_pairs.emplace_back(Hx, Hz);
   }
 
   m_boxSn = first.m_boxSn;

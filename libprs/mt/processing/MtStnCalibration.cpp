@@ -9,12 +9,127 @@
 #include "libprs/mt/processing/CoilCalibration.h"
 #include "libprs/mt/records/MtStn.h"
 
-using cplx = std::complex<double>;
-
 namespace {
+
+using cplx = std::complex<double>;
+using enum ChannelSlot::Index;
 
 // Contact resistance of the electrodes assumed by the input network.
 constexpr double kSourceResistance = 3000.0;
+
+// What the calibration of one file group divides by: the files whose boxes
+// recorded the slots, the reference choice, the coils and their responses.
+struct GroupSensors {
+  const CZr7FileHead* local = nullptr;
+  const CZr7FileHead* hBox = nullptr;    // the box of the slots Hx and Hy
+  const CZr7FileHead* remote = nullptr;  // the remote-reference file, if any
+  RefChoice refCode = RefChoice::LocalH;
+  bool hasHz = false;                    // the slot Hz is calibrated
+  bool useInputNet = true;               // E through the electrode input network
+  std::string hxCoil, hyCoil, hzCoil;    // coils of the slots Hx, Hy and Hz
+  std::vector<CRspPoint> hx, hy, hz, rx, ry;  // coil responses (read by ReadSensors)
+};
+
+// The sensors of a group of the record: in RmtEH the remote box's magnetic
+// channels stand in for the local ones.
+GroupSensors SensorsOf(const CMtStnBase& record, const CZr7FileHead& local, const CZr7FileHead* remote,
+                       RefChoice refCode, bool useInputNet) {
+  const bool remoteH = refCode == RefChoice::RemoteEH;
+  GroupSensors g;
+  g.local = &local;
+  g.hBox = remoteH ? remote : &local;
+  g.remote = remote;
+  g.refCode = refCode;
+  g.hasHz = record.HasHz(refCode);
+  g.useInputNet = useInputNet;
+  g.hxCoil = remoteH ? remote->m_hxCoil : record.m_hxCoil;
+  g.hyCoil = remoteH ? remote->m_hyCoil : record.m_hyCoil;
+  g.hzCoil = record.m_hzCoil;
+  return g;
+}
+
+// The slots a plan's factors are sized for: Ex to Hy, Hz with an Hz coil or
+// for a short-circuit test, and the remote pair with a remote reference.
+int32_t CalibratedSlots(RefChoice refCode, bool hzCoil) {
+  if (IsRmtRefCode(refCode)) return ChannelSlot::kCount;
+  if (refCode == RefChoice::ShortTest || hzCoil) return ChannelSlot::kLocal;
+  return 4;
+}
+
+// Checks a site's dipoles and reads the coil responses of the slots Hx, Hy,
+// Hz (when it has a coil) and, with a remote H reference, of the remote pair;
+// "" or the first error.
+std::string ReadSensors(const std::string& folder, GroupSensors& g) {
+  const CZr7FileHead& local = *g.local;
+  if (g.refCode != RefChoice::ParallelTest && !(local.m_exDipole > 0.0 && local.m_eyDipole > 0.0))
+    return "Dipole length is not above 0 in " + local.m_path;
+  for (auto [id, table] : {std::pair{&g.hxCoil, &g.hx}, std::pair{&g.hyCoil, &g.hy}}) {
+    if (std::string e = ReadRspFile(folder, *id, *table); !e.empty()) return e;
+  }
+  if (!g.hzCoil.empty()) {
+    if (std::string e = ReadRspFile(folder, g.hzCoil, g.hz); !e.empty()) return e;
+  }
+  if (g.refCode == RefChoice::RemoteH) {
+    if (std::string e = ReadRspFile(folder, g.remote->m_hxCoil, g.rx); !e.empty()) return e;
+    if (std::string e = ReadRspFile(folder, g.remote->m_hyCoil, g.ry); !e.empty()) return e;
+  }
+  return "";
+}
+
+// Divides a target's factor of one slot. A response of exactly 0 (a coil
+// table without points, a gain code the box does not offer) leaves the slot
+// as it is.
+void Divide(std::vector<cplx>& c, size_t slot, cplx by) {
+  if (slot < c.size() && by != cplx(0.0)) c[slot] /= by;
+}
+
+// Divides the factors of the target at f by the analog channels of the
+// boxes that recorded each slot.
+void DivideByBoxes(std::vector<cplx>& c, double f, const GroupSensors& g) {
+  const CZr7FileHead& local = *g.local;
+  const cplx eBox = g.useInputNet ? BoxChannelResponse(local.m_eGain, true, f) *
+                                        CalcInputNetResp(f, kSourceResistance)
+                                  : BoxChannelResponse(local.m_eGain, false, f);
+  Divide(c, Ex, eBox);
+  Divide(c, Ey, eBox);
+  const cplx hBox = BoxChannelResponse(g.hBox->m_hGain, false, f);
+  Divide(c, Hx, hBox);
+  Divide(c, Hy, hBox);
+  if (g.hasHz) Divide(c, Hz, BoxChannelResponse(local.m_hGain, false, f));
+  if (g.refCode == RefChoice::RemoteE || g.refCode == RefChoice::RemoteEH) {
+    const cplx r = BoxChannelResponse(g.remote->m_eGain, true, f);
+    Divide(c, Rx, r);
+    Divide(c, Ry, r);
+  } else if (g.refCode == RefChoice::RemoteH) {
+    const cplx r = BoxChannelResponse(g.remote->m_hGain, false, f);
+    Divide(c, Rx, r);
+    Divide(c, Ry, r);
+  }
+}
+
+// Divides the factors of the target at f by the sensors: the dipole lengths
+// (metres x 1e-6, the remote ones through the input network) and the coils.
+void DivideBySensors(std::vector<cplx>& c, double f, const GroupSensors& g) {
+  const CZr7FileHead& local = *g.local;
+  if (local.m_exDipole > 0.0 && local.m_eyDipole > 0.0) {
+    Divide(c, Ex, local.m_exDipole * 1e-06);
+    Divide(c, Ey, local.m_eyDipole * 1e-06);
+  }
+  Divide(c, Hx, InterpRsp(g.hx, f));
+  Divide(c, Hy, InterpRsp(g.hy, f));
+  if (g.hasHz) Divide(c, Hz, InterpRsp(g.hz, f));
+  if (g.refCode == RefChoice::RemoteE || g.refCode == RefChoice::RemoteEH) {
+    const CZr7FileHead& remote = *g.remote;
+    if (remote.m_exDipole > 0.0 && remote.m_eyDipole > 0.0) {
+      const cplx net = CalcInputNetResp(f, kSourceResistance);
+      Divide(c, Rx, net * (remote.m_exDipole * 1e-06));
+      Divide(c, Ry, net * (remote.m_eyDipole * 1e-06));
+    }
+  } else if (g.refCode == RefChoice::RemoteH) {
+    Divide(c, Rx, InterpRsp(g.rx, f));
+    Divide(c, Ry, InterpRsp(g.ry, f));
+  }
+}
 
 }  // namespace
 
@@ -36,78 +151,19 @@ std::string CMtStnBase::ApplyCalibration(int32_t planIndex, const TsDatasetItem&
     return "No spectral plan for " + local.m_path;
   if (IsRmtRefCode(refCode) && remote == nullptr) refCode = RefChoice::LocalH;
   CSpecPlan& plan = m_plans[static_cast<size_t>(planIndex)];
-  int32_t channels = m_hzCoil.empty() ? 4 : 5;
-  if (IsRmtRefCode(refCode)) channels = 7;
-  if (refCode == RefChoice::ShortTest) channels = 5;
-  CalcSystemResp(plan, channels);
+  CalcSystemResp(plan, CalibratedSlots(refCode, !m_hzCoil.empty()));
 
-  const bool hasHz = HasHz(refCode);
+  GroupSensors g = SensorsOf(*this, local, remote, refCode, useInputNet);
+  // A short-circuit test is left in input-referred volts.
   const bool calibrated = refCode != RefChoice::ShortTest;
-  // In RmtEH the remote box's magnetic channels stand in for the local ones.
-  const CZr7FileHead& hBox = refCode == RefChoice::RemoteEH ? *remote : local;
-  const std::string& hxCoil = refCode == RefChoice::RemoteEH ? remote->m_hxCoil : m_hxCoil;
-  const std::string& hyCoil = refCode == RefChoice::RemoteEH ? remote->m_hyCoil : m_hyCoil;
-  std::vector<CRspPoint> hx, hy, hz, rx, ry;
   if (calibrated) {
-    if (refCode != RefChoice::ParallelTest && !(local.m_exDipole > 0.0 && local.m_eyDipole > 0.0))
-      return "Dipole length is not above 0 in " + local.m_path;
-    for (auto [id, table] : {std::pair{&hxCoil, &hx}, std::pair{&hyCoil, &hy}}) {
-      if (std::string e = ReadRspFile(m_calFolder, *id, *table); !e.empty()) return e;
-    }
-    if (!m_hzCoil.empty()) {
-      if (std::string e = ReadRspFile(m_calFolder, m_hzCoil, hz); !e.empty()) return e;
-    }
-    if (refCode == RefChoice::RemoteH) {
-      if (std::string e = ReadRspFile(m_calFolder, remote->m_hxCoil, rx); !e.empty()) return e;
-      if (std::string e = ReadRspFile(m_calFolder, remote->m_hyCoil, ry); !e.empty()) return e;
-    }
+    if (std::string e = ReadSensors(m_calFolder, g); !e.empty()) return e;
   }
 
   for (CSpecLevel& level : plan.m_levels) {
     for (CSpecFreq& e : level.m_freqs) {
-      const double f = e.m_freq;
-      std::vector<cplx>& c = e.m_calib;
-      // A response of exactly 0 (a coil table without points, a gain code the
-      // box does not offer) leaves its slot as it is.
-      auto divide = [&c](size_t slot, cplx by) {
-        if (slot < c.size() && by != cplx(0.0)) c[slot] /= by;
-      };
-      const cplx eBox = useInputNet ? BoxChannelResponse(local.m_eGain, true, f) *
-                                          CalcInputNetResp(f, kSourceResistance)
-                                    : BoxChannelResponse(local.m_eGain, false, f);
-      divide(0, eBox);
-      divide(1, eBox);
-      const cplx hBoxResp = BoxChannelResponse(hBox.m_hGain, false, f);
-      divide(2, hBoxResp);
-      divide(3, hBoxResp);
-      if (hasHz) divide(4, BoxChannelResponse(local.m_hGain, false, f));
-      if (refCode == RefChoice::RemoteE || refCode == RefChoice::RemoteEH) {
-        const cplx r = BoxChannelResponse(remote->m_eGain, true, f);
-        divide(5, r);
-        divide(6, r);
-      } else if (refCode == RefChoice::RemoteH) {
-        const cplx r = BoxChannelResponse(remote->m_hGain, false, f);
-        divide(5, r);
-        divide(6, r);
-      }
-      if (!calibrated) continue;
-      if (local.m_exDipole > 0.0 && local.m_eyDipole > 0.0) {
-        divide(0, local.m_exDipole * 1e-06);
-        divide(1, local.m_eyDipole * 1e-06);
-      }
-      divide(2, InterpRsp(hx, f));
-      divide(3, InterpRsp(hy, f));
-      if (hasHz) divide(4, InterpRsp(hz, f));
-      if (refCode == RefChoice::RemoteE || refCode == RefChoice::RemoteEH) {
-        if (remote->m_exDipole > 0.0 && remote->m_eyDipole > 0.0) {
-          const cplx net = CalcInputNetResp(f, kSourceResistance);
-          divide(5, net * (remote->m_exDipole * 1e-06));
-          divide(6, net * (remote->m_eyDipole * 1e-06));
-        }
-      } else if (refCode == RefChoice::RemoteH) {
-        divide(5, InterpRsp(rx, f));
-        divide(6, InterpRsp(ry, f));
-      }
+      DivideByBoxes(e.m_calib, e.m_freq, g);
+      if (calibrated) DivideBySensors(e.m_calib, e.m_freq, g);
     }
   }
   return "";

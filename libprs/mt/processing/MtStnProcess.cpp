@@ -44,6 +44,122 @@ bool CircularMean(const std::vector<double>& degrees, double& mean) {
   return true;
 }
 
+// --- The steps of PrepareDataset ---
+
+// The first remote file of the first group that has one; null when no
+// group has one.
+const CZr7FileHead* FirstRemoteFile(const std::vector<MtFileGroup>& groups) {
+  for (const MtFileGroup& g : groups)
+    if (!g.remotes.empty()) return &g.remotes.front();
+  return nullptr;
+}
+
+// The box, gains, position, texts, dipoles and coils of the site from its
+// first local file, and the azimuth of its measurement axes (Ex azimuth
+// plus declination); the Hz coil only when Hz is processed.
+void FillFromLocalFile(CMtStn& site, const CZr7FileHead& local, bool hasHz) {
+  site.m_boxSn = local.m_boxSn;
+  site.m_chipId1 = static_cast<int32_t>(local.m_chipId1);
+  site.m_chipId2 = static_cast<int32_t>(local.m_chipId2);
+  site.m_chipId3 = static_cast<int32_t>(local.m_chipId3);
+  site.m_eGain = local.m_eGain;
+  site.m_hGain = local.m_hGain;
+  site.m_lineFreq = local.m_lineFreq;
+  site.m_lat = local.m_lat;
+  site.m_lon = local.m_lon;
+  site.m_elev = local.m_elev;
+  site.m_comment = local.m_comment;
+  site.m_siteName = local.m_siteName;
+  site.m_operator = local.m_operator;
+  site.m_exDipole = local.m_exDipole;
+  site.m_eyDipole = local.m_eyDipole;
+  site.m_hxCoil = local.m_hxCoil;
+  site.m_hyCoil = local.m_hyCoil;
+  site.m_azimuth = NormalizeAngle180(local.m_declination + local.m_exAzimuth);
+  site.m_hzCoil = hasHz ? local.m_hzCoil : std::string();
+}
+
+// The paths of every local and remote file of the groups, each once in
+// ascending text order, and the time span of the local files.
+void FillFileNamesAndSpan(CMtStn& site) {
+  std::set<std::string> names;
+  site.m_startTime = INT64_MAX;
+  site.m_endTime = INT64_MIN;
+  for (const MtFileGroup& g : site.m_fileGroups) {
+    names.insert(g.local.m_path);
+    for (const CZr7FileHead& r : g.remotes) names.insert(r.m_path);
+    site.m_startTime = std::min(site.m_startTime, g.local.m_startTime);
+    site.m_endTime = std::max(site.m_endTime, g.local.m_startTime + int64_t{g.local.m_nrec} *
+                                                                       int64_t{g.local.m_recInterval});
+  }
+  site.m_fileNames.assign(names.begin(), names.end());
+}
+
+// The remote box's fields from its file (none: all cleared), and by the
+// choice its coils or dipoles; with RemoteEH the remote box's magnetic
+// channels take the place of the local ones.
+void FillRemoteFields(CMtStn& site, const CZr7FileHead* remote, RefChoice choice) {
+  if (!remote) {
+    site.m_rmtBoxSn = 0;
+    site.m_rmtLat = site.m_rmtLon = site.m_rmtElev = site.m_rmtExAzimuth = 0.0;
+    site.m_rmtExDipole = site.m_rmtEyDipole = 0.0;
+    site.m_rmtHxCoil.clear();
+    site.m_rmtHyCoil.clear();
+    return;
+  }
+  site.m_rmtBoxSn = remote->m_boxSn;
+  site.m_rmtLat = remote->m_lat;
+  site.m_rmtLon = remote->m_lon;
+  site.m_rmtElev = remote->m_elev;
+  site.m_rmtExAzimuth = remote->m_exAzimuth;
+  switch (choice) {
+    case RefChoice::RemoteH:
+      site.m_rmtHxCoil = remote->m_hxCoil;
+      site.m_rmtHyCoil = remote->m_hyCoil;
+      site.m_rmtExDipole = site.m_rmtEyDipole = 0.0;
+      break;
+    case RefChoice::RemoteE:
+      site.m_rmtExDipole = remote->m_exDipole;
+      site.m_rmtEyDipole = remote->m_eyDipole;
+      site.m_rmtHxCoil.clear();
+      site.m_rmtHyCoil.clear();
+      break;
+    case RefChoice::RemoteEH:
+      site.m_rmtExDipole = remote->m_exDipole;
+      site.m_rmtEyDipole = remote->m_eyDipole;
+      site.m_hxCoil = site.m_rmtHxCoil = remote->m_hxCoil;
+      site.m_hyCoil = site.m_rmtHyCoil = remote->m_hyCoil;
+      site.m_hGain = remote->m_hGain;
+      site.m_hzCoil.clear();
+      break;
+    default: break;
+  }
+}
+
+// One empty frequency record per target of the plans, in plan order, at the
+// measurement azimuth.
+void MakeFrequencyRecords(CMtStn& site) {
+  site.m_freqs.clear();
+  for (const CSpecPlan& plan : site.m_plans)
+    for (const CSpecLevel& level : plan.m_levels)
+      for (const CSpecFreq& e : level.m_freqs) {
+        CMtFreq r(e.m_freq);
+        r.m_bandwidth = e.m_bandwidth;
+        r.m_angle = site.m_azimuth;
+        site.m_freqs.push_back(std::move(r));
+      }
+}
+
+// One empty segment set per target frequency of each group's sample rate.
+void MakeSegmentSets(CMtStn& site) {
+  for (MtFileGroup& g : site.m_fileGroups) {
+    std::vector<double> freqs;
+    site.GetPlanFreqs(g.local.m_sampleRate, freqs);
+    g.segments.assign(freqs.size(), CFreqSegments());
+    for (size_t k = 0; k < freqs.size(); ++k) g.segments[k].m_freq = freqs[k];
+  }
+}
+
 }  // namespace
 
 unsigned InnerThreadsPerSite(size_t sites, unsigned cores) {
@@ -81,110 +197,19 @@ std::string CMtStn::PrepareDataset(bool hasHz, RefChoice& refChoice, bool keepSe
   if (m_fileGroups.empty()) return "Dataset is empty!";
   m_rotateType = RotateType::OrigAxis;
   m_tipRefType = ImpRefType::LocalE;
-
-  const CZr7FileHead* remote = nullptr;
-  for (const MtFileGroup& g : m_fileGroups)
-    if (!g.remotes.empty()) {
-      remote = &g.remotes.front();
-      break;
-    }
   if (m_fileGroups.front().remotes.empty() && IsRmtRefCode(refChoice)) refChoice = RefChoice::LocalE;
   m_impRefType = ImpRefTypeOfChoice(refChoice);
-
-  const CZr7FileHead& local = m_fileGroups.front().local;
-  m_boxSn = local.m_boxSn;
-  m_chipId1 = static_cast<int32_t>(local.m_chipId1);
-  m_chipId2 = static_cast<int32_t>(local.m_chipId2);
-  m_chipId3 = static_cast<int32_t>(local.m_chipId3);
-  m_eGain = local.m_eGain;
-  m_hGain = local.m_hGain;
-  m_lineFreq = local.m_lineFreq;
-  m_lat = local.m_lat;
-  m_lon = local.m_lon;
-  m_elev = local.m_elev;
-  m_comment = local.m_comment;
-  m_siteName = local.m_siteName;
-  m_operator = local.m_operator;
-  m_exDipole = local.m_exDipole;
-  m_eyDipole = local.m_eyDipole;
-  m_hxCoil = local.m_hxCoil;
-  m_hyCoil = local.m_hyCoil;
-  m_azimuth = NormalizeAngle180(local.m_declination + local.m_exAzimuth);
-  m_hzCoil = hasHz ? local.m_hzCoil : std::string();
-
-  std::set<std::string> names;
-  m_startTime = INT64_MAX;
-  m_endTime = INT64_MIN;
-  for (const MtFileGroup& g : m_fileGroups) {
-    names.insert(g.local.m_path);
-    for (const CZr7FileHead& r : g.remotes) names.insert(r.m_path);
-    m_startTime = std::min(m_startTime, g.local.m_startTime);
-    m_endTime = std::max(m_endTime, g.local.m_startTime + int64_t{g.local.m_nrec} *
-                                                             int64_t{g.local.m_recInterval});
-  }
-  m_fileNames.assign(names.begin(), names.end());
-
-  if (remote) {
-    m_rmtBoxSn = remote->m_boxSn;
-    m_rmtLat = remote->m_lat;
-    m_rmtLon = remote->m_lon;
-    m_rmtElev = remote->m_elev;
-    m_rmtExAzimuth = remote->m_exAzimuth;
-    switch (refChoice) {
-      case RefChoice::RemoteH:
-        m_rmtHxCoil = remote->m_hxCoil;
-        m_rmtHyCoil = remote->m_hyCoil;
-        m_rmtExDipole = m_rmtEyDipole = 0.0;
-        break;
-      case RefChoice::RemoteE:
-        m_rmtExDipole = remote->m_exDipole;
-        m_rmtEyDipole = remote->m_eyDipole;
-        m_rmtHxCoil.clear();
-        m_rmtHyCoil.clear();
-        break;
-      case RefChoice::RemoteEH:
-        // The remote box's magnetic channels take the place of the local ones.
-        m_rmtExDipole = remote->m_exDipole;
-        m_rmtEyDipole = remote->m_eyDipole;
-        m_hxCoil = m_rmtHxCoil = remote->m_hxCoil;
-        m_hyCoil = m_rmtHyCoil = remote->m_hyCoil;
-        m_hGain = remote->m_hGain;
-        m_hzCoil.clear();
-        break;
-      default: break;
-    }
-  } else {
-    m_rmtBoxSn = 0;
-    m_rmtLat = m_rmtLon = m_rmtElev = m_rmtExAzimuth = 0.0;
-    m_rmtExDipole = m_rmtEyDipole = 0.0;
-    m_rmtHxCoil.clear();
-    m_rmtHyCoil.clear();
-  }
+  FillFromLocalFile(*this, m_fileGroups.front().local, hasHz);
+  FillFileNamesAndSpan(*this);
+  FillRemoteFields(*this, FirstRemoteFile(m_fileGroups), refChoice);
   m_enabled = true;
 
   // A new run starts from fresh plans, whatever an earlier run left.
   std::set<int32_t> rates;
   for (const MtFileGroup& g : m_fileGroups) rates.insert(g.local.m_sampleRate);
   SetupPlans(rates, minFreq);
-
-  m_freqs.clear();
-  for (const CSpecPlan& plan : m_plans)
-    for (const CSpecLevel& level : plan.m_levels)
-      for (const CSpecFreq& e : level.m_freqs) {
-        CMtFreq r(e.m_freq);
-        r.m_bandwidth = e.m_bandwidth;
-        r.m_angle = m_azimuth;
-        m_freqs.push_back(std::move(r));
-      }
-
-  if (keepSegments) {
-    for (MtFileGroup& g : m_fileGroups) {
-      std::vector<double> freqs;
-      GetPlanFreqs(g.local.m_sampleRate, freqs);
-      g.segments.assign(freqs.size(), CFreqSegments());
-      for (size_t k = 0; k < freqs.size(); ++k) g.segments[k].m_freq = freqs[k];
-    }
-  }
+  MakeFrequencyRecords(*this);
+  if (keepSegments) MakeSegmentSets(*this);
   return "";
 }
 
@@ -213,8 +238,8 @@ void CMtStn::FixPhaseQuadrant() {
   // azimuth and the records' angles stay, so that a later rotation turns the
   // site as if the dipole had been wired the right way round.
   double mean = 0.0;
-  if (CircularMean(xy, mean) && (mean > 90.0 || mean < 0.0)) reverse(0);
-  if (CircularMean(yx, mean) && (mean > 90.0 || mean < 0.0)) reverse(1);
+  if (CircularMean(xy, mean) && (mean > 90.0 || mean < 0.0)) reverse(ChannelSlot::Ex);
+  if (CircularMean(yx, mean) && (mean > 90.0 || mean < 0.0)) reverse(ChannelSlot::Ey);
 }
 
 bool CalcGroupSegCrossPow(CFreqSegments& set,

@@ -148,26 +148,28 @@ struct ChannelLayout {
 };
 
 ChannelLayout MakeLayout(RefChoice refCode, bool hasRemote, bool hz, int32_t firstChannels) {
+  using enum ChannelSlot::Index;
   ChannelLayout l;
-  // Channel set, the local file channels read (file channel = slot) and the
-  // remote ones with their slots.
-  l.nset = hasRemote ? 7 : refCode == RefChoice::ShortTest ? 5 : hz ? 5 : 4;
+  // Channel set, the local file channels read (a box's file channels are
+  // numbered like the slots of its channels) and the remote ones with their
+  // slots.
+  l.nset = hasRemote ? ChannelSlot::kCount : (refCode == RefChoice::ShortTest || hz) ? ChannelSlot::kLocal : 4;
   if (refCode == RefChoice::ShortTest && (firstChannels == 2 || firstChannels == 4)) l.nset = firstChannels;
   if (refCode == RefChoice::RemoteEH)
-    l.localChannels = {0, 1};
+    l.localChannels = {Ex, Ey};
   else if (hasRemote)
-    l.localChannels = hz ? std::vector<int32_t>{0, 1, 2, 3, 4} : std::vector<int32_t>{0, 1, 2, 3};
+    l.localChannels = hz ? std::vector<int32_t>{Ex, Ey, Hx, Hy, Hz} : std::vector<int32_t>{Ex, Ey, Hx, Hy};
   else
     for (int c = 0; c < l.nset; ++c) l.localChannels.push_back(c);
   if (refCode == RefChoice::RemoteH) {
-    l.remoteChannels = {2, 3};
-    l.remoteSlots = {5, 6};
+    l.remoteChannels = {Hx, Hy};
+    l.remoteSlots = {Rx, Ry};
   } else if (refCode == RefChoice::RemoteE) {
-    l.remoteChannels = {0, 1};
-    l.remoteSlots = {5, 6};
+    l.remoteChannels = {Ex, Ey};
+    l.remoteSlots = {Rx, Ry};
   } else if (refCode == RefChoice::RemoteEH) {
-    l.remoteChannels = {0, 1, 2, 3};
-    l.remoteSlots = {5, 6, 2, 3};
+    l.remoteChannels = {Ex, Ey, Hx, Hy};
+    l.remoteSlots = {Rx, Ry, Hx, Hy};
   }
   l.sources.resize(static_cast<size_t>(l.nset));
   for (size_t i = 0; i < l.localChannels.size(); ++i)

@@ -5,9 +5,13 @@
 #include <cmath>
 #include <numbers>
 
+#include "libprs/mt/records/MtCodes.h"
+
 namespace {
 
-constexpr size_t kCalibSlots = 5;
+// The slots of the local box's channels, whose calibration a fresh plan
+// holds until the calibration sizes it for the channels processed.
+constexpr size_t kCalibSlots = ChannelSlot::kLocal;
 
 // Band of a sample rate: top frequency, minimum frequency, group count and
 // first-group size (-1: keep the plan's).

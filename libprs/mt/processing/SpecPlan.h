@@ -24,7 +24,7 @@ struct CSpecFreq {
   // Window kernel (Hann taper times exp(-i 2 pi f t), normalised by 2/sum of
   // the taper); its length is the window length in samples.
   std::vector<std::complex<double>> m_kernel;
-  // One factor per channel slot (0 Ex, 1 Ey, 2 Hx, 3 Hy, 4 Hz, 5/6 remote):
+  // One factor per channel slot (ChannelSlot: 0 Ex, 1 Ey, 2 Hx, 3 Hy, 4 Hz, 5/6 remote):
   // the spectra of a channel are multiplied by the entry of its slot.
   std::vector<std::complex<double>> m_calib;
 };

@@ -47,6 +47,20 @@ enum class RotateType : int32_t {
   Quarter = 4,    // by a further 90 degrees
 };
 
+// The channel slots of processing: the rows and columns of every cross-power
+// stack (CCrossPow), the calibration factors of a plan entry and the channel
+// spectra of a record. The local box's channels take Ex to Hz; the remote
+// pair Rx, Ry holds the remote box's Hx, Hy (RemoteH) or its Ex, Ey
+// (RemoteE, RemoteEH), and with RemoteEH the remote box's Hx, Hy take the
+// slots Hx and Hy (Hz then holds zeros). The slots index arrays and
+// matrices, so they convert to int; `using enum ChannelSlot::Index;` brings
+// the names into a function that uses many of them.
+struct ChannelSlot {
+  enum Index : int { Ex = 0, Ey = 1, Hx = 2, Hy = 3, Hz = 4, Rx = 5, Ry = 6 };
+  static constexpr int kLocal = 5;  // the local box's slots, Ex to Hz
+  static constexpr int kCount = 7;  // every slot
+};
+
 // Which of a site's impedances is transverse electric.
 enum class TeTmMode : int32_t {
   Undefined = 0,

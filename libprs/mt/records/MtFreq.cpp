@@ -131,11 +131,11 @@ bool CMtFreq::CalcBostickYx(double& depth, double& rho, ImpRefType refType, doub
 }
 
 double CMtFreq::GetChanAmps(double& ex, double& ey, double& hx, double& hy, double& hz) const {
-  ex = m_crossPow.GetChanAmp(0);
-  ey = m_crossPow.GetChanAmp(1);
-  hx = m_crossPow.GetChanAmp(2);
-  hy = m_crossPow.GetChanAmp(3);
-  hz = m_crossPow.GetChanAmp(4);
+  ex = m_crossPow.GetChanAmp(ChannelSlot::Ex);
+  ey = m_crossPow.GetChanAmp(ChannelSlot::Ey);
+  hx = m_crossPow.GetChanAmp(ChannelSlot::Hx);
+  hy = m_crossPow.GetChanAmp(ChannelSlot::Hy);
+  hz = m_crossPow.GetChanAmp(ChannelSlot::Hz);
   return m_freq;
 }
 

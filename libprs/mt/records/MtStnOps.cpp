@@ -190,7 +190,7 @@ CMtFreq CMtStn::MakeFreqFromStacks(double freq, const std::vector<std::vector<bo
 
 void CMtStn::ReversePhase(int element) {
   for (CMtFreq& r : m_freqs) ReverseRecordPhase(r, element);
-  ReverseSegmentSets(element == 0 ? 0 : 1);
+  ReverseSegmentSets(element == 0 ? ChannelSlot::Ex : ChannelSlot::Ey);
 }
 
 void CMtStn::ReverseSegmentSets(int channel) {
@@ -207,7 +207,7 @@ void ReverseRecordPhase(CMtFreq& record, int element) {
     z = -z;
     return;
   }
-  const int channel = element == 0 ? 0 : 1;  // Ex for Zxy, Ey for Zyx
+  const int channel = element == 0 ? ChannelSlot::Ex : ChannelSlot::Ey;  // Ex for Zxy, Ey for Zyx
   record.m_crossPow.ReverseChannel(channel);
   // The segments stand in the record's axes: they turn with its stack.
   for (CCrossPow& seg : record.m_segments) seg.ReverseChannel(channel);

@@ -68,23 +68,24 @@ int32_t CMtStn::RecalcFromStacks(double freq, FreqStackData& out) const {
     std::vector<std::vector<double>>& e = out.ePsd.emplace_back(eLists);
     std::vector<std::vector<double>>& h = out.hPsd.emplace_back(hLists);
     for (const CCrossPow& seg : set->m_segments) {
+      using enum ChannelSlot::Index;
       mask.push_back(seg.Weight > 0.0);
       // The segment's single-station estimate.
       rho[0].push_back(seg.CalcRhoXy(nullptr, ImpRefType::SingleStation, 1.0, freq));
       rho[1].push_back(seg.CalcRhoYx(nullptr, ImpRefType::SingleStation, 1.0, freq));
       phase[0].push_back(seg.GetPhaseXy(nullptr, ImpRefType::SingleStation));
       phase[1].push_back(seg.GetPhaseYx(nullptr, ImpRefType::SingleStation, true));
-      e[0].push_back(Amp(seg, 0));
-      e[1].push_back(Amp(seg, 1));
+      e[0].push_back(Amp(seg, Ex));
+      e[1].push_back(Amp(seg, Ey));
       if (eLists == 4) {
-        e[2].push_back(Amp(seg, 5));
-        e[3].push_back(Amp(seg, 6));
+        e[2].push_back(Amp(seg, Rx));
+        e[3].push_back(Amp(seg, Ry));
       }
-      h[0].push_back(Amp(seg, 2));
-      h[1].push_back(Amp(seg, 3));
+      h[0].push_back(Amp(seg, Hx));
+      h[1].push_back(Amp(seg, Hy));
       if (hLists == 4) {
-        h[2].push_back(Amp(seg, 5));
-        h[3].push_back(Amp(seg, 6));
+        h[2].push_back(Amp(seg, Rx));
+        h[3].push_back(Amp(seg, Ry));
       }
     }
     out.saved.push_back(*set);

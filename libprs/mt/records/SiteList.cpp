@@ -85,14 +85,14 @@ bool SortStnsAlongProfile(std::vector<CMtStn>& sites, int32_t reverse) {
   return true;
 }
 
-bool FindDupSites(const std::vector<CMtStn>& sites, int32_t reverse, double threshold,
-                  std::string& message, std::vector<std::vector<int32_t>>& groups) {
-  message.clear();
+std::optional<DupSites> FindDupSites(const std::vector<CMtStn>& sites, int32_t reverse, double threshold) {
+  DupSites found;
   std::vector<int32_t> order;
-  if (!FindGroups(sites, reverse, threshold, order, groups)) return false;
-  if (groups.size() == sites.size()) return true;
+  if (!FindGroups(sites, reverse, threshold, order, found.groups)) return std::nullopt;
+  if (found.groups.size() == sites.size()) return found;
+  std::string& message = found.message;
   message = "Duplicate MT Sites: ";
-  for (const auto& group : groups) {
+  for (const auto& group : found.groups) {
     if (group.size() < 2) continue;
     message += " <";
     for (size_t k = 0; k < group.size(); ++k)
@@ -100,7 +100,7 @@ bool FindDupSites(const std::vector<CMtStn>& sites, int32_t reverse, double thre
     message += ">;";
   }
   if (!message.empty() && message.back() == ';') message.pop_back();
-  return true;
+  return found;
 }
 
 std::string CombineDupSites(std::vector<CMtStn>& sites, int32_t reverse, double threshold,

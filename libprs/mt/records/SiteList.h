@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,16 +21,21 @@
 // or longitude that is not a number or beyond +-90 / +-180 degrees).
 bool SortStnsAlongProfile(std::vector<CMtStn>& sites, int32_t reverse);
 
+// The duplicate sites of a list (FindDupSites).
+struct DupSites {
+  // "" when no site has a duplicate, else "Duplicate MT Sites: " followed by
+  // " <No. a, No. b>" for each group of two or more (positions + 1), groups
+  // separated by ";".
+  std::string message;
+  // Every group, one-site groups too, as positions in profile order.
+  std::vector<std::vector<int32_t>> groups;
+};
+
 // Groups the sites, taken in profile order: each site not yet grouped opens
 // a group, and every later ungrouped site whose plane distance to that first
-// site is below the threshold (metres) joins it. groups holds every group
-// (one-site groups too) as positions in profile order. message is "" when no
-// site has a duplicate, else "Duplicate MT Sites: " followed by " <No. a,
-// No. b>" for each group of two or more (positions + 1), groups separated by
-// ";". The list is not changed. False, with message and groups empty, when
-// the positions cannot be put on a line.
-bool FindDupSites(const std::vector<CMtStn>& sites, int32_t reverse, double threshold,
-                  std::string& message, std::vector<std::vector<int32_t>>& groups);
+// site is below the threshold (metres) joins it. The list is not changed.
+// Nothing when the positions cannot be put on a line.
+std::optional<DupSites> FindDupSites(const std::vector<CMtStn>& sites, int32_t reverse, double threshold);
 
 // Replaces each group of duplicates (FindDupSites) by one site: the first
 // member in profile order with every further member merged into it

@@ -17,6 +17,8 @@
 
 namespace {
 
+using enum ChannelSlot::Index;  // the stacks' channel slots
+
 std::string Read(CEdiFile& edi, const std::string& text) {
   std::istringstream in(text);
   return edi.Read(in, 50.0);
@@ -455,8 +457,8 @@ TEST(EdiReader, ReadsTheSpectraOfOtherWritersWithTheirSignAndChannelOrder) {
     EXPECT_EQ(edi.m_bandwidths[0], 2.5);
     const double autos[] = {5, 10, 1, 1, 0.01};  // Ex Ey Hx Hy Hz
     for (int c = 0; c < 5; ++c) EXPECT_DOUBLE_EQ(s.Matrix[c][c], autos[c]) << c;
-    EXPECT_EQ(s.GetElement(0, 3), std::complex<double>(1, 2));    // S(Ex, Hy) = Zxy
-    EXPECT_EQ(s.GetElement(1, 2), std::complex<double>(-3, -1));  // S(Ey, Hx) = Zyx
+    EXPECT_EQ(s.GetElement(Ex, Hy), std::complex<double>(1, 2));    // S(Ex, Hy) = Zxy
+    EXPECT_EQ(s.GetElement(Ey, Hx), std::complex<double>(-3, -1));  // S(Ey, Hx) = Zyx
     const CImpTensor z = s.CalcImpedance(false, ImpRefType{1});
     EXPECT_NEAR(std::abs(z.Zxy - std::complex<double>(1, 2)), 0.0, 1e-12);
     EXPECT_NEAR(std::abs(z.Zyx - std::complex<double>(-3, -1)), 0.0, 1e-12);

@@ -224,7 +224,7 @@ TEST(EdiSite, FillsTheRecordOnlyFromASiteWithResults) {
 TEST(EdiSite, TheFirstRecordChoosesTheSpectraForm) {
   CMtStn site = TensorSite("S", true);
   site.m_freqs[0].m_crossPow = CCrossPow(7, 4.0);
-  site.m_freqs[0].m_crossPow.Matrix[2][2] = 8.0;
+  site.m_freqs[0].m_crossPow.Matrix[ChannelSlot::Hx][ChannelSlot::Hx] = 8.0;
   site.m_freqs[0].m_bandwidth = 0.5;
   CEdiFile edi;
   ASSERT_TRUE(ToEdiFile(site, edi, "/x/S.EDI"));
@@ -237,7 +237,7 @@ TEST(EdiSite, TheFirstRecordChoosesTheSpectraForm) {
   ASSERT_EQ(back.m_freqs.size(), 1u);
   EXPECT_EQ(back.m_freqs[0].m_freq, 100.0);
   EXPECT_EQ(back.m_freqs[0].m_crossPow.Weight, 4.0);
-  EXPECT_EQ(back.m_freqs[0].m_crossPow.Matrix[2][2], 8.0);
+  EXPECT_EQ(back.m_freqs[0].m_crossPow.Matrix[ChannelSlot::Hx][ChannelSlot::Hx], 8.0);
   EXPECT_TRUE(back.m_freqs[0].m_tensor.IsEmpty());
 }
 

@@ -14,6 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using enum ChannelSlot::Index;  // the stacks' channel slots
+
 constexpr int64_t kDataTime = 1600000000;
 
 // The fixture folder copied to dir with the index file named indexName and
@@ -119,11 +121,11 @@ TEST(Zr6, TurnsImpedancesWhosePhasesLieInTheWrongHalfPlane) {
   // A record with cross powers: local-H estimate Zxy = S(Ex, Hy) for
   // unit, uncorrelated Hx and Hy; phase -135.
   CCrossPow stack(7, 1.0);
-  stack.Matrix[0][0] = 2.0;
-  stack.Matrix[2][2] = 1.0;
-  stack.Matrix[3][3] = 1.0;
-  stack.Matrix[3][0] = -1.0;  // Re S(Ex, Hy)
-  stack.Matrix[0][3] = -1.0;  // Im S(Ex, Hy)
+  stack.Matrix[Ex][Ex] = 2.0;
+  stack.Matrix[Hx][Hx] = 1.0;
+  stack.Matrix[Hy][Hy] = 1.0;
+  stack.Matrix[Hy][Ex] = -1.0;  // Re S(Ex, Hy)
+  stack.Matrix[Ex][Hy] = -1.0;  // Im S(Ex, Hy)
   site.m_freqs.emplace_back(true, true, true, false, stack, 5.0, 0.0, 0.0);
 
   FixImportedPhase(site);

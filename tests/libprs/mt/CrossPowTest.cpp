@@ -9,6 +9,8 @@
 
 namespace {
 
+using enum ChannelSlot::Index;  // the stacks' channel slots
+
 using cplx = std::complex<double>;
 using mtsynth::Gauss;
 
@@ -140,35 +142,35 @@ TEST(CrossPow, SumOfListHonoursMaskAndWeights) {
                                        Filled(5.0, 2.0)};
   const CCrossPow all = SumCrossPowList(list, {});
   EXPECT_DOUBLE_EQ(all.Weight, 4.0);
-  EXPECT_DOUBLE_EQ(all.Matrix[0][0], (1.0 + 3.0 + 10.0) / 4.0);
+  EXPECT_DOUBLE_EQ(all.Matrix[Ex][Ex], (1.0 + 3.0 + 10.0) / 4.0);
   const CCrossPow masked = SumCrossPowList(list, {true, false, true, true});
   EXPECT_DOUBLE_EQ(masked.Weight, 3.0);
-  EXPECT_DOUBLE_EQ(masked.Matrix[0][0], 11.0 / 3.0);
+  EXPECT_DOUBLE_EQ(masked.Matrix[Ex][Ex], 11.0 / 3.0);
 }
 
 TEST(CrossPow, CoherencyAmplitudesAndPolarity) {
   std::mt19937 rng(8);
   CCrossPow cp = Packed(RandomHermitian(rng), 3.0);
-  const double coh = cp.Coherency(0, 3);
+  const double coh = cp.Coherency(Ex, Hy);
   EXPECT_GT(coh, 0.0);
   EXPECT_LT(coh, 1.0);
-  EXPECT_DOUBLE_EQ(cp.Coherency(2, 2), 1.0);
-  EXPECT_DOUBLE_EQ(cp.GetExAmp(50.0), std::sqrt(cp.Matrix[0][0]) * 1e6 / 50.0);
-  EXPECT_DOUBLE_EQ(cp.GetRxAmp(0.0), std::sqrt(cp.Matrix[5][5]) * 1e6);
-  EXPECT_DOUBLE_EQ(cp.GetHyAmp(), std::sqrt(cp.Matrix[3][3]) * 1000.0);
+  EXPECT_DOUBLE_EQ(cp.Coherency(Hx, Hx), 1.0);
+  EXPECT_DOUBLE_EQ(cp.GetExAmp(50.0), std::sqrt(cp.Matrix[Ex][Ex]) * 1e6 / 50.0);
+  EXPECT_DOUBLE_EQ(cp.GetRxAmp(0.0), std::sqrt(cp.Matrix[Rx][Rx]) * 1e6);
+  EXPECT_DOUBLE_EQ(cp.GetHyAmp(), std::sqrt(cp.Matrix[Hy][Hy]) * 1000.0);
 
   const CCrossPow before = cp;
-  cp.ReverseChannel(1);
-  for (int j : {0, 2, 6}) EXPECT_EQ(cp.GetElement(1, j), -before.GetElement(1, j)) << j;
-  EXPECT_EQ(cp.GetElement(1, 1), before.GetElement(1, 1));
-  EXPECT_EQ(cp.GetElement(0, 2), before.GetElement(0, 2));
+  cp.ReverseChannel(Ey);
+  for (int j : {Ex, Hx, Ry}) EXPECT_EQ(cp.GetElement(Ey, j), -before.GetElement(Ey, j)) << j;
+  EXPECT_EQ(cp.GetElement(Ey, Ey), before.GetElement(Ey, Ey));
+  EXPECT_EQ(cp.GetElement(Ex, Hx), before.GetElement(Ex, Hx));
   cp.ReverseChannel(7);  // out of range: ignored
-  cp.ReverseChannel(1);
+  cp.ReverseChannel(Ey);
   EXPECT_EQ(cp.Matrix, before.Matrix);
 
   CCrossPow dead = cp;
-  dead.Matrix[0][0] = 0.0;
-  EXPECT_EQ(dead.Coherency(0, 3), 0.0);
+  dead.Matrix[Ex][Ex] = 0.0;
+  EXPECT_EQ(dead.Coherency(Ex, Hy), 0.0);
 }
 
 // An EDI stack holds Hx, Hy, Hz, Ex, Ey, Rx, Ry; reordering must give the

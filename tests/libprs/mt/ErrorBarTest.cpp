@@ -16,6 +16,8 @@
 
 namespace {
 
+using enum ChannelSlot::Index;  // the stacks' channel slots
+
 using cplx = std::complex<double>;
 using namespace mtsynth;
 constexpr double kDeg = 180.0 / std::numbers::pi;
@@ -54,8 +56,8 @@ Cov4 ModelCovariance(const CCrossPow& cp, const CImpTensor& z, int ref) {
 // The covariance term X as printed before it was mended: only the cross
 // half of the quadratic form.
 cplx HalfX(const CCrossPow& cp) {
-  return cp.GetElement(6, 5) * cp.GetElement(3, 6) * cp.GetElement(5, 2) +
-         cp.GetElement(5, 6) * cp.GetElement(3, 5) * cp.GetElement(6, 2);
+  return cp.GetElement(Ry, Rx) * cp.GetElement(Hy, Ry) * cp.GetElement(Rx, Hx) +
+         cp.GetElement(Rx, Ry) * cp.GetElement(Hy, Rx) * cp.GetElement(Ry, Hx);
 }
 
 // First-order standard deviation of q(v) for complex arguments v with
@@ -257,9 +259,9 @@ TEST(ErrorBars, PhaseErrorsAreFiniteAtNinetyDegrees) {
   // Local-H reference with uncorrelated unit H: Tx = S(Hz, Hx) = 0 and
   // Ty = S(Hz, Hy) = 0.3i exactly, Hz residual power 0.01.
   CCrossPow cp(7, 50.0);
-  cp.Matrix[2][2] = cp.Matrix[3][3] = 1.0;
-  cp.Matrix[3][4] = -0.3;  // Im S(Hy, Hz)
-  cp.Matrix[4][4] = 0.1;
+  cp.Matrix[Hx][Hx] = cp.Matrix[Hy][Hy] = 1.0;
+  cp.Matrix[Hy][Hz] = -0.3;  // Im S(Hy, Hz)
+  cp.Matrix[Hz][Hz] = 0.1;
   const TipperResult t = cp.CalcTipper(ImpRefType{1});
   ASSERT_EQ(t.Tx, cplx());
   ASSERT_EQ(t.Ty, cplx(0.0, 0.3));

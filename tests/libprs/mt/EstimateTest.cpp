@@ -9,6 +9,8 @@
 
 namespace {
 
+using enum ChannelSlot::Index;  // the stacks' channel slots
+
 using cplx = std::complex<double>;
 using namespace mtsynth;
 
@@ -94,13 +96,13 @@ TEST(Estimate, LeastSquaresWithUncorrelatedHReducesToRatios) {
   CCrossPow cp(7, 4.0);
   const double hxx = 2.0, hyy = 3.0;
   const cplx exhx(1.0, 0.5), exhy(-2.0, 1.5);
-  cp.Matrix[2][2] = hxx;
-  cp.Matrix[3][3] = hyy;
-  cp.Matrix[0][0] = 10.0;
-  cp.Matrix[2][0] = exhx.real();  // S(Ex, Hx)
-  cp.Matrix[0][2] = exhx.imag();
-  cp.Matrix[3][0] = exhy.real();  // S(Ex, Hy)
-  cp.Matrix[0][3] = exhy.imag();
+  cp.Matrix[Hx][Hx] = hxx;
+  cp.Matrix[Hy][Hy] = hyy;
+  cp.Matrix[Ex][Ex] = 10.0;
+  cp.Matrix[Hx][Ex] = exhx.real();  // S(Ex, Hx)
+  cp.Matrix[Ex][Hx] = exhx.imag();
+  cp.Matrix[Hy][Ex] = exhy.real();  // S(Ex, Hy)
+  cp.Matrix[Ex][Hy] = exhy.imag();
   const CImpTensor z = cp.CalcImpedance(false, ImpRefType{1});
   EXPECT_NEAR(std::abs(z.Zxx - exhx / hxx), 0.0, 1e-15);
   EXPECT_NEAR(std::abs(z.Zxy - exhy / hyy), 0.0, 1e-15);
@@ -117,8 +119,8 @@ TEST(Estimate, SingleStationErrorMeasureShrinksWithWeight) {
   cplx zxy;
   double err = 0.0;
   cp.CalcSingleStationXy(zxy, err);
-  const cplx zh = cp.GetElement(0, 3) / cp.GetElement(3, 3).real();
-  const cplx ze = cp.GetElement(0, 0).real() / cp.GetElement(3, 0);
+  const cplx zh = cp.GetElement(Ex, Hy) / cp.GetElement(Hy, Hy).real();
+  const cplx ze = cp.GetElement(Ex, Ex).real() / cp.GetElement(Hy, Ex);
   EXPECT_NEAR(std::abs(zxy - 0.5 * (zh + ze)), 0.0, 1e-12);
   EXPECT_NEAR(err, 100.0 * std::abs(ze - zh) / 100.0, 1e-12);
   const CImpTensor z = cp.CalcImpedance(false, ImpRefType{3});  // the flag has no effect
@@ -175,7 +177,7 @@ TEST(Estimate, TipperVarianceIsNeverNegative) {
   m.z = TestTensor();
   m.tx = {0.3, 0.1};
   CCrossPow cp = StackOf(MakeSpectra(m, src, rng));
-  cp.Matrix[4][4] *= 0.5;  // Hz auto power below what the prediction explains
+  cp.Matrix[Hz][Hz] *= 0.5;  // Hz auto power below what the prediction explains
   const TipperResult t = cp.CalcTipper(ImpRefType{0});
   EXPECT_EQ(t.VarTx, 0.0);
   EXPECT_EQ(t.VarTy, 0.0);

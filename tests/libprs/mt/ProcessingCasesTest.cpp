@@ -17,6 +17,8 @@
 
 namespace {
 
+using enum ChannelSlot::Index;  // the stacks' channel slots
+
 using cplx = std::complex<double>;
 namespace fs = std::filesystem;
 
@@ -218,8 +220,8 @@ TEST(ProcessingCases, ReversedDipoleIsCorrected) {
   }
   // The kept segments are reversed alike, so stack editing keeps the fix.
   const CCrossPow& fixed = site.m_fileGroups[0].segments[3].m_segments.front();
-  EXPECT_EQ(fixed.Matrix[1][0], -kept.Matrix[1][0]);
-  EXPECT_EQ(fixed.Matrix[3][3], kept.Matrix[3][3]);
+  EXPECT_EQ(fixed.Matrix[Ey][Ex], -kept.Matrix[Ey][Ex]);
+  EXPECT_EQ(fixed.Matrix[Hy][Hy], kept.Matrix[Hy][Hy]);
   EXPECT_EQ(fixed.Matrix, right.m_fileGroups[0].segments[3].m_segments.front().Matrix);
 
   site.RotateImp(RotateType::FixStrike, 40.0);
@@ -273,7 +275,7 @@ TEST(ProcessingCases, ReferenceChoicesAndChannelSets) {
     const CMtFreq& r = eh.m_freqs[i];
     EXPECT_NEAR(r.CalcRhoXy(nullptr, ImpRefType{0}, 1.0) / 50.0, 1.0, 0.05) << r.m_freq;
     EXPECT_NEAR(r.CalcPhaseXy(nullptr, ImpRefType{0}), 45.0, 1.5) << r.m_freq;
-    EXPECT_EQ(r.m_crossPow.Matrix[4][4], 0.0);
+    EXPECT_EQ(r.m_crossPow.Matrix[Hz][Hz], 0.0);
   }
 
   // A remote choice without remote files falls back to local E.
@@ -282,7 +284,7 @@ TEST(ProcessingCases, ReferenceChoicesAndChannelSets) {
             "");
   EXPECT_EQ(ToInt(fallback.m_impRefType), 2);
   EXPECT_EQ(ToInt(fallback.GetRmtRefCode()), -1);
-  EXPECT_EQ(fallback.m_freqs[0].m_crossPow.Matrix[5][5], 0.0);
+  EXPECT_EQ(fallback.m_freqs[0].m_crossPow.Matrix[Rx][Rx], 0.0);
 
   // The short-circuit test of a 2-channel file: Ex and Ey only, no coil
   // file read (no calibration folder), no robust stacking.
@@ -291,8 +293,8 @@ TEST(ProcessingCases, ReferenceChoicesAndChannelSets) {
                                 {.hasHz = true, .useInputNet = false, .stackOn = false}),
             "");
   const CMtFreq& top = shorted.m_freqs[0];
-  EXPECT_GT(top.m_crossPow.Matrix[0][0], 0.0);
-  EXPECT_EQ(top.m_crossPow.Matrix[2][2], 0.0);
+  EXPECT_GT(top.m_crossPow.Matrix[Ex][Ex], 0.0);
+  EXPECT_EQ(top.m_crossPow.Matrix[Hx][Hx], 0.0);
   EXPECT_EQ(top.m_segments.size(), 12u * 2u);  // 149 windows: segments of 100
 
   CMtStn empty;

@@ -170,7 +170,7 @@ TEST(Quantities, AmplitudesAndPlotValues) {
   const CMtFreq stacked(true, true, true, true, cp, 16.0, 0.0, 4.0);
   double ex, ey, hx, hy, hz;
   EXPECT_EQ(stacked.GetChanAmps(ex, ey, hx, hy, hz), 16.0);
-  EXPECT_DOUBLE_EQ(hz, std::sqrt(cp.Matrix[4][4]));
+  EXPECT_DOUBLE_EQ(hz, std::sqrt(cp.Matrix[ChannelSlot::Hz][ChannelSlot::Hz]));
   double e1 = 0, e2 = 0;
   EXPECT_EQ(stacked.GetPlotSkew(&e1, ImpRefType{0}), cp.GetSkew(&e2, ImpRefType{0}));
   EXPECT_EQ(e1, e2);

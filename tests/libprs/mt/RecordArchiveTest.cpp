@@ -14,6 +14,8 @@
 
 namespace {
 
+using enum ChannelSlot::Index;  // the stacks' channel slots
+
 // Expected bytes, written field by field in the order of the layout.
 class Golden {
  public:
@@ -211,8 +213,8 @@ TEST(RecordArchive, KeepsTheStacksBehindARecordWithoutOne) {
   CMtFreq tensorOnly(true, true, true, true, CCrossPow(0, 0.0), 20.0, 0.0, 0.0);
   tensorOnly.m_tensor.Zxy = {1.0, 2.0};
   CCrossPow stack(7, 3.0);
-  stack.Matrix[6][5] = 0.25;
-  stack.Matrix[5][6] = -0.5;
+  stack.Matrix[Ry][Rx] = 0.25;
+  stack.Matrix[Rx][Ry] = -0.5;
   site.m_freqs = {tensorOnly, CMtFreq(true, true, true, true, stack, 10.0, 0.0, 1.0)};
   CMtStn loaded;
   Load(loaded, Store(site));
@@ -220,8 +222,8 @@ TEST(RecordArchive, KeepsTheStacksBehindARecordWithoutOne) {
   EXPECT_EQ(loaded.m_freqs[0].m_tensor.Zxy, std::complex<double>(1.0, 2.0));
   EXPECT_FALSE(loaded.m_freqs[0].HasStack());
   EXPECT_EQ(loaded.m_freqs[1].m_crossPow.Weight, 3.0);
-  EXPECT_EQ(loaded.m_freqs[1].m_crossPow.Matrix[6][5], 0.25);
-  EXPECT_EQ(loaded.m_freqs[1].m_crossPow.Matrix[5][6], -0.5);
+  EXPECT_EQ(loaded.m_freqs[1].m_crossPow.Matrix[Ry][Rx], 0.25);
+  EXPECT_EQ(loaded.m_freqs[1].m_crossPow.Matrix[Rx][Ry], -0.5);
 }
 
 TEST(RecordArchive, RoundTripFillsAFreshRecord) {

@@ -17,7 +17,7 @@ TEST(Records, FrequencyRecordConstructors) {
   CImpTensor t(1, 2, 3, 4, 5, 6, 7, 8);
   t.VarZxy = 0.5;
   CCrossPow cp(7, 3.0);
-  cp.Matrix[1][1] = 9.0;
+  cp.Matrix[ChannelSlot::Ey][ChannelSlot::Ey] = 9.0;
   struct Case {
     const char* name;
     CMtFreq r;
@@ -45,7 +45,7 @@ TEST(Records, FrequencyRecordConstructors) {
     EXPECT_TRUE(c.r.m_segments.empty()) << c.name;
   }
   EXPECT_EQ(cases[2].r.m_tensor.VarZxy, 0.5);
-  EXPECT_EQ(cases[3].r.m_crossPow.Matrix[1][1], 9.0);
+  EXPECT_EQ(cases[3].r.m_crossPow.Matrix[ChannelSlot::Ey][ChannelSlot::Ey], 9.0);
 }
 
 TEST(Records, TensorTests) {

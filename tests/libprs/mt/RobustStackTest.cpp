@@ -188,7 +188,7 @@ TEST(RobustStack, PhaseLimits) {
 
 TEST(RobustStack, TrivialLists) {
   CCrossPow initial;
-  initial.Matrix[0][0] = 2.0;
+  initial.Matrix[ChannelSlot::Ex][ChannelSlot::Ex] = 2.0;
   initial.Weight = 3.0;
   std::vector<CCrossPow> none;
   std::mt19937 order(1);

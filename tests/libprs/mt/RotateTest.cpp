@@ -10,6 +10,8 @@
 
 namespace {
 
+using enum ChannelSlot::Index;  // the stacks' channel slots
+
 using cplx = std::complex<double>;
 using namespace mtsynth;
 
@@ -37,7 +39,7 @@ CCrossPow NoisyStack(unsigned seed) {
 // S(E, H) = Z.
 CCrossPow ExactStack(const CImpTensor& z) {
   CCrossPow cp(7, 10.0);
-  cp.Matrix[2][2] = cp.Matrix[3][3] = 1.0;
+  cp.Matrix[Hx][Hx] = cp.Matrix[Hy][Hy] = 1.0;
   const cplx s[2][2] = {{z.Zxx, z.Zxy}, {z.Zyx, z.Zyy}};
   for (int e = 0; e < 2; ++e)
     for (int h = 0; h < 2; ++h) {
@@ -76,7 +78,7 @@ TEST(Rotate, StackRotationCommutesWithEstimation) {
   back.Rotate(52.0, 15.0);
   for (int i = 0; i < 7; ++i)
     for (int j = 0; j < 7; ++j) EXPECT_NEAR(back.Matrix[i][j], cp.Matrix[i][j], 1e-12);
-  EXPECT_EQ(back.Matrix[4][4], cp.Matrix[4][4]);
+  EXPECT_EQ(back.Matrix[Hz][Hz], cp.Matrix[Hz][Hz]);
 }
 
 TEST(Rotate, HalfTurnNegatesOnlyTheVerticalCrossSpectra) {
@@ -102,9 +104,9 @@ TEST(Rotate, ReturnedAnglesAndUnchangedCases) {
   EXPECT_DOUBLE_EQ(xyOnly.Rotate(0.0, 200.0), -160.0);
   EXPECT_EQ(xyOnly.Zxy, cplx(3.0, 1.0));
   CCrossPow empty;
-  empty.Matrix[0][0] = 1.0;
+  empty.Matrix[Ex][Ex] = 1.0;
   EXPECT_DOUBLE_EQ(empty.Rotate(25.0, 70.0), 25.0);
-  EXPECT_EQ(empty.Matrix[0][0], 1.0);
+  EXPECT_EQ(empty.Matrix[Ex][Ex], 1.0);
 
   struct Case {
     double a, from, to, ret;

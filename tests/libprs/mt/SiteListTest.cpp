@@ -69,11 +69,10 @@ TEST(SiteList, FindDupSites) {
   for (const Case& c : cases) {
     std::vector<CMtStn> sites;
     for (double e : c.east) sites.push_back(SiteAt(e));
-    std::string message = "x";
-    Groups groups;
-    ASSERT_TRUE(FindDupSites(sites, 0, c.threshold, message, groups)) << c.name;
-    EXPECT_EQ(groups, c.groups) << c.name;
-    EXPECT_EQ(message, c.message) << c.name;
+    const std::optional<DupSites> dups = FindDupSites(sites, 0, c.threshold);
+    ASSERT_TRUE(dups) << c.name;
+    EXPECT_EQ(dups->groups, c.groups) << c.name;
+    EXPECT_EQ(dups->message, c.message) << c.name;
     for (const CMtStn& s : sites) EXPECT_EQ(s.m_offset, 0.0);  // the list is not changed
   }
 
@@ -81,16 +80,15 @@ TEST(SiteList, FindDupSites) {
   std::vector<CMtStn> pair = {SiteAt(0), SiteAt(7)};
   ASSERT_TRUE(SortStnsAlongProfile(pair, 0));
   const double d = pair[0].GetPlaneDistance(pair[1]);
-  std::string message;
-  Groups groups;
-  ASSERT_TRUE(FindDupSites(pair, 0, d, message, groups));
-  EXPECT_EQ(groups.size(), 2u);
-  ASSERT_TRUE(FindDupSites(pair, 0, d * (1.0 + 1e-9), message, groups));
-  EXPECT_EQ(groups.size(), 1u);
+  std::optional<DupSites> dups = FindDupSites(pair, 0, d);
+  ASSERT_TRUE(dups);
+  EXPECT_EQ(dups->groups.size(), 2u);
+  dups = FindDupSites(pair, 0, d * (1.0 + 1e-9));
+  ASSERT_TRUE(dups);
+  EXPECT_EQ(dups->groups.size(), 1u);
 
   pair[0].m_lon = 181.0;
-  EXPECT_FALSE(FindDupSites(pair, 0, 10.0, message, groups));
-  EXPECT_TRUE(message.empty() && groups.empty());
+  EXPECT_FALSE(FindDupSites(pair, 0, 10.0));
 }
 
 // The groups are combined from the sites they were found among, whatever

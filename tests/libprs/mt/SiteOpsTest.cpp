@@ -146,8 +146,9 @@ TEST(SiteOps, MergeFreqs) {
 
   const CMtFreq& f20 = a.m_freqs[1];
   EXPECT_DOUBLE_EQ(f20.m_crossPow.Weight, s1.Weight + s2.Weight);
-  EXPECT_NEAR(f20.m_crossPow.Matrix[2][2],
-              (s1.Weight * s1.Matrix[2][2] + s2.Weight * s2.Matrix[2][2]) / (s1.Weight + s2.Weight),
+  constexpr int hx = ChannelSlot::Hx;
+  EXPECT_NEAR(f20.m_crossPow.Matrix[hx][hx],
+              (s1.Weight * s1.Matrix[hx][hx] + s2.Weight * s2.Matrix[hx][hx]) / (s1.Weight + s2.Weight),
               1e-12);
   EXPECT_EQ(f20.m_segments.size(), 3u);
   // A stack is kept over a tensor, in either order.

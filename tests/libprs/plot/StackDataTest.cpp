@@ -87,7 +87,8 @@ TEST(StackData, RemoteKindsGiveFourAmplitudeLists) {
     EXPECT_EQ(d.hPsd[0].size(), c.hLists) << c.name;
     for (const auto& list : d.ePsd[0]) EXPECT_EQ(list.size(), 2u) << c.name;
     if (c.eLists == 4) {
-      const double rx = std::sqrt(site.m_fileGroups[0].segments[1].m_segments[0].GetElement(5, 5).real());
+      const CCrossPow& segment = site.m_fileGroups[0].segments[1].m_segments[0];
+      const double rx = std::sqrt(segment.GetElement(ChannelSlot::Rx, ChannelSlot::Rx).real());
       EXPECT_DOUBLE_EQ(d.ePsd[0][2][0], rx * 1000.0) << c.name;
     }
   }

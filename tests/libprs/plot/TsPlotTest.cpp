@@ -48,7 +48,7 @@ class TsPlotFile : public ::testing::Test {
   void Draw(const DcRect& client = kClient) {
     m_dc.Clear();
     m_plot.PrepareDC(m_dc);
-    if (m_plot.m_viewKind == 0) {
+    if (m_plot.m_viewKind == TsViewKind::Time) {
       m_plot.DrawTime(m_dc, client);
     } else {
       m_plot.DrawSpectra(m_dc, client);
@@ -76,14 +76,14 @@ TEST(TsPlotGains, DisplayFactorsByGainMode) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   struct Case {
     const char* name;
-    int mode;
+    TsGainMode mode;
     double eDb, hDb;
     std::vector<double> factors;  // Ex, Ey, Hx, Hy
   } cases[] = {
-      {"same gain per type", 2, 0, 0, {0.9 / 0.8, 0.9 / 0.8, 0.18, 0.18}},
-      {"gain per channel", 1, 0, 0, {4.5, 1.125, 1000000.0, 0.18}},  // Hx is silent
-      {"fixed gains", 0, 20, -6, {10.0, 10.0, 0.501187, 0.501187}},
-      {"unknown mode", 7, 0, 0, {3.0, 3.0, 3.0, 3.0}},
+      {"same gain per type", TsGainMode::AutoPerType, 0, 0, {0.9 / 0.8, 0.9 / 0.8, 0.18, 0.18}},
+      {"gain per channel", TsGainMode::AutoPerChannel, 0, 0, {4.5, 1.125, 1000000.0, 0.18}},  // Hx is silent
+      {"fixed gains", TsGainMode::Fixed, 20, -6, {10.0, 10.0, 0.501187, 0.501187}},
+      {"unknown mode", TsGainMode{7}, 0, 0, {3.0, 3.0, 3.0, 3.0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,9 +170,9 @@ TEST_F(TsPlotFile, InfoLineShowsTheRecordAndItsShownState) {
       {1, true, "2/3; Sample Rate: 100; Bat1: 12.5 V; Bat2: 12.4 V; Temp(C): -5; Sat: 9; Time: 2024-05-01 10:00:01 UTC", false},
       {2, true, "3/3; Sample Rate: 100; Bat1: 12.5 V; Bat2: 12.4 V; Temp(C): -5; Sat: 9; Time: 2024-05-01 10:00:02 UTC  (Disabled)", true},
   };
-  for (const int view : {0, 1}) {
+  for (const TsViewKind view : {TsViewKind::Time, TsViewKind::Spectrum}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << "view " << view << ", record " << c.record);
+      SCOPED_TRACE(testing::Message() << "view " << static_cast<int>(view) << ", record " << c.record);
       ASSERT_EQ(m_plot.File().ReadRecord(c.record), 0);
       if (c.toggled) m_plot.ToggleRecord();
       m_plot.m_viewKind = view;
@@ -221,7 +221,7 @@ TEST_F(TsPlotFile, TimeTracesFollowTheSamples) {
   // Automatic gain per channel: the peak of 2 fills nine tenths of half a
   // column; the record starts at the top of the plot on a crest (cosine), so
   // its first point lies right of the column's centre.
-  m_plot.m_gainMode = 1;
+  m_plot.m_gainMode = TsGainMode::AutoPerChannel;
   Draw();
   const DcRect& rc = m_plot.m_rcPlot;
   const int column = rc.Width() / 5;
@@ -259,7 +259,7 @@ TEST_F(TsPlotFile, TimeTracesFollowTheSamples) {
   // columns: each trace stays in a band inside its own column, clear of the
   // separators and of its neighbours, and red marks beside both edges of
   // the band show where it is clipped. The H channels (-20 dB) swing within.
-  m_plot.m_gainMode = 0;
+  m_plot.m_gainMode = TsGainMode::Fixed;
   m_plot.m_eGainDb = 20.0;
   m_plot.m_hGainDb = -20.0;
   Draw();
@@ -301,7 +301,7 @@ TEST_F(TsPlotFile, SpectraShowTheLineOfASinusoid) {
   // 100 Hz at amplitude 0.5 (-6 dB) in a 1024 Hz file of 1024 samples: one
   // bin per hertz.
   Write(4, 1024, 1024, {{100.0, 0.5, 0.0}});
-  m_plot.m_viewKind = 1;
+  m_plot.m_viewKind = TsViewKind::Spectrum;
   m_plot.m_freqHigh = 900.0;  // beyond half the rate: reset at the draw
   Draw();
   EXPECT_EQ(m_plot.m_fftLength, 1024);
@@ -331,7 +331,7 @@ TEST_F(TsPlotFile, SpectraFollowEveryChangeOfTheRecord) {
   // Spectra made again for unchanged samples are kept; a changed sample, a
   // new floor or another transform length gives what a fresh page computes.
   Write(2, 1024, 1024, {{100.0, 0.5, 0.0}});
-  m_plot.m_viewKind = 1;
+  m_plot.m_viewKind = TsViewKind::Spectrum;
   Draw();
   const std::vector<std::vector<float>> first = m_plot.m_spectra;
   const auto fresh = [this](float floorDb, int32_t length) {
@@ -367,28 +367,29 @@ TEST_F(TsPlotFile, WindowsMoveAndZoomWithinTheRecord) {
   file.m_head.sampleRate = 6000;
   file.m_head.nsamp = 6000;  // a record of 1 s
   struct Case {
-    int view;
+    TsViewKind view;
     double start, end;
     char action;  // '+', '-', 'U' (Up: earlier, lower) or 'D' (Down)
     bool accepted;
     double newStart, newEnd;
   } cases[] = {
-      {0, 0.0, 0.25, '-', true, 0.0, 0.5},
-      {0, 0.0, 0.8, '-', false, 0.0, 0.8},      // 1.6 s is beyond the record
-      {0, 0.0, 0.006, '+', false, 0.0, 0.006},  // 3 ms is not more than twenty samples
-      {0, 0.0, 0.01, '+', true, 0.0, 0.005},
-      {0, 0.5, 0.9, 'D', true, 0.6, 1.0},
-      {0, 0.0, 0.4, 'U', false, 0.0, 0.4},
-      {1, 0.0, 2000.0, '-', false, 0.0, 2000.0},  // 4000 Hz is above 3000 Hz
-      {1, 0.0, 1000.0, 'D', true, 250.0, 1250.0},
-      {1, 400.0, 800.0, 'U', true, 300.0, 700.0},
-      {1, 0.0, 20.0, '+', false, 0.0, 20.0},  // 10 Hz is not more than 10 Hz
+      {TsViewKind::Time, 0.0, 0.25, '-', true, 0.0, 0.5},
+      {TsViewKind::Time, 0.0, 0.8, '-', false, 0.0, 0.8},      // 1.6 s is beyond the record
+      {TsViewKind::Time, 0.0, 0.006, '+', false, 0.0, 0.006},  // 3 ms is not more than twenty samples
+      {TsViewKind::Time, 0.0, 0.01, '+', true, 0.0, 0.005},
+      {TsViewKind::Time, 0.5, 0.9, 'D', true, 0.6, 1.0},
+      {TsViewKind::Time, 0.0, 0.4, 'U', false, 0.0, 0.4},
+      {TsViewKind::Spectrum, 0.0, 2000.0, '-', false, 0.0, 2000.0},  // 4000 Hz is above 3000 Hz
+      {TsViewKind::Spectrum, 0.0, 1000.0, 'D', true, 250.0, 1250.0},
+      {TsViewKind::Spectrum, 400.0, 800.0, 'U', true, 300.0, 700.0},
+      {TsViewKind::Spectrum, 0.0, 20.0, '+', false, 0.0, 20.0},  // 10 Hz is not more than 10 Hz
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.view << " " << c.start << ".." << c.end << " " << c.action);
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.view) << " " << c.start << ".." << c.end << " "
+                                    << c.action);
     m_plot.m_viewKind = c.view;
-    double& start = c.view == 0 ? m_plot.m_timeStart : m_plot.m_freqLow;
-    double& end = c.view == 0 ? m_plot.m_timeEnd : m_plot.m_freqHigh;
+    double& start = c.view == TsViewKind::Time ? m_plot.m_timeStart : m_plot.m_freqLow;
+    double& end = c.view == TsViewKind::Time ? m_plot.m_timeEnd : m_plot.m_freqHigh;
     start = c.start;
     end = c.end;
     const bool accepted = c.action == '+'   ? m_plot.ScaleWindow(0.5)
@@ -402,14 +403,14 @@ TEST_F(TsPlotFile, WindowsMoveAndZoomWithinTheRecord) {
 
 TEST_F(TsPlotFile, ResetClosesTheFileAndNamesTheChannels) {
   m_plot.ToggleRecord();
-  m_plot.m_gainMode = 0;
-  m_plot.m_viewKind = 1;
+  m_plot.m_gainMode = TsGainMode::Fixed;
+  m_plot.m_viewKind = TsViewKind::Spectrum;
   m_plot.Reset({"Ex", "", "Hx", "Hy", ""}, 1.0);
   EXPECT_FALSE(m_plot.IsFileOpen());
   EXPECT_FALSE(m_plot.HasRecord());
   EXPECT_TRUE(m_plot.m_tsFile.m_toggled.empty());
-  EXPECT_EQ(m_plot.m_gainMode, 2);
-  EXPECT_EQ(m_plot.m_viewKind, 0);
+  EXPECT_EQ(m_plot.m_gainMode, TsGainMode::AutoPerType);
+  EXPECT_EQ(m_plot.m_viewKind, TsViewKind::Time);
 
   // The dropped channels are neither read nor shown.
   ASSERT_TRUE(m_plot.OpenTsFile(m_path.string()));
