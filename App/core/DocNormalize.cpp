@@ -29,9 +29,9 @@ void CZr7ProDoc::Normalize() {
   if (m_nDisplayMode == DisplayMode::SiteMap && !m_stnList.empty()) {
     // The map shows the sites in their order along the profile; the current
     // site and the pages follow them.
-    std::vector<int32_t> order;
-    CalcProfileLine(m_stnList, m_siteMap, &order);
-    if (!order.empty()) FollowSiteOrder(order);
+    if (const std::vector<int32_t> order = CalcProfileLine(m_stnList, m_siteMap); !order.empty()) {
+      FollowSiteOrder(order);
+    }
   } else if (IsSectionMode(m_nDisplayMode) && CanDrawSection()) {
     OnSitesChanged();
     if (IsSectionQuantity(m_nDisplayMode)) {

@@ -83,9 +83,9 @@ bool CZr7ProDoc::OnNewDocument() {
 }
 
 void CZr7ProDoc::OnSitesChanged() {
-  std::vector<int32_t> order;
-  CalcProfileLine(m_stnList, m_siteMap, &order);
-  if (!order.empty()) FollowSiteOrder(order);
+  if (const std::vector<int32_t> order = CalcProfileLine(m_stnList, m_siteMap); !order.empty()) {
+    FollowSiteOrder(order);
+  }
   m_undoIndex = -1;
   if (m_undoStn.m_freqs.empty()) return;
   for (size_t i = 0; i < m_stnList.size(); ++i) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/mt/records/MtStn.h"
@@ -149,7 +150,8 @@ void CSiteMapPlot::Prepare(Dc& dc, const DcRect& client, std::vector<CMtStn>& si
   m_xTitleFont = DcFont{"Times New Roman", static_cast<int>(base * 3.5 + 0.5), 700, 0};
   m_yTitleFont = DcFont{"Times New Roman", 3 * base, 700, 2700};  // reads downward
   SetLogicalFrame(dc);
-  CalcProfileLine(sites, *this, order);
+  std::vector<int32_t> sorted = CalcProfileLine(sites, *this);
+  if (order) *order = std::move(sorted);
 }
 
 void CSiteMapPlot::Reset() { m_rcClient = {}; }
