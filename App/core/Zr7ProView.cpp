@@ -139,22 +139,16 @@ void CZr7ProView::OnDraw(Dc& dc, const DcRect& client) {
 void CZr7ProView::DrawSiteMap(Dc& dc, const DcRect& client) {
   CZr7ProDoc& doc = m_doc;
   if (doc.m_stnList.empty()) return;
-  // The normalising step put the sites in their order along the profile, so
-  // the preparation finds them in order; should a change have skipped it,
-  // the current site and the pages still follow their sites.
+  // The normalising step put the sites in their order along the profile and
+  // gave them their plane positions; the page only fits them to the window.
   CSiteMapPlot& map = doc.m_siteMap;
-  std::vector<int32_t> order;
-  map.Prepare(dc, client, doc.m_stnList, &order);
-  if (!order.empty()) doc.FollowSiteOrder(order);
+  map.Prepare(dc, client);
   // While a profile is dragged the page shows no profile line: only the
-  // rubber line over it.
-  const bool hidden = map.m_profileHidden;
-  if (m_bDragging && m_profileDrag) {
-    map.m_profileHidden = true;
-    m_eraseProfile = false;
-  }
-  map.Draw(dc, doc.m_stnList, doc.m_siteLabelMode, doc.m_curStn);
-  map.m_profileHidden = hidden;
+  // rubber line over it, which then has no line on the back buffer to
+  // invert away.
+  const bool dragging = m_bDragging && m_profileDrag;
+  if (dragging) m_eraseProfile = false;
+  map.Draw(dc, doc.m_stnList, doc.m_siteLabelMode, doc.m_curStn, dragging);
 }
 
 void CZr7ProView::DrawSiteCurves(Dc& dc, const DcRect& client) {

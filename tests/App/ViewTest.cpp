@@ -647,6 +647,7 @@ TEST(View, SiteMapShowsTheSitesInProfileOrderAndTakesClicks) {
   f.doc.m_stnList = SitesEastward();
   f.doc.m_nDisplayMode = DisplayMode{9};
   f.doc.m_undoIndex = 2;  // the undo copy belongs to A
+  f.doc.Normalize();      // as after a command
   f.host.Draw();
   EXPECT_NE(f.host.page.FindText("Site Location Map ( Line Azimuth: 90 )"), nullptr);
   EXPECT_EQ(f.doc.m_stnList[0].m_siteName, "A");
@@ -678,6 +679,7 @@ TEST(View, ProfileDraggedOnTheSiteMap) {
   f.doc.m_stnList = SitesEastward();
   f.doc.m_nDisplayMode = DisplayMode{9};
   f.doc.m_bMouseEdit = true;
+  f.doc.Normalize();  // as after a command
   f.host.Draw();
   const std::vector<DcRecord> drawn = ProfileLines(f.host.page);
   ASSERT_EQ(drawn.size(), 1u);

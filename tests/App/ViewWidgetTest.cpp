@@ -226,6 +226,7 @@ TEST(ViewWindow, TheDraggedProfileIsAnInvertingOverlay) {
   doc.m_stnList = {MakeSite("A", 45.0, 7.0, 1), MakeSite("B", 45.0, 7.01, 1), MakeSite("C", 45.0, 7.02, 1)};
   doc.m_nDisplayMode = DisplayMode{9};
   doc.m_bMouseEdit = true;
+  doc.Normalize();  // as after a command
   w.widget.Invalidate();
   w.widget.UpdateBuffer();
   const auto pixelOf = [&](const CMtStn& s) {
@@ -273,6 +274,7 @@ TEST(ViewWindow, AProfileReleasedWithoutCtrlFollowsTheMouseWithoutAButton) {
   doc.m_stnList = {MakeSite("A", 45.0, 7.0, 1), MakeSite("B", 45.0, 7.01, 1), MakeSite("C", 45.0, 7.02, 1)};
   doc.m_nDisplayMode = DisplayMode{9};
   doc.m_bMouseEdit = true;
+  doc.Normalize();  // as after a command
   w.widget.Invalidate();
   w.widget.UpdateBuffer();
   DcPoint c;
