@@ -1,6 +1,7 @@
 // The document's normalising step: what the view once did while painting
 // (clamping the current indices, putting the sites in their profile order,
-// leaving a section quantity for the site map, the status-bar hint) runs
+// leaving a section quantity for the site map, building the section and
+// filling in the image parameters' defaults, the status-bar hint) runs
 // here, after each command and each change of the document, so that
 // painting only reads.
 #include <string>
@@ -8,6 +9,8 @@
 
 #include "App/core/Zr7ProDoc.h"
 #include "libprs/common/NumberHelpers.h"
+#include "libprs/mt/profile/EmapSectionBuilder.h"
+#include "libprs/plot/EmapSection.h"
 #include "libprs/plot/ProfileLine.h"
 #include "libprs/plot/SiteMapPlot.h"
 #include "libprs/plot/StackPlot.h"
@@ -41,7 +44,24 @@ void CZr7ProDoc::Normalize() {
       UpdateBarCombos();
     }
   }
+  LayoutSection();
   m_statusHint = StatusHint();
+}
+
+void CZr7ProDoc::LayoutSection() {
+  CEmapSection& section = m_emapSection;
+  section.m_columns.clear();
+  if (m_nDisplayMode == DisplayMode::EmapSection && CanDrawSection()) {
+    // The builder reports no error of its own; a section it could not build
+    // is not shown.
+    if (BuildEmapSection(m_stnList, m_emapSmooth, 0.0, 0.0, section.m_columns).empty()) {
+      CEmapSection::SetTitles(m_imgPrm, m_siteMap.CalcProfileAzimuth(), "", m_emapSmooth);
+    } else {
+      section.m_columns.clear();
+    }
+  }
+  // Without columns no image is made: nothing is drawn, nothing exported.
+  section.Layout(m_imgPrm);
 }
 
 std::string CZr7ProDoc::StatusHint() const {

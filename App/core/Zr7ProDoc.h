@@ -123,7 +123,8 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // indices are brought into their lists (0 when outside); on the site map
   // the sites take their order along the profile; in a section mode that can
   // be drawn the sites are put in order (OnSitesChanged) and a section
-  // quantity (13 to 24) leaves for the site map; the status-bar hint is set.
+  // quantity (13 to 24) leaves for the site map; the section is laid out
+  // (LayoutSection); the status-bar hint is set.
   void Normalize();
   // The status-bar hint of the document as it is: on the site curves the
   // stack page's frequency once it was loaded for the current site, else
@@ -148,8 +149,14 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // then in modes 19 to 24 the message about an undefined TE/TM mode. Nothing
   // in other modes or with fewer than two distinct positions.
   void CheckSectionMode();
+  // The section of mode 8 as it is drawn: the builder's columns of the sites
+  // (in profile order), the titles and the layout, which fills in the image
+  // parameters' defaults (depth range, colour table, highest elevation). No
+  // columns, so nothing drawn or exported, in other modes or when no section
+  // can be drawn.
+  void LayoutSection();
   // "Export EMAP To XYZ File(Right Click)...", in mode 8 only: the section's
-  // XYZ lines as the last drawing left them into a file chosen in a save
+  // XYZ lines as the last layout left them into a file chosen in a save
   // dialog titled with the section's title (WriteXyzFile: CR LF line ends,
   // through a temporary file); "Fail to  open file" when the file cannot be
   // made, and a failed write names the file and the cause.

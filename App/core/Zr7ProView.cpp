@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "App/core/Zr7ProDoc.h"
-#include "libprs/mt/profile/EmapSectionBuilder.h"
 #include "libprs/plot/EmapSection.h"
 #include "libprs/plot/MtCurvePlot.h"
 #include "libprs/plot/MultiSitePlot.h"
@@ -206,25 +205,13 @@ void CZr7ProView::DrawMultiSite(Dc& dc, const DcRect& client, DisplayMode mode) 
 }
 
 // The questions of the section modes were asked when the mode was entered
-// (CZr7ProDoc::CheckSectionMode); here the same checks only decide whether
-// anything is drawn. The normalising step put the sites in order and left
-// the section quantities, which have no image, for the site map.
+// (CZr7ProDoc::CheckSectionMode); the normalising step put the sites in
+// order, left the section quantities, which have no image, for the site map,
+// and laid the section out (CZr7ProDoc::LayoutSection), or left no image
+// where none can be drawn.
 void CZr7ProView::DrawSection(Dc& dc, const DcRect& client) {
-  CZr7ProDoc& doc = m_doc;
-  CEmapSection& section = doc.m_emapSection;
-  if (!doc.CanDrawSection()) {
-    // Nothing is shown, so nothing may be exported either.
-    section.m_columns.clear();
-    return;
-  }
-  if (doc.m_nDisplayMode == DisplayMode::EmapSection) {
-    const int32_t azimuth = doc.m_siteMap.CalcProfileAzimuth();
-    // The builder reports no error of its own; a message could not be shown
-    // from inside painting anyway.
-    if (BuildEmapSection(doc.m_stnList, doc.m_emapSmooth, 0.0, 0.0, section.m_columns).empty()) {
-      section.Draw(dc, client, azimuth, doc.m_imgPrm, "", doc.m_emapSmooth);
-    }
-  }
+  const CZr7ProDoc& doc = m_doc;
+  if (doc.m_nDisplayMode == DisplayMode::EmapSection) doc.m_emapSection.Draw(dc, client, doc.m_imgPrm);
 }
 
 void CZr7ProView::DrawXorLine(Dc& dc, int x1, int y1, int x2, int y2) {
