@@ -65,6 +65,9 @@ void CZr7ProDoc::LayoutSection() {
 }
 
 std::string CZr7ProDoc::StatusHint() const {
+  if (m_nDisplayMode == DisplayMode::StackEdit) {
+    return m_stackPlot.IsLoaded(m_stnList) ? DoubleToString(m_stackPlot.m_freq, 3, true) + " Hz" : "";
+  }
   if (m_nDisplayMode != DisplayMode::SiteCurves || m_stnList.empty()) return {};
   if (IsCurStnStkLoaded()) return DoubleToString(m_stackPlot.m_freq, 3, true) + " Hz";
   if (HasStackData()) return "Ctrl+Click Stk";  // Ctrl+click enters stack editing

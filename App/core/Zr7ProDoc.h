@@ -126,7 +126,8 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // quantity (13 to 24) leaves for the site map; the section is laid out
   // (LayoutSection); the status-bar hint is set.
   void Normalize();
-  // The status-bar hint of the document as it is: on the site curves the
+  // The status-bar hint of the document as it is: on the stack page its
+  // frequency while it holds its site's segments; on the site curves the
   // stack page's frequency once it was loaded for the current site, else
   // "Ctrl+Click Stk" when the current site can be stack-edited; else empty.
   std::string StatusHint() const;

@@ -67,14 +67,17 @@ void DrawTipperPolars(CZr7ProDoc& doc, Dc& dc, const DcRect& client) {
 
 void CZr7ProView::Invalidate() {
   m_doc.Normalize();
+  DropStaleProfileDrag();
   if (m_host) m_host->Invalidate();
+}
+
+void CZr7ProView::DropStaleProfileDrag() {
+  if (m_profileDrag && m_doc.m_nDisplayMode != DisplayMode::SiteMap) m_bDragging = m_profileDrag = false;
 }
 
 void CZr7ProView::OnDraw(Dc& dc, const DcRect& client) {
   CZr7ProDoc& doc = m_doc;
   const DisplayMode mode = doc.m_nDisplayMode;
-  // A profile drag ends without effect when the map is left.
-  if (m_profileDrag && mode != DisplayMode::SiteMap) m_bDragging = m_profileDrag = false;
   switch (mode) {
     case DisplayMode::SiteCurves:
       DrawSiteCurves(dc, client);
@@ -109,7 +112,6 @@ void CZr7ProView::OnDraw(Dc& dc, const DcRect& client) {
       } else if (doc.m_tsPlot.IsFileOpen()) {
         doc.m_tsPlot.DrawNoRecord(dc, client);
       }
-      if (!doc.m_bPlaying && m_host) m_host->KillTimer(kPlayTimer);
       break;
     case DisplayMode::ParNoise:
       DrawParNoise(dc, client);
@@ -224,6 +226,9 @@ void CZr7ProView::DrawXorLine(Dc& dc, int x1, int y1, int x2, int y2) {
 void CZr7ProView::DrawOverlay(Dc& dc) const {
   if (!m_bDragging) return;
   if (m_profileDrag) {
+    // A drag left behind when a command left the map shows nothing; the
+    // view's next input ends it.
+    if (m_doc.m_nDisplayMode != DisplayMode::SiteMap) return;
     if (m_eraseProfile) {
       // The profile line as the page drew it, inverted away.
       m_doc.m_siteMap.SetLogicalFrame(dc);

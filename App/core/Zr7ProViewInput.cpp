@@ -213,6 +213,7 @@ void CZr7ProView::EditPage(const int32_t* pageSite, Click click) {
 }
 
 void CZr7ProView::OnLButtonDown(unsigned flags, DcPoint p) {
+  DropStaleProfileDrag();
   using enum DisplayMode;
   const DisplayMode mode = m_doc.m_nDisplayMode;
   const bool edit = m_doc.m_bMouseEdit;
@@ -254,6 +255,7 @@ void CZr7ProView::EditParNoise(DcPoint p) {
 }
 
 void CZr7ProView::OnRButtonDown(unsigned flags, DcPoint p) {
+  DropStaleProfileDrag();
   using enum DisplayMode;
   const DisplayMode mode = m_doc.m_nDisplayMode;
   if (mode == SiteCurves && (flags & kMkControl) && m_doc.HasStackData()) {
@@ -356,6 +358,7 @@ void CZr7ProView::BeginRubberRect(DcPoint p) {
 }
 
 void CZr7ProView::OnMouseMove(unsigned /*flags*/, DcPoint p) {
+  DropStaleProfileDrag();
   if (!m_doc.m_bMouseEdit || !m_bDragging || !m_host) return;
   if (m_profileDrag) {
     m_ptCur = p;
@@ -382,6 +385,7 @@ void CZr7ProView::EndRubberRect(DcPoint p) {
 }
 
 void CZr7ProView::OnLButtonUp(unsigned flags, DcPoint p) {
+  DropStaleProfileDrag();
   if (!m_doc.m_bMouseEdit || !m_bDragging) return;
   if (m_profileDrag) {
     EndProfileDrag(flags, p);
@@ -391,14 +395,22 @@ void CZr7ProView::OnLButtonUp(unsigned flags, DcPoint p) {
 }
 
 void CZr7ProView::OnRButtonUp(unsigned /*flags*/, DcPoint p) {
+  DropStaleProfileDrag();
   if (m_doc.m_bMouseEdit && m_bDragging && !m_profileDrag) EndRubberRect(p);
 }
 
 // --- Playback ---
 
 void CZr7ProView::OnTimer(int id) {
-  // A stopped playback reads no more records, even before its timer is gone.
-  if (id != kPlayTimer || m_doc.m_nDisplayMode != DisplayMode::TimeSeries || !m_doc.m_bPlaying) return;
+  if (id != kPlayTimer) return;
+  // A playback stopped where its timer could not be reached (the document's
+  // "Previous" and "Next") reads no more records: its next tick ends the
+  // timer.
+  if (!m_doc.m_bPlaying) {
+    if (m_host) m_host->KillTimer(kPlayTimer);
+    return;
+  }
+  if (m_doc.m_nDisplayMode != DisplayMode::TimeSeries) return;
   // The next record; at the last one nothing more is read. Errors are not
   // shown; a damaged record is gone over, and playback stops where one is
   // first found, to name it.

@@ -555,10 +555,19 @@ TEST(View, PlaybackRunsTheTimerInTheTimeSeriesMode) {
   f.view.OnRButtonDown(0, {5, 5});
   EXPECT_FALSE(f.doc.m_bPlaying);
   EXPECT_TRUE(f.host.timers.empty());
-  // Every paint of the mode while not playing kills the timer.
-  const int kills = f.host.kills;
+  // Playback stopped where the window's timer is out of reach ("Next" of the
+  // document): painting leaves the timer alone, and its next tick reads
+  // nothing and ends it.
+  f.view.OnLButtonDown(0, {5, 5});
+  ASSERT_EQ(f.host.timers.count(CZr7ProView::kPlayTimer), 1u);
+  f.doc.OnNextStation();
+  EXPECT_FALSE(f.doc.m_bPlaying);
   f.host.Draw();
-  EXPECT_EQ(f.host.kills, kills + 1);
+  EXPECT_EQ(f.host.timers.count(CZr7ProView::kPlayTimer), 1u);
+  f.host.invalidations = 0;
+  f.view.OnTimer(CZr7ProView::kPlayTimer);
+  EXPECT_EQ(f.host.invalidations, 0);
+  EXPECT_TRUE(f.host.timers.empty());
 }
 
 TEST(View, SwitchDisplayGoesBetweenTheSitePagesAndTheMap) {
@@ -731,6 +740,19 @@ TEST(View, ProfileDraggedOnTheSiteMap) {
   f.view.OnLButtonUp(0, a);
   f.view.OnKeyDown(Vk::Escape);
   f.host.Draw();
+  EXPECT_FALSE(f.view.m_bDragging);
+  EXPECT_EQ(map.CalcProfileAzimuth(), -90);
+
+  // Left by a command of the document, the map's drag shows nothing more and
+  // a release with Ctrl changes no profile.
+  f.view.OnKeyDown(Vk::Escape);  // back to the map
+  f.view.OnLButtonDown(kMkControl, SitePixel(f.doc, "B"));
+  ASSERT_TRUE(f.view.m_bDragging);
+  f.doc.OnSelChangePlotType(0);
+  overlay.Clear();
+  f.view.DrawOverlay(overlay);
+  EXPECT_TRUE(overlay.Records().empty());
+  f.view.OnLButtonUp(kMkControl, a);
   EXPECT_FALSE(f.view.m_bDragging);
   EXPECT_EQ(map.CalcProfileAzimuth(), -90);
 }
