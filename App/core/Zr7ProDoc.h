@@ -93,8 +93,11 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // True when any of the site, short-circuit and parallel-noise lists holds a record.
   bool HasAnyList() const { return !m_stnList.empty() || !m_shortList.empty() || !m_parList.empty(); }
   CMtStn* GetCurStn();
+  const CMtStn* GetCurStn() const;
   CMtStn* GetCurShortNoise();
+  const CMtStn* GetCurShortNoise() const;
   CParNoise* GetCurParNoise();
+  const CParNoise* GetCurParNoise() const;
   // True when the current site exists and one of its file groups holds
   // segments at the frequency of one of its records: stack editing can start.
   bool HasStackData() const;

@@ -153,17 +153,11 @@ class CZr7ProView : public CommandTarget {
   DcRect m_rcRubber;         // the rubber rectangle as shown; empty when none
 
  private:
-  // Drawing of the display modes.
-  void DrawSiteCurves(Dc& dc, const DcRect& client);
-  void DrawMultiSite(Dc& dc, const DcRect& client, DisplayMode mode);
-  // The noise pages of the current parallel and short-circuit tests.
-  void DrawParNoise(Dc& dc, const DcRect& client);
-  void DrawShortNoise(Dc& dc, const DcRect& client);
+  // The site map, without its profile line while a profile is dragged.
+  void DrawSiteMap(Dc& dc, const DcRect& client);
   // The parallel page's edit click, when the page shows the current test;
   // the document counts as changed when a point flag changed.
   void EditParNoise(DcPoint p);
-  void DrawSection(Dc& dc, const DcRect& client);
-  void DrawSiteMap(Dc& dc, const DcRect& client);
   // Clicks on the site map.
   void SiteMapLeftClick(unsigned flags, DcPoint p);
   void SiteMapRightClick(DcPoint p);

@@ -13,6 +13,7 @@
 #include "App/core/Zr7ProView.h"
 #include "ViewTestKit.h"
 #include "libprs/plot/MtCurvePlot.h"
+#include "libprs/plot/ImgPrm.h"
 #include "libprs/plot/MultiSitePlot.h"
 #include "libprs/plot/ParNoisePlot.h"
 #include "libprs/plot/PolarPlot.h"
@@ -24,6 +25,7 @@
 #include "support/DocTestKit.h"
 #include "support/PlotTestKit.h"
 #include "support/RecordingDc.h"
+#include "support/SynthSite.h"
 
 namespace {
 
@@ -774,35 +776,105 @@ TEST(View, StaticShiftReferencePage) {
 namespace {
 
 // What the document holds, as its project file stores it, with the parts the
-// file leaves out that drawing could touch.
+// file leaves out that drawing could touch: the current indices, the mode,
+// the flags, the status hint and the section's image parameters as the
+// section settings dialog shows them.
 std::string DocumentState(CZr7ProDoc& doc) {
   std::ostringstream out;
   CArchive ar(out);
   doc.Serialize(ar);
+  CImgPrm prm = doc.m_imgPrm;
+  std::ostringstream image;
+  CArchive imageAr(image);
+  prm.Serialize(imageAr);
   return out.str() + "|" + std::to_string(doc.m_curStn) + "|" + std::to_string(doc.m_curPar) + "|" +
          std::to_string(doc.m_curShort) + "|" + std::to_string(ToInt(doc.m_nDisplayMode)) + "|" +
-         std::to_string(doc.m_undoIndex) + "|" + doc.m_statusHint;
+         std::to_string(doc.m_undoIndex) + "|" + doc.m_statusHint + "|" + std::to_string(doc.m_bPlaying) +
+         std::to_string(doc.m_bMouseEdit) + "|" + image.str() + "|" + prm.m_title + "|" + prm.m_depthTitle + "|" +
+         prm.m_xTitle + "|" + prm.m_valueTitle + "|" + std::to_string(prm.m_barDecimals) + "|" +
+         std::to_string(prm.m_maxElevation) + "|" + std::to_string(prm.m_logValue);
+}
+
+// Three sites out of their profile order, the middle one with the segments
+// of stack editing; a page index past the multi-site screens.
+void UnsortedSites(CZr7ProDoc& doc) {
+  CMtStn segmented = synth::SiteWithSegments();
+  segmented.m_siteName = "A";
+  segmented.m_lat = 45.5;
+  segmented.m_lon = 7.25;
+  doc.m_stnList = {MakeSite("C", 45.7, 7.25, 3), segmented, MakeSite("B", 45.6, 7.3, 3)};
+  doc.m_parList = {MakeParTest("P"), MakeParTest("Q")};
+  doc.m_multiPlot.m_page = 3;
 }
 
 }  // namespace
 
+// Every page is painted at two window sizes and the document stays as the
+// last command left it: painting only reads.
 TEST(View, DrawingLeavesTheDocumentAsItWas) {
-  for (int mode : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 19, 25, 100, 1005}) {
+  std::vector<int> modes;
+  for (int mode = 0; mode <= 25; ++mode) modes.push_back(mode);
+  for (int mode : {100, 200, 1005}) modes.push_back(mode);
+  for (int mode : modes) {
     SCOPED_TRACE(mode);
     ViewFixture f;
-    // Sites out of their profile order, an index past the end of each list.
-    f.doc.m_stnList = {MakeSite("C", 45.7, 7.25, 3), MakeSite("A", 45.5, 7.25, 3), MakeSite("B", 45.6, 7.3, 3)};
-    f.doc.m_stnList[1].m_fileGroups.emplace_back();
-    f.doc.m_stnList[1].m_fileGroups[0].segments.emplace_back();
-    f.doc.m_parList = {MakeParTest("P"), MakeParTest("Q")};
+    UnsortedSites(f.doc);
+    // Indices past the end of each list.
     f.doc.m_curStn = 7;
     f.doc.m_curPar = 5;
     f.doc.m_nDisplayMode = DisplayMode{mode};
-    f.doc.Normalize();
+    f.doc.Normalize();  // as after a command
+    if (mode == 200) {
+      // The stack page of the segmented site, as a Ctrl+click loads it.
+      f.doc.m_nDisplayMode = DisplayMode::SiteCurves;
+      f.doc.m_curStn = 1;
+      const CMtStn& site = f.doc.m_stnList[1];
+      ASSERT_TRUE(f.doc.m_stackPlot.Load(f.doc.m_stnList, 1, site.m_fileGroups[0].segments[0].m_freq));
+      f.doc.m_nDisplayMode = DisplayMode::StackEdit;
+      f.doc.Normalize();
+    }
     const std::string before = DocumentState(f.doc);
-    f.host.Draw();
-    f.host.Draw();
-    EXPECT_EQ(DocumentState(f.doc), before);
+    for (const DcRect client : {DcRect{0, 0, 1600, 1000}, DcRect{0, 0, 640, 480}, DcRect{0, 0, 1600, 1000}}) {
+      f.host.client = client;
+      f.host.Draw();
+      EXPECT_EQ(DocumentState(f.doc), before) << client.right;
+    }
     EXPECT_EQ(f.host.invalidations, 0);
+    // The pages that change the document most when they draw did draw.
+    const bool image = f.host.page.Find(DcOp::Image).size() == 1;
+    const bool hintInHz = f.doc.m_statusHint.ends_with(" Hz");
+    const bool curves = f.doc.m_multiPlot.m_siteCurves.size() == 3;
+    EXPECT_TRUE(mode != 8 || image);
+    EXPECT_TRUE(mode != 200 || hintInHz) << f.doc.m_statusHint;
+    EXPECT_TRUE(mode != 4 || curves);
   }
+}
+
+// The section settings dialog opens with the section's values, whether or
+// not the section was painted since it was chosen.
+TEST(View, SectionSettingsShowTheSameValuesPaintedOrNot) {
+  struct Shown {
+    std::vector<double> levels;
+    std::vector<DcColor> colours;
+    double start, end, maxElevation;
+    bool operator==(const Shown&) const = default;
+  };
+  std::vector<Shown> shown;
+  for (const bool painted : {false, true}) {
+    SCOPED_TRACE(painted);
+    ViewFixture f;
+    UnsortedSites(f.doc);
+    f.doc.OnSelChangePlotType(8);
+    f.doc.Normalize();  // as after a command
+    if (painted) f.host.Draw();
+    f.dialogs.imgColorScripts = {[&](CSetImgColorDlg& d) {
+      shown.push_back({d.m_levels, d.m_colors, d.m_start, d.m_end, d.m_maxElevation});
+      return false;
+    }};
+    f.doc.Execute(Cmd::EmapDisplaySettings);
+  }
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].levels.size(), 12u);  // the default table of the data
+  EXPECT_LT(shown[0].start, shown[0].end);  // the depth range of the data
+  EXPECT_EQ(shown[0], shown[1]);
 }
