@@ -29,12 +29,16 @@ void CZr7ProDoc::Normalize() {
   ClampIndex(m_curStn, m_stnList.size());
   ClampIndex(m_curPar, m_parList.size());
   ClampIndex(m_curShort, m_shortList.size());
-  if (m_nDisplayMode == DisplayMode::SiteMap && !m_stnList.empty()) {
-    // The map shows the sites in their order along the profile; the current
-    // site and the pages follow them.
-    if (const std::vector<int32_t> order = CalcProfileLine(m_stnList, m_siteMap); !order.empty()) {
-      FollowSiteOrder(order);
+  if (m_nDisplayMode == DisplayMode::SiteMap) {
+    // The map shows the sites in their order along the profile, computed
+    // again once the sites or the profile changed (a project's as it was
+    // stored); the current site and the pages follow them.
+    if (m_profileStale && !m_stnList.empty()) {
+      if (const std::vector<int32_t> order = CalcProfileLine(m_stnList, m_siteMap); !order.empty()) {
+        FollowSiteOrder(order);
+      }
     }
+    m_profileStale = false;
   } else if (IsSectionMode(m_nDisplayMode) && CanDrawSection()) {
     OnSitesChanged();
     if (IsSectionQuantity(m_nDisplayMode)) {
@@ -72,4 +76,42 @@ std::string CZr7ProDoc::StatusHint() const {
   if (IsCurStnStkLoaded()) return DoubleToString(m_stackPlot.m_freq, 3, true) + " Hz";
   if (HasStackData()) return "Ctrl+Click Stk";  // Ctrl+click enters stack editing
   return {};
+}
+
+void CZr7ProDoc::ShowMode(DisplayMode mode) {
+  const bool entered = mode != m_nDisplayMode;
+  // The view's changes reach the document here: the profile is computed
+  // again.
+  m_profileStale = true;
+  m_nDisplayMode = mode;
+  if (entered && IsSectionMode(mode)) CheckSectionMode();
+  Normalize();
+}
+
+void CZr7ProDoc::SelectStn(int32_t index) {
+  m_curStn = index;
+  Normalize();
+}
+
+void CZr7ProDoc::SelectShortNoise(int32_t index) {
+  m_curShort = index;
+  Normalize();
+}
+
+void CZr7ProDoc::SelectParNoise(int32_t index) {
+  m_curPar = index;
+  Normalize();
+}
+
+void CZr7ProDoc::SetUserProfile(double north1, double east1, double north2, double east2) {
+  CSiteMapPlot& map = m_siteMap;
+  map.m_defaultProfile = false;
+  map.m_x1 = north1;
+  map.m_y1 = east1;
+  map.m_x2 = north2;
+  map.m_y2 = east2;
+  OnSitesChanged();
+  map.m_profileHidden = false;
+  SetModifiedFlag();
+  Normalize();
 }

@@ -87,6 +87,7 @@ void CZr7ProDoc::OnSitesChanged() {
   if (const std::vector<int32_t> order = CalcProfileLine(m_stnList, m_siteMap); !order.empty()) {
     FollowSiteOrder(order);
   }
+  m_profileStale = false;
   m_undoIndex = -1;
   if (m_undoStn.m_freqs.empty()) return;
   for (size_t i = 0; i < m_stnList.size(); ++i) {
@@ -185,6 +186,7 @@ void CZr7ProDoc::UpdateBarCombos() {
 }
 
 void CZr7ProDoc::UpdateAllViews() {
+  Normalize();
   if (m_listener) m_listener->OnDocRefresh();
 }
 

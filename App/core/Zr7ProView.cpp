@@ -118,7 +118,6 @@ void DrawSection(const CZr7ProDoc& doc, const CEmapSection& page, Dc& dc, const 
 }  // namespace
 
 void CZr7ProView::Invalidate() {
-  m_doc.Normalize();
   DropStaleProfileDrag();
   if (m_host) m_host->Invalidate();
 }

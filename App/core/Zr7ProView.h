@@ -69,15 +69,15 @@ class CZr7ProView : public CommandTarget {
 
   void SetHost(ViewHost* host) { m_host = host; }
   CZr7ProDoc& GetDocument() { return m_doc; }
-  // Normalises the document (CZr7ProDoc::Normalize), then the page is drawn
-  // again.
+  // The page is drawn again. What the view changes in the document it
+  // changes through the document, which normalises itself.
   void Invalidate();
 
   // --- Drawing (Zr7ProView.cpp) ---
   // Draws the page of the current display mode into a client area that the
-  // caller has cleared to white. Reads the document as the last normalising
-  // step left it (CZr7ProDoc::Normalize) and changes none of its data; only
-  // the pages keep what they drew. Never opens a dialog or message box.
+  // caller has cleared to white. Reads the document as its last command left
+  // it and changes none of its data; only the pages keep what they drew.
+  // Never opens a dialog or message box.
   void OnDraw(Dc& dc, const DcRect& client);
   // Draws what lies over the page: the rubber rectangle of a drag, or the
   // rubber line of a profile drag on the site map.

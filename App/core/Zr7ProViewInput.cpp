@@ -17,16 +17,13 @@
 
 namespace {
 
-// One step back (-1) or forth (+1) in a list of size items, stopping at both
-// ends; an index outside the list becomes 0.
-void StepIndex(int32_t& index, size_t size, int step) {
-  if (index < 0 || static_cast<size_t>(index) >= size) {
-    index = 0;
-  } else if (step < 0 && index > 0) {
-    --index;
-  } else if (step > 0 && static_cast<size_t>(index) + 1 < size) {
-    ++index;
-  }
+// One step back (-1) or forth (+1) from index in a list of size items,
+// stopping at both ends; an index outside the list gives 0.
+int32_t StepIndex(int32_t index, size_t size, int step) {
+  if (index < 0 || static_cast<size_t>(index) >= size) return 0;
+  if (step < 0 && index > 0) return index - 1;
+  if (step > 0 && static_cast<size_t>(index) + 1 < size) return index + 1;
+  return index;
 }
 
 // The modes whose right click exports the section and whose double click
@@ -112,9 +109,10 @@ void CZr7ProView::MapCommands() {
 void CZr7ProView::OnKeyDown(int vk) {
   CZr7ProDoc& doc = m_doc;
   const DisplayMode mode = doc.m_nDisplayMode;
-  const auto stepList = [this, vk](int32_t& index, size_t size) {
+  // Backspace and Enter step through a list that is not empty.
+  const auto stepList = [this, vk](int32_t index, size_t size, void (CZr7ProDoc::*select)(int32_t)) {
     if (size == 0 || (vk != Vk::Back && vk != Vk::Return)) return;
-    StepIndex(index, size, vk == Vk::Back ? -1 : 1);
+    (m_doc.*select)(StepIndex(index, size, vk == Vk::Back ? -1 : 1));
     Invalidate();
   };
   if (InfoOf(mode).sitePage) {
@@ -122,11 +120,11 @@ void CZr7ProView::OnKeyDown(int vk) {
     switch (vk) {
       case Vk::Back:
       case Vk::Return:
-        stepList(doc.m_curStn, doc.m_stnList.size());
+        stepList(doc.m_curStn, doc.m_stnList.size(), &CZr7ProDoc::SelectStn);
         break;
       case Vk::Escape:
       case Vk::Home:
-        doc.m_nDisplayMode = DisplayMode::SiteMap;
+        doc.ShowMode(DisplayMode::SiteMap);
         Invalidate();
         break;
       case Vk::Z:
@@ -141,7 +139,7 @@ void CZr7ProView::OnKeyDown(int vk) {
     CSiteMapPlot& map = doc.m_siteMap;
     switch (vk) {
       case Vk::Escape:
-        doc.m_nDisplayMode = DisplayMode::SiteCurves;
+        doc.ShowMode(DisplayMode::SiteCurves);
         break;
       case Vk::Home:
         map.m_panEast = map.m_panNorth = 0.0;
@@ -168,9 +166,9 @@ void CZr7ProView::OnKeyDown(int vk) {
   } else if (mode == DisplayMode::TimeSeries) {
     OnTsKey(vk);
   } else if (mode == DisplayMode::ParNoise) {
-    stepList(doc.m_curPar, doc.m_parList.size());
+    stepList(doc.m_curPar, doc.m_parList.size(), &CZr7ProDoc::SelectParNoise);
   } else if (mode == DisplayMode::ShortNoise) {
-    stepList(doc.m_curShort, doc.m_shortList.size());
+    stepList(doc.m_curShort, doc.m_shortList.size(), &CZr7ProDoc::SelectShortNoise);
   } else if (IsSectionQuantity(mode) || (mode >= DisplayMode::FirstUndrawn && mode <= DisplayMode::LastUndrawn)) {
     // The section quantities, and the modes 1000 to 1014 that nothing draws.
     if (vk != Vk::Back && vk != Vk::Return) return;
@@ -178,10 +176,9 @@ void CZr7ProView::OnKeyDown(int vk) {
     const int32_t first = ToInt(quantity ? DisplayMode::FirstSectionQuantity : DisplayMode::FirstUndrawn);
     const int32_t last = ToInt(quantity ? DisplayMode::LastSectionQuantity : DisplayMode::LastUndrawn);
     const DisplayMode next{std::clamp(ToInt(mode) + (vk == Vk::Return ? 1 : -1), first, last)};
-    if (next != mode) {
-      doc.m_nDisplayMode = next;
-      doc.CheckSectionMode();
-    }
+    // A section quantity entered asks the section's questions; one that can
+    // be drawn leaves for the site map.
+    doc.ShowMode(next);
     Invalidate();
   }
 }
@@ -299,8 +296,8 @@ void CZr7ProView::SiteMapRightClick(DcPoint p) {
   if (!map.IsPtInMapArea(p.x, p.y)) return;
   const int32_t site = map.HitTest(p, m_doc.m_stnList, false);
   if (site < 0) return;
-  m_doc.m_curStn = site;
-  m_doc.m_nDisplayMode = DisplayMode::SiteCurves;
+  m_doc.SelectStn(site);
+  m_doc.ShowMode(DisplayMode::SiteCurves);
   m_doc.UpdateBarCombos();
   Invalidate();
 }
@@ -324,16 +321,13 @@ void CZr7ProView::BeginProfileDrag(DcPoint p) {
 void CZr7ProView::EndProfileDrag(unsigned flags, DcPoint p) {
   // Released without Ctrl, the line goes on following the mouse.
   if (!(flags & kMkControl)) return;
-  CSiteMapPlot& map = m_doc.m_siteMap;
-  map.m_x1 = m_dragNorth;
-  map.m_y1 = m_dragEast;
-  map.ScreenToWorld(p, map.m_x2, map.m_y2);
+  double north = 0.0;
+  double east = 0.0;
+  m_doc.m_siteMap.ScreenToWorld(p, north, east);
   m_ptCur = p;
   m_bDragging = false;
   m_profileDrag = false;
-  m_doc.OnSitesChanged();
-  map.m_profileHidden = false;
-  m_doc.SetModifiedFlag();
+  m_doc.SetUserProfile(m_dragNorth, m_dragEast, north, east);
   Invalidate();
 }
 
@@ -448,7 +442,7 @@ void CZr7ProView::OnSwitchDisplay() {
   CZr7ProDoc& doc = m_doc;
   const DisplayMode mode = doc.m_nDisplayMode;
   if (InfoOf(mode).sitePage || mode == DisplayMode::SiteMap) {
-    doc.m_nDisplayMode = mode == DisplayMode::SiteMap ? DisplayMode::SiteCurves : DisplayMode::SiteMap;
+    doc.ShowMode(mode == DisplayMode::SiteMap ? DisplayMode::SiteCurves : DisplayMode::SiteMap);
     doc.UpdateBarCombos();
     Invalidate();
   } else if (mode == DisplayMode::StackEdit) {

@@ -35,8 +35,8 @@ void CZr7ProView::EnterStackEditing(DcPoint p) {
     freq = doc.m_curvePlot.TogglePointAt(*dc, p);
   }
   if (!doc.m_stackPlot.Load(doc.m_stnList, doc.m_curStn, freq)) return;
-  doc.m_nDisplayMode = DisplayMode::StackEdit;
   doc.m_bMouseEdit = true;
+  doc.ShowMode(DisplayMode::StackEdit);
   Invalidate();
 }
 

@@ -41,8 +41,7 @@ TEST(Section, ViewDrawsTheEmapSectionOfTheSites) {
   DocFixture f;
   CZr7ProView view(f.doc);
   for (int k = 0; k < 4; ++k) f.doc.m_stnList.push_back(SectionSite(k));
-  f.doc.m_nDisplayMode = DisplayMode{8};
-  f.doc.Normalize();  // as after a command
+  f.doc.ShowMode(DisplayMode{8});
   RecordingDc dc;
   view.OnDraw(dc, kClient);
   EXPECT_EQ(f.doc.m_emapSection.m_columns.size(), 4u);
@@ -54,7 +53,7 @@ TEST(Section, ViewDrawsTheEmapSectionOfTheSites) {
 
   // With all sites at one place nothing is drawn, and nothing is left to export.
   for (CMtStn& s : f.doc.m_stnList) s.m_lat = 45.5;
-  f.doc.Normalize();  // as after a command
+  f.doc.UpdateAllViews();  // as after a command
   dc.Clear();
   view.OnDraw(dc, kClient);
   EXPECT_TRUE(dc.Records().empty());

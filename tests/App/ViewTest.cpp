@@ -72,7 +72,7 @@ TEST(View, SiteCurvesShowTheCurrentSiteAndTheStackHint) {
       f.doc.m_stackPlot.m_savedSegs.emplace_back();
     }
     f.doc.m_curStn = 2;  // one past the end: the first site is shown
-    f.doc.Normalize();  // as after a command
+    f.doc.UpdateAllViews();  // as after a command
     f.host.Draw();
     EXPECT_EQ(f.doc.m_curStn, 0);
     EXPECT_NE(f.host.page.FindText(f.doc.m_stnList[0].GetTitle(0, false)), nullptr);
@@ -289,9 +289,8 @@ TEST(View, SitePagesOfTheOtherModes) {
     SCOPED_TRACE(c.mode);
     ViewFixture f;
     f.doc.m_stnList = {SiteWithStacks("A"), SiteWithStacks("B")};
-    f.doc.m_nDisplayMode = DisplayMode{c.mode};
     f.doc.m_curStn = 5;  // outside the list: the first site is shown
-    f.doc.Normalize();  // as after a command
+    f.doc.ShowMode(DisplayMode{c.mode});
     f.host.Draw();
     EXPECT_EQ(f.doc.m_curStn, 0);
     const CMtStn& site = f.doc.m_stnList[0];
@@ -301,9 +300,8 @@ TEST(View, SitePagesOfTheOtherModes) {
   // The tipper curves: points of the stacked frequencies, the tipper range.
   ViewFixture f;
   f.doc.m_stnList = {SiteWithStacks("A")};
-  f.doc.m_nDisplayMode = DisplayMode{2};
   f.doc.m_tipMax = 2.0;
-  f.doc.Normalize();  // as after a command
+  f.doc.ShowMode(DisplayMode{2});
   f.host.Draw();
   const CPlotFrame& magnitude = f.doc.m_tipperPlot.m_frames[CTipperPlot::kMagnitude];
   ASSERT_EQ(magnitude.m_curves[0].size(), 2u);
@@ -313,14 +311,12 @@ TEST(View, SitePagesOfTheOtherModes) {
 
   // Mode 25 shows the two frames of the phase response; without sites the
   // site pages draw nothing.
-  f.doc.m_nDisplayMode = DisplayMode{25};
-  f.doc.Normalize();  // as after a command
+  f.doc.ShowMode(DisplayMode{25});
   f.host.Draw();
   EXPECT_NE(f.host.page.FindText("Phase Response "), nullptr);
   f.doc.m_stnList.clear();
   for (int mode : {1, 2, 3, 4}) {
-    f.doc.m_nDisplayMode = DisplayMode{mode};
-    f.doc.Normalize();  // as after a command
+    f.doc.ShowMode(DisplayMode{mode});
     f.host.Draw();
     EXPECT_TRUE(f.host.page.Records().empty()) << mode;
   }
@@ -402,8 +398,7 @@ TEST(View, NoisePagesShowTheCurrentTestOrNothing) {
   for (int mode : {11, 12}) {
     SCOPED_TRACE(mode);
     ViewFixture f;
-    f.doc.m_nDisplayMode = DisplayMode{mode};
-    f.doc.Normalize();  // as after a command
+    f.doc.ShowMode(DisplayMode{mode});
     f.host.Draw();
     EXPECT_TRUE(f.host.page.Records().empty());  // no tests
 
@@ -416,7 +411,7 @@ TEST(View, NoisePagesShowTheCurrentTestOrNothing) {
     f.doc.m_parList = {MakeParTest("P"), CParNoise()};
     int32_t& current = mode == 11 ? f.doc.m_curPar : f.doc.m_curShort;
     current = 5;  // outside the list: the first test is shown
-    f.doc.Normalize();  // as after a command
+    f.doc.UpdateAllViews();  // as after a command
     f.host.Draw();
     EXPECT_EQ(current, 0);
     const std::string title = mode == 11 ? CParNoisePlot::MakeTitle(f.doc.m_parList[0])
@@ -424,7 +419,7 @@ TEST(View, NoisePagesShowTheCurrentTestOrNothing) {
     EXPECT_NE(f.host.page.FindText(title), nullptr);
     // A test without results draws nothing rather than the test before it.
     current = 1;
-    f.doc.Normalize();  // as after a command
+    f.doc.UpdateAllViews();  // as after a command
     f.host.Draw();
     EXPECT_TRUE(f.host.page.Records().empty());
   }
@@ -482,17 +477,15 @@ TEST(View, SectionModesAskWhenEnteredAndDrawOnlyWhenTheyCan) {
       f.doc.m_stnList.push_back(MakeSite(std::string(1, static_cast<char>('A' + i)), 45.5 + c.latOffsets[i], 7.25, 2));
       f.doc.m_stnList.back().m_teTmMode = TeTmMode{c.teTm};
     }
-    f.doc.m_nDisplayMode = DisplayMode{c.mode};
     f.ui.answers = {c.answer};
-    f.doc.CheckSectionMode();
+    f.host.invalidations = 0;
+    f.doc.ShowMode(DisplayMode{c.mode});  // asks the section's questions
     ASSERT_EQ(f.ui.messages.size(), *c.message ? 1u : 0u);
     if (*c.message) {
       EXPECT_EQ(f.ui.messages[0].text, c.message);
     }
     EXPECT_EQ(f.doc.m_stnList.size(), c.sitesAfter);
 
-    f.host.invalidations = 0;
-    f.doc.Normalize();  // as after a command
     f.host.Draw();
     EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), c.modeAfterDraw);
     EXPECT_EQ(f.host.invalidations, 0);  // drawing changes nothing, so it asks for no repaint
@@ -656,9 +649,8 @@ std::vector<DcRecord> ProfileLines(const RecordingDc& dc) {
 TEST(View, SiteMapShowsTheSitesInProfileOrderAndTakesClicks) {
   ViewFixture f;
   f.doc.m_stnList = SitesEastward();
-  f.doc.m_nDisplayMode = DisplayMode{9};
   f.doc.m_undoIndex = 2;  // the undo copy belongs to A
-  f.doc.Normalize();      // as after a command
+  f.doc.ShowMode(DisplayMode{9});
   f.host.Draw();
   EXPECT_NE(f.host.page.FindText("Site Location Map ( Line Azimuth: 90 )"), nullptr);
   EXPECT_EQ(f.doc.m_stnList[0].m_siteName, "A");
@@ -688,9 +680,8 @@ TEST(View, SiteMapShowsTheSitesInProfileOrderAndTakesClicks) {
 TEST(View, ProfileDraggedOnTheSiteMap) {
   ViewFixture f;
   f.doc.m_stnList = SitesEastward();
-  f.doc.m_nDisplayMode = DisplayMode{9};
   f.doc.m_bMouseEdit = true;
-  f.doc.Normalize();  // as after a command
+  f.doc.ShowMode(DisplayMode{9});
   f.host.Draw();
   const std::vector<DcRecord> drawn = ProfileLines(f.host.page);
   ASSERT_EQ(drawn.size(), 1u);
@@ -822,16 +813,14 @@ TEST(View, DrawingLeavesTheDocumentAsItWas) {
     // Indices past the end of each list.
     f.doc.m_curStn = 7;
     f.doc.m_curPar = 5;
-    f.doc.m_nDisplayMode = DisplayMode{mode};
-    f.doc.Normalize();  // as after a command
+    f.doc.ShowMode(DisplayMode{mode});
     if (mode == 200) {
       // The stack page of the segmented site, as a Ctrl+click loads it.
       f.doc.m_nDisplayMode = DisplayMode::SiteCurves;
       f.doc.m_curStn = 1;
       const CMtStn& site = f.doc.m_stnList[1];
       ASSERT_TRUE(f.doc.m_stackPlot.Load(f.doc.m_stnList, 1, site.m_fileGroups[0].segments[0].m_freq));
-      f.doc.m_nDisplayMode = DisplayMode::StackEdit;
-      f.doc.Normalize();
+      f.doc.ShowMode(DisplayMode::StackEdit);
     }
     const std::string before = DocumentState(f.doc);
     for (const DcRect client : {DcRect{0, 0, 1600, 1000}, DcRect{0, 0, 640, 480}, DcRect{0, 0, 1600, 1000}}) {
@@ -865,7 +854,7 @@ TEST(View, SectionSettingsShowTheSameValuesPaintedOrNot) {
     ViewFixture f;
     UnsortedSites(f.doc);
     f.doc.OnSelChangePlotType(8);
-    f.doc.Normalize();  // as after a command
+    f.doc.UpdateAllViews();  // as after a command
     if (painted) f.host.Draw();
     f.dialogs.imgColorScripts = {[&](CSetImgColorDlg& d) {
       shown.push_back({d.m_levels, d.m_colors, d.m_start, d.m_end, d.m_maxElevation});
