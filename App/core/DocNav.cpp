@@ -43,11 +43,12 @@ void CZr7ProDoc::StepStation(int step) {
       UpdateBarCombos();
       break;
     case ModeStep::MultiScreen: {
-      // Screens of the multi-site page: no wrapping.
+      // Screens of the multi-site page, from the one shown: no wrapping.
       const int32_t pages = m_multiPlot.GetPageCount();
       if (pages > 0) {
-        if (step < 0 && m_multiPlot.m_page > 0) --m_multiPlot.m_page;
-        if (step > 0 && m_multiPlot.m_page < pages - 1) ++m_multiPlot.m_page;
+        const int32_t shown = m_multiPlot.ShownPage();
+        if (step < 0 && shown > 0) m_multiPlot.m_page = shown - 1;
+        if (step > 0 && shown < pages - 1) m_multiPlot.m_page = shown + 1;
       }
       break;
     }

@@ -1,6 +1,7 @@
 // The document's normalising step: what the view once did while painting
 // (clamping the current indices, putting the sites in their profile order,
-// leaving a section quantity for the site map, the status-bar hint) runs
+// leaving a section quantity for the site map, building the section and
+// filling in the image parameters' defaults, the status-bar hint) runs
 // here, after each command and each change of the document, so that
 // painting only reads.
 #include <string>
@@ -8,6 +9,8 @@
 
 #include "App/core/Zr7ProDoc.h"
 #include "libprs/common/NumberHelpers.h"
+#include "libprs/mt/profile/EmapSectionBuilder.h"
+#include "libprs/plot/EmapSection.h"
 #include "libprs/plot/ProfileLine.h"
 #include "libprs/plot/SiteMapPlot.h"
 #include "libprs/plot/StackPlot.h"
@@ -26,12 +29,16 @@ void CZr7ProDoc::Normalize() {
   ClampIndex(m_curStn, m_stnList.size());
   ClampIndex(m_curPar, m_parList.size());
   ClampIndex(m_curShort, m_shortList.size());
-  if (m_nDisplayMode == DisplayMode::SiteMap && !m_stnList.empty()) {
-    // The map shows the sites in their order along the profile; the current
-    // site and the pages follow them.
-    std::vector<int32_t> order;
-    CalcProfileLine(m_stnList, m_siteMap, &order);
-    if (!order.empty()) FollowSiteOrder(order);
+  if (m_nDisplayMode == DisplayMode::SiteMap) {
+    // The map shows the sites in their order along the profile, computed
+    // again once the sites or the profile changed (a project's as it was
+    // stored); the current site and the pages follow them.
+    if (m_profileStale && !m_stnList.empty()) {
+      if (const std::vector<int32_t> order = CalcProfileLine(m_stnList, m_siteMap); !order.empty()) {
+        FollowSiteOrder(order);
+      }
+    }
+    m_profileStale = false;
   } else if (IsSectionMode(m_nDisplayMode) && CanDrawSection()) {
     OnSitesChanged();
     if (InfoOf(m_nDisplayMode).sectionQuantity) {
@@ -41,12 +48,70 @@ void CZr7ProDoc::Normalize() {
       UpdateBarCombos();
     }
   }
+  LayoutSection();
   m_statusHint = StatusHint();
 }
 
+void CZr7ProDoc::LayoutSection() {
+  CEmapSection& section = m_emapSection;
+  section.m_columns.clear();
+  if (m_nDisplayMode == DisplayMode::EmapSection && CanDrawSection()) {
+    // The builder reports no error of its own; a section it could not build
+    // is not shown.
+    if (BuildEmapSection(m_stnList, m_emapSmooth, 0.0, 0.0, section.m_columns).empty()) {
+      CEmapSection::SetTitles(m_imgPrm, m_siteMap.CalcProfileAzimuth(), "", m_emapSmooth);
+    } else {
+      section.m_columns.clear();
+    }
+  }
+  // Without columns no image is made: nothing is drawn, nothing exported.
+  section.Layout(m_imgPrm);
+}
+
 std::string CZr7ProDoc::StatusHint() const {
+  if (m_nDisplayMode == DisplayMode::StackEdit) {
+    return m_stackPlot.IsLoaded(m_stnList) ? DoubleToString(m_stackPlot.m_freq, 3, true) + " Hz" : "";
+  }
   if (m_nDisplayMode != DisplayMode::SiteCurves || m_stnList.empty()) return {};
   if (IsCurStnStkLoaded()) return DoubleToString(m_stackPlot.m_freq, 3, true) + " Hz";
   if (HasStackData()) return "Ctrl+Click Stk";  // Ctrl+click enters stack editing
   return {};
+}
+
+void CZr7ProDoc::ShowMode(DisplayMode mode) {
+  const bool entered = mode != m_nDisplayMode;
+  // The view's changes reach the document here: the profile is computed
+  // again.
+  m_profileStale = true;
+  m_nDisplayMode = mode;
+  if (entered && IsSectionMode(mode)) CheckSectionMode();
+  Normalize();
+}
+
+void CZr7ProDoc::SelectStn(int32_t index) {
+  m_curStn = index;
+  Normalize();
+}
+
+void CZr7ProDoc::SelectShortNoise(int32_t index) {
+  m_curShort = index;
+  Normalize();
+}
+
+void CZr7ProDoc::SelectParNoise(int32_t index) {
+  m_curPar = index;
+  Normalize();
+}
+
+void CZr7ProDoc::SetUserProfile(double north1, double east1, double north2, double east2) {
+  CSiteMapPlot& map = m_siteMap;
+  map.m_defaultProfile = false;
+  map.m_x1 = north1;
+  map.m_y1 = east1;
+  map.m_x2 = north2;
+  map.m_y2 = east2;
+  OnSitesChanged();
+  map.m_profileHidden = false;
+  SetModifiedFlag();
+  Normalize();
 }

@@ -24,6 +24,7 @@ void CZr7ProDoc::MapProfileCommands() {
 void CZr7ProDoc::OnSetDefaultProfile() {
   m_siteMap.m_defaultProfile = true;
   m_siteMap.m_reverse = 0;
+  m_profileStale = true;
   SetModifiedFlag();
   UpdateAllViews();
 }

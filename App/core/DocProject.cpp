@@ -226,6 +226,7 @@ void CZr7ProDoc::TakeProject(LoadedProject&& p) {
   m_multiPlot.m_layout = h.multiLayout;
   MapFields(m_siteMap) = h.map;
   if (!Within(m_siteMap.m_zoom, 1.0, 5.0)) m_siteMap.m_zoom = 1.0;
+  m_profileStale = false;  // the sites' positions and the profile as stored
   m_imgPrm.m_colors.clear();
   m_imgPrm.m_levels.clear();
   m_imgPrm.m_depthMin = 0.0;

@@ -96,7 +96,7 @@ void CZr7ProDoc::OnEmapDisplaySettings() {
     prm.m_elevation = dialog.m_includeTopo;
     prm.m_markSites = dialog.m_showSites;
     if (dialog.m_logDepth != prm.m_logDepth) {
-      // The two limits change unit: the next drawing takes them from the data.
+      // The two limits change unit: the next layout takes them from the data.
       prm.m_logDepth = dialog.m_logDepth;
       prm.m_depthMin = prm.m_depthMax = 0.0;
     } else {

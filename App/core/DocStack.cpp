@@ -41,6 +41,7 @@ bool CZr7ProDoc::EndStackEditing() {
   m_bMouseEdit = false;
   m_nDisplayMode = DisplayMode::SiteCurves;
   UpdateBarCombos();
+  Normalize();
   return true;
 }
 

@@ -12,8 +12,9 @@
 
 namespace {
 
-template <typename T>
-T* ItemAt(std::vector<T>& list, int32_t index) {
+// The item at index of a list, or null; T is const for a const list.
+template <typename List>
+auto ItemAt(List& list, int32_t index) -> decltype(&list[0]) {
   if (list.empty() || index < 0 || index >= static_cast<int32_t>(list.size())) return nullptr;
   return &list[static_cast<size_t>(index)];
 }
@@ -83,9 +84,10 @@ bool CZr7ProDoc::OnNewDocument() {
 }
 
 void CZr7ProDoc::OnSitesChanged() {
-  std::vector<int32_t> order;
-  CalcProfileLine(m_stnList, m_siteMap, &order);
-  if (!order.empty()) FollowSiteOrder(order);
+  if (const std::vector<int32_t> order = CalcProfileLine(m_stnList, m_siteMap); !order.empty()) {
+    FollowSiteOrder(order);
+  }
+  m_profileStale = false;
   m_undoIndex = -1;
   if (m_undoStn.m_freqs.empty()) return;
   for (size_t i = 0; i < m_stnList.size(); ++i) {
@@ -112,6 +114,9 @@ void CZr7ProDoc::FollowSiteOrder(const std::vector<int32_t>& order) {
 CMtStn* CZr7ProDoc::GetCurStn() { return ItemAt(m_stnList, m_curStn); }
 CMtStn* CZr7ProDoc::GetCurShortNoise() { return ItemAt(m_shortList, m_curShort); }
 CParNoise* CZr7ProDoc::GetCurParNoise() { return ItemAt(m_parList, m_curPar); }
+const CMtStn* CZr7ProDoc::GetCurStn() const { return ItemAt(m_stnList, m_curStn); }
+const CMtStn* CZr7ProDoc::GetCurShortNoise() const { return ItemAt(m_shortList, m_curShort); }
+const CParNoise* CZr7ProDoc::GetCurParNoise() const { return ItemAt(m_parList, m_curPar); }
 
 std::vector<std::string> CZr7ProDoc::GetCurTsFiles() const {
   auto files = [](const auto& list, int32_t index) -> std::vector<std::string> {
@@ -181,6 +186,7 @@ void CZr7ProDoc::UpdateBarCombos() {
 }
 
 void CZr7ProDoc::UpdateAllViews() {
+  Normalize();
   if (m_listener) m_listener->OnDocRefresh();
 }
 

@@ -94,8 +94,11 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // True when any of the site, short-circuit and parallel-noise lists holds a record.
   bool HasAnyList() const { return !m_stnList.empty() || !m_shortList.empty() || !m_parList.empty(); }
   CMtStn* GetCurStn();
+  const CMtStn* GetCurStn() const;
   CMtStn* GetCurShortNoise();
+  const CMtStn* GetCurShortNoise() const;
   CParNoise* GetCurParNoise();
+  const CParNoise* GetCurParNoise() const;
   // True when the current site exists and one of its file groups holds
   // segments at the frequency of one of its records: stack editing can start.
   bool HasStackData() const;
@@ -117,16 +120,25 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // Puts the toolbar boxes in step with the document; m_curStn returns to 0
   // when it lies outside the site list.
   void UpdateBarCombos();
-  // Every view normalises the document (Normalize) and redraws.
+  // The end of every command and change of the document: it normalises
+  // itself (Normalize), then every view redraws.
   void UpdateAllViews();
-  // The normalising step that runs after each command and each change of the
-  // document (DocNormalize.cpp), so that drawing only reads: the current
-  // indices are brought into their lists (0 when outside); on the site map
-  // the sites take their order along the profile; in a section mode that can
-  // be drawn the sites are put in order (OnSitesChanged) and a section
-  // quantity (13 to 24) leaves for the site map; the status-bar hint is set.
-  void Normalize();
-  // The status-bar hint of the document as it is: on the site curves the
+  // The page of a display mode, as the view's keys and clicks choose it
+  // (the toolbar boxes are not put in step): a section mode entered asks its
+  // questions first (CheckSectionMode); then the document normalises itself.
+  void ShowMode(DisplayMode mode);
+  // The current site, short-circuit test or parallel-noise test as the
+  // view's keys and clicks choose it (an index outside its list becomes 0);
+  // then the document normalises itself.
+  void SelectStn(int32_t index);
+  void SelectShortNoise(int32_t index);
+  void SelectParNoise(int32_t index);
+  // A profile the user drew on the map, from (north1, east1) to (north2,
+  // east2) in plane metres: it replaces the default profile, is shown, and
+  // the sites take their order along it (OnSitesChanged).
+  void SetUserProfile(double north1, double east1, double north2, double east2);
+  // The status-bar hint of the document as it is: on the stack page its
+  // frequency while it holds its site's segments; on the site curves the
   // stack page's frequency once it was loaded for the current site, else
   // "Ctrl+Click Stk" when the current site can be stack-edited; else empty.
   std::string StatusHint() const;
@@ -149,7 +161,7 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // in other modes or with fewer than two distinct positions.
   void CheckSectionMode();
   // "Export EMAP To XYZ File(Right Click)...", in mode 8 only: the section's
-  // XYZ lines as the last drawing left them into a file chosen in a save
+  // XYZ lines as the last layout left them into a file chosen in a save
   // dialog titled with the section's title (WriteXyzFile: CR LF line ends,
   // through a temporary file); "Fail to  open file" when the file cannot be
   // made, and a failed write names the file and the cause.
@@ -468,6 +480,20 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   std::unique_ptr<BackgroundRun> m_backgroundRun;
 
  private:
+  // The normalising step that ends every command and every change of the
+  // document (DocNormalize.cpp), so that drawing only reads: the current
+  // indices are brought into their lists (0 when outside); on the site map
+  // the sites take their order along the profile; in a section mode that can
+  // be drawn the sites are put in order (OnSitesChanged) and a section
+  // quantity (13 to 24) leaves for the site map; the section is laid out
+  // (LayoutSection); the status-bar hint is set.
+  void Normalize();
+  // The section of mode 8 as it is drawn: the builder's columns of the sites
+  // (in profile order), the titles and the layout, which fills in the image
+  // parameters' defaults (depth range, colour table, highest elevation). No
+  // columns, so nothing drawn or exported, in other modes or when no section
+  // can be drawn.
+  void LayoutSection();
   // Command tables of the topics.
   void MapFileCommands();
   void MapBarCommands();
@@ -528,4 +554,8 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   std::optional<FileStamp> m_fileStamp;
   std::string m_title;  // shown instead of the path's name when not empty
   bool m_bModified = false;
+  // The sites or the profile changed since the profile was last computed:
+  // the site map computes it again when it is next laid out. A project's
+  // profile is taken as the file stored it.
+  bool m_profileStale = true;
 };

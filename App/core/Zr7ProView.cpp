@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "App/core/Zr7ProDoc.h"
-#include "libprs/mt/profile/EmapSectionBuilder.h"
 #include "libprs/plot/EmapSection.h"
 #include "libprs/plot/MtCurvePlot.h"
 #include "libprs/plot/MultiSitePlot.h"
@@ -22,21 +21,33 @@
 
 namespace {
 
-// The site a single-site page shows: the current one; null without sites.
-CMtStn* ShownSite(CZr7ProDoc& doc) { return doc.GetCurStn(); }
+// The pages draw what the document holds and never change it: each takes the
+// document as const and its own page, which keeps what it drew (curves,
+// layout on the window) for the clicks that follow.
 
-void DrawImpedancePolars(CZr7ProDoc& doc, Dc& dc, const DcRect& client) {
-  CMtStn* site = ShownSite(doc);
+void DrawSiteCurves(const CZr7ProDoc& doc, CMtCurvePlot& page, Dc& dc, const DcRect& client) {
+  const CMtStn* site = doc.GetCurStn();
   if (!site) return;
-  // Only frequencies whose four points are all switched on.
-  doc.m_polarPlot.Fill(doc.m_stnList, doc.m_curStn, site->GetTitle(doc.m_curStn, false), site->m_impRefType, false);
-  doc.m_polarPlot.DrawImpedance(dc, client);
+  // A site without results draws nothing: the page would still hold the
+  // curves of the site it showed before.
+  if (page.Fill(doc.m_stnList, doc.m_curStn, site->GetTitle(doc.m_curStn, false), site->m_impRefType,
+                doc.m_bStaticShiftView, doc.m_phaseMin >= -90.0, site->m_teTmMode)) {
+    page.SetRange(doc.Settings());
+    page.Draw(dc, client);
+  }
 }
 
-void DrawTipperCurves(CZr7ProDoc& doc, Dc& dc, const DcRect& client) {
-  CMtStn* site = ShownSite(doc);
+void DrawImpedancePolars(const CZr7ProDoc& doc, CPolarPlot& page, Dc& dc, const DcRect& client) {
+  const CMtStn* site = doc.GetCurStn();
   if (!site) return;
-  CTipperPlot& page = doc.m_tipperPlot;
+  // Only frequencies whose four points are all switched on.
+  page.Fill(doc.m_stnList, doc.m_curStn, site->GetTitle(doc.m_curStn, false), site->m_impRefType, false);
+  page.DrawImpedance(dc, client);
+}
+
+void DrawTipperCurves(const CZr7ProDoc& doc, CTipperPlot& page, Dc& dc, const DcRect& client) {
+  const CMtStn* site = doc.GetCurStn();
+  if (!site) return;
   page.Fill(doc.m_stnList, doc.m_curStn, site->GetTitle(doc.m_curStn, true), site->m_tipRefType);
   page.SetRange(doc.Settings());
   page.Draw(dc, client);
@@ -46,10 +57,9 @@ void DrawTipperCurves(CZr7ProDoc& doc, Dc& dc, const DcRect& client) {
 // switched on. The figure is the tipper of the local-E estimate, whatever
 // reference the site's tipper uses; the strike is that of the site's
 // reference.
-void DrawTipperPolars(CZr7ProDoc& doc, Dc& dc, const DcRect& client) {
-  CMtStn* site = ShownSite(doc);
+void DrawTipperPolars(const CZr7ProDoc& doc, CPolarPlot& page, Dc& dc, const DcRect& client) {
+  const CMtStn* site = doc.GetCurStn();
   if (!site) return;
-  CPolarPlot& page = doc.m_polarPlot;
   page.m_title = site->GetTitle(doc.m_curStn, false);
   page.m_diagrams.clear();
   for (const CMtFreq& rec : site->m_freqs) {
@@ -64,137 +74,7 @@ void DrawTipperPolars(CZr7ProDoc& doc, Dc& dc, const DcRect& client) {
   page.DrawTipper(dc, client);
 }
 
-}  // namespace
-
-void CZr7ProView::Invalidate() {
-  m_doc.Normalize();
-  if (m_host) m_host->Invalidate();
-}
-
-void CZr7ProView::OnDraw(Dc& dc, const DcRect& client) {
-  CZr7ProDoc& doc = m_doc;
-  const DisplayMode mode = doc.m_nDisplayMode;
-  // A profile drag ends without effect when the map is left.
-  if (m_profileDrag && mode != DisplayMode::SiteMap) m_bDragging = m_profileDrag = false;
-  switch (mode) {
-    case DisplayMode::SiteCurves:
-      DrawSiteCurves(dc, client);
-      break;
-    case DisplayMode::ImpedancePolars:
-      DrawImpedancePolars(doc, dc, client);
-      break;
-    case DisplayMode::TipperCurves:
-      DrawTipperCurves(doc, dc, client);
-      break;
-    case DisplayMode::TipperPolars:
-      DrawTipperPolars(doc, dc, client);
-      break;
-    case DisplayMode::MultiRho:
-    case DisplayMode::MultiPhase:
-    case DisplayMode::MultiBostick:
-    case DisplayMode::MultiStrike:
-      DrawMultiSite(dc, client, mode);
-      break;
-    case DisplayMode::SiteMap:
-      DrawSiteMap(dc, client);
-      break;
-    case DisplayMode::TimeSeries:
-      if (doc.m_tsPlot.HasRecord()) {
-        CTsPlot& ts = doc.m_tsPlot;
-        ts.PrepareDC(dc);
-        if (ts.m_viewKind == TsViewKind::Time) {
-          ts.DrawTime(dc, client);
-        } else {
-          ts.DrawSpectra(dc, client);
-        }
-      } else if (doc.m_tsPlot.IsFileOpen()) {
-        doc.m_tsPlot.DrawNoRecord(dc, client);
-      }
-      if (!doc.m_bPlaying && m_host) m_host->KillTimer(kPlayTimer);
-      break;
-    case DisplayMode::ParNoise:
-      DrawParNoise(dc, client);
-      break;
-    case DisplayMode::ShortNoise:
-      DrawShortNoise(dc, client);
-      break;
-    case DisplayMode::PhaseResponse:
-      doc.m_phasePlot.Draw(dc, client);
-      break;
-    case DisplayMode::StackEdit:
-      DrawStackPage(dc, client);
-      break;
-    case DisplayMode::StaticShiftRef:
-      if (!doc.m_stnList.empty()) {
-        doc.m_ssFrame.DrawStaticShift(dc, client, doc.m_stnList, doc.m_ssRef0, doc.m_ssRef1, doc.m_ssRef2,
-                                      doc.m_rhoMin, doc.m_rhoMax);
-      }
-      break;
-    default:
-      if (CZr7ProDoc::IsSectionMode(mode)) DrawSection(dc, client);
-      break;
-  }
-}
-
-void CZr7ProView::DrawSiteMap(Dc& dc, const DcRect& client) {
-  CZr7ProDoc& doc = m_doc;
-  if (doc.m_stnList.empty()) return;
-  // The normalising step put the sites in their order along the profile, so
-  // the preparation finds them in order; should a change have skipped it,
-  // the current site and the pages still follow their sites.
-  CSiteMapPlot& map = doc.m_siteMap;
-  std::vector<int32_t> order;
-  map.Prepare(dc, client, doc.m_stnList, &order);
-  if (!order.empty()) doc.FollowSiteOrder(order);
-  // While a profile is dragged the page shows no profile line: only the
-  // rubber line over it.
-  const bool hidden = map.m_profileHidden;
-  if (m_bDragging && m_profileDrag) {
-    map.m_profileHidden = true;
-    m_eraseProfile = false;
-  }
-  map.Draw(dc, doc.m_stnList, doc.m_siteLabelMode, doc.m_curStn);
-  map.m_profileHidden = hidden;
-}
-
-void CZr7ProView::DrawSiteCurves(Dc& dc, const DcRect& client) {
-  CZr7ProDoc& doc = m_doc;
-  CMtStn* shown = ShownSite(doc);
-  if (!shown) return;
-  CMtStn& site = *shown;
-  CMtCurvePlot& page = doc.m_curvePlot;
-  // A site without results draws nothing: the page would still hold the
-  // curves of the site it showed before.
-  if (page.Fill(doc.m_stnList, doc.m_curStn, site.GetTitle(doc.m_curStn, false), site.m_impRefType,
-                doc.m_bStaticShiftView, doc.m_phaseMin >= -90.0, site.m_teTmMode)) {
-    page.SetRange(doc.Settings());
-    page.Draw(dc, client);
-  }
-}
-
-void CZr7ProView::DrawParNoise(Dc& dc, const DcRect& client) {
-  CZr7ProDoc& doc = m_doc;
-  CParNoisePlot& page = doc.m_parPlot;
-  // A test without results (or none) draws nothing: the page would still
-  // hold the curves of the test it showed before.
-  if (!page.Fill(doc.m_parList, doc.m_curPar)) return;
-  page.SetRange(doc.Settings());
-  page.Draw(dc, client);
-}
-
-void CZr7ProView::DrawShortNoise(Dc& dc, const DcRect& client) {
-  CZr7ProDoc& doc = m_doc;
-  CMtStn* test = doc.GetCurShortNoise();
-  if (!test) return;
-  CShortNoisePlot& page = doc.m_shortPlot;
-  if (!page.Fill(*test)) return;
-  page.SetRange(doc.Settings());
-  page.Draw(dc, client);
-}
-
-void CZr7ProView::DrawMultiSite(Dc& dc, const DcRect& client, DisplayMode mode) {
-  CZr7ProDoc& doc = m_doc;
-  CMultiSitePlot& page = doc.m_multiPlot;
+void DrawMultiSite(const CZr7ProDoc& doc, CMultiSitePlot& page, Dc& dc, const DcRect& client, DisplayMode mode) {
   // The curve kind of each multi-site mode (the fill keeps the kind); the YX
   // phase is shown in the XY quadrant unless the phase axis reaches below -90
   // degrees.
@@ -211,26 +91,117 @@ void CZr7ProView::DrawMultiSite(Dc& dc, const DcRect& client, DisplayMode mode) 
   page.Draw(dc, client);
 }
 
+void DrawParNoise(const CZr7ProDoc& doc, CParNoisePlot& page, Dc& dc, const DcRect& client) {
+  // A test without results (or none) draws nothing: the page would still
+  // hold the curves of the test it showed before.
+  if (!page.Fill(doc.m_parList, doc.m_curPar)) return;
+  page.SetRange(doc.Settings());
+  page.Draw(dc, client);
+}
+
+void DrawShortNoise(const CZr7ProDoc& doc, CShortNoisePlot& page, Dc& dc, const DcRect& client) {
+  const CMtStn* test = doc.GetCurShortNoise();
+  if (!test || !page.Fill(*test)) return;
+  page.SetRange(doc.Settings());
+  page.Draw(dc, client);
+}
+
 // The questions of the section modes were asked when the mode was entered
-// (CZr7ProDoc::CheckSectionMode); here the same checks only decide whether
-// anything is drawn. The normalising step put the sites in order and left
-// the section quantities, which have no image, for the site map.
-void CZr7ProView::DrawSection(Dc& dc, const DcRect& client) {
-  CZr7ProDoc& doc = m_doc;
-  CEmapSection& section = doc.m_emapSection;
-  if (!doc.CanDrawSection()) {
-    // Nothing is shown, so nothing may be exported either.
-    section.m_columns.clear();
-    return;
+// (CZr7ProDoc::CheckSectionMode); the normalising step put the sites in
+// order, left the section quantities, which have no image, for the site map,
+// and laid the section out (CZr7ProDoc::LayoutSection), or left no image
+// where none can be drawn.
+void DrawSection(const CZr7ProDoc& doc, const CEmapSection& page, Dc& dc, const DcRect& client) {
+  if (doc.m_nDisplayMode == DisplayMode::EmapSection) page.Draw(dc, client, doc.m_imgPrm);
+}
+
+}  // namespace
+
+void CZr7ProView::Invalidate() {
+  DropStaleProfileDrag();
+  if (m_host) m_host->Invalidate();
+}
+
+void CZr7ProView::DropStaleProfileDrag() {
+  if (m_profileDrag && m_doc.m_nDisplayMode != DisplayMode::SiteMap) m_bDragging = m_profileDrag = false;
+}
+
+void CZr7ProView::OnDraw(Dc& dc, const DcRect& client) {
+  // The document is read only; its pages are handed over for what they keep.
+  const CZr7ProDoc& doc = m_doc;
+  const DisplayMode mode = doc.m_nDisplayMode;
+  switch (mode) {
+    case DisplayMode::SiteCurves:
+      DrawSiteCurves(doc, m_doc.m_curvePlot, dc, client);
+      break;
+    case DisplayMode::ImpedancePolars:
+      DrawImpedancePolars(doc, m_doc.m_polarPlot, dc, client);
+      break;
+    case DisplayMode::TipperCurves:
+      DrawTipperCurves(doc, m_doc.m_tipperPlot, dc, client);
+      break;
+    case DisplayMode::TipperPolars:
+      DrawTipperPolars(doc, m_doc.m_polarPlot, dc, client);
+      break;
+    case DisplayMode::MultiRho:
+    case DisplayMode::MultiPhase:
+    case DisplayMode::MultiBostick:
+    case DisplayMode::MultiStrike:
+      DrawMultiSite(doc, m_doc.m_multiPlot, dc, client, mode);
+      break;
+    case DisplayMode::SiteMap:
+      DrawSiteMap(dc, client);
+      break;
+    case DisplayMode::TimeSeries:
+      if (doc.m_tsPlot.HasRecord()) {
+        CTsPlot& ts = doc.m_tsPlot;
+        ts.PrepareDC(dc);
+        if (ts.m_viewKind == TsViewKind::Time) {
+          ts.DrawTime(dc, client);
+        } else {
+          ts.DrawSpectra(dc, client);
+        }
+      } else if (doc.m_tsPlot.IsFileOpen()) {
+        doc.m_tsPlot.DrawNoRecord(dc, client);
+      }
+      break;
+    case DisplayMode::ParNoise:
+      DrawParNoise(doc, m_doc.m_parPlot, dc, client);
+      break;
+    case DisplayMode::ShortNoise:
+      DrawShortNoise(doc, m_doc.m_shortPlot, dc, client);
+      break;
+    case DisplayMode::PhaseResponse:
+      doc.m_phasePlot.Draw(dc, client);
+      break;
+    case DisplayMode::StackEdit:
+      DrawStackPage(dc, client);
+      break;
+    case DisplayMode::StaticShiftRef:
+      if (!doc.m_stnList.empty()) {
+        doc.m_ssFrame.DrawStaticShift(dc, client, doc.m_stnList, doc.m_ssRef0, doc.m_ssRef1, doc.m_ssRef2,
+                                      doc.m_rhoMin, doc.m_rhoMax);
+      }
+      break;
+    default:
+      if (CZr7ProDoc::IsSectionMode(mode)) DrawSection(doc, doc.m_emapSection, dc, client);
+      break;
   }
-  if (doc.m_nDisplayMode == DisplayMode::EmapSection) {
-    const int32_t azimuth = doc.m_siteMap.CalcProfileAzimuth();
-    // The builder reports no error of its own; a message could not be shown
-    // from inside painting anyway.
-    if (BuildEmapSection(doc.m_stnList, doc.m_emapSmooth, 0.0, 0.0, section.m_columns).empty()) {
-      section.Draw(dc, client, azimuth, doc.m_imgPrm, "", doc.m_emapSmooth);
-    }
-  }
+}
+
+void CZr7ProView::DrawSiteMap(Dc& dc, const DcRect& client) {
+  const CZr7ProDoc& doc = m_doc;
+  if (doc.m_stnList.empty()) return;
+  // The normalising step put the sites in their order along the profile and
+  // gave them their plane positions; the page only fits them to the window.
+  CSiteMapPlot& map = m_doc.m_siteMap;
+  map.Prepare(dc, client);
+  // While a profile is dragged the page shows no profile line: only the
+  // rubber line over it, which then has no line on the back buffer to
+  // invert away.
+  const bool dragging = m_bDragging && m_profileDrag;
+  if (dragging) m_eraseProfile = false;
+  map.Draw(dc, doc.m_stnList, doc.m_siteLabelMode, doc.m_curStn, dragging);
 }
 
 void CZr7ProView::DrawXorLine(Dc& dc, int x1, int y1, int x2, int y2) {
@@ -243,6 +214,9 @@ void CZr7ProView::DrawXorLine(Dc& dc, int x1, int y1, int x2, int y2) {
 void CZr7ProView::DrawOverlay(Dc& dc) const {
   if (!m_bDragging) return;
   if (m_profileDrag) {
+    // A drag left behind when a command left the map shows nothing; the
+    // view's next input ends it.
+    if (m_doc.m_nDisplayMode != DisplayMode::SiteMap) return;
     if (m_eraseProfile) {
       // The profile line as the page drew it, inverted away.
       m_doc.m_siteMap.SetLogicalFrame(dc);

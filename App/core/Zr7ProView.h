@@ -69,15 +69,15 @@ class CZr7ProView : public CommandTarget {
 
   void SetHost(ViewHost* host) { m_host = host; }
   CZr7ProDoc& GetDocument() { return m_doc; }
-  // Normalises the document (CZr7ProDoc::Normalize), then the page is drawn
-  // again.
+  // The page is drawn again. What the view changes in the document it
+  // changes through the document, which normalises itself.
   void Invalidate();
 
   // --- Drawing (Zr7ProView.cpp) ---
   // Draws the page of the current display mode into a client area that the
-  // caller has cleared to white. Reads the document as the last normalising
-  // step left it (CZr7ProDoc::Normalize) and changes none of its data; only
-  // the pages keep what they drew. Never opens a dialog or message box.
+  // caller has cleared to white. Reads the document as its last command left
+  // it and changes none of its data; only the pages keep what they drew.
+  // Never opens a dialog or message box.
   void OnDraw(Dc& dc, const DcRect& client);
   // Draws what lies over the page: the rubber rectangle of a drag, or the
   // rubber line of a profile drag on the site map.
@@ -153,17 +153,11 @@ class CZr7ProView : public CommandTarget {
   DcRect m_rcRubber;         // the rubber rectangle as shown; empty when none
 
  private:
-  // Drawing of the display modes.
-  void DrawSiteCurves(Dc& dc, const DcRect& client);
-  void DrawMultiSite(Dc& dc, const DcRect& client, DisplayMode mode);
-  // The noise pages of the current parallel and short-circuit tests.
-  void DrawParNoise(Dc& dc, const DcRect& client);
-  void DrawShortNoise(Dc& dc, const DcRect& client);
+  // The site map, without its profile line while a profile is dragged.
+  void DrawSiteMap(Dc& dc, const DcRect& client);
   // The parallel page's edit click, when the page shows the current test;
   // the document counts as changed when a point flag changed.
   void EditParNoise(DcPoint p);
-  void DrawSection(Dc& dc, const DcRect& client);
-  void DrawSiteMap(Dc& dc, const DcRect& client);
   // Clicks on the site map.
   void SiteMapLeftClick(unsigned flags, DcPoint p);
   void SiteMapRightClick(DcPoint p);
@@ -178,6 +172,8 @@ class CZr7ProView : public CommandTarget {
   template <typename Click>
   void EditPage(const int32_t* pageSite, Click click);
   void StopPlayback();
+  // A profile drag ends without effect once the map is no longer shown.
+  void DropStaleProfileDrag();
   // Stack editing (Zr7ProViewStack.cpp): the page of display mode 200 with
   // the frequency in the status hint; the Ctrl+click on the site curves that
   // enters it; the clicks of mode 200 (a Ctrl+click starts a rectangle that

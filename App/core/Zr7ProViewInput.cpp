@@ -17,16 +17,13 @@
 
 namespace {
 
-// One step back (-1) or forth (+1) in a list of size items, stopping at both
-// ends; an index outside the list becomes 0.
-void StepIndex(int32_t& index, size_t size, int step) {
-  if (index < 0 || static_cast<size_t>(index) >= size) {
-    index = 0;
-  } else if (step < 0 && index > 0) {
-    --index;
-  } else if (step > 0 && static_cast<size_t>(index) + 1 < size) {
-    ++index;
-  }
+// One step back (-1) or forth (+1) from index in a list of size items,
+// stopping at both ends; an index outside the list gives 0.
+int32_t StepIndex(int32_t index, size_t size, int step) {
+  if (index < 0 || static_cast<size_t>(index) >= size) return 0;
+  if (step < 0 && index > 0) return index - 1;
+  if (step > 0 && static_cast<size_t>(index) + 1 < size) return index + 1;
+  return index;
 }
 
 // The modes whose right click exports the section and whose double click
@@ -112,9 +109,10 @@ void CZr7ProView::MapCommands() {
 void CZr7ProView::OnKeyDown(int vk) {
   CZr7ProDoc& doc = m_doc;
   const DisplayMode mode = doc.m_nDisplayMode;
-  const auto stepList = [this, vk](int32_t& index, size_t size) {
+  // Backspace and Enter step through a list that is not empty.
+  const auto stepList = [this, vk](int32_t index, size_t size, void (CZr7ProDoc::*select)(int32_t)) {
     if (size == 0 || (vk != Vk::Back && vk != Vk::Return)) return;
-    StepIndex(index, size, vk == Vk::Back ? -1 : 1);
+    (m_doc.*select)(StepIndex(index, size, vk == Vk::Back ? -1 : 1));
     Invalidate();
   };
   if (InfoOf(mode).sitePage) {
@@ -122,11 +120,11 @@ void CZr7ProView::OnKeyDown(int vk) {
     switch (vk) {
       case Vk::Back:
       case Vk::Return:
-        stepList(doc.m_curStn, doc.m_stnList.size());
+        stepList(doc.m_curStn, doc.m_stnList.size(), &CZr7ProDoc::SelectStn);
         break;
       case Vk::Escape:
       case Vk::Home:
-        doc.m_nDisplayMode = DisplayMode::SiteMap;
+        doc.ShowMode(DisplayMode::SiteMap);
         Invalidate();
         break;
       case Vk::Z:
@@ -141,7 +139,7 @@ void CZr7ProView::OnKeyDown(int vk) {
     CSiteMapPlot& map = doc.m_siteMap;
     switch (vk) {
       case Vk::Escape:
-        doc.m_nDisplayMode = DisplayMode::SiteCurves;
+        doc.ShowMode(DisplayMode::SiteCurves);
         break;
       case Vk::Home:
         map.m_panEast = map.m_panNorth = 0.0;
@@ -168,9 +166,9 @@ void CZr7ProView::OnKeyDown(int vk) {
   } else if (mode == DisplayMode::TimeSeries) {
     OnTsKey(vk);
   } else if (mode == DisplayMode::ParNoise) {
-    stepList(doc.m_curPar, doc.m_parList.size());
+    stepList(doc.m_curPar, doc.m_parList.size(), &CZr7ProDoc::SelectParNoise);
   } else if (mode == DisplayMode::ShortNoise) {
-    stepList(doc.m_curShort, doc.m_shortList.size());
+    stepList(doc.m_curShort, doc.m_shortList.size(), &CZr7ProDoc::SelectShortNoise);
   } else if (InfoOf(mode).sectionQuantity || InfoOf(mode).undrawn) {
     // The section quantities, and the modes 1000 to 1014 that nothing draws,
     // each stepped within its own run of modes.
@@ -179,10 +177,9 @@ void CZr7ProView::OnKeyDown(int vk) {
     const int32_t first = ToInt(quantity ? DisplayMode::FirstSectionQuantity : DisplayMode::FirstUndrawn);
     const int32_t last = ToInt(quantity ? DisplayMode::LastSectionQuantity : DisplayMode::LastUndrawn);
     const DisplayMode next{std::clamp(ToInt(mode) + (vk == Vk::Return ? 1 : -1), first, last)};
-    if (next != mode) {
-      doc.m_nDisplayMode = next;
-      doc.CheckSectionMode();
-    }
+    // A section quantity entered asks the section's questions; one that can
+    // be drawn leaves for the site map.
+    doc.ShowMode(next);
     Invalidate();
   }
 }
@@ -214,6 +211,7 @@ void CZr7ProView::EditPage(const int32_t* pageSite, Click click) {
 }
 
 void CZr7ProView::OnLButtonDown(unsigned flags, DcPoint p) {
+  DropStaleProfileDrag();
   using enum DisplayMode;
   const DisplayMode mode = m_doc.m_nDisplayMode;
   const bool edit = m_doc.m_bMouseEdit;
@@ -255,6 +253,7 @@ void CZr7ProView::EditParNoise(DcPoint p) {
 }
 
 void CZr7ProView::OnRButtonDown(unsigned flags, DcPoint p) {
+  DropStaleProfileDrag();
   using enum DisplayMode;
   const DisplayMode mode = m_doc.m_nDisplayMode;
   if (mode == SiteCurves && (flags & kMkControl) && m_doc.HasStackData()) {
@@ -298,8 +297,8 @@ void CZr7ProView::SiteMapRightClick(DcPoint p) {
   if (!map.IsPtInMapArea(p.x, p.y)) return;
   const int32_t site = map.HitTest(p, m_doc.m_stnList, false);
   if (site < 0) return;
-  m_doc.m_curStn = site;
-  m_doc.m_nDisplayMode = DisplayMode::SiteCurves;
+  m_doc.SelectStn(site);
+  m_doc.ShowMode(DisplayMode::SiteCurves);
   m_doc.UpdateBarCombos();
   Invalidate();
 }
@@ -323,16 +322,13 @@ void CZr7ProView::BeginProfileDrag(DcPoint p) {
 void CZr7ProView::EndProfileDrag(unsigned flags, DcPoint p) {
   // Released without Ctrl, the line goes on following the mouse.
   if (!(flags & kMkControl)) return;
-  CSiteMapPlot& map = m_doc.m_siteMap;
-  map.m_x1 = m_dragNorth;
-  map.m_y1 = m_dragEast;
-  map.ScreenToWorld(p, map.m_x2, map.m_y2);
+  double north = 0.0;
+  double east = 0.0;
+  m_doc.m_siteMap.ScreenToWorld(p, north, east);
   m_ptCur = p;
   m_bDragging = false;
   m_profileDrag = false;
-  m_doc.OnSitesChanged();
-  map.m_profileHidden = false;
-  m_doc.SetModifiedFlag();
+  m_doc.SetUserProfile(m_dragNorth, m_dragEast, north, east);
   Invalidate();
 }
 
@@ -357,6 +353,7 @@ void CZr7ProView::BeginRubberRect(DcPoint p) {
 }
 
 void CZr7ProView::OnMouseMove(unsigned /*flags*/, DcPoint p) {
+  DropStaleProfileDrag();
   if (!m_doc.m_bMouseEdit || !m_bDragging || !m_host) return;
   if (m_profileDrag) {
     m_ptCur = p;
@@ -383,6 +380,7 @@ void CZr7ProView::EndRubberRect(DcPoint p) {
 }
 
 void CZr7ProView::OnLButtonUp(unsigned flags, DcPoint p) {
+  DropStaleProfileDrag();
   if (!m_doc.m_bMouseEdit || !m_bDragging) return;
   if (m_profileDrag) {
     EndProfileDrag(flags, p);
@@ -392,14 +390,22 @@ void CZr7ProView::OnLButtonUp(unsigned flags, DcPoint p) {
 }
 
 void CZr7ProView::OnRButtonUp(unsigned /*flags*/, DcPoint p) {
+  DropStaleProfileDrag();
   if (m_doc.m_bMouseEdit && m_bDragging && !m_profileDrag) EndRubberRect(p);
 }
 
 // --- Playback ---
 
 void CZr7ProView::OnTimer(int id) {
-  // A stopped playback reads no more records, even before its timer is gone.
-  if (id != kPlayTimer || m_doc.m_nDisplayMode != DisplayMode::TimeSeries || !m_doc.m_bPlaying) return;
+  if (id != kPlayTimer) return;
+  // A playback stopped where its timer could not be reached (the document's
+  // "Previous" and "Next") reads no more records: its next tick ends the
+  // timer.
+  if (!m_doc.m_bPlaying) {
+    if (m_host) m_host->KillTimer(kPlayTimer);
+    return;
+  }
+  if (m_doc.m_nDisplayMode != DisplayMode::TimeSeries) return;
   // The next record; at the last one nothing more is read. Errors are not
   // shown; a damaged record is gone over, and playback stops where one is
   // first found, to name it.
@@ -437,7 +443,7 @@ void CZr7ProView::OnSwitchDisplay() {
   CZr7ProDoc& doc = m_doc;
   const DisplayMode mode = doc.m_nDisplayMode;
   if (InfoOf(mode).sitePage || mode == DisplayMode::SiteMap) {
-    doc.m_nDisplayMode = mode == DisplayMode::SiteMap ? DisplayMode::SiteCurves : DisplayMode::SiteMap;
+    doc.ShowMode(mode == DisplayMode::SiteMap ? DisplayMode::SiteCurves : DisplayMode::SiteMap);
     doc.UpdateBarCombos();
     Invalidate();
   } else if (mode == DisplayMode::StackEdit) {

@@ -2,17 +2,14 @@
 // the site curves, its clicks and rectangles, the group toggle and leaving it.
 #include "App/core/Zr7ProDoc.h"
 #include "App/core/Zr7ProView.h"
-#include "libprs/common/NumberHelpers.h"
 #include "libprs/plot/MtCurvePlot.h"
 #include "libprs/plot/StackPlot.h"
 
 void CZr7ProView::DrawStackPage(Dc& dc, const DcRect& client) {
-  CZr7ProDoc& doc = m_doc;
-  // Nothing loaded, or the sites changed under the page: an empty page.
-  doc.m_stackPlot.Draw(dc, client, doc.m_stnList, doc.m_rhoMin, doc.m_rhoMax);
-  if (doc.m_stackPlot.IsLoaded(doc.m_stnList)) {
-    doc.m_statusHint = DoubleToString(doc.m_stackPlot.m_freq, 3, true) + " Hz";
-  }
+  const CZr7ProDoc& doc = m_doc;
+  // Nothing loaded, or the sites changed under the page: an empty page. The
+  // status hint with its frequency is the document's (StatusHint).
+  m_doc.m_stackPlot.Draw(dc, client, doc.m_stnList, doc.m_rhoMin, doc.m_rhoMax);
 }
 
 void CZr7ProView::EnterStackEditing(DcPoint p) {
@@ -38,8 +35,8 @@ void CZr7ProView::EnterStackEditing(DcPoint p) {
     freq = doc.m_curvePlot.TogglePointAt(*dc, p);
   }
   if (!doc.m_stackPlot.Load(doc.m_stnList, doc.m_curStn, freq)) return;
-  doc.m_nDisplayMode = DisplayMode::StackEdit;
   doc.m_bMouseEdit = true;
+  doc.ShowMode(DisplayMode::StackEdit);
   Invalidate();
 }
 

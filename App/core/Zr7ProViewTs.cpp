@@ -57,7 +57,7 @@ bool CZr7ProView::OpenTsInDisplay(const std::string& path) {
     return false;
   }
   m_doc.EndStackEditing();
-  m_doc.m_nDisplayMode = DisplayMode::TimeSeries;
+  m_doc.ShowMode(DisplayMode::TimeSeries);
   m_doc.UpdateBarCombos();  // the plot-type box names the page shown
   if (ts.File().m_head.nrec == 0) {
     m_doc.Ui().Message(path + " holds no record.", MsgButtons::Ok, MsgIcon::Information);

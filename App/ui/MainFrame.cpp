@@ -130,10 +130,7 @@ void CMainFrame::RebuildRecentMenu() {
   for (QAction* a : m_recentActions) m_fileMenu->insertAction(m_recentAnchor, a);
 }
 
-void CMainFrame::OnDocRefresh() {
-  m_doc.Normalize();  // drawing only reads the document
-  m_viewWidget->Invalidate();
-}
+void CMainFrame::OnDocRefresh() { m_viewWidget->Invalidate(); }
 
 void CMainFrame::OnBarSync(const BarSelection& selection) { m_bar->SyncSelections(selection); }
 

@@ -1,7 +1,7 @@
-// One repaint of the EMAP section (display mode 8) into a 1920 x 1080 image:
-// the builder's columns of 100 sites at 60 frequencies with the adaptive
-// filter, then the 512 x 512 section image with its axes and colour bar
-// ("ms" against "ms_target", at most 50 ms).
+// One new section (display mode 8) into a 1920 x 1080 image: the builder's
+// columns of 100 sites at 60 frequencies with the adaptive filter, their
+// layout with the 512 x 512 section image, then its drawing with axes and
+// colour bar ("ms" against "ms_target", at most 50 ms).
 #include "libprs/mt/profile/EmapSectionBuilder.h"
 #include "libprs/mt/records/MtStn.h"
 #include "libprs/plot/EmapSection.h"
@@ -55,7 +55,9 @@ void BM_EmapSectionRepaint(benchmark::State& state) {
     image.fill(Qt::white);
     QtDc dc(image);
     BuildEmapSection(sites, 1.0, 0.0, 0.0, page.m_columns);
-    page.Draw(dc, {0, 0, 1920, 1080}, 90, prm, "", 1.0);
+    CEmapSection::SetTitles(prm, 90, "", 1.0);
+    page.Layout(prm);
+    page.Draw(dc, {0, 0, 1920, 1080}, prm);
     benchmark::DoNotOptimize(image.constBits());
   }
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();

@@ -113,20 +113,20 @@ std::vector<double> Log10Of(const std::vector<double>& values, bool logarithmic)
 }
 
 // Topography and order of the columns: every column moves down by its
-// elevation below the highest (elevation axis, linear depths); then the
-// columns are put in offset order and of equal offsets the first stays.
+// elevation below the highest (elevation axis, linear depths), a shift it
+// already has taken off first; then the columns are put in offset order and
+// of equal offsets the first stays.
 void ArrangeColumns(std::vector<SectionColumn>& columns, CImgPrm& prm) {
   double maxElevation = columns.front().elevation;
-  for (SectionColumn& c : columns) {
-    c.elevShift = 0.0;
-    maxElevation = std::max(maxElevation, c.elevation);
-  }
+  for (const SectionColumn& c : columns) maxElevation = std::max(maxElevation, c.elevation);
   prm.m_maxElevation = maxElevation;
-  if (prm.m_elevation && !prm.m_logDepth) {
-    for (SectionColumn& c : columns) {
-      c.elevShift = maxElevation - c.elevation;
-      for (double& d : c.depths) d += c.elevShift;
+  const bool topography = prm.m_elevation && !prm.m_logDepth;
+  for (SectionColumn& c : columns) {
+    const double shift = topography ? maxElevation - c.elevation : 0.0;
+    if (shift != c.elevShift) {
+      for (double& d : c.depths) d += shift - c.elevShift;
     }
+    c.elevShift = shift;
   }
   SortSectionColumns(columns);
   columns.erase(std::unique(columns.begin(), columns.end(),
@@ -136,8 +136,7 @@ void ArrangeColumns(std::vector<SectionColumn>& columns, CImgPrm& prm) {
 
 // Colour bar right of the image, lowest level at the top, its value title
 // under the last box.
-void DrawColourBar(Dc& dc, CImgPrm& prm) {
-  if (prm.m_logValue && !prm.m_levels.empty() && std::pow(10.0, prm.m_levels.front()) < 0.1) prm.m_barDecimals = 2;
+void DrawColourBar(Dc& dc, const CImgPrm& prm) {
   const int colours = static_cast<int>(std::min(prm.m_levels.size(), prm.m_colors.size()));
   for (int i = 0; i < colours; ++i) {
     const DcBrush oldBrush = dc.SelectBrush(DcBrush::Solid(DcColor::FromRgb(prm.m_colors[static_cast<size_t>(i)])));
@@ -269,23 +268,18 @@ void DrawSiteMarks(Dc& dc, std::vector<double> marks, double first, double last)
 
 CEmapSection::CEmapSection() = default;
 
-void CEmapSection::Draw(Dc& dc, const DcRect& client, int32_t azimuth, CImgPrm& prm, const std::string& prefix,
-                        double smooth) {
+void CEmapSection::SetTitles(CImgPrm& prm, int32_t azimuth, const std::string& prefix, double smooth) {
   const std::string title = "EMAP Resistivity Section ( Smooth Factor: " + DoubleToString(smooth, 1, false) +
                             "; Line Azimuth: " + std::to_string(azimuth) + " )";
   prm.m_title = prefix.empty() ? title : prefix + " " + title;
   prm.m_depthTitle = "Depth(m)";
   prm.m_xTitle = "Offset(m)";
   prm.m_valueTitle = "(ohm.m)";
-  DrawImage(dc, client, prm, {}, 1200, 1300);
 }
 
-bool CEmapSection::DrawImage(Dc& dc, const DcRect& client, CImgPrm& prm, std::vector<double> marks, int32_t width,
-                             int32_t height) {
-  dc.SetMapMode(DcMapMode::Anisotropic);
-  dc.SetWindowExt(width, height);
-  dc.SetViewportExt(client.Width(), -client.Height());
-  dc.SetViewportOrg(static_cast<int>(client.Width() * 0.125), static_cast<int>(client.Height() * 0.9));
+bool CEmapSection::Layout(CImgPrm& prm) {
+  m_hDib = {};
+  m_rcImage = kImage;
   if (m_columns.empty()) return false;
   ArrangeColumns(m_columns, prm);
 
@@ -299,16 +293,33 @@ bool CEmapSection::DrawImage(Dc& dc, const DcRect& client, CImgPrm& prm, std::ve
   if (prm.m_levels.empty()) prm.SetDefaultColors(m_columns);
   const std::vector<std::vector<double>> grid = MakeGrid(prm);
   if (prm.m_levels.empty()) return false;
+  // A first level below 0.1 needs two decimals on the bar; they stay.
+  if (prm.m_logValue && std::pow(10.0, prm.m_levels.front()) < 0.1) prm.m_barDecimals = 2;
   std::vector<double> offsets;
   for (const SectionColumn& c : m_columns) offsets.push_back(c.offset);
   std::optional<DcIndexedImage> image =
       CreateSectionDib(offsets, grid, prm.m_levels, prm.m_colors, prm.m_gridSize, prm.m_gridSize, kNoDataThreshold);
   if (!image) return false;
   m_hDib = std::move(*image);
+  return true;
+}
+
+void CEmapSection::Draw(Dc& dc, const DcRect& client, const CImgPrm& prm) const {
+  DrawImage(dc, client, prm, {}, 1200, 1300);
+}
+
+bool CEmapSection::DrawImage(Dc& dc, const DcRect& client, const CImgPrm& prm, std::vector<double> marks,
+                             int32_t width, int32_t height) const {
+  dc.SetMapMode(DcMapMode::Anisotropic);
+  dc.SetWindowExt(width, height);
+  dc.SetViewportExt(client.Width(), -client.Height());
+  dc.SetViewportOrg(static_cast<int>(client.Width() * 0.125), static_cast<int>(client.Height() * 0.9));
+  if (m_hDib.pixels.empty() || m_columns.empty()) return false;
+  std::vector<double> offsets;
+  for (const SectionColumn& c : m_columns) offsets.push_back(c.offset);
 
   const int base = dc.GetLogPixelsY() * 10 / 72;
   const DcFont oldFont = dc.SelectFont(Font("Arial", static_cast<int>(base * kLabelFontScale + 0.5), 0));
-  m_rcImage = kImage;
   PaintDib(dc, m_rcImage, m_hDib, {0, 0, m_hDib.width, m_hDib.height});
   dc.MoveTo(0, 0);
   dc.LineTo(0, kImage.bottom);

@@ -27,23 +27,31 @@ class CEmapSection {
 
   // Composes the title "EMAP Resistivity Section ( Smooth Factor: s; Line
   // Azimuth: a )" (the prefix and a blank in front when there is one) and
-  // the axis titles into prm, then draws the image (DrawImage, no marks
-  // given, frame 1200 x 1300). azimuth in whole degrees.
-  void Draw(Dc& dc, const DcRect& client, int32_t azimuth, CImgPrm& prm, const std::string& prefix,
-            double smooth);
+  // the axis titles into prm. azimuth in whole degrees.
+  static void SetTitles(CImgPrm& prm, int32_t azimuth, const std::string& prefix, double smooth);
 
-  // The section image of m_columns with axes, colour bar, titles and site
-  // marks (the offsets given, or the column offsets when none are). Sorts
-  // the columns by offset, keeps the first of equal offsets and, on the
-  // elevation axis (linear depths only), shifts each column down by its
-  // elevation below the highest one. Writes into prm the highest elevation,
-  // the depth range of the data when none is set, the default colour table
-  // when it is empty and two bar decimals for levels below 0.1. False, and
-  // nothing of the image drawn, when there is no column, the depths give no
-  // range (or one not above 0 on a logarithmic axis), the colour table stays
-  // empty or the bitmap cannot be made.
-  bool DrawImage(Dc& dc, const DcRect& client, CImgPrm& prm, std::vector<double> marks, int32_t width,
-                 int32_t height);
+  // The section's layout from m_columns as the builder left them, done when
+  // the sites or the settings change, before any drawing: the columns on the
+  // elevation axis (linear depths only) each shifted down by its elevation
+  // below the highest one (a shift it had is taken off first), sorted by
+  // offset with the first of equal offsets kept; into prm the highest
+  // elevation, the depth range of the data when none is set, the default
+  // colour table when it is empty and two bar decimals for levels below 0.1;
+  // then the image (m_hDib). False, with no image, when there is no column,
+  // the depths give no range (or one not above 0 on a logarithmic axis), the
+  // colour table stays empty or the bitmap cannot be made.
+  bool Layout(CImgPrm& prm);
+
+  // Draws the section as the last Layout left it with the titles of prm
+  // (DrawImage, no marks given, frame 1200 x 1300).
+  void Draw(Dc& dc, const DcRect& client, const CImgPrm& prm) const;
+
+  // The section image of the last Layout with axes, colour bar, titles and
+  // site marks (the offsets given, or the column offsets when none are).
+  // Reads prm and the page only. False, and nothing of the image drawn, when
+  // the last Layout made no image.
+  bool DrawImage(Dc& dc, const DcRect& client, const CImgPrm& prm, std::vector<double> marks, int32_t width,
+                 int32_t height) const;
 
   // N = m_gridSize rows of one cell per column: row r holds each column's
   // value (log10 with m_logValue) interpolated at grid depth index N - 1 - r,
@@ -51,7 +59,7 @@ class CEmapSection {
   // (log10 units with m_logDepth); 1e35 outside a column's depths.
   std::vector<std::vector<double>> MakeGrid(const CImgPrm& prm) const;
 
-  // The XYZ lines of the columns as the last drawing left them: a header
+  // The XYZ lines of the columns as the last Layout left them: a header
   // "Offset(m),   " + vertical title + ",     " + value title, then per
   // sample offset, depth (or, with the elevation axis, the sample's
   // elevation) and value, separated by ",  " and ", ", each number as a
@@ -59,9 +67,9 @@ class CEmapSection {
   // "\n".
   void MakeXyzLines(std::vector<std::string>& lines, const CImgPrm& prm) const;
 
-  DcIndexedImage m_hDib;              // the section bitmap of the last drawing
-  DcRect m_rcImage;                   // image rectangle of the last drawing, logical units
-  std::vector<SectionColumn> m_columns;  // filled by the builder before every drawing
+  DcIndexedImage m_hDib;              // the section bitmap of the last Layout; empty when it failed
+  DcRect m_rcImage;                   // image rectangle, logical units
+  std::vector<SectionColumn> m_columns;  // filled by the builder before every Layout
 };
 
 // Columns by ascending offset (the order of equal offsets is not defined).

@@ -1,14 +1,15 @@
 // Display parameters of the resistivity section image (CImgPrm): titles,
 // logarithmic flags, depth range, elevation axis, site marks, grid size and
-// the colour table. The document owns one; the section drawing and the
-// section settings command read and write it. No file of the program stores
+// the colour table. The document owns one; the section's layout fills in
+// its defaults (CEmapSection::Layout), the section settings command writes
+// it and the drawing only reads it. No file of the program stores
 // it (the project file leaves it out): its settings last until the program
 // ends or the display settings are reset.
 //
 // Invariants every writer keeps: m_colors and m_levels have one entry each
 // per colour interval (at most 15: the section bitmap keeps its last palette
 // entry of 16 for the white of cells without data); an empty table tells the
-// next drawing to build the default one; while m_logValue is set every level
+// next layout to build the default one; while m_logValue is set every level
 // is the logarithm of a positive value.
 #pragma once
 
@@ -67,7 +68,7 @@ class CImgPrm {
   bool m_logDepth = false;      // logarithmic depth axis
   double m_depthMin = 0.0;      // top and bottom depth (log10 with m_logDepth);
   double m_depthMax = 0.0;      // min not below max: taken from the data
-  double m_maxElevation = 0.0;  // highest column elevation of the last drawing, m
+  double m_maxElevation = 0.0;  // highest column elevation of the last layout, m
   std::vector<uint32_t> m_colors;  // one colour per level, 0xRRGGBB
   std::vector<double> m_levels;    // lower bound of each colour interval, ascending
 };

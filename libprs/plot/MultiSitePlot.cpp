@@ -146,13 +146,16 @@ void CMultiSitePlot::Reset() {
   m_refill = true;
 }
 
+int32_t CMultiSitePlot::ShownPage() const { return std::clamp(m_page, 0, std::max(GetPageCount() - 1, 0)); }
+
 void CMultiSitePlot::Arrange(int32_t rows, int32_t cols) {
+  const int32_t screen = ShownPage();
   m_rows.assign(static_cast<size_t>(std::max(rows, 0)),
                 std::vector<CPlotFrame>(static_cast<size_t>(std::max(cols, 0))));
   for (int32_t i = 0; i < rows; ++i) {
     for (int32_t j = 0; j < cols; ++j) {
       CPlotFrame& frame = FrameAt(i, j);
-      const int64_t k = int64_t{m_page} * rows * cols + int64_t{i} * cols + j;
+      const int64_t k = int64_t{screen} * rows * cols + int64_t{i} * cols + j;
       if (k < 0 || k >= static_cast<int64_t>(m_siteCurves.size())) {
         frame.m_curves.clear();
         continue;
@@ -176,9 +179,6 @@ void CMultiSitePlot::Arrange(int32_t rows, int32_t cols) {
 }
 
 void CMultiSitePlot::Draw(Dc& dc, const DcRect& page) {
-  // A screen beyond the last one that holds sites (a stored index, or fewer
-  // sites than before) shows the last one.
-  m_page = std::clamp(m_page, 0, std::max(GetPageCount() - 1, 0));
   const int symbol = dc.GetTextMetrics().aveCharWidth;
   int32_t rows = 1;
   int32_t cols = 1;
@@ -216,7 +216,7 @@ std::optional<CMultiSitePlot::Hit> CMultiSitePlot::HitTest(DcPoint click) const 
   }
   if (row < 0) return std::nullopt;
   // The site of the frame, counted as the frames were arranged.
-  const int64_t index = int64_t{m_page} * static_cast<int64_t>(m_rows.size()) * cols +
+  const int64_t index = int64_t{ShownPage()} * static_cast<int64_t>(m_rows.size()) * cols +
                         int64_t{row} * cols + col;
   if (m_siteIndex.empty() || index >= static_cast<int64_t>(m_siteIndex.size())) return std::nullopt;
   Hit hit;

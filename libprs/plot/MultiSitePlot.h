@@ -36,6 +36,10 @@ class CMultiSitePlot {
   // Number of screens: the stored curve sets divided by the sites per screen of
   // the layout, rounded up (0 without curve sets).
   int32_t GetPageCount() const;
+  // The screen shown: m_page brought within the screens that hold curve sets
+  // (a stored index, or fewer sites than before, shows the last one). m_page
+  // itself stays as the document set it.
+  int32_t ShownPage() const;
 
   // Rebuilds every site's curves for the kind, unless nothing asks for it: the
   // refill flag is clear, the kind and the number of sites are unchanged and
@@ -49,12 +53,12 @@ class CMultiSitePlot {
   void Reset();
 
   // Frames for a screen of rows x cols: each holds a copy of the curve set of
-  // its site on screen m_page, set up for m_kind with the page's ranges; a
+  // its site on the screen shown, set up for m_kind with the page's ranges; a
   // frame without a site holds no curves.
   void Arrange(int32_t rows, int32_t cols);
 
-  // Lays out the screen m_page (brought within the screens that hold sites)
-  // in the grid of m_layout and draws its frames.
+  // Lays out the screen shown (ShownPage) in the grid of m_layout and draws
+  // its frames.
   void Draw(Dc& dc, const DcRect& page);
 
   // Frames in the first row; 0 before the first drawing.

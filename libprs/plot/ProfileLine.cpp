@@ -126,13 +126,12 @@ bool FitProfileLine(CSiteMapPlot& map, const std::vector<double>& lats, const st
   return true;
 }
 
-void CalcProfileLine(std::vector<CMtStn>& sites, CSiteMapPlot& map, std::vector<int32_t>* order) {
-  if (order) order->clear();
+std::vector<int32_t> CalcProfileLine(std::vector<CMtStn>& sites, CSiteMapPlot& map) {
   const size_t n = sites.size();
-  if (n == 0) return;
+  if (n == 0) return {};
   if (n == 1) {
     sites[0].m_planeX = sites[0].m_planeY = sites[0].m_offset = 0.0;
-    return;
+    return {};
   }
   std::vector<double> lats, lons, x, y, offsets;
   for (const CMtStn& s : sites) {
@@ -141,7 +140,7 @@ void CalcProfileLine(std::vector<CMtStn>& sites, CSiteMapPlot& map, std::vector<
     x.push_back(s.m_planeX);
     y.push_back(s.m_planeY);
   }
-  if (!FitProfileLine(map, lats, lons, x, y, offsets)) return;
+  if (!FitProfileLine(map, lats, lons, x, y, offsets)) return {};
   for (size_t k = 0; k < n; ++k) {
     sites[k].m_planeX = x[k];
     sites[k].m_planeY = y[k];
@@ -155,12 +154,11 @@ void CalcProfileLine(std::vector<CMtStn>& sites, CSiteMapPlot& map, std::vector<
   map.m_margin = margin;
 
   // Offset order, each site moved whole within the list's own storage.
-  const std::vector<int32_t> sorted = ArgSortAscending(offsets);
+  std::vector<int32_t> sorted = ArgSortAscending(offsets);
   std::vector<CMtStn> moved;
   moved.reserve(n);
   for (int32_t k : sorted) moved.push_back(std::move(sites[static_cast<size_t>(k)]));
   for (size_t k = 0; k < n; ++k) sites[k] = std::move(moved[k]);
-  if (order) *order = sorted;
 
   if (map.m_defaultProfile) {
     map.m_x1 = sites.front().m_planeX;
@@ -199,4 +197,5 @@ void CalcProfileLine(std::vector<CMtStn>& sites, CSiteMapPlot& map, std::vector<
              map.m_lonMax);
   PlaneToGeo(first.m_lat, first.m_lon, map.m_xMin - first.m_planeX, map.m_yMin - first.m_planeY, map.m_latMin,
              map.m_lonMin);
+  return sorted;
 }

@@ -34,8 +34,8 @@ bool FitProfileLine(CSiteMapPlot& map, const std::vector<double>& lats, const st
 // corners. One site gets 0, 0, 0 and the map is left alone; with fewer than
 // two sites or a failed fit nothing changes.
 //
-// When order is given it receives, for a re-sorted list, the former position
-// of the site now at each position (empty when nothing was sorted). The list
-// keeps its storage, so pointers to its elements stay valid (and point to
-// whichever site now stands there).
-void CalcProfileLine(std::vector<CMtStn>& sites, CSiteMapPlot& map, std::vector<int32_t>* order = nullptr);
+// Returns, for a re-sorted list, the former position of the site now at each
+// position (empty when nothing was sorted). The list keeps its storage, so
+// pointers to its elements stay valid (and point to whichever site now
+// stands there).
+std::vector<int32_t> CalcProfileLine(std::vector<CMtStn>& sites, CSiteMapPlot& map);

@@ -10,7 +10,6 @@
 
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/mt/records/MtStn.h"
-#include "libprs/plot/ProfileLine.h"
 #include "platform/dc/Dc.h"
 
 namespace {
@@ -140,7 +139,7 @@ void CSiteMapPlot::SetLogicalFrame(Dc& dc) const {
   dc.SetViewportOrg(v.orgX, v.orgY);
 }
 
-void CSiteMapPlot::Prepare(Dc& dc, const DcRect& client, std::vector<CMtStn>& sites, std::vector<int32_t>* order) {
+void CSiteMapPlot::Prepare(Dc& dc, const DcRect& client) {
   // Font heights in logical units from 10-point text on the device.
   const int base = dc.GetLogPixelsY() * 10 / 72;
   m_rcClient = client;
@@ -149,12 +148,12 @@ void CSiteMapPlot::Prepare(Dc& dc, const DcRect& client, std::vector<CMtStn>& si
   m_xTitleFont = DcFont{"Times New Roman", static_cast<int>(base * 3.5 + 0.5), 700, 0};
   m_yTitleFont = DcFont{"Times New Roman", 3 * base, 700, 2700};  // reads downward
   SetLogicalFrame(dc);
-  CalcProfileLine(sites, *this, order);
 }
 
 void CSiteMapPlot::Reset() { m_rcClient = {}; }
 
-void CSiteMapPlot::Draw(Dc& dc, const std::vector<CMtStn>& sites, int32_t labelMode, int32_t currentSite) {
+void CSiteMapPlot::Draw(Dc& dc, const std::vector<CMtStn>& sites, int32_t labelMode, int32_t currentSite,
+                        bool hideProfile) const {
   if (m_rcClient.Width() <= 0 || m_rcClient.Height() <= 0) return;
   const std::string title = "Site Location Map ( Line Azimuth: " + std::to_string(CalcProfileAzimuth()) + " )";
   const DcFont oldFont = dc.SelectFont(m_labelFont);
@@ -223,7 +222,7 @@ void CSiteMapPlot::Draw(Dc& dc, const std::vector<CMtStn>& sites, int32_t labelM
   dc.SelectFont(m_yTitleFont);
   dc.TextOut(std::min(kYTitleX, labelsLeft - kTitleGap), 380, "Latitude (Degree) ");
 
-  if (!m_profileHidden) {
+  if (!m_profileHidden && !hideProfile) {
     dc.SelectPen({DcPenStyle::Solid, 1, kDcBlack});
     const DcPoint a = PlaneToLogical(m_x1, m_y1);
     const DcPoint b = PlaneToLogical(m_x2, m_y2);
@@ -234,7 +233,8 @@ void CSiteMapPlot::Draw(Dc& dc, const std::vector<CMtStn>& sites, int32_t labelM
   dc.SelectFont(oldFont);
 }
 
-void CSiteMapPlot::DrawMarker(Dc& dc, int32_t x, int32_t y, bool enabled, const std::string& label, bool current) {
+void CSiteMapPlot::DrawMarker(Dc& dc, int32_t x, int32_t y, bool enabled, const std::string& label,
+                              bool current) const {
   const int w = m_rcClient.Width();
   const int h = m_rcClient.Height();
   if (w <= 0 || h <= 0) return;

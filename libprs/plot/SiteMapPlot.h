@@ -28,23 +28,24 @@ class CSiteMapPlot {
  public:
   CSiteMapPlot();
 
-  // Makes the fonts, sets the logical frame on dc for the client rectangle,
-  // remembers the rectangle, and recomputes the profile
-  // (CalcProfileLine), which puts the list into offset order; order tells
-  // how, as CalcProfileLine does.
-  void Prepare(Dc& dc, const DcRect& client, std::vector<CMtStn>& sites, std::vector<int32_t>* order = nullptr);
+  // Makes the fonts, sets the logical frame on dc for the client rectangle
+  // and remembers the rectangle: what depends on the window. The profile and
+  // the sites' plane positions are computed beforehand (CalcProfileLine).
+  void Prepare(Dc& dc, const DcRect& client);
   // Draws the map after Prepare: title, square, grid, the sites (labelled by
   // number with label mode 1, by name with 2, not with any other), the
   // latitude and longitude labels, the axis titles and, unless
-  // m_profileHidden, the profile line. Nothing without a client area.
-  void Draw(Dc& dc, const std::vector<CMtStn>& sites, int32_t labelMode, int32_t currentSite);
+  // m_profileHidden or hideProfile, the profile line. Nothing without a
+  // client area.
+  void Draw(Dc& dc, const std::vector<CMtStn>& sites, int32_t labelMode, int32_t currentSite,
+            bool hideProfile = false) const;
   // Forgets the last preparation: no client area, so no click finds a site
   // until the next Prepare. The profile and the zoom and pan stay.
   void Reset();
   // A site's marker at a logical point: a filled triangle, tip up, about
   // 11 x 9 device pixels whatever the window's size; grey when disabled,
   // red for the current site, blue otherwise; a non-empty label under it.
-  void DrawMarker(Dc& dc, int32_t x, int32_t y, bool enabled, const std::string& label, bool current);
+  void DrawMarker(Dc& dc, int32_t x, int32_t y, bool enabled, const std::string& label, bool current) const;
 
   // The device pixel of a plane position (north, east) in the window of the
   // last Prepare, zoom and pan applied.

@@ -302,9 +302,12 @@ TEST(NoiseLists, DeletingTheLastTestLeavesThePageOnTheFirst) {
     EXPECT_EQ(f.ui.messages[1].text, "Do You Want Delete This Test Data?");
     EXPECT_EQ(f.ui.messages[1].icon, MsgIcon::Question);
     EXPECT_EQ(parallel ? f.doc.m_parList.size() : f.doc.m_shortList.size(), 2u);
-    EXPECT_EQ(current, 2);
+    // The list's index (2) names no test any more: the page shows the first.
+    EXPECT_EQ(current, 0);
     EXPECT_EQ(f.listener.refreshes, refreshes + 1);
-    EXPECT_FALSE(parallel ? f.doc.GetCurParNoise() != nullptr : f.doc.GetCurShortNoise() != nullptr);
+    const CMtStnBase* shown = parallel ? static_cast<const CMtStnBase*>(f.doc.GetCurParNoise()) : f.doc.GetCurShortNoise();
+    const CMtStnBase* first = parallel ? static_cast<const CMtStnBase*>(&f.doc.m_parList[0]) : &f.doc.m_shortList[0];
+    EXPECT_EQ(shown, first);
   }
 }
 

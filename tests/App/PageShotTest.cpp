@@ -137,8 +137,7 @@ TEST(PageShot, TheEmapSectionImageShowsWhatTheDataReachAndNoMore) {
     // Three sites as the demo has them (too few for the filter along the
     // profile): the shallowest column ends at a tenth of the deepest one's reach.
     doc.m_stnList = {ProfileSite(0, 10.0), ProfileSite(1, 1000.0), ProfileSite(2, 100.0)};
-    doc.m_nDisplayMode = DisplayMode::EmapSection;
-    doc.Normalize();
+    doc.ShowMode(DisplayMode::EmapSection);
     const QImage shot = w.Shot("page-section-" + std::to_string(size.width()) + ".png");
     const std::vector<DcRecord> records = w.Redraw(shot);
     const auto image = std::find_if(records.begin(), records.end(), [](const DcRecord& r) { return r.op == DcOp::Image; });
@@ -204,10 +203,9 @@ TEST(PageShot, EverySiteOfTheSiteMapLiesInsideTheFrame) {
       Window w(size.width(), size.height());
       CZr7ProDoc& doc = w.f.doc;
       doc.m_stnList = c.sites;
-      doc.m_nDisplayMode = DisplayMode::SiteMap;
       doc.m_curStn = 0;
       doc.m_siteLabelMode = 2;  // the site names, the longest labels
-      doc.Normalize();
+      doc.ShowMode(DisplayMode::SiteMap);
       const std::string name = std::string("page-site-map-") + (c.sites.size() == 3 && c.sites[2].m_siteName == "A03" ? "demo-" : "remote-") +
                                std::to_string(size.width()) + ".png";
       const QImage shot = w.Shot(name);
@@ -272,7 +270,7 @@ TEST(PageShot, TheTimeAxisOfA75HzRecordingReadsWholeSeconds) {
   w.f.ui.openFiles.push_back({path.string()});
   w.view.OnOpenTsFile();
   ASSERT_EQ(ToInt(w.f.doc.m_nDisplayMode), 10);
-  w.f.doc.Normalize();
+  w.f.doc.UpdateAllViews();  // as after a command
   const QImage shot = w.Shot("page-time-series-75hz.png");
   std::vector<RecordingDc::Text> texts;
   w.Redraw(shot, &texts);
@@ -381,7 +379,7 @@ TEST(PageShot, NoTwoTextsOverlapInTheWindowsFonts) {
         }
         ASSERT_TRUE(doc.m_stackPlot.Load(doc.m_stnList, 0, freq));
       }
-      doc.Normalize();
+      doc.UpdateAllViews();  // as after a command
       const QImage shot = w.Shot("");
       std::vector<RecordingDc::Text> texts;
       w.Redraw(shot, &texts);

@@ -14,6 +14,7 @@
 #include "libprs/plot/MultiSitePlot.h"
 #include "libprs/plot/ParNoisePlot.h"
 #include "libprs/plot/PolarPlot.h"
+#include "libprs/plot/ProfileLine.h"
 #include "libprs/plot/SiteMapPlot.h"
 #include "libprs/plot/StackPlot.h"
 #include "libprs/plot/TipperPlot.h"
@@ -151,7 +152,8 @@ const std::vector<PageCase>& PageCases() {
        }},
       {"site map",
        [](CZr7ProDoc& d, RecordingDc& dc) {
-         d.m_siteMap.Prepare(dc, kPage, d.m_stnList);
+         CalcProfileLine(d.m_stnList, d.m_siteMap);
+         d.m_siteMap.Prepare(dc, kPage);
          d.m_siteMap.Draw(dc, d.m_stnList, 2, d.m_curStn);
          const CMtStn& shown = d.m_stnList[static_cast<size_t>(d.m_curStn)];
          DcPoint marker;

@@ -161,7 +161,7 @@ void DrawPage(ViewFixture& f, const Page& page, const DcRect& client) {
     f.doc.m_stnList = {SiteWithSegments()};
     ASSERT_TRUE(f.doc.m_stackPlot.Load(f.doc.m_stnList, 0, FullestStack(f.doc.m_stnList[0])));
   }
-  f.doc.Normalize();
+  f.doc.UpdateAllViews();  // as after a command
   f.host.client = client;
   f.host.Draw();
 }

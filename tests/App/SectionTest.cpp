@@ -41,7 +41,7 @@ TEST(Section, ViewDrawsTheEmapSectionOfTheSites) {
   DocFixture f;
   CZr7ProView view(f.doc);
   for (int k = 0; k < 4; ++k) f.doc.m_stnList.push_back(SectionSite(k));
-  f.doc.m_nDisplayMode = DisplayMode{8};
+  f.doc.ShowMode(DisplayMode{8});
   RecordingDc dc;
   view.OnDraw(dc, kClient);
   EXPECT_EQ(f.doc.m_emapSection.m_columns.size(), 4u);
@@ -49,10 +49,11 @@ TEST(Section, ViewDrawsTheEmapSectionOfTheSites) {
   const std::vector<DcRecord> texts = dc.Find(DcOp::DrawText);
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].text.rfind("EMAP Resistivity Section ( Smooth Factor: 1.0; Line Azimuth: ", 0), 0u);
-  EXPECT_EQ(f.doc.m_imgPrm.m_levels.size(), 12u);  // the default table, made by the drawing
+  EXPECT_EQ(f.doc.m_imgPrm.m_levels.size(), 12u);  // the default table, made by the layout
 
   // With all sites at one place nothing is drawn, and nothing is left to export.
   for (CMtStn& s : f.doc.m_stnList) s.m_lat = 45.5;
+  f.doc.UpdateAllViews();  // as after a command
   dc.Clear();
   view.OnDraw(dc, kClient);
   EXPECT_TRUE(dc.Records().empty());

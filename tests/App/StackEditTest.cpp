@@ -88,7 +88,7 @@ TEST(StackEditing, FromAProjectThroughEditingUndoAndReopening) {
   ASSERT_TRUE(doc.OnOpenDocument(project.string()));
   ASSERT_EQ(doc.m_stnList.size(), 1u);
   ASSERT_TRUE(doc.HasStackData());
-  doc.Normalize();  // as after every command: the hint follows the document
+  doc.UpdateAllViews();  // as after a command
   f.host.Draw();
   EXPECT_EQ(doc.m_statusHint, "Ctrl+Click Stk");
   const CMtStn original = doc.m_stnList[0];

@@ -13,6 +13,7 @@
 #include "App/core/Zr7ProView.h"
 #include "ViewTestKit.h"
 #include "libprs/plot/MtCurvePlot.h"
+#include "libprs/plot/ImgPrm.h"
 #include "libprs/plot/MultiSitePlot.h"
 #include "libprs/plot/ParNoisePlot.h"
 #include "libprs/plot/PolarPlot.h"
@@ -24,6 +25,7 @@
 #include "support/DocTestKit.h"
 #include "support/PlotTestKit.h"
 #include "support/RecordingDc.h"
+#include "support/SynthSite.h"
 
 namespace {
 
@@ -70,7 +72,7 @@ TEST(View, SiteCurvesShowTheCurrentSiteAndTheStackHint) {
       f.doc.m_stackPlot.m_savedSegs.emplace_back();
     }
     f.doc.m_curStn = 2;  // one past the end: the first site is shown
-    f.doc.Normalize();  // as after a command
+    f.doc.UpdateAllViews();  // as after a command
     f.host.Draw();
     EXPECT_EQ(f.doc.m_curStn, 0);
     EXPECT_NE(f.host.page.FindText(f.doc.m_stnList[0].GetTitle(0, false)), nullptr);
@@ -287,9 +289,8 @@ TEST(View, SitePagesOfTheOtherModes) {
     SCOPED_TRACE(c.mode);
     ViewFixture f;
     f.doc.m_stnList = {SiteWithStacks("A"), SiteWithStacks("B")};
-    f.doc.m_nDisplayMode = DisplayMode{c.mode};
     f.doc.m_curStn = 5;  // outside the list: the first site is shown
-    f.doc.Normalize();  // as after a command
+    f.doc.ShowMode(DisplayMode{c.mode});
     f.host.Draw();
     EXPECT_EQ(f.doc.m_curStn, 0);
     const CMtStn& site = f.doc.m_stnList[0];
@@ -299,9 +300,8 @@ TEST(View, SitePagesOfTheOtherModes) {
   // The tipper curves: points of the stacked frequencies, the tipper range.
   ViewFixture f;
   f.doc.m_stnList = {SiteWithStacks("A")};
-  f.doc.m_nDisplayMode = DisplayMode{2};
   f.doc.m_tipMax = 2.0;
-  f.doc.Normalize();  // as after a command
+  f.doc.ShowMode(DisplayMode{2});
   f.host.Draw();
   const CPlotFrame& magnitude = f.doc.m_tipperPlot.m_frames[CTipperPlot::kMagnitude];
   ASSERT_EQ(magnitude.m_curves[0].size(), 2u);
@@ -311,14 +311,12 @@ TEST(View, SitePagesOfTheOtherModes) {
 
   // Mode 25 shows the two frames of the phase response; without sites the
   // site pages draw nothing.
-  f.doc.m_nDisplayMode = DisplayMode{25};
-  f.doc.Normalize();  // as after a command
+  f.doc.ShowMode(DisplayMode{25});
   f.host.Draw();
   EXPECT_NE(f.host.page.FindText("Phase Response "), nullptr);
   f.doc.m_stnList.clear();
   for (int mode : {1, 2, 3, 4}) {
-    f.doc.m_nDisplayMode = DisplayMode{mode};
-    f.doc.Normalize();  // as after a command
+    f.doc.ShowMode(DisplayMode{mode});
     f.host.Draw();
     EXPECT_TRUE(f.host.page.Records().empty()) << mode;
   }
@@ -400,8 +398,7 @@ TEST(View, NoisePagesShowTheCurrentTestOrNothing) {
   for (int mode : {11, 12}) {
     SCOPED_TRACE(mode);
     ViewFixture f;
-    f.doc.m_nDisplayMode = DisplayMode{mode};
-    f.doc.Normalize();  // as after a command
+    f.doc.ShowMode(DisplayMode{mode});
     f.host.Draw();
     EXPECT_TRUE(f.host.page.Records().empty());  // no tests
 
@@ -414,7 +411,7 @@ TEST(View, NoisePagesShowTheCurrentTestOrNothing) {
     f.doc.m_parList = {MakeParTest("P"), CParNoise()};
     int32_t& current = mode == 11 ? f.doc.m_curPar : f.doc.m_curShort;
     current = 5;  // outside the list: the first test is shown
-    f.doc.Normalize();  // as after a command
+    f.doc.UpdateAllViews();  // as after a command
     f.host.Draw();
     EXPECT_EQ(current, 0);
     const std::string title = mode == 11 ? CParNoisePlot::MakeTitle(f.doc.m_parList[0])
@@ -422,7 +419,7 @@ TEST(View, NoisePagesShowTheCurrentTestOrNothing) {
     EXPECT_NE(f.host.page.FindText(title), nullptr);
     // A test without results draws nothing rather than the test before it.
     current = 1;
-    f.doc.Normalize();  // as after a command
+    f.doc.UpdateAllViews();  // as after a command
     f.host.Draw();
     EXPECT_TRUE(f.host.page.Records().empty());
   }
@@ -480,17 +477,15 @@ TEST(View, SectionModesAskWhenEnteredAndDrawOnlyWhenTheyCan) {
       f.doc.m_stnList.push_back(MakeSite(std::string(1, static_cast<char>('A' + i)), 45.5 + c.latOffsets[i], 7.25, 2));
       f.doc.m_stnList.back().m_teTmMode = TeTmMode{c.teTm};
     }
-    f.doc.m_nDisplayMode = DisplayMode{c.mode};
     f.ui.answers = {c.answer};
-    f.doc.CheckSectionMode();
+    f.host.invalidations = 0;
+    f.doc.ShowMode(DisplayMode{c.mode});  // asks the section's questions
     ASSERT_EQ(f.ui.messages.size(), *c.message ? 1u : 0u);
     if (*c.message) {
       EXPECT_EQ(f.ui.messages[0].text, c.message);
     }
     EXPECT_EQ(f.doc.m_stnList.size(), c.sitesAfter);
 
-    f.host.invalidations = 0;
-    f.doc.Normalize();  // as after a command
     f.host.Draw();
     EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), c.modeAfterDraw);
     EXPECT_EQ(f.host.invalidations, 0);  // drawing changes nothing, so it asks for no repaint
@@ -555,10 +550,19 @@ TEST(View, PlaybackRunsTheTimerInTheTimeSeriesMode) {
   f.view.OnRButtonDown(0, {5, 5});
   EXPECT_FALSE(f.doc.m_bPlaying);
   EXPECT_TRUE(f.host.timers.empty());
-  // Every paint of the mode while not playing kills the timer.
-  const int kills = f.host.kills;
+  // Playback stopped where the window's timer is out of reach ("Next" of the
+  // document): painting leaves the timer alone, and its next tick reads
+  // nothing and ends it.
+  f.view.OnLButtonDown(0, {5, 5});
+  ASSERT_EQ(f.host.timers.count(CZr7ProView::kPlayTimer), 1u);
+  f.doc.OnNextStation();
+  EXPECT_FALSE(f.doc.m_bPlaying);
   f.host.Draw();
-  EXPECT_EQ(f.host.kills, kills + 1);
+  EXPECT_EQ(f.host.timers.count(CZr7ProView::kPlayTimer), 1u);
+  f.host.invalidations = 0;
+  f.view.OnTimer(CZr7ProView::kPlayTimer);
+  EXPECT_EQ(f.host.invalidations, 0);
+  EXPECT_TRUE(f.host.timers.empty());
 }
 
 TEST(View, SwitchDisplayGoesBetweenTheSitePagesAndTheMap) {
@@ -645,8 +649,8 @@ std::vector<DcRecord> ProfileLines(const RecordingDc& dc) {
 TEST(View, SiteMapShowsTheSitesInProfileOrderAndTakesClicks) {
   ViewFixture f;
   f.doc.m_stnList = SitesEastward();
-  f.doc.m_nDisplayMode = DisplayMode{9};
   f.doc.m_undoIndex = 2;  // the undo copy belongs to A
+  f.doc.ShowMode(DisplayMode{9});
   f.host.Draw();
   EXPECT_NE(f.host.page.FindText("Site Location Map ( Line Azimuth: 90 )"), nullptr);
   EXPECT_EQ(f.doc.m_stnList[0].m_siteName, "A");
@@ -676,8 +680,8 @@ TEST(View, SiteMapShowsTheSitesInProfileOrderAndTakesClicks) {
 TEST(View, ProfileDraggedOnTheSiteMap) {
   ViewFixture f;
   f.doc.m_stnList = SitesEastward();
-  f.doc.m_nDisplayMode = DisplayMode{9};
   f.doc.m_bMouseEdit = true;
+  f.doc.ShowMode(DisplayMode{9});
   f.host.Draw();
   const std::vector<DcRecord> drawn = ProfileLines(f.host.page);
   ASSERT_EQ(drawn.size(), 1u);
@@ -731,6 +735,19 @@ TEST(View, ProfileDraggedOnTheSiteMap) {
   f.host.Draw();
   EXPECT_FALSE(f.view.m_bDragging);
   EXPECT_EQ(map.CalcProfileAzimuth(), -90);
+
+  // Left by a command of the document, the map's drag shows nothing more and
+  // a release with Ctrl changes no profile.
+  f.view.OnKeyDown(Vk::Escape);  // back to the map
+  f.view.OnLButtonDown(kMkControl, SitePixel(f.doc, "B"));
+  ASSERT_TRUE(f.view.m_bDragging);
+  f.doc.OnSelChangePlotType(0);
+  overlay.Clear();
+  f.view.DrawOverlay(overlay);
+  EXPECT_TRUE(overlay.Records().empty());
+  f.view.OnLButtonUp(kMkControl, a);
+  EXPECT_FALSE(f.view.m_bDragging);
+  EXPECT_EQ(map.CalcProfileAzimuth(), -90);
 }
 
 TEST(View, StaticShiftReferencePage) {
@@ -750,35 +767,103 @@ TEST(View, StaticShiftReferencePage) {
 namespace {
 
 // What the document holds, as its project file stores it, with the parts the
-// file leaves out that drawing could touch.
+// file leaves out that drawing could touch: the current indices, the mode,
+// the flags, the status hint and the section's image parameters as the
+// section settings dialog shows them.
 std::string DocumentState(CZr7ProDoc& doc) {
   std::ostringstream out;
   CArchive ar(out);
   doc.Serialize(ar);
+  CImgPrm prm = doc.m_imgPrm;
+  std::ostringstream image;
+  CArchive imageAr(image);
+  prm.Serialize(imageAr);
   return out.str() + "|" + std::to_string(doc.m_curStn) + "|" + std::to_string(doc.m_curPar) + "|" +
          std::to_string(doc.m_curShort) + "|" + std::to_string(ToInt(doc.m_nDisplayMode)) + "|" +
-         std::to_string(doc.m_undoIndex) + "|" + doc.m_statusHint;
+         std::to_string(doc.m_undoIndex) + "|" + doc.m_statusHint + "|" + std::to_string(doc.m_bPlaying) +
+         std::to_string(doc.m_bMouseEdit) + "|" + image.str() + "|" + prm.m_title + "|" + prm.m_depthTitle + "|" +
+         prm.m_xTitle + "|" + prm.m_valueTitle + "|" + std::to_string(prm.m_barDecimals) + "|" +
+         std::to_string(prm.m_maxElevation) + "|" + std::to_string(prm.m_logValue);
+}
+
+// Three sites out of their profile order, the middle one with the segments
+// of stack editing; a page index past the multi-site screens.
+void UnsortedSites(CZr7ProDoc& doc) {
+  CMtStn segmented = synth::SiteWithSegments();
+  segmented.m_siteName = "A";
+  segmented.m_lat = 45.5;
+  segmented.m_lon = 7.25;
+  doc.m_stnList = {MakeSite("C", 45.7, 7.25, 3), segmented, MakeSite("B", 45.6, 7.3, 3)};
+  doc.m_parList = {MakeParTest("P"), MakeParTest("Q")};
+  doc.m_multiPlot.m_page = 3;
 }
 
 }  // namespace
 
+// Every page is painted at two window sizes and the document stays as the
+// last command left it: painting only reads.
 TEST(View, DrawingLeavesTheDocumentAsItWas) {
-  for (int mode : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 19, 25, 100, 1005}) {
+  std::vector<int> modes;
+  for (int mode = 0; mode <= 25; ++mode) modes.push_back(mode);
+  for (int mode : {100, 200, 1005}) modes.push_back(mode);
+  for (int mode : modes) {
     SCOPED_TRACE(mode);
     ViewFixture f;
-    // Sites out of their profile order, an index past the end of each list.
-    f.doc.m_stnList = {MakeSite("C", 45.7, 7.25, 3), MakeSite("A", 45.5, 7.25, 3), MakeSite("B", 45.6, 7.3, 3)};
-    f.doc.m_stnList[1].m_fileGroups.emplace_back();
-    f.doc.m_stnList[1].m_fileGroups[0].segments.emplace_back();
-    f.doc.m_parList = {MakeParTest("P"), MakeParTest("Q")};
+    UnsortedSites(f.doc);
+    // Indices past the end of each list.
     f.doc.m_curStn = 7;
     f.doc.m_curPar = 5;
-    f.doc.m_nDisplayMode = DisplayMode{mode};
-    f.doc.Normalize();
+    f.doc.ShowMode(DisplayMode{mode});
+    if (mode == 200) {
+      // The stack page of the segmented site, as a Ctrl+click loads it.
+      f.doc.m_nDisplayMode = DisplayMode::SiteCurves;
+      f.doc.m_curStn = 1;
+      const CMtStn& site = f.doc.m_stnList[1];
+      ASSERT_TRUE(f.doc.m_stackPlot.Load(f.doc.m_stnList, 1, site.m_fileGroups[0].segments[0].m_freq));
+      f.doc.ShowMode(DisplayMode::StackEdit);
+    }
     const std::string before = DocumentState(f.doc);
-    f.host.Draw();
-    f.host.Draw();
-    EXPECT_EQ(DocumentState(f.doc), before);
+    for (const DcRect client : {DcRect{0, 0, 1600, 1000}, DcRect{0, 0, 640, 480}, DcRect{0, 0, 1600, 1000}}) {
+      f.host.client = client;
+      f.host.Draw();
+      EXPECT_EQ(DocumentState(f.doc), before) << client.right;
+    }
     EXPECT_EQ(f.host.invalidations, 0);
+    // The pages that change the document most when they draw did draw.
+    const bool image = f.host.page.Find(DcOp::Image).size() == 1;
+    const bool hintInHz = f.doc.m_statusHint.ends_with(" Hz");
+    const bool curves = f.doc.m_multiPlot.m_siteCurves.size() == 3;
+    EXPECT_TRUE(mode != 8 || image);
+    EXPECT_TRUE(mode != 200 || hintInHz) << f.doc.m_statusHint;
+    EXPECT_TRUE(mode != 4 || curves);
   }
+}
+
+// The section settings dialog opens with the section's values, whether or
+// not the section was painted since it was chosen.
+TEST(View, SectionSettingsShowTheSameValuesPaintedOrNot) {
+  struct Shown {
+    std::vector<double> levels;
+    std::vector<DcColor> colours;
+    double start, end, maxElevation;
+    bool operator==(const Shown&) const = default;
+  };
+  std::vector<Shown> shown;
+  for (const bool painted : {false, true}) {
+    SCOPED_TRACE(painted);
+    ViewFixture f;
+    UnsortedSites(f.doc);
+    f.doc.OnSelChangePlotType(8);
+    f.doc.UpdateAllViews();  // as after a command
+    if (painted) f.host.Draw();
+    f.dialogs.imgColorScripts = {[&](CSetImgColorDlg& d) {
+      shown.push_back({d.m_levels, d.m_colors, d.m_start, d.m_end, d.m_maxElevation});
+      return false;
+    }};
+    f.doc.Execute(Cmd::EmapDisplaySettings);
+  }
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].levels.size(), 12u);  // the default table of the data
+  EXPECT_LT(shown[0].start, shown[0].end);  // the depth range of the data
+  EXPECT_EQ(shown[0], shown[1]);
 }

@@ -224,8 +224,8 @@ TEST(ViewWindow, TheDraggedProfileIsAnInvertingOverlay) {
   Window w(800, 600);
   CZr7ProDoc& doc = w.f.doc;
   doc.m_stnList = {MakeSite("A", 45.0, 7.0, 1), MakeSite("B", 45.0, 7.01, 1), MakeSite("C", 45.0, 7.02, 1)};
-  doc.m_nDisplayMode = DisplayMode{9};
   doc.m_bMouseEdit = true;
+  doc.ShowMode(DisplayMode{9});
   w.widget.Invalidate();
   w.widget.UpdateBuffer();
   const auto pixelOf = [&](const CMtStn& s) {
@@ -271,8 +271,8 @@ TEST(ViewWindow, AProfileReleasedWithoutCtrlFollowsTheMouseWithoutAButton) {
   Window w(800, 600);
   CZr7ProDoc& doc = w.f.doc;
   doc.m_stnList = {MakeSite("A", 45.0, 7.0, 1), MakeSite("B", 45.0, 7.01, 1), MakeSite("C", 45.0, 7.02, 1)};
-  doc.m_nDisplayMode = DisplayMode{9};
   doc.m_bMouseEdit = true;
+  doc.ShowMode(DisplayMode{9});
   w.widget.Invalidate();
   w.widget.UpdateBuffer();
   DcPoint c;

@@ -35,6 +35,13 @@ CEmapSection PageWith(const std::vector<double>& offsets) {
   return page;
 }
 
+// The page laid out with prm (as the document does when the sites or the
+// settings change), then its image drawn into dc.
+bool Drawn(CEmapSection& page, RecordingDc& dc, CImgPrm& prm) {
+  page.Layout(prm);
+  return page.DrawImage(dc, kClient, prm, {}, 1200, 1300);
+}
+
 // Lines from (x, y0) to (x1, y1) as drawn, by their logical points.
 std::vector<DcRecord> LinesFrom(const RecordingDc& dc, int dy, bool vertical) {
   std::vector<DcRecord> found;
@@ -82,7 +89,7 @@ TEST(EmapSectionPage, OffsetAxis) {
     CEmapSection page = PageWith(c.offsets);
     CImgPrm prm;
     RecordingDc dc;
-    ASSERT_TRUE(page.DrawImage(dc, kClient, prm, {}, 1200, 1300));
+    ASSERT_TRUE(Drawn(page, dc, prm));
     std::vector<int> ticks, labelX;
     std::vector<std::string> labels;
     for (const DcRecord& r : LinesFrom(dc, -10, true)) ticks.push_back(r.points[0].x);
@@ -123,7 +130,7 @@ TEST(EmapSectionPage, VerticalAxis) {
     prm.m_depthMin = c.depthMin;
     prm.m_depthMax = c.depthMax;
     RecordingDc dc;
-    ASSERT_TRUE(page.DrawImage(dc, kClient, prm, {}, 1200, 1300));
+    ASSERT_TRUE(Drawn(page, dc, prm));
     std::vector<std::string> labels;
     std::vector<int> y;
     // Each label from its place left of the image, or further left when it
@@ -146,7 +153,7 @@ TEST(EmapSectionPage, ColourBarAndImage) {
   CEmapSection page = PageWith({0, 500, 1000});
   CImgPrm prm;
   RecordingDc dc;
-  ASSERT_TRUE(page.DrawImage(dc, kClient, prm, {}, 1200, 1300));
+  ASSERT_TRUE(Drawn(page, dc, prm));
 
   // The default table of 1 to 1000 ohm.m: 12 boxes from y 890 down to 170,
   // labels from 1.0 to 562.3, the value title under the last box.
@@ -185,11 +192,11 @@ TEST(EmapSectionPage, ColourBarAndImage) {
   prm.m_levels = {-2.0, 0.0};
   prm.m_colors = {0xff0000, 0x0000ff};
   dc.Clear();
-  ASSERT_TRUE(page.DrawImage(dc, kClient, prm, {}, 1200, 1300));
+  ASSERT_TRUE(Drawn(page, dc, prm));
   EXPECT_NE(dc.FindText("0.01"), nullptr);
   EXPECT_NE(dc.FindText("1.00"), nullptr);
   prm.m_levels = {0.0, 1.0};
-  page.DrawImage(dc, kClient, prm, {}, 1200, 1300);
+  Drawn(page, dc, prm);
   EXPECT_EQ(prm.m_barDecimals, 2);
 }
 
@@ -240,7 +247,7 @@ TEST(EmapSectionPage, NoColourWhereNoColumnHasData) {
   }
   CImgPrm prm;
   RecordingDc dc;
-  ASSERT_TRUE(page.DrawImage(dc, kClient, prm, {}, 1200, 1300));
+  ASSERT_TRUE(Drawn(page, dc, prm));
   EXPECT_EQ(prm.m_depthMin, 20.0);
   EXPECT_EQ(prm.m_depthMax, 1929.0);
   // Each pixel against the data: image row 0 is the deepest of 512 depth
@@ -295,7 +302,7 @@ TEST(EmapSectionPage, NothingDrawnWithoutData) {
     CImgPrm prm;
     prm.m_logDepth = c.logDepth;
     RecordingDc dc;
-    EXPECT_FALSE(page.DrawImage(dc, kClient, prm, {}, 1200, 1300));
+    EXPECT_FALSE(Drawn(page, dc, prm));
     EXPECT_TRUE(dc.Find(DcOp::Image).empty());
     EXPECT_TRUE(dc.Find(DcOp::TextOut).empty());
     EXPECT_TRUE(prm.m_levels.empty());
@@ -306,7 +313,9 @@ TEST(EmapSectionPage, TitlesAndSiteMarks) {
   CEmapSection page = PageWith({0, 250, 1000});
   CImgPrm prm;
   RecordingDc dc;
-  page.Draw(dc, kClient, -45, prm, "", 1.0);
+  CEmapSection::SetTitles(prm, -45, "", 1.0);
+  page.Layout(prm);
+  page.Draw(dc, kClient, prm);
   ASSERT_NE(dc.FindText("EMAP Resistivity Section ( Smooth Factor: 1.0; Line Azimuth: -45 )"), nullptr);
   EXPECT_EQ(dc.FindText("Offset(m)")->points[0], (DcPoint{375, -50}));
   EXPECT_EQ(dc.FindText("Depth(m)")->font.escapement, 2700);
@@ -318,7 +327,9 @@ TEST(EmapSectionPage, TitlesAndSiteMarks) {
   page = PageWith({0, 250, 1000});
   prm.m_markSites = false;
   dc.Clear();
-  page.Draw(dc, kClient, 90, prm, "XY", 2.34);
+  CEmapSection::SetTitles(prm, 90, "XY", 2.34);
+  page.Layout(prm);
+  page.Draw(dc, kClient, prm);
   EXPECT_EQ(prm.m_title, "XY EMAP Resistivity Section ( Smooth Factor: 2.3; Line Azimuth: 90 )");
   EXPECT_TRUE(dc.Find(DcOp::Polygon).empty());
 }
@@ -334,11 +345,14 @@ TEST(EmapSectionPage, TopographyAndXyzLines) {
   CImgPrm prm;
   prm.m_elevation = true;
   RecordingDc dc;
-  ASSERT_TRUE(page.DrawImage(dc, kClient, prm, {}, 1200, 1300));
+  ASSERT_TRUE(Drawn(page, dc, prm));
   EXPECT_EQ(prm.m_maxElevation, 1200.0);
   EXPECT_EQ(page.m_columns[1].elevShift, 200.0);
   EXPECT_EQ(page.m_columns[1].depths, (std::vector<double>{210, 300}));
   EXPECT_EQ(prm.m_depthMax, 300.0);
+  // A second layout of the same columns shifts them once, not twice.
+  ASSERT_TRUE(page.Layout(prm));
+  EXPECT_EQ(page.m_columns[1].depths, (std::vector<double>{210, 300}));
   EXPECT_NE(dc.FindText("1190"), nullptr);  // the top label: 1200 m less 10 m
   std::vector<std::string> lines;
   page.MakeXyzLines(lines, prm);

@@ -86,7 +86,7 @@ TEST(MultiSitePlot, ScreensOfSitesByLayout) {
     page.m_page = c.page;
     RecordingDc dc;
     Show(page, sites, CMultiSitePlot::kRho, dc);
-    EXPECT_EQ(page.m_page, c.shownPage);
+    EXPECT_EQ(page.ShownPage(), c.shownPage);
     ASSERT_EQ(static_cast<int>(page.m_rows.size()), c.rows);
     EXPECT_EQ(page.GetColCount(), c.cols);
     EXPECT_EQ(page.m_rows[0][0].m_title, c.firstTitle);

@@ -36,8 +36,7 @@ TEST(ProfileLine, TwoSitesDueEast) {
   // Listed east first: the default profile runs west to east all the same.
   std::vector<CMtStn> sites = {SiteFrom("east", 90, 1000), SiteFrom("west", 0, 0)};
   CSiteMapPlot map;
-  std::vector<int32_t> order;
-  CalcProfileLine(sites, map, &order);
+  std::vector<int32_t> order = CalcProfileLine(sites, map);
   EXPECT_EQ(Names(sites), (std::vector<std::string>{"west", "east"}));
   EXPECT_EQ(order, (std::vector<int32_t>{1, 0}));
   EXPECT_NEAR(sites[0].m_planeX, 1000.0, 1e-6);
@@ -63,7 +62,7 @@ TEST(ProfileLine, TwoSitesDueEast) {
 
   // Reversed: the eastern site comes first, the azimuth points west.
   map.m_reverse = 1;
-  CalcProfileLine(sites, map, &order);
+  order = CalcProfileLine(sites, map);
   EXPECT_EQ(Names(sites), (std::vector<std::string>{"east", "west"}));
   EXPECT_EQ(order, (std::vector<int32_t>{1, 0}));
   EXPECT_EQ(sites[0].m_offset, 0.0);
@@ -136,8 +135,7 @@ TEST(ProfileLine, NothingChangesWithoutALine) {
   map.m_xMax = 77.0;
   std::vector<CMtStn> one = {SiteFrom("a", 0, 0)};
   one[0].m_planeX = one[0].m_planeY = one[0].m_offset = 5.0;
-  std::vector<int32_t> order = {3};
-  CalcProfileLine(one, map, &order);
+  std::vector<int32_t> order = CalcProfileLine(one, map);
   EXPECT_EQ(one[0].m_planeX + one[0].m_planeY + one[0].m_offset, 0.0);
   EXPECT_EQ(map.m_xMax, 77.0);
   EXPECT_TRUE(order.empty());
@@ -145,7 +143,7 @@ TEST(ProfileLine, NothingChangesWithoutALine) {
   std::vector<CMtStn> bad = {SiteFrom("b", 90, 500), SiteFrom("a", 0, 0)};
   bad[0].m_lat = 95.0;
   bad[0].m_offset = 9.0;
-  CalcProfileLine(bad, map, &order);
+  order = CalcProfileLine(bad, map);
   EXPECT_EQ(Names(bad), (std::vector<std::string>{"b", "a"}));
   EXPECT_EQ(bad[0].m_offset, 9.0);
   EXPECT_EQ(map.m_xMax, 77.0);

@@ -12,6 +12,7 @@
 #include "libprs/common/Geodesy.h"
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/mt/records/MtStn.h"
+#include "libprs/plot/ProfileLine.h"
 #include "support/RecordingDc.h"
 
 namespace {
@@ -111,7 +112,8 @@ struct DrawnMap {
       sites.push_back(s);
     }
     sites[1].m_enabled = false;
-    map.Prepare(dc, {0, 0, 1300, 1000}, sites);
+    CalcProfileLine(sites, map);
+    map.Prepare(dc, {0, 0, 1300, 1000});
     map.Draw(dc, sites, labelMode, current);
   }
   std::vector<std::string> Labels() const {
@@ -182,7 +184,8 @@ TEST(SiteMapPlot, EverySiteLiesInsideTheFrameWithItsLabel) {
       CSiteMapPlot map;
       RecordingDc dc;
       std::vector<CMtStn> sites = c.sites;
-      map.Prepare(dc, client, sites);
+      CalcProfileLine(sites, map);
+      map.Prepare(dc, client);
       map.Draw(dc, sites, 2, 0);
       // Each marker stands inside the square, clear of its edges by a
       // twentieth of it at least.
@@ -232,7 +235,8 @@ TEST(SiteMapPlot, OneScaleOnBothAxesAndRoundGridValues) {
     std::vector<CMtStn> sites{GeoSite("A01", 45.5, 7.25), GeoSite("A02", 45.505, 7.25), GeoSite("A03", 45.51, 7.25)};
     CSiteMapPlot map;
     RecordingDc dc;
-    map.Prepare(dc, client, sites);
+    CalcProfileLine(sites, map);
+    map.Prepare(dc, client);
     map.Draw(dc, sites, 0, 0);
     // A kilometre north and a kilometre east take the same pixels.
     const CMtStn& s = sites[0];
