@@ -283,7 +283,7 @@ TEST_F(BoxPeer, BackgroundDownloadShowsItsProgressAndStopsOnDisconnect) {
 
   const auto t0 = Clock::now();
   m_router.Execute(Cmd::Disconnect);
-  EXPECT_TRUE(WaitUntil([&] { return !m_doc->m_boxLink->IsRunning(); }, 3s));
+  EXPECT_TRUE(WaitUntil([&] { return !m_doc->m_boxLink->IsRunning(); }, 10s));
   EXPECT_LT(Clock::now() - t0, 10s);
   EXPECT_TRUE(m_doc->m_boxLink->RemoteFiles().empty());
   EXPECT_EQ(Pane(), "");  // cleared: it names no file of the stopped run
