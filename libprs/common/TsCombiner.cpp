@@ -11,6 +11,7 @@
 #include <map>
 #include <new>
 #include <numeric>
+#include <span>
 #include <tuple>
 
 namespace {
@@ -63,6 +64,114 @@ std::string JoinGroup(const std::vector<Source>& group, int64_t budget, const st
   return CombineTsFiles(paths, name, budget);
 }
 
+// The state of joining files into outputs: the file read, the buffer of
+// one record and what was left out of outputs already written, which
+// comes first in every report.
+struct Joining {
+  CZr7TsFile source;
+  std::string skipped;
+  std::vector<float> samples;
+
+  std::string Failure(const std::string& path, const std::string& reason) const {
+    return skipped + NotCombined(path, reason);
+  }
+  std::string Failure(const std::string& path) const { return Failure(path, source.m_lastError); }
+};
+
+// The first index of each output's files and, last, the number of files:
+// a new output begins when the files before it reach budget bytes.
+std::string SplitAtBudget(Joining& joining, const std::vector<std::string>& paths, int64_t budget,
+                          std::vector<std::size_t>& splits) {
+  splits.assign(1, 0);
+  int64_t sum = 0;
+  for (std::size_t i = 0; i + 1 < paths.size(); ++i) {
+    if (!joining.source.Open(paths[i], true)) return joining.Failure(paths[i]);
+    sum += GetFileSize(paths[i]);
+    if (sum >= budget) {
+      splits.push_back(i + 1);
+      sum = 0;
+    }
+  }
+  splits.push_back(paths.size());
+  return "";
+}
+
+// The output for the files of output number g beside the first of them.
+std::filesystem::path OutputPath(const std::string& first, const std::string& prefix, std::size_t g) {
+  std::string folder, stem, ext;
+  SplitFilePath(first, folder, stem, ext);
+  const std::string number = g > 0 ? std::to_string(g) : "";
+  return std::filesystem::path(folder) / (prefix + stem + number + ext);
+}
+
+// Sizes the record buffer for the open source's records of geometry head.
+std::string SizeRecordBuffer(Joining& joining, const TsHead& head, const std::string& path) {
+  if (joining.source.m_head.nrec <= 0) return "";
+  // The record buffer is sized only once a file holds a whole record: a head
+  // alone may claim any size.
+  if (!joining.source.HoldsRecord(0)) return joining.Failure(path, "File Read Fail for " + path);
+  try {
+    joining.samples.resize(static_cast<std::size_t>(TsRecordFloats(head)));
+  } catch (const std::bad_alloc&) {
+    return joining.Failure(path, "Error In Memory Allocation!");
+  }
+  return "";
+}
+
+// The open source's records written to out with their offsets moved by
+// shift; a damaged record is left out and named in skipped. ok turns false
+// when a write fails.
+std::string CopyRecords(Joining& joining, AtomicFile& out, const std::string& path, uint32_t shift, bool& ok) {
+  std::vector<int32_t> damaged;
+  for (int32_t r = 0; ok && r < joining.source.m_head.nrec; ++r) {
+    TsRecInfo block;
+    if (const int status = joining.source.ReadRawRecord(r, joining.samples.data(), block); status != 0) {
+      // A damaged record is left out; the records around it are joined.
+      if (status != kTsRecordDamaged) return joining.Failure(path);
+      damaged.push_back(r);
+      continue;
+    }
+    block.offset += shift;
+    const TsRecInfoBytes blockBytes = EncodeTsRecInfo(block);
+    ok = out.Write(joining.samples.data(), joining.samples.size() * sizeof(float)) &&
+         out.Write(blockBytes.data(), blockBytes.size());
+  }
+  if (!damaged.empty()) joining.skipped += SkippedRecordsText(path, damaged) + "\n";
+  return "";
+}
+
+// The records of path appended to out, whose head is head (of first) and
+// whose offsets count from t0.
+std::string AppendFile(Joining& joining, AtomicFile& out, const TsHead& head, int64_t t0, const std::string& path,
+                       const std::string& first, bool& ok) {
+  if (!joining.source.Open(path, false)) return joining.Failure(path);
+  if (joining.source.m_head.nch != head.nch || joining.source.m_head.nsamp != head.nsamp) {
+    return joining.Failure(path, "its records differ from those of " + first);
+  }
+  // Offsets are unsigned 32-bit seconds; the rebase wraps as they do.
+  const auto shift = static_cast<uint32_t>(joining.source.m_startTime - t0);
+  if (std::string error = SizeRecordBuffer(joining, head, path); !error.empty()) return error;
+  return CopyRecords(joining, out, path, shift, ok);
+}
+
+// One output, number g, of the files of part under the head of the first.
+std::string WriteOutput(Joining& joining, std::span<const std::string> part, const std::string& prefix,
+                        std::size_t g) {
+  const std::string& first = part.front();
+  if (!joining.source.Open(first, false)) return joining.Failure(first);
+  const TsHead head = joining.source.m_head;
+  const int64_t t0 = joining.source.m_startTime;
+  AtomicFile out;
+  const TsHeadBytes headBytes = EncodeTsHead(head);
+  bool ok = out.Create(OutputPath(first, prefix, g)) && out.Write(headBytes.data(), headBytes.size());
+  for (std::size_t i = 0; ok && i < part.size(); ++i) {
+    if (std::string error = AppendFile(joining, out, head, t0, part[i], first, ok); !error.empty()) return error;
+  }
+  std::string written;
+  if (!ok || !out.CommitUnique(written)) return joining.Failure(first, out.Error());
+  return "";
+}
+
 }  // namespace
 
 void SortFilesByTime(std::vector<int64_t>& startTimes, std::vector<std::string>& paths) {
@@ -113,73 +222,13 @@ std::string CombineTsFileGroups(const std::vector<std::string>& paths, int64_t b
 std::string CombineTsFiles(const std::vector<std::string>& paths, const std::string& name,
                            int64_t budget) {
   if (paths.empty()) return "";
-  CZr7TsFile source;
-  // What was left out of outputs already written comes first.
-  std::string skipped;
-  const auto failure = [&](const std::string& path) { return skipped + NotCombined(path, source.m_lastError); };
-
-  std::vector<std::size_t> splits{0};
-  int64_t sum = 0;
-  for (std::size_t i = 0; i + 1 < paths.size(); ++i) {
-    if (!source.Open(paths[i], true)) return failure(paths[i]);
-    sum += GetFileSize(paths[i]);
-    if (sum >= budget) {
-      splits.push_back(i + 1);
-      sum = 0;
-    }
-  }
-  splits.push_back(paths.size());
-
+  Joining joining;
+  std::vector<std::size_t> splits;
+  if (std::string error = SplitAtBudget(joining, paths, budget, splits); !error.empty()) return error;
   const std::string prefix = name.empty() ? "Combined_" : SafeNamePart(name) + "_";
-  std::vector<float> samples;
   for (std::size_t g = 0; g + 1 < splits.size(); ++g) {
-    const std::string& first = paths[splits[g]];
-    if (!source.Open(first, false)) return failure(first);
-    const TsHead head = source.m_head;
-    const int64_t t0 = source.m_startTime;
-    std::string folder, stem, ext;
-    SplitFilePath(first, folder, stem, ext);
-    const std::string number = g > 0 ? std::to_string(g) : "";
-    const std::filesystem::path output =
-        std::filesystem::path(folder) / (prefix + stem + number + ext);
-    AtomicFile out;
-    const TsHeadBytes headBytes = EncodeTsHead(head);
-    bool ok = out.Create(output) && out.Write(headBytes.data(), headBytes.size());
-    for (std::size_t i = splits[g]; ok && i < splits[g + 1]; ++i) {
-      if (!source.Open(paths[i], false)) return failure(paths[i]);
-      if (source.m_head.nch != head.nch || source.m_head.nsamp != head.nsamp) {
-        return skipped + NotCombined(paths[i], "its records differ from those of " + first);
-      }
-      // Offsets are unsigned 32-bit seconds; the rebase wraps as they do.
-      const auto shift = static_cast<uint32_t>(source.m_startTime - t0);
-      if (source.m_head.nrec > 0) {
-        // The record buffer is sized only once a file holds a whole record:
-        // a head alone may claim any size.
-        if (!source.HoldsRecord(0)) return skipped + NotCombined(paths[i], "File Read Fail for " + paths[i]);
-        try {
-          samples.resize(static_cast<std::size_t>(TsRecordFloats(head)));
-        } catch (const std::bad_alloc&) {
-          return skipped + NotCombined(paths[i], "Error In Memory Allocation!");
-        }
-      }
-      std::vector<int32_t> damaged;
-      for (int32_t r = 0; ok && r < source.m_head.nrec; ++r) {
-        TsRecInfo block;
-        if (const int status = source.ReadRawRecord(r, samples.data(), block); status != 0) {
-          // A damaged record is left out; the records around it are joined.
-          if (status != kTsRecordDamaged) return failure(paths[i]);
-          damaged.push_back(r);
-          continue;
-        }
-        block.offset += shift;
-        const TsRecInfoBytes blockBytes = EncodeTsRecInfo(block);
-        ok = out.Write(samples.data(), samples.size() * sizeof(float)) &&
-             out.Write(blockBytes.data(), blockBytes.size());
-      }
-      if (!damaged.empty()) skipped += SkippedRecordsText(paths[i], damaged) + "\n";
-    }
-    std::string written;
-    if (!ok || !out.CommitUnique(written)) return skipped + NotCombined(first, out.Error());
+    const std::span<const std::string> part(paths.data() + splits[g], splits[g + 1] - splits[g]);
+    if (std::string error = WriteOutput(joining, part, prefix, g); !error.empty()) return error;
   }
-  return skipped;
+  return joining.skipped;
 }

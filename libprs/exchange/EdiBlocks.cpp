@@ -48,6 +48,75 @@ bool BeginsWithNumber(std::string_view line) {
   return number;
 }
 
+// NAN, INF or INFINITY, whatever the case (C and Fortran writers).
+bool IsSpelledOut(std::string_view magnitude) {
+  return StartsWithNoCase(magnitude, "nan") || StartsWithNoCase(magnitude, "inf");
+}
+
+// The value of a spelled-out magnitude (IsSpelledOut): INF and INFINITY
+// only as a whole piece.
+std::optional<double> SpelledOutValue(std::string_view magnitude, bool minus) {
+  if (StartsWithNoCase(magnitude, "nan")) return std::nan("");
+  std::string_view rest = magnitude.substr(3);
+  if (StartsWithNoCase(rest, "inity")) rest.remove_prefix(5);
+  if (!rest.empty() && !IsValueSeparator(rest.front())) return std::nullopt;
+  return minus ? -kInfinity : kInfinity;
+}
+
+// The characters of a number as std::from_chars takes them: no '+' before
+// it, a Fortran D exponent written as E. end is where the number's text
+// stops.
+struct NumberText {
+  char buffer[80]{};
+  std::size_t length = 0;
+  std::size_t end = 0;
+  bool negativeExponent = false;
+
+  bool AfterExponent() const { return length > 0 && (buffer[length - 1] == 'E' || buffer[length - 1] == 'e'); }
+};
+
+bool IsNumberChar(char c, const NumberText& number) {
+  return IsDigit(c) || c == '.' || c == 'E' || c == 'e' || ((c == '-' || c == '+') && number.AfterExponent());
+}
+
+// The number at the beginning of text; nullopt when it is longer than any
+// double needs (refused, not cut short).
+std::optional<NumberText> CopyNumber(std::string_view text) {
+  NumberText number;
+  std::size_t at = 0;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    if (text[0] == '-') number.buffer[number.length++] = '-';
+    at = 1;
+  }
+  for (; at < text.size(); ++at) {
+    const char c = text[at] == 'D' || text[at] == 'd' ? 'E' : text[at];
+    if (!IsNumberChar(c, number)) break;
+    if (number.length + 1 >= sizeof number.buffer) return std::nullopt;
+    if (c == '-' && number.AfterExponent()) number.negativeExponent = true;
+    number.buffer[number.length++] = c;
+  }
+  number.end = at;
+  return number;
+}
+
+// std::from_chars would read "inf": the number must begin with a digit,
+// or with a point and a digit.
+bool BeginsWithDigit(std::string_view magnitude) {
+  return !magnitude.empty() &&
+         (IsDigit(magnitude[0]) || (magnitude[0] == '.' && magnitude.size() > 1 && IsDigit(magnitude[1])));
+}
+
+// The C library of Windows writes 1.#INF, 1.#IND, 1.#QNAN and 1.#SNAN: not
+// the number 1. The value the text after the '#' (mark) stands for; nullopt
+// when it is none of these.
+std::optional<double> WindowsSpecialValue(std::string_view mark, bool minus) {
+  if (StartsWithNoCase(mark, "INF")) return minus ? -kInfinity : kInfinity;
+  if (StartsWithNoCase(mark, "IND") || StartsWithNoCase(mark, "QNAN") || StartsWithNoCase(mark, "SNAN")) {
+    return std::nan("");
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 namespace edi_detail {
@@ -130,56 +199,22 @@ std::optional<double> ParseEdiNumber(std::string_view text) {
   const bool hasSign = !text.empty() && (text[0] == '-' || text[0] == '+');
   const bool minus = hasSign && text[0] == '-';
   const std::string_view magnitude = text.substr(hasSign ? 1 : 0);
-  if (StartsWithNoCase(magnitude, "nan")) return std::nan("");
-  // INF and INFINITY as a whole piece (C and Fortran writers).
-  if (StartsWithNoCase(magnitude, "inf")) {
-    std::string_view rest = magnitude.substr(3);
-    if (StartsWithNoCase(rest, "inity")) rest.remove_prefix(5);
-    if (!rest.empty() && !IsValueSeparator(rest.front())) return std::nullopt;
-    return minus ? -kInfinity : kInfinity;
-  }
-  // The number itself, with a Fortran D exponent written as E; std::from_chars
-  // takes no '+' and would read "inf", so the text must begin like a number.
-  char buffer[80];
-  std::size_t n = 0;
-  std::size_t at = 0;
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-    if (text[0] == '-') buffer[n++] = '-';
-    at = 1;
-  }
-  const std::size_t body = at;
-  bool negativeExponent = false;
-  for (; at < text.size(); ++at) {
-    char c = text[at];
-    if (c == 'D' || c == 'd') c = 'E';
-    const bool exponent = c == 'E' || c == 'e';
-    if (!IsDigit(c) && c != '.' && !exponent && !((c == '-' || c == '+') && n > 0 &&
-                                                  (buffer[n - 1] == 'E' || buffer[n - 1] == 'e'))) {
-      break;
-    }
-    // A number longer than any double needs is not cut short: it is refused.
-    if (n + 1 >= sizeof buffer) return std::nullopt;
-    if (c == '-' && n > 0 && (buffer[n - 1] == 'E' || buffer[n - 1] == 'e')) negativeExponent = true;
-    buffer[n++] = c;
-  }
-  const bool digitFirst = body < text.size() && (IsDigit(text[body]) ||
-                                                 (text[body] == '.' && body + 1 < text.size() && IsDigit(text[body + 1])));
-  if (!digitFirst) return std::nullopt;
+  if (IsSpelledOut(magnitude)) return SpelledOutValue(magnitude, minus);
+  const std::optional<NumberText> number = CopyNumber(text);
+  if (!number) return std::nullopt;
+  if (!BeginsWithDigit(magnitude)) return std::nullopt;
+  const char* const end = number->buffer + number->length;
   double value = 0.0;
-  const auto result = std::from_chars(buffer, buffer + n, value, std::chars_format::general);
+  const auto result = std::from_chars(number->buffer, end, value, std::chars_format::general);
   if (result.ec == std::errc::result_out_of_range) {
     // Too small for a double: 0; too large: not a value.
-    if (negativeExponent) return text[0] == '-' ? -0.0 : 0.0;
+    if (number->negativeExponent) return minus ? -0.0 : 0.0;
     return std::nullopt;
   }
   if (result.ec != std::errc() || !std::isfinite(value)) return std::nullopt;
-  // The C library of Windows writes 1.#INF, 1.#IND, 1.#QNAN and 1.#SNAN:
-  // not the number 1.
-  if (result.ptr == buffer + n && at < text.size() && text[at] == '#') {
-    const std::string_view mark = text.substr(at + 1);
-    if (StartsWithNoCase(mark, "INF")) return minus ? -kInfinity : kInfinity;
-    if (StartsWithNoCase(mark, "IND") || StartsWithNoCase(mark, "QNAN") || StartsWithNoCase(mark, "SNAN")) {
-      return std::nan("");
+  if (result.ptr == end && number->end < text.size() && text[number->end] == '#') {
+    if (const std::optional<double> special = WindowsSpecialValue(text.substr(number->end + 1), minus)) {
+      return special;
     }
   }
   return value;

@@ -489,6 +489,136 @@ void KeepMarked(List& list, const std::vector<bool>& keep) {
 
 constexpr const char* kAllMissing = "Every frequency of the file is marked as a missing value (EMPTY).";
 
+// The reading of the impedance form's blocks into edi: the file's lines, the
+// number of frequencies n, the file's mark of a missing value and the first
+// error met (a block that does not hold what its own count says).
+struct ImpedanceForm {
+  CEdiFile& edi;
+  const std::vector<std::string>& lines;
+  std::size_t n;
+  double mark;
+  std::string error;
+
+  bool Missing(double v) const { return edi_detail::IsEmptyMark(v, mark); }
+
+  // A pair of real and imaginary parts: both with one value per frequency,
+  // every value a number.
+  bool Pair(const char* re, const char* im, std::vector<double>& reValues, std::vector<double>& imValues) {
+    reValues = ImpedanceBlock(lines, re, n, error);
+    imValues = ImpedanceBlock(lines, im, n, error);
+    return !reValues.empty() && !imValues.empty() && AllFinite(reValues) && AllFinite(imValues);
+  }
+
+  // The element from its parts; gone marks the places where a part is missing.
+  void SetElement(const std::vector<double>& re, const std::vector<double>& im,
+                  std::complex<double> CImpTensor::*element, std::vector<bool>& gone) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (Missing(re[i]) || Missing(im[i])) {
+        gone[i] = true;
+      } else {
+        edi.m_impedances[i].*element = {re[i], im[i]};
+      }
+    }
+  }
+
+  // A variance block, when there is one: a missing value or one that is not
+  // a number is 0.
+  void SetVariance(const char* key, double CImpTensor::*variance) {
+    const std::vector<double> v = ImpedanceBlock(lines, key, n, error);
+    if (v.empty()) return;
+    for (std::size_t i = 0; i < n; ++i) {
+      edi.m_impedances[i].*variance = std::isfinite(v[i]) && !Missing(v[i]) ? v[i] : 0.0;
+    }
+  }
+
+  // The error of a pair of parts that Pair refused.
+  std::string PairError(const char* parts) const {
+    return !error.empty() ? error
+                          : WrongFormat(std::string(parts) + " must hold a number for each of the " +
+                                        std::to_string(n) + " frequencies.");
+  }
+};
+
+// The ZROT block: a missing block or angle is 0.
+std::string ReadRotations(ImpedanceForm& form) {
+  CEdiFile& edi = form.edi;
+  edi.m_rotAngles = ImpedanceBlock(form.lines, "ZROT", form.n, form.error);
+  if (!AllFinite(edi.m_rotAngles)) return WrongFormat("The ZROT block holds a value that is not a number.");
+  if (edi.m_rotAngles.empty()) edi.m_rotAngles.assign(form.n, 0.0);
+  for (double& angle : edi.m_rotAngles) {
+    if (form.Missing(angle)) angle = 0.0;
+  }
+  return "";
+}
+
+// Zxy and its variance, which every impedance file has.
+std::string ReadZxy(ImpedanceForm& form, std::vector<bool>& xyGone) {
+  std::vector<double> re;
+  std::vector<double> im;
+  if (!form.Pair("ZXYR", "ZXYI", re, im)) return form.PairError("ZXYR and ZXYI");
+  form.SetElement(re, im, &CImpTensor::Zxy, xyGone);
+  form.SetVariance("ZXY.VAR", &CImpTensor::VarZxy);
+  return "";
+}
+
+// Zyx, and the diagonal elements when there are both of their parts, with
+// their variances; a missing diagonal element has no variance.
+std::string ReadZyxAndDiagonal(ImpedanceForm& form, std::vector<bool>& yxGone) {
+  std::vector<double> re;
+  std::vector<double> im;
+  if (!form.Pair("ZYXR", "ZYXI", re, im)) return form.PairError("ZYXR and ZYXI");
+  form.SetElement(re, im, &CImpTensor::Zyx, yxGone);
+  std::vector<bool> xxGone(form.n, false);
+  std::vector<bool> yyGone(form.n, false);
+  if (form.Pair("ZXXR", "ZXXI", re, im)) form.SetElement(re, im, &CImpTensor::Zxx, xxGone);
+  if (form.Pair("ZYYR", "ZYYI", re, im)) form.SetElement(re, im, &CImpTensor::Zyy, yyGone);
+  form.SetVariance("ZXX.VAR", &CImpTensor::VarZxx);
+  form.SetVariance("ZYX.VAR", &CImpTensor::VarZyx);
+  form.SetVariance("ZYY.VAR", &CImpTensor::VarZyy);
+  for (std::size_t i = 0; i < form.n; ++i) {
+    if (xxGone[i]) form.edi.m_impedances[i].VarZxx = 0.0;
+    if (yyGone[i]) form.edi.m_impedances[i].VarZyy = 0.0;
+  }
+  return "";
+}
+
+// A missing Zxy or Zyx loses its variance and disables its points; the
+// frequencies to keep: those present with Zxy or Zyx present.
+std::vector<bool> MarkMissingElements(const ImpedanceForm& form, const std::vector<bool>& xyGone,
+                                      const std::vector<bool>& yxGone, bool hasYx) {
+  CEdiFile& edi = form.edi;
+  std::vector<bool> keep(form.n, true);
+  for (auto* flags : {&edi.m_rhoFlags, &edi.m_phsFlags}) {
+    (*flags)[0].assign(form.n, true);
+    (*flags)[1].assign(form.n, true);
+  }
+  for (std::size_t i = 0; i < form.n; ++i) {
+    CImpTensor& z = edi.m_impedances[i];
+    if (xyGone[i]) {
+      z.VarZxy = 0.0;
+      edi.m_rhoFlags[0][i] = edi.m_phsFlags[0][i] = false;
+    }
+    if (yxGone[i]) {
+      z.VarZyx = 0.0;
+      edi.m_rhoFlags[1][i] = edi.m_phsFlags[1][i] = false;
+    }
+    keep[i] = !form.Missing(edi.m_freqs[i]) && !(xyGone[i] && (yxGone[i] || !hasYx));
+  }
+  return keep;
+}
+
+// The frequencies marked in keep with their values; refused when none is left.
+std::string KeepFrequencies(CEdiFile& edi, const std::vector<bool>& keep) {
+  if (std::find(keep.begin(), keep.end(), false) == keep.end()) return "";
+  KeepMarked(edi.m_freqs, keep);
+  KeepMarked(edi.m_rotAngles, keep);
+  KeepMarked(edi.m_impedances, keep);
+  for (auto* flags : {&edi.m_rhoFlags, &edi.m_phsFlags}) {
+    for (std::vector<bool>& list : *flags) KeepMarked(list, keep);
+  }
+  return edi.m_freqs.empty() ? WrongFormat(kAllMissing) : "";
+}
+
 // The impedance form: FREQ, ZROT and the Z blocks, one value per frequency.
 // A value that is the file's mark of a missing value (mark) is no data: a
 // missing rotation angle is 0; a missing variance, or one that is not a
@@ -499,105 +629,20 @@ std::string ReadImpedanceForm(CEdiFile& edi, const std::vector<std::string>& lin
                               double mark) {
   if (!freqs.error.empty()) return WrongFormat(freqs.error);
   if (!AllFinite(freqs.values)) return WrongFormat("The FREQ block holds a value that is not a number.");
-  const auto missing = [&](double v) { return edi_detail::IsEmptyMark(v, mark); };
   edi.m_freqs = std::move(freqs.values);
-  const std::size_t n = edi.m_freqs.size();
-  const std::string count = std::to_string(n);
-  std::string error;
-  edi.m_rotAngles = ImpedanceBlock(lines, "ZROT", n, error);
-  if (!AllFinite(edi.m_rotAngles)) return WrongFormat("The ZROT block holds a value that is not a number.");
-  if (edi.m_rotAngles.empty()) edi.m_rotAngles.assign(n, 0.0);
-  for (double& angle : edi.m_rotAngles) {
-    if (missing(angle)) angle = 0.0;
-  }
-  edi.m_impedances.assign(n, CImpTensor());
+  ImpedanceForm form{edi, lines, edi.m_freqs.size(), mark, {}};
+  if (std::string error = ReadRotations(form); !error.empty()) return error;
+  edi.m_impedances.assign(form.n, CImpTensor());
 
-  // A pair of real and imaginary parts: both with one value per frequency,
-  // every value a number.
-  const auto pair = [&](const char* re, const char* im, std::vector<double>& reValues,
-                        std::vector<double>& imValues) {
-    reValues = ImpedanceBlock(lines, re, n, error);
-    imValues = ImpedanceBlock(lines, im, n, error);
-    return !reValues.empty() && !imValues.empty() && AllFinite(reValues) && AllFinite(imValues);
-  };
-  // The places where an element is missing.
-  std::vector<bool> xyGone(n, false);
-  std::vector<bool> yxGone(n, false);
-  const auto setElement = [&](const std::vector<double>& re, const std::vector<double>& im,
-                              std::complex<double> CImpTensor::*element, std::vector<bool>& gone) {
-    for (std::size_t i = 0; i < n; ++i) {
-      if (missing(re[i]) || missing(im[i])) {
-        gone[i] = true;
-      } else {
-        edi.m_impedances[i].*element = {re[i], im[i]};
-      }
-    }
-  };
-  const auto setVariance = [&](const char* key, double CImpTensor::*variance) {
-    const std::vector<double> v = ImpedanceBlock(lines, key, n, error);
-    if (v.empty()) return;
-    for (std::size_t i = 0; i < n; ++i) {
-      edi.m_impedances[i].*variance = std::isfinite(v[i]) && !missing(v[i]) ? v[i] : 0.0;
-    }
-  };
-
-  std::vector<double> re;
-  std::vector<double> im;
-  if (!pair("ZXYR", "ZXYI", re, im)) {
-    return !error.empty() ? error
-                          : WrongFormat("ZXYR and ZXYI must hold a number for each of the " + count + " frequencies.");
-  }
-  setElement(re, im, &CImpTensor::Zxy, xyGone);
-  setVariance("ZXY.VAR", &CImpTensor::VarZxy);
-
+  std::vector<bool> xyGone(form.n, false);
+  std::vector<bool> yxGone(form.n, false);
+  if (std::string error = ReadZxy(form, xyGone); !error.empty()) return error;
   const bool hasYx = FindBlockHeader(lines, "ZYXR") != lines.end() || FindBlockHeader(lines, "ZYXI") != lines.end();
   if (hasYx) {
-    if (!pair("ZYXR", "ZYXI", re, im)) {
-      return !error.empty()
-                 ? error
-                 : WrongFormat("ZYXR and ZYXI must hold a number for each of the " + count + " frequencies.");
-    }
-    setElement(re, im, &CImpTensor::Zyx, yxGone);
-    std::vector<bool> xxGone(n, false);
-    std::vector<bool> yyGone(n, false);
-    if (pair("ZXXR", "ZXXI", re, im)) setElement(re, im, &CImpTensor::Zxx, xxGone);
-    if (pair("ZYYR", "ZYYI", re, im)) setElement(re, im, &CImpTensor::Zyy, yyGone);
-    setVariance("ZXX.VAR", &CImpTensor::VarZxx);
-    setVariance("ZYX.VAR", &CImpTensor::VarZyx);
-    setVariance("ZYY.VAR", &CImpTensor::VarZyy);
-    for (std::size_t i = 0; i < n; ++i) {
-      if (xxGone[i]) edi.m_impedances[i].VarZxx = 0.0;
-      if (yyGone[i]) edi.m_impedances[i].VarZyy = 0.0;
-    }
+    if (std::string error = ReadZyxAndDiagonal(form, yxGone); !error.empty()) return error;
   }
-  if (!error.empty()) return error;
-  std::vector<bool> keep(n, true);
-  for (auto* flags : {&edi.m_rhoFlags, &edi.m_phsFlags}) {
-    (*flags)[0].assign(n, true);
-    (*flags)[1].assign(n, true);
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    CImpTensor& z = edi.m_impedances[i];
-    if (xyGone[i]) {
-      z.VarZxy = 0.0;
-      edi.m_rhoFlags[0][i] = edi.m_phsFlags[0][i] = false;
-    }
-    if (yxGone[i]) {
-      z.VarZyx = 0.0;
-      edi.m_rhoFlags[1][i] = edi.m_phsFlags[1][i] = false;
-    }
-    keep[i] = !missing(edi.m_freqs[i]) && !(xyGone[i] && (yxGone[i] || !hasYx));
-  }
-  if (std::find(keep.begin(), keep.end(), false) != keep.end()) {
-    KeepMarked(edi.m_freqs, keep);
-    KeepMarked(edi.m_rotAngles, keep);
-    KeepMarked(edi.m_impedances, keep);
-    for (auto* flags : {&edi.m_rhoFlags, &edi.m_phsFlags}) {
-      for (std::vector<bool>& list : *flags) KeepMarked(list, keep);
-    }
-    if (edi.m_freqs.empty()) return WrongFormat(kAllMissing);
-  }
-  return "";
+  if (!form.error.empty()) return form.error;
+  return KeepFrequencies(edi, MarkMissingElements(form, xyGone, yxGone, hasYx));
 }
 
 // A block without the values that are the file's mark of a missing value

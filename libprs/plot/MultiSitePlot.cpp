@@ -35,6 +35,99 @@ std::vector<std::string> Legends(int32_t kind, TeTmMode teTmMode) {
 
 bool Clickable(int32_t kind) { return kind == CMultiSitePlot::kRho || kind == CMultiSitePlot::kPhase; }
 
+// The stored sets (setCount of them, index the site of each clickable one)
+// belong to siteCount sites as long as each site stands where its set
+// stands.
+bool SameSites(size_t siteCount, size_t setCount, const std::vector<int32_t>& index) {
+  bool same = siteCount == setCount;
+  for (size_t k = 0; same && k < index.size(); ++k) {
+    same = index[k] == static_cast<int32_t>(k);
+  }
+  return same;
+}
+
+// How a site's curves are computed: its impedance reference, its
+// static-shift factors when the page shows them shifted, the phase of YX
+// in the first quadrant and the strike page's beta curve.
+struct SiteView {
+  ImpRefType r;
+  bool xyOnly;
+  double factorXY;
+  double factorYX;
+  bool shiftYX;
+  bool beta;
+
+  static SiteView Of(const CMtStn& site, bool ssView, bool shiftYX, bool beta) {
+    const ImpRefType r = site.m_impRefType;
+    return {r,
+            r == ImpRefType::XyOnly,
+            ssView ? site.m_staticShift[CMtStn::kSsXyFactor] : 1.0,
+            ssView ? site.m_staticShift[CMtStn::kSsYxFactor] : 1.0,
+            shiftYX,
+            beta};
+  }
+};
+
+void AddRho(const CMtFreq& f, const SiteView& v, std::vector<PlotCurve>& curves) {
+  double err = 0.0;
+  double rho = f.CalcRhoXy(&err, v.r, v.factorXY);
+  curves[0].emplace_back(f.m_bRhoX, f.m_freq, rho, err);
+  if (v.xyOnly) return;
+  rho = f.CalcRhoYx(&err, v.r, v.factorYX);
+  curves[1].emplace_back(f.m_bRhoY, f.m_freq, rho, err);
+}
+
+void AddPhase(const CMtFreq& f, const SiteView& v, std::vector<PlotCurve>& curves) {
+  double err = 0.0;
+  double phase = f.CalcPhaseXy(&err, v.r);
+  curves[0].emplace_back(f.m_bPhsX, f.m_freq, phase, err);
+  if (v.xyOnly) return;
+  phase = f.CalcPhaseYx(&err, v.r, v.shiftYX);
+  curves[1].emplace_back(f.m_bPhsY, f.m_freq, phase, err);
+}
+
+void AddBostick(const CMtFreq& f, const SiteView& v, std::vector<PlotCurve>& curves) {
+  double depth = 0.0;
+  double rho = 0.0;
+  if (f.GetBostickXY(depth, rho, v.r, v.factorXY)) curves[0].emplace_back(true, depth, rho, 0.0);
+  if (!v.xyOnly && f.GetBostickYX(depth, rho, v.r, v.factorYX)) curves[1].emplace_back(true, depth, rho, 0.0);
+}
+
+void AddStrike(const CMtFreq& f, const SiteView& v, std::vector<PlotCurve>& curves) {
+  const bool all = f.m_bRhoX && f.m_bPhsX && f.m_bRhoY && f.m_bPhsY;
+  curves[0].emplace_back(all, f.m_freq, NormalizeAngle180(f.m_angle), 0.0);
+  if (v.xyOnly) return;
+  curves[1].emplace_back(all, f.m_freq, f.GetPlotSkew(nullptr, v.r), 0.0);
+  if (v.beta) curves[2].emplace_back(all, f.m_freq, f.GetPlotBeta(nullptr, v.r), 0.0);
+}
+
+// The points of kind of each of site's frequencies that has data; records,
+// when given, receives the index of each such frequency.
+void AddSiteCurves(const CMtStn& site, int32_t kind, const SiteView& view, std::vector<PlotCurve>& curves,
+                   std::vector<int>* records) {
+  for (size_t k = 0; k < site.m_freqs.size(); ++k) {
+    const CMtFreq& f = site.m_freqs[k];
+    if (!f.HasStack() && f.m_tensor.IsEmpty()) continue;
+    if (records != nullptr) records->push_back(static_cast<int>(k));
+    switch (kind) {
+      case CMultiSitePlot::kRho:
+        AddRho(f, view, curves);
+        break;
+      case CMultiSitePlot::kPhase:
+        AddPhase(f, view, curves);
+        break;
+      case CMultiSitePlot::kBostick:
+        AddBostick(f, view, curves);
+        break;
+      case CMultiSitePlot::kStrike:
+        AddStrike(f, view, curves);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
 }  // namespace
 
 CMultiSitePlot::CMultiSitePlot() = default;
@@ -61,13 +154,7 @@ int32_t CMultiSitePlot::GetPageCount() const {
 }
 
 bool CMultiSitePlot::Fill(const std::vector<CMtStn>& sites, int32_t kind, bool ssView, bool shiftYX) {
-  // The stored sets belong to these sites as long as each site stands where
-  // its set stands.
-  bool sameSites = sites.size() == m_siteCurves.size();
-  for (size_t k = 0; sameSites && k < m_siteIndex.size(); ++k) {
-    sameSites = m_siteIndex[k] == static_cast<int32_t>(k);
-  }
-  if (!m_refill && kind == m_kind && sameSites) return false;
+  if (!m_refill && kind == m_kind && SameSites(sites.size(), m_siteCurves.size(), m_siteIndex)) return false;
 
   m_kind = kind;
   const bool beta = m_withBeta && kind == kStrike;
@@ -86,51 +173,7 @@ bool CMultiSitePlot::Fill(const std::vector<CMtStn>& sites, int32_t kind, bool s
       m_siteIndex.push_back(static_cast<int32_t>(s));
       records = &m_siteRecords.emplace_back();
     }
-    const ImpRefType r = site.m_impRefType;
-    const bool xyOnly = r == ImpRefType::XyOnly;
-    const double factorXY = ssView ? site.m_staticShift[CMtStn::kSsXyFactor] : 1.0;
-    const double factorYX = ssView ? site.m_staticShift[CMtStn::kSsYxFactor] : 1.0;
-    for (size_t k = 0; k < site.m_freqs.size(); ++k) {
-      const CMtFreq& f = site.m_freqs[k];
-      if (!f.HasStack() && f.m_tensor.IsEmpty()) continue;
-      if (records != nullptr) records->push_back(static_cast<int>(k));
-      double err = 0.0;
-      double depth = 0.0;
-      double rho = 0.0;
-      switch (kind) {
-        case kRho:
-          rho = f.CalcRhoXy(&err, r, factorXY);
-          curves[0].emplace_back(f.m_bRhoX, f.m_freq, rho, err);
-          if (xyOnly) break;
-          rho = f.CalcRhoYx(&err, r, factorYX);
-          curves[1].emplace_back(f.m_bRhoY, f.m_freq, rho, err);
-          break;
-        case kPhase: {
-          double phase = f.CalcPhaseXy(&err, r);
-          curves[0].emplace_back(f.m_bPhsX, f.m_freq, phase, err);
-          if (xyOnly) break;
-          phase = f.CalcPhaseYx(&err, r, shiftYX);
-          curves[1].emplace_back(f.m_bPhsY, f.m_freq, phase, err);
-          break;
-        }
-        case kBostick:
-          if (f.GetBostickXY(depth, rho, r, factorXY)) curves[0].emplace_back(true, depth, rho, 0.0);
-          if (!xyOnly && f.GetBostickYX(depth, rho, r, factorYX)) {
-            curves[1].emplace_back(true, depth, rho, 0.0);
-          }
-          break;
-        case kStrike: {
-          const bool all = f.m_bRhoX && f.m_bPhsX && f.m_bRhoY && f.m_bPhsY;
-          curves[0].emplace_back(all, f.m_freq, NormalizeAngle180(f.m_angle), 0.0);
-          if (xyOnly) break;
-          curves[1].emplace_back(all, f.m_freq, f.GetPlotSkew(nullptr, r), 0.0);
-          if (beta) curves[2].emplace_back(all, f.m_freq, f.GetPlotBeta(nullptr, r), 0.0);
-          break;
-        }
-        default:
-          break;
-      }
-    }
+    AddSiteCurves(site, kind, SiteView::Of(site, ssView, shiftYX, beta), curves, records);
   }
   m_refill = false;
   return true;

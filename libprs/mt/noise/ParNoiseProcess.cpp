@@ -27,6 +27,94 @@ int PositionOf(const std::vector<int32_t>& channels, int32_t channel) {
   return it == channels.end() ? -1 : static_cast<int>(it - channels.begin());
 }
 
+// The pairs as positions in the channel list (and so in the spectra); a
+// pair whose channel is missing ends the pairs that are summed.
+std::vector<std::pair<int, int>> PairPositions(const std::vector<std::pair<int32_t, int32_t>>& pairs,
+                                               const std::vector<int32_t>& channels) {
+  std::vector<std::pair<int, int>> positions;
+  for (const auto& [a, b] : pairs) {
+    const int pa = PositionOf(channels, a), pb = PositionOf(channels, b);
+    if (pa < 0 || pb < 0) break;
+    positions.emplace_back(pa, pb);
+  }
+  return positions;
+}
+
+// The buffers of one record's channels and spectra, kept from record to
+// record.
+struct RecordBuffers {
+  std::vector<std::vector<float>> data;
+  SpecStore store;
+  std::vector<bool> flags;
+};
+
+// The windows of channel position p at entry j of level k; null when the
+// spectra have none.
+const std::vector<std::complex<double>>* Windows(const SpecStore& store, int p, size_t k, size_t j) {
+  const auto c = static_cast<size_t>(p);
+  if (c >= store.size() || k >= store[c].size() || j >= store[c][k].size()) return nullptr;
+  return &store[c][k][j];
+}
+
+// The windows of each pair at entry j of level k added into the pair's
+// accumulator.
+void AddPairs(const SpecStore& store, size_t k, size_t j, const std::vector<std::pair<int, int>>& positions,
+              std::vector<CParNoiseAcc>& accumulators) {
+  for (size_t p = 0; p < positions.size() && p < accumulators.size(); ++p) {
+    const auto* first = Windows(store, positions[p].first, k, j);
+    const auto* second = Windows(store, positions[p].second, k, j);
+    if (!first || !second) break;
+    accumulators[p].Add(*first, *second);
+  }
+}
+
+// The spectra of one record of file, calibrated by plan, added at every
+// target frequency of the plan.
+void AddRecord(CParNoise& test, const CSpecPlan& plan, const CZr7TsFile& file,
+               const std::vector<std::pair<int, int>>& positions, RecordBuffers& buffers) {
+  // A file of fewer channels than the test gives spectra for its own.
+  buffers.data.assign(file.m_chData.begin(),
+                      file.m_chData.begin() +
+                          static_cast<std::ptrdiff_t>(std::min(file.m_chData.size(), test.m_channels.size())));
+  plan.CalcSpectra(buffers.data, buffers.store, buffers.flags);
+  for (size_t k = 0; k < plan.m_levels.size(); ++k) {
+    const std::vector<CSpecFreq>& entries = plan.m_levels[k].m_freqs;
+    for (size_t j = 0; j < entries.size(); ++j) {
+      const auto acc = test.m_freqMap.find(entries[j].m_freq);
+      if (acc != test.m_freqMap.end()) AddPairs(buffers.store, k, j, positions, acc->second);
+    }
+  }
+}
+
+// Every enabled record of group's file added into test's accumulators;
+// damaged records are skipped and their indices put in damaged.
+std::string AddGroup(CParNoise& test, const TsDatasetItem& group, bool hasHz,
+                     const std::vector<std::pair<int, int>>& positions, RecordBuffers& buffers,
+                     std::vector<int32_t>& damaged) {
+  CZr7TsFile file;
+  file.SetChannelMask({true, true, true, true, hasHz});
+  if (!file.Open(group.local.m_path, false)) return "Failed to Open File " + group.local.m_path;
+  const int planIndex = test.FindSpecPlan(group.local.m_sampleRate);
+  bool calibrated = false;
+  for (int32_t index = 0; index < file.m_head.nrec; ++index) {
+    if (const int status = file.ReadRecord(index); status != 0) {
+      if (status != kTsRecordDamaged) return file.m_lastError;
+      damaged.push_back(index);
+      continue;
+    }
+    if (!file.m_recInfo.enabled) continue;
+    // The calibration depends on the group only: made at its first enabled
+    // record.
+    if (!calibrated) {
+      if (std::string e = test.ApplyCalibration(planIndex, group, RefChoice::ParallelTest, true); !e.empty())
+        return e;
+      calibrated = true;
+    }
+    AddRecord(test, test.m_plans[static_cast<size_t>(planIndex)], file, positions, buffers);
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string CParNoise::Process(const std::vector<TsDatasetItem>& groups,
@@ -103,64 +191,11 @@ std::string CParNoise::PrepareDataset(const std::vector<TsDatasetItem>& groups, 
 
 std::string CParNoise::ComputeNoise(const std::vector<TsDatasetItem>& groups, bool hasHz,
                                     std::string* notes) {
-  // The pairs as positions in the channel list (and so in the spectra); a
-  // pair whose channel is missing ends the pairs that are summed.
-  std::vector<std::pair<int, int>> positions;
-  for (const auto& [a, b] : m_pairs) {
-    const int pa = PositionOf(m_channels, a), pb = PositionOf(m_channels, b);
-    if (pa < 0 || pb < 0) break;
-    positions.emplace_back(pa, pb);
-  }
-
-  std::vector<std::vector<float>> data;
-  SpecStore store;
-  std::vector<bool> flags;
+  const std::vector<std::pair<int, int>> positions = PairPositions(m_pairs, m_channels);
+  RecordBuffers buffers;
   for (const TsDatasetItem& group : groups) {
-    CZr7TsFile file;
-    file.SetChannelMask({true, true, true, true, hasHz});
-    if (!file.Open(group.local.m_path, false)) return "Failed to Open File " + group.local.m_path;
-    const int planIndex = FindSpecPlan(group.local.m_sampleRate);
-    bool calibrated = false;
     std::vector<int32_t> damaged;
-    for (int32_t index = 0; index < file.m_head.nrec; ++index) {
-      if (const int status = file.ReadRecord(index); status != 0) {
-        if (status != kTsRecordDamaged) return file.m_lastError;
-        damaged.push_back(index);
-        continue;
-      }
-      if (!file.m_recInfo.enabled) continue;
-      // The calibration depends on the group only: made at its first
-      // enabled record.
-      if (!calibrated) {
-        if (std::string e = ApplyCalibration(planIndex, group, RefChoice::ParallelTest, true); !e.empty())
-          return e;
-        calibrated = true;
-      }
-      const CSpecPlan& plan = m_plans[static_cast<size_t>(planIndex)];
-      // A file of fewer channels than the test gives spectra for its own.
-      data.assign(file.m_chData.begin(),
-                  file.m_chData.begin() +
-                      static_cast<std::ptrdiff_t>(std::min(file.m_chData.size(), m_channels.size())));
-      plan.CalcSpectra(data, store, flags);
-      for (size_t k = 0; k < plan.m_levels.size(); ++k) {
-        const std::vector<CSpecFreq>& entries = plan.m_levels[k].m_freqs;
-        for (size_t j = 0; j < entries.size(); ++j) {
-          const auto acc = m_freqMap.find(entries[j].m_freq);
-          if (acc == m_freqMap.end()) continue;
-          const auto windows = [&](int p) -> const std::vector<std::complex<double>>* {
-            const auto c = static_cast<size_t>(p);
-            if (c >= store.size() || k >= store[c].size() || j >= store[c][k].size()) return nullptr;
-            return &store[c][k][j];
-          };
-          for (size_t p = 0; p < positions.size() && p < acc->second.size(); ++p) {
-            const auto* first = windows(positions[p].first);
-            const auto* second = windows(positions[p].second);
-            if (!first || !second) break;
-            acc->second[p].Add(*first, *second);
-          }
-        }
-      }
-    }
+    if (std::string e = AddGroup(*this, group, hasHz, positions, buffers, damaged); !e.empty()) return e;
     if (notes && !damaged.empty()) *notes += SkippedRecordsText(group.local.m_path, damaged) + "\n";
   }
   return "";

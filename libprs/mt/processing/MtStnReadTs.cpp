@@ -12,6 +12,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -523,6 +524,141 @@ std::string FlushJobs(GroupRun& run) {
   return run.error;
 }
 
+// The files of one group being read and what their calibration needs: the
+// site, the group, the reference choice, the plan of the group's rate and
+// the remote file whose calibration the plan holds now.
+struct GroupFiles {
+  CMtStn& stn;
+  MtFileGroup& group;
+  RefChoice refCode;
+  bool useInputNet;
+  int planIndex = -1;
+  CZr7TsFile local;
+  std::vector<RemoteFile> remotes;
+  int calibratedFor = 0;
+
+  CSpecPlan& Plan() { return stn.m_plans[static_cast<size_t>(planIndex)]; }
+  std::string Calibrate(const CZr7FileHead* remote) {
+    return stn.ApplyCalibration(planIndex, group, refCode, useInputNet, remote);
+  }
+};
+
+// Opens the local file and, with a remote reference, the first remote file.
+std::string OpenGroupFiles(GroupFiles& files, bool hasRemote) {
+  files.local.SetChannelMask({});
+  if (!files.local.Open(files.group.local.m_path, false)) return "Failed to Open File " + files.group.local.m_path;
+  if (!hasRemote) return "";
+  for (const CZr7FileHead& r : files.group.remotes) files.remotes.push_back({&r, nullptr, false, {}, -1});
+  if (!files.remotes.empty() && !files.remotes.front().Open())
+    return "Failed to Open File " + files.remotes.front().desc->m_path;
+  return "";
+}
+
+// The run's calibration table of the local file (and the first remote
+// file, whose calibration the plan holds), its targets and its batches.
+void PrepareRun(GroupFiles& files, GroupRun& run, const ChannelLayout& layout, const ProcessTsOptions& options) {
+  CSpecPlan& plan = files.Plan();
+  run.tables.push_back(std::make_unique<CalibTable>(MakeCalibTable(plan)));
+  if (!files.remotes.empty()) {
+    files.remotes.front().calib = TakeCalibration(plan);
+    files.remotes.front().table = 0;
+  }
+  PlanGroup(files.stn.m_freqs, files.group, plan, options.keepSegments, run);
+  run.plan.layout = &layout;
+  // Records are chosen in batches of one per thread, then read and
+  // transformed (on the threads) and merged in order. A batch holds only
+  // the records' cross powers; a thread done with its record takes one of
+  // the next batch, so a record that takes long (a thread the system holds
+  // back) delays no other.
+  for (auto& batch : run.jobs) batch.resize(std::max(1u, options.threads));
+}
+
+// The plan calibrated for the channels of remote file r and its table in
+// table. Remote channels are calibrated with the file they come from.
+std::string UseRemote(GroupFiles& files, GroupRun& run, int r, const CalibTable*& table) {
+  RemoteFile& rf = files.remotes[static_cast<size_t>(r)];
+  if (r != files.calibratedFor) {
+    CSpecPlan& plan = files.Plan();
+    if (rf.calib.empty()) {
+      if (std::string e = files.Calibrate(rf.desc); !e.empty()) return e;
+      rf.calib = TakeCalibration(plan);
+    } else {
+      PutCalibration(plan, rf.calib);
+    }
+    if (rf.table < 0) {
+      rf.table = static_cast<int>(run.tables.size());
+      run.tables.push_back(std::make_unique<CalibTable>(MakeCalibTable(plan)));
+    }
+    files.calibratedFor = r;
+  }
+  table = run.tables[static_cast<size_t>(rf.table)].get();
+  return "";
+}
+
+// The transform kernels of records of length samples, built once.
+const SpecKernels* KernelsFor(GroupRun& run, const CSpecPlan& plan, int32_t length) {
+  auto it = run.kernels.find(length);
+  if (it == run.kernels.end()) {
+    it = run.kernels.emplace(length, SpecKernels()).first;
+    it->second.Build(plan, length);
+  }
+  return &it->second;
+}
+
+// Ends the run with everything chosen so far; the error of a record that
+// could not be read comes before error.
+std::string FlushThen(GroupRun& run, const std::string& error) {
+  if (std::string readError = FlushJobs(run); !readError.empty()) return readError;
+  return error;
+}
+
+// Chooses the local file's records for the run, each with its remote record
+// when there is a remote reference. A record whose time is in taken is not
+// read again; the times of this file's records join taken. Damaged records
+// are put in damaged. The error that ends the group's reading (the run
+// flushed); nullopt when every record was chosen.
+std::optional<std::string> ChooseRecords(GroupFiles& files, GroupRun& run, bool hasRemote,
+                                         std::set<int64_t>& taken, std::vector<int32_t>& damaged) {
+  CZr7TsFile& localFile = files.local;
+  const CalibTable* table = run.tables.front().get();
+  const int32_t localLength = localFile.m_head.nsamp;
+  for (int32_t index = 0; index < localFile.m_head.nrec; ++index) {
+    TsRecInfo block;
+    if (const int status = localFile.ReadRecordBlock(index, block); status != 0) {
+      if (status != kTsRecordDamaged) return FlushThen(run, localFile.m_lastError);
+      damaged.push_back(index);
+      continue;
+    }
+    // The first file that holds a time decides it, enabled or not.
+    const int64_t time = TsRecordTime(localFile.m_startTime, block);
+    if (!taken.insert(time).second || !block.enabled) continue;
+    RecordJob& job = run.jobs[static_cast<size_t>(run.current)][run.filled];
+    job.localIndex = index;
+    job.remote = -1;
+    int32_t length = localLength;
+    if (hasRemote) {
+      const int r = FindRemoteRecord(files.remotes, time, job.remoteIndex);
+      if (r < 0) continue;
+      if (std::string e = UseRemote(files, run, r, table); !e.empty()) return FlushThen(run, e);
+      job.remote = r;
+      length = std::min(length, files.remotes[static_cast<size_t>(r)].file->m_head.nsamp);
+    }
+    job.kernels = KernelsFor(run, files.Plan(), length);
+    job.calib = table;
+    if (++run.filled == run.jobs[0].size() && !HandOver(run)) return FlushJobs(run);
+  }
+  return std::nullopt;
+}
+
+// Names the damaged records of the local and remote files in notes.
+void NoteDamaged(const GroupFiles& files, const std::vector<int32_t>& damaged, std::string& notes) {
+  const auto note = [&notes](const std::string& path, const std::vector<int32_t>& records) {
+    if (!records.empty()) notes += SkippedRecordsText(path, records) + "\n";
+  };
+  note(files.group.local.m_path, damaged);
+  for (const RemoteFile& r : files.remotes) note(r.desc->m_path, r.damaged);
+}
+
 // Reads the records of one group and accumulates their cross powers. A
 // record whose time is in taken (read from another file of the same box and
 // rate: a copy, or a file joined from the others) is not read again; the
@@ -531,105 +667,18 @@ std::string FlushJobs(GroupRun& run) {
 std::string ReadGroup(CMtStn& stn, MtFileGroup& group, RefChoice refCode, bool hasRemote,
                       const ChannelLayout& layout, const ProcessTsOptions& options,
                       std::set<int64_t>& taken, std::string& notes) {
-  const CZr7FileHead& local = group.local;
-  CZr7TsFile localFile;
-  localFile.SetChannelMask({});
-  if (!localFile.Open(local.m_path, false)) return "Failed to Open File " + local.m_path;
-  std::vector<RemoteFile> remotes;
-  if (hasRemote) {
-    for (const CZr7FileHead& r : group.remotes) remotes.push_back({&r, nullptr, false, {}, -1});
-    if (!remotes.empty() && !remotes.front().Open())
-      return "Failed to Open File " + remotes.front().desc->m_path;
-  }
-
-  const int planIndex = stn.FindSpecPlan(local.m_sampleRate);
-  const CZr7FileHead* firstRemote = remotes.empty() ? nullptr : remotes.front().desc;
-  if (std::string e =
-          stn.ApplyCalibration(planIndex, group, refCode, options.useInputNet, firstRemote);
-      !e.empty())
+  GroupFiles files{stn, group, refCode, options.useInputNet};
+  if (std::string e = OpenGroupFiles(files, hasRemote); !e.empty()) return e;
+  files.planIndex = stn.FindSpecPlan(group.local.m_sampleRate);
+  if (std::string e = files.Calibrate(files.remotes.empty() ? nullptr : files.remotes.front().desc); !e.empty())
     return e;
-  CSpecPlan& plan = stn.m_plans[static_cast<size_t>(planIndex)];
 
   GroupRun run(options.threads, stn.m_freqs, group);
-  run.tables.push_back(std::make_unique<CalibTable>(MakeCalibTable(plan)));
-  const CalibTable* table = run.tables.back().get();
-  int calibratedFor = 0;
-  if (!remotes.empty()) {
-    remotes.front().calib = TakeCalibration(plan);
-    remotes.front().table = 0;
-  }
-  PlanGroup(stn.m_freqs, group, plan, options.keepSegments, run);
-  run.plan.layout = &layout;
-  // Records are chosen in batches of one per thread, then read and
-  // transformed (on the threads) and merged in order. A batch holds only
-  // the records' cross powers; a thread done with its record takes one of
-  // the next batch, so a record that takes long (a thread the system holds
-  // back) delays no other.
-  for (auto& batch : run.jobs) batch.resize(std::max(1u, options.threads));
-
-  const int32_t localLength = localFile.m_head.nsamp;
+  PrepareRun(files, run, layout, options);
   std::vector<int32_t> damaged;
-  for (int32_t index = 0; index < localFile.m_head.nrec; ++index) {
-    TsRecInfo block;
-    if (const int status = localFile.ReadRecordBlock(index, block); status != 0) {
-      if (status == kTsRecordDamaged) {
-        damaged.push_back(index);
-        continue;
-      }
-      if (std::string e = FlushJobs(run); !e.empty()) return e;
-      return localFile.m_lastError;
-    }
-    // The first file that holds a time decides it, enabled or not.
-    if (!taken.insert(TsRecordTime(localFile.m_startTime, block)).second) continue;
-    if (!block.enabled) continue;
-    RecordJob& job = run.jobs[static_cast<size_t>(run.current)][run.filled];
-    job.localIndex = index;
-    job.remote = -1;
-    int32_t length = localLength;
-    if (hasRemote) {
-      const int r = FindRemoteRecord(remotes, TsRecordTime(localFile.m_startTime, block),
-                                     job.remoteIndex);
-      if (r < 0) continue;
-      RemoteFile& rf = remotes[static_cast<size_t>(r)];
-      if (r != calibratedFor) {
-        // Remote channels are calibrated with the file they come from.
-        if (rf.calib.empty()) {
-          if (std::string e =
-                  stn.ApplyCalibration(planIndex, group, refCode, options.useInputNet, rf.desc);
-              !e.empty()) {
-            if (std::string readError = FlushJobs(run); !readError.empty())
-              return readError;
-            return e;
-          }
-          rf.calib = TakeCalibration(plan);
-        } else {
-          PutCalibration(plan, rf.calib);
-        }
-        if (rf.table < 0) {
-          rf.table = static_cast<int>(run.tables.size());
-          run.tables.push_back(std::make_unique<CalibTable>(MakeCalibTable(plan)));
-        }
-        calibratedFor = r;
-      }
-      table = run.tables[static_cast<size_t>(rf.table)].get();
-      job.remote = r;
-      length = std::min(length, rf.file->m_head.nsamp);
-    }
-    auto it = run.kernels.find(length);
-    if (it == run.kernels.end()) {
-      it = run.kernels.emplace(length, SpecKernels()).first;
-      it->second.Build(plan, length);
-    }
-    job.kernels = &it->second;
-    job.calib = table;
-    if (++run.filled == run.jobs[0].size() && !HandOver(run)) return FlushJobs(run);
-  }
+  if (std::optional<std::string> e = ChooseRecords(files, run, hasRemote, taken, damaged)) return *e;
   if (std::string e = FlushJobs(run); !e.empty()) return e;
-  const auto note = [&notes](const std::string& path, const std::vector<int32_t>& records) {
-    if (!records.empty()) notes += SkippedRecordsText(path, records) + "\n";
-  };
-  note(local.m_path, damaged);
-  for (const RemoteFile& r : remotes) note(r.desc->m_path, r.damaged);
+  NoteDamaged(files, damaged, notes);
   return "";
 }
 

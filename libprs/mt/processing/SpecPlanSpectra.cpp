@@ -107,6 +107,62 @@ void TransformWindows(const RunningSums& sums,
   }
 }
 
+// The windows of each target of the plan: the plan's own counts, or those
+// of the shortest channel when the plan is for any length.
+WindowCounts WindowCountsOf(const CSpecPlan& plan, const std::vector<std::vector<float>>& channels) {
+  WindowCounts counts;
+  if (plan.m_seriesLen == 0) {
+    size_t shortest = channels.empty() ? 0 : channels[0].size();
+    for (const auto& ch : channels) shortest = std::min(shortest, ch.size());
+    plan.CountWindowsFor(static_cast<int32_t>(std::min<size_t>(shortest, INT32_MAX)), counts);
+    return counts;
+  }
+  counts.resize(plan.m_levels.size());
+  for (size_t k = 0; k < plan.m_levels.size(); ++k)
+    for (const CSpecFreq& e : plan.m_levels[k].m_freqs) counts[k].push_back(e.m_windowCount);
+  return counts;
+}
+
+// Room in store for counts windows of every target of nch channels.
+void SizeStore(const CSpecPlan& plan, const WindowCounts& counts, size_t nch, SpecStore& store) {
+  store.resize(nch);
+  for (auto& perChannel : store) {
+    perChannel.resize(plan.m_levels.size());
+    for (size_t k = 0; k < plan.m_levels.size(); ++k) {
+      perChannel[k].resize(plan.m_levels[k].m_freqs.size());
+      for (size_t j = 0; j < plan.m_levels[k].m_freqs.size(); ++j)
+        perChannel[k][j].resize(static_cast<size_t>(std::max(counts[k][j], 0)));
+    }
+  }
+}
+
+// A channel without spectra: no windows at any target.
+void ClearWindows(std::vector<std::vector<std::vector<cplx>>>& perChannel) {
+  for (auto& perLevel : perChannel)
+    for (auto& windows : perLevel) windows.clear();
+}
+
+// The windows of every target of one level over the level's series (its
+// running sums and length), calibrated for the channel's slot.
+void TransformLevel(const CSpecLevel& level, const RunningSums& sums, size_t length, size_t slot,
+                    std::vector<std::vector<cplx>>& perLevel) {
+  const auto& entries = level.m_freqs;
+  for (size_t j = 0; j < entries.size(); ++j) {
+    const CSpecFreq& e = entries[j];
+    std::vector<cplx>& out = perLevel[j];
+    if (out.empty() || e.m_kernel.empty() || e.m_step <= 0) continue;
+    // The counts use the nominal window length, never shorter than the
+    // kernel; the check keeps a hand-made plan from reading past the end.
+    const size_t need = (out.size() - 1) * static_cast<size_t>(e.m_step) + e.m_kernel.size();
+    if (need > length) {
+      out.clear();
+      continue;
+    }
+    const cplx calib = slot < e.m_calib.size() ? e.m_calib[slot] : cplx(1.0);
+    TransformWindows(sums, e.m_kernel, e.m_step, calib, out);
+  }
+}
+
 }  // namespace
 
 void DecimateBy2(const std::vector<double>& filter, std::vector<float>& series) {
@@ -134,58 +190,23 @@ void CSpecPlan::CalcSpectra(std::vector<std::vector<float>>& channels, SpecStore
     store.clear();
     return;
   }
-  WindowCounts counts;
-  if (m_seriesLen == 0) {
-    size_t shortest = channels.empty() ? 0 : channels[0].size();
-    for (const auto& ch : channels) shortest = std::min(shortest, ch.size());
-    CountWindowsFor(static_cast<int32_t>(std::min<size_t>(shortest, INT32_MAX)), counts);
-  } else {
-    counts.resize(m_levels.size());
-    for (size_t k = 0; k < m_levels.size(); ++k)
-      for (const CSpecFreq& e : m_levels[k].m_freqs) counts[k].push_back(e.m_windowCount);
-  }
-
-  const size_t nch = channels.size();
-  store.resize(nch);
-  for (auto& perChannel : store) {
-    perChannel.resize(m_levels.size());
-    for (size_t k = 0; k < m_levels.size(); ++k) {
-      perChannel[k].resize(m_levels[k].m_freqs.size());
-      for (size_t j = 0; j < m_levels[k].m_freqs.size(); ++j)
-        perChannel[k][j].resize(static_cast<size_t>(std::max(counts[k][j], 0)));
-    }
-  }
-  flags.assign(nch, true);
+  SizeStore(*this, WindowCountsOf(*this, channels), channels.size(), store);
+  flags.assign(channels.size(), true);
 
   const int32_t level0 = GetLevelLength(0);
   RunningSums sums;
-  for (size_t c = 0; c < nch; ++c) {
+  for (size_t c = 0; c < channels.size(); ++c) {
     std::vector<float>& series = channels[c];
     if (m_seriesLen != 0 && static_cast<int64_t>(series.size()) != level0) {
       flags[c] = false;
-      for (auto& perLevel : store[c])
-        for (auto& windows : perLevel) windows.clear();
+      ClearWindows(store[c]);
       continue;
     }
     const size_t slot = c < slots.size() ? static_cast<size_t>(std::max(slots[c], 0)) : c;
     for (size_t k = 0; k < m_levels.size(); ++k) {
       if (k > 0) DecimateBy2(m_decimFilter, series);
       sums.Build(series);
-      const auto& entries = m_levels[k].m_freqs;
-      for (size_t j = 0; j < entries.size(); ++j) {
-        const CSpecFreq& e = entries[j];
-        std::vector<cplx>& out = store[c][k][j];
-        if (out.empty() || e.m_kernel.empty() || e.m_step <= 0) continue;
-        // The counts use the nominal window length, never shorter than the
-        // kernel; the check keeps a hand-made plan from reading past the end.
-        const size_t need = (out.size() - 1) * static_cast<size_t>(e.m_step) + e.m_kernel.size();
-        if (need > series.size()) {
-          out.clear();
-          continue;
-        }
-        const cplx calib = slot < e.m_calib.size() ? e.m_calib[slot] : cplx(1.0);
-        TransformWindows(sums, e.m_kernel, e.m_step, calib, out);
-      }
+      TransformLevel(m_levels[k], sums, series.size(), slot, store[c][k]);
     }
   }
 }

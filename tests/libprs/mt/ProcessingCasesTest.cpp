@@ -137,6 +137,48 @@ TEST(ProcessingCases, DamagedRecordsAreSkippedAndNamed) {
   }
 }
 
+// Remote channels are calibrated with the coils of the file they come
+// from, also when the records go from one remote file to another and back:
+// the remote field then has the power of the local field at every
+// frequency. A remote file whose coil file is missing ends the processing
+// with the error that names it.
+TEST(ProcessingCases, RemoteRecordsTakeTheCalibrationOfTheirFile) {
+  zr7test::TempDir dir;
+  const tsgen::MtSiteSpec spec = HalfSpace();
+  // Remote B's coils are twice as sensitive as those of the local box and
+  // remote A.
+  tsgen::MtSiteSpec doubled = spec;
+  doubled.instrument.coil.sensitivity *= 2.0;
+  const int n = 1200;
+  synth::Box remoteA = synth::FieldBox(6000, n, 30, 33);  // 0 .. 29 without 10
+  remoteA.missing = {10};
+  synth::Box remoteB = synth::FieldBox(6000, n, 11, 34);  // 0 .. 10
+  remoteB.head.hxCoil = "R201";
+  remoteB.head.hyCoil = "R202";
+  remoteB.head.hzCoil = "R203";
+  TsDatasetItem item;
+  item.local = synth::WriteBox(dir / "data", synth::FieldBox(6000, n, 30, 21), spec, dir / "cal");
+  // Records 0 .. 9 and 11 .. 29 pair with remote A, record 10 with remote B.
+  item.remotes = {synth::WriteBox(dir / "data", remoteA, spec, dir / "cal"),
+                  synth::WriteBox(dir / "data", remoteB, doubled, dir / "cal")};
+
+  CMtStn site;
+  ASSERT_EQ(site.ProcessTs({item}, (dir / "cal").string(), RefChoice::RemoteH, {.hasHz = true, .stackOn = false}),
+            "");
+  EXPECT_DOUBLE_EQ(site.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * 30);
+  for (size_t i = 0; i < 9; ++i) {
+    const CMtFreq& r = site.m_freqs[i];
+    const auto& m = r.m_crossPow.Matrix;
+    EXPECT_NEAR(std::real(m[Rx][Rx]) / std::real(m[Hx][Hx]), 1.0, 0.05) << r.m_freq;
+    EXPECT_NEAR(std::real(m[Ry][Ry]) / std::real(m[Hy][Hy]), 1.0, 0.05) << r.m_freq;
+  }
+
+  for (const char* coil : {"R201.rsp", "R202.rsp", "R203.rsp"}) fs::remove(dir / "cal" / coil);
+  CMtStn failed;
+  EXPECT_EQ(failed.ProcessTs({item}, (dir / "cal").string(), RefChoice::RemoteH, {.hasHz = true, .stackOn = false}),
+            (dir / "cal" / "R201.rsp").string() + " does not exist!");
+}
+
 // A site never takes one box's time twice: a copy of a file under another
 // name adds nothing, and a file that shares part of its time with another
 // adds only the time the other lacks.
