@@ -454,9 +454,13 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   bool m_bFirstOpen = true;
   int32_t m_nFileVersion = 1;
 
-  // Plot pages and displays: owned by m_pages (DocPages.h) and named here
-  // one by one; a file that works on a page includes that page's header.
+  // Plot pages and displays, each reached by its name below; a file that
+  // works on a page includes that page's header. Their owner (DocPages.h)
+  // is private, and declared first so that it is built before them.
+ private:
   std::unique_ptr<DocPages> m_pages;
+
+ public:
   CSiteMapPlot& m_siteMap;
   CTipperPlot& m_tipperPlot;
   CMtCurvePlot& m_curvePlot;
