@@ -19,7 +19,7 @@ std::string CCheckCurSiteTsDlg::Title() const {
   if (m_doc.m_nDisplayMode == DisplayMode::ParNoise) return "Check Current Parallel Noise Test Time Series";
   if (m_doc.m_nDisplayMode == DisplayMode::ShortNoise) return "Check Current Short Circuit Noise Test Time Series";
   const CMtStn* site = m_doc.GetCurStn();
-  return (site ? site->GetStnName(m_doc.m_curStn) : std::string()) + "  Time Series Files";
+  return (site ? site->GetStnName(m_doc.CurStn()) : std::string()) + "  Time Series Files";
 }
 
 bool CCheckCurSiteTsDlg::CombineEnabled() const {
@@ -78,7 +78,7 @@ void CCheckCurSiteTsDlg::OnCombine() {
   if (existing.size() < 2) return;
   const CMtStn* site = m_doc.GetCurStn();
   const std::string error =
-      CombineTsFileGroups(existing, kCombineBudget, site ? site->GetStnName(m_doc.m_curStn) : std::string());
+      CombineTsFileGroups(existing, kCombineBudget, site ? site->GetStnName(m_doc.CurStn()) : std::string());
   if (!error.empty()) m_doc.Ui().Message(error, MsgButtons::Ok, MsgIcon::Error);
 }
 

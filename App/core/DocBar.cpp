@@ -42,7 +42,7 @@ void CZr7ProDoc::OnSelChangePlotType(int index) {
     OnSitesChanged();
     const double azimuth = m_siteMap.CalcProfileAzimuth();
     bool off = false;
-    for (const CMtStn& s : m_stnList) {
+    for (const CMtStn& s : Sites()) {
       if (!s.m_enabled) continue;
       for (const CMtFreq& f : s.m_freqs) {
         if (AxisDifference(f.m_angle, azimuth) > 1.0) {
@@ -63,7 +63,7 @@ void CZr7ProDoc::OnSelChangePlotType(int index) {
 
 void CZr7ProDoc::OnSelEndOkRotation(int index) {
   if (!GetCurStn() || index < 0) return;
-  if (!RotateSite(m_curStn, index)) {
+  if (!RotateSite(CurStn(), index)) {
     UpdateBarCombos();  // the box shows the site's rotation again
     return;
   }
@@ -99,7 +99,7 @@ void CZr7ProDoc::OnSelChangeLayout(int index) {
 
 void CZr7ProDoc::MapBarCommands() {
   OnUpdate(Cmd::PlotTypeBox, [this](CmdUI& ui) { ui.Enable(HasAnyList()); });
-  const auto siteMode0 = [this](CmdUI& ui) { ui.Enable(m_nDisplayMode == DisplayMode::SiteCurves && !m_stnList.empty()); };
+  const auto siteMode0 = [this](CmdUI& ui) { ui.Enable(m_nDisplayMode == DisplayMode::SiteCurves && !Sites().empty()); };
   OnUpdate(Cmd::RotationBox, siteMode0);
   OnUpdate(Cmd::RefTypeBox, siteMode0);
   OnUpdate(Cmd::LayoutBox, [this](CmdUI& ui) { ui.Enable(InfoOf(m_nDisplayMode).multiSite); });

@@ -11,5 +11,5 @@ void CZr7ProDoc::MapFileCommands() {
   OnUpdate(Cmd::FileSave, anyList);
   OnUpdate(Cmd::FileSaveAs, anyList);
   OnCommand(Cmd::Close, [this] { OnClose(); });
-  OnUpdate(Cmd::Close, [this](CmdUI& ui) { ui.Enable(!m_stnList.empty()); });
+  OnUpdate(Cmd::Close, [this](CmdUI& ui) { ui.Enable(!Sites().empty()); });
 }

@@ -46,7 +46,7 @@ void RunExport(UiServices& ui, const std::string& title,
 void CZr7ProDoc::MapExchangeCommands() {
   OnCommand(Cmd::ExportEdi, [this] { OnExportEdiFiles(); });
   OnCommand(Cmd::ExportKmz, [this] { OnExportKmzFiles(); });
-  const auto anySite = [this](CmdUI& ui) { ui.Enable(!m_stnList.empty()); };
+  const auto anySite = [this](CmdUI& ui) { ui.Enable(!Sites().empty()); };
   OnUpdate(Cmd::ExportEdi, anySite);
   OnUpdate(Cmd::ExportKmz, anySite);
   OnCommand(Cmd::ImportEdi, [this] { OnImportEdiFiles(); });
@@ -56,12 +56,12 @@ void CZr7ProDoc::MapExchangeCommands() {
 
 void CZr7ProDoc::OnExportEdiFiles() {
   RunExport(m_ui, "Choose Folder To Export EDI Files",
-            [this](const std::string& folder) { return ExportEdiFiles(m_stnList, folder); });
+            [this](const std::string& folder) { return ExportEdiFiles(Sites(), folder); });
 }
 
 void CZr7ProDoc::OnExportKmzFiles() {
   RunExport(m_ui, "Choose Folder To Export KZM Files",
-            [this](const std::string& folder) { return ExportKmzFiles(m_stnList, folder); });
+            [this](const std::string& folder) { return ExportKmzFiles(Sites(), folder); });
 }
 
 void CZr7ProDoc::OnImportEdiFiles() {
@@ -160,12 +160,12 @@ void CZr7ProDoc::TakeImportedSites(std::vector<CMtStn> sites, bool fromPlaneOffs
     }
     SetLatLonFromOffsets(sites);
   }
-  m_stnList = std::move(sites);
+  m_work.SetSites(std::move(sites));
   ForgetPageRecords();
   m_siteMap.m_profileHidden = false;
   // The sites in their profile order first: the first of them is shown.
   OnSitesChanged();
-  m_curStn = 0;
+  m_work.SelectStn(0);
   m_nDisplayMode = mode;
   // The document is no longer the project it was opened from: a save must
   // not put the imported sites in place of that project's.

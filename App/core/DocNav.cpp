@@ -17,10 +17,11 @@ namespace {
 
 // One step back (-1) or forth (+1) over a list of count items, from the
 // first to the last and from the last to the first.
-void StepWrapping(int32_t& index, int32_t count, int step) {
+int32_t StepWrapping(int32_t index, int32_t count, int step) {
   index += step;
   if (index < 0) index = count - 1;
   if (index >= count) index = 0;
+  return index;
 }
 
 }  // namespace
@@ -39,7 +40,7 @@ void CZr7ProDoc::OnNextStation() { StepStation(1); }
 void CZr7ProDoc::StepStation(int step) {
   switch (InfoOf(m_nDisplayMode).step) {
     case ModeStep::Site:
-      StepWrapping(m_curStn, static_cast<int32_t>(m_stnList.size()), step);
+      m_work.SelectStn(StepWrapping(CurStn(), static_cast<int32_t>(Sites().size()), step));
       UpdateBarCombos();
       break;
     case ModeStep::MultiScreen: {
@@ -53,13 +54,13 @@ void CZr7ProDoc::StepStation(int step) {
       break;
     }
     case ModeStep::ParNoise:
-      StepWrapping(m_curPar, static_cast<int32_t>(m_parList.size()), step);
+      m_work.SelectPar(StepWrapping(CurPar(), static_cast<int32_t>(ParTests().size()), step));
       break;
     case ModeStep::ShortNoise:
-      StepWrapping(m_curShort, static_cast<int32_t>(m_shortList.size()), step);
+      m_work.SelectShort(StepWrapping(CurShort(), static_cast<int32_t>(ShortTests().size()), step));
       break;
     case ModeStep::Stack:
-      StepWrapping(m_stackPlot.m_curGroup, m_stackPlot.m_groupCount, step);
+      m_stackPlot.m_curGroup = StepWrapping(m_stackPlot.m_curGroup, m_stackPlot.m_groupCount, step);
       break;
     case ModeStep::Record: {
       // Records of the open TS file: playback stops, then one record is read.
@@ -78,18 +79,18 @@ bool CZr7ProDoc::CanStepStation() const {
   const ModeInfo info = InfoOf(m_nDisplayMode);
   if (!info.stepButtons) return false;
   if (info.step == ModeStep::Record) return m_tsPlot.IsFileOpen();
-  if (info.step == ModeStep::ParNoise) return m_parList.size() > 1;
-  if (info.step == ModeStep::ShortNoise) return m_shortList.size() > 1;
+  if (info.step == ModeStep::ParNoise) return ParTests().size() > 1;
+  if (info.step == ModeStep::ShortNoise) return ShortTests().size() > 1;
   if (info.step == ModeStep::Stack) return m_stackPlot.m_groupCount > 1;
-  return m_stnList.size() > 1 || m_multiPlot.GetPageCount() > 0;
+  return Sites().size() > 1 || m_multiPlot.GetPageCount() > 0;
 }
 
 void CZr7ProDoc::OnStaticShiftView() {
-  if (m_stnList.size() < 3) return;
+  if (Sites().size() < 3) return;
   m_bStaticShiftView = !m_bStaticShiftView;
   SetModifiedFlag();
   if (m_bStaticShiftView) {
-    const bool corrected = std::any_of(m_stnList.begin(), m_stnList.end(), [](const CMtStn& s) {
+    const bool corrected = std::any_of(Sites().begin(), Sites().end(), [](const CMtStn& s) {
       return s.m_enabled &&
              (s.m_staticShift[CMtStn::kSsXyFactor] != 1.0 || s.m_staticShift[CMtStn::kSsYxFactor] != 1.0);
     });
@@ -123,7 +124,7 @@ void CZr7ProDoc::OnDisplaySettings() {
 }
 
 void CZr7ProDoc::MapEnableRules() {
-  const auto sites = [this] { return !m_stnList.empty(); };
+  const auto sites = [this] { return !Sites().empty(); };
   const auto sectionMode = [this] { return IsSectionMode(m_nDisplayMode); };
   const std::pair<int, std::function<bool()>> rules[] = {
       {Cmd::PrevStation, [this] { return CanStepStation(); }},
@@ -139,8 +140,8 @@ void CZr7ProDoc::MapEnableRules() {
       {Cmd::DeleteFreqs, sites},
       {Cmd::DeleteUnusedRemote, sites},
       {Cmd::SetAllTeTmMode, sites},
-      {Cmd::ParNoiseList, [this] { return !m_parList.empty(); }},
-      {Cmd::ShortNoiseList, [this] { return !m_shortList.empty(); }},
+      {Cmd::ParNoiseList, [this] { return !ParTests().empty(); }},
+      {Cmd::ShortNoiseList, [this] { return !ShortTests().empty(); }},
       {Cmd::CheckCurSiteTs, [this] { return !GetCurTsFiles().empty(); }},
   };
   // A rule joins only a command that is handled here, so that a command not
@@ -151,7 +152,7 @@ void CZr7ProDoc::MapEnableRules() {
   // The static-shift view: never with 2 sites or fewer (and no check mark
   // then), else in the modes that show apparent resistivity or Bostick values.
   OnUpdate(Cmd::StaticShiftView, [this](CmdUI& ui) {
-    if (m_stnList.size() <= 2) {
+    if (Sites().size() <= 2) {
       ui.Enable(false);
       return;
     }

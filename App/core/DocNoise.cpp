@@ -18,12 +18,14 @@ constexpr double kNoiseMinFreq = 3.0;
 // test on its own record (with its own notes of skipped records), the failed
 // tests' messages in test order and the others appended to the list, their
 // notes in one message; then the noise page shows the list's last test.
-// rememberFolder keeps the dialog's calibration folder for later runs.
+// rememberFolder keeps the dialog's calibration folder for later runs; add,
+// select and list are the workspace's mutators and reader of the list.
 template <typename Record>
 void ProcessNoiseTests(CZr7ProDoc& doc, int32_t dialogMode, const std::string& title, bool rememberFolder,
                        const std::function<std::string(Record&, const TsDataset&, const CMtPrcesDlg&, std::string&)>&
                            process,
-                       std::vector<Record>& list, int32_t& current, DisplayMode displayMode) {
+                       void (SiteWorkspace::*add)(Record), void (SiteWorkspace::*select)(int32_t),
+                       const std::vector<Record>& (SiteWorkspace::*list)() const, DisplayMode displayMode) {
   CMtPrcesDlg dialog(doc.Ui(), dialogMode, false);
   doc.FindCalFiles("");
   dialog.m_calFolder = doc.m_calFolder;
@@ -55,13 +57,13 @@ void ProcessNoiseTests(CZr7ProDoc& doc, int32_t dialogMode, const std::string& t
       doc.Ui().Message(errors[i], MsgButtons::Ok);
       continue;
     }
-    list.push_back(std::move(results[i]));
+    (doc.Work().*add)(std::move(results[i]));
     skipped += notes[i];
     appended = true;
   }
   doc.ShowSkipNotes(skipped);
   doc.m_nDisplayMode = displayMode;
-  current = static_cast<int32_t>(list.size()) - 1;
+  (doc.Work().*select)(static_cast<int32_t>((doc.Work().*list)().size()) - 1);
   if (appended) doc.SetModifiedFlag();
   doc.UpdateBarCombos();
   doc.UpdateAllViews();
@@ -86,7 +88,7 @@ void CZr7ProDoc::OnShortNoiseProcess() {
                               {.hasHz = true, .useInputNet = false, .stackOn = false,
                                .minFreq = dialog.m_minFreq, .notes = &notes});
       },
-      m_shortList, m_curShort, DisplayMode::ShortNoise);
+      &SiteWorkspace::AddShortTest, &SiteWorkspace::SelectShort, &SiteWorkspace::ShortTests, DisplayMode::ShortNoise);
 }
 
 void CZr7ProDoc::OnParNoiseProcess() {
@@ -95,23 +97,23 @@ void CZr7ProDoc::OnParNoiseProcess() {
       [](CParNoise& test, const TsDataset& files, const CMtPrcesDlg& dialog, std::string& notes) {
         return test.Process(files, dialog.m_calFolder, dialog.m_minFreq, &notes);
       },
-      m_parList, m_curPar, DisplayMode::ParNoise);
+      &SiteWorkspace::AddParTest, &SiteWorkspace::SelectPar, &SiteWorkspace::ParTests, DisplayMode::ParNoise);
 }
 
 void CZr7ProDoc::OnParNoiseList() {
   CParNoiseListDlg dialog(*this);
-  dialog.m_nCurItem = m_curPar;
+  dialog.m_nCurItem = CurPar();
   dialog.m_bLocalTime = true;
   m_dialogs.ShowNoiseList(dialog);
-  m_curPar = dialog.m_nCurItem;
+  m_work.SelectPar(dialog.m_nCurItem);
   if (m_nDisplayMode == DisplayMode::ParNoise) UpdateAllViews();
 }
 
 void CZr7ProDoc::OnShortNoiseList() {
   CShortNoiseListDlg dialog(*this);
-  dialog.m_nCurItem = m_curShort;
+  dialog.m_nCurItem = CurShort();
   dialog.m_bLocalTime = false;
   m_dialogs.ShowNoiseList(dialog);
-  m_curShort = dialog.m_nCurItem;
+  m_work.SelectShort(dialog.m_nCurItem);
   if (m_nDisplayMode == DisplayMode::ShortNoise) UpdateAllViews();
 }

@@ -15,26 +15,14 @@
 #include "libprs/plot/SiteMapPlot.h"
 #include "libprs/plot/StackPlot.h"
 
-namespace {
-
-// An index outside a list that is not empty (negative, or not below the
-// length) becomes 0; an empty list leaves it alone.
-void ClampIndex(int32_t& index, size_t size) {
-  if (size > 0 && (index < 0 || static_cast<size_t>(index) >= size)) index = 0;
-}
-
-}  // namespace
-
 void CZr7ProDoc::Normalize() {
-  ClampIndex(m_curStn, m_stnList.size());
-  ClampIndex(m_curPar, m_parList.size());
-  ClampIndex(m_curShort, m_shortList.size());
+  // The current indices lie in their lists already (SiteWorkspace).
   if (m_nDisplayMode == DisplayMode::SiteMap) {
     // The map shows the sites in their order along the profile, computed
     // again once the sites or the profile changed (a project's as it was
     // stored); the current site and the pages follow them.
-    if (m_profileStale && !m_stnList.empty()) {
-      if (const std::vector<int32_t> order = CalcProfileLine(m_stnList, m_siteMap); !order.empty()) {
+    if (m_profileStale && !Sites().empty()) {
+      if (const std::vector<int32_t> order = CalcProfileLine(m_work.SitesToReorder(), m_siteMap); !order.empty()) {
         FollowSiteOrder(order);
       }
     }
@@ -58,7 +46,7 @@ void CZr7ProDoc::LayoutSection() {
   if (m_nDisplayMode == DisplayMode::EmapSection && CanDrawSection()) {
     // The builder reports no error of its own; a section it could not build
     // is not shown.
-    if (BuildEmapSection(m_stnList, m_emapSmooth, 0.0, 0.0, section.m_columns).empty()) {
+    if (BuildEmapSection(Sites(), m_emapSmooth, 0.0, 0.0, section.m_columns).empty()) {
       CEmapSection::SetTitles(m_imgPrm, m_siteMap.CalcProfileAzimuth(), "", m_emapSmooth);
     } else {
       section.m_columns.clear();
@@ -70,9 +58,9 @@ void CZr7ProDoc::LayoutSection() {
 
 std::string CZr7ProDoc::StatusHint() const {
   if (m_nDisplayMode == DisplayMode::StackEdit) {
-    return m_stackPlot.IsLoaded(m_stnList) ? DoubleToString(m_stackPlot.m_freq, 3, true) + " Hz" : "";
+    return m_stackPlot.IsLoaded(Sites()) ? DoubleToString(m_stackPlot.m_freq, 3, true) + " Hz" : "";
   }
-  if (m_nDisplayMode != DisplayMode::SiteCurves || m_stnList.empty()) return {};
+  if (m_nDisplayMode != DisplayMode::SiteCurves || Sites().empty()) return {};
   if (IsCurStnStkLoaded()) return DoubleToString(m_stackPlot.m_freq, 3, true) + " Hz";
   if (HasStackData()) return "Ctrl+Click Stk";  // Ctrl+click enters stack editing
   return {};
@@ -89,17 +77,17 @@ void CZr7ProDoc::ShowMode(DisplayMode mode) {
 }
 
 void CZr7ProDoc::SelectStn(int32_t index) {
-  m_curStn = index;
+  m_work.SelectStn(index);
   Normalize();
 }
 
 void CZr7ProDoc::SelectShortNoise(int32_t index) {
-  m_curShort = index;
+  m_work.SelectShort(index);
   Normalize();
 }
 
 void CZr7ProDoc::SelectParNoise(int32_t index) {
-  m_curPar = index;
+  m_work.SelectPar(index);
   Normalize();
 }
 

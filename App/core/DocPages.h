@@ -1,7 +1,8 @@
 // The document's plot pages and displays, kept together in one object that
-// the document owns (CZr7ProDoc::m_pages) and names member by member
-// (m_curvePlot, m_multiPlot, ...). Only the files that work on a page
-// include this header; the document's header names the pages alone.
+// the document owns privately and names member by member (m_curvePlot,
+// m_multiPlot, ...): the names are the one way to reach a page. Only the
+// files that work on a page include this header; the document's header
+// names the pages alone.
 //
 // Pages that show sites keep the sites' indices in the document's lists,
 // never pointers into them: they are handed the list whenever they fill,

@@ -63,7 +63,7 @@ void CZr7ProDoc::MtProcess(bool reprocessing, const std::vector<std::string>& fi
   int32_t curIndex = -1;
   int32_t curBoxSn = 0;
   if (const CMtStn* site = GetCurStn()) {
-    curIndex = m_curStn;
+    curIndex = CurStn();
     curBoxSn = site->m_boxSn;
   }
   const bool replacing = reprocessing && curIndex >= 0;
@@ -74,7 +74,7 @@ void CZr7ProDoc::MtProcess(bool reprocessing, const std::vector<std::string>& fi
   dialog.m_maxGpsErr = m_maxGpsErr;
   dialog.m_minFreq = m_minProcFreq;
   if (replacing) {
-    const CMtStn& site = m_stnList[static_cast<size_t>(curIndex)];
+    const CMtStn& site = Sites()[static_cast<size_t>(curIndex)];
     dialog.ReadTsFileHeads(site.m_fileNames, site.m_rmtBoxSn);
     dialog.m_refType = ToInt(ReprocessRefChoice(site));
   }
@@ -83,14 +83,13 @@ void CZr7ProDoc::MtProcess(bool reprocessing, const std::vector<std::string>& fi
   // copy) before the new results come.
   EndStackEditing();
 
-  if (closeFirst && !m_stnList.empty()) {
+  if (closeFirst && !Sites().empty()) {
     OnClose();
-    if (!m_stnList.empty()) return;  // the user kept the unsaved sites
+    if (!Sites().empty()) return;  // the user kept the unsaved sites
   }
   FindCalFiles(dialog.m_calFolder);
   if (replacing) {
-    m_undoStn = m_stnList[static_cast<size_t>(curIndex)];
-    m_undoIndex = curIndex;
+    m_work.SetUndo(Sites()[static_cast<size_t>(curIndex)], curIndex);
   }
   m_minProcFreq = dialog.m_minFreq;
   const std::string calFolder = dialog.m_calFolder;
@@ -132,22 +131,22 @@ void CZr7ProDoc::MtProcess(bool reprocessing, const std::vector<std::string>& fi
     // Only one group takes the re-processed site's place, even when several
     // come from its box; the others join the list.
     if (replacing && !replaced && site.m_boxSn == curBoxSn) {
-      CMtStn& target = m_stnList[static_cast<size_t>(curIndex)];
+      CMtStn& target = m_work.EditSite(static_cast<size_t>(curIndex));
       target = std::move(site);
-      target.m_siteName = m_undoStn.m_siteName;
-      target.m_lat = m_undoStn.m_lat;
-      target.m_lon = m_undoStn.m_lon;
-      target.m_elev = m_undoStn.m_elev;
+      target.m_siteName = UndoStn().m_siteName;
+      target.m_lat = UndoStn().m_lat;
+      target.m_lon = UndoStn().m_lon;
+      target.m_elev = UndoStn().m_elev;
       replaced = true;
     } else {
-      m_stnList.push_back(std::move(site));
+      m_work.AddSite(std::move(site));
     }
   }
 
   // What the processed sites skipped, named once for the whole run.
   ShowSkipNotes(skipped);
   m_maxGpsErr = dialog.m_maxGpsErr;
-  if (!reprocessing) m_curStn = static_cast<int32_t>(m_stnList.size()) - 1;
+  if (!reprocessing) m_work.SelectStn(static_cast<int32_t>(Sites().size()) - 1);
   m_nDisplayMode = DisplayMode::SiteCurves;
   m_siteMap.m_profileHidden = false;
   OnSitesChanged();
@@ -159,16 +158,12 @@ void CZr7ProDoc::MtProcess(bool reprocessing, const std::vector<std::string>& fi
 bool CZr7ProDoc::CanUndoProcessing() {
   // A re-processing may change the site's files and so its start time and
   // results: only the index tells which site the copy belongs to.
-  return GetCurStn() && m_undoIndex == m_curStn && !m_undoStn.m_freqs.empty();
+  return GetCurStn() && UndoIndex() == CurStn() && !UndoStn().m_freqs.empty();
 }
 
 void CZr7ProDoc::OnUndoProcessing() {
   if (!CanUndoProcessing()) return;
-  // Copies, not moves: each record keeps its own keep-segments flag.
-  CMtStn& site = m_stnList[static_cast<size_t>(m_curStn)];
-  const CMtStn processed = site;
-  site = m_undoStn;
-  m_undoStn = processed;
+  m_work.SwapUndoWithCurrent();
   SetModifiedFlag();
   UpdateAllViews();
 }

@@ -11,10 +11,10 @@
 void CZr7ProDoc::MapProfileCommands() {
   OnCommand(Cmd::SetDefaultProfile, [this] { OnSetDefaultProfile(); });
   OnUpdate(Cmd::SetDefaultProfile,
-           [this](CmdUI& ui) { ui.Enable(!m_stnList.empty() && !m_siteMap.m_defaultProfile); });
+           [this](CmdUI& ui) { ui.Enable(!Sites().empty() && !m_siteMap.m_defaultProfile); });
   OnCommand(Cmd::ReverseProfile, [this] { OnReverseProfileAzimuth(); });
   OnUpdate(Cmd::ReverseProfile, [this](CmdUI& ui) { ui.Enable(m_nDisplayMode == DisplayMode::EmapSection || m_nDisplayMode == DisplayMode::SiteMap); });
-  const auto moreThanTwoSites = [this](CmdUI& ui) { ui.Enable(m_stnList.size() > 2); };
+  const auto moreThanTwoSites = [this](CmdUI& ui) { ui.Enable(Sites().size() > 2); };
   OnCommand(Cmd::StaticShiftCorrection, [this] { OnStaticShiftCorrection(); });
   OnUpdate(Cmd::StaticShiftCorrection, moreThanTwoSites);
   OnCommand(Cmd::UndoStaticShift, [this] { OnUndoStaticShift(); });
@@ -52,7 +52,7 @@ void CZr7ProDoc::OnStaticShiftCorrection() {
     // than the lowest last one.
     double highest = 0.0;
     double lowest = 1000000.0;
-    for (const CMtStn& s : m_stnList) {
+    for (const CMtStn& s : Sites()) {
       if (s.m_freqs.empty()) continue;
       highest = std::max(highest, s.m_freqs.front().m_freq);
       lowest = std::min(lowest, s.m_freqs.back().m_freq);
@@ -68,7 +68,9 @@ void CZr7ProDoc::OnStaticShiftCorrection() {
     m_ssFilterOrder = chosen->filterOrder;
   }
   OnSitesChanged();
-  SplineFilterStaticShift(m_ssFilterOrder, m_stnList, m_ssRef0, m_ssRef1, m_ssRef2, correct);
+  m_work.EditSites([&](std::vector<CMtStn>& sites) {
+    SplineFilterStaticShift(m_ssFilterOrder, sites, m_ssRef0, m_ssRef1, m_ssRef2, correct);
+  });
   SetModifiedFlag();
   m_nDisplayMode = DisplayMode::StaticShiftRef;
   UpdateBarCombos();
@@ -76,10 +78,12 @@ void CZr7ProDoc::OnStaticShiftCorrection() {
 }
 
 void CZr7ProDoc::OnUndoStaticShift() {
-  for (CMtStn& s : m_stnList) {
-    s.m_staticShift[CMtStn::kSsXyFactor] = 1.0;
-    s.m_staticShift[CMtStn::kSsYxFactor] = 1.0;
-  }
+  m_work.EditSites([&](std::vector<CMtStn>& sites) {
+    for (CMtStn& s : sites) {
+      s.m_staticShift[CMtStn::kSsXyFactor] = 1.0;
+      s.m_staticShift[CMtStn::kSsYxFactor] = 1.0;
+    }
+  });
   // The multi-site pages of resistivity and Bostick values show the factors.
   if (const ModeInfo info = InfoOf(m_nDisplayMode); info.multiSite && info.staticShiftView) m_multiPlot.m_refill = true;
   SetModifiedFlag();

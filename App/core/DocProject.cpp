@@ -172,40 +172,47 @@ void CZr7ProDoc::Serialize(CArchive& ar) {
 
 void CZr7ProDoc::StoreProject(CArchive& ar) {
   ProjectHead h;
-  h.nS = static_cast<int32_t>(m_stnList.size());
-  h.nC = static_cast<int32_t>(m_shortList.size());
-  h.nP = static_cast<int32_t>(m_parList.size());
-  h.nU = static_cast<int32_t>(m_undoStn.m_freqs.size());
-  h.curStn = m_curStn;
-  h.curShort = m_curShort;
-  h.curPar = m_curPar;
-  h.undoIndex = m_undoIndex;
+  h.nS = static_cast<int32_t>(Sites().size());
+  h.nC = static_cast<int32_t>(ShortTests().size());
+  h.nP = static_cast<int32_t>(ParTests().size());
+  h.nU = static_cast<int32_t>(UndoStn().m_freqs.size());
+  h.curStn = CurStn();
+  h.curShort = CurShort();
+  h.curPar = CurPar();
+  h.undoIndex = UndoIndex();
   h.settings = Settings();
   h.multiPage = m_multiPlot.m_page;
   h.multiLayout = m_multiPlot.m_layout;
   h.map = MapFields(m_siteMap);
   IoFixedPart(ar, h);
-  for (CMtStn& s : m_stnList) {
-    s.m_keepSegments = true;
-    s.Serialize(ar);
-  }
-  if (h.nU > 0) m_undoStn.Serialize(ar);
-  for (CMtStn& s : m_shortList) s.Serialize(ar);
-  for (CParNoise& t : m_parList) t.Serialize(ar);
+  // Storing goes through the records' one Serialize, which takes them
+  // writable; the sites are marked to keep their segments.
+  m_work.EditSites([&](std::vector<CMtStn>& sites) {
+    for (CMtStn& s : sites) {
+      s.m_keepSegments = true;
+      s.Serialize(ar);
+    }
+  });
+  if (h.nU > 0) m_work.EditUndoStn().Serialize(ar);
+  m_work.EditShortTests([&](std::vector<CMtStn>& tests) {
+    for (CMtStn& s : tests) s.Serialize(ar);
+  });
+  m_work.EditParTests([&](std::vector<CParNoise>& tests) {
+    for (CParNoise& t : tests) t.Serialize(ar);
+  });
   IoTail(ar, h);
 }
 
 void CZr7ProDoc::TakeProject(LoadedProject&& p) {
   const ProjectHead& h = p.head;
   m_nFileVersion = 1;
-  m_stnList = std::move(p.sites);
-  m_undoStn = std::move(p.undo);
-  m_shortList = std::move(p.shorts);
-  m_parList = std::move(p.pars);
-  m_curStn = ClampIndex(h.curStn, m_stnList.size());
-  m_curShort = ClampIndex(h.curShort, m_shortList.size());
-  m_curPar = ClampIndex(h.curPar, m_parList.size());
-  m_undoIndex = (h.nU > 0 && h.undoIndex >= 0 && h.undoIndex < static_cast<int32_t>(m_stnList.size())) ? h.undoIndex : -1;
+  const int32_t curStn = ClampIndex(h.curStn, p.sites.size());
+  const int32_t curShort = ClampIndex(h.curShort, p.shorts.size());
+  const int32_t curPar = ClampIndex(h.curPar, p.pars.size());
+  // Without an undo copy the stored index names no site.
+  const int32_t undoIndex = h.nU > 0 ? h.undoIndex : -1;
+  m_work.Load(std::move(p.sites), std::move(p.undo), std::move(p.shorts), std::move(p.pars), curStn, curShort, curPar,
+              undoIndex);
 
   // The stored settings, with values out of their range put back to the
   // defaults; the mouse-editing toggle is not stored and the stored
@@ -219,7 +226,7 @@ void CZr7ProDoc::TakeProject(LoadedProject&& p) {
   if (s.m_playMs < 1 || s.m_playMs > 100000) s.m_playMs = defaults.m_playMs;
   if (s.m_minProcFreq == 0.0 || !std::isfinite(s.m_minProcFreq)) s.m_minProcFreq = defaults.m_minProcFreq;
   if (s.m_ssFilterOrder < 1) s.m_ssFilterOrder = defaults.m_ssFilterOrder;
-  if (m_stnList.size() > 1) s.m_nDisplayMode = DisplayMode::SiteMap;
+  if (Sites().size() > 1) s.m_nDisplayMode = DisplayMode::SiteMap;
   Settings() = s;
 
   m_multiPlot.m_page = h.multiPage < 0 ? 0 : h.multiPage;

@@ -24,13 +24,13 @@ namespace {
 // than the GPS error count once); message gets the duplicate-site text, ""
 // without duplicates.
 bool FindSectionSites(const CZr7ProDoc& doc, std::string& message) {
-  const std::optional<DupSites> dups = FindDupSites(doc.m_stnList, doc.m_siteMap.m_reverse, doc.m_maxGpsErr);
+  const std::optional<DupSites> dups = FindDupSites(doc.Sites(), doc.m_siteMap.m_reverse, doc.m_maxGpsErr);
   message = dups ? dups->message : std::string();
   return dups && dups->groups.size() >= 2;
 }
 
 bool HasUndefinedTeTm(const CZr7ProDoc& doc) {
-  return std::any_of(doc.m_stnList.begin(), doc.m_stnList.end(),
+  return std::any_of(doc.Sites().begin(), doc.Sites().end(),
                      [](const CMtStn& s) { return s.m_enabled && s.m_teTmMode == TeTmMode::Undefined; });
 }
 
@@ -54,7 +54,8 @@ void CZr7ProDoc::CheckSectionMode() {
   if (!message.empty() &&
       m_ui.Message(message + "\n\n Do You Like to Combine Duplicate Sites?", MsgButtons::YesNo, MsgIcon::Question,
                    "Duplicate Site") == MsgResult::Yes) {
-    const std::string error = CombineDupSites(m_stnList, m_siteMap.m_reverse, m_maxGpsErr);
+    const std::string error = CombineDupSites(m_work.SitesToReorder(), m_siteMap.m_reverse, m_maxGpsErr);
+    m_work.KeepIndices();
     if (!error.empty()) {
       m_ui.Message(error, MsgButtons::Ok, MsgIcon::Error);
     } else {

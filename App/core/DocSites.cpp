@@ -31,7 +31,7 @@ void CZr7ProDoc::MapSiteCommands() {
   OnCommand(Cmd::DeleteFreqs, [this] { OnDeleteFreqs(); });
   OnCommand(Cmd::ReverseZxyPhase, [this] { OnReversePhase(0); });
   OnCommand(Cmd::ReverseZyxPhase, [this] { OnReversePhase(1); });
-  const auto siteCurves = [this](CmdUI& ui) { ui.Enable(m_nDisplayMode == DisplayMode::SiteCurves && !m_stnList.empty()); };
+  const auto siteCurves = [this](CmdUI& ui) { ui.Enable(m_nDisplayMode == DisplayMode::SiteCurves && !Sites().empty()); };
   OnUpdate(Cmd::ReverseZxyPhase, siteCurves);
   OnUpdate(Cmd::ReverseZyxPhase, siteCurves);
   OnCommand(Cmd::DeleteAllStacks, [this] { OnDeleteAllStacks(); });
@@ -42,7 +42,8 @@ void CZr7ProDoc::MapSiteCommands() {
 // --- Keeping references on their sites ---
 
 void CZr7ProDoc::FollowSiteIndices(const std::vector<int32_t>& newIndex) {
-  const auto count = static_cast<int32_t>(m_stnList.size());
+  m_work.FollowSites(newIndex);
+  const auto count = static_cast<int32_t>(Sites().size());
   const auto map = [&](int32_t old) -> int32_t {
     if (old < 0 || static_cast<size_t>(old) >= newIndex.size()) return -1;
     const int32_t n = newIndex[static_cast<size_t>(old)];
@@ -50,14 +51,6 @@ void CZr7ProDoc::FollowSiteIndices(const std::vector<int32_t>& newIndex) {
   };
   // A site that several former sites were combined into is none of them.
   const auto alone = [&](int32_t n) { return n >= 0 && std::count(newIndex.begin(), newIndex.end(), n) == 1; };
-  // A current site that went gives way to the site that took its place, or
-  // to the last one.
-  const int32_t cur = map(m_curStn);
-  m_curStn = cur >= 0 ? cur : std::clamp(m_curStn, 0, std::max(count - 1, 0));
-  // The undo copy is the former self of one site: a site merged with others
-  // is no longer that.
-  const int32_t undo = map(m_undoIndex);
-  m_undoIndex = alone(undo) ? undo : -1;
   m_curvePlot.m_siteIndex = map(m_curvePlot.m_siteIndex);
   m_polarPlot.m_siteIndex = map(m_polarPlot.m_siteIndex);
   m_tipperPlot.m_siteIndex = map(m_tipperPlot.m_siteIndex);
@@ -70,18 +63,19 @@ void CZr7ProDoc::FollowSiteIndices(const std::vector<int32_t>& newIndex) {
     m_stackPlot.Reset();
   }
   // The multi-site page refills unless every site stayed where it was.
-  bool moved = newIndex.size() != m_stnList.size();
+  bool moved = newIndex.size() != Sites().size();
   for (size_t i = 0; i < newIndex.size(); ++i) moved = moved || newIndex[i] != static_cast<int32_t>(i);
   for (int32_t& site : m_multiPlot.m_siteIndex) site = map(site);
   if (moved) m_multiPlot.m_refill = true;
 }
 
 bool CZr7ProDoc::EraseSite(int32_t index) {
-  const auto count = static_cast<int32_t>(m_stnList.size());
+  const auto count = static_cast<int32_t>(Sites().size());
   if (index < 0 || index >= count) return false;
   std::vector<int32_t> newIndex(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) newIndex[static_cast<size_t>(i)] = i < index ? i : (i == index ? -1 : i - 1);
-  m_stnList.erase(m_stnList.begin() + index);
+  std::vector<CMtStn>& sites = m_work.SitesToReorder();
+  sites.erase(sites.begin() + index);
   FollowSiteIndices(newIndex);
   SetModifiedFlag();
   return true;
@@ -89,24 +83,27 @@ bool CZr7ProDoc::EraseSite(int32_t index) {
 
 std::string CZr7ProDoc::CombineDuplicateSites(std::vector<int32_t>* newIndex) {
   std::vector<int32_t> map;
-  const size_t before = m_stnList.size();
-  const std::string error = CombineDupSites(m_stnList, m_siteMap.m_reverse, m_maxGpsErr, &map);
+  const size_t before = Sites().size();
+  const std::string error = CombineDupSites(m_work.SitesToReorder(), m_siteMap.m_reverse, m_maxGpsErr, &map);
   if (newIndex) *newIndex = map;
-  if (!error.empty() || map.size() != before) return error;
+  if (!error.empty() || map.size() != before) {
+    m_work.KeepIndices();
+    return error;
+  }
   FollowSiteIndices(map);
-  if (m_stnList.size() != before) SetModifiedFlag();
+  if (Sites().size() != before) SetModifiedFlag();
   return "";
 }
 
 bool CZr7ProDoc::RotateSite(int32_t index, int32_t type) {
-  if (index < 0 || static_cast<size_t>(index) >= m_stnList.size() || type < 0 || type > 4) return false;
+  if (index < 0 || static_cast<size_t>(index) >= Sites().size() || type < 0 || type > 4) return false;
   double strike = 0.0;
   if (type == 3) {
     const std::optional<double> angle = m_dialogs.InputFixStrike(0.0);
     if (!angle) return false;
     strike = *angle;
   }
-  CMtStn& site = m_stnList[static_cast<size_t>(index)];
+  CMtStn& site = m_work.EditSite(static_cast<size_t>(index));
   site.RotateImp(RotateType{type}, strike);
   site.m_rotateType = RotateType{type};
   site.m_staticShift[CMtStn::kSsXyFactor] = 1.0;
@@ -122,9 +119,9 @@ bool CZr7ProDoc::RotateSite(int32_t index, int32_t type) {
 void CZr7ProDoc::OnMtSiteList() {
   CMtStnListDlg dlg(*this);
   dlg.m_bLocalTime = true;
-  dlg.m_nCurItem = m_curStn;
+  dlg.m_nCurItem = CurStn();
   m_dialogs.ShowMtStnList(dlg);
-  m_curStn = dlg.m_nCurItem;
+  m_work.SelectStn(dlg.m_nCurItem);
   // Sites that moved, went or were combined take their places on the
   // profile again; the current site stays the one the user picked.
   if (dlg.m_listChanged) OnSitesChanged();
@@ -150,13 +147,15 @@ void CZr7ProDoc::OnSetAllImpRefType() {
   CSetImpRefTypeDlg dlg;
   if (!m_dialogs.RunSetImpRefType(dlg)) return;
   if (dlg.m_refType < 0) return;
-  for (CMtStn& s : m_stnList) {
-    int32_t code = dlg.m_refType;
-    // Without the remote box's position there is no remote estimate.
-    if (code == 0 && (s.m_rmtLat == 0.0 || s.m_rmtLon == 0.0)) code = 2;
-    if (code > 3) code = 2;
-    s.m_impRefType = ImpRefType{code};
-  }
+  m_work.EditSites([&](std::vector<CMtStn>& sites) {
+    for (CMtStn& s : sites) {
+      int32_t code = dlg.m_refType;
+      // Without the remote box's position there is no remote estimate.
+      if (code == 0 && (s.m_rmtLat == 0.0 || s.m_rmtLon == 0.0)) code = 2;
+      if (code > 3) code = 2;
+      s.m_impRefType = ImpRefType{code};
+    }
+  });
   SetModifiedFlag();
   if (InfoOf(m_nDisplayMode).multiSite) m_multiPlot.m_refill = true;
   UpdateAllViews();
@@ -167,7 +166,9 @@ void CZr7ProDoc::OnSetAllTeTmMode() {
   CSetImpModeDlg dlg;
   if (!m_dialogs.RunSetImpMode(dlg)) return;
   if (dlg.m_mode < 0 || dlg.m_mode > 2) return;
-  for (CMtStn& s : m_stnList) s.m_teTmMode = TeTmMode{dlg.m_mode};
+  m_work.EditSites([&](std::vector<CMtStn>& sites) {
+    for (CMtStn& s : sites) s.m_teTmMode = TeTmMode{dlg.m_mode};
+  });
   SetModifiedFlag();
   if (InfoOf(m_nDisplayMode).multiTeTm) m_multiPlot.m_refill = true;
   UpdateAllViews();
@@ -177,9 +178,11 @@ void CZr7ProDoc::OnEnableAllFreqs() {
   if (m_ui.Message(" Do You Like Enable All Frequencies?", MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes) {
     return;
   }
-  for (CMtStn& s : m_stnList) {
-    for (CMtFreq& f : s.m_freqs) f.m_bRhoX = f.m_bRhoY = f.m_bPhsX = f.m_bPhsY = f.m_bTipper = true;
-  }
+  m_work.EditSites([&](std::vector<CMtStn>& sites) {
+    for (CMtStn& s : sites) {
+      for (CMtFreq& f : s.m_freqs) f.m_bRhoX = f.m_bRhoY = f.m_bPhsX = f.m_bPhsY = f.m_bTipper = true;
+    }
+  });
   SetModifiedFlag();
   m_multiPlot.m_refill = true;
   UpdateAllViews();
@@ -202,7 +205,9 @@ void CZr7ProDoc::OnDeleteFreqs() {
   bool removed = false;
   if (CMtStn* cur = GetCurStn()) removed = deleteOutside(*cur);
   if (dlg.m_scope == 1) {
-    for (CMtStn& s : m_stnList) removed = deleteOutside(s) || removed;
+    m_work.EditSites([&](std::vector<CMtStn>& sites) {
+      for (CMtStn& s : sites) removed = deleteOutside(s) || removed;
+    });
   }
   if (!removed) return;
   SetModifiedFlag();
@@ -217,7 +222,7 @@ void CZr7ProDoc::OnReversePhase(int element) {
   site->ReversePhase(element);
   // The stack page's copies of this site's record and sets are what an undo
   // of a stack edit puts back: they are reversed alike.
-  if (m_stackPlot.m_siteIndex == m_curStn) {
+  if (m_stackPlot.m_siteIndex == CurStn()) {
     ReverseRecordPhase(m_stackPlot.m_savedFreq, element);
     for (CFreqSegments& set : m_stackPlot.m_savedSegs)
       ReverseSegmentSet(set, element == 0 ? 0 : 1, site->m_azimuth, m_stackPlot.m_savedFreq.m_angle);
@@ -228,7 +233,9 @@ void CZr7ProDoc::OnReversePhase(int element) {
 }
 
 void CZr7ProDoc::OnDeleteAllStacks() {
-  for (CMtStn& s : m_stnList) s.m_fileGroups.clear();
+  m_work.EditSites([&](std::vector<CMtStn>& sites) {
+    for (CMtStn& s : sites) s.m_fileGroups.clear();
+  });
   // The stack page's saved sets belonged to groups that are gone.
   if (m_stackPlot.m_siteIndex >= 0) m_stackPlot.Reset();
   m_statusHint.clear();
@@ -239,7 +246,7 @@ void CZr7ProDoc::OnDeleteCurStack() {
   CMtStn* site = GetCurStn();
   if (site) {
     site->m_fileGroups.clear();
-    if (m_stackPlot.m_siteIndex == m_curStn) m_stackPlot.Reset();
+    if (m_stackPlot.m_siteIndex == CurStn()) m_stackPlot.Reset();
     SetModifiedFlag();
   }
   m_statusHint.clear();
@@ -249,7 +256,7 @@ void CZr7ProDoc::OnDeleteUnusedRemoteFiles() {
   std::vector<std::string> unused;
   {
     WaitCursor wait(m_ui);
-    FindUnusedRemoteFiles(m_stnList, unused);
+    FindUnusedRemoteFiles(Sites(), unused);
   }
   CDelRmtFileDlg dlg(m_ui, std::move(unused));
   if (!m_dialogs.RunDelRmtFile(dlg)) return;

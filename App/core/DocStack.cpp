@@ -13,8 +13,8 @@ void CZr7ProDoc::MapStackCommands() {
 }
 
 bool CZr7ProDoc::HasStackData() const {
-  if (m_curStn < 0 || m_curStn >= static_cast<int32_t>(m_stnList.size())) return false;
-  const CMtStn& s = m_stnList[static_cast<size_t>(m_curStn)];
+  if (CurStn() < 0 || CurStn() >= static_cast<int32_t>(Sites().size())) return false;
+  const CMtStn& s = Sites()[static_cast<size_t>(CurStn())];
   // Stack editing starts on a point of the site curves: some set must hold
   // segments at the frequency of one of the site's records.
   const auto shown = [&s](const CFreqSegments& set) {
@@ -27,17 +27,23 @@ bool CZr7ProDoc::HasStackData() const {
 }
 
 bool CZr7ProDoc::IsCurStnStkLoaded() const {
-  return m_nDisplayMode == DisplayMode::SiteCurves && m_stackPlot.m_siteIndex == m_curStn && !m_stackPlot.m_savedSegs.empty();
+  return m_nDisplayMode == DisplayMode::SiteCurves && m_stackPlot.m_siteIndex == CurStn() && !m_stackPlot.m_savedSegs.empty();
 }
 
 void CZr7ProDoc::OnUndoMtStack() {
-  if (m_nDisplayMode == DisplayMode::SiteCurves && m_stackPlot.UndoRestack(m_stnList, m_curStn)) SetModifiedFlag();
+  bool changed = false;
+  if (m_nDisplayMode == DisplayMode::SiteCurves) {
+    m_work.EditSites([&](std::vector<CMtStn>& sites) { changed = m_stackPlot.UndoRestack(sites, CurStn()); });
+  }
+  if (changed) SetModifiedFlag();
   UpdateAllViews();
 }
 
 bool CZr7ProDoc::EndStackEditing() {
   if (m_nDisplayMode != DisplayMode::StackEdit) return false;
-  if (m_stackPlot.Restack(m_stnList)) SetModifiedFlag();
+  bool changed = false;
+  m_work.EditSites([&](std::vector<CMtStn>& sites) { changed = m_stackPlot.Restack(sites); });
+  if (changed) SetModifiedFlag();
   m_bMouseEdit = false;
   m_nDisplayMode = DisplayMode::SiteCurves;
   UpdateBarCombos();
@@ -47,8 +53,8 @@ bool CZr7ProDoc::EndStackEditing() {
 
 void CZr7ProDoc::CheckProjectStacks() {
   std::string names;
-  for (size_t i = 0; i < m_stnList.size(); ++i) {
-    CMtStn& site = m_stnList[i];
+  for (size_t i = 0; i < Sites().size(); ++i) {
+    CMtStn& site = m_work.EditSite(i);
     if (DropMismatchedSegmentSets(site)) continue;
     names += "\n" + site.GetStnName(static_cast<int32_t>(i));
   }

@@ -88,15 +88,15 @@ int CMtStnListDlg::ColumnWidth(int column) {
 }
 
 bool CMtStnListDlg::IndexesList(int32_t index) const {
-  return index >= 0 && static_cast<size_t>(index) < m_doc.m_stnList.size();
+  return index >= 0 && static_cast<size_t>(index) < m_doc.Sites().size();
 }
 
 CMtStn* CMtStnListDlg::SiteOfRow(int row) {
-  return IndexesList(row - 1) ? &m_doc.m_stnList[static_cast<size_t>(row - 1)] : nullptr;
+  return IndexesList(row - 1) ? &m_doc.Work().EditSite(static_cast<size_t>(row - 1)) : nullptr;
 }
 
 std::vector<SiteGridCell> CMtStnListDlg::MakeRow(size_t index) const {
-  const CMtStn& s = m_doc.m_stnList[index];
+  const CMtStn& s = m_doc.Sites()[index];
   const auto time = [this](int64_t utc) { return SiteGridCell{TimeToZoneString(utc, m_bLocalTime, true), {}}; };
   std::vector<SiteGridCell> row(kColumns);
   row[kNo] = Int(static_cast<int64_t>(index) + 1);
@@ -125,13 +125,13 @@ std::vector<SiteGridCell> CMtStnListDlg::MakeRow(size_t index) const {
 
 void CMtStnListDlg::FillGrid() {
   m_rows.clear();
-  for (size_t i = 0; i < m_doc.m_stnList.size(); ++i) m_rows.push_back(MakeRow(i));
+  for (size_t i = 0; i < m_doc.Sites().size(); ++i) m_rows.push_back(MakeRow(i));
   m_rows.insert(m_rows.end(), kSpareRows, std::vector<SiteGridCell>(kColumns));
 }
 
 void CMtStnListDlg::OnInitDialog() {
   // Sites that cannot be put on a line have no duplicates to offer.
-  const std::optional<DupSites> dups = FindDupSites(m_doc.m_stnList, m_doc.m_siteMap.m_reverse, m_doc.m_maxGpsErr);
+  const std::optional<DupSites> dups = FindDupSites(m_doc.Sites(), m_doc.m_siteMap.m_reverse, m_doc.m_maxGpsErr);
   m_combineEnabled = false;
   if (dups && !dups->message.empty()) {
     if (m_doc.Ui().Message(dups->message + "\n\n Do You Like to Combine Duplicate MT Sites?", MsgButtons::YesNo,
@@ -189,7 +189,7 @@ void CMtStnListDlg::OnGridEndEdit(int row, int column, const std::string& text) 
   std::string edited = text;
   const std::string value = TrimChars(edited, " \t");
   const size_t index = static_cast<size_t>(row) - 1;
-  const bool undoSite = m_doc.m_undoIndex == static_cast<int32_t>(index);
+  const bool undoSite = m_doc.UndoIndex() == static_cast<int32_t>(index);
 
   if (column == kSiteName) {
     if (value.empty()) {
@@ -197,7 +197,7 @@ void CMtStnListDlg::OnGridEndEdit(int row, int column, const std::string& text) 
     } else if (value != site->m_siteName) {
       site->m_siteName = value;
       // The undo copy is this site's former self and is known by its name.
-      if (undoSite) m_doc.m_undoStn.m_siteName = value;
+      if (undoSite) m_doc.Work().EditUndoStn().m_siteName = value;
       m_doc.SetModifiedFlag();
     }
   } else if (column == kLatitude || column == kLongitude || column == kElevation) {
@@ -208,17 +208,17 @@ void CMtStnListDlg::OnGridEndEdit(int row, int column, const std::string& text) 
     std::string rule;
     if (column == kLatitude) {
       field = &site->m_lat;
-      undoField = &m_doc.m_undoStn.m_lat;
+      undoField = &m_doc.Work().EditUndoStn().m_lat;
       ok = ok && std::fabs(v) <= 90.0;
       rule = "a latitude from -90 to 90 degrees";
     } else if (column == kLongitude) {
       field = &site->m_lon;
-      undoField = &m_doc.m_undoStn.m_lon;
+      undoField = &m_doc.Work().EditUndoStn().m_lon;
       ok = ok && std::fabs(v) <= 180.0;
       rule = "a longitude from -180 to 180 degrees";
     } else {
       field = &site->m_elev;
-      undoField = &m_doc.m_undoStn.m_elev;
+      undoField = &m_doc.Work().EditUndoStn().m_elev;
       rule = "an elevation in metres";
     }
     if (!ok) {
@@ -271,7 +271,7 @@ void CMtStnListDlg::OnDeleteSite() {
   if (!m_doc.EraseSite(m_nCurItem)) return;
   m_listChanged = true;
   FillGrid();
-  const auto count = static_cast<int32_t>(m_doc.m_stnList.size());
+  const auto count = static_cast<int32_t>(m_doc.Sites().size());
   if (m_nCurItem >= count) m_nCurItem = std::max(count - 1, 0);
   m_deleteEnabled = IndexesList(m_nCurItem);
 }

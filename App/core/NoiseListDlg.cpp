@@ -80,7 +80,6 @@ void CNoiseListDlg::OnDeleteTest() {
   }
   if (!IndexesList(m_nCurItem)) return;
   Erase(static_cast<size_t>(m_nCurItem));
-  if (!IndexesList(DocIndex())) DocIndex() = 0;
   m_doc.SetModifiedFlag();
   FillGrid();
   m_deleteEnabled = IndexesList(m_nCurItem);
@@ -95,17 +94,16 @@ CParNoiseListDlg::CParNoiseListDlg(CZr7ProDoc& doc)
                      "Hy Coil ID", "Hz Coil ID", "E Gain", "H Gain"},
                     {40, 50, 0, 0, 0, 100, 0, 0, 0, 40, 40, 0, 0, 0, 40, 40}, 8) {}
 
-size_t CParNoiseListDlg::Count() const { return m_doc.m_parList.size(); }
-CMtStnBase& CParNoiseListDlg::Test(size_t index) { return m_doc.m_parList[index]; }
-int32_t& CParNoiseListDlg::DocIndex() { return m_doc.m_curPar; }
+size_t CParNoiseListDlg::Count() const { return m_doc.ParTests().size(); }
+CMtStnBase& CParNoiseListDlg::Test(size_t index) { return m_doc.Work().EditParTest(index); }
 
 void CParNoiseListDlg::Erase(size_t index) {
-  m_doc.m_parList.erase(m_doc.m_parList.begin() + static_cast<std::ptrdiff_t>(index));
+  m_doc.Work().EraseParTest(index);
   m_doc.m_parPlot.Reset();  // the list changed under it
 }
 
 std::vector<NoiseGridCell> CParNoiseListDlg::MakeRow(size_t index) const {
-  const CParNoise& t = m_doc.m_parList[index];
+  const CParNoise& t = m_doc.ParTests()[index];
   std::vector<NoiseGridCell> row = {Int(static_cast<int64_t>(index) + 1), Int(t.m_boxSn), {t.m_siteName},
                                     Fixed(t.m_lat, 5), Fixed(t.m_lon, 5), {StartText(t.m_startTime)}};
   for (int pair : {kPairExEy, kPairHxHy, kPairHxHz}) {
@@ -131,16 +129,15 @@ CShortNoiseListDlg::CShortNoiseListDlg(CZr7ProDoc& doc)
                      "H Gain"},
                     {40, 50, 0, 100, 0, 0, 0, 0, 0, 40, 40}, 12) {}
 
-size_t CShortNoiseListDlg::Count() const { return m_doc.m_shortList.size(); }
-CMtStnBase& CShortNoiseListDlg::Test(size_t index) { return m_doc.m_shortList[index]; }
-int32_t& CShortNoiseListDlg::DocIndex() { return m_doc.m_curShort; }
+size_t CShortNoiseListDlg::Count() const { return m_doc.ShortTests().size(); }
+CMtStnBase& CShortNoiseListDlg::Test(size_t index) { return m_doc.Work().EditShortTest(index); }
 
 void CShortNoiseListDlg::Erase(size_t index) {
-  m_doc.m_shortList.erase(m_doc.m_shortList.begin() + static_cast<std::ptrdiff_t>(index));
+  m_doc.Work().EraseShortTest(index);
 }
 
 std::vector<NoiseGridCell> CShortNoiseListDlg::MakeRow(size_t index) const {
-  const CMtStn& t = m_doc.m_shortList[index];
+  const CMtStn& t = m_doc.ShortTests()[index];
   std::vector<NoiseGridCell> row = {Int(static_cast<int64_t>(index) + 1), Int(t.m_boxSn), {t.m_siteName},
                                     {StartText(t.m_startTime)}};
   const std::array<double, 5> averages = GetShortNoiseAverages(t);

@@ -76,10 +76,9 @@ class CNoiseListDlg {
                 int spareRows);
   virtual size_t Count() const = 0;
   virtual CMtStnBase& Test(size_t index) = 0;
-  // Removes test index from the document's list.
+  // Removes test index from the document's list (its current index stays
+  // inside the list).
   virtual void Erase(size_t index) = 0;
-  // The document's current index of the list.
-  virtual int32_t& DocIndex() = 0;
   virtual std::vector<NoiseGridCell> MakeRow(size_t index) const = 0;
   // "YYYY-MM-DD hh:mm" of a UTC time followed by its zone: in local time
   // (with the offset in force at that time, "UTC+2") while m_bLocalTime is
@@ -97,7 +96,7 @@ class CNoiseListDlg {
   std::vector<std::vector<NoiseGridCell>> m_rows;
 };
 
-// The parallel-noise tests (m_parList).
+// The parallel-noise tests (CZr7ProDoc::ParTests()).
 class CParNoiseListDlg : public CNoiseListDlg {
  public:
   explicit CParNoiseListDlg(CZr7ProDoc& doc);
@@ -108,11 +107,10 @@ class CParNoiseListDlg : public CNoiseListDlg {
   size_t Count() const override;
   CMtStnBase& Test(size_t index) override;
   void Erase(size_t index) override;
-  int32_t& DocIndex() override;
   std::vector<NoiseGridCell> MakeRow(size_t index) const override;
 };
 
-// The short-circuit tests (m_shortList).
+// The short-circuit tests (CZr7ProDoc::ShortTests()).
 class CShortNoiseListDlg : public CNoiseListDlg {
  public:
   explicit CShortNoiseListDlg(CZr7ProDoc& doc);
@@ -123,6 +121,5 @@ class CShortNoiseListDlg : public CNoiseListDlg {
   size_t Count() const override;
   CMtStnBase& Test(size_t index) override;
   void Erase(size_t index) override;
-  int32_t& DocIndex() override;
   std::vector<NoiseGridCell> MakeRow(size_t index) const override;
 };

@@ -7,7 +7,6 @@
 #include "App/core/DocBox.h"
 #include "App/core/DocPages.h"
 #include "libprs/box/BoxLink.h"
-#include "libprs/common/Ascii.h"
 #include "libprs/plot/ProfileLine.h"
 
 namespace {
@@ -63,9 +62,7 @@ CZr7ProDoc::~CZr7ProDoc() = default;
 
 void CZr7ProDoc::ResetSettings() {
   Settings() = DocSettings{};
-  m_curShort = 0;
-  m_curStn = 0;
-  m_undoIndex = -1;
+  m_work.ResetIndices();
   m_imgPrm.m_logValue = true;
   m_imgPrm.m_logDepth = false;
   m_imgPrm.m_elevation = false;
@@ -84,23 +81,15 @@ bool CZr7ProDoc::OnNewDocument() {
 }
 
 void CZr7ProDoc::OnSitesChanged() {
-  if (const std::vector<int32_t> order = CalcProfileLine(m_stnList, m_siteMap); !order.empty()) {
+  if (const std::vector<int32_t> order = CalcProfileLine(m_work.SitesToReorder(), m_siteMap); !order.empty()) {
     FollowSiteOrder(order);
   }
   m_profileStale = false;
-  m_undoIndex = -1;
-  if (m_undoStn.m_freqs.empty()) return;
-  for (size_t i = 0; i < m_stnList.size(); ++i) {
-    const CMtStn& s = m_stnList[i];
-    if (s.m_lat == m_undoStn.m_lat && s.m_lon == m_undoStn.m_lon && EqualsNoCase(s.m_siteName, m_undoStn.m_siteName)) {
-      m_undoIndex = static_cast<int32_t>(i);
-      return;
-    }
-  }
+  m_work.FindUndoSite();
 }
 
 void CZr7ProDoc::FollowSiteOrder(const std::vector<int32_t>& order) {
-  const size_t n = m_stnList.size();
+  const size_t n = Sites().size();
   if (order.size() != n) return;
   std::vector<int32_t> newIndex(n, -1);
   for (size_t j = 0; j < n; ++j) {
@@ -111,21 +100,28 @@ void CZr7ProDoc::FollowSiteOrder(const std::vector<int32_t>& order) {
   FollowSiteIndices(newIndex);
 }
 
-CMtStn* CZr7ProDoc::GetCurStn() { return ItemAt(m_stnList, m_curStn); }
-CMtStn* CZr7ProDoc::GetCurShortNoise() { return ItemAt(m_shortList, m_curShort); }
-CParNoise* CZr7ProDoc::GetCurParNoise() { return ItemAt(m_parList, m_curPar); }
-const CMtStn* CZr7ProDoc::GetCurStn() const { return ItemAt(m_stnList, m_curStn); }
-const CMtStn* CZr7ProDoc::GetCurShortNoise() const { return ItemAt(m_shortList, m_curShort); }
-const CParNoise* CZr7ProDoc::GetCurParNoise() const { return ItemAt(m_parList, m_curPar); }
+// The current item, edited in place by the caller.
+CMtStn* CZr7ProDoc::GetCurStn() {
+  return ItemAt(Sites(), CurStn()) ? &m_work.EditSite(static_cast<size_t>(CurStn())) : nullptr;
+}
+CMtStn* CZr7ProDoc::GetCurShortNoise() {
+  return ItemAt(ShortTests(), CurShort()) ? &m_work.EditShortTest(static_cast<size_t>(CurShort())) : nullptr;
+}
+CParNoise* CZr7ProDoc::GetCurParNoise() {
+  return ItemAt(ParTests(), CurPar()) ? &m_work.EditParTest(static_cast<size_t>(CurPar())) : nullptr;
+}
+const CMtStn* CZr7ProDoc::GetCurStn() const { return ItemAt(Sites(), CurStn()); }
+const CMtStn* CZr7ProDoc::GetCurShortNoise() const { return ItemAt(ShortTests(), CurShort()); }
+const CParNoise* CZr7ProDoc::GetCurParNoise() const { return ItemAt(ParTests(), CurPar()); }
 
 std::vector<std::string> CZr7ProDoc::GetCurTsFiles() const {
   auto files = [](const auto& list, int32_t index) -> std::vector<std::string> {
     if (index < 0 || index >= static_cast<int32_t>(list.size())) return {};
     return list[static_cast<size_t>(index)].m_fileNames;
   };
-  if (m_nDisplayMode == DisplayMode::ParNoise) return files(m_parList, m_curPar);
-  if (m_nDisplayMode == DisplayMode::ShortNoise) return files(m_shortList, m_curShort);
-  return files(m_stnList, m_curStn);
+  if (m_nDisplayMode == DisplayMode::ParNoise) return files(ParTests(), CurPar());
+  if (m_nDisplayMode == DisplayMode::ShortNoise) return files(ShortTests(), CurShort());
+  return files(Sites(), CurStn());
 }
 
 void CZr7ProDoc::ForgetPageRecords() {
@@ -139,9 +135,9 @@ void CZr7ProDoc::ForgetPageRecords() {
 }
 
 void CZr7ProDoc::OnClose() {
-  if (m_stnList.empty()) return;
+  if (Sites().empty()) return;
   if (!SaveModified()) return;
-  m_stnList.clear();
+  m_work.ClearSites();
   ForgetPageRecords();
   OnNewDocument();
   UpdateAllViews();
@@ -175,9 +171,8 @@ void CZr7ProDoc::UpdateBarCombos() {
   if (HasAnyList() || (m_nDisplayMode == DisplayMode::TimeSeries && m_tsPlot.IsFileOpen())) {
     sel.plotType = InfoOf(m_nDisplayMode).plotTypeItem ? ToInt(m_nDisplayMode) : -1;
   }
-  if (!m_stnList.empty()) {
-    if (m_curStn < 0 || m_curStn >= static_cast<int32_t>(m_stnList.size())) m_curStn = 0;
-    const CMtStn& s = m_stnList[static_cast<size_t>(m_curStn)];
+  if (!Sites().empty()) {
+    const CMtStn& s = Sites()[static_cast<size_t>(CurStn())];
     sel.reference = ToInt(s.m_impRefType);
     sel.rotation = ToInt(s.m_rotateType);
     sel.layout = m_multiPlot.m_layout;
@@ -198,11 +193,13 @@ void CZr7ProDoc::RotateAllSites(RotateAllChoice choice, double angle) {
     angle = m_siteMap.CalcProfileAzimuth();
     teTm = TeTmMode::XyIsTm;
   }
-  for (CMtStn& s : m_stnList) {
-    s.m_teTmMode = teTm;
-    s.RotateImp(rotate, angle);
-    s.m_staticShift[CMtStn::kSsXyFactor] = 1.0;
-    s.m_staticShift[CMtStn::kSsYxFactor] = 1.0;
-  }
+  m_work.EditSites([&](std::vector<CMtStn>& sites) {
+    for (CMtStn& s : sites) {
+      s.m_teTmMode = teTm;
+      s.RotateImp(rotate, angle);
+      s.m_staticShift[CMtStn::kSsXyFactor] = 1.0;
+      s.m_staticShift[CMtStn::kSsYxFactor] = 1.0;
+    }
+  });
   SetModifiedFlag();
 }

@@ -1,9 +1,10 @@
-// The one document of the program (CZr7ProDoc): it owns the sites, the undo
-// copy of one site, the two noise-test lists with their current indices, the
-// display mode, the display, processing and static-shift settings, every
-// plot page and the time-series display (DocPages.h, one object it owns)
-// and the instrument link. It lives from start-up to exit; "new", opening a project and
-// "Close" change its contents, never replace it.
+// The one document of the program (CZr7ProDoc): it owns the site lists (the
+// sites, the undo copy of one site, the two noise-test lists with their
+// current indices, kept by SiteWorkspace), the display mode, the display,
+// processing and static-shift settings, every plot page and the time-series
+// display (DocPages.h, one object it owns) and the instrument link. It
+// lives from start-up to exit; "new", opening a project and "Close" change
+// its contents, never replace it.
 //
 // The document is plain C++: it reaches the user through UiServices and its
 // dialogs through DocDialogs, and tells the window what changed through a
@@ -11,10 +12,11 @@
 // handlers are spread over topic files (Doc*.cpp); each topic registers its
 // commands in a Map*Commands member that the constructor calls.
 //
-// Members carry the names the program's design gives them and are public:
-// the view, the dialogs and the pages work on them directly, on the
-// user-interface thread only (the instrument link guards its own shared
-// state).
+// Members carry the names the program's design gives them and, apart from
+// the site lists, are public: the view, the dialogs and the pages work on
+// them directly, on the user-interface thread only (the instrument link
+// guards its own shared state). The site lists are read through const
+// accessors and changed through the workspace's mutators (Work()).
 #pragma once
 
 #include <cstdint>
@@ -29,6 +31,7 @@
 #include "App/core/DocListener.h"
 #include "App/core/DocSettings.h"
 #include "App/core/SiteWideDlgs.h"
+#include "App/core/SiteWorkspace.h"
 #include "libprs/box/BoxLinkSettings.h"
 #include "libprs/common/FileHelpers.h"
 #include "libprs/mt/noise/ParNoise.h"
@@ -91,8 +94,20 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // undo copy's index and the pages' site indices follow their sites
   // (FollowSiteIndices), and the multi-site page refills.
   void FollowSiteOrder(const std::vector<int32_t>& order);
+  // The site lists with their current indices and the undo copy
+  // (SiteWorkspace): read here, changed through Work()'s mutators.
+  SiteWorkspace& Work() { return m_work; }
+  const SiteWorkspace& Work() const { return m_work; }
+  const std::vector<CMtStn>& Sites() const { return m_work.Sites(); }
+  const std::vector<CMtStn>& ShortTests() const { return m_work.ShortTests(); }
+  const std::vector<CParNoise>& ParTests() const { return m_work.ParTests(); }
+  int32_t CurStn() const { return m_work.CurStn(); }
+  int32_t CurShort() const { return m_work.CurShort(); }
+  int32_t CurPar() const { return m_work.CurPar(); }
+  const CMtStn& UndoStn() const { return m_work.UndoStn(); }
+  int32_t UndoIndex() const { return m_work.UndoIndex(); }
   // True when any of the site, short-circuit and parallel-noise lists holds a record.
-  bool HasAnyList() const { return !m_stnList.empty() || !m_shortList.empty() || !m_parList.empty(); }
+  bool HasAnyList() const { return m_work.HasAnyList(); }
   CMtStn* GetCurStn();
   const CMtStn* GetCurStn() const;
   CMtStn* GetCurShortNoise();
@@ -109,7 +124,7 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // parallel-noise test's, 12 the short-circuit test's, else the site's.
   std::vector<std::string> GetCurTsFiles() const;
   // Command "Close": empties the site list and returns the settings to their
-  // defaults; the noise tests, the undo copy, m_curPar and the multi-site
+  // defaults; the noise tests, the undo copy, CurPar() and the multi-site
   // layout stay. Asks first to save a changed document.
   void OnClose();
   // First line of "DataFolder.txt" as the box link's local download folder
@@ -117,8 +132,7 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   std::string ReadDataFolder();
   // Empties the section's colour table and depth range, then refreshes.
   void ClearSectionData();
-  // Puts the toolbar boxes in step with the document; m_curStn returns to 0
-  // when it lies outside the site list.
+  // Puts the toolbar boxes in step with the document.
   void UpdateBarCombos();
   // The end of every command and change of the document: it normalises
   // itself (Normalize), then every view redraws.
@@ -207,7 +221,7 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // cancelling the dialog changes nothing.
   void MtProcess(bool reprocessing, const std::vector<std::string>& files, bool closeFirst = false);
   // "Undo Processing" is possible: the undo copy holds results and belongs
-  // to the current site (m_undoIndex, which follows the site through every
+  // to the current site (UndoIndex(), which follows the site through every
   // change of the list and is -1 when none has the copy's name and place).
   bool CanUndoProcessing();
   // Swaps the current site with the undo copy.
@@ -390,7 +404,7 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   void OnImportZr6File();
 
   // --- Site editing (DocSites.cpp) ---
-  // "MT Site List...": the site list opened at m_curStn; when it closes its
+  // "MT Site List...": the site list opened at CurStn(); when it closes its
   // row becomes the current site, the sites take their profile order again
   // when the list was changed, the toolbar boxes follow and the views refresh.
   void OnMtSiteList();
@@ -436,22 +450,17 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   void OnSelEndOkRefType(int index);
   void OnSelChangeLayout(int index);
 
-  // Lists and records
-  std::vector<CMtStn> m_stnList;
-  CMtStn m_undoStn;
-  std::vector<CMtStn> m_shortList;
-  std::vector<CParNoise> m_parList;
   std::string m_calFolder;
   bool m_bFirstOpen = true;
   int32_t m_nFileVersion = 1;
-  int32_t m_curShort = 0;
-  int32_t m_curPar = 0;
-  int32_t m_curStn = 0;
-  int32_t m_undoIndex = -1;
 
-  // Plot pages and displays: owned by m_pages (DocPages.h) and named here
-  // one by one; a file that works on a page includes that page's header.
+  // Plot pages and displays, each reached by its name below; a file that
+  // works on a page includes that page's header. Their owner (DocPages.h)
+  // is private, and declared first so that it is built before them.
+ private:
   std::unique_ptr<DocPages> m_pages;
+
+ public:
   CSiteMapPlot& m_siteMap;
   CTipperPlot& m_tipperPlot;
   CMtCurvePlot& m_curvePlot;
@@ -481,8 +490,8 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
 
  private:
   // The normalising step that ends every command and every change of the
-  // document (DocNormalize.cpp), so that drawing only reads: the current
-  // indices are brought into their lists (0 when outside); on the site map
+  // document (DocNormalize.cpp), so that drawing only reads (the current
+  // indices are kept inside their lists by the workspace): on the site map
   // the sites take their order along the profile; in a section mode that can
   // be drawn the sites are put in order (OnSitesChanged) and a section
   // quantity (13 to 24) leaves for the site map; the section is laid out
@@ -545,6 +554,8 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   void StoreProject(CArchive& ar);
   void TakeProject(LoadedProject&& p);
 
+  // The site lists, their current indices and the undo copy.
+  SiteWorkspace m_work;
   UiServices& m_ui;
   DocDialogs& m_dialogs;
   AppFolders m_folders;

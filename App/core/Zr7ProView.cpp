@@ -30,7 +30,7 @@ void DrawSiteCurves(const CZr7ProDoc& doc, CMtCurvePlot& page, Dc& dc, const DcR
   if (!site) return;
   // A site without results draws nothing: the page would still hold the
   // curves of the site it showed before.
-  if (page.Fill(doc.m_stnList, doc.m_curStn, site->GetTitle(doc.m_curStn, false), site->m_impRefType,
+  if (page.Fill(doc.Sites(), doc.CurStn(), site->GetTitle(doc.CurStn(), false), site->m_impRefType,
                 doc.m_bStaticShiftView, doc.m_phaseMin >= -90.0, site->m_teTmMode)) {
     page.SetRange(doc.Settings());
     page.Draw(dc, client);
@@ -41,14 +41,14 @@ void DrawImpedancePolars(const CZr7ProDoc& doc, CPolarPlot& page, Dc& dc, const 
   const CMtStn* site = doc.GetCurStn();
   if (!site) return;
   // Only frequencies whose four points are all switched on.
-  page.Fill(doc.m_stnList, doc.m_curStn, site->GetTitle(doc.m_curStn, false), site->m_impRefType, false);
+  page.Fill(doc.Sites(), doc.CurStn(), site->GetTitle(doc.CurStn(), false), site->m_impRefType, false);
   page.DrawImpedance(dc, client);
 }
 
 void DrawTipperCurves(const CZr7ProDoc& doc, CTipperPlot& page, Dc& dc, const DcRect& client) {
   const CMtStn* site = doc.GetCurStn();
   if (!site) return;
-  page.Fill(doc.m_stnList, doc.m_curStn, site->GetTitle(doc.m_curStn, true), site->m_tipRefType);
+  page.Fill(doc.Sites(), doc.CurStn(), site->GetTitle(doc.CurStn(), true), site->m_tipRefType);
   page.SetRange(doc.Settings());
   page.Draw(dc, client);
 }
@@ -60,7 +60,7 @@ void DrawTipperCurves(const CZr7ProDoc& doc, CTipperPlot& page, Dc& dc, const Dc
 void DrawTipperPolars(const CZr7ProDoc& doc, CPolarPlot& page, Dc& dc, const DcRect& client) {
   const CMtStn* site = doc.GetCurStn();
   if (!site) return;
-  page.m_title = site->GetTitle(doc.m_curStn, false);
+  page.m_title = site->GetTitle(doc.CurStn(), false);
   page.m_diagrams.clear();
   for (const CMtFreq& rec : site->m_freqs) {
     if (!rec.HasStack() || !rec.m_bTipper) continue;
@@ -82,7 +82,7 @@ void DrawMultiSite(const CZr7ProDoc& doc, CMultiSitePlot& page, Dc& dc, const Dc
                        : mode == DisplayMode::MultiPhase   ? CMultiSitePlot::kPhase
                        : mode == DisplayMode::MultiBostick ? CMultiSitePlot::kBostick
                                                            : CMultiSitePlot::kStrike;
-  page.Fill(doc.m_stnList, kind, doc.m_bStaticShiftView, mode != DisplayMode::MultiPhase || doc.m_phaseMin >= -90.0);
+  page.Fill(doc.Sites(), kind, doc.m_bStaticShiftView, mode != DisplayMode::MultiPhase || doc.m_phaseMin >= -90.0);
   page.m_xMin = kind == CMultiSitePlot::kBostick ? doc.m_depthMin : doc.m_freqMin;
   page.m_xMax = kind == CMultiSitePlot::kBostick ? doc.m_depthMax : doc.m_freqMax;
   page.m_yMin = kind == CMultiSitePlot::kPhase ? doc.m_phaseMin : kind == CMultiSitePlot::kStrike ? -180.0 : doc.m_rhoMin;
@@ -94,7 +94,7 @@ void DrawMultiSite(const CZr7ProDoc& doc, CMultiSitePlot& page, Dc& dc, const Dc
 void DrawParNoise(const CZr7ProDoc& doc, CParNoisePlot& page, Dc& dc, const DcRect& client) {
   // A test without results (or none) draws nothing: the page would still
   // hold the curves of the test it showed before.
-  if (!page.Fill(doc.m_parList, doc.m_curPar)) return;
+  if (!page.Fill(doc.ParTests(), doc.CurPar())) return;
   page.SetRange(doc.Settings());
   page.Draw(dc, client);
 }
@@ -178,8 +178,8 @@ void CZr7ProView::OnDraw(Dc& dc, const DcRect& client) {
       DrawStackPage(dc, client);
       break;
     case DisplayMode::StaticShiftRef:
-      if (!doc.m_stnList.empty()) {
-        doc.m_ssFrame.DrawStaticShift(dc, client, doc.m_stnList, doc.m_ssRef0, doc.m_ssRef1, doc.m_ssRef2,
+      if (!doc.Sites().empty()) {
+        doc.m_ssFrame.DrawStaticShift(dc, client, doc.Sites(), doc.m_ssRef0, doc.m_ssRef1, doc.m_ssRef2,
                                       doc.m_rhoMin, doc.m_rhoMax);
       }
       break;
@@ -191,7 +191,7 @@ void CZr7ProView::OnDraw(Dc& dc, const DcRect& client) {
 
 void CZr7ProView::DrawSiteMap(Dc& dc, const DcRect& client) {
   const CZr7ProDoc& doc = m_doc;
-  if (doc.m_stnList.empty()) return;
+  if (doc.Sites().empty()) return;
   // The normalising step put the sites in their order along the profile and
   // gave them their plane positions; the page only fits them to the window.
   CSiteMapPlot& map = m_doc.m_siteMap;
@@ -201,7 +201,7 @@ void CZr7ProView::DrawSiteMap(Dc& dc, const DcRect& client) {
   // invert away.
   const bool dragging = m_bDragging && m_profileDrag;
   if (dragging) m_eraseProfile = false;
-  map.Draw(dc, doc.m_stnList, doc.m_siteLabelMode, doc.m_curStn, dragging);
+  map.Draw(dc, doc.Sites(), doc.m_siteLabelMode, doc.CurStn(), dragging);
 }
 
 void CZr7ProView::DrawXorLine(Dc& dc, int x1, int y1, int x2, int y2) {

@@ -167,8 +167,8 @@ class CZr7ProView : public CommandTarget {
   // Runs a page's click handler on the up-to-date back buffer: that of a
   // single-site page (pageSite: the index of the page's site) only while the
   // page shows the current site, that of the multi-site page (null) on
-  // whatever site it hits. The document counts as changed when the sites'
-  // point flags or angles changed.
+  // whatever site it hits; click(dc, sites) edits the sites in place. The
+  // document counts as changed when the sites' point flags or angles changed.
   template <typename Click>
   void EditPage(const int32_t* pageSite, Click click);
   void StopPlayback();

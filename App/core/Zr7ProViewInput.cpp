@@ -65,7 +65,7 @@ CZr7ProView::CZr7ProView(CZr7ProDoc& doc) : m_doc(doc) {
 
 void CZr7ProView::MapCommands() {
   CZr7ProDoc& doc = m_doc;
-  const auto sites = [&doc] { return !doc.m_stnList.empty(); };
+  const auto sites = [&doc] { return !doc.Sites().empty(); };
   const auto stacks = [&doc] { return doc.m_stackPlot.m_groupCount > 0; };
   const auto tsOpen = [&doc] { return doc.m_tsPlot.IsFileOpen(); };
   OnCommand(Cmd::MouseEdit, [this] { OnMouseEdit(); });
@@ -75,7 +75,7 @@ void CZr7ProView::MapCommands() {
     ui.Enable(m == StackEdit ? stacks()
                              : (sites() && (m == SiteCurves || m == TipperCurves || InfoOf(m).multiEdits ||
                                             m == SiteMap)) ||
-                                   (!doc.m_parList.empty() && m == ParNoise));
+                                   (!doc.ParTests().empty() && m == ParNoise));
     ui.SetCheck(doc.m_bMouseEdit);
   });
   OnCommand(Cmd::PlayTs, [this] { OnPlayTs(); });
@@ -110,17 +110,17 @@ void CZr7ProView::OnKeyDown(int vk) {
   CZr7ProDoc& doc = m_doc;
   const DisplayMode mode = doc.m_nDisplayMode;
   // Backspace and Enter step through a list that is not empty.
-  const auto stepList = [this, vk](int32_t index, size_t size, void (CZr7ProDoc::*select)(int32_t)) {
+  const auto stepList = [this, vk](int32_t index, size_t size, const auto& select) {
     if (size == 0 || (vk != Vk::Back && vk != Vk::Return)) return;
-    (m_doc.*select)(StepIndex(index, size, vk == Vk::Back ? -1 : 1));
+    select(StepIndex(index, size, vk == Vk::Back ? -1 : 1));
     Invalidate();
   };
   if (InfoOf(mode).sitePage) {
-    if (doc.m_stnList.empty()) return;
+    if (doc.Sites().empty()) return;
     switch (vk) {
       case Vk::Back:
       case Vk::Return:
-        stepList(doc.m_curStn, doc.m_stnList.size(), &CZr7ProDoc::SelectStn);
+        stepList(doc.CurStn(), doc.Sites().size(), [&doc](int32_t i) { doc.SelectStn(i); });
         break;
       case Vk::Escape:
       case Vk::Home:
@@ -166,9 +166,9 @@ void CZr7ProView::OnKeyDown(int vk) {
   } else if (mode == DisplayMode::TimeSeries) {
     OnTsKey(vk);
   } else if (mode == DisplayMode::ParNoise) {
-    stepList(doc.m_curPar, doc.m_parList.size(), &CZr7ProDoc::SelectParNoise);
+    stepList(doc.CurPar(), doc.ParTests().size(), [&doc](int32_t i) { doc.SelectParNoise(i); });
   } else if (mode == DisplayMode::ShortNoise) {
-    stepList(doc.m_curShort, doc.m_shortList.size(), &CZr7ProDoc::SelectShortNoise);
+    stepList(doc.CurShort(), doc.ShortTests().size(), [&doc](int32_t i) { doc.SelectShortNoise(i); });
   } else if (InfoOf(mode).sectionQuantity || InfoOf(mode).undrawn) {
     // The section quantities, and the modes 1000 to 1014 that nothing draws,
     // each stepped within its own run of modes.
@@ -204,10 +204,10 @@ template <typename Click>
 void CZr7ProView::EditPage(const int32_t* pageSite, Click click) {
   if (!m_host) return;
   const std::unique_ptr<Dc> dc = m_host->ClientDc();
-  if (pageSite && (!m_doc.GetCurStn() || *pageSite != m_doc.m_curStn)) return;
-  const std::vector<PointState> before = EditState(m_doc.m_stnList);
-  click(*dc);
-  if (EditState(m_doc.m_stnList) != before) m_doc.SetModifiedFlag();
+  if (pageSite && (!m_doc.GetCurStn() || *pageSite != m_doc.CurStn())) return;
+  const std::vector<PointState> before = EditState(m_doc.Sites());
+  m_doc.Work().EditSites([&](std::vector<CMtStn>& sites) { click(*dc, sites); });
+  if (EditState(m_doc.Sites()) != before) m_doc.SetModifiedFlag();
 }
 
 void CZr7ProView::OnLButtonDown(unsigned flags, DcPoint p) {
@@ -218,14 +218,14 @@ void CZr7ProView::OnLButtonDown(unsigned flags, DcPoint p) {
   if (mode == SiteCurves && (flags & kMkControl) && m_doc.HasStackData()) {
     EnterStackEditing(p);
   } else if (mode == SiteCurves && edit) {
-    EditPage(&m_doc.m_curvePlot.m_siteIndex, [&](Dc& dc) { m_doc.m_curvePlot.OnLButtonDown(dc, p, m_doc.m_stnList); });
+    EditPage(&m_doc.m_curvePlot.m_siteIndex, [&](Dc& dc, std::vector<CMtStn>& sites) { m_doc.m_curvePlot.OnLButtonDown(dc, p, sites); });
   } else if (mode == StackEdit) {
     StackClick(false, flags, p);
   } else if (mode == TipperCurves && edit) {
     EditPage(&m_doc.m_tipperPlot.m_siteIndex,
-             [&](Dc& dc) { m_doc.m_tipperPlot.OnLButtonDown(dc, p, m_doc.m_stnList); });
+             [&](Dc& dc, std::vector<CMtStn>& sites) { m_doc.m_tipperPlot.OnLButtonDown(dc, p, sites); });
   } else if (InfoOf(mode).multiEdits && edit) {
-    EditPage(nullptr, [&](Dc& dc) { m_doc.m_multiPlot.OnLButtonDown(dc, p, MultiSiteKind(mode), m_doc.m_stnList); });
+    EditPage(nullptr, [&](Dc& dc, std::vector<CMtStn>& sites) { m_doc.m_multiPlot.OnLButtonDown(dc, p, MultiSiteKind(mode), sites); });
   } else if (mode == SiteMap) {
     SiteMapLeftClick(flags, p);
   } else if (mode == TimeSeries) {
@@ -239,7 +239,7 @@ void CZr7ProView::EditParNoise(DcPoint p) {
   if (!m_host) return;
   const std::unique_ptr<Dc> dc = m_host->ClientDc();
   CParNoise* test = m_doc.GetCurParNoise();
-  if (!test || m_doc.m_parPlot.m_testIndex != m_doc.m_curPar) return;
+  if (!test || m_doc.m_parPlot.m_testIndex != m_doc.CurPar()) return;
   const auto flags = [test] {
     std::vector<bool> state;
     for (const auto& [freq, accs] : test->m_freqMap)
@@ -247,7 +247,7 @@ void CZr7ProView::EditParNoise(DcPoint p) {
     return state;
   };
   const std::vector<bool> before = flags();
-  m_doc.m_parPlot.OnLButtonDown(*dc, p, m_doc.m_parList);
+  m_doc.Work().EditParTests([&](std::vector<CParNoise>& tests) { m_doc.m_parPlot.OnLButtonDown(*dc, p, tests); });
   if (flags() != before) m_doc.SetModifiedFlag();
   Invalidate();
 }
@@ -263,11 +263,11 @@ void CZr7ProView::OnRButtonDown(unsigned flags, DcPoint p) {
   } else if (mode == SiteCurves) {
     if (m_doc.m_bMouseEdit) {
       EditPage(&m_doc.m_curvePlot.m_siteIndex,
-               [&](Dc& dc) { m_doc.m_curvePlot.OnRButtonDown(dc, p, m_doc.m_stnList); });
+               [&](Dc& dc, std::vector<CMtStn>& sites) { m_doc.m_curvePlot.OnRButtonDown(dc, p, sites); });
     }
   } else if (InfoOf(mode).multiEdits) {
     // The exchange of XY and YX acts also without the edit flag.
-    EditPage(nullptr, [&](Dc& dc) { m_doc.m_multiPlot.OnRButtonDown(dc, p, m_doc.m_stnList); });
+    EditPage(nullptr, [&](Dc& dc, std::vector<CMtStn>& sites) { m_doc.m_multiPlot.OnRButtonDown(dc, p, sites); });
   } else if (mode == SiteMap) {
     SiteMapRightClick(p);
   } else if (mode == TimeSeries) {
@@ -278,7 +278,7 @@ void CZr7ProView::OnRButtonDown(unsigned flags, DcPoint p) {
 }
 
 void CZr7ProView::SiteMapLeftClick(unsigned flags, DcPoint p) {
-  if (!m_doc.m_bMouseEdit || m_doc.m_stnList.empty() || !m_host) return;
+  if (!m_doc.m_bMouseEdit || m_doc.Sites().empty() || !m_host) return;
   m_host->UpdateBuffer();  // the map as the window shows it
   CSiteMapPlot& map = m_doc.m_siteMap;
   if (!map.IsPtInMapArea(p.x, p.y)) return;
@@ -286,16 +286,19 @@ void CZr7ProView::SiteMapLeftClick(unsigned flags, DcPoint p) {
     BeginProfileDrag(p);
     return;
   }
-  if (map.HitTest(p, m_doc.m_stnList, true) >= 0) m_doc.SetModifiedFlag();
+  int32_t hit = -1;
+  m_doc.Work().EditSites([&](std::vector<CMtStn>& sites) { hit = map.HitTest(p, sites, true); });
+  if (hit >= 0) m_doc.SetModifiedFlag();
   Invalidate();
 }
 
 void CZr7ProView::SiteMapRightClick(DcPoint p) {
-  if (m_doc.m_stnList.empty() || !m_host) return;
+  if (m_doc.Sites().empty() || !m_host) return;
   m_host->UpdateBuffer();
   CSiteMapPlot& map = m_doc.m_siteMap;
   if (!map.IsPtInMapArea(p.x, p.y)) return;
-  const int32_t site = map.HitTest(p, m_doc.m_stnList, false);
+  int32_t site = -1;
+  m_doc.Work().EditSites([&](std::vector<CMtStn>& sites) { site = map.HitTest(p, sites, false); });
   if (site < 0) return;
   m_doc.SelectStn(site);
   m_doc.ShowMode(DisplayMode::SiteCurves);
@@ -337,10 +340,10 @@ void CZr7ProView::OnLButtonDblClk(unsigned /*flags*/, DcPoint p) {
   const bool edit = m_doc.m_bMouseEdit;
   if (mode == DisplayMode::SiteCurves && edit) {
     EditPage(&m_doc.m_curvePlot.m_siteIndex,
-             [&](Dc& dc) { m_doc.m_curvePlot.OnLButtonDblClk(dc, p, m_doc.m_stnList); });
+             [&](Dc& dc, std::vector<CMtStn>& sites) { m_doc.m_curvePlot.OnLButtonDblClk(dc, p, sites); });
   } else if (InfoOf(mode).multiEdits && edit) {
     EditPage(nullptr,
-             [&](Dc& dc) { m_doc.m_multiPlot.OnLButtonDblClk(dc, p, MultiSiteKind(mode), m_doc.m_stnList); });
+             [&](Dc& dc, std::vector<CMtStn>& sites) { m_doc.m_multiPlot.OnLButtonDblClk(dc, p, MultiSiteKind(mode), sites); });
   } else if (TakesSectionClicks(mode)) {
     m_doc.Execute(Cmd::EmapDisplaySettings);
   }
@@ -373,7 +376,7 @@ void CZr7ProView::EndRubberRect(DcPoint p) {
   m_bDragging = false;
   if (m_doc.m_nDisplayMode == DisplayMode::StackEdit && m_host) {
     const std::unique_ptr<Dc> dc = m_host->ClientDc();
-    m_doc.m_stackPlot.SelectInRect(*dc, m_rcRubber, m_doc.m_stnList);
+    m_doc.m_stackPlot.SelectInRect(*dc, m_rcRubber, m_doc.Sites());
   }
   m_rcRubber = {};
   Invalidate();
@@ -460,7 +463,7 @@ void CZr7ProView::OnSwitchDisplay() {
 void CZr7ProView::ToggleSiteEnable(bool& pageCopy, int32_t pageSite) {
   pageCopy = !pageCopy;
   CMtStn* site = m_doc.GetCurStn();
-  if (site && pageSite == m_doc.m_curStn) {
+  if (site && pageSite == m_doc.CurStn()) {
     site->m_enabled = pageCopy;
     m_doc.SetModifiedFlag();
   }

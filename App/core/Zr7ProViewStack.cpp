@@ -9,7 +9,7 @@ void CZr7ProView::DrawStackPage(Dc& dc, const DcRect& client) {
   const CZr7ProDoc& doc = m_doc;
   // Nothing loaded, or the sites changed under the page: an empty page. The
   // status hint with its frequency is the document's (StatusHint).
-  m_doc.m_stackPlot.Draw(dc, client, doc.m_stnList, doc.m_rhoMin, doc.m_rhoMax);
+  m_doc.m_stackPlot.Draw(dc, client, doc.Sites(), doc.m_rhoMin, doc.m_rhoMax);
 }
 
 void CZr7ProView::EnterStackEditing(DcPoint p) {
@@ -34,7 +34,9 @@ void CZr7ProView::EnterStackEditing(DcPoint p) {
     doc.m_curvePlot.TogglePointAt(*dc, p);
     freq = doc.m_curvePlot.TogglePointAt(*dc, p);
   }
-  if (!doc.m_stackPlot.Load(doc.m_stnList, doc.m_curStn, freq)) return;
+  bool loaded = false;
+  doc.Work().EditSites([&](std::vector<CMtStn>& sites) { loaded = doc.m_stackPlot.Load(sites, doc.CurStn(), freq); });
+  if (!loaded) return;
   doc.m_bMouseEdit = true;
   doc.ShowMode(DisplayMode::StackEdit);
   Invalidate();
@@ -45,7 +47,7 @@ void CZr7ProView::StackClick(bool right, unsigned flags, DcPoint p) {
   CStackPlot& page = doc.m_stackPlot;
   if (!doc.m_bMouseEdit || !m_host) return;
   m_host->UpdateBuffer();  // the frames as the window shows them
-  if (!page.IsLoaded(doc.m_stnList) || !page.IsPtInFrames(p)) return;
+  if (!page.IsLoaded(doc.Sites()) || !page.IsPtInFrames(p)) return;
   if (flags & kMkControl) {
     // The left button's rectangle rejects the segments inside, the right one's keeps them.
     page.m_clearOnDrag = !right;
@@ -53,7 +55,7 @@ void CZr7ProView::StackClick(bool right, unsigned flags, DcPoint p) {
     BeginRubberRect(p);
   } else if (right) {
     const std::unique_ptr<Dc> dc = m_host->ClientDc();
-    page.OnRButtonDown(*dc, p, doc.m_stnList);
+    page.OnRButtonDown(*dc, p, doc.Sites());
   }
 }
 
@@ -65,6 +67,6 @@ void CZr7ProView::LeaveStackEditing() {
 }
 
 void CZr7ProView::ToggleStackGroup() {
-  m_doc.m_stackPlot.ToggleGroup(m_doc.m_stnList);
+  m_doc.m_stackPlot.ToggleGroup(m_doc.Sites());
   Invalidate();
 }

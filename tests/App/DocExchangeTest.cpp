@@ -27,13 +27,13 @@ std::vector<std::string> FileNames(const fs::path& folder) {
 
 std::vector<std::string> SiteNames(const CZr7ProDoc& doc) {
   std::vector<std::string> names;
-  for (const CMtStn& s : doc.m_stnList) names.push_back(s.m_siteName);
+  for (const CMtStn& s : doc.Sites()) names.push_back(s.m_siteName);
   std::sort(names.begin(), names.end());
   return names;
 }
 
 const CMtStn* SiteNamed(const CZr7ProDoc& doc, const std::string& name) {
-  for (const CMtStn& s : doc.m_stnList) {
+  for (const CMtStn& s : doc.Sites()) {
     if (s.m_siteName == name) return &s;
   }
   return nullptr;
@@ -42,8 +42,8 @@ const CMtStn* SiteNamed(const CZr7ProDoc& doc, const std::string& name) {
 // A document showing two sites in mode 4 with a section colour table, its
 // pages pointing at the sites.
 void ShowOldSites(CZr7ProDoc& doc) {
-  doc.m_stnList = {MakeSite("Old1", 5, 5, 1), MakeSite("Old2", 6, 6, 1)};
-  doc.m_curStn = 1;
+  doc.Work().SetSites({MakeSite("Old1", 5, 5, 1), MakeSite("Old2", 6, 6, 1)});
+  doc.Work().SelectStn(1);
   doc.m_nDisplayMode = DisplayMode{4};
   doc.m_imgPrm.m_colors = {0xFF0000, 0x00FF00};
   doc.m_imgPrm.m_levels = {1.0, 2.0};
@@ -57,14 +57,14 @@ void ShowOldSites(CZr7ProDoc& doc) {
 void ExpectOldSites(const CZr7ProDoc& doc) {
   EXPECT_EQ(SiteNames(doc), (std::vector<std::string>{"Old1", "Old2"}));
   EXPECT_EQ(ToInt(doc.m_nDisplayMode), 4);
-  EXPECT_EQ(doc.m_curStn, 1);
+  EXPECT_EQ(doc.CurStn(), 1);
   EXPECT_EQ(doc.m_imgPrm.m_colors.size(), 2u);
   EXPECT_FALSE(doc.IsModified());
 }
 
 // The state every import leaves behind.
 void ExpectImported(const DocFixture& f, int32_t mode) {
-  EXPECT_EQ(f.doc.m_curStn, 0);
+  EXPECT_EQ(f.doc.CurStn(), 0);
   EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), mode);
   EXPECT_TRUE(f.doc.m_imgPrm.m_colors.empty());
   EXPECT_TRUE(f.doc.m_imgPrm.m_levels.empty());
@@ -84,7 +84,7 @@ TEST(ExchangeCommands, ExportsAreEnabledBySitesAndImportsAlways) {
   CommandRouter router;
   router.SetTargets({&f.doc});
   for (const bool withSites : {false, true}) {
-    if (withSites) f.doc.m_stnList = {MakeSite("A", 1, 1, 1)};
+    if (withSites) f.doc.Work().SetSites({MakeSite("A", 1, 1, 1)});
     EXPECT_EQ(router.Query(Cmd::ExportEdi).enabled, withSites);
     EXPECT_EQ(router.Query(Cmd::ExportKmz).enabled, withSites);
     for (int id : {Cmd::ImportEdi, Cmd::ImportUsf, Cmd::ImportZr6}) EXPECT_TRUE(router.Query(id).enabled) << id;
@@ -105,10 +105,10 @@ TEST(ExchangeCommands, ExportTheEnabledSitesIntoTheChosenFolder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     DocFixture f;
-    f.doc.m_stnList = {MakeSite("A", 10, 20, 2), MakeSite("B", 11, 21, 2), MakeSite("", 12, 22, 2)};
-    f.doc.m_stnList[1].m_enabled = false;
-    f.doc.m_stnList[2].m_rmtLat = -1.5;
-    f.doc.m_stnList[2].m_rmtLon = 2.5;
+    f.doc.Work().SetSites({MakeSite("A", 10, 20, 2), MakeSite("B", 11, 21, 2), MakeSite("", 12, 22, 2)});
+    f.doc.Work().EditSite(1).m_enabled = false;
+    f.doc.Work().EditSite(2).m_rmtLat = -1.5;
+    f.doc.Work().EditSite(2).m_rmtLon = 2.5;
     const fs::path out = f.dir / "out";
     fs::create_directories(out);
 
@@ -190,7 +190,7 @@ TEST(ExchangeCommands, EdiImportTakesTheSitesOfTheFilesRead) {
 
   f.ui.openFiles = {{}};  // cancelled
   f.doc.Execute(Cmd::ImportEdi);
-  EXPECT_EQ(f.doc.m_stnList.size(), 2u);
+  EXPECT_EQ(f.doc.Sites().size(), 2u);
 }
 
 TEST(ExchangeCommands, EdiImportAsksBeforeItReplacesChangedSites) {
@@ -259,7 +259,7 @@ TEST(ExchangeCommands, ImportsAskFirstAndLeaveTheProjectFileAlone) {
     DocFixture g;
     ShowOldSites(g.doc);
     ASSERT_TRUE(g.doc.OnSaveDocument(project.string()));
-    g.doc.m_stnList[0].m_siteName = "Changed";
+    g.doc.Work().EditSite(0).m_siteName = "Changed";
     g.doc.SetModifiedFlag();
 
     // Cancel: nothing changes.
@@ -341,7 +341,7 @@ TEST(ExchangeCommands, UsfImportPlacesTheSoundingsAndFitsThePlotRanges) {
   f.ui.openFiles = {{one.string()}};
   f.ui.answers = {MsgResult::No};  // the imported sites are not saved
   f.doc.Execute(Cmd::ImportUsf);
-  EXPECT_EQ(f.doc.m_stnList.size(), 1u);
+  EXPECT_EQ(f.doc.Sites().size(), 1u);
   EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 0);
   EXPECT_EQ(f.doc.m_freqMax, 10000.0);
   EXPECT_EQ(f.doc.m_depthMin, 2.0);

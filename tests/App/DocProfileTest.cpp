@@ -30,28 +30,28 @@ bool Enabled(CZr7ProDoc& doc, int id) {
 
 TEST(ProfileCommands, ReverseKeepsTheCurrentSite) {
   DocFixture f;
-  f.doc.m_stnList = LineOfSites(5);
+  f.doc.Work().SetSites(LineOfSites(5));
   f.doc.OnSitesChanged();
-  f.doc.m_curStn = 1;
+  f.doc.Work().SelectStn(1);
   f.doc.m_nDisplayMode = DisplayMode{9};
   ASSERT_TRUE(Enabled(f.doc, Cmd::ReverseProfile));
   f.doc.Execute(Cmd::ReverseProfile);
   EXPECT_EQ(f.doc.m_siteMap.m_reverse, 1);
-  EXPECT_EQ(f.doc.m_curStn, 3);
+  EXPECT_EQ(f.doc.CurStn(), 3);
   EXPECT_EQ(f.doc.GetCurStn()->m_siteName, "B");
-  EXPECT_EQ(f.doc.m_stnList.front().m_siteName, "E");
+  EXPECT_EQ(f.doc.Sites().front().m_siteName, "E");
   EXPECT_EQ(f.doc.m_siteMap.CalcProfileAzimuth(), -90);
   EXPECT_TRUE(f.doc.IsModified());
   f.doc.Execute(Cmd::ReverseProfile);
   EXPECT_EQ(f.doc.m_siteMap.m_reverse, 0);
-  EXPECT_EQ(f.doc.m_curStn, 1);
+  EXPECT_EQ(f.doc.CurStn(), 1);
 
   // A user's profile has its ends swapped.
   f.doc.m_siteMap.m_defaultProfile = false;
   f.doc.Execute(Cmd::ReverseProfile);
   EXPECT_EQ(f.doc.m_siteMap.m_reverse, 0);
   EXPECT_EQ(f.doc.GetCurStn()->m_siteName, "B");
-  EXPECT_EQ(f.doc.m_stnList.front().m_siteName, "E");
+  EXPECT_EQ(f.doc.Sites().front().m_siteName, "E");
   EXPECT_EQ(f.doc.m_siteMap.CalcProfileAzimuth(), -90);
 
   // Only on the section and the site map.
@@ -64,7 +64,7 @@ TEST(ProfileCommands, ReverseKeepsTheCurrentSite) {
 TEST(ProfileCommands, SetDefaultProfile) {
   DocFixture f;
   EXPECT_FALSE(Enabled(f.doc, Cmd::SetDefaultProfile));  // no sites
-  f.doc.m_stnList = LineOfSites(2);
+  f.doc.Work().SetSites(LineOfSites(2));
   EXPECT_FALSE(Enabled(f.doc, Cmd::SetDefaultProfile));  // already the default
   f.doc.m_siteMap.m_defaultProfile = false;
   f.doc.m_siteMap.m_reverse = 1;
@@ -96,7 +96,7 @@ TEST(StaticShiftCommands, TheRangeProposedFromTheSites) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.freqMin);
     DocFixture f;
-    f.doc.m_stnList = SitesWithBands(c.lastA, c.lastB, c.lastC);
+    f.doc.Work().SetSites(SitesWithBands(c.lastA, c.lastB, c.lastC));
     f.doc.Execute(Cmd::StaticShiftCorrection);
     ASSERT_EQ(f.dialogs.staticRefShown.size(), 1u);
     EXPECT_DOUBLE_EQ(f.dialogs.staticRefShown[0].freqMax, 9000.0);
@@ -108,8 +108,8 @@ TEST(StaticShiftCommands, TheRangeProposedFromTheSites) {
 TEST(StaticShiftCommands, ExitComputesTheReferenceAndCorrectStoresTheFactors) {
   DocFixture f;
   // Equally spaced sites, the middle one reading 100 times the others' resistivity.
-  f.doc.m_stnList = LineOfSites(3);
-  for (CMtFreq& r : f.doc.m_stnList[1].m_freqs) {
+  f.doc.Work().SetSites(LineOfSites(3));
+  for (CMtFreq& r : f.doc.Work().EditSite(1).m_freqs) {
     r.m_tensor.Zxy *= 10.0;
     r.m_tensor.Zyx *= 10.0;
   }
@@ -121,7 +121,7 @@ TEST(StaticShiftCommands, ExitComputesTheReferenceAndCorrectStoresTheFactors) {
   EXPECT_EQ(f.doc.m_ssRef0.size(), 100u);
   EXPECT_EQ(f.doc.m_ssRef1.size(), 100u);
   EXPECT_EQ(f.doc.m_ssRef2.size(), 100u);
-  for (const CMtStn& s : f.doc.m_stnList) {
+  for (const CMtStn& s : f.doc.Sites()) {
     EXPECT_EQ(s.m_staticShift[CMtStn::kSsXyFactor], 1.0);
     EXPECT_NE(s.m_staticShift[CMtStn::kSsXyRefRho], 1.0);
   }
@@ -132,7 +132,7 @@ TEST(StaticShiftCommands, ExitComputesTheReferenceAndCorrectStoresTheFactors) {
   EXPECT_EQ(f.doc.m_ssFreqMin, 600.0);
   EXPECT_EQ(f.doc.m_ssFreqMax, 7000.0);
   EXPECT_EQ(f.doc.m_ssFilterOrder, 1);
-  const std::vector<CMtStn>& sites = f.doc.m_stnList;
+  const std::vector<CMtStn>& sites = f.doc.Sites();
   EXPECT_NEAR(sites[1].m_staticShift[CMtStn::kSsXyFactor], std::pow(10.0, -4.0 / 3.0), 1e-3);
   EXPECT_NEAR(sites[0].m_staticShift[CMtStn::kSsYxFactor], std::pow(10.0, 2.0 / 3.0), 1e-2);
   EXPECT_TRUE(f.doc.IsModified());
@@ -150,10 +150,10 @@ TEST(StaticShiftCommands, ExitComputesTheReferenceAndCorrectStoresTheFactors) {
 
 TEST(StaticShiftCommands, NeedMoreThanTwoSites) {
   DocFixture f;
-  f.doc.m_stnList = LineOfSites(2);
+  f.doc.Work().SetSites(LineOfSites(2));
   EXPECT_FALSE(Enabled(f.doc, Cmd::StaticShiftCorrection));
   EXPECT_FALSE(Enabled(f.doc, Cmd::UndoStaticShift));
-  f.doc.m_stnList = LineOfSites(3);
+  f.doc.Work().SetSites(LineOfSites(3));
   EXPECT_TRUE(Enabled(f.doc, Cmd::StaticShiftCorrection));
   EXPECT_TRUE(Enabled(f.doc, Cmd::UndoStaticShift));
 }

@@ -29,7 +29,7 @@ TEST(Document, StartsWithItsDefaultsAndReadsTheDownloadFolder) {
   EXPECT_EQ(doc.m_freqMax, 100000.0);
   EXPECT_EQ(doc.m_phaseMin, -180.0);
   EXPECT_EQ(doc.m_psdMin, 0.0001);
-  EXPECT_EQ(doc.m_undoIndex, -1);
+  EXPECT_EQ(doc.UndoIndex(), -1);
   EXPECT_EQ(doc.m_playMs, 1000);
   EXPECT_EQ(doc.m_multiPlot.m_layout, 2);
   EXPECT_TRUE(doc.Settings() == DocSettings{});
@@ -53,11 +53,11 @@ TEST(Document, CloseEmptiesTheSitesAndKeepsTheNoiseTests) {
   EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 7);
   EXPECT_EQ(f.listener.refreshes, 0);
 
-  f.doc.m_stnList = {MakeSite("A", 1, 1, 1)};
-  f.doc.m_shortList = {MakeSite("S", 0, 0, 1)};
-  f.doc.m_parList = {MakeParTest("P"), MakeParTest("Q")};
-  f.doc.m_curPar = 1;
-  f.doc.m_undoStn = MakeSite("A", 1, 1, 1);
+  f.doc.Work().SetSites({MakeSite("A", 1, 1, 1)});
+  f.doc.Work().SetShortTests({MakeSite("S", 0, 0, 1)});
+  f.doc.Work().SetParTests({MakeParTest("P"), MakeParTest("Q")});
+  f.doc.Work().SelectPar(1);
+  f.doc.Work().SetUndo(MakeSite("A", 1, 1, 1), f.doc.UndoIndex());
   f.doc.m_multiPlot.m_layout = 5;
   f.doc.m_rhoMax = 5.0;
   f.doc.m_bMouseEdit = true;
@@ -66,7 +66,7 @@ TEST(Document, CloseEmptiesTheSitesAndKeepsTheNoiseTests) {
   f.ui.answers = {MsgResult::Cancel};
   f.doc.OnClose();  // the save prompt is cancelled: nothing happens
   EXPECT_EQ(f.ui.messages.back().text, "Save changes to Untitled?");
-  EXPECT_EQ(f.doc.m_stnList.size(), 1u);
+  EXPECT_EQ(f.doc.Sites().size(), 1u);
 
   // Pages that show the site, and the stack page loaded for it.
   f.doc.m_curvePlot.m_siteIndex = 0;
@@ -78,17 +78,17 @@ TEST(Document, CloseEmptiesTheSitesAndKeepsTheNoiseTests) {
 
   f.ui.answers = {MsgResult::No};
   f.doc.OnClose();
-  EXPECT_TRUE(f.doc.m_stnList.empty());
+  EXPECT_TRUE(f.doc.Sites().empty());
   EXPECT_EQ(f.doc.m_curvePlot.m_siteIndex, -1);
   EXPECT_TRUE(f.doc.m_polarPlot.m_diagrams.empty());
   EXPECT_FALSE(f.doc.IsCurStnStkLoaded());
   EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 0);
   EXPECT_EQ(f.doc.m_rhoMax, 1000.0);
   EXPECT_TRUE(f.doc.Settings() == DocSettings{});  // every setting, the unsaved toggles too
-  EXPECT_EQ(f.doc.m_shortList.size(), 1u);
-  EXPECT_EQ(f.doc.m_parList.size(), 2u);
-  EXPECT_EQ(f.doc.m_curPar, 1);
-  EXPECT_EQ(f.doc.m_undoStn.m_freqs.size(), 1u);
+  EXPECT_EQ(f.doc.ShortTests().size(), 1u);
+  EXPECT_EQ(f.doc.ParTests().size(), 2u);
+  EXPECT_EQ(f.doc.CurPar(), 1);
+  EXPECT_EQ(f.doc.UndoStn().m_freqs.size(), 1u);
   EXPECT_EQ(f.doc.m_multiPlot.m_layout, 5);
   EXPECT_FALSE(f.doc.IsModified());
   EXPECT_FALSE(f.doc.m_bFirstOpen);
@@ -108,17 +108,16 @@ TEST(Document, FindsTheSiteOfTheUndoCopy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DocFixture f;
-    f.doc.m_stnList = {MakeSite("Other", 10, 10, 1), MakeSite(c.siteName, c.lat, 7.25, 2)};
-    f.doc.m_undoStn = MakeSite("Alpha", 45.5, 7.25, 1);
+    f.doc.Work().SetSites({MakeSite("Other", 10, 10, 1), MakeSite(c.siteName, c.lat, 7.25, 2)});
+    f.doc.Work().SetUndo(MakeSite("Alpha", 45.5, 7.25, 1), f.doc.UndoIndex());
     f.doc.OnSitesChanged();
-    EXPECT_EQ(f.doc.m_undoIndex, c.expected);
+    EXPECT_EQ(f.doc.UndoIndex(), c.expected);
   }
   DocFixture f;  // an undo copy without results belongs to no site
-  f.doc.m_stnList = {MakeSite("Alpha", 45.5, 7.25, 1)};
-  f.doc.m_undoStn = MakeSite("Alpha", 45.5, 7.25, 0);
-  f.doc.m_undoIndex = 0;
+  f.doc.Work().SetSites({MakeSite("Alpha", 45.5, 7.25, 1)});
+  f.doc.Work().SetUndo(MakeSite("Alpha", 45.5, 7.25, 0), 0);
   f.doc.OnSitesChanged();
-  EXPECT_EQ(f.doc.m_undoIndex, -1);
+  EXPECT_EQ(f.doc.UndoIndex(), -1);
 }
 
 TEST(Document, TheCurrentSiteAndTheUndoCopyFollowTheProfileOrder) {
@@ -126,10 +125,10 @@ TEST(Document, TheCurrentSiteAndTheUndoCopyFollowTheProfileOrder) {
   // A user profile running east: the sites are ordered by their east position.
   f.doc.m_siteMap.m_defaultProfile = false;
   f.doc.m_siteMap.m_y2 = 100.0;
-  f.doc.m_stnList = {MakeSite("A", 1.0, 1.0005, 1), MakeSite("B", 1.0, 1.0001, 1), MakeSite("C", 1.0, 1.0009, 1)};
+  f.doc.Work().SetSites({MakeSite("A", 1.0, 1.0005, 1), MakeSite("B", 1.0, 1.0001, 1), MakeSite("C", 1.0, 1.0009, 1)});
   const double east[] = {50.0, 10.0, 90.0};
-  for (int i = 0; i < 3; ++i) f.doc.m_stnList[static_cast<size_t>(i)].m_planeY = east[i];
-  f.doc.m_undoStn = MakeSite("a", 1.0, 1.0005, 1);
+  for (int i = 0; i < 3; ++i) f.doc.Work().EditSite(static_cast<size_t>(i)).m_planeY = east[i];
+  f.doc.Work().SetUndo(MakeSite("a", 1.0, 1.0005, 1), f.doc.UndoIndex());
   // Pages that show site A, and the stack page loaded for it.
   f.doc.m_curvePlot.m_siteIndex = 0;
   f.doc.m_tipperPlot.m_siteIndex = 0;
@@ -138,15 +137,15 @@ TEST(Document, TheCurrentSiteAndTheUndoCopyFollowTheProfileOrder) {
   f.doc.m_multiPlot.m_refill = false;
   f.doc.OnSitesChanged();
   EXPECT_EQ(f.doc.GetCurStn()->m_siteName, "A");
-  ASSERT_GE(f.doc.m_undoIndex, 0);
-  EXPECT_EQ(f.doc.m_stnList[static_cast<size_t>(f.doc.m_undoIndex)].m_siteName, "A");
-  EXPECT_EQ(f.doc.m_curvePlot.m_siteIndex, f.doc.m_curStn);
-  EXPECT_EQ(f.doc.m_tipperPlot.m_siteIndex, f.doc.m_curStn);
-  EXPECT_EQ(f.doc.m_stackPlot.m_siteIndex, f.doc.m_curStn);
-  EXPECT_EQ(f.doc.m_stnList[static_cast<size_t>(f.doc.m_multiPlot.m_siteIndex[0])].m_siteName, "C");
-  EXPECT_EQ(f.doc.m_stnList[static_cast<size_t>(f.doc.m_multiPlot.m_siteIndex[1])].m_siteName, "A");
+  ASSERT_GE(f.doc.UndoIndex(), 0);
+  EXPECT_EQ(f.doc.Sites()[static_cast<size_t>(f.doc.UndoIndex())].m_siteName, "A");
+  EXPECT_EQ(f.doc.m_curvePlot.m_siteIndex, f.doc.CurStn());
+  EXPECT_EQ(f.doc.m_tipperPlot.m_siteIndex, f.doc.CurStn());
+  EXPECT_EQ(f.doc.m_stackPlot.m_siteIndex, f.doc.CurStn());
+  EXPECT_EQ(f.doc.Sites()[static_cast<size_t>(f.doc.m_multiPlot.m_siteIndex[0])].m_siteName, "C");
+  EXPECT_EQ(f.doc.Sites()[static_cast<size_t>(f.doc.m_multiPlot.m_siteIndex[1])].m_siteName, "A");
   EXPECT_TRUE(f.doc.m_multiPlot.m_refill);
-  EXPECT_EQ(f.doc.m_stnList[0].m_siteName, "B");
+  EXPECT_EQ(f.doc.Sites()[0].m_siteName, "B");
 
   // Already in order: nothing moves, nothing refills.
   f.doc.m_multiPlot.m_refill = false;
@@ -157,8 +156,8 @@ TEST(Document, TheCurrentSiteAndTheUndoCopyFollowTheProfileOrder) {
 
 TEST(ToolbarBoxes, ReferenceAndRotation) {
   DocFixture f;
-  f.doc.m_stnList = {MakeSite("A", 1, 1, 2)};
-  CMtStn& site = f.doc.m_stnList[0];
+  f.doc.Work().SetSites({MakeSite("A", 1, 1, 2)});
+  CMtStn& site = f.doc.Work().EditSite(0);
   site.m_impRefType = ImpRefType{1};
   site.m_rotateType = RotateType{1};
   site.m_staticShift[0] = 2.0;
@@ -195,7 +194,7 @@ TEST(ToolbarBoxes, ReferenceAndRotation) {
 
 TEST(ToolbarBoxes, PlotTypeAndLayout) {
   DocFixture f;
-  f.doc.m_stnList = {MakeSite("A", 1, 1, 2), MakeSite("B", 1.001, 1.001, 2)};
+  f.doc.Work().SetSites({MakeSite("A", 1, 1, 2), MakeSite("B", 1.001, 1.001, 2)});
   f.doc.OnSelChangePlotType(0);  // the mode shown: nothing, not even a repaint
   EXPECT_EQ(f.listener.refreshes, 0);
   f.doc.m_multiPlot.m_refill = false;
@@ -209,14 +208,16 @@ TEST(ToolbarBoxes, PlotTypeAndLayout) {
   f.doc.m_siteMap.m_y1 = 0;
   f.doc.m_siteMap.m_x2 = std::cos(10 * M_PI / 180);
   f.doc.m_siteMap.m_y2 = std::sin(10 * M_PI / 180);
-  for (CMtStn& s : f.doc.m_stnList) {
-    for (CMtFreq& r : s.m_freqs) r.m_angle = 190.0;
-  }
-  f.doc.m_stnList[1].m_freqs[1].m_angle = -170.5;
+  f.doc.Work().EditSites([&](std::vector<CMtStn>& sites) {
+    for (CMtStn& s : sites) {
+      for (CMtFreq& r : s.m_freqs) r.m_angle = 190.0;
+    }
+  });
+  f.doc.Work().EditSite(1).m_freqs[1].m_angle = -170.5;
   f.doc.OnSelChangePlotType(8);
   EXPECT_TRUE(f.ui.messages.empty());
   // One record 1.5 degrees off: asked once.
-  f.doc.m_stnList[0].m_freqs[1].m_angle = 11.5;
+  f.doc.Work().EditSite(0).m_freqs[1].m_angle = 11.5;
   f.doc.OnSelChangePlotType(9);
   f.doc.OnSelChangePlotType(8);
   ASSERT_EQ(f.ui.messages.size(), 1u);
@@ -248,14 +249,14 @@ TEST(CommandEnabling, FollowsTheDocument) {
         {Cmd::LayoutBox, false},
         {Cmd::ToolbarSpare, false}}},
       {"a parallel-noise test only",
-       [](CZr7ProDoc& d) { d.m_parList = {MakeParTest("P")}; },
+       [](CZr7ProDoc& d) { d.Work().SetParTests({MakeParTest("P")}); },
        {{Cmd::FileSave, true}, {Cmd::Close, false}, {Cmd::PlotTypeBox, true}, {Cmd::RefTypeBox, false}}},
       {"sites in mode 0",
-       [](CZr7ProDoc& d) { d.m_stnList = {MakeSite("A", 1, 1, 1)}; },
+       [](CZr7ProDoc& d) { d.Work().SetSites({MakeSite("A", 1, 1, 1)}); },
        {{Cmd::Close, true}, {Cmd::RotationBox, true}, {Cmd::RefTypeBox, true}, {Cmd::LayoutBox, false}}},
       {"sites in mode 5",
        [](CZr7ProDoc& d) {
-         d.m_stnList = {MakeSite("A", 1, 1, 1)};
+         d.Work().SetSites({MakeSite("A", 1, 1, 1)});
          d.m_nDisplayMode = DisplayMode{5};
        },
        {{Cmd::RotationBox, false}, {Cmd::LayoutBox, true}}},
@@ -271,32 +272,32 @@ TEST(CommandEnabling, FollowsTheDocument) {
 
 TEST(ChangeTracking, AsksBeforeChangedDataIsDropped) {
   DocFixture f;
-  f.doc.m_stnList = {MakeSite("A", 1, 1, 1)};
+  f.doc.Work().SetSites({MakeSite("A", 1, 1, 1)});
   ASSERT_TRUE(f.doc.OnSaveDocument((f.dir / "a.Zr7").string()));
   DocFixture other;
-  other.doc.m_stnList = {MakeSite("B", 2, 2, 1), MakeSite("C", 3, 3, 1)};
+  other.doc.Work().SetSites({MakeSite("B", 2, 2, 1), MakeSite("C", 3, 3, 1)});
   ASSERT_TRUE(other.doc.OnSaveDocument((f.dir / "b.Zr7").string()));
 
-  f.doc.m_stnList[0].m_impRefType = ImpRefType{1};
+  f.doc.Work().EditSite(0).m_impRefType = ImpRefType{1};
   f.doc.OnSelEndOkRefType(3);
   ASSERT_TRUE(f.doc.IsModified());
   f.ui.answers = {MsgResult::Cancel};
   EXPECT_FALSE(f.doc.OpenDocumentFile((f.dir / "b.Zr7").string()));
   EXPECT_EQ(f.ui.messages.back().text, "Save changes to a.Zr7?");
-  EXPECT_EQ(f.doc.m_stnList.size(), 1u);
+  EXPECT_EQ(f.doc.Sites().size(), 1u);
   EXPECT_FALSE(f.doc.CanCloseFrame());  // quitting asks too (unscripted: Cancel)
 
   f.ui.answers = {MsgResult::Yes};
   EXPECT_TRUE(f.doc.OpenDocumentFile((f.dir / "b.Zr7").string()));
-  EXPECT_EQ(f.doc.m_stnList.size(), 2u);
+  EXPECT_EQ(f.doc.Sites().size(), 2u);
   EXPECT_TRUE(f.doc.CanCloseFrame());
   DocFixture check;
   ASSERT_TRUE(check.doc.OnOpenDocument((f.dir / "a.Zr7").string()));
-  EXPECT_EQ(ToInt(check.doc.m_stnList[0].m_impRefType), 3);  // "Yes" saved the change first
+  EXPECT_EQ(ToInt(check.doc.Sites()[0].m_impRefType), 3);  // "Yes" saved the change first
 
   // "Save As" of an untitled document asks for a name.
   DocFixture n;
-  n.doc.m_parList = {MakeParTest("P")};
+  n.doc.Work().SetParTests({MakeParTest("P")});
   n.doc.SetModifiedFlag();
   n.ui.saveFiles = {(n.dir / "named.Zr7").string()};
   n.ui.answers = {MsgResult::Yes};

@@ -76,9 +76,9 @@ TEST(ImportPicker, TheZr6PickerShowsAndTakesTheIndexFileNamedAt) {
   EXPECT_TRUE(driver.Done());
   EXPECT_THAT(listed, Contains("@"));
   EXPECT_THAT(listed, Not(Contains("notes.txt")));
-  ASSERT_EQ(doc.m_stnList.size(), 2u);
-  EXPECT_EQ(doc.m_stnList[0].m_siteName, "S1");
-  EXPECT_EQ(doc.m_stnList[1].m_siteName, "S2");
+  ASSERT_EQ(doc.Sites().size(), 2u);
+  EXPECT_EQ(doc.Sites()[0].m_siteName, "S1");
+  EXPECT_EQ(doc.Sites()[1].m_siteName, "S2");
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ int RowOfBox(const CMtPrcesDlg& dlg, int32_t serial) {
 }
 
 const CMtStn* SiteOfBox(const CZr7ProDoc& doc, int32_t serial) {
-  for (const CMtStn& s : doc.m_stnList)
+  for (const CMtStn& s : doc.Sites())
     if (s.m_boxSn == serial) return &s;
   return nullptr;
 }
@@ -114,7 +114,7 @@ TEST(MtProcess, FromGeneratedFilesToSitesOfTheDocument) {
   EXPECT_TRUE(f.ui.messages.empty());
   EXPECT_EQ(f.ui.unscripted, 0);
   EXPECT_EQ(f.dialogs.progressWindows, 1);
-  ASSERT_EQ(f.doc.m_stnList.size(), 2u);
+  ASSERT_EQ(f.doc.Sites().size(), 2u);
   const CMtStn* layered = SiteOfBox(f.doc, 21);
   const CMtStn* twoMode = SiteOfBox(f.doc, 22);
   ASSERT_TRUE(layered && twoMode);
@@ -125,7 +125,7 @@ TEST(MtProcess, FromGeneratedFilesToSitesOfTheDocument) {
   }
   ExpectModel(*layered, Layered());
   ExpectModel(*twoMode, TwoMode());
-  EXPECT_EQ(f.doc.m_curStn, 1);
+  EXPECT_EQ(f.doc.CurStn(), 1);
   EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 0);
   EXPECT_DOUBLE_EQ(f.doc.m_minProcFreq, 4.0);
   EXPECT_TRUE(f.doc.IsModified());
@@ -155,9 +155,9 @@ TEST(MtProcess, AFailedSiteGivesOneMessageAndTheOthersAreAdded) {
   ASSERT_EQ(f.ui.messages.size(), 1u);
   EXPECT_NE(f.ui.messages[0].text.find("B201.rsp is bad coil calibration file!"), std::string::npos)
       << f.ui.messages[0].text;
-  ASSERT_EQ(f.doc.m_stnList.size(), 1u);
-  EXPECT_EQ(f.doc.m_stnList[0].m_boxSn, 21);
-  EXPECT_EQ(f.doc.m_curStn, 0);
+  ASSERT_EQ(f.doc.Sites().size(), 1u);
+  EXPECT_EQ(f.doc.Sites()[0].m_boxSn, 21);
+  EXPECT_EQ(f.doc.CurStn(), 0);
 }
 
 // A damaged record of one file costs that record only: the site is added
@@ -175,8 +175,8 @@ TEST(MtProcess, ADamagedRecordIsNamedAndTheSiteAdded) {
   f.dialogs.prcesScripts.push_back(UserRun(f.ui, dir / "cal", {path}));
   f.doc.Execute(Cmd::MtProcess);
 
-  ASSERT_EQ(f.doc.m_stnList.size(), 1u);
-  EXPECT_EQ(f.doc.m_stnList[0].m_boxSn, 21);
+  ASSERT_EQ(f.doc.Sites().size(), 1u);
+  EXPECT_EQ(f.doc.Sites()[0].m_boxSn, 21);
   ASSERT_EQ(f.ui.messages.size(), 1u);
   EXPECT_EQ(f.ui.messages[0].text, "Damaged record 4 of " + path + " skipped");
   EXPECT_EQ(f.ui.messages[0].icon, MsgIcon::Warning);
@@ -193,9 +193,9 @@ TEST(MtProcess, ReprocessingReplacesTheSiteOnceAndUndoSwapsIt) {
     return run(dlg);
   });
   f.doc.Execute(Cmd::MtProcess);
-  ASSERT_EQ(f.doc.m_stnList.size(), 1u);
-  ASSERT_EQ(f.doc.m_curStn, 0);
-  CMtStn& site = f.doc.m_stnList[0];
+  ASSERT_EQ(f.doc.Sites().size(), 1u);
+  ASSERT_EQ(f.doc.CurStn(), 0);
+  CMtStn& site = f.doc.Work().EditSite(0);
   site.m_siteName = "Ridge";
   site.m_lat = 45.6;
   const CMtStn before = site;
@@ -214,31 +214,31 @@ TEST(MtProcess, ReprocessingReplacesTheSiteOnceAndUndoSwapsIt) {
   f.doc.Execute(Cmd::ReProcess);
   // The profile order may move the sites; the current one stays the
   // re-processed site.
-  ASSERT_EQ(f.doc.m_stnList.size(), 2u);
-  const size_t cur = static_cast<size_t>(f.doc.m_curStn);
+  ASSERT_EQ(f.doc.Sites().size(), 2u);
+  const size_t cur = static_cast<size_t>(f.doc.CurStn());
   ASSERT_LT(cur, 2u);
-  EXPECT_EQ(f.doc.m_stnList[cur].m_siteName, "Ridge");
-  EXPECT_EQ(f.doc.m_stnList[cur].m_lat, 45.6);
-  EXPECT_EQ(f.doc.m_stnList[cur].m_fileNames.size(), 1u);
-  EXPECT_EQ(f.doc.m_stnList[1 - cur].m_fileNames.size(), 1u);
-  EXPECT_EQ(f.doc.m_undoStn.m_fileNames, before.m_fileNames);
-  EXPECT_EQ(f.doc.m_undoIndex, f.doc.m_curStn);
+  EXPECT_EQ(f.doc.Sites()[cur].m_siteName, "Ridge");
+  EXPECT_EQ(f.doc.Sites()[cur].m_lat, 45.6);
+  EXPECT_EQ(f.doc.Sites()[cur].m_fileNames.size(), 1u);
+  EXPECT_EQ(f.doc.Sites()[1 - cur].m_fileNames.size(), 1u);
+  EXPECT_EQ(f.doc.UndoStn().m_fileNames, before.m_fileNames);
+  EXPECT_EQ(f.doc.UndoIndex(), f.doc.CurStn());
 
   CmdUI undo(Cmd::UndoProcessing);
   f.doc.Update(undo);
   EXPECT_TRUE(undo.Enabled().value_or(false));
   f.doc.Execute(Cmd::UndoProcessing);
-  EXPECT_EQ(f.doc.m_stnList[cur].m_fileNames.size(), 2u);
+  EXPECT_EQ(f.doc.Sites()[cur].m_fileNames.size(), 2u);
   f.doc.Execute(Cmd::UndoProcessing);
-  EXPECT_EQ(f.doc.m_stnList[cur].m_fileNames.size(), 1u);
+  EXPECT_EQ(f.doc.Sites()[cur].m_fileNames.size(), 1u);
 
   // Another site where the undo copy's site was (the list changed, and the
   // document looked for the copy's site again): nothing to undo there.
-  f.doc.m_stnList[cur] = MakeSite("Other", 45.6, 7.25, 3);
+  f.doc.Work().EditSite(cur) = MakeSite("Other", 45.6, 7.25, 3);
   f.doc.OnSitesChanged();
   EXPECT_FALSE(f.doc.CanUndoProcessing());
   f.doc.Execute(Cmd::UndoProcessing);
-  EXPECT_EQ(f.doc.m_stnList[static_cast<size_t>(f.doc.m_curStn)].m_siteName, "Other");
+  EXPECT_EQ(f.doc.Sites()[static_cast<size_t>(f.doc.CurStn())].m_siteName, "Other");
 }
 
 TEST(MtProcess, AReprocessingThatMovesTheStartCanBeUndone) {
@@ -249,8 +249,8 @@ TEST(MtProcess, AReprocessingThatMovesTheStartCanBeUndone) {
                                          Record(dir, 21, 45.50, Layered(), 8, 10)};
   f.dialogs.prcesScripts.push_back(UserRun(f.ui, dir / "cal", both));
   f.doc.Execute(Cmd::MtProcess);
-  ASSERT_EQ(f.doc.m_stnList.size(), 1u);
-  const CMtStn before = f.doc.m_stnList[0];
+  ASSERT_EQ(f.doc.Sites().size(), 1u);
+  const CMtStn before = f.doc.Sites()[0];
   ASSERT_EQ(before.m_fileNames.size(), 2u);
 
   // Re-processed without the 10:00 file: the site starts ten minutes later.
@@ -262,15 +262,15 @@ TEST(MtProcess, AReprocessingThatMovesTheStartCanBeUndone) {
     return dlg.FileCount() == 1 && dlg.OnOK();
   });
   f.doc.Execute(Cmd::ReProcess);
-  ASSERT_EQ(f.doc.m_stnList.size(), 1u);
-  EXPECT_EQ(f.doc.m_stnList[0].m_startTime, before.m_startTime + 600);
+  ASSERT_EQ(f.doc.Sites().size(), 1u);
+  EXPECT_EQ(f.doc.Sites()[0].m_startTime, before.m_startTime + 600);
 
   // Undo gives back the earlier result, bit for bit; a second undo the later.
   CmdUI undo(Cmd::UndoProcessing);
   f.doc.Update(undo);
   EXPECT_TRUE(undo.Enabled().value_or(false));
   f.doc.Execute(Cmd::UndoProcessing);
-  const CMtStn& restored = f.doc.m_stnList[0];
+  const CMtStn& restored = f.doc.Sites()[0];
   EXPECT_EQ(restored.m_startTime, before.m_startTime);
   EXPECT_EQ(restored.m_fileNames, before.m_fileNames);
   ASSERT_EQ(restored.m_freqs.size(), before.m_freqs.size());
@@ -278,14 +278,14 @@ TEST(MtProcess, AReprocessingThatMovesTheStartCanBeUndone) {
     EXPECT_EQ(restored.m_freqs[i].m_crossPow.Matrix, before.m_freqs[i].m_crossPow.Matrix) << i;
   }
   f.doc.Execute(Cmd::UndoProcessing);
-  EXPECT_EQ(f.doc.m_stnList[0].m_startTime, before.m_startTime + 600);
+  EXPECT_EQ(f.doc.Sites()[0].m_startTime, before.m_startTime + 600);
 }
 
 TEST(MtProcess, DownloadFolderCommands) {
   DocFixture f;
   const fs::path folder = f.dir / "download";
   f.doc.m_boxLink->SetLocalFolder(folder.string());
-  f.doc.m_stnList = {MakeSite("Kept", 45.5, 7.25, 3)};
+  f.doc.Work().SetSites({MakeSite("Kept", 45.5, 7.25, 3)});
   const auto enabled = [&](int id) {
     CmdUI ui(id);
     f.doc.Update(ui);
@@ -314,7 +314,7 @@ TEST(MtProcess, DownloadFolderCommands) {
     return false;
   });
   f.doc.Execute(Cmd::ProcessToday);
-  EXPECT_EQ(f.doc.m_stnList.size(), 1u);
+  EXPECT_EQ(f.doc.Sites().size(), 1u);
 
   // OK closes the sites first (here the dialog formed no site to add).
   f.dialogs.prcesScripts.push_back([&](CMtPrcesDlg& dlg) {
@@ -322,8 +322,8 @@ TEST(MtProcess, DownloadFolderCommands) {
     return true;
   });
   f.doc.Execute(Cmd::ProcessDownloadFolder);
-  EXPECT_TRUE(f.doc.m_stnList.empty());
-  EXPECT_EQ(f.doc.m_curStn, -1);
+  EXPECT_TRUE(f.doc.Sites().empty());
+  EXPECT_EQ(f.doc.CurStn(), -1);
   EXPECT_EQ(f.dialogs.prcesShown, 2);
 }
 

@@ -31,22 +31,22 @@ TEST(Navigation, PreviousAndNextStepTheItemOfTheDisplayMode) {
     int32_t expected;
     bool refreshed;
   };
-  const auto site = [](const CZr7ProDoc& d) { return d.m_curStn; };
+  const auto site = [](const CZr7ProDoc& d) { return d.CurStn(); };
   const auto page = [](const CZr7ProDoc& d) { return d.m_multiPlot.m_page; };
   const auto stack = [](const CZr7ProDoc& d) { return d.m_stackPlot.m_curGroup; };
   const Case cases[] = {
-      {"previous site from the first", 0, [](CZr7ProDoc& d) { d.m_stnList = Sites(4); }, -1, site, 3, true},
-      {"next site from the last", 2, [](CZr7ProDoc& d) { d.m_stnList = Sites(4); d.m_curStn = 3; }, 1, site, 0, true},
-      {"next site in between", 3, [](CZr7ProDoc& d) { d.m_stnList = Sites(4); d.m_curStn = 1; }, 1, site, 2, true},
+      {"previous site from the first", 0, [](CZr7ProDoc& d) { d.Work().SetSites(Sites(4)); }, -1, site, 3, true},
+      {"next site from the last", 2, [](CZr7ProDoc& d) { d.Work().SetSites(Sites(4)); d.Work().SelectStn(3); }, 1, site, 0, true},
+      {"next site in between", 3, [](CZr7ProDoc& d) { d.Work().SetSites(Sites(4)); d.Work().SelectStn(1); }, 1, site, 2, true},
       {"previous short-circuit test from the first", 12,
-       [](CZr7ProDoc& d) { d.m_shortList = Sites(2); }, -1, [](const CZr7ProDoc& d) { return d.m_curShort; }, 1,
+       [](CZr7ProDoc& d) { d.Work().SetShortTests(Sites(2)); }, -1, [](const CZr7ProDoc& d) { return d.CurShort(); }, 1,
        true},
       {"next parallel test from the last", 11,
        [](CZr7ProDoc& d) {
-         d.m_parList = {MakeParTest("P"), MakeParTest("Q"), MakeParTest("R")};
-         d.m_curPar = 2;
+         d.Work().SetParTests({MakeParTest("P"), MakeParTest("Q"), MakeParTest("R")});
+         d.Work().SelectPar(2);
        },
-       1, [](const CZr7ProDoc& d) { return d.m_curPar; }, 0, true},
+       1, [](const CZr7ProDoc& d) { return d.CurPar(); }, 0, true},
       // 5 sites on screens of 4 (layout 2): two screens, no wrapping.
       {"next screen from the last", 4,
        [](CZr7ProDoc& d) {
@@ -65,8 +65,8 @@ TEST(Navigation, PreviousAndNextStepTheItemOfTheDisplayMode) {
          d.m_stackPlot.m_curGroup = 2;
        },
        1, stack, 0, true},
-      {"the section: nothing", 8, [](CZr7ProDoc& d) { d.m_stnList = Sites(4); }, 1, site, 0, false},
-      {"the map: nothing", 9, [](CZr7ProDoc& d) { d.m_stnList = Sites(4); }, -1, site, 0, false},
+      {"the section: nothing", 8, [](CZr7ProDoc& d) { d.Work().SetSites(Sites(4)); }, 1, site, 0, false},
+      {"the map: nothing", 9, [](CZr7ProDoc& d) { d.Work().SetSites(Sites(4)); }, -1, site, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -167,9 +167,9 @@ TEST(Navigation, TheStaticShiftViewRunsTheCorrectionWhenNoneIsApplied) {
     DocFixture f;
     int corrections = 0;
     f.doc.OnCommand(Cmd::StaticShiftCorrection, [&] { ++corrections; });
-    f.doc.m_stnList = Sites(c.sites);
-    f.doc.m_stnList[0].m_staticShift[CMtStn::kSsXyFactor] = c.factor;
-    f.doc.m_stnList[0].m_enabled = c.firstEnabled;
+    f.doc.Work().SetSites(Sites(c.sites));
+    f.doc.Work().EditSite(0).m_staticShift[CMtStn::kSsXyFactor] = c.factor;
+    f.doc.Work().EditSite(0).m_enabled = c.firstEnabled;
     f.doc.m_nDisplayMode = DisplayMode{c.mode};
     f.doc.m_multiPlot.m_refill = false;
     f.doc.Execute(Cmd::StaticShiftView);
@@ -194,33 +194,33 @@ TEST(CommandEnabling, NavigationAndViewCommandsFollowTheModeAndTheLists) {
   };
   const int Prev = Cmd::PrevStation, Next = Cmd::NextStation, Ss = Cmd::StaticShiftView;
   const Case cases[] = {
-      {"one site", 0, [](CZr7ProDoc& d) { d.m_stnList = Sites(1); },
+      {"one site", 0, [](CZr7ProDoc& d) { d.Work().SetSites(Sites(1)); },
        {{Prev, false}, {Next, false}, {Ss, false}, {Cmd::SwitchDisplay, true}, {Cmd::PlayTs, true}}},
       {"one site with curve sets", 1,
        [](CZr7ProDoc& d) {
-         d.m_stnList = Sites(1);
+         d.Work().SetSites(Sites(1));
          FillMultiSite(d, 1);
        },
        {{Prev, true}, {Next, true}}},
-      {"two sites", 0, [](CZr7ProDoc& d) { d.m_stnList = Sites(2); }, {{Prev, true}, {Ss, false}}},
-      {"three sites, site curves", 0, [](CZr7ProDoc& d) { d.m_stnList = Sites(3); }, {{Ss, true}}},
-      {"three sites, phase", 5, [](CZr7ProDoc& d) { d.m_stnList = Sites(3); },
+      {"two sites", 0, [](CZr7ProDoc& d) { d.Work().SetSites(Sites(2)); }, {{Prev, true}, {Ss, false}}},
+      {"three sites, site curves", 0, [](CZr7ProDoc& d) { d.Work().SetSites(Sites(3)); }, {{Ss, true}}},
+      {"three sites, phase", 5, [](CZr7ProDoc& d) { d.Work().SetSites(Sites(3)); },
        {{Ss, false}, {Prev, true}, {Cmd::SwitchDisplay, false}, {Cmd::PlayTs, false}}},
-      {"three sites, Bostick section", 23, [](CZr7ProDoc& d) { d.m_stnList = Sites(3); },
+      {"three sites, Bostick section", 23, [](CZr7ProDoc& d) { d.Work().SetSites(Sites(3)); },
        {{Ss, true}, {Prev, false}, {Next, false}}},
-      {"the map", 9, [](CZr7ProDoc& d) { d.m_stnList = Sites(3); },
+      {"the map", 9, [](CZr7ProDoc& d) { d.Work().SetSites(Sites(3)); },
        {{Prev, false}, {Cmd::SwitchDisplay, true}, {Cmd::PlayTs, true}, {Cmd::ToggleEnable, false}}},
-      {"one parallel test", 11, [](CZr7ProDoc& d) { d.m_parList = {MakeParTest("P")}; },
+      {"one parallel test", 11, [](CZr7ProDoc& d) { d.Work().SetParTests({MakeParTest("P")}); },
        {{Prev, false}}},
-      {"two parallel tests", 11, [](CZr7ProDoc& d) { d.m_parList = {MakeParTest("P"), MakeParTest("Q")}; },
+      {"two parallel tests", 11, [](CZr7ProDoc& d) { d.Work().SetParTests({MakeParTest("P"), MakeParTest("Q")}); },
        {{Next, true}}},
-      {"two short-circuit tests", 12, [](CZr7ProDoc& d) { d.m_shortList = Sites(2); }, {{Prev, true}}},
+      {"two short-circuit tests", 12, [](CZr7ProDoc& d) { d.Work().SetShortTests(Sites(2)); }, {{Prev, true}}},
       {"one stack", 200, [](CZr7ProDoc& d) { d.m_stackPlot.m_groupCount = 1; },
        {{Prev, false}, {Cmd::PlayTs, true}, {Cmd::ToggleEnable, true}, {Cmd::SwitchDisplay, true}}},
       {"two stacks", 200, [](CZr7ProDoc& d) { d.m_stackPlot.m_groupCount = 2; }, {{Next, true}}},
-      {"no stack", 200, [](CZr7ProDoc& d) { d.m_stnList = Sites(3); },
+      {"no stack", 200, [](CZr7ProDoc& d) { d.Work().SetSites(Sites(3)); },
        {{Next, false}, {Cmd::PlayTs, false}, {Cmd::ToggleEnable, false}, {Cmd::SwitchDisplay, false}}},
-      {"the static-shift reference page", 100, [](CZr7ProDoc& d) { d.m_stnList = Sites(3); },
+      {"the static-shift reference page", 100, [](CZr7ProDoc& d) { d.Work().SetSites(Sites(3)); },
        {{Prev, true}, {Ss, false}}},
       {"an empty document", 0, [](CZr7ProDoc&) {},
        {{Cmd::DisplaySettings, true},
@@ -242,7 +242,7 @@ TEST(CommandEnabling, NavigationAndViewCommandsFollowTheModeAndTheLists) {
     // The check mark of the static-shift view shows its flag, except with two
     // sites or fewer.
     f.doc.m_bStaticShiftView = true;
-    EXPECT_EQ(router.Query(Ss).checked, f.doc.m_stnList.size() > 2);
+    EXPECT_EQ(router.Query(Ss).checked, f.doc.Sites().size() > 2);
   }
 }
 
@@ -273,9 +273,9 @@ TEST(CommandEnabling, EveryRuleOverModesListSizesAndFlags) {
               SCOPED_TRACE("mode " + std::to_string(mode) + ", " + std::to_string(sites) + " sites, " +
                            std::to_string(tests) + " noise tests, curves " + std::to_string(curves) + ", " +
                            std::to_string(stacks) + " stacks, default profile " + std::to_string(defaultProfile));
-              d.m_stnList = Sites(sites);
-              d.m_parList.assign(static_cast<size_t>(tests), MakeParTest("P"));
-              d.m_shortList = Sites(tests);
+              d.Work().SetSites(Sites(sites));
+              d.Work().SetParTests(std::vector<CParNoise>(static_cast<size_t>(tests), MakeParTest("P")));
+              d.Work().SetShortTests(Sites(tests));
               FillMultiSite(d, curves ? 5 : 0);
               d.m_stackPlot = CStackPlot();
               d.m_stackPlot.m_groupCount = stacks;
@@ -285,7 +285,7 @@ TEST(CommandEnabling, EveryRuleOverModesListSizesAndFlags) {
                 d.m_stackPlot.m_savedSegs.resize(1);
               }
               d.m_siteMap.m_defaultProfile = defaultProfile;
-              d.m_curStn = 0;
+              d.Work().SelectStn(0);
               d.m_nDisplayMode = DisplayMode{mode};
               const bool any = sites > 0 || tests > 0;
               const bool section = mode == 8 || (mode >= 13 && mode <= 24);

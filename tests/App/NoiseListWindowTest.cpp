@@ -23,7 +23,7 @@ TEST(NoiseListWindow, ShowsTheRowsAndForwardsTheUsersActions) {
     CParNoise t = MakeParTest("T" + std::to_string(serial));
     t.m_boxSn = serial;
     t.m_startTime = MakeTime(2024, 1, 10, 8, 0);
-    f.doc.m_parList.push_back(t);
+    f.doc.Work().AddParTest(t);
   }
   CParNoiseListDlg dlg(f.doc);
   dlg.m_nCurItem = 1;
@@ -49,7 +49,7 @@ TEST(NoiseListWindow, ShowsTheRowsAndForwardsTheUsersActions) {
   grid->SetItemText(1, 2, "  Yard ");
   emit grid->EndEdit(1, 2);
   QApplication::processEvents();
-  EXPECT_EQ(f.doc.m_parList[0].m_siteName, "Yard");
+  EXPECT_EQ(f.doc.ParTests()[0].m_siteName, "Yard");
   EXPECT_EQ(grid->GetItemText(1, 2), "Yard");
 
   // A spare row selects nothing to delete; the first test's row does.
@@ -58,8 +58,8 @@ TEST(NoiseListWindow, ShowsTheRowsAndForwardsTheUsersActions) {
   emit grid->SelChanged(1, 1);
   f.ui.answers = {MsgResult::Yes};
   window.DeleteButton()->click();
-  ASSERT_EQ(f.doc.m_parList.size(), 1u);
-  EXPECT_EQ(f.doc.m_parList[0].m_boxSn, 5);
+  ASSERT_EQ(f.doc.ParTests().size(), 1u);
+  EXPECT_EQ(f.doc.ParTests()[0].m_boxSn, 5);
   EXPECT_EQ(grid->GetRowCount(), 1 + 1 + 8);
   EXPECT_EQ(grid->GetItemText(1, 1), "5");
 }
@@ -74,11 +74,11 @@ TEST(NoiseListWindow, HeadersAndValuesReadInFull) {
   t.m_boxSn = 12345;
   t.m_hxCoil = "QX500-12345x";
   t.m_exDipole = 100.0;
-  f.doc.m_parList = {t};
+  f.doc.Work().SetParTests({t});
   CMtStn s = MakeSite("Short circuit of box 12345", 45.5, 7.25, 3);
   s.m_boxSn = 12345;
   s.m_startTime = t.m_startTime;
-  f.doc.m_shortList = {s};
+  f.doc.Work().SetShortTests({s});
   CParNoiseListDlg parallel(f.doc);
   CShortNoiseListDlg shorted(f.doc);
   for (CNoiseListDlg* dlg : {static_cast<CNoiseListDlg*>(&parallel), static_cast<CNoiseListDlg*>(&shorted)}) {

@@ -67,7 +67,7 @@ TEST(NoiseCommands, ShortCircuitTestsFailOneByOneAndTheLastIsShown) {
   zr7test::ScopedEnv tz("TZ", "UTC0");
   const std::string a = WriteNoise(f.dir.path(), 21, 5);
   const std::string b = WriteNoise(f.dir.path(), 22, 5);
-  f.doc.m_shortList.emplace_back();  // a test of an earlier run
+  f.doc.Work().AddShortTest({});  // a test of an earlier run
   f.doc.m_minProcFreq = 5.0;
   // The first test's file goes before it is processed.
   f.dialogs.prcesScripts.push_back(Choose({a, b}, "", [&](CMtPrcesDlg& dlg) {
@@ -80,19 +80,19 @@ TEST(NoiseCommands, ShortCircuitTestsFailOneByOneAndTheLastIsShown) {
 
   ASSERT_EQ(f.ui.messages.size(), 1u);
   EXPECT_EQ(f.ui.messages[0].text, "Failed to Open File " + a);
-  ASSERT_EQ(f.doc.m_shortList.size(), 2u);
-  EXPECT_EQ(f.doc.m_curShort, 1);
+  ASSERT_EQ(f.doc.ShortTests().size(), 2u);
+  EXPECT_EQ(f.doc.CurShort(), 1);
   EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 12);
   EXPECT_EQ(f.dialogs.progressWindows, 1);
   EXPECT_TRUE(f.doc.IsModified());
   EXPECT_EQ(f.doc.m_minProcFreq, 5.0);
-  EXPECT_TRUE(f.doc.m_stnList.empty());
+  EXPECT_TRUE(f.doc.Sites().empty());
   // Nothing remembers the short-circuit dialog's folder.
   EXPECT_TRUE(f.doc.Folders().Find("CoilId.txt").empty());
 
   // The test holds the box's input-referred noise: the recorded density
   // divided by the magnetic channel's response, in the middle of the band.
-  const CMtStn& test = f.doc.m_shortList[1];
+  const CMtStn& test = f.doc.ShortTests()[1];
   EXPECT_EQ(test.m_boxSn, 22);
   int checked = 0;
   for (const CMtFreq& r : test.m_freqs) {
@@ -113,17 +113,17 @@ TEST(NoiseCommands, ParallelRunsAppendAndRememberTheCalibrationFolder) {
   f.dialogs.prcesScripts.push_back(Choose({a}, cal));
   f.dialogs.prcesScripts.push_back(Choose({a, b}, cal));
   EXPECT_TRUE(f.doc.Execute(Cmd::ParNoiseProcess));
-  ASSERT_EQ(f.doc.m_parList.size(), 1u);
-  EXPECT_EQ(f.doc.m_curPar, 0);
+  ASSERT_EQ(f.doc.ParTests().size(), 1u);
+  EXPECT_EQ(f.doc.CurPar(), 0);
   f.doc.m_nDisplayMode = DisplayMode{0};
   EXPECT_TRUE(f.doc.Execute(Cmd::ParNoiseProcess));
-  ASSERT_EQ(f.doc.m_parList.size(), 3u);
-  EXPECT_EQ(f.doc.m_curPar, 2);
+  ASSERT_EQ(f.doc.ParTests().size(), 3u);
+  EXPECT_EQ(f.doc.CurPar(), 2);
   EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 11);
   EXPECT_TRUE(f.ui.messages.empty());
-  EXPECT_EQ(f.doc.m_parList[2].m_boxSn, 32);
-  EXPECT_EQ(f.doc.m_parList[2].m_freqMap.begin()->second.size(), 3u);  // Ex-Ey, Hx-Hy, Hx-Hz
-  EXPECT_EQ(f.doc.m_parList[0].m_freqMap.begin()->second.size(), 2u);
+  EXPECT_EQ(f.doc.ParTests()[2].m_boxSn, 32);
+  EXPECT_EQ(f.doc.ParTests()[2].m_freqMap.begin()->second.size(), 3u);  // Ex-Ey, Hx-Hy, Hx-Hz
+  EXPECT_EQ(f.doc.ParTests()[0].m_freqMap.begin()->second.size(), 2u);
   // The next processing dialog proposes the folder chosen here.
   f.doc.FindCalFiles("");
   EXPECT_EQ(fs::path(f.doc.m_calFolder), fs::path(cal));
@@ -131,7 +131,7 @@ TEST(NoiseCommands, ParallelRunsAppendAndRememberTheCalibrationFolder) {
   // Cancelling the dialog changes nothing.
   f.doc.m_nDisplayMode = DisplayMode{4};
   EXPECT_TRUE(f.doc.Execute(Cmd::ParNoiseProcess));
-  EXPECT_EQ(f.doc.m_parList.size(), 3u);
+  EXPECT_EQ(f.doc.ParTests().size(), 3u);
   EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 4);
 }
 
@@ -143,8 +143,8 @@ TEST(NoiseCommands, EveryTestFailing) {
   }));
   EXPECT_TRUE(f.doc.Execute(Cmd::ParNoiseProcess));
   EXPECT_EQ(f.ui.messages.size(), 1u);
-  EXPECT_TRUE(f.doc.m_parList.empty());
-  EXPECT_EQ(f.doc.m_curPar, -1);
+  EXPECT_TRUE(f.doc.ParTests().empty());
+  EXPECT_EQ(f.doc.CurPar(), -1);
   EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 11);
   EXPECT_EQ(f.doc.GetCurParNoise(), nullptr);
   EXPECT_FALSE(f.doc.IsModified());
@@ -195,9 +195,9 @@ std::vector<bool> Reds(const std::vector<NoiseGridCell>& row, size_t first, size
 TEST(NoiseLists, ParallelRowsWithAveragesJudgedByGain) {
   DocFixture f;
   zr7test::ScopedEnv tz("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
-  f.doc.m_parList = {ParTest(1, 2, 100.0, 5e-3, 1e-5), ParTest(2, 1, 1000.0, 90.1e-6, 3.1e-5),
-                     ParTest(3, 10, 100.0, 0.0004, 0.0)};
-  f.doc.m_parList[2].m_hzCoil = "C3";
+  f.doc.Work().SetParTests({ParTest(1, 2, 100.0, 5e-3, 1e-5), ParTest(2, 1, 1000.0, 90.1e-6, 3.1e-5),
+                     ParTest(3, 10, 100.0, 0.0004, 0.0)});
+  f.doc.Work().EditParTest(2).m_hzCoil = "C3";
   CParNoiseListDlg dlg(f.doc);
   dlg.m_bLocalTime = true;
   dlg.OnInitDialog();
@@ -226,8 +226,8 @@ TEST(NoiseLists, ParallelRowsWithAveragesJudgedByGain) {
 
 TEST(NoiseLists, ShortCircuitRowsWithAveragesJudgedByGain) {
   DocFixture f;
-  f.doc.m_shortList = {ShortTest(5, 10, 2, {14.2, 16.0, 60.0, 10.0, 10.0}),
-                       ShortTest(6, 1, 1, {100, 100, 100, 100, 100}, 0.0)};
+  f.doc.Work().SetShortTests({ShortTest(5, 10, 2, {14.2, 16.0, 60.0, 10.0, 10.0}),
+                       ShortTest(6, 1, 1, {100, 100, 100, 100, 100}, 0.0)});
   CShortNoiseListDlg dlg(f.doc);
   dlg.OnInitDialog();
   EXPECT_EQ(dlg.Columns(), 11);
@@ -249,7 +249,7 @@ TEST(NoiseLists, ShortCircuitRowsWithAveragesJudgedByGain) {
 
 TEST(NoiseLists, RenameOnlyATestsIdAndSelectOnlyItsRows) {
   DocFixture f;
-  f.doc.m_parList = {ParTest(1, 10, 50.0, 1e-4, 1e-5), ParTest(2, 10, 50.0, 1e-4, 1e-5)};
+  f.doc.Work().SetParTests({ParTest(1, 10, 50.0, 1e-4, 1e-5), ParTest(2, 10, 50.0, 1e-4, 1e-5)});
   CParNoiseListDlg dlg(f.doc);
   dlg.OnInitDialog();
   EXPECT_TRUE(dlg.OnGridBeginEdit(2, 2));
@@ -257,11 +257,11 @@ TEST(NoiseLists, RenameOnlyATestsIdAndSelectOnlyItsRows) {
   EXPECT_FALSE(dlg.OnGridBeginEdit(3, 2));  // a spare row
   EXPECT_FALSE(dlg.OnGridBeginEdit(0, 2));  // the header
   dlg.OnGridEndEdit(2, 2, " \tYard 2 \t");
-  EXPECT_EQ(f.doc.m_parList[1].m_siteName, "Yard 2");
+  EXPECT_EQ(f.doc.ParTests()[1].m_siteName, "Yard 2");
   EXPECT_EQ(dlg.Rows()[1][2].text, "Yard 2");
   EXPECT_TRUE(f.doc.IsModified());
   dlg.OnGridEndEdit(1, 3, "46.0");  // other columns change nothing
-  EXPECT_EQ(f.doc.m_parList[0].m_lat, 45.5);
+  EXPECT_EQ(f.doc.ParTests()[0].m_lat, 45.5);
 
   dlg.OnGridSelChanging(2);
   EXPECT_EQ(dlg.m_nCurItem, 1);
@@ -277,11 +277,15 @@ TEST(NoiseLists, DeletingTheLastTestLeavesThePageOnTheFirst) {
     DocFixture f;
     zr7test::ScopedEnv tz("TZ", "UTC0");
     for (int32_t serial : {1, 2, 3}) {
-      f.doc.m_parList.push_back(ParTest(serial, 10, 50.0, 1e-4, 1e-5));
-      f.doc.m_shortList.push_back(ShortTest(serial, 10, 2, {1, 1, 1, 1, 1}));
+      f.doc.Work().AddParTest(ParTest(serial, 10, 50.0, 1e-4, 1e-5));
+      f.doc.Work().AddShortTest(ShortTest(serial, 10, 2, {1, 1, 1, 1, 1}));
     }
-    int32_t& current = parallel ? f.doc.m_curPar : f.doc.m_curShort;
-    current = 2;
+    if (parallel) {
+      f.doc.Work().SelectPar(2);
+    } else {
+      f.doc.Work().SelectShort(2);
+    }
+    const auto current = [&] { return parallel ? f.doc.CurPar() : f.doc.CurShort(); };
     f.doc.m_nDisplayMode = parallel ? DisplayMode::ParNoise : DisplayMode::ShortNoise;
     f.ui.answers = {MsgResult::No, MsgResult::Yes};
     f.dialogs.noiseListScripts.push_back([&](CNoiseListDlg& dlg) {
@@ -290,7 +294,7 @@ TEST(NoiseLists, DeletingTheLastTestLeavesThePageOnTheFirst) {
       dlg.OnDeleteTest();  // No
       EXPECT_EQ(dlg.Rows().size(), 3u + (parallel ? 8u : 12u));
       dlg.OnDeleteTest();  // Yes
-      EXPECT_EQ(current, 0);
+      EXPECT_EQ(current(), 0);
       EXPECT_EQ(dlg.m_nCurItem, 2);
       EXPECT_FALSE(dlg.m_deleteEnabled);
       EXPECT_EQ(dlg.Rows().size(), 2u + (parallel ? 8u : 12u));
@@ -301,12 +305,12 @@ TEST(NoiseLists, DeletingTheLastTestLeavesThePageOnTheFirst) {
     ASSERT_EQ(f.ui.messages.size(), 2u);
     EXPECT_EQ(f.ui.messages[1].text, "Do You Want Delete This Test Data?");
     EXPECT_EQ(f.ui.messages[1].icon, MsgIcon::Question);
-    EXPECT_EQ(parallel ? f.doc.m_parList.size() : f.doc.m_shortList.size(), 2u);
+    EXPECT_EQ(parallel ? f.doc.ParTests().size() : f.doc.ShortTests().size(), 2u);
     // The list's index (2) names no test any more: the page shows the first.
-    EXPECT_EQ(current, 0);
+    EXPECT_EQ(current(), 0);
     EXPECT_EQ(f.listener.refreshes, refreshes + 1);
     const CMtStnBase* shown = parallel ? static_cast<const CMtStnBase*>(f.doc.GetCurParNoise()) : f.doc.GetCurShortNoise();
-    const CMtStnBase* first = parallel ? static_cast<const CMtStnBase*>(&f.doc.m_parList[0]) : &f.doc.m_shortList[0];
+    const CMtStnBase* first = parallel ? static_cast<const CMtStnBase*>(&f.doc.ParTests()[0]) : &f.doc.ShortTests()[0];
     EXPECT_EQ(shown, first);
   }
 }
@@ -319,8 +323,8 @@ TEST(NoiseLists, CommandsEnabledByTheirListsAndRefreshOnlyTheirPage) {
   EXPECT_FALSE(router.Query(Cmd::ShortNoiseList).enabled);
   EXPECT_TRUE(router.Query(Cmd::ParNoiseProcess).enabled);
   EXPECT_TRUE(router.Query(Cmd::ShortNoiseProcess).enabled);
-  f.doc.m_shortList.push_back(ShortTest(1, 1, 1, {1, 1, 1, 1, 1}));
-  f.doc.m_shortList.push_back(ShortTest(2, 1, 1, {1, 1, 1, 1, 1}));
+  f.doc.Work().AddShortTest(ShortTest(1, 1, 1, {1, 1, 1, 1, 1}));
+  f.doc.Work().AddShortTest(ShortTest(2, 1, 1, {1, 1, 1, 1, 1}));
   EXPECT_FALSE(router.Query(Cmd::ParNoiseList).enabled);
   EXPECT_TRUE(router.Query(Cmd::ShortNoiseList).enabled);
 
@@ -330,7 +334,7 @@ TEST(NoiseLists, CommandsEnabledByTheirListsAndRefreshOnlyTheirPage) {
   f.dialogs.noiseListScripts.push_back([](CNoiseListDlg& dlg) { dlg.OnGridSelChanging(2); });
   const int refreshes = f.listener.refreshes;
   EXPECT_TRUE(f.doc.Execute(Cmd::ShortNoiseList));
-  EXPECT_EQ(f.doc.m_curShort, 1);
+  EXPECT_EQ(f.doc.CurShort(), 1);
   EXPECT_EQ(f.listener.refreshes, refreshes);
   EXPECT_FALSE(f.doc.IsModified());
 }

@@ -136,7 +136,7 @@ TEST(PageShot, TheEmapSectionImageShowsWhatTheDataReachAndNoMore) {
     CZr7ProDoc& doc = w.f.doc;
     // Three sites as the demo has them (too few for the filter along the
     // profile): the shallowest column ends at a tenth of the deepest one's reach.
-    doc.m_stnList = {ProfileSite(0, 10.0), ProfileSite(1, 1000.0), ProfileSite(2, 100.0)};
+    doc.Work().SetSites({ProfileSite(0, 10.0), ProfileSite(1, 1000.0), ProfileSite(2, 100.0)});
     doc.ShowMode(DisplayMode::EmapSection);
     const QImage shot = w.Shot("page-section-" + std::to_string(size.width()) + ".png");
     const std::vector<DcRecord> records = w.Redraw(shot);
@@ -202,8 +202,8 @@ TEST(PageShot, EverySiteOfTheSiteMapLiesInsideTheFrame) {
       SCOPED_TRACE(testing::Message() << c.name << " at " << size.width() << "x" << size.height());
       Window w(size.width(), size.height());
       CZr7ProDoc& doc = w.f.doc;
-      doc.m_stnList = c.sites;
-      doc.m_curStn = 0;
+      doc.Work().SetSites(c.sites);
+      doc.Work().SelectStn(0);
       doc.m_siteLabelMode = 2;  // the site names, the longest labels
       doc.ShowMode(DisplayMode::SiteMap);
       const std::string name = std::string("page-site-map-") + (c.sites.size() == 3 && c.sites[2].m_siteName == "A03" ? "demo-" : "remote-") +
@@ -237,8 +237,8 @@ TEST(PageShot, EverySiteOfTheSiteMapLiesInsideTheFrame) {
       const int all = CountPixels(shot, {0, 0, shot.width(), shot.height()}, marker);
       EXPECT_GT(all, 0);
       EXPECT_EQ(CountPixels(shot, inside, marker), all);
-      for (size_t k = 0; k < doc.m_stnList.size(); ++k) {
-        const CMtStn& s = doc.m_stnList[k];
+      for (size_t k = 0; k < doc.Sites().size(); ++k) {
+        const CMtStn& s = doc.Sites()[k];
         DcPoint pt;
         doc.m_siteMap.WorldToScreen(s.m_planeX, s.m_planeY, pt);
         // (The profile line may cross it.)
@@ -344,9 +344,9 @@ TEST(PageShot, NoTwoTextsOverlapInTheWindowsFonts) {
                                       << page.layout << " at " << size.width() << "x" << size.height());
       Window w(size.width(), size.height());
       CZr7ProDoc& doc = w.f.doc;
-      doc.m_stnList = {a, b, c};
-      doc.m_parList = {MakeParTest("P1")};
-      doc.m_shortList = {MakeSite("S1", 45.5, 7.25, 24)};
+      doc.Work().SetSites({a, b, c});
+      doc.Work().SetParTests({MakeParTest("P1")});
+      doc.Work().SetShortTests({MakeSite("S1", 45.5, 7.25, 24)});
       doc.m_nDisplayMode = DisplayMode{mode};
       doc.m_multiPlot.m_layout = page.layout;
       if (mode == 10) {
@@ -365,7 +365,9 @@ TEST(PageShot, NoTwoTextsOverlapInTheWindowsFonts) {
         doc.m_ssRef0 = {0.0, 550.0, 1100.0};
         doc.m_ssRef1 = {100.0, 120.0, 110.0};
         doc.m_ssRef2 = {1000.0, 900.0, 950.0};
-        for (CMtStn& s : doc.m_stnList) s.m_staticShift = {1.2, 0.9, 100.0, 1000.0, 110.0, 950.0};
+        doc.Work().EditSites([&](std::vector<CMtStn>& sites) {
+          for (CMtStn& s : sites) s.m_staticShift = {1.2, 0.9, 100.0, 1000.0, 110.0, 950.0};
+        });
       } else if (mode == 200) {
         double freq = 0.0;
         size_t most = 0;
@@ -377,7 +379,9 @@ TEST(PageShot, NoTwoTextsOverlapInTheWindowsFonts) {
             }
           }
         }
-        ASSERT_TRUE(doc.m_stackPlot.Load(doc.m_stnList, 0, freq));
+        bool loaded = false;
+        doc.Work().EditSites([&](std::vector<CMtStn>& sites) { loaded = doc.m_stackPlot.Load(sites, 0, freq); });
+        ASSERT_TRUE(loaded);
       }
       doc.UpdateAllViews();  // as after a command
       const QImage shot = w.Shot("");

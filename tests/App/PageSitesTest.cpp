@@ -64,7 +64,7 @@ CParNoise ParTest(const std::string& id) {
 // Every site as its project bytes: what a click may have changed.
 std::vector<std::string> SiteBytes(const CZr7ProDoc& doc) {
   std::vector<std::string> bytes;
-  for (CMtStn site : doc.m_stnList) {
+  for (CMtStn site : doc.Sites()) {
     std::ostringstream out;
     CArchive ar(out);
     site.Serialize(ar);
@@ -99,34 +99,38 @@ const std::vector<PageCase>& PageCases() {
       {"site curves",
        [](CZr7ProDoc& d, RecordingDc& dc) {
          CMtCurvePlot& page = d.m_curvePlot;
-         EXPECT_TRUE(page.Fill(d.m_stnList, d.m_curStn, "t", ImpRefType{2}, false, false, TeTmMode{0}));
+         EXPECT_TRUE(page.Fill(d.Sites(), d.CurStn(), "t", ImpRefType{2}, false, false, TeTmMode{0}));
          page.SetRange(1, 100000, 1, 1000, -180, 90, 1, 100000, 0.0001, 10000, true);
          page.Draw(dc, kPage);
          return PointPixel(page.m_frames[CMtCurvePlot::kRho], 0, 0);
        },
        [](const CZr7ProDoc& d) { return d.m_curvePlot.m_siteIndex; },
-       [](CZr7ProDoc& d, RecordingDc& dc, DcPoint p) { d.m_curvePlot.OnLButtonDown(dc, p, d.m_stnList); }},
+       [](CZr7ProDoc& d, RecordingDc& dc, DcPoint p) {
+         d.Work().EditSites([&](std::vector<CMtStn>& sites) { d.m_curvePlot.OnLButtonDown(dc, p, sites); });
+       }},
       {"impedance polars",
        [](CZr7ProDoc& d, RecordingDc& dc) {
-         EXPECT_TRUE(d.m_polarPlot.Fill(d.m_stnList, d.m_curStn, "t", ImpRefType{2}, false));
+         EXPECT_TRUE(d.m_polarPlot.Fill(d.Sites(), d.CurStn(), "t", ImpRefType{2}, false));
          d.m_polarPlot.DrawImpedance(dc, kPage);
          return DcPoint{};
        },
        [](const CZr7ProDoc& d) { return d.m_polarPlot.m_siteIndex; }, nullptr},
       {"tipper curves",
        [](CZr7ProDoc& d, RecordingDc& dc) {
-         EXPECT_TRUE(d.m_tipperPlot.Fill(d.m_stnList, d.m_curStn, "t", ImpRefType{2}));
+         EXPECT_TRUE(d.m_tipperPlot.Fill(d.Sites(), d.CurStn(), "t", ImpRefType{2}));
          d.m_tipperPlot.SetRange(1, 100000, true, 0, 1);
          d.m_tipperPlot.Draw(dc, kPage);
          return PointPixel(d.m_tipperPlot.m_frames[CTipperPlot::kMagnitude], 0, 0);
        },
        [](const CZr7ProDoc& d) { return d.m_tipperPlot.m_siteIndex; },
-       [](CZr7ProDoc& d, RecordingDc& dc, DcPoint p) { d.m_tipperPlot.OnLButtonDown(dc, p, d.m_stnList); }},
+       [](CZr7ProDoc& d, RecordingDc& dc, DcPoint p) {
+         d.Work().EditSites([&](std::vector<CMtStn>& sites) { d.m_tipperPlot.OnLButtonDown(dc, p, sites); });
+       }},
       {"multi-site resistivity",
        [](CZr7ProDoc& d, RecordingDc& dc) {
          CMultiSitePlot& page = d.m_multiPlot;
          page.m_layout = 2;  // 2 x 2: the current site, the second, stands top right
-         EXPECT_TRUE(page.Fill(d.m_stnList, CMultiSitePlot::kRho, false, true));
+         EXPECT_TRUE(page.Fill(d.Sites(), CMultiSitePlot::kRho, false, true));
          page.m_xMin = 1;
          page.m_xMax = 100000;
          page.m_yMin = 1;
@@ -136,32 +140,36 @@ const std::vector<PageCase>& PageCases() {
        },
        [](const CZr7ProDoc& d) { return d.m_multiPlot.m_siteIndex.at(1); },
        [](CZr7ProDoc& d, RecordingDc& dc, DcPoint p) {
-         d.m_multiPlot.OnLButtonDown(dc, p, CMultiSitePlot::kRho, d.m_stnList);
+         d.Work().EditSites(
+             [&](std::vector<CMtStn>& sites) { d.m_multiPlot.OnLButtonDown(dc, p, CMultiSitePlot::kRho, sites); });
        }},
       {"stack editing",
        [](CZr7ProDoc& d, RecordingDc& dc) {
-         EXPECT_TRUE(d.m_stackPlot.Load(d.m_stnList, d.m_curStn, 100.0));
-         d.m_stackPlot.Draw(dc, kPage, d.m_stnList, 1, 1000);
+         d.Work().EditSites(
+             [&](std::vector<CMtStn>& sites) { EXPECT_TRUE(d.m_stackPlot.Load(sites, d.CurStn(), 100.0)); });
+         d.m_stackPlot.Draw(dc, kPage, d.Sites(), 1, 1000);
          return PointPixel(d.m_stackPlot.m_frames[CStackPlot::kRho], 0, 0);
        },
        [](const CZr7ProDoc& d) { return d.m_stackPlot.m_siteIndex; },
        [](CZr7ProDoc& d, RecordingDc& dc, DcPoint p) {
          // Segment 0 is rejected (or kept again) and the frequency restacked.
-         d.m_stackPlot.OnRButtonDown(dc, p, d.m_stnList);
-         d.m_stackPlot.Restack(d.m_stnList);
+         d.m_stackPlot.OnRButtonDown(dc, p, d.Sites());
+         d.Work().EditSites([&](std::vector<CMtStn>& sites) { d.m_stackPlot.Restack(sites); });
        }},
       {"site map",
        [](CZr7ProDoc& d, RecordingDc& dc) {
-         CalcProfileLine(d.m_stnList, d.m_siteMap);
+         d.Work().EditSites([&](std::vector<CMtStn>& sites) { CalcProfileLine(sites, d.m_siteMap); });
          d.m_siteMap.Prepare(dc, kPage);
-         d.m_siteMap.Draw(dc, d.m_stnList, 2, d.m_curStn);
-         const CMtStn& shown = d.m_stnList[static_cast<size_t>(d.m_curStn)];
+         d.m_siteMap.Draw(dc, d.Sites(), 2, d.CurStn());
+         const CMtStn& shown = d.Sites()[static_cast<size_t>(d.CurStn())];
          DcPoint marker;
          d.m_siteMap.WorldToScreen(shown.m_planeX, shown.m_planeY, marker);
          return marker;
        },
        nullptr,
-       [](CZr7ProDoc& d, RecordingDc&, DcPoint p) { d.m_siteMap.HitTest(p, d.m_stnList, true); }},
+       [](CZr7ProDoc& d, RecordingDc&, DcPoint p) {
+         d.Work().EditSites([&](std::vector<CMtStn>& sites) { d.m_siteMap.HitTest(p, sites, true); });
+       }},
   };
   return cases;
 }
@@ -171,17 +179,17 @@ TEST(PageSites, PagesSurviveAGrowingListAndDeletedSites) {
     SCOPED_TRACE(c.name);
     DocFixture f;
     CZr7ProDoc& d = f.doc;
-    d.m_stnList = {PageSite("A", 45.0), PageSite("B", 45.01), PageSite("C", 45.02)};
+    d.Work().SetSites({PageSite("A", 45.0), PageSite("B", 45.01), PageSite("C", 45.02)});
     d.OnSitesChanged();  // the profile order, south to north
-    ASSERT_EQ(d.m_stnList[1].m_siteName, "B");
-    d.m_curStn = 1;
+    ASSERT_EQ(d.Sites()[1].m_siteName, "B");
+    d.Work().SelectStn(1);
     RecordingDc dc;
     const DcPoint point = c.show(d, dc);
 
     // The list grows past its capacity: every site moves to new storage.
-    const size_t capacity = d.m_stnList.capacity();
-    while (d.m_stnList.size() <= capacity) {
-      d.m_stnList.push_back(PageSite("X" + std::to_string(d.m_stnList.size()), 46.0 + 0.01 * d.m_stnList.size()));
+    const size_t capacity = d.Sites().capacity();
+    while (d.Sites().size() <= capacity) {
+      d.Work().AddSite(PageSite("X" + std::to_string(d.Sites().size()), 46.0 + 0.01 * d.Sites().size()));
     }
     if (c.pageSite) {
       EXPECT_EQ(c.pageSite(d), 1);
@@ -217,19 +225,19 @@ TEST(PageSites, PagesSurviveAGrowingListAndDeletedSites) {
 TEST(PageSites, TheParallelNoisePageSurvivesAGrowingListAndADeletedTest) {
   DocFixture f;
   CZr7ProDoc& d = f.doc;
-  d.m_parList = {ParTest("P0"), ParTest("P1")};
-  d.m_curPar = 1;
+  d.Work().SetParTests({ParTest("P0"), ParTest("P1")});
+  d.Work().SelectPar(1);
   CParNoisePlot& page = d.m_parPlot;
   RecordingDc dc;
-  ASSERT_TRUE(page.Fill(d.m_parList, d.m_curPar));
+  ASSERT_TRUE(page.Fill(d.ParTests(), d.CurPar()));
   page.SetRange(1, 100000, 1, 1000000, false);
   page.Draw(dc, kPage);
   const DcPoint point = PointPixel(page.m_frames[0], 0, 0);
-  const auto enabled = [&d](size_t test) { return d.m_parList[test].m_freqMap.begin()->second[0].m_enabled; };
+  const auto enabled = [&d](size_t test) { return d.ParTests()[test].m_freqMap.begin()->second[0].m_enabled; };
 
-  const size_t capacity = d.m_parList.capacity();
-  while (d.m_parList.size() <= capacity) d.m_parList.push_back(ParTest("X"));
-  page.OnLButtonDown(dc, point, d.m_parList);
+  const size_t capacity = d.ParTests().capacity();
+  while (d.ParTests().size() <= capacity) d.Work().AddParTest(ParTest("X"));
+  d.Work().EditParTests([&](std::vector<CParNoise>& tests) { page.OnLButtonDown(dc, point, tests); });
   EXPECT_FALSE(enabled(1));
   EXPECT_TRUE(enabled(0));
 
@@ -239,10 +247,10 @@ TEST(PageSites, TheParallelNoisePageSurvivesAGrowingListAndADeletedTest) {
   dlg.OnInitDialog();
   f.ui.answers = {MsgResult::Yes};
   dlg.OnDeleteTest();
-  ASSERT_EQ(d.m_parList[1].m_siteName, "X");
+  ASSERT_EQ(d.ParTests()[1].m_siteName, "X");
   EXPECT_EQ(page.m_testIndex, -1);
   const bool first = enabled(0);
-  page.OnLButtonDown(dc, point, d.m_parList);
+  d.Work().EditParTests([&](std::vector<CParNoise>& tests) { page.OnLButtonDown(dc, point, tests); });
   EXPECT_EQ(enabled(0), first);
   EXPECT_TRUE(enabled(1));
 }

@@ -134,19 +134,21 @@ const Page kPages[] = {
 // The view of a document of the demo's kind showing the page, drawn into
 // the fixture's recording context in a client area of the given size.
 void DrawPage(ViewFixture& f, const Page& page, const DcRect& client) {
-  f.doc.m_stnList = {DemoSite("A01", 45.5), DemoSite("A02", 45.505), DemoSite("A03", 45.51)};
+  f.doc.Work().SetSites({DemoSite("A01", 45.5), DemoSite("A02", 45.505), DemoSite("A03", 45.51)});
   if (page.mode == 100) {
     // The static-shift page after a correction: both references and
     // factors, so all four legends are shown.
     f.doc.m_ssRef0 = {0.0, 550.0, 1100.0};
     f.doc.m_ssRef1 = {100.0, 120.0, 110.0};
     f.doc.m_ssRef2 = {1000.0, 900.0, 950.0};
-    for (CMtStn& s : f.doc.m_stnList) {
-      s.m_staticShift = {1.2, 0.9, 100.0, 1000.0, 110.0, 950.0};
-    }
+    f.doc.Work().EditSites([&](std::vector<CMtStn>& sites) {
+      for (CMtStn& s : sites) {
+        s.m_staticShift = {1.2, 0.9, 100.0, 1000.0, 110.0, 950.0};
+      }
+    });
   }
-  f.doc.m_parList = {MakeParTest("P1")};
-  f.doc.m_shortList = {MakeSite("S1", 45.5, 7.25, 24)};
+  f.doc.Work().SetParTests({MakeParTest("P1")});
+  f.doc.Work().SetShortTests({MakeSite("S1", 45.5, 7.25, 24)});
   f.doc.m_nDisplayMode = DisplayMode{page.mode};
   f.doc.m_multiPlot.m_layout = page.layout;
   if (page.mode == 10) {
@@ -158,8 +160,11 @@ void DrawPage(ViewFixture& f, const Page& page, const DcRect& client) {
   } else if (page.mode == 200) {
     // The stack of the site's fullest segment set, as a Ctrl+click on
     // its resistivity point loads it.
-    f.doc.m_stnList = {SiteWithSegments()};
-    ASSERT_TRUE(f.doc.m_stackPlot.Load(f.doc.m_stnList, 0, FullestStack(f.doc.m_stnList[0])));
+    f.doc.Work().SetSites({SiteWithSegments()});
+    bool loaded = false;
+    f.doc.Work().EditSites(
+        [&](std::vector<CMtStn>& sites) { loaded = f.doc.m_stackPlot.Load(sites, 0, FullestStack(sites[0])); });
+    ASSERT_TRUE(loaded);
   }
   f.doc.UpdateAllViews();  // as after a command
   f.host.client = client;

@@ -54,10 +54,10 @@ std::string RecordBytes(Record record) {
 
 // A small document with every kind of record and distinct settings.
 void FillDocument(CZr7ProDoc& doc) {
-  doc.m_stnList = {MakeSite("Alpha", 45.5, 7.25, 2)};
-  doc.m_undoStn = MakeSite("Alpha", 45.5, 7.25, 1);
-  doc.m_shortList = {MakeSite("Short", 1.0, 2.0, 0)};
-  doc.m_parList = {MakeParTest("Par")};
+  doc.Work().SetSites({MakeSite("Alpha", 45.5, 7.25, 2)});
+  doc.Work().SetUndo(MakeSite("Alpha", 45.5, 7.25, 1), 0);
+  doc.Work().SetShortTests({MakeSite("Short", 1.0, 2.0, 0)});
+  doc.Work().SetParTests({MakeParTest("Par")});
   doc.m_nDisplayMode = DisplayMode{2};
   doc.m_tipMax = 0.75;
   doc.m_phaseMin = -90.0;
@@ -66,7 +66,6 @@ void FillDocument(CZr7ProDoc& doc) {
   doc.m_emapSmooth = 2.0;
   doc.m_maxGpsErr = 12.0;
   doc.m_playMs = 250;
-  doc.m_undoIndex = 0;
   doc.m_siteLabelMode = 2;
   doc.m_bStaticShiftView = true;
   doc.m_multiPlot.m_page = 1;
@@ -123,10 +122,10 @@ TEST(ProjectFile, WritesTheVersionOneLayoutByteForByte) {
   // The records follow at 303 as they store themselves: the site with its
   // segment stacks kept, the undo copy, the short-circuit test, the
   // parallel-noise test.
-  CMtStn site = f.doc.m_stnList[0];
+  CMtStn site = f.doc.Sites()[0];
   site.m_keepSegments = true;
-  const std::string records = RecordBytes(site) + RecordBytes(f.doc.m_undoStn) +
-                              RecordBytes(f.doc.m_shortList[0]) + RecordBytes(f.doc.m_parList[0]);
+  const std::string records = RecordBytes(site) + RecordBytes(f.doc.UndoStn()) +
+                              RecordBytes(f.doc.ShortTests()[0]) + RecordBytes(f.doc.ParTests()[0]);
   EXPECT_EQ(ReadAt<int32_t>(bytes, 303), 1);  // the first record's schema word
   EXPECT_EQ(FirstDifference(bytes.substr(303, records.size()), records), -1);
 
@@ -142,12 +141,12 @@ TEST(ProjectFile, WritesTheVersionOneLayoutByteForByte) {
 
   // A document with no sites and one short-circuit test: counts 0, 1, 0.
   DocFixture g;
-  g.doc.m_shortList = {MakeSite("S", 0, 0, 1)};
+  g.doc.Work().SetShortTests({MakeSite("S", 0, 0, 1)});
   const std::string small = SavedBytes(g.doc, g.dir / "s.Zr7");
   EXPECT_EQ(ReadAt<int32_t>(small, 4), 0);
   EXPECT_EQ(ReadAt<int32_t>(small, 8), 1);
   EXPECT_EQ(ReadAt<int32_t>(small, 12), 0);
-  EXPECT_EQ(small.size(), 303 + RecordBytes(g.doc.m_shortList[0]).size() + 128);
+  EXPECT_EQ(small.size(), 303 + RecordBytes(g.doc.ShortTests()[0]).size() + 128);
 }
 
 // FNV-1a, 64 bits: a fixed digest of a whole file for the golden files below.
@@ -169,7 +168,7 @@ TEST(ProjectFile, SavesTheSameFilesAsBefore) {
   DocFixture f;
   const std::string fresh = SavedBytes(f.doc, f.dir / "fresh.Zr7");
   FillDocument(f.doc);
-  f.doc.m_stnList.push_back(MakeSite("Beta", 45.6, 7.3, 3));
+  f.doc.Work().AddSite(MakeSite("Beta", 45.6, 7.3, 3));
   const std::string filled = SavedBytes(f.doc, f.dir / "filled.Zr7");
   DocFixture g;
   ASSERT_TRUE(g.doc.OnOpenDocument((f.dir / "filled.Zr7").string()));
@@ -197,7 +196,7 @@ TEST(ProjectFile, SavesTheSameFilesAsBefore) {
 TEST(ProjectFile, ReadsBackWhatItWrote) {
   DocFixture f;
   FillDocument(f.doc);
-  f.doc.m_stnList.push_back(MakeSite("Beta", 45.6, 7.3, 3));
+  f.doc.Work().AddSite(MakeSite("Beta", 45.6, 7.3, 3));
   const std::string first = SavedBytes(f.doc, f.dir / "a.Zr7");
 
   DocFixture g;
@@ -207,12 +206,12 @@ TEST(ProjectFile, ReadsBackWhatItWrote) {
   EXPECT_EQ(g.doc.GetPathName(), (f.dir / "a.Zr7").string());
   EXPECT_EQ(g.doc.GetTitle(), "a.Zr7");
   EXPECT_FALSE(g.doc.IsModified());
-  ASSERT_EQ(g.doc.m_stnList.size(), 2u);
-  EXPECT_EQ(g.doc.m_stnList[1].m_siteName, "Beta");
-  EXPECT_EQ(g.doc.m_stnList[1].m_freqs.size(), 3u);
-  EXPECT_EQ(g.doc.m_undoIndex, 0);
-  EXPECT_EQ(g.doc.m_undoStn.m_freqs.size(), 1u);
-  EXPECT_EQ(g.doc.m_parList[0].m_freqMap.size(), 1u);
+  ASSERT_EQ(g.doc.Sites().size(), 2u);
+  EXPECT_EQ(g.doc.Sites()[1].m_siteName, "Beta");
+  EXPECT_EQ(g.doc.Sites()[1].m_freqs.size(), 3u);
+  EXPECT_EQ(g.doc.UndoIndex(), 0);
+  EXPECT_EQ(g.doc.UndoStn().m_freqs.size(), 1u);
+  EXPECT_EQ(g.doc.ParTests()[0].m_freqMap.size(), 1u);
   EXPECT_EQ(ToInt(g.doc.m_nDisplayMode), 9);  // more than one site: the site map
   EXPECT_EQ(g.listener.recent, std::vector<std::string>{(f.dir / "a.Zr7").string()});
   ASSERT_FALSE(g.listener.syncs.empty());
@@ -227,8 +226,8 @@ TEST(ProjectFile, ReadsBackWhatItWrote) {
 
 TEST(ProjectFile, LoadingRepairsSettingsAndIndices) {
   DocFixture f;
-  f.doc.m_stnList = {MakeSite("A", 1, 1, 1), MakeSite("B", 2, 2, 1)};
-  f.doc.m_stnList[0].m_staticShift = {2.0, 3.0, 4.0, 5.0, 6.0, 7.0};
+  f.doc.Work().SetSites({MakeSite("A", 1, 1, 1), MakeSite("B", 2, 2, 1)});
+  f.doc.Work().EditSite(0).m_staticShift = {2.0, 3.0, 4.0, 5.0, 6.0, 7.0};
   f.doc.m_bStaticShiftView = true;
   const std::string base = SavedBytes(f.doc, f.dir / "base.Zr7");
   const size_t tail = base.size() - 128;
@@ -250,10 +249,10 @@ TEST(ProjectFile, LoadingRepairsSettingsAndIndices) {
       {"min frequency 0", 178, Case::F64, 0.0, [](const CZr7ProDoc& d) { return d.m_minProcFreq; }, 3.0},
       {"min frequency 0.5", 178, Case::F64, 0.5, [](const CZr7ProDoc& d) { return d.m_minProcFreq; }, 0.5},
       {"filter order 0", tail + 16, Case::I32, 0, [](const CZr7ProDoc& d) { return double(d.m_ssFilterOrder); }, 2},
-      {"current site past the end", 16, Case::I32, 5, [](const CZr7ProDoc& d) { return double(d.m_curStn); }, 1},
-      {"current site negative", 16, Case::I32, -3, [](const CZr7ProDoc& d) { return double(d.m_curStn); }, 0},
-      {"current test of an empty list", 24, Case::I32, 4, [](const CZr7ProDoc& d) { return double(d.m_curPar); }, 0},
-      {"undo index without undo copy", 157, Case::I32, 1, [](const CZr7ProDoc& d) { return double(d.m_undoIndex); }, -1},
+      {"current site past the end", 16, Case::I32, 5, [](const CZr7ProDoc& d) { return double(d.CurStn()); }, 1},
+      {"current site negative", 16, Case::I32, -3, [](const CZr7ProDoc& d) { return double(d.CurStn()); }, 0},
+      {"current test of an empty list", 24, Case::I32, 4, [](const CZr7ProDoc& d) { return double(d.CurPar()); }, 0},
+      {"undo index without undo copy", 157, Case::I32, 1, [](const CZr7ProDoc& d) { return double(d.UndoIndex()); }, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -268,13 +267,13 @@ TEST(ProjectFile, LoadingRepairsSettingsAndIndices) {
     ASSERT_TRUE(g.doc.OnOpenDocument((f.dir / "case.Zr7").string()));
     EXPECT_EQ(c.get(g.doc), c.expected);
     // The stored XY and YX factors; the other four values are not stored.
-    EXPECT_EQ(g.doc.m_stnList[0].m_staticShift, (std::array<double, 6>{2, 3, 1, 1, 1, 1}));
+    EXPECT_EQ(g.doc.Sites()[0].m_staticShift, (std::array<double, 6>{2, 3, 1, 1, 1, 1}));
     EXPECT_TRUE(g.doc.m_bStaticShiftView);
   }
 
   // One site keeps the stored display mode.
   DocFixture one;
-  one.doc.m_stnList = {MakeSite("A", 1, 1, 1)};
+  one.doc.Work().SetSites({MakeSite("A", 1, 1, 1)});
   one.doc.m_nDisplayMode = DisplayMode{4};
   SavedBytes(one.doc, one.dir / "one.Zr7");
   DocFixture h;
@@ -288,32 +287,32 @@ TEST(ProjectFile, TheStaticShiftCorrectionSurvivesSavingAndOpening) {
   // resistivity: a straight trend brings it down by 10^(4/3) and the others
   // up by 10^(2/3).
   for (int i = 0; i < 3; ++i) {
-    f.doc.m_stnList.push_back(MakeSite(std::string(1, static_cast<char>('A' + i)), 45.0, 7.0 + 0.01 * i, 3));
+    f.doc.Work().AddSite(MakeSite(std::string(1, static_cast<char>('A' + i)), 45.0, 7.0 + 0.01 * i, 3));
   }
-  for (CMtFreq& r : f.doc.m_stnList[1].m_freqs) {
+  for (CMtFreq& r : f.doc.Work().EditSite(1).m_freqs) {
     r.m_tensor.Zxy *= 10.0;
     r.m_tensor.Zyx *= 10.0;
   }
   f.dialogs.staticRefAnswers = {StaticRefValues{1.0, 1000.0, 1}};
   f.doc.Execute(Cmd::StaticShiftCorrection);  // "Correct"
-  f.doc.m_undoStn = f.doc.m_stnList[0];
-  f.doc.m_shortList = {f.doc.m_stnList[2]};
+  f.doc.Work().SetUndo(f.doc.Sites()[0], f.doc.UndoIndex());
+  f.doc.Work().SetShortTests({f.doc.Sites()[2]});
   std::vector<std::array<double, 2>> factors;
-  for (const CMtStn& s : f.doc.m_stnList) factors.push_back({s.m_staticShift[0], s.m_staticShift[1]});
+  for (const CMtStn& s : f.doc.Sites()) factors.push_back({s.m_staticShift[0], s.m_staticShift[1]});
   ASSERT_NEAR(factors[1][0], std::pow(10.0, -4.0 / 3.0), 1e-3);
   ASSERT_NEAR(factors[0][1], std::pow(10.0, 2.0 / 3.0), 1e-2);
   SavedBytes(f.doc, f.dir / "corrected.Zr7");
 
   DocFixture g;
   ASSERT_TRUE(g.doc.OnOpenDocument((f.dir / "corrected.Zr7").string()));
-  ASSERT_EQ(g.doc.m_stnList.size(), 3u);
+  ASSERT_EQ(g.doc.Sites().size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(g.doc.m_stnList[i].m_staticShift[0], factors[i][0]);
-    EXPECT_EQ(g.doc.m_stnList[i].m_staticShift[1], factors[i][1]);
+    EXPECT_EQ(g.doc.Sites()[i].m_staticShift[0], factors[i][0]);
+    EXPECT_EQ(g.doc.Sites()[i].m_staticShift[1], factors[i][1]);
   }
-  EXPECT_EQ(g.doc.m_undoStn.m_staticShift[0], factors[0][0]);
-  EXPECT_EQ(g.doc.m_shortList[0].m_staticShift[1], factors[2][1]);
+  EXPECT_EQ(g.doc.UndoStn().m_staticShift[0], factors[0][0]);
+  EXPECT_EQ(g.doc.ShortTests()[0].m_staticShift[1], factors[2][1]);
   // The static-shift view shows the stored correction: it does not run the
   // correction (and its dialog) again.
   g.doc.m_nDisplayMode = DisplayMode{4};
@@ -335,14 +334,14 @@ TEST(ProjectFile, TheStaticShiftCorrectionSurvivesSavingAndOpening) {
     ASSERT_TRUE(zr7test::WriteFileBytes(f.dir / "damaged.Zr7", damaged));
     DocFixture h;
     ASSERT_TRUE(h.doc.OnOpenDocument((f.dir / "damaged.Zr7").string()));
-    EXPECT_EQ(h.doc.m_stnList[0].m_staticShift[0], factors[0][0]);
-    EXPECT_EQ(h.doc.m_stnList[0].m_staticShift[1], 1.0);
+    EXPECT_EQ(h.doc.Sites()[0].m_staticShift[0], factors[0][0]);
+    EXPECT_EQ(h.doc.Sites()[0].m_staticShift[1], 1.0);
   }
 }
 
 TEST(ProjectFile, TheOpeningMessageShowsUntilTheFirstNewDocument) {
   DocFixture f;
-  f.doc.m_stnList = {MakeSite("A", 1, 1, 1)};
+  f.doc.Work().SetSites({MakeSite("A", 1, 1, 1)});
   SavedBytes(f.doc, f.dir / "a.Zr7");
   DocFixture g;  // started with a project named on the command line
   ASSERT_TRUE(g.doc.OnOpenDocument((f.dir / "a.Zr7").string()));
@@ -351,13 +350,13 @@ TEST(ProjectFile, TheOpeningMessageShowsUntilTheFirstNewDocument) {
   g.doc.OnNewDocument();
   ASSERT_TRUE(g.doc.OnOpenDocument((f.dir / "a.Zr7").string()));
   EXPECT_EQ(g.ui.messages.size(), 1u);
-  EXPECT_EQ(g.doc.m_stnList.size(), 1u);  // "new" kept the data, opening replaced it
+  EXPECT_EQ(g.doc.Sites().size(), 1u);  // "new" kept the data, opening replaced it
 }
 
 TEST(ProjectFile, DamagedFilesChangeNothing) {
   DocFixture f;
-  f.doc.m_stnList = {MakeSite("Alpha", 45.5, 7.25, 2), MakeSite("Beta", 45.6, 7.3, 1)};
-  f.doc.m_parList = {MakeParTest("P")};
+  f.doc.Work().SetSites({MakeSite("Alpha", 45.5, 7.25, 2), MakeSite("Beta", 45.6, 7.3, 1)});
+  f.doc.Work().SetParTests({MakeParTest("P")});
   const std::string good = SavedBytes(f.doc, f.dir / "good.Zr7");
   // Site "Alpha": schema, serial, chip ids, gains (28 bytes), then its name.
   const size_t name = 303 + 28;
@@ -390,7 +389,7 @@ TEST(ProjectFile, DamagedFilesChangeNothing) {
     c.damage(bytes);
     ASSERT_TRUE(zr7test::WriteFileBytes(f.dir / "bad.Zr7", bytes));
     DocFixture g;
-    g.doc.m_shortList = {MakeSite("Kept", 1, 2, 1)};
+    g.doc.Work().SetShortTests({MakeSite("Kept", 1, 2, 1)});
     g.doc.m_nDisplayMode = DisplayMode{12};
     ASSERT_TRUE(g.doc.OnSaveDocument((g.dir / "mine.Zr7").string()));
     const std::string before = zr7test::ReadFileBytes(g.dir / "mine.Zr7").value();
@@ -408,7 +407,7 @@ TEST(ProjectFile, DamagedFilesChangeNothing) {
 
 TEST(ProjectFile, OpeningSaysWhyAFileIsNoProject) {
   DocFixture f;
-  f.doc.m_stnList = {MakeSite("Alpha", 45.5, 7.25, 2)};
+  f.doc.Work().SetSites({MakeSite("Alpha", 45.5, 7.25, 2)});
   const std::string good = SavedBytes(f.doc, f.dir / "good.Zr7");
   std::string tsHead(256, '\0');
   tsHead[0] = 0x48;  // the TS head's tag 0x4548
@@ -455,7 +454,7 @@ TEST(ProjectFile, OpeningSaysWhyAFileIsNoProject) {
 // Two windows on one project: each saves in turn.
 TEST(ProjectFile, SaveAsksBeforeItReplacesAFileChangedOnDisk) {
   DocFixture first;
-  first.doc.m_stnList = {MakeSite("A", 1, 1, 1)};
+  first.doc.Work().SetSites({MakeSite("A", 1, 1, 1)});
   const std::filesystem::path project = first.dir / "p.Zr7";
   const std::filesystem::path elsewhere = first.dir / "mine.Zr7";
   ASSERT_TRUE(first.doc.OnSaveDocument(project.string()));
@@ -470,19 +469,19 @@ TEST(ProjectFile, SaveAsksBeforeItReplacesAFileChangedOnDisk) {
     DocFixture g;
     EXPECT_TRUE(g.doc.OnOpenDocument(path.string()));
     std::vector<std::string> names;
-    for (const CMtStn& s : g.doc.m_stnList) names.push_back(s.m_siteName);
+    for (const CMtStn& s : g.doc.Sites()) names.push_back(s.m_siteName);
     return names;
   };
 
   // The first window saves its change: its own file, no question.
-  first.doc.m_stnList.push_back(MakeSite("First", 2, 2, 1));
+  first.doc.Work().AddSite(MakeSite("First", 2, 2, 1));
   first.doc.SetModifiedFlag();
   first.doc.Execute(Cmd::FileSave);
   EXPECT_TRUE(first.ui.messages.empty());
   EXPECT_FALSE(first.doc.IsModified());
 
   // The second one is asked, naming the file. Cancel saves nothing.
-  second.doc.m_stnList.push_back(MakeSite("Second", 3, 3, 1));
+  second.doc.Work().AddSite(MakeSite("Second", 3, 3, 1));
   second.doc.SetModifiedFlag();
   second.ui.answers = {MsgResult::Cancel};
   second.doc.Execute(Cmd::FileSave);
@@ -530,11 +529,11 @@ TEST(ProjectFile, SaveAsksBeforeItReplacesAFileChangedOnDisk) {
 
 TEST(ProjectFile, AReadOnlyProjectIsNotSavedIntoButSaveAsIsOffered) {
   DocFixture f;
-  f.doc.m_stnList = {MakeSite("A", 1, 1, 1)};
+  f.doc.Work().SetSites({MakeSite("A", 1, 1, 1)});
   const std::filesystem::path project = f.dir / "p.Zr7";
   const std::string old = SavedBytes(f.doc, project);
   ASSERT_EQ(::chmod(project.c_str(), 0444), 0);
-  f.doc.m_stnList.push_back(MakeSite("B", 2, 2, 1));
+  f.doc.Work().AddSite(MakeSite("B", 2, 2, 1));
   f.doc.SetModifiedFlag();
   const std::string refusal = "\"" + project.string() +
                               "\" is read-only: the project cannot be saved into it.\nSave the project under another "
@@ -587,9 +586,9 @@ TEST(ProjectFile, AFailedSaveKeepsTheOldFileAndSaysWhy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DocFixture f;
-    f.doc.m_stnList = {MakeSite("A", 1, 1, 1)};
+    f.doc.Work().SetSites({MakeSite("A", 1, 1, 1)});
     const std::string old = SavedBytes(f.doc, f.dir / "a.Zr7");
-    f.doc.m_stnList.push_back(MakeSite("B", 2, 2, 300));  // more than the writer's buffer
+    f.doc.Work().AddSite(MakeSite("B", 2, 2, 300));  // more than the writer's buffer
     f.doc.SetModifiedFlag();
     const std::string path = (f.dir / c.file).string();
     {

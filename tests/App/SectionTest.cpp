@@ -40,7 +40,7 @@ SectionColumn OneSample(double offset) {
 TEST(Section, ViewDrawsTheEmapSectionOfTheSites) {
   DocFixture f;
   CZr7ProView view(f.doc);
-  for (int k = 0; k < 4; ++k) f.doc.m_stnList.push_back(SectionSite(k));
+  for (int k = 0; k < 4; ++k) f.doc.Work().AddSite(SectionSite(k));
   f.doc.ShowMode(DisplayMode{8});
   RecordingDc dc;
   view.OnDraw(dc, kClient);
@@ -52,7 +52,9 @@ TEST(Section, ViewDrawsTheEmapSectionOfTheSites) {
   EXPECT_EQ(f.doc.m_imgPrm.m_levels.size(), 12u);  // the default table, made by the layout
 
   // With all sites at one place nothing is drawn, and nothing is left to export.
-  for (CMtStn& s : f.doc.m_stnList) s.m_lat = 45.5;
+  f.doc.Work().EditSites([&](std::vector<CMtStn>& sites) {
+    for (CMtStn& s : sites) s.m_lat = 45.5;
+  });
   f.doc.UpdateAllViews();  // as after a command
   dc.Clear();
   view.OnDraw(dc, kClient);

@@ -33,9 +33,9 @@ class BarListener : public DocListener {
 TEST(PlotToolbar, SynchronisingRunsNoHandlerAndChoicesDo) {
   TestApp();
   DocFixture f;
-  f.doc.m_stnList = {MakeSite("A", 1, 1, 1), MakeSite("B", 2, 2, 1)};
-  f.doc.m_stnList[1].m_impRefType = ImpRefType{1};
-  f.doc.m_stnList[1].m_rotateType = RotateType{2};
+  f.doc.Work().SetSites({MakeSite("A", 1, 1, 1), MakeSite("B", 2, 2, 1)});
+  f.doc.Work().EditSite(1).m_impRefType = ImpRefType{1};
+  f.doc.Work().EditSite(1).m_rotateType = RotateType{2};
   CommandRouter router;
   router.SetTargets({&f.doc});
   QtCommandBinder binder(router, nullptr);
@@ -44,7 +44,7 @@ TEST(PlotToolbar, SynchronisingRunsNoHandlerAndChoicesDo) {
   listener.bar = &bar;
   f.doc.SetListener(&listener);
 
-  f.doc.m_curStn = 1;
+  f.doc.Work().SelectStn(1);
   f.doc.m_nDisplayMode = DisplayMode{9};
   f.doc.m_multiPlot.m_layout = 3;
   f.doc.UpdateBarCombos();
@@ -70,11 +70,11 @@ TEST(PlotToolbar, SynchronisingRunsNoHandlerAndChoicesDo) {
   // "Remote" for a site without a remote box: the box turns to "Local E".
   bar.RefTypeBox()->setCurrentIndex(0);
   emit bar.RefTypeBox()->activated(0);
-  EXPECT_EQ(ToInt(f.doc.m_stnList[1].m_impRefType), 2);
+  EXPECT_EQ(ToInt(f.doc.Sites()[1].m_impRefType), 2);
   EXPECT_EQ(bar.RefTypeBox()->currentText(), "Local E");
 
   // A reference type the box does not list shows no item.
-  f.doc.m_stnList[1].m_impRefType = ImpRefType{8};
+  f.doc.Work().EditSite(1).m_impRefType = ImpRefType{8};
   f.doc.UpdateBarCombos();
   EXPECT_EQ(bar.RefTypeBox()->currentIndex(), -1);
 }

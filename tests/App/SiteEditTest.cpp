@@ -25,19 +25,19 @@ namespace {
 
 // Three sites along a meridian, A south, C north, each with its own box.
 void ThreeSites(CZr7ProDoc& doc) {
-  doc.m_stnList = {MakeSite("A", 45.00, 7.0, 3), MakeSite("B", 45.01, 7.0, 3), MakeSite("C", 45.02, 7.0, 3)};
-  for (int i = 0; i < 3; ++i) doc.m_stnList[static_cast<size_t>(i)].m_boxSn = 100 + i;
+  doc.Work().SetSites({MakeSite("A", 45.00, 7.0, 3), MakeSite("B", 45.01, 7.0, 3), MakeSite("C", 45.02, 7.0, 3)});
+  for (int i = 0; i < 3; ++i) doc.Work().EditSite(static_cast<size_t>(i)).m_boxSn = 100 + i;
 }
 
 std::string NameAt(const CZr7ProDoc& doc, int32_t index) {
-  return index >= 0 && static_cast<size_t>(index) < doc.m_stnList.size()
-             ? doc.m_stnList[static_cast<size_t>(index)].m_siteName
+  return index >= 0 && static_cast<size_t>(index) < doc.Sites().size()
+             ? doc.Sites()[static_cast<size_t>(index)].m_siteName
              : "<none>";
 }
 
 std::vector<std::string> Names(const CZr7ProDoc& doc) {
   std::vector<std::string> names;
-  for (const CMtStn& s : doc.m_stnList) names.push_back(s.m_siteName);
+  for (const CMtStn& s : doc.Sites()) names.push_back(s.m_siteName);
   return names;
 }
 
@@ -46,8 +46,8 @@ TEST(SiteList, TimesNameTheirZone) {
   zr7test::ScopedEnv tz("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
   DocFixture f;
   ThreeSites(f.doc);
-  f.doc.m_stnList[0].m_startTime = MakeTime(2024, 7, 3, 9, 46);
-  f.doc.m_stnList[0].m_endTime = MakeTime(2024, 7, 3, 10, 46) - 5;
+  f.doc.Work().EditSite(0).m_startTime = MakeTime(2024, 7, 3, 9, 46);
+  f.doc.Work().EditSite(0).m_endTime = MakeTime(2024, 7, 3, 10, 46) - 5;
   for (const bool local : {true, false}) {
     CMtStnListDlg dlg(f.doc);
     dlg.m_bLocalTime = local;
@@ -63,13 +63,12 @@ TEST(SiteList, DeletingKeepsEveryReferenceOnItsSiteAndTheSelectionOnARow) {
   CZr7ProDoc& d = f.doc;
   // Site C is current, shown on the curve and polar pages, on the multi-site
   // page, and it has an undo copy; the stack page shows site A.
-  d.m_curStn = 2;
+  d.Work().SelectStn(2);
   d.m_curvePlot.m_siteIndex = 2;
   d.m_polarPlot.m_siteIndex = 1;
   d.m_multiPlot.m_siteIndex = {0, 1, 2};
-  d.m_undoStn = d.m_stnList[2];
-  d.m_undoStn.m_freqs.pop_back();
-  d.m_undoIndex = 2;
+  d.Work().SetUndo(d.Sites()[2], 2);
+  d.Work().EditUndoStn().m_freqs.pop_back();
   d.m_stackPlot.m_siteIndex = 0;
   d.m_stackPlot.m_savedSegs.resize(1);
 
@@ -79,7 +78,7 @@ TEST(SiteList, DeletingKeepsEveryReferenceOnItsSiteAndTheSelectionOnARow) {
   ASSERT_EQ(dlg.Rows().size(), 3u + 8u);
   f.ui.answers = {MsgResult::No, MsgResult::Yes};
   dlg.OnDeleteSite();  // No: nothing
-  EXPECT_EQ(d.m_stnList.size(), 3u);
+  EXPECT_EQ(d.Sites().size(), 3u);
   dlg.OnDeleteSite();
   EXPECT_EQ(f.ui.messages.back().text, "Do You Want Delete This Site?");
   EXPECT_EQ(Names(d), (std::vector<std::string>{"B", "C"}));
@@ -87,12 +86,12 @@ TEST(SiteList, DeletingKeepsEveryReferenceOnItsSiteAndTheSelectionOnARow) {
   EXPECT_EQ(dlg.Rows()[0][CMtStnListDlg::kNo].text, "1");
   EXPECT_EQ(dlg.Rows()[0][CMtStnListDlg::kSiteName].text, "B");
 
-  EXPECT_EQ(NameAt(d, d.m_curStn), "C");
+  EXPECT_EQ(NameAt(d, d.CurStn()), "C");
   EXPECT_EQ(d.m_curvePlot.m_siteIndex, 1);
   EXPECT_EQ(d.m_polarPlot.m_siteIndex, 0);
   EXPECT_EQ(d.m_multiPlot.m_siteIndex, (std::vector<int32_t>{-1, 0, 1}));
   EXPECT_TRUE(d.m_multiPlot.m_refill);
-  EXPECT_EQ(d.m_undoIndex, 1);
+  EXPECT_EQ(d.UndoIndex(), 1);
   EXPECT_EQ(d.m_stackPlot.m_siteIndex, -1);  // its site went
   EXPECT_TRUE(d.m_stackPlot.m_savedSegs.empty());
   EXPECT_TRUE(d.IsModified());
@@ -100,8 +99,8 @@ TEST(SiteList, DeletingKeepsEveryReferenceOnItsSiteAndTheSelectionOnARow) {
   // Undo after the delete swaps site C with its former self.
   EXPECT_TRUE(d.CanUndoProcessing());
   d.OnUndoProcessing();
-  EXPECT_EQ(d.m_stnList[1].m_freqs.size(), 2u);
-  EXPECT_EQ(d.m_stnList[0].m_freqs.size(), 3u);
+  EXPECT_EQ(d.Sites()[1].m_freqs.size(), 2u);
+  EXPECT_EQ(d.Sites()[0].m_freqs.size(), 3u);
 
   // Delete the last row, then press Delete again: the selection moved to the
   // row that is now last, and the question is about that row's site.
@@ -112,11 +111,11 @@ TEST(SiteList, DeletingKeepsEveryReferenceOnItsSiteAndTheSelectionOnARow) {
   EXPECT_EQ(Names(d), (std::vector<std::string>{"B"}));
   EXPECT_EQ(dlg.m_nCurItem, 0);
   EXPECT_TRUE(dlg.m_deleteEnabled);
-  EXPECT_EQ(d.m_curStn, 0);
+  EXPECT_EQ(d.CurStn(), 0);
   EXPECT_EQ(d.m_curvePlot.m_siteIndex, -1);
-  EXPECT_EQ(d.m_undoIndex, -1);
+  EXPECT_EQ(d.UndoIndex(), -1);
   dlg.OnDeleteSite();
-  EXPECT_TRUE(d.m_stnList.empty());
+  EXPECT_TRUE(d.Sites().empty());
   EXPECT_FALSE(dlg.m_deleteEnabled);
   EXPECT_EQ(dlg.Rows().size(), 8u);
   EXPECT_EQ(d.m_multiPlot.m_siteIndex, (std::vector<int32_t>{-1, -1, -1}));
@@ -128,7 +127,7 @@ TEST(SiteList, DeletingKeepsEveryReferenceOnItsSiteAndTheSelectionOnARow) {
 TEST(SiteList, TheCommandTakesTheSelectedRowAndReordersChangedSites) {
   DocFixture f;
   ThreeSites(f.doc);
-  f.doc.m_curStn = 1;
+  f.doc.Work().SelectStn(1);
   f.dialogs.siteList = [&](CMtStnListDlg& dlg) {
     EXPECT_TRUE(dlg.m_bLocalTime);
     EXPECT_EQ(dlg.m_nCurItem, 1);
@@ -140,7 +139,7 @@ TEST(SiteList, TheCommandTakesTheSelectedRowAndReordersChangedSites) {
   EXPECT_EQ(f.dialogs.siteListsShown, 1);
   // The profile order puts A last; the current site stays B.
   EXPECT_EQ(Names(f.doc), (std::vector<std::string>{"B", "C", "A"}));
-  EXPECT_EQ(NameAt(f.doc, f.doc.m_curStn), "B");
+  EXPECT_EQ(NameAt(f.doc, f.doc.CurStn()), "B");
   EXPECT_EQ(f.listener.refreshes, 1);
   EXPECT_FALSE(f.listener.syncs.empty());
 
@@ -150,21 +149,20 @@ TEST(SiteList, TheCommandTakesTheSelectedRowAndReordersChangedSites) {
     EXPECT_FALSE(dlg.m_deleteEnabled);
   };
   f.doc.OnMtSiteList();
-  EXPECT_EQ(f.doc.m_curStn, 0);
+  EXPECT_EQ(f.doc.CurStn(), 0);
 }
 
 TEST(SiteList, CombiningAnUnsortedListKeepsTheReferencesOnTheirSites) {
   DocFixture f;
   CZr7ProDoc& d = f.doc;
   // Not in profile order: D (north), A (south), A2 (4 m from A), M (middle).
-  d.m_stnList = {MakeSite("D", 45.02, 7.0, 2), MakeSite("A", 45.0, 7.0, 2), MakeSite("A2", 45.000036, 7.0, 2),
-                 MakeSite("M", 45.01, 7.0, 2)};
-  d.m_stnList[2].m_freqs[0].m_freq = 77.0;  // merged in as a record of its own
+  d.Work().SetSites({MakeSite("D", 45.02, 7.0, 2), MakeSite("A", 45.0, 7.0, 2), MakeSite("A2", 45.000036, 7.0, 2),
+                 MakeSite("M", 45.01, 7.0, 2)});
+  d.Work().EditSite(2).m_freqs[0].m_freq = 77.0;  // merged in as a record of its own
   d.m_maxGpsErr = 10.0;
-  d.m_curStn = 0;  // D
+  d.Work().SelectStn(0);  // D
   d.m_curvePlot.m_siteIndex = 3;  // M
-  d.m_undoStn = d.m_stnList[0];
-  d.m_undoIndex = 0;
+  d.Work().SetUndo(d.Sites()[0], 0);
 
   CMtStnListDlg dlg(d);
   dlg.m_nCurItem = 3;  // M
@@ -173,18 +171,18 @@ TEST(SiteList, CombiningAnUnsortedListKeepsTheReferencesOnTheirSites) {
   ASSERT_EQ(f.ui.messages.size(), 1u);
   EXPECT_EQ(f.ui.messages[0].caption, "Duplicate MT Sites");
   EXPECT_NE(f.ui.messages[0].text.find("\n\n Do You Like to Combine Duplicate MT Sites?"), std::string::npos);
-  EXPECT_EQ(d.m_stnList.size(), 4u);
+  EXPECT_EQ(d.Sites().size(), 4u);
   EXPECT_TRUE(dlg.m_combineEnabled);
 
   dlg.OnCombineDupSites();
   EXPECT_EQ(f.ui.messages.size(), 1u);  // no further question
   EXPECT_FALSE(dlg.m_combineEnabled);
   EXPECT_EQ(Names(d), (std::vector<std::string>{"A", "M", "D"}));
-  EXPECT_EQ(d.m_stnList[0].m_freqs.size(), 3u);
-  EXPECT_NEAR(d.m_stnList[0].m_lat, 45.000018, 1e-9);
-  EXPECT_EQ(NameAt(d, d.m_curStn), "D");
+  EXPECT_EQ(d.Sites()[0].m_freqs.size(), 3u);
+  EXPECT_NEAR(d.Sites()[0].m_lat, 45.000018, 1e-9);
+  EXPECT_EQ(NameAt(d, d.CurStn()), "D");
   EXPECT_EQ(d.m_curvePlot.m_siteIndex, 1);
-  EXPECT_EQ(NameAt(d, d.m_undoIndex), "D");
+  EXPECT_EQ(NameAt(d, d.UndoIndex()), "D");
   EXPECT_EQ(NameAt(d, dlg.m_nCurItem), "M");
   EXPECT_EQ(dlg.Rows().size(), 3u + 8u);
 }
@@ -213,21 +211,20 @@ TEST(SiteList, TypedValuesAreCheckedAndRefusalsNameTheCell) {
     SCOPED_TRACE(c.typed);
     DocFixture f;
     ThreeSites(f.doc);
-    f.doc.m_undoStn = f.doc.m_stnList[1];
-    f.doc.m_undoIndex = 1;
-    const CMtStn before = f.doc.m_stnList[1];
+    f.doc.Work().SetUndo(f.doc.Sites()[1], 1);
+    const CMtStn before = f.doc.Sites()[1];
     CMtStnListDlg dlg(f.doc);
     dlg.OnInitDialog();
     ASSERT_TRUE(dlg.OnGridBeginEdit(2, c.column));
     dlg.OnGridEndEdit(2, c.column, c.typed);
     EXPECT_EQ(dlg.Rows()[1][static_cast<size_t>(c.column)].text, c.shown);
-    const CMtStn& s = f.doc.m_stnList[1];
+    const CMtStn& s = f.doc.Sites()[1];
     if (c.accepted) {
       EXPECT_TRUE(f.ui.messages.empty());
       EXPECT_TRUE(f.doc.IsModified());
       // The undo copy follows its site, so that it stays known by it.
-      EXPECT_EQ(f.doc.m_undoStn.m_lat, s.m_lat);
-      EXPECT_EQ(f.doc.m_undoStn.m_siteName, s.m_siteName);
+      EXPECT_EQ(f.doc.UndoStn().m_lat, s.m_lat);
+      EXPECT_EQ(f.doc.UndoStn().m_siteName, s.m_siteName);
     } else {
       ASSERT_EQ(f.ui.messages.size(), 1u);
       const std::string& text = f.ui.messages[0].text;
@@ -246,7 +243,7 @@ TEST(SiteList, TypedValuesAreCheckedAndRefusalsNameTheCell) {
 TEST(SiteList, OnlyTheEditableCellsOfSiteRowsOpen) {
   DocFixture f;
   ThreeSites(f.doc);
-  f.doc.m_stnList[0].m_hzCoil = "Z1";
+  f.doc.Work().EditSite(0).m_hzCoil = "Z1";
   CMtStnListDlg dlg(f.doc);
   dlg.OnInitDialog();
   for (int column = 0; column < CMtStnListDlg::kColumns; ++column) {
@@ -263,7 +260,7 @@ TEST(SiteList, DropDownChoicesActOnTheSite) {
   DocFixture f;
   ThreeSites(f.doc);
   CZr7ProDoc& d = f.doc;
-  CMtStn& b = d.m_stnList[1];
+  CMtStn& b = d.Work().EditSite(1);
   b.m_hzCoil = "Z1";
   b.m_rmtLat = 44.0;
   b.m_rmtLon = 8.0;
@@ -306,7 +303,7 @@ TEST(SiteList, DropDownChoicesActOnTheSite) {
 TEST(SiteList, TheToolbarRotationUsesTheSameRoutine) {
   DocFixture f;
   ThreeSites(f.doc);
-  CMtStn& a = f.doc.m_stnList[0];
+  CMtStn& a = f.doc.Work().EditSite(0);
   a.m_staticShift[CMtStn::kSsYxFactor] = 3.0;
   f.doc.OnSelEndOkRotation(3);  // cancelled prompt
   EXPECT_EQ(ToInt(a.m_rotateType), 0);
@@ -338,10 +335,12 @@ TEST(SiteWideCommands, RotateAllSites) {
     DocFixture f;
     ThreeSites(f.doc);
     f.doc.OnSitesChanged();
-    for (CMtStn& s : f.doc.m_stnList) {
-      s.m_teTmMode = TeTmMode::XyIsTe;
-      s.m_staticShift = {2.0, 2.0, 2.0, 2.0, 2.0, 2.0};
-    }
+    f.doc.Work().EditSites([&](std::vector<CMtStn>& sites) {
+      for (CMtStn& s : sites) {
+        s.m_teTmMode = TeTmMode::XyIsTe;
+        s.m_staticShift = {2.0, 2.0, 2.0, 2.0, 2.0, 2.0};
+      }
+    });
     f.doc.m_nDisplayMode = DisplayMode{5};
     f.doc.m_multiPlot.m_refill = false;
     f.dialogs.rotAll = [&](CRotAllSiteDlg& d) {
@@ -352,7 +351,7 @@ TEST(SiteWideCommands, RotateAllSites) {
     ASSERT_EQ(f.dialogs.rotAllShown.size(), 1u);
     EXPECT_EQ(f.dialogs.rotAllShown[0].m_rotateType, RotateAllChoice::ToProfile);
     EXPECT_NEAR(f.dialogs.rotAllShown[0].m_strike, f.doc.m_siteMap.CalcProfileAzimuth(), 1e-12);
-    for (const CMtStn& s : f.doc.m_stnList) {
+    for (const CMtStn& s : f.doc.Sites()) {
       EXPECT_EQ(s.m_rotateType, c.wantType);
       EXPECT_EQ(s.m_teTmMode, c.wantTeTm);
       EXPECT_EQ(s.m_staticShift[0], c.ok ? 1.0 : 2.0);
@@ -367,24 +366,24 @@ TEST(SiteWideCommands, RotateAllSites) {
 TEST(SiteWideCommands, ReferenceTypeAndTeTmModeOfAllSites) {
   DocFixture f;
   ThreeSites(f.doc);
-  f.doc.m_stnList[1].m_rmtLat = 44.0;
-  f.doc.m_stnList[1].m_rmtLon = 8.0;
-  f.doc.m_stnList[2].m_rmtLat = 44.0;  // no remote longitude
+  f.doc.Work().EditSite(1).m_rmtLat = 44.0;
+  f.doc.Work().EditSite(1).m_rmtLon = 8.0;
+  f.doc.Work().EditSite(2).m_rmtLat = 44.0;  // no remote longitude
   f.dialogs.impRef = [](CSetImpRefTypeDlg& d) {
     d.m_refType = 0;
     return true;
   };
   f.doc.Execute(Cmd::SetAllImpRefType);
   ASSERT_EQ(f.dialogs.impRefShown.size(), 1u);
-  EXPECT_EQ(ToInt(f.doc.m_stnList[0].m_impRefType), 2);
-  EXPECT_EQ(ToInt(f.doc.m_stnList[1].m_impRefType), 0);
-  EXPECT_EQ(ToInt(f.doc.m_stnList[2].m_impRefType), 2);
+  EXPECT_EQ(ToInt(f.doc.Sites()[0].m_impRefType), 2);
+  EXPECT_EQ(ToInt(f.doc.Sites()[1].m_impRefType), 0);
+  EXPECT_EQ(ToInt(f.doc.Sites()[2].m_impRefType), 2);
   f.dialogs.impRef = [](CSetImpRefTypeDlg& d) {
     d.m_refType = 3;
     return false;
   };
   f.doc.Execute(Cmd::SetAllImpRefType);
-  EXPECT_EQ(ToInt(f.doc.m_stnList[1].m_impRefType), 0);
+  EXPECT_EQ(ToInt(f.doc.Sites()[1].m_impRefType), 0);
 
   f.doc.m_nDisplayMode = DisplayMode{6};
   f.doc.m_multiPlot.m_refill = false;
@@ -394,29 +393,29 @@ TEST(SiteWideCommands, ReferenceTypeAndTeTmModeOfAllSites) {
     return true;
   };
   f.doc.Execute(Cmd::SetAllTeTmMode);
-  for (const CMtStn& s : f.doc.m_stnList) EXPECT_EQ(ToInt(s.m_teTmMode), 2);
+  for (const CMtStn& s : f.doc.Sites()) EXPECT_EQ(ToInt(s.m_teTmMode), 2);
   EXPECT_TRUE(f.doc.m_multiPlot.m_refill);
   f.dialogs.impMode = [](CSetImpModeDlg& d) {
     d.m_mode = 0;
     return false;
   };
   f.doc.Execute(Cmd::SetAllTeTmMode);
-  for (const CMtStn& s : f.doc.m_stnList) EXPECT_EQ(ToInt(s.m_teTmMode), 2);
+  for (const CMtStn& s : f.doc.Sites()) EXPECT_EQ(ToInt(s.m_teTmMode), 2);
 }
 
 TEST(SiteWideCommands, EnableAllFrequencies) {
   DocFixture f;
   ThreeSites(f.doc);
-  f.doc.m_stnList[2].m_freqs[1].m_bPhsY = false;
-  f.doc.m_stnList[0].m_freqs[0].m_bTipper = false;
+  f.doc.Work().EditSite(2).m_freqs[1].m_bPhsY = false;
+  f.doc.Work().EditSite(0).m_freqs[0].m_bTipper = false;
   f.ui.answers = {MsgResult::No};
   f.doc.Execute(Cmd::EnableAllFreqs);
   EXPECT_EQ(f.ui.messages[0].text, " Do You Like Enable All Frequencies?");
-  EXPECT_FALSE(f.doc.m_stnList[2].m_freqs[1].m_bPhsY);
+  EXPECT_FALSE(f.doc.Sites()[2].m_freqs[1].m_bPhsY);
   f.ui.answers = {MsgResult::Yes};
   f.doc.Execute(Cmd::EnableAllFreqs);
-  EXPECT_TRUE(f.doc.m_stnList[2].m_freqs[1].m_bPhsY);
-  EXPECT_TRUE(f.doc.m_stnList[0].m_freqs[0].m_bTipper);
+  EXPECT_TRUE(f.doc.Sites()[2].m_freqs[1].m_bPhsY);
+  EXPECT_TRUE(f.doc.Sites()[0].m_freqs[0].m_bTipper);
   EXPECT_EQ(f.listener.refreshes, 1);
 }
 
@@ -442,8 +441,8 @@ TEST(SiteWideCommands, DeleteFrequencies) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DocFixture f;
-    f.doc.m_stnList = {MakeSite("A", 45.0, 7.0, 4), MakeSite("B", 45.01, 7.0, 4), MakeSite("C", 45.02, 7.0, 4)};
-    f.doc.m_curStn = 1;
+    f.doc.Work().SetSites({MakeSite("A", 45.0, 7.0, 4), MakeSite("B", 45.01, 7.0, 4), MakeSite("C", 45.02, 7.0, 4)});
+    f.doc.Work().SelectStn(1);
     f.dialogs.delFreq = [&](CDelFreqDlg& d) {
       if (c.name == std::string("defaults keep all")) return true;
       d.m_freqMin = c.min;
@@ -456,7 +455,7 @@ TEST(SiteWideCommands, DeleteFrequencies) {
     EXPECT_EQ(f.dialogs.delFreqShown[0].m_freqMin, 1.0);
     EXPECT_EQ(f.dialogs.delFreqShown[0].m_freqMax, 70000.0);
     EXPECT_EQ(f.dialogs.delFreqShown[0].m_scope, 1);
-    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(f.doc.m_stnList[i].m_freqs.size(), c.counts[i]) << i;
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(f.doc.Sites()[i].m_freqs.size(), c.counts[i]) << i;
     EXPECT_EQ(f.listener.refreshes, c.refreshed ? 1 : 0);
     EXPECT_EQ(f.doc.IsModified(), c.refreshed);
   }
@@ -477,29 +476,29 @@ TEST(SiteWideCommands, ReversingAPhaseOnRecordsWithAndWithoutStacks) {
   MtFileGroup group;
   group.segments = {CFreqSegments{site.m_freqs[0].m_freq, {plottest::ModelStack(model)}}};
   site.m_fileGroups = {group};
-  f.doc.m_stnList = {site};
-  f.doc.m_curStn = 0;
+  f.doc.Work().SetSites({site});
+  f.doc.Work().SelectStn(0);
   f.doc.m_stackPlot.m_siteIndex = 0;
   f.doc.m_stackPlot.m_savedFreq = site.m_freqs[0];
   f.doc.m_stackPlot.m_savedSegs = group.segments;
-  const CImpTensor before = f.doc.m_stnList[0].m_freqs[0].m_crossPow.CalcImpedance(false, ImpRefType{1});
+  const CImpTensor before = f.doc.Sites()[0].m_freqs[0].m_crossPow.CalcImpedance(false, ImpRefType{1});
 
   f.doc.m_nDisplayMode = DisplayMode{0};
   f.doc.Execute(Cmd::ReverseZxyPhase);
-  const CMtFreq& stacked = f.doc.m_stnList[0].m_freqs[0];
+  const CMtFreq& stacked = f.doc.Sites()[0].m_freqs[0];
   const CImpTensor after = stacked.m_crossPow.CalcImpedance(false, ImpRefType{1});
   EXPECT_NEAR(std::abs(after.Zxy + before.Zxy), 0.0, 1e-9);
   EXPECT_NEAR(std::abs(after.Zxx + before.Zxx), 0.0, 1e-9);  // the whole Ex channel
   EXPECT_NEAR(std::abs(after.Zyx - before.Zyx), 0.0, 1e-9);
   const CImpTensor segment = stacked.m_segments[0].CalcImpedance(false, ImpRefType{1});
   EXPECT_NEAR(std::abs(segment.Zxy + before.Zxy), 0.0, 1e-9);
-  const CMtFreq& plain = f.doc.m_stnList[0].m_freqs[1];
+  const CMtFreq& plain = f.doc.Sites()[0].m_freqs[1];
   EXPECT_EQ(plain.m_tensor.Zxy, -site.m_freqs[1].m_tensor.Zxy);
   EXPECT_EQ(plain.m_tensor.Zxx, site.m_freqs[1].m_tensor.Zxx);  // only Zxy
   EXPECT_EQ(plain.m_tensor.Zyx, site.m_freqs[1].m_tensor.Zyx);
   // A restack from the segment sets keeps the reversal, and so does an undo
   // of the stack edit.
-  const CMtFreq restacked = f.doc.m_stnList[0].MakeFreqFromStacks(stacked.m_freq, {{true}});
+  const CMtFreq restacked = f.doc.Work().EditSite(0).MakeFreqFromStacks(stacked.m_freq, {{true}});
   EXPECT_NEAR(std::abs(restacked.m_crossPow.CalcImpedance(false, ImpRefType{1}).Zxy + before.Zxy), 0.0, 1e-9);
   EXPECT_NEAR(std::abs(f.doc.m_stackPlot.m_savedFreq.m_crossPow.CalcImpedance(false, ImpRefType{1}).Zxy + before.Zxy),
               0.0, 1e-9);
@@ -508,8 +507,8 @@ TEST(SiteWideCommands, ReversingAPhaseOnRecordsWithAndWithoutStacks) {
               0.0, 1e-9);
 
   f.doc.Execute(Cmd::ReverseZyxPhase);
-  EXPECT_EQ(f.doc.m_stnList[0].m_freqs[1].m_tensor.Zyx, -site.m_freqs[1].m_tensor.Zyx);
-  const CImpTensor both = f.doc.m_stnList[0].m_freqs[0].m_crossPow.CalcImpedance(false, ImpRefType{1});
+  EXPECT_EQ(f.doc.Sites()[0].m_freqs[1].m_tensor.Zyx, -site.m_freqs[1].m_tensor.Zyx);
+  const CImpTensor both = f.doc.Sites()[0].m_freqs[0].m_crossPow.CalcImpedance(false, ImpRefType{1});
   EXPECT_NEAR(std::abs(both.Zyx + before.Zyx), 0.0, 1e-9);
   EXPECT_NEAR(std::abs(both.Zyy + before.Zyy), 0.0, 1e-9);
   EXPECT_EQ(f.listener.refreshes, 2);
@@ -518,19 +517,21 @@ TEST(SiteWideCommands, ReversingAPhaseOnRecordsWithAndWithoutStacks) {
 TEST(SiteWideCommands, DeletingTheStacksLeavesTheResults) {
   DocFixture f;
   ThreeSites(f.doc);
-  for (CMtStn& s : f.doc.m_stnList) s.m_fileGroups.resize(2);
-  f.doc.m_curStn = 1;
+  f.doc.Work().EditSites([&](std::vector<CMtStn>& sites) {
+    for (CMtStn& s : sites) s.m_fileGroups.resize(2);
+  });
+  f.doc.Work().SelectStn(1);
   f.doc.m_statusHint = "Ctrl+Click Stk";
   f.doc.m_stackPlot.m_siteIndex = 1;
   f.doc.m_stackPlot.m_savedSegs.resize(2);
   f.doc.Execute(Cmd::DeleteCurStack);
-  EXPECT_TRUE(f.doc.m_stnList[1].m_fileGroups.empty());
-  EXPECT_EQ(f.doc.m_stnList[0].m_fileGroups.size(), 2u);
-  EXPECT_EQ(f.doc.m_stnList[1].m_freqs.size(), 3u);
+  EXPECT_TRUE(f.doc.Sites()[1].m_fileGroups.empty());
+  EXPECT_EQ(f.doc.Sites()[0].m_fileGroups.size(), 2u);
+  EXPECT_EQ(f.doc.Sites()[1].m_freqs.size(), 3u);
   EXPECT_TRUE(f.doc.m_statusHint.empty());
   EXPECT_TRUE(f.doc.m_stackPlot.m_savedSegs.empty());
   f.doc.Execute(Cmd::DeleteAllStacks);
-  for (const CMtStn& s : f.doc.m_stnList) {
+  for (const CMtStn& s : f.doc.Sites()) {
     EXPECT_TRUE(s.m_fileGroups.empty());
     EXPECT_EQ(s.m_freqs.size(), 3u);
     EXPECT_EQ(s.m_fileNames.size(), 1u);

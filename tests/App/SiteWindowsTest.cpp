@@ -54,10 +54,10 @@ TEST(MainMenu, EveryCommandHasAHandlerAndIsShown) {
   EXPECT_GT(commands, 50);
   // Without sites the site commands are shown greyed.
   EXPECT_FALSE(program.Frame().Binder().Action(Cmd::SiteList)->isEnabled());
-  program.Document().m_stnList = {MakeSite("A", 45.0, 7.0, 2)};
+  program.Document().Work().SetSites({MakeSite("A", 45.0, 7.0, 2)});
   program.Frame().Binder().UpdateAll();
   EXPECT_TRUE(program.Frame().Binder().Action(Cmd::SiteList)->isEnabled());
-  program.Document().m_stnList.clear();
+  program.Document().Work().ClearSites();
 }
 
 // The commands that once had a handler but no way to reach them are in the
@@ -101,8 +101,8 @@ TEST(MainMenu, TheStaticShiftViewAndTheBoxCommandsAreInTheMenus) {
   } cases[] = {{2, 0, false, false}, {3, 0, false, true}, {3, 5, false, false}, {3, 6, true, true},
                {3, 13, false, true}, {3, 9, false, false}};
   for (const Case& c : cases) {
-    doc.m_stnList.clear();
-    for (size_t i = 0; i < c.sites; ++i) doc.m_stnList.push_back(MakeSite("S", 45.0 + 0.01 * i, 7.0, 2));
+    doc.Work().ClearSites();
+    for (size_t i = 0; i < c.sites; ++i) doc.Work().AddSite(MakeSite("S", 45.0 + 0.01 * i, 7.0, 2));
     doc.m_nDisplayMode = DisplayMode{c.mode};
     doc.m_bStaticShiftView = c.on;
     binder.UpdateAll();
@@ -113,13 +113,13 @@ TEST(MainMenu, TheStaticShiftViewAndTheBoxCommandsAreInTheMenus) {
   // needs no box.
   EXPECT_FALSE(disconnect->isEnabled());
   EXPECT_TRUE(encode->isEnabled());
-  doc.m_stnList.clear();
+  doc.Work().ClearSites();
 }
 
 TEST(SiteListWindow, ShowsTheSitesAndRestoresARefusedValue) {
   TestApp();
   DocFixture f;
-  f.doc.m_stnList = {MakeSite("A", 45.0, 7.0, 2), MakeSite("B", 45.01, 7.0, 2), MakeSite("C", 45.02, 7.0, 2)};
+  f.doc.Work().SetSites({MakeSite("A", 45.0, 7.0, 2), MakeSite("B", 45.01, 7.0, 2), MakeSite("C", 45.02, 7.0, 2)});
   CMtStnListDlg logic(f.doc);
   logic.m_nCurItem = 1;
   MtStnListWindow window(logic, f.ui, nullptr);
@@ -160,7 +160,7 @@ TEST(SiteListWindow, TimesReadInFullWithTheirZone) {
   CMtStn site = MakeSite("A", 45.0, 7.0, 2);
   site.m_startTime = MakeTime(2024, 7, 3, 9, 46);
   site.m_endTime = MakeTime(2024, 7, 3, 10, 46) - 5;
-  f.doc.m_stnList = {site};
+  f.doc.Work().SetSites({site});
   CMtStnListDlg logic(f.doc);
   logic.m_bLocalTime = true;
   MtStnListWindow window(logic, f.ui, nullptr);

@@ -14,7 +14,7 @@ namespace {
 
 TEST(Program, OpensAProjectAndShowsItsWindow) {
   DocFixture f;
-  f.doc.m_stnList = {MakeSite("A", 45.5, 7.25, 2), MakeSite("B", 45.6, 7.3, 2)};
+  f.doc.Work().SetSites({MakeSite("A", 45.5, 7.25, 2), MakeSite("B", 45.6, 7.3, 2)});
   const std::filesystem::path project = f.dir / "Survey.Zr7";
   ASSERT_TRUE(f.doc.OnSaveDocument(project.string()));
   const std::filesystem::path shot = zr7test::BinaryDir() / "zr7pro-smoke.png";

@@ -90,7 +90,7 @@ TEST(StackEditRoad, FromTheProcessingDialogToAReopenedProject) {
     EXPECT_TRUE(driver.Done());
   }
   EXPECT_TRUE(keptOff);  // off the first time
-  ASSERT_EQ(doc.m_stnList.size(), 1u);
+  ASSERT_EQ(doc.Sites().size(), 1u);
   ASSERT_TRUE(doc.HasStackData());
   ASSERT_EQ(ToInt(doc.m_nDisplayMode), 0);
 
@@ -100,7 +100,7 @@ TEST(StackEditRoad, FromTheProcessingDialogToAReopenedProject) {
   const CPlotFrame& rho = doc.m_curvePlot.m_frames[CMtCurvePlot::kRho];
   int point = -1;
   for (size_t i = 0; i < rho.m_curves.at(0).size() && point < 0; ++i) {
-    const CFreqSegments* set = SetAt(doc.m_stnList[0], rho.m_curves[0][i].x);
+    const CFreqSegments* set = SetAt(doc.Sites()[0], rho.m_curves[0][i].x);
     if (set && set->m_segments.size() >= 6) point = static_cast<int>(i);
   }
   ASSERT_GE(point, 0);
@@ -123,10 +123,10 @@ TEST(StackEditRoad, FromTheProcessingDialogToAReopenedProject) {
   const double rhoAfter = rho.m_curves.at(0).at(static_cast<size_t>(point)).y;
   EXPECT_EQ(rho.m_curves[0][static_cast<size_t>(point)].x, freq);
   EXPECT_NE(rhoAfter, rhoBefore);
-  const CMtFreq* edited = RecordAt(doc.m_stnList[0], freq);
+  const CMtFreq* edited = RecordAt(doc.Sites()[0], freq);
   ASSERT_NE(edited, nullptr);
-  EXPECT_NEAR(rhoAfter / edited->CalcRhoXy(nullptr, doc.m_stnList[0].m_impRefType, 1.0), 1.0, 1e-12);
-  EXPECT_LT(SetAt(doc.m_stnList[0], freq)->m_segments[1].Weight, 0.0);
+  EXPECT_NEAR(rhoAfter / edited->CalcRhoXy(nullptr, doc.Sites()[0].m_impRefType, 1.0), 1.0, 1e-12);
+  EXPECT_LT(SetAt(doc.Sites()[0], freq)->m_segments[1].Weight, 0.0);
 
   // Saved and opened again: the segment sets are there, the rejection too.
   const fs::path project = dir / "survey.Zr7";
@@ -134,13 +134,13 @@ TEST(StackEditRoad, FromTheProcessingDialogToAReopenedProject) {
   {
     DocFixture reader;
     ASSERT_TRUE(reader.doc.OnOpenDocument(project.string()));
-    ASSERT_EQ(reader.doc.m_stnList.size(), 1u);
+    ASSERT_EQ(reader.doc.Sites().size(), 1u);
     EXPECT_TRUE(reader.doc.HasStackData());
-    const CFreqSegments* set = SetAt(reader.doc.m_stnList[0], freq);
+    const CFreqSegments* set = SetAt(reader.doc.Sites()[0], freq);
     ASSERT_NE(set, nullptr);
-    ASSERT_EQ(set->m_segments.size(), SetAt(doc.m_stnList[0], freq)->m_segments.size());
+    ASSERT_EQ(set->m_segments.size(), SetAt(doc.Sites()[0], freq)->m_segments.size());
     for (size_t k = 0; k < set->m_segments.size(); ++k) EXPECT_EQ(set->m_segments[k].Weight < 0.0, k == 1) << k;
-    EXPECT_EQ(RecordAt(reader.doc.m_stnList[0], freq)->m_crossPow.Matrix, edited->m_crossPow.Matrix);
+    EXPECT_EQ(RecordAt(reader.doc.Sites()[0], freq)->m_crossPow.Matrix, edited->m_crossPow.Matrix);
   }
 
   // The choice is remembered: in the settings file and in the next dialog.

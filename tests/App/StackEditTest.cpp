@@ -79,19 +79,19 @@ TEST(StackEditing, FromAProjectThroughEditingUndoAndReopening) {
   const fs::path project = dir.path() / "stack.Zr7";
   {
     DocFixture maker;
-    maker.doc.m_stnList = {ProcessedWithSegments(dir.path())};
+    maker.doc.Work().SetSites({ProcessedWithSegments(dir.path())});
     // Processing keeps no segment list in the records: only the groups hold them.
     ASSERT_TRUE(maker.doc.OnSaveDocument(project.string()));
   }
   ViewFixture f;
   CZr7ProDoc& doc = f.doc;
   ASSERT_TRUE(doc.OnOpenDocument(project.string()));
-  ASSERT_EQ(doc.m_stnList.size(), 1u);
+  ASSERT_EQ(doc.Sites().size(), 1u);
   ASSERT_TRUE(doc.HasStackData());
   doc.UpdateAllViews();  // as after a command
   f.host.Draw();
   EXPECT_EQ(doc.m_statusHint, "Ctrl+Click Stk");
-  const CMtStn original = doc.m_stnList[0];
+  const CMtStn original = doc.Sites()[0];
 
   // Ctrl+click on a resistivity point whose frequency has segments.
   const CPlotFrame& rho = doc.m_curvePlot.m_frames[CMtCurvePlot::kRho];
@@ -157,7 +157,7 @@ TEST(StackEditing, FromAProjectThroughEditingUndoAndReopening) {
     for (double& v : row) v /= weight;
   hand.Weight = weight;
   hand.Rotate(original.m_azimuth, RecordAt(original, freq).m_angle);
-  const CMtFreq& edited = RecordAt(doc.m_stnList[0], freq);
+  const CMtFreq& edited = RecordAt(doc.Sites()[0], freq);
   EXPECT_NEAR(edited.m_crossPow.Weight, weight, 1e-9 * weight);
   const ImpRefType ref = original.m_impRefType;
   const double handRho = hand.CalcRhoXy(nullptr, ref, 1.0, freq);
@@ -166,31 +166,31 @@ TEST(StackEditing, FromAProjectThroughEditingUndoAndReopening) {
   for (size_t i = 0; i < hand.Matrix.size(); ++i)
     for (size_t j = 0; j < hand.Matrix.size(); ++j)
       EXPECT_NEAR(edited.m_crossPow.Matrix[i][j], hand.Matrix[i][j], 1e-9 * (std::abs(hand.Matrix[i][j]) + 1e-30));
-  EXPECT_LT(SetAt(doc.m_stnList[0], freq)->m_segments[1].Weight, 0.0);
+  EXPECT_LT(SetAt(doc.Sites()[0], freq)->m_segments[1].Weight, 0.0);
   EXPECT_TRUE(doc.IsModified());
   f.host.Draw();
   EXPECT_EQ(doc.m_statusHint, DoubleToString(freq, 3, true) + " Hz");
-  const CMtStn afterEdit = doc.m_stnList[0];
+  const CMtStn afterEdit = doc.Sites()[0];
 
   // Undo and redo, bit for bit.
   ASSERT_TRUE(doc.Execute(Cmd::UndoMtStack));
-  ExpectSame(doc.m_stnList[0], original, freq, "undone");
+  ExpectSame(doc.Sites()[0], original, freq, "undone");
   ASSERT_TRUE(doc.Execute(Cmd::UndoMtStack));
-  ExpectSame(doc.m_stnList[0], afterEdit, freq, "redone");
+  ExpectSame(doc.Sites()[0], afterEdit, freq, "redone");
 
   // Saved and opened again, the edit stays.
   const fs::path again = dir.path() / "edited.Zr7";
   ASSERT_TRUE(doc.OnSaveDocument(again.string()));
   DocFixture reader;
   ASSERT_TRUE(reader.doc.OnOpenDocument(again.string()));
-  ExpectSame(reader.doc.m_stnList[0], afterEdit, freq, "reopened");
+  ExpectSame(reader.doc.Sites()[0], afterEdit, freq, "reopened");
 }
 
 TEST(StackEditing, AClickBesideTheCurvesKeepsTheUndoData) {
   zr7test::TempDir dir;
   ViewFixture f;
   CZr7ProDoc& doc = f.doc;
-  doc.m_stnList = {ProcessedWithSegments(dir.path())};
+  doc.Work().SetSites({ProcessedWithSegments(dir.path())});
   f.host.Draw();
   const CPlotFrame& rho = doc.m_curvePlot.m_frames[CMtCurvePlot::kRho];
   f.view.OnRButtonDown(kMkControl, Pixel(rho, 0, 3));
@@ -220,7 +220,7 @@ TEST(StackEditing, EveryWayOutRestacksAsEscapeDoes) {
     std::function<void(ViewFixture&)> leave;
     int modeAfter;
     // The site as left: in the list, or where the way put it.
-    std::function<const CMtStn&(ViewFixture&)> site = [](ViewFixture& f) -> const CMtStn& { return f.doc.m_stnList.at(0); };
+    std::function<const CMtStn&(ViewFixture&)> site = [](ViewFixture& f) -> const CMtStn& { return f.doc.Sites().at(0); };
   };
   const fs::path saved = dir.path() / "left.Zr7";
   CMtStn reopened;
@@ -246,7 +246,7 @@ TEST(StackEditing, EveryWayOutRestacksAsEscapeDoes) {
          });
          f.doc.Execute(Cmd::ReProcess);
        },
-       0, [](ViewFixture& f) -> const CMtStn& { return f.doc.m_undoStn; }},
+       0, [](ViewFixture& f) -> const CMtStn& { return f.doc.UndoStn(); }},
       {"Close, saving the changes (the saved project)",
        [&saved, &reopened](ViewFixture& f) {
          f.ui.answers.push_back(MsgResult::Yes);
@@ -254,8 +254,8 @@ TEST(StackEditing, EveryWayOutRestacksAsEscapeDoes) {
          f.doc.Execute(Cmd::Close);
          DocFixture reader;
          ASSERT_TRUE(reader.doc.OnOpenDocument(saved.string()));
-         ASSERT_EQ(reader.doc.m_stnList.size(), 1u);
-         reopened = reader.doc.m_stnList[0];
+         ASSERT_EQ(reader.doc.Sites().size(), 1u);
+         reopened = reader.doc.Sites()[0];
        },
        0, [&reopened](ViewFixture&) -> const CMtStn& { return reopened; }},
   };
@@ -265,7 +265,7 @@ TEST(StackEditing, EveryWayOutRestacksAsEscapeDoes) {
     SCOPED_TRACE(way.name);
     ViewFixture f;
     CZr7ProDoc& doc = f.doc;
-    doc.m_stnList = {processed};
+    doc.Work().SetSites({processed});
     f.host.Draw();
     const CPlotFrame& rho = doc.m_curvePlot.m_frames[CMtCurvePlot::kRho];
     int point = -1;
@@ -302,7 +302,7 @@ TEST(StackEditing, EveryWayOutRestacksAsEscapeDoes) {
 TEST(StackEditing, ModeTwoHundredWithoutStacksIsAnEmptyPageThatIgnoresInput) {
   ViewFixture f;
   CZr7ProDoc& doc = f.doc;
-  doc.m_stnList = {MakeSite("A", 45.0, 7.0, 3)};
+  doc.Work().SetSites({MakeSite("A", 45.0, 7.0, 3)});
   doc.m_nDisplayMode = DisplayMode{200};
   doc.m_bMouseEdit = true;
   f.host.Draw();
@@ -335,15 +335,15 @@ TEST(StackEditing, AProjectWithSetsThatDoNotMatchItsSitesDropsThemAndSaysSo) {
     set.m_segments.push_back(CCrossPow(7, 1.0));
     group.segments = {set};
     site.m_fileGroups = {group};
-    maker.doc.m_stnList = {site, MakeSite("Fine", 45.1, 7.0, 3)};
+    maker.doc.Work().SetSites({site, MakeSite("Fine", 45.1, 7.0, 3)});
     ASSERT_TRUE(maker.doc.OnSaveDocument(project.string()));
   }
   DocFixture f;
   ASSERT_TRUE(f.doc.OnOpenDocument(project.string()));
-  ASSERT_EQ(f.doc.m_stnList.size(), 2u);
-  const auto odd = std::find_if(f.doc.m_stnList.begin(), f.doc.m_stnList.end(),
+  ASSERT_EQ(f.doc.Sites().size(), 2u);
+  const auto odd = std::find_if(f.doc.Sites().begin(), f.doc.Sites().end(),
                                 [](const CMtStn& s) { return s.m_siteName == "Odd"; });
-  ASSERT_NE(odd, f.doc.m_stnList.end());
+  ASSERT_NE(odd, f.doc.Sites().end());
   ASSERT_EQ(odd->m_fileGroups.size(), 1u);
   EXPECT_TRUE(odd->m_fileGroups[0].segments.empty());
   EXPECT_EQ(odd->m_freqs.size(), 3u);

@@ -104,7 +104,7 @@ TEST(TsView, OpeningShowsTheFirstRecordAndEnablesTheFileCommands) {
 // its saved state; closing asks nothing.
 TEST(TsView, ViewingATimeSeriesLeavesTheProjectAsItWas) {
   TsViewFixture f;
-  f.doc.m_stnList = {MakeSite("A01", 45.5, 7.25, 3)};
+  f.doc.Work().SetSites({MakeSite("A01", 45.5, 7.25, 3)});
   const std::string project = (f.dir / "survey.Zr7").string();
   ASSERT_TRUE(f.doc.OnSaveDocument(project));
   const int titleChanges = f.listener.titleChanges;
@@ -606,7 +606,7 @@ struct SiteFilesFixture : TsViewFixture {
     CMtStn site = MakeSite("", 45.5, 7.25, 1);
     site.m_fileNames = {(dir / "a.TS1").string(), (dir / "gone.TS1").string(), (dir / "b.TS1").string(), first,
                         second};
-    doc.m_stnList = {site};
+    doc.Work().SetSites({site});
   }
 };
 
@@ -641,7 +641,7 @@ TEST(TsView, TheSiteFileListShowsTheFiles) {
   };
   for (const Case& c : cases) {
     f.doc.m_nDisplayMode = DisplayMode{c.mode};
-    std::vector<std::string> files = f.doc.m_stnList[0].m_fileNames;
+    std::vector<std::string> files = f.doc.Sites()[0].m_fileNames;
     files.resize(c.files);
     const CCheckCurSiteTsDlg d(f.doc, files);
     EXPECT_EQ(d.Title(), c.title);
@@ -690,7 +690,7 @@ TEST(TsView, TheSiteFileListSelectsOpensCombinesAndCopies) {
   EXPECT_EQ(f.host.timers.count(CZr7ProView::kPlayTimer), 1u);
   EXPECT_EQ(f.doc.GetTitle(), "Untitled");
   // Without files of the current site the command is disabled.
-  f.doc.m_stnList.clear();
+  f.doc.Work().ClearSites();
   EXPECT_FALSE(f.Enabled(Cmd::CheckCurSiteTs));
 }
 

@@ -125,7 +125,7 @@ TEST(TsWindows, TheSiteFileListShowsItsTable) {
   zr7test::WriteFileBytes(f.dir / "a.TS1", std::string(1536000, 'a'));
   CMtStn site = MakeSite("North", 45.5, 7.25, 1);
   site.m_fileNames = {(f.dir / "gone.TS1").string(), (f.dir / "a.TS1").string()};
-  f.doc.m_stnList = {site};
+  f.doc.Work().SetSites({site});
   CCheckCurSiteTsDlg logic(f.doc, site.m_fileNames);
   CheckCurSiteTsWindow window(logic, f.ui, nullptr);
   window.show();
@@ -160,7 +160,7 @@ TEST(TsWindows, TheSiteFileListShowsTheBoxsFileNamesInFull) {
     site.m_fileNames.push_back((f.dir / name).string());
   }
   site.m_fileNames.push_back((f.dir / "0101202406120900.TS2").string());  // missing
-  f.doc.m_stnList = {site};
+  f.doc.Work().SetSites({site});
   CCheckCurSiteTsDlg logic(f.doc, site.m_fileNames);
   CheckCurSiteTsWindow window(logic, f.ui, nullptr);
   window.show();

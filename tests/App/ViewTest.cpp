@@ -59,33 +59,33 @@ TEST(View, SiteCurvesShowTheCurrentSiteAndTheStackHint) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ViewFixture f;
-    f.doc.m_stnList = {MakeSite("A", 45.5, 7.25, 3), MakeSite("B", 45.6, 7.3, 3)};
+    f.doc.Work().SetSites({MakeSite("A", 45.5, 7.25, 3), MakeSite("B", 45.6, 7.3, 3)});
     if (c.setFreq > 0.0) {
       CFreqSegments set{c.setFreq, {}};
       set.m_segments.resize(static_cast<size_t>(c.segments));
-      f.doc.m_stnList[0].m_fileGroups.emplace_back();
-      f.doc.m_stnList[0].m_fileGroups[0].segments.push_back(set);
+      f.doc.Work().EditSite(0).m_fileGroups.emplace_back();
+      f.doc.Work().EditSite(0).m_fileGroups[0].segments.push_back(set);
     }
     if (c.loadedFreq > 0.0) {
       f.doc.m_stackPlot.m_siteIndex = 0;
       f.doc.m_stackPlot.m_freq = c.loadedFreq;
       f.doc.m_stackPlot.m_savedSegs.emplace_back();
     }
-    f.doc.m_curStn = 2;  // one past the end: the first site is shown
+    f.doc.Work().SelectStn(2);  // one past the end: the first site is shown
     f.doc.UpdateAllViews();  // as after a command
     f.host.Draw();
-    EXPECT_EQ(f.doc.m_curStn, 0);
-    EXPECT_NE(f.host.page.FindText(f.doc.m_stnList[0].GetTitle(0, false)), nullptr);
+    EXPECT_EQ(f.doc.CurStn(), 0);
+    EXPECT_NE(f.host.page.FindText(f.doc.Sites()[0].GetTitle(0, false)), nullptr);
     EXPECT_EQ(f.doc.m_statusHint, c.hint);
   }
 }
 
 TEST(View, ASiteWithoutResultsDrawsNothing) {
   ViewFixture f;
-  f.doc.m_stnList = {MakeSite("A", 45.5, 7.25, 3), MakeSite("B", 45.6, 7.3, 0)};
+  f.doc.Work().SetSites({MakeSite("A", 45.5, 7.25, 3), MakeSite("B", 45.6, 7.3, 0)});
   f.host.Draw();
   EXPECT_FALSE(f.host.page.Records().empty());
-  f.doc.m_curStn = 1;  // the page still holds site A's curves
+  f.doc.Work().SelectStn(1);  // the page still holds site A's curves
   f.host.Draw();
   EXPECT_TRUE(f.host.page.Records().empty());
 }
@@ -94,7 +94,7 @@ TEST(View, KeysStepSitesTestsModesAndTheMap) {
   struct Case {
     const char* name;
     int mode;
-    int current;  // m_curStn, or the noise test's index in modes 11 and 12
+    int current;  // CurStn(), or the noise test's index in modes 11 and 12
     int key;
     int wantMode;
     int wantCurrent;
@@ -125,14 +125,20 @@ TEST(View, KeysStepSitesTestsModesAndTheMap) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ViewFixture f;
-    f.doc.m_stnList = {MakeSite("A", 45.5, 7.25, 1), MakeSite("B", 45.6, 7.25, 1),
-                       MakeSite("C", 45.7, 7.25, 1)};
-    f.doc.m_parList = {MakeParTest("P"), MakeParTest("Q")};
+    f.doc.Work().SetSites({MakeSite("A", 45.5, 7.25, 1), MakeSite("B", 45.6, 7.25, 1),
+                       MakeSite("C", 45.7, 7.25, 1)});
+    f.doc.Work().SetParTests({MakeParTest("P"), MakeParTest("Q")});
     f.doc.m_nDisplayMode = DisplayMode{c.mode};
-    (c.mode == 11 ? f.doc.m_curPar : c.mode == 12 ? f.doc.m_curShort : f.doc.m_curStn) = c.current;
+    if (c.mode == 11) {
+      f.doc.Work().SelectPar(c.current);
+    } else if (c.mode == 12) {
+      f.doc.Work().SelectShort(c.current);
+    } else {
+      f.doc.Work().SelectStn(c.current);
+    }
     f.view.OnKeyDown(c.key);
     EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), c.wantMode);
-    EXPECT_EQ(c.mode == 11 ? f.doc.m_curPar : c.mode == 12 ? f.doc.m_curShort : f.doc.m_curStn,
+    EXPECT_EQ(c.mode == 11 ? f.doc.CurPar() : c.mode == 12 ? f.doc.CurShort() : f.doc.CurStn(),
               c.wantCurrent);
     EXPECT_EQ(f.host.invalidations > 0, c.repaint);
     EXPECT_TRUE(f.ui.messages.empty());
@@ -141,7 +147,7 @@ TEST(View, KeysStepSitesTestsModesAndTheMap) {
 
 TEST(View, MapZoomAndPanStopNearTheirLimits) {
   ViewFixture f;
-  f.doc.m_stnList = {MakeSite("A", 45.5, 7.25, 1)};
+  f.doc.Work().SetSites({MakeSite("A", 45.5, 7.25, 1)});
   f.doc.m_nDisplayMode = DisplayMode{9};
   CSiteMapPlot& map = f.doc.m_siteMap;
   // After eight steps of 0.1 the zoom is 0.20000000000000015, still above
@@ -170,10 +176,10 @@ TEST(View, MapZoomAndPanStopNearTheirLimits) {
 
 TEST(View, EditClicksReachTheRecordBehindThePoint) {
   ViewFixture f;
-  f.doc.m_stnList = {SiteWithAGap()};
+  f.doc.Work().SetSites({SiteWithAGap()});
   f.host.Draw();
   const CPlotFrame& rho = f.doc.m_curvePlot.m_frames[CMtCurvePlot::kRho];
-  const CMtFreq& third = f.doc.m_stnList[0].m_freqs[2];  // point 1 of each curve
+  const CMtFreq& third = f.doc.Sites()[0].m_freqs[2];  // point 1 of each curve
 
   // Without the edit flag a click changes nothing.
   f.view.OnLButtonDown(0, PointPixel(rho, 0, 1));
@@ -184,11 +190,11 @@ TEST(View, EditClicksReachTheRecordBehindThePoint) {
   EXPECT_TRUE(f.doc.m_bMouseEdit);
   f.view.OnLButtonDown(0, PointPixel(rho, 0, 1));
   EXPECT_FALSE(third.m_bRhoX);
-  EXPECT_TRUE(f.doc.m_stnList[0].m_freqs[1].m_bRhoX);
+  EXPECT_TRUE(f.doc.Sites()[0].m_freqs[1].m_bRhoX);
   EXPECT_TRUE(f.doc.IsModified());
 
   // Button down, then the double click: both points of the frequency switch.
-  const CMtFreq& fourth = f.doc.m_stnList[0].m_freqs[3];
+  const CMtFreq& fourth = f.doc.Sites()[0].m_freqs[3];
   f.view.OnLButtonDown(0, PointPixel(rho, 1, 2));
   f.view.OnLButtonDblClk(0, PointPixel(rho, 1, 2));
   EXPECT_FALSE(fourth.m_bRhoY);
@@ -211,17 +217,17 @@ TEST(View, EditClicksReachTheRecordBehindThePoint) {
 
 TEST(View, ClicksMeetThePageOfTheSitesAsTheyAreNow) {
   ViewFixture f;
-  f.doc.m_stnList = {SiteWithAGap("A")};
+  f.doc.Work().SetSites({SiteWithAGap("A")});
   f.doc.m_bMouseEdit = true;
   f.host.Draw();
   const DcPoint pixel = PointPixel(f.doc.m_curvePlot.m_frames[CMtCurvePlot::kRho], 0, 1);
   // The site list is replaced and the window told, but not painted yet: the
   // page's site is gone.
-  f.doc.m_stnList = {SiteWithAGap("B"), SiteWithAGap("C")};
+  f.doc.Work().SetSites({SiteWithAGap("B"), SiteWithAGap("C")});
   f.doc.UpdateAllViews();
   f.view.Invalidate();
   f.view.OnLButtonDown(0, pixel);
-  EXPECT_FALSE(f.doc.m_stnList[0].m_freqs[2].m_bRhoX);
+  EXPECT_FALSE(f.doc.Sites()[0].m_freqs[2].m_bRhoX);
   EXPECT_EQ(f.doc.m_curvePlot.m_siteIndex, 0);
 }
 
@@ -229,33 +235,33 @@ TEST(View, ToggleEnableSwitchesTheShownSite) {
   ViewFixture f;
   f.view.OnToggleEnable();  // no site: only the page's copy
   EXPECT_FALSE(f.doc.m_curvePlot.m_siteEnabled);
-  f.doc.m_stnList = {MakeSite("A", 45.5, 7.25, 2)};
+  f.doc.Work().SetSites({MakeSite("A", 45.5, 7.25, 2)});
   f.host.Draw();
   EXPECT_TRUE(f.doc.m_curvePlot.m_siteEnabled);
 
   f.view.OnToggleEnable();
-  EXPECT_FALSE(f.doc.m_stnList[0].m_enabled);
+  EXPECT_FALSE(f.doc.Sites()[0].m_enabled);
   EXPECT_TRUE(f.doc.IsModified());
   f.host.UpdateBuffer();
-  const DcRecord* title = f.host.page.FindText(f.doc.m_stnList[0].GetTitle(0, false) + " (Disabled)");
+  const DcRecord* title = f.host.page.FindText(f.doc.Sites()[0].GetTitle(0, false) + " (Disabled)");
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->textColor, DcColor(255, 0, 0));
   f.view.OnToggleEnable();
-  EXPECT_TRUE(f.doc.m_stnList[0].m_enabled);
+  EXPECT_TRUE(f.doc.Sites()[0].m_enabled);
 
   // The impedance polars switch the site they show; the tipper polars nothing.
   f.doc.m_nDisplayMode = DisplayMode{1};
   f.view.Invalidate();
   f.view.OnToggleEnable();
   EXPECT_FALSE(f.doc.m_polarPlot.m_siteEnabled);
-  EXPECT_FALSE(f.doc.m_stnList[0].m_enabled);
+  EXPECT_FALSE(f.doc.Sites()[0].m_enabled);
   f.host.UpdateBuffer();
-  EXPECT_NE(f.host.page.FindText("Impedance Polars:  " + f.doc.m_stnList[0].GetTitle(0, false) + " (Disabled)"),
+  EXPECT_NE(f.host.page.FindText("Impedance Polars:  " + f.doc.Sites()[0].GetTitle(0, false) + " (Disabled)"),
             nullptr);
   f.doc.m_nDisplayMode = DisplayMode{3};
   f.view.Invalidate();
   f.view.OnToggleEnable();
-  EXPECT_FALSE(f.doc.m_stnList[0].m_enabled);
+  EXPECT_FALSE(f.doc.Sites()[0].m_enabled);
   EXPECT_FALSE(f.doc.m_polarPlot.m_siteEnabled);
 }
 
@@ -288,18 +294,18 @@ TEST(View, SitePagesOfTheOtherModes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     ViewFixture f;
-    f.doc.m_stnList = {SiteWithStacks("A"), SiteWithStacks("B")};
-    f.doc.m_curStn = 5;  // outside the list: the first site is shown
+    f.doc.Work().SetSites({SiteWithStacks("A"), SiteWithStacks("B")});
+    f.doc.Work().SelectStn(5);  // outside the list: the first site is shown
     f.doc.ShowMode(DisplayMode{c.mode});
     f.host.Draw();
-    EXPECT_EQ(f.doc.m_curStn, 0);
-    const CMtStn& site = f.doc.m_stnList[0];
+    EXPECT_EQ(f.doc.CurStn(), 0);
+    const CMtStn& site = f.doc.Sites()[0];
     EXPECT_NE(f.host.page.FindText(c.prefix + site.GetTitle(0, c.tipperTitle)), nullptr);
     EXPECT_EQ(f.doc.m_polarPlot.m_diagrams.size(), c.diagrams);
   }
   // The tipper curves: points of the stacked frequencies, the tipper range.
   ViewFixture f;
-  f.doc.m_stnList = {SiteWithStacks("A")};
+  f.doc.Work().SetSites({SiteWithStacks("A")});
   f.doc.m_tipMax = 2.0;
   f.doc.ShowMode(DisplayMode{2});
   f.host.Draw();
@@ -314,7 +320,7 @@ TEST(View, SitePagesOfTheOtherModes) {
   f.doc.ShowMode(DisplayMode{25});
   f.host.Draw();
   EXPECT_NE(f.host.page.FindText("Phase Response "), nullptr);
-  f.doc.m_stnList.clear();
+  f.doc.Work().ClearSites();
   for (int mode : {1, 2, 3, 4}) {
     f.doc.ShowMode(DisplayMode{mode});
     f.host.Draw();
@@ -324,16 +330,16 @@ TEST(View, SitePagesOfTheOtherModes) {
 
 TEST(View, TipperClicksSwitchTheFrequencyBehindThePoint) {
   ViewFixture f;
-  f.doc.m_stnList = {SiteWithStacks("A")};
+  f.doc.Work().SetSites({SiteWithStacks("A")});
   f.doc.m_nDisplayMode = DisplayMode{2};
   f.host.Draw();
   const CPlotFrame& strike = f.doc.m_tipperPlot.m_frames[CTipperPlot::kStrike];
   f.view.OnLButtonDown(0, PointPixel(strike, 0, 1));
-  EXPECT_FALSE(f.doc.m_stnList[0].m_freqs[1].m_bTipper);  // without the edit flag
+  EXPECT_FALSE(f.doc.Sites()[0].m_freqs[1].m_bTipper);  // without the edit flag
   EXPECT_FALSE(f.doc.IsModified());
   f.doc.m_bMouseEdit = true;
   f.view.OnLButtonDown(0, PointPixel(strike, 0, 1));
-  EXPECT_TRUE(f.doc.m_stnList[0].m_freqs[1].m_bTipper);
+  EXPECT_TRUE(f.doc.Sites()[0].m_freqs[1].m_bTipper);
   EXPECT_TRUE(f.doc.IsModified());
 }
 
@@ -355,7 +361,7 @@ TEST(View, MultiSiteScreensAndTheirClicks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.mode << " " << c.phaseMin);
     ViewFixture f;
-    f.doc.m_stnList = {MakeSite("A", 45.5, 7.25, 3), MakeSite("B", 45.6, 7.25, 3)};
+    f.doc.Work().SetSites({MakeSite("A", 45.5, 7.25, 3), MakeSite("B", 45.6, 7.25, 3)});
     f.doc.m_nDisplayMode = DisplayMode{c.mode};
     f.doc.m_phaseMin = c.phaseMin;
     f.host.Draw();
@@ -376,11 +382,11 @@ TEST(View, MultiSiteScreensAndTheirClicks) {
 
   // Mode 5: the left click needs the edit flag, the right click does not.
   ViewFixture f;
-  f.doc.m_stnList = {MakeSite("A", 45.5, 7.25, 3), MakeSite("B", 45.6, 7.25, 3)};
+  f.doc.Work().SetSites({MakeSite("A", 45.5, 7.25, 3), MakeSite("B", 45.6, 7.25, 3)});
   f.doc.m_nDisplayMode = DisplayMode{5};
   f.host.Draw();
   const DcPoint xy = PointPixel(f.doc.m_multiPlot.m_rows[0][1], 0, 2);
-  const CMtFreq& third = f.doc.m_stnList[1].m_freqs[2];
+  const CMtFreq& third = f.doc.Sites()[1].m_freqs[2];
   f.view.OnLButtonDown(0, xy);
   EXPECT_TRUE(third.m_bPhsX);
   f.view.OnRButtonDown(0, xy);
@@ -390,8 +396,8 @@ TEST(View, MultiSiteScreensAndTheirClicks) {
   f.view.OnLButtonDown(0, xy);
   f.view.OnLButtonDblClk(0, xy);
   EXPECT_EQ(third.m_bPhsX, third.m_bPhsY);
-  EXPECT_NE(third.m_bPhsX, f.doc.m_stnList[1].m_freqs[1].m_bPhsX);
-  EXPECT_TRUE(f.doc.m_stnList[0].m_freqs[2].m_bPhsX);
+  EXPECT_NE(third.m_bPhsX, f.doc.Sites()[1].m_freqs[1].m_bPhsX);
+  EXPECT_TRUE(f.doc.Sites()[0].m_freqs[2].m_bPhsX);
 }
 
 TEST(View, NoisePagesShowTheCurrentTestOrNothing) {
@@ -407,18 +413,24 @@ TEST(View, NoisePagesShowTheCurrentTestOrNothing) {
       r.m_crossPow.Matrix[ChannelSlot::Hx][ChannelSlot::Hx] = 1e-16;
       r.m_crossPow.Weight = 1.0;
     }
-    f.doc.m_shortList = {shorted, CMtStn()};
-    f.doc.m_parList = {MakeParTest("P"), CParNoise()};
-    int32_t& current = mode == 11 ? f.doc.m_curPar : f.doc.m_curShort;
-    current = 5;  // outside the list: the first test is shown
+    f.doc.Work().SetShortTests({shorted, CMtStn()});
+    f.doc.Work().SetParTests({MakeParTest("P"), CParNoise()});
+    const auto select = [&](int32_t index) {
+      if (mode == 11) {
+        f.doc.Work().SelectPar(index);
+      } else {
+        f.doc.Work().SelectShort(index);
+      }
+    };
+    select(5);  // outside the list: the first test is shown
     f.doc.UpdateAllViews();  // as after a command
     f.host.Draw();
-    EXPECT_EQ(current, 0);
-    const std::string title = mode == 11 ? CParNoisePlot::MakeTitle(f.doc.m_parList[0])
-                                         : f.doc.m_shortList[0].GetShortNoiseTitle();
+    EXPECT_EQ(mode == 11 ? f.doc.CurPar() : f.doc.CurShort(), 0);
+    const std::string title = mode == 11 ? CParNoisePlot::MakeTitle(f.doc.ParTests()[0])
+                                         : f.doc.ShortTests()[0].GetShortNoiseTitle();
     EXPECT_NE(f.host.page.FindText(title), nullptr);
     // A test without results draws nothing rather than the test before it.
-    current = 1;
+    select(1);
     f.doc.UpdateAllViews();  // as after a command
     f.host.Draw();
     EXPECT_TRUE(f.host.page.Records().empty());
@@ -427,21 +439,21 @@ TEST(View, NoisePagesShowTheCurrentTestOrNothing) {
 
 TEST(View, ParallelNoiseClicksEditTheCurrentTestOnlyInEditMode) {
   ViewFixture f;
-  f.doc.m_parList = {MakeParTest("P")};
-  f.doc.m_parList[0].m_freqMap[100.0] = f.doc.m_parList[0].m_freqMap[10.0];
-  f.doc.m_parList[0].m_freqMap[100.0][0].m_sum1 = 3.0;  // the two points differ
+  f.doc.Work().SetParTests({MakeParTest("P")});
+  f.doc.Work().EditParTest(0).m_freqMap[100.0] = f.doc.ParTests()[0].m_freqMap.at(10.0);
+  f.doc.Work().EditParTest(0).m_freqMap[100.0][0].m_sum1 = 3.0;  // the two points differ
   f.doc.m_nDisplayMode = DisplayMode{11};
   f.host.Draw();
   const DcPoint p = PointPixel(f.doc.m_parPlot.m_frames[0], 0, 1);
   f.view.OnLButtonDown(0, p);
-  EXPECT_TRUE(f.doc.m_parList[0].m_freqMap[100.0][0].m_enabled);
+  EXPECT_TRUE(f.doc.ParTests()[0].m_freqMap.at(100.0)[0].m_enabled);
   EXPECT_FALSE(f.doc.IsModified());
 
   f.doc.m_bMouseEdit = true;
   const int before = f.host.invalidations;
   f.view.OnLButtonDown(0, p);
-  EXPECT_FALSE(f.doc.m_parList[0].m_freqMap[100.0][0].m_enabled);
-  EXPECT_TRUE(f.doc.m_parList[0].m_freqMap[100.0][1].m_enabled);
+  EXPECT_FALSE(f.doc.ParTests()[0].m_freqMap.at(100.0)[0].m_enabled);
+  EXPECT_TRUE(f.doc.ParTests()[0].m_freqMap.at(100.0)[1].m_enabled);
   EXPECT_TRUE(f.doc.IsModified());
   EXPECT_GT(f.host.invalidations, before);
 }
@@ -474,8 +486,8 @@ TEST(View, SectionModesAskWhenEnteredAndDrawOnlyWhenTheyCan) {
     SCOPED_TRACE(c.name);
     ViewFixture f;
     for (size_t i = 0; i < c.latOffsets.size(); ++i) {
-      f.doc.m_stnList.push_back(MakeSite(std::string(1, static_cast<char>('A' + i)), 45.5 + c.latOffsets[i], 7.25, 2));
-      f.doc.m_stnList.back().m_teTmMode = TeTmMode{c.teTm};
+      f.doc.Work().AddSite(MakeSite(std::string(1, static_cast<char>('A' + i)), 45.5 + c.latOffsets[i], 7.25, 2));
+      f.doc.Work().EditSite(i).m_teTmMode = TeTmMode{c.teTm};
     }
     f.ui.answers = {c.answer};
     f.host.invalidations = 0;
@@ -484,7 +496,7 @@ TEST(View, SectionModesAskWhenEnteredAndDrawOnlyWhenTheyCan) {
     if (*c.message) {
       EXPECT_EQ(f.ui.messages[0].text, c.message);
     }
-    EXPECT_EQ(f.doc.m_stnList.size(), c.sitesAfter);
+    EXPECT_EQ(f.doc.Sites().size(), c.sitesAfter);
 
     f.host.Draw();
     EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), c.modeAfterDraw);
@@ -567,7 +579,7 @@ TEST(View, PlaybackRunsTheTimerInTheTimeSeriesMode) {
 
 TEST(View, SwitchDisplayGoesBetweenTheSitePagesAndTheMap) {
   ViewFixture f;
-  f.doc.m_stnList = {MakeSite("A", 45.5, 7.25, 1)};
+  f.doc.Work().SetSites({MakeSite("A", 45.5, 7.25, 1)});
   f.doc.m_nDisplayMode = DisplayMode{2};
   f.view.OnSwitchDisplay();
   EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 9);
@@ -627,7 +639,7 @@ std::vector<CMtStn> SitesEastward() {
 }
 
 DcPoint SitePixel(const CZr7ProDoc& doc, const std::string& name) {
-  for (const CMtStn& s : doc.m_stnList) {
+  for (const CMtStn& s : doc.Sites()) {
     if (s.m_siteName != name) continue;
     DcPoint pt;
     doc.m_siteMap.WorldToScreen(s.m_planeX, s.m_planeY, pt);
@@ -648,22 +660,22 @@ std::vector<DcRecord> ProfileLines(const RecordingDc& dc) {
 
 TEST(View, SiteMapShowsTheSitesInProfileOrderAndTakesClicks) {
   ViewFixture f;
-  f.doc.m_stnList = SitesEastward();
-  f.doc.m_undoIndex = 2;  // the undo copy belongs to A
+  f.doc.Work().SetSites(SitesEastward());
+  f.doc.Work().SetUndo(f.doc.UndoStn(), 2);  // the undo copy belongs to A
   f.doc.ShowMode(DisplayMode{9});
   f.host.Draw();
   EXPECT_NE(f.host.page.FindText("Site Location Map ( Line Azimuth: 90 )"), nullptr);
-  EXPECT_EQ(f.doc.m_stnList[0].m_siteName, "A");
+  EXPECT_EQ(f.doc.Sites()[0].m_siteName, "A");
   EXPECT_EQ(f.doc.GetCurStn()->m_siteName, "C");  // the current site moved along
-  EXPECT_EQ(f.doc.m_undoIndex, 0);
+  EXPECT_EQ(f.doc.UndoIndex(), 0);
 
   // A left click toggles the nearest site only with the edit flag.
   const DcPoint b = SitePixel(f.doc, "B");
   f.view.OnLButtonDown(0, {b.x + 3, b.y - 2});
-  EXPECT_TRUE(f.doc.m_stnList[1].m_enabled);
+  EXPECT_TRUE(f.doc.Sites()[1].m_enabled);
   f.doc.m_bMouseEdit = true;
   f.view.OnLButtonDown(0, {b.x + 3, b.y - 2});
-  EXPECT_FALSE(f.doc.m_stnList[1].m_enabled);
+  EXPECT_FALSE(f.doc.Sites()[1].m_enabled);
   EXPECT_TRUE(f.doc.IsModified());
 
   // A right click outside the map does nothing; inside, it opens the site's curves.
@@ -672,14 +684,14 @@ TEST(View, SiteMapShowsTheSitesInProfileOrderAndTakesClicks) {
   EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 9);
   f.view.OnRButtonDown(0, SitePixel(f.doc, "A"));
   EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 0);
-  EXPECT_EQ(f.doc.m_curStn, 0);
+  EXPECT_EQ(f.doc.CurStn(), 0);
   ASSERT_FALSE(f.listener.syncs.empty());
   EXPECT_EQ(f.listener.syncs.back().plotType, 0);
 }
 
 TEST(View, ProfileDraggedOnTheSiteMap) {
   ViewFixture f;
-  f.doc.m_stnList = SitesEastward();
+  f.doc.Work().SetSites(SitesEastward());
   f.doc.m_bMouseEdit = true;
   f.doc.ShowMode(DisplayMode{9});
   f.host.Draw();
@@ -707,7 +719,7 @@ TEST(View, ProfileDraggedOnTheSiteMap) {
   // draws the rubber line alone.
   f.host.Draw();
   EXPECT_TRUE(ProfileLines(f.host.page).empty());
-  EXPECT_EQ(f.doc.m_stnList[0].m_siteName, "A");  // the sites keep their order
+  EXPECT_EQ(f.doc.Sites()[0].m_siteName, "A");  // the sites keep their order
   overlay.Clear();
   f.view.DrawOverlay(overlay);
   EXPECT_EQ(overlay.Find(DcOp::Line).size(), 1u);
@@ -719,11 +731,11 @@ TEST(View, ProfileDraggedOnTheSiteMap) {
   EXPECT_FALSE(f.view.m_bDragging);
   const CSiteMapPlot& map = f.doc.m_siteMap;
   EXPECT_EQ(map.CalcProfileAzimuth(), -90);
-  EXPECT_EQ(f.doc.m_stnList[0].m_siteName, "C");
-  EXPECT_EQ(f.doc.m_stnList[2].m_siteName, "A");
+  EXPECT_EQ(f.doc.Sites()[0].m_siteName, "C");
+  EXPECT_EQ(f.doc.Sites()[2].m_siteName, "A");
   EXPECT_EQ(f.doc.GetCurStn()->m_siteName, "C");
-  EXPECT_NEAR(map.m_y1, f.doc.m_stnList[0].m_planeY, 5.0);
-  EXPECT_NEAR(map.m_y2, f.doc.m_stnList[2].m_planeY, 5.0);
+  EXPECT_NEAR(map.m_y1, f.doc.Sites()[0].m_planeY, 5.0);
+  EXPECT_NEAR(map.m_y2, f.doc.Sites()[2].m_planeY, 5.0);
   EXPECT_TRUE(f.doc.IsModified());
   f.host.UpdateBuffer();
   EXPECT_EQ(ProfileLines(f.host.page).size(), 1u);
@@ -755,7 +767,7 @@ TEST(View, StaticShiftReferencePage) {
   f.doc.m_nDisplayMode = DisplayMode{100};
   f.host.Draw();
   EXPECT_TRUE(f.host.page.Records().empty());
-  f.doc.m_stnList = SitesEastward();
+  f.doc.Work().SetSites(SitesEastward());
   f.doc.Execute(Cmd::StaticShiftCorrection);
   EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 100);
   f.host.Draw();
@@ -778,9 +790,9 @@ std::string DocumentState(CZr7ProDoc& doc) {
   std::ostringstream image;
   CArchive imageAr(image);
   prm.Serialize(imageAr);
-  return out.str() + "|" + std::to_string(doc.m_curStn) + "|" + std::to_string(doc.m_curPar) + "|" +
-         std::to_string(doc.m_curShort) + "|" + std::to_string(ToInt(doc.m_nDisplayMode)) + "|" +
-         std::to_string(doc.m_undoIndex) + "|" + doc.m_statusHint + "|" + std::to_string(doc.m_bPlaying) +
+  return out.str() + "|" + std::to_string(doc.CurStn()) + "|" + std::to_string(doc.CurPar()) + "|" +
+         std::to_string(doc.CurShort()) + "|" + std::to_string(ToInt(doc.m_nDisplayMode)) + "|" +
+         std::to_string(doc.UndoIndex()) + "|" + doc.m_statusHint + "|" + std::to_string(doc.m_bPlaying) +
          std::to_string(doc.m_bMouseEdit) + "|" + image.str() + "|" + prm.m_title + "|" + prm.m_depthTitle + "|" +
          prm.m_xTitle + "|" + prm.m_valueTitle + "|" + std::to_string(prm.m_barDecimals) + "|" +
          std::to_string(prm.m_maxElevation) + "|" + std::to_string(prm.m_logValue);
@@ -793,8 +805,8 @@ void UnsortedSites(CZr7ProDoc& doc) {
   segmented.m_siteName = "A";
   segmented.m_lat = 45.5;
   segmented.m_lon = 7.25;
-  doc.m_stnList = {MakeSite("C", 45.7, 7.25, 3), segmented, MakeSite("B", 45.6, 7.3, 3)};
-  doc.m_parList = {MakeParTest("P"), MakeParTest("Q")};
+  doc.Work().SetSites({MakeSite("C", 45.7, 7.25, 3), segmented, MakeSite("B", 45.6, 7.3, 3)});
+  doc.Work().SetParTests({MakeParTest("P"), MakeParTest("Q")});
   doc.m_multiPlot.m_page = 3;
 }
 
@@ -811,15 +823,19 @@ TEST(View, DrawingLeavesTheDocumentAsItWas) {
     ViewFixture f;
     UnsortedSites(f.doc);
     // Indices past the end of each list.
-    f.doc.m_curStn = 7;
-    f.doc.m_curPar = 5;
+    f.doc.Work().SelectStn(7);
+    f.doc.Work().SelectPar(5);
     f.doc.ShowMode(DisplayMode{mode});
     if (mode == 200) {
       // The stack page of the segmented site, as a Ctrl+click loads it.
       f.doc.m_nDisplayMode = DisplayMode::SiteCurves;
-      f.doc.m_curStn = 1;
-      const CMtStn& site = f.doc.m_stnList[1];
-      ASSERT_TRUE(f.doc.m_stackPlot.Load(f.doc.m_stnList, 1, site.m_fileGroups[0].segments[0].m_freq));
+      f.doc.Work().SelectStn(1);
+      const CMtStn& site = f.doc.Sites()[1];
+      bool loaded = false;
+      f.doc.Work().EditSites([&](std::vector<CMtStn>& sites) {
+        loaded = f.doc.m_stackPlot.Load(sites, 1, site.m_fileGroups[0].segments[0].m_freq);
+      });
+      ASSERT_TRUE(loaded);
       f.doc.ShowMode(DisplayMode::StackEdit);
     }
     const std::string before = DocumentState(f.doc);

@@ -78,8 +78,8 @@ TEST(ViewWindow, ShowsTheSiteCurvesOfAProcessedRecording) {
   zr7test::TempDir dir;
   Window w;
   const tsgen::MtModel model = TwoModeEarth();
-  w.f.doc.m_stnList = {ProcessedSite(dir.path())};
-  ASSERT_GE(w.f.doc.m_stnList[0].m_freqs.size(), 20u);
+  w.f.doc.Work().SetSites({ProcessedSite(dir.path())});
+  ASSERT_GE(w.f.doc.Sites()[0].m_freqs.size(), 20u);
   w.view.Invalidate();
   const QImage shot = w.Shown();
   const fs::path png = zr7test::BinaryDir() / "view-site-curves.png";
@@ -124,7 +124,7 @@ TEST(ViewWindow, ShowsTheStackPageOfAProcessedRecording) {
   CMtStn site;
   std::mt19937 rng(3);
   ASSERT_EQ(site.ProcessTs({item}, (dir.path() / "cal").string(), RefChoice{1}, {.hasHz = true, .keepSegments = true, .rng = &rng}), "");
-  doc.m_stnList = {site};
+  doc.Work().SetSites({site});
   w.widget.Invalidate();
   w.widget.UpdateBuffer();
   QTest::mouseClick(&w.widget, Qt::LeftButton, Qt::ControlModifier, w.PointAt(0, 4));
@@ -164,23 +164,23 @@ TEST(ViewWindow, ShowsTheStackPageOfAProcessedRecording) {
 TEST(ViewWindow, AnEditClickGreysItsPointInTheBackBuffer) {
   TestApp();
   Window w(1000, 700);
-  w.f.doc.m_stnList = {MakeSite("A", 45.5, 7.25, 4)};
+  w.f.doc.Work().SetSites({MakeSite("A", 45.5, 7.25, 4)});
   w.f.doc.m_bMouseEdit = true;
   w.widget.Invalidate();
   w.widget.UpdateBuffer();
   const QPoint p = w.PointAt(0, 2);
   EXPECT_EQ(w.Shown().pixel(p), kRed);
   QTest::mouseClick(&w.widget, Qt::LeftButton, {}, p);
-  EXPECT_FALSE(w.f.doc.m_stnList[0].m_freqs[2].m_bRhoX);
+  EXPECT_FALSE(w.f.doc.Sites()[0].m_freqs[2].m_bRhoX);
   EXPECT_EQ(w.widget.Buffer().pixel(p), kGrey);  // drawn over, not repainted
   EXPECT_EQ(w.Shown().pixel(p), kGrey);
 
   // The sites change and the window is told, but no paint has come yet: the
   // click still meets the page of the new sites.
-  w.f.doc.m_stnList = {MakeSite("B", 45.6, 7.3, 4), MakeSite("C", 45.7, 7.3, 4)};
+  w.f.doc.Work().SetSites({MakeSite("B", 45.6, 7.3, 4), MakeSite("C", 45.7, 7.3, 4)});
   w.widget.Invalidate();
   QTest::mouseClick(&w.widget, Qt::LeftButton, {}, p);
-  EXPECT_FALSE(w.f.doc.m_stnList[0].m_freqs[2].m_bRhoX);
+  EXPECT_FALSE(w.f.doc.Sites()[0].m_freqs[2].m_bRhoX);
   EXPECT_EQ(w.widget.Buffer().pixel(p), kGrey);
 }
 
@@ -206,11 +206,11 @@ TEST(ViewWindow, TheRubberRectangleIsAnOverlay) {
 TEST(ViewWindow, KeysAndCharactersReachTheView) {
   TestApp();
   Window w(400, 300);
-  w.f.doc.m_stnList = {MakeSite("A", 45.5, 7.25, 1), MakeSite("B", 45.6, 7.3, 1)};
+  w.f.doc.Work().SetSites({MakeSite("A", 45.5, 7.25, 1), MakeSite("B", 45.6, 7.3, 1)});
   QTest::keyClick(&w.widget, Qt::Key_Return);
-  EXPECT_EQ(w.f.doc.m_curStn, 1);
+  EXPECT_EQ(w.f.doc.CurStn(), 1);
   QTest::keyClick(&w.widget, Qt::Key_Backspace);
-  EXPECT_EQ(w.f.doc.m_curStn, 0);
+  EXPECT_EQ(w.f.doc.CurStn(), 0);
   QTest::keyClick(&w.widget, Qt::Key_Escape);
   EXPECT_EQ(ToInt(w.f.doc.m_nDisplayMode), 9);
   QTest::keyClick(&w.widget, Qt::Key_Plus);
@@ -223,7 +223,7 @@ TEST(ViewWindow, TheDraggedProfileIsAnInvertingOverlay) {
   TestApp();
   Window w(800, 600);
   CZr7ProDoc& doc = w.f.doc;
-  doc.m_stnList = {MakeSite("A", 45.0, 7.0, 1), MakeSite("B", 45.0, 7.01, 1), MakeSite("C", 45.0, 7.02, 1)};
+  doc.Work().SetSites({MakeSite("A", 45.0, 7.0, 1), MakeSite("B", 45.0, 7.01, 1), MakeSite("C", 45.0, 7.02, 1)});
   doc.m_bMouseEdit = true;
   doc.ShowMode(DisplayMode{9});
   w.widget.Invalidate();
@@ -233,8 +233,8 @@ TEST(ViewWindow, TheDraggedProfileIsAnInvertingOverlay) {
     doc.m_siteMap.WorldToScreen(s.m_planeX, s.m_planeY, pt);
     return QPoint(pt.x, pt.y);
   };
-  const QPoint a = pixelOf(doc.m_stnList[0]);
-  const QPoint c = pixelOf(doc.m_stnList[2]);
+  const QPoint a = pixelOf(doc.Sites()[0]);
+  const QPoint c = pixelOf(doc.Sites()[2]);
   // A pixel of the profile a quarter of the way from A to C (the page
   // rounds logical units to pixels, the hit test truncates: a row apart).
   const QImage before = w.Shown();
@@ -270,13 +270,13 @@ TEST(ViewWindow, AProfileReleasedWithoutCtrlFollowsTheMouseWithoutAButton) {
   TestApp();
   Window w(800, 600);
   CZr7ProDoc& doc = w.f.doc;
-  doc.m_stnList = {MakeSite("A", 45.0, 7.0, 1), MakeSite("B", 45.0, 7.01, 1), MakeSite("C", 45.0, 7.02, 1)};
+  doc.Work().SetSites({MakeSite("A", 45.0, 7.0, 1), MakeSite("B", 45.0, 7.01, 1), MakeSite("C", 45.0, 7.02, 1)});
   doc.m_bMouseEdit = true;
   doc.ShowMode(DisplayMode{9});
   w.widget.Invalidate();
   w.widget.UpdateBuffer();
   DcPoint c;
-  doc.m_siteMap.WorldToScreen(doc.m_stnList[2].m_planeX, doc.m_stnList[2].m_planeY, c);
+  doc.m_siteMap.WorldToScreen(doc.Sites()[2].m_planeX, doc.Sites()[2].m_planeY, c);
   const QPoint start(c.x, c.y);
   // A pixel that the line straight up from C crosses: the page's pixel there
   // inverted while the line runs over it (white to black, a grid line's

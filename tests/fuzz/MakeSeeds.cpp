@@ -51,8 +51,8 @@ int main(int argc, char** argv) {
 
   {
     DocFixture f;
-    f.doc.m_stnList = {MakeSite("S1", 45.5, 120.25, 3), MakeSite("S2", 45.6, 120.3, 2)};
-    f.doc.m_parList = {MakeParTest("P1")};
+    f.doc.Work().SetSites({MakeSite("S1", 45.5, 120.25, 3), MakeSite("S2", 45.6, 120.3, 2)});
+    f.doc.Work().SetParTests({MakeParTest("P1")});
     Write(corpus / "fuzz_project" / "two_sites.zpj", SavedBytes(f.doc, f.dir / "p.zpj"));
   }
   {
