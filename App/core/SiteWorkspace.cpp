@@ -14,6 +14,28 @@ void KeepInside(int32_t& index, size_t size) {
   if (size > 0 && !Inside(index, size)) index = 0;
 }
 
+// The steps of a noise-test list with its current index cur.
+template <typename T>
+void Replace(std::vector<T>& list, std::vector<T> items, int32_t& cur) {
+  list = std::move(items);
+  KeepInside(cur, list.size());
+}
+template <typename T>
+void Append(std::vector<T>& list, T item, int32_t& cur) {
+  list.push_back(std::move(item));
+  KeepInside(cur, list.size());
+}
+template <typename T>
+void EraseAt(std::vector<T>& list, size_t index, int32_t& cur) {
+  if (index < list.size()) list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+  KeepInside(cur, list.size());
+}
+template <typename T>
+void Select(const std::vector<T>& list, int32_t index, int32_t& cur) {
+  cur = index;
+  KeepInside(cur, list.size());
+}
+
 }  // namespace
 
 void SiteWorkspace::SetSites(std::vector<CMtStn> sites) {
@@ -26,10 +48,7 @@ void SiteWorkspace::AddSite(CMtStn site) {
   KeepIndices();
 }
 
-void SiteWorkspace::SelectStn(int32_t index) {
-  m_curStn = index;
-  KeepInside(m_curStn, m_stnList.size());
-}
+void SiteWorkspace::SelectStn(int32_t index) { Select(m_stnList, index, m_curStn); }
 
 void SiteWorkspace::SetUndo(CMtStn site, int32_t index) {
   m_undoStn = std::move(site);
@@ -58,47 +77,15 @@ void SiteWorkspace::FindUndoSite() {
   }
 }
 
-void SiteWorkspace::SetShortTests(std::vector<CMtStn> tests) {
-  m_shortList = std::move(tests);
-  KeepIndices();
-}
+void SiteWorkspace::SetShortTests(std::vector<CMtStn> tests) { Replace(m_shortList, std::move(tests), m_curShort); }
+void SiteWorkspace::AddShortTest(CMtStn test) { Append(m_shortList, std::move(test), m_curShort); }
+void SiteWorkspace::EraseShortTest(size_t index) { EraseAt(m_shortList, index, m_curShort); }
+void SiteWorkspace::SelectShort(int32_t index) { Select(m_shortList, index, m_curShort); }
 
-void SiteWorkspace::AddShortTest(CMtStn test) {
-  m_shortList.push_back(std::move(test));
-  KeepIndices();
-}
-
-void SiteWorkspace::EraseShortTest(size_t index) {
-  if (index >= m_shortList.size()) return;
-  m_shortList.erase(m_shortList.begin() + static_cast<std::ptrdiff_t>(index));
-  KeepIndices();
-}
-
-void SiteWorkspace::SelectShort(int32_t index) {
-  m_curShort = index;
-  KeepInside(m_curShort, m_shortList.size());
-}
-
-void SiteWorkspace::SetParTests(std::vector<CParNoise> tests) {
-  m_parList = std::move(tests);
-  KeepIndices();
-}
-
-void SiteWorkspace::AddParTest(CParNoise test) {
-  m_parList.push_back(std::move(test));
-  KeepIndices();
-}
-
-void SiteWorkspace::EraseParTest(size_t index) {
-  if (index >= m_parList.size()) return;
-  m_parList.erase(m_parList.begin() + static_cast<std::ptrdiff_t>(index));
-  KeepIndices();
-}
-
-void SiteWorkspace::SelectPar(int32_t index) {
-  m_curPar = index;
-  KeepInside(m_curPar, m_parList.size());
-}
+void SiteWorkspace::SetParTests(std::vector<CParNoise> tests) { Replace(m_parList, std::move(tests), m_curPar); }
+void SiteWorkspace::AddParTest(CParNoise test) { Append(m_parList, std::move(test), m_curPar); }
+void SiteWorkspace::EraseParTest(size_t index) { EraseAt(m_parList, index, m_curPar); }
+void SiteWorkspace::SelectPar(int32_t index) { Select(m_parList, index, m_curPar); }
 
 void SiteWorkspace::Load(std::vector<CMtStn> sites, CMtStn undo, std::vector<CMtStn> shorts,
                          std::vector<CParNoise> pars, int32_t curStn, int32_t curShort, int32_t curPar,
