@@ -148,7 +148,8 @@ const std::vector<PageCase>& PageCases() {
        [](CZr7ProDoc& d, RecordingDc& dc, DcPoint p) {
          // Segment 0 is rejected (or kept again) and the frequency restacked.
          d.m_stackPlot.OnRButtonDown(dc, p, d.m_stnList);
-         d.m_stackPlot.Restack(d.m_stnList);
+         // Refused once the page's site is gone: the test checks the sites.
+         (void)d.m_stackPlot.Restack(d.m_stnList);
        }},
       {"site map",
        [](CZr7ProDoc& d, RecordingDc& dc) {
