@@ -141,7 +141,7 @@ struct DownloadRunMessage {
 // failed, else the warning; a run that failed before it could take any file
 // (no download folder, no logon) says "Failed to Download Zr7 Data Files!"
 // with the cause.
-std::optional<DownloadRunMessage> RunEndMessage(const BoxResult& result);
+[[nodiscard]] std::optional<DownloadRunMessage> RunEndMessage(const BoxResult& result);
 
 // True when "Download All in Background" has nothing to fetch: an empty list,
 // or exactly three files of which the oldest is still being acquired.
