@@ -20,23 +20,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   CZr7TsFile file;
   if (file.Open(path, false)) {
     const int32_t records = std::min<int32_t>(file.m_head.nrec, 8);
-    for (int32_t r = 0; r < records; ++r) (void)file.ReadRecord(r);
+    for (int32_t r = 0; r < records; ++r) (void)file.ReadRecord(r);  // any outcome is fine
     (void)file.ReadRecord(file.m_head.nrec - 1);
     (void)file.SaveRecordToAscii(zr7fuzz::ScratchFolder() + "/rec.txt");
     file.SetChannelMask({true, false, true, false, true});
     file.Close();
   }
   CZr7TsFile last;
-  (void)last.OpenWithLastPos(path);
+  (void)last.OpenWithLastPos(path);  // any outcome is fine
 
   CZr7FileHead head;
-  (void)head.ReadFromTsFile(path, 100.0);
+  (void)head.ReadFromTsFile(path, 100.0);  // any outcome is fine
   CZr7FileHead checked;
   (void)checked.ReadForProcessing(path, 100.0);
 
   CTsFileModel model;
   if (model.Open(path)) {
-    (void)model.ReadSkippingDamaged(model.m_file.m_head.nrec - 1, -1);
+    (void)model.ReadSkippingDamaged(model.m_file.m_head.nrec - 1, -1);  // any outcome is fine
     (void)model.ReadSkippingDamaged(0, 1);
     model.TakeSkipNote();
     (void)model.m_file.ReadRecord(0);
