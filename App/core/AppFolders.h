@@ -20,5 +20,5 @@ struct AppFolders {
   // Writes text as the whole file of that name in the settings folder
   // (created when missing), through a temporary file renamed over the old
   // one; false when that failed (the old file then stays as it was).
-  bool WriteText(const std::string& name, const std::string& text) const;
+  [[nodiscard]] bool WriteText(const std::string& name, const std::string& text) const;
 };

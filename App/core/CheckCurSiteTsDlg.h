@@ -43,10 +43,10 @@ class CCheckCurSiteTsDlg {
   // header and the spare rows change nothing. The double click then acts as
   // OnOK; true when the dialog ends with OK.
   void OnGridClick(int row);
-  bool OnGridDblClk(int row);
+  [[nodiscard]] bool OnGridDblClk(int row);
   // "Open Ts File": true when the selected file exists; otherwise its path
   // followed by " does not exist!" and the dialog stays open.
-  bool OnOK();
+  [[nodiscard]] bool OnOK();
   // Joins the files that exist (two or more) with the site's name as prefix,
   // under the wait cursor; what could not be joined is shown afterwards.
   void OnCombine();

@@ -24,7 +24,7 @@ class CDelRmtFileDlg {
   void OnMoveFiles();
   // "Delete Unused Files": asks " Do You Want Delete Unused Remote Reference
   // Files?"; true (the dialog ends with OK) on Yes.
-  bool OnOK();
+  [[nodiscard]] bool OnOK();
 
  private:
   UiServices& m_ui;

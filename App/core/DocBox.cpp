@@ -70,7 +70,9 @@ std::future<BoxResult> StopAndLogOut(CZr7ProDoc& doc) {
 void CZr7ProDoc::WriteDataFolder(const std::string& folder) {
   if (folder.empty()) return;
   m_boxLink->SetLocalFolder(folder);
-  m_folders.WriteText("DataFolder.txt", folder);
+  // A settings file that cannot be written is skipped without a message: the
+  // folder still serves this session.
+  (void)m_folders.WriteText("DataFolder.txt", folder);
 }
 
 void CZr7ProDoc::OnDownloadData() {
@@ -83,7 +85,8 @@ void CZr7ProDoc::OnDownloadData() {
   if (dialog.EndedForBackground()) {
     m_boxLink->SetTodayOnly(dialog.m_todayOnly);
     m_boxLink->SetSiteGapMinutes(dialog.m_siteGapMinutes);
-    DownloadInBackground();
+    // Refused only while a run goes on, which reports its own end.
+    (void)DownloadInBackground();
   }
   WriteDataFolder(dialog.m_folder);
 }

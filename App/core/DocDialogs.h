@@ -47,7 +47,7 @@ class DocDialogs {
 
   // The processing dialog over its logic, modal: true when it closed with OK
   // (after the logic's OnOK accepted).
-  virtual bool ShowMtPrcesDlg(CMtPrcesDlg& dialog) = 0;
+  [[nodiscard]] virtual bool ShowMtPrcesDlg(CMtPrcesDlg& dialog) = 0;
   // A modal progress window titled title, showing how many of the pool's
   // jobs ("what", e.g. "MT Sites") have ended, until all have. The window
   // keeps painting and answering meanwhile; the user cannot close it.
@@ -64,27 +64,27 @@ class DocDialogs {
 
   // "Section Display Settings" over its logic, modal: true when it closed
   // with OK (after the logic's OnOK accepted).
-  virtual bool ShowSetImgColorDlg(CSetImgColorDlg& dialog) = 0;
+  [[nodiscard]] virtual bool ShowSetImgColorDlg(CSetImgColorDlg& dialog) = 0;
   // "Display Settings" and "Set Display Gain" over their values, modal: true
   // when they closed with OK (every field accepted).
-  virtual bool RunPlotPrm(CPlotPrmDlg& dialog) = 0;
-  virtual bool RunSetDisplayGain(CSetDisplayGainDlg& dialog) = 0;
+  [[nodiscard]] virtual bool RunPlotPrm(CPlotPrmDlg& dialog) = 0;
+  [[nodiscard]] virtual bool RunSetDisplayGain(CSetDisplayGainDlg& dialog) = 0;
 
   // The time-series file dialogs, modal: true when they closed with OK.
   // "Check Current MT Site Time Series" ("Open Ts File" or a double click on
   // a file), "Ts File Information", "Go To Record", and "Delete or Move Unused
   // Remote Reference Files" ("Delete Unused Files" and Yes).
-  virtual bool RunCheckCurSiteTs(CCheckCurSiteTsDlg& dialog) = 0;
-  virtual bool RunTsFileInfo(CTsFileInfoDlg& dialog) = 0;
-  virtual bool RunGoToRec(CGoToRecDlg& dialog) = 0;
-  virtual bool RunDelRmtFile(CDelRmtFileDlg& dialog) = 0;
+  [[nodiscard]] virtual bool RunCheckCurSiteTs(CCheckCurSiteTsDlg& dialog) = 0;
+  [[nodiscard]] virtual bool RunTsFileInfo(CTsFileInfoDlg& dialog) = 0;
+  [[nodiscard]] virtual bool RunGoToRec(CGoToRecDlg& dialog) = 0;
+  [[nodiscard]] virtual bool RunDelRmtFile(CDelRmtFileDlg& dialog) = 0;
 
   // "MT Site List" over its logic, modal, until the user closes it.
   virtual void ShowMtStnList(CMtStnListDlg& dialog) = 0;
   // The dialogs of the site-wide commands over their values, modal: true
   // when they closed with OK (every field accepted).
-  virtual bool RunRotAllSite(CRotAllSiteDlg& dialog) = 0;
-  virtual bool RunSetImpRefType(CSetImpRefTypeDlg& dialog) = 0;
-  virtual bool RunSetImpMode(CSetImpModeDlg& dialog) = 0;
-  virtual bool RunDelFreq(CDelFreqDlg& dialog) = 0;
+  [[nodiscard]] virtual bool RunRotAllSite(CRotAllSiteDlg& dialog) = 0;
+  [[nodiscard]] virtual bool RunSetImpRefType(CSetImpRefTypeDlg& dialog) = 0;
+  [[nodiscard]] virtual bool RunSetImpMode(CSetImpModeDlg& dialog) = 0;
+  [[nodiscard]] virtual bool RunDelFreq(CDelFreqDlg& dialog) = 0;
 };

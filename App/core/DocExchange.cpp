@@ -158,7 +158,8 @@ void CZr7ProDoc::TakeImportedSites(std::vector<CMtStn> sites, bool fromPlaneOffs
       m_depthMin = 10.0;
       m_depthMax = 10000.0;
     }
-    SetLatLonFromOffsets(sites);
+    // Refused only for a single site, which keeps its own position.
+    (void)SetLatLonFromOffsets(sites);
   }
   m_work.SetSites(std::move(sites));
   ForgetPageRecords();

@@ -66,7 +66,8 @@ void CZr7ProDoc::StepStation(int step) {
       // Records of the open TS file: playback stops, then one record is read.
       m_bPlaying = false;
       if (!m_tsPlot.IsFileOpen()) return;
-      ReadTsRecord(m_tsPlot.File().m_curRec + step, step);
+      // A failed read shows its own message.
+      (void)ReadTsRecord(m_tsPlot.File().m_curRec + step, step);
       break;
     }
     case ModeStep::None:

@@ -53,7 +53,7 @@ void CZr7ProDoc::LayoutSection() {
     }
   }
   // Without columns no image is made: nothing is drawn, nothing exported.
-  section.Layout(m_imgPrm);
+  (void)section.Layout(m_imgPrm);
 }
 
 std::string CZr7ProDoc::StatusHint() const {

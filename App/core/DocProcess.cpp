@@ -38,7 +38,9 @@ void CZr7ProDoc::MapProcessCommands() {
 
 void CZr7ProDoc::FindCalFiles(const std::string& folder) {
   if (!folder.empty()) {
-    m_folders.WriteText(kCoilIdFile, folder);
+    // Best effort: the folder still serves this session; without the file
+    // the next start looks in the usual places.
+    (void)m_folders.WriteText(kCoilIdFile, folder);
     return;
   }
   m_calFolder.clear();
@@ -75,7 +77,8 @@ void CZr7ProDoc::MtProcess(bool reprocessing, const std::vector<std::string>& fi
   dialog.m_minFreq = m_minProcFreq;
   if (replacing) {
     const CMtStn& site = Sites()[static_cast<size_t>(curIndex)];
-    dialog.ReadTsFileHeads(site.m_fileNames, site.m_rmtBoxSn);
+    // The dialog keeps the list's message and shows it when it opens.
+    (void)dialog.ReadTsFileHeads(site.m_fileNames, site.m_rmtBoxSn);
     dialog.m_refType = ToInt(ReprocessRefChoice(site));
   }
   if (!m_dialogs.ShowMtPrcesDlg(dialog)) return;

@@ -402,12 +402,15 @@ void CZr7ProDoc::OnFileOpen() {
   request.defaultExt = kProjectExt;
   request.initialPath = m_pathName;
   const std::vector<std::string> files = m_ui.PickOpenFiles(request);
-  if (!files.empty()) OpenDocumentFile(files.front());
+  // A file that cannot be read is named in a message by OnOpenDocument.
+  if (!files.empty()) (void)OpenDocumentFile(files.front());
 }
 
-void CZr7ProDoc::OnFileSave() { SaveToOwnFile(); }
+// The commands end here: a failed save has told the user why, a cancelled
+// one needs no word.
+void CZr7ProDoc::OnFileSave() { (void)SaveToOwnFile(); }
 
-void CZr7ProDoc::OnFileSaveAs() { SaveUnderNewName(); }
+void CZr7ProDoc::OnFileSaveAs() { (void)SaveUnderNewName(); }
 
 bool CZr7ProDoc::SaveToOwnFile() {
   if (m_pathName.empty()) return SaveUnderNewName();

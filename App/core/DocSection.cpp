@@ -90,7 +90,9 @@ void CZr7ProDoc::OnEmapDisplaySettings() {
   if (m_nDisplayMode != DisplayMode::EmapSection) return;
   CImgPrm& prm = m_imgPrm;
   CSetImgColorDlg dialog(m_ui);
-  prm.GetColorTable(dialog.m_levels, dialog.m_colors);
+  // A table whose levels and colours differ in count shows empty; the
+  // dialog's settings then make a new one.
+  (void)prm.GetColorTable(dialog.m_levels, dialog.m_colors);
   dialog.LoadSettings(prm);
   if (m_dialogs.ShowSetImgColorDlg(dialog)) {
     prm.m_maxElevation = dialog.m_maxElevation;

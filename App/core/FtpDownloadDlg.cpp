@@ -103,23 +103,26 @@ void CFtpDownloadDlg::OnBrowseFolder() {
   if (!picked) return;
   m_folder = WithSeparator(*picked);
   m_link.SetLocalFolder(m_folder);
-  m_view->UpdateData(false);
+  (void)m_view->UpdateData(false);  // loading refuses no field
   OnRefresh();
   UpdateControls();
 }
 
 void CFtpDownloadDlg::OnCreateFolderByDate() {
   const std::filesystem::path folder = std::filesystem::path(DownloadFolderRoot()) / TimeToDateString(GetLocalTimeT());
-  if (!FolderExists(folder)) CreateFolderTree(folder);
+  // A folder that could not be made is named by CheckFolder before any
+  // download starts.
+  if (!FolderExists(folder)) (void)CreateFolderTree(folder);
   m_folder = WithSeparator(folder.string());
   m_link.SetLocalFolder(m_folder);
-  m_view->UpdateData(false);
+  (void)m_view->UpdateData(false);  // loading refuses no field
   OnRefresh();
   UpdateControls();
 }
 
 void CFtpDownloadDlg::OnLocalTime() {
-  m_view->UpdateData(true);
+  // A refusal has been named to the user; what was not read keeps its value.
+  (void)m_view->UpdateData(true);
   FillGrid();
 }
 
@@ -142,7 +145,7 @@ bool CFtpDownloadDlg::CheckFolder() {
   if (m_folder.back() != '/') {
     m_folder = WithSeparator(m_folder);
     m_link.SetLocalFolder(m_folder);
-    m_view->UpdateData(false);
+    (void)m_view->UpdateData(false);  // loading refuses no field
   }
   return true;
 }
@@ -180,7 +183,8 @@ void CFtpDownloadDlg::OnDownload() {
 }
 
 void CFtpDownloadDlg::OnDownloadAll() {
-  ConnectAndList();
+  // A box that does not answer is told by OnDownload, which connects again.
+  (void)ConnectAndList();
   FillGrid();
   SelectAll();
   OnDownload();
@@ -197,7 +201,9 @@ void CFtpDownloadDlg::OnDelete() {
   for (int32_t i = std::max(m_first, 0); i <= m_last && i < size; ++i) {
     names.push_back(m_shown[static_cast<std::size_t>(i)]->m_name);
   }
-  WaitForBox(m_ui, m_link.DeleteFiles(names));
+  // Deleting is best effort: the grid below shows the box's list as it is
+  // now, so a file that stayed is still listed.
+  (void)WaitForBox(m_ui, m_link.DeleteFiles(names));
   FillGrid();
   m_controls.deleteFiles = false;
   m_controls.download = false;
@@ -209,7 +215,8 @@ void CFtpDownloadDlg::OnDeleteAll() {
       MsgResult::Yes) {
     return;
   }
-  ConnectAndList();
+  // Without a new listing the grid keeps the last one; OnDelete asks first.
+  (void)ConnectAndList();
   FillGrid();
   SelectAll();
   OnDelete();
@@ -241,7 +248,8 @@ void CFtpDownloadDlg::OnProgressCancel() {
 }
 
 void CFtpDownloadDlg::UpdateControls() {
-  m_view->UpdateData(true);
+  // A refusal has been named to the user; what was not read keeps its value.
+  (void)m_view->UpdateData(true);
   GetSelectedRows();
   const bool idle = !m_link.IsRunning();
   const bool selection = m_first >= 0 && m_last < static_cast<int32_t>(m_shown.size());

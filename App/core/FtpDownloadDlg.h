@@ -48,7 +48,7 @@ class FtpDownloadView {
   // Loads the controls from the dialog's members (save false) or reads and
   // checks them into the members (save true, with the framework's messages);
   // false when a field was refused.
-  virtual bool UpdateData(bool save) = 0;
+  [[nodiscard]] virtual bool UpdateData(bool save) = 0;
   // The table: a header row, these rows, then `spare` empty rows.
   virtual void ShowRows(const std::vector<DownloadGridRow>& rows, int spare) = 0;
   // Top and bottom table rows (the header is row 0) of the selected cells;
@@ -112,10 +112,10 @@ class CFtpDownloadDlg {
  private:
   // Reads the controls, makes the folder the document's download folder and
   // checks that it exists (message otherwise); adds the trailing "/".
-  bool CheckFolder();
+  [[nodiscard]] bool CheckFolder();
   void SelectAll();
   // Logs on when needed and lists the box, under the wait cursor.
-  bool ConnectAndList();
+  [[nodiscard]] bool ConnectAndList();
 
   CBoxLink& m_link;
   UiServices& m_ui;
@@ -141,7 +141,7 @@ struct DownloadRunMessage {
 // failed, else the warning; a run that failed before it could take any file
 // (no download folder, no logon) says "Failed to Download Zr7 Data Files!"
 // with the cause.
-std::optional<DownloadRunMessage> RunEndMessage(const BoxResult& result);
+[[nodiscard]] std::optional<DownloadRunMessage> RunEndMessage(const BoxResult& result);
 
 // True when "Download All in Background" has nothing to fetch: an empty list,
 // or exactly three files of which the oldest is still being acquired.

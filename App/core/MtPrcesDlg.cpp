@@ -73,7 +73,8 @@ void AddCoilFileNames(const CZr7FileHead& head, std::set<std::string>& names) {
 
 CMtPrcesDlg::CMtPrcesDlg(UiServices& ui, int32_t mode, bool reprocessing, const std::vector<std::string>& fileList)
     : m_mode(mode >= kMt && mode <= kParNoise ? mode : kMt), m_reprocessing(reprocessing), m_ui(ui) {
-  if (!fileList.empty()) ReadTsFileHeads(fileList, 0);
+  // The list's message is kept (m_listNote); OnInitDialog shows it.
+  if (!fileList.empty()) (void)ReadTsFileHeads(fileList, 0);
 }
 
 std::string CMtPrcesDlg::Title() const {

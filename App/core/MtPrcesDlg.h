@@ -67,7 +67,7 @@ class CMtPrcesDlg {
   // names. Returns the file-list message, which OnInitDialog shows: the
   // files left out with their reasons and, in MT mode, the pairs of files
   // that hold the same time of one box; "" when there is nothing to say.
-  std::string ReadTsFileHeads(const std::vector<std::string>& paths, int32_t remoteSerial);
+  [[nodiscard]] std::string ReadTsFileHeads(const std::vector<std::string>& paths, int32_t remoteSerial);
 
   // Handlers of the window's controls. The window stores its controls into
   // the members before calling them and shows the members and the table
@@ -95,12 +95,12 @@ class CMtPrcesDlg {
   // Parameters By Box S/N", else those of the same file name without
   // extension). A refused value changes nothing; the window shows the stored
   // values again.
-  bool OnGridEndEdit(int row, int column, const std::string& text);
+  [[nodiscard]] bool OnGridEndEdit(int row, int column, const std::string& text);
   // The box type combo of a row closed on "Base" or "Remote".
   void OnGridComboCloseUp(int row, const std::string& choice);
   // Checks the limits and the calibration again, then groups the files into
   // m_datasets. False keeps the dialog open (after a message).
-  bool OnOK();
+  [[nodiscard]] bool OnOK();
 
   size_t FileCount() const { return m_heads.size(); }
 
@@ -129,10 +129,10 @@ class CMtPrcesDlg {
   // The calibration check after files were added: the question, then OK.
   void CheckCalibrationAfterAdd();
   // The calibration check at OK over the files as the table holds them.
-  bool CheckCalibrationAtOk();
+  [[nodiscard]] bool CheckCalibrationAtOk();
   void FillGrid();
   // Appends the head of one chosen file; the reason it was left out otherwise.
-  std::string ReadTsFileHead(const std::string& path);
+  [[nodiscard]] std::string ReadTsFileHead(const std::string& path);
 
   UiServices& m_ui;
   std::string m_listNote;  // the file-list message of the preloaded files

@@ -22,7 +22,7 @@ class CMtStn;
 // error text ("" on success); notes, when given, receives what was skipped
 // on the way (ProcessTsOptions::notes). Touches nothing but site and notes;
 // run it as a CJobPool job, which turns an exception into its error text.
-std::string MtProcessStnThread(CMtStn& site, const std::vector<TsDatasetItem>& group, const std::string& calFolder,
+[[nodiscard]] std::string MtProcessStnThread(CMtStn& site, const std::vector<TsDatasetItem>& group, const std::string& calFolder,
                                RefChoice refChoice, bool hasHz, double minFreq, bool keepSegments,
                                unsigned threads = 1, std::string* notes = nullptr);
 

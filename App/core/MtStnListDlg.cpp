@@ -240,7 +240,8 @@ void CMtStnListDlg::OnGridComboCloseUp(int row, int column, const std::string& t
   switch (column) {
     case kRotateType: {
       const int32_t type = RotateTypeFromText(text);
-      if (type >= 0) m_doc.RotateSite(static_cast<int32_t>(index), type);
+      // False only when the user cancelled the angle prompt: nothing changed.
+      if (type >= 0) (void)m_doc.RotateSite(static_cast<int32_t>(index), type);
       break;
     }
     case kImpRefType:

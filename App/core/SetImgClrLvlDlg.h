@@ -18,7 +18,7 @@ class CSetImgClrLvlDlg {
   // uniform!" and keep the dialog open (false). Otherwise the n levels become
   // min + k (max - min) / (n - 1), or with "Log. Uniform" the same steps in
   // log10, for k = 0 .. n - 1; a single level becomes the minimum.
-  bool OnOK();
+  [[nodiscard]] bool OnOK();
 
   UiServices& Ui() const { return *m_ui; }
 

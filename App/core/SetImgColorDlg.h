@@ -50,7 +50,7 @@ class CSetImgColorDlg {
   void OnGridEndEdit(int row, int column, const std::string& text);
   // A double click on a colour cell picks that row's colour; true when a new
   // colour was chosen.
-  bool OnColorCellDblClk(int row);
+  [[nodiscard]] bool OnColorCellDblClk(int row);
   // "Reverse  Color": the colours in reverse order, the levels stay.
   void OnReverseColor();
   // "Set Color Level...": the level dialog, filled with the levels sorted
@@ -68,7 +68,7 @@ class CSetImgColorDlg {
   // 0 or less on a logarithmic axis shows " Start Depth Should Greater Than
   // 0 for Log Depth!" and keeps the dialog open (false); the levels are
   // sorted ascending, their colours moved alike.
-  bool OnOK();
+  [[nodiscard]] bool OnOK();
 
   UiServices& Ui() const { return *m_ui; }
 

@@ -72,7 +72,7 @@ void CZr7AcqPrmDlg::PrmToCombos(bool redraw) {
   c.mode = m_prm.ThirdMode() != 0 ? 2 : (m_prm.AcqMode() == 0 ? 0 : 1);
   if (!m_view) return;
   m_view->EnableSchedule(c.mode == 1);
-  if (redraw) m_view->UpdateData(false);
+  if (redraw) (void)m_view->UpdateData(false);  // loading refuses no field
 }
 
 void CZr7AcqPrmDlg::ControlsToPrm() {

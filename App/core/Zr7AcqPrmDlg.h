@@ -36,7 +36,7 @@ class AcqPrmView {
   // Loads the controls from the members (save false) or reads and checks
   // them into the members (save true); false when a field was refused. The
   // schedule fields are read only while "By Schedule" is selected.
-  virtual bool UpdateData(bool save) = 0;
+  [[nodiscard]] virtual bool UpdateData(bool save) = 0;
   // "Read Prm. From Zr7", "Save Prm. To Zr7" and "Reset Parameters in Zr7".
   virtual void EnableBoxButtons(bool enable) = 0;
   // The schedule hour and minute edits.

@@ -261,11 +261,11 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // the changes. The stack page is left first (EndStackEditing), so its
   // edits are among the changes. False when the user cancels or the save
   // fails.
-  bool SaveModified();
+  [[nodiscard]] bool SaveModified();
   // Asked before the program closes: a running download's question, then
   // SaveModified; on the way out the download stops and the box link logs
   // out. False keeps the program open.
-  bool CanCloseFrame();
+  [[nodiscard]] bool CanCloseFrame();
 
   // --- Project file (DocProject.cpp) ---
   // Stores the document, or loads a project into a new document state that
@@ -275,13 +275,13 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   void Serialize(CArchive& ar);
   // Opens a project (no save prompt); on failure shows why and changes
   // nothing. Adds the path to the recent files on success.
-  bool OnOpenDocument(const std::string& path);
+  [[nodiscard]] bool OnOpenDocument(const std::string& path);
   // Writes the project through a temporary file renamed over the target; on
   // failure shows why and leaves the target as it was. A read-only target
   // is not replaced.
-  bool OnSaveDocument(const std::string& path);
+  [[nodiscard]] bool OnSaveDocument(const std::string& path);
   // The framework's open of a named file: save prompt, then OnOpenDocument.
-  bool OpenDocumentFile(const std::string& path);
+  [[nodiscard]] bool OpenDocumentFile(const std::string& path);
   void OnFileNew();
   void OnFileOpen();
   // "Save": into the document's file, or under a name the user picks when
@@ -301,16 +301,16 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   //
   // True when the box answers; unless quiet, a box that does not answer
   // shows "Please Connect to Zr7 First! Zr7 Wi-Fi Password is ...".
-  bool PingBox(bool quiet);
+  [[nodiscard]] bool PingBox(bool quiet);
   // Logs on when needed and lists the box's data folder with the download
   // states; false when that failed (the list stays as it was).
-  bool ConnectAndListBoxFiles();
+  [[nodiscard]] bool ConnectAndListBoxFiles();
   // Reads the box's start-up file into prm; false (prm unchanged) when the
   // box does not answer or the file cannot be read. No message.
-  bool ReadBoxStartUpPrm(CZr7AcqPrm& prm);
+  [[nodiscard]] bool ReadBoxStartUpPrm(CZr7AcqPrm& prm);
   // Starts the background run (four passes); false when a run is going on.
   // The document keeps the run until ReportBackgroundRun has told its end.
-  bool DownloadInBackground();
+  [[nodiscard]] bool DownloadInBackground();
   // Tells the user how the background run ended, once it has ended, on the
   // user-interface thread: the frame's timer calls it while no modal window
   // is open. A run that did not take every file, or failed, shows its
@@ -336,7 +336,7 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // the direction of step (CTsFileModel::ReadSkippingDamaged). A failed read
   // shows the file's message; damaged records found on the way are named
   // (ShowSkipNotes), each once. Returns the read's status.
-  int ReadTsRecord(int32_t index, int step);
+  [[nodiscard]] int ReadTsRecord(int32_t index, int step);
   // Shows lines of skipped records (SkippedRecordsText) in one warning box;
   // nothing for "".
   void ShowSkipNotes(const std::string& notes);
@@ -434,15 +434,15 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // "Fix Strike" (3) asks for the angle first, and a cancelled prompt changes
   // nothing (false). The XY and YX static-shift factors return to 1 and the
   // TE/TM mode becomes undefined.
-  bool RotateSite(int32_t index, int32_t type);
+  [[nodiscard]] bool RotateSite(int32_t index, int32_t type);
   // Removes site index. The current site, the undo copy and the pages keep
   // the records they had; a page whose site went forgets it. False when index
   // names no site.
-  bool EraseSite(int32_t index);
+  [[nodiscard]] bool EraseSite(int32_t index);
   // Combines the duplicate sites (closer than m_maxGpsErr) as CombineDupSites
   // does; references follow their sites into the combined ones. newIndex[i]
   // tells where former site i went. "" on success, else the error text.
-  std::string CombineDuplicateSites(std::vector<int32_t>* newIndex = nullptr);
+  [[nodiscard]] std::string CombineDuplicateSites(std::vector<int32_t>* newIndex = nullptr);
 
   // --- Toolbar boxes (DocBar.cpp) ---
   void OnSelChangePlotType(int index);
@@ -522,7 +522,7 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   void StepStation(int step);
   // An upgrade's file, after the box answered; nothing (after the failure
   // text when a download holds the box link) when it cannot go ahead.
-  std::optional<std::string> PickUpgradeFile(const std::string& failure, const std::string& title,
+  [[nodiscard]] std::optional<std::string> PickUpgradeFile(const std::string& failure, const std::string& title,
                                              const std::string& filter, const std::string& ext);
   void MapExchangeCommands();
   // Puts imported sites in place of the site list and shows them, once the
@@ -545,8 +545,8 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // stamp is forgotten until it is next read or written.
   void SetPathName(const std::string& path);
   // The steps of "Save" and "Save As"; true when the project was saved.
-  bool SaveToOwnFile();
-  bool SaveUnderNewName();
+  [[nodiscard]] bool SaveToOwnFile();
+  [[nodiscard]] bool SaveUnderNewName();
   // The two directions of Serialize (DocProject.cpp): the project written
   // out; a project read completely (LoadedProject) put in place of the
   // stored parts, which cannot fail.

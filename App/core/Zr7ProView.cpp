@@ -41,14 +41,16 @@ void DrawImpedancePolars(const CZr7ProDoc& doc, CPolarPlot& page, Dc& dc, const 
   const CMtStn* site = doc.GetCurStn();
   if (!site) return;
   // Only frequencies whose four points are all switched on.
-  page.Fill(doc.Sites(), doc.CurStn(), site->GetTitle(doc.CurStn(), false), site->m_impRefType, false);
+  // The current site exists (checked above): the page is always filled.
+  (void)page.Fill(doc.Sites(), doc.CurStn(), site->GetTitle(doc.CurStn(), false), site->m_impRefType, false);
   page.DrawImpedance(dc, client);
 }
 
 void DrawTipperCurves(const CZr7ProDoc& doc, CTipperPlot& page, Dc& dc, const DcRect& client) {
   const CMtStn* site = doc.GetCurStn();
   if (!site) return;
-  page.Fill(doc.Sites(), doc.CurStn(), site->GetTitle(doc.CurStn(), true), site->m_tipRefType);
+  // The current site exists (checked above): the page is always filled.
+  (void)page.Fill(doc.Sites(), doc.CurStn(), site->GetTitle(doc.CurStn(), true), site->m_tipRefType);
   page.SetRange(doc.Settings());
   page.Draw(dc, client);
 }

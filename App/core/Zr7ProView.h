@@ -189,7 +189,7 @@ class CZr7ProView : public CommandTarget {
   void MapTsCommands();
   // Resets the time-series display and opens path in it; on success display
   // mode 10 with the first sound record read (damaged ones named).
-  bool OpenTsInDisplay(const std::string& path);
+  [[nodiscard]] bool OpenTsInDisplay(const std::string& path);
   // Reads the record step away from the current one, going over damaged
   // records (CZr7ProDoc::ReadTsRecord).
   void StepTsRecord(int step);

@@ -413,7 +413,7 @@ void CZr7ProView::OnTimer(int id) {
   // shown; a damaged record is gone over, and playback stops where one is
   // first found, to name it.
   CTsFileModel& model = m_doc.m_tsPlot.m_tsFile;
-  model.ReadSkippingDamaged(model.m_file.m_curRec + 1, 1);
+  (void)model.ReadSkippingDamaged(model.m_file.m_curRec + 1, 1);
   Invalidate();
   if (const std::string note = model.TakeSkipNote(); !note.empty()) {
     StopPlayback();

@@ -62,7 +62,7 @@ bool CZr7ProView::OpenTsInDisplay(const std::string& path) {
   if (ts.File().m_head.nrec == 0) {
     m_doc.Ui().Message(path + " holds no record.", MsgButtons::Ok, MsgIcon::Information);
   } else {
-    m_doc.ReadTsRecord(0, 1);
+    (void)m_doc.ReadTsRecord(0, 1);  // a failed read shows its own message
   }
   Invalidate();
   return true;
@@ -228,7 +228,8 @@ void CZr7ProView::OnGoToRecord() {
     // A number outside the file, or the record shown, reads nothing; a
     // damaged record gives the next sound one.
     file.m_lastError.clear();
-    ts.m_tsFile.ReadSkippingDamaged(dialog.m_nRecNo - 1, 1);
+    // A failure is read from the file's last error below.
+    (void)ts.m_tsFile.ReadSkippingDamaged(dialog.m_nRecNo - 1, 1);
   } else {
     GoToRecordByTime(dialog.m_strTime);
   }
@@ -256,7 +257,7 @@ void CZr7ProView::OnSetTsDisplayGain() {
 }
 
 void CZr7ProView::StepTsRecord(int step) {
-  m_doc.ReadTsRecord(m_doc.m_tsPlot.File().m_curRec + step, step);
+  (void)m_doc.ReadTsRecord(m_doc.m_tsPlot.File().m_curRec + step, step);  // a failed read shows its own message
   Invalidate();
 }
 

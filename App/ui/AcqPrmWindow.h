@@ -19,7 +19,7 @@ class AcqPrmWindow : public ExchangeDialog, public AcqPrmView {
   ~AcqPrmWindow() override;
 
   // AcqPrmView
-  bool UpdateData(bool save) override { return ExchangeDialog::UpdateData(save); }
+  [[nodiscard]] bool UpdateData(bool save) override { return ExchangeDialog::UpdateData(save); }
   void EnableBoxButtons(bool enable) override;
   void EnableSchedule(bool enable) override;
 

@@ -24,7 +24,7 @@ class FtpDownloadWindow : public ExchangeDialog, public FtpDownloadView {
   ~FtpDownloadWindow() override;
 
   // FtpDownloadView
-  bool UpdateData(bool save) override { return ExchangeDialog::UpdateData(save); }
+  [[nodiscard]] bool UpdateData(bool save) override { return ExchangeDialog::UpdateData(save); }
   void ShowRows(const std::vector<DownloadGridRow>& rows, int spare) override;
   std::pair<int, int> SelectedGridRows() const override;
   void EnableControls(const DownloadControls& enabled) override;

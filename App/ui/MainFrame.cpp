@@ -172,7 +172,8 @@ void CMainFrame::dropEvent(QDropEvent* event) {
     if (!path.isEmpty() && IsProjectFile(path)) {
       event->acceptProposedAction();
       const std::string file = path.toStdString();
-      m_binder->Guard([&] { m_doc.OpenDocumentFile(file); });
+      // A file that cannot be read is named in a message by the document.
+      m_binder->Guard([&] { (void)m_doc.OpenDocumentFile(file); });
       return;
     }
   }

@@ -123,7 +123,9 @@ MtPrcesDlgWidget::MtPrcesDlgWidget(CMtPrcesDlg& dialog, UiServices& ui, QWidget*
   // Handlers: the controls a handler reads go to the logic first; what it
   // changed is shown afterwards.
   connect(m_add, &QPushButton::clicked, this, [this] {
-    UpdateData(true);
+    // A refusal has been named to the user; what was not read keeps its
+    // value, and adding files goes on as before.
+    (void)UpdateData(true);
     m_dlg.OnAddTsFiles();
     ShowState();
   });
@@ -151,7 +153,8 @@ MtPrcesDlgWidget::MtPrcesDlgWidget(CMtPrcesDlg& dialog, UiServices& ui, QWidget*
   // written again once that is done, showing refused values as they were.
   connect(m_grid, &CLumGrid::EndEdit, this, [this](int row, int column) {
     if (column == CMtPrcesDlg::kBoxTypeColumn) return;  // the combo reports its choice itself
-    m_dlg.OnGridEndEdit(row, column, m_grid->GetItemText(row, column));
+    // A refused value changes nothing; ShowState below shows the stored one.
+    (void)m_dlg.OnGridEndEdit(row, column, m_grid->GetItemText(row, column));
     QTimer::singleShot(0, this, [this] { ShowState(); });
   });
   connect(m_grid, &CLumGrid::ComboCloseUp, this, [this](int row, int column) {

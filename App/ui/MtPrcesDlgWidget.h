@@ -36,7 +36,7 @@ class MtPrcesDlgWidget : public ExchangeDialog {
 
  protected:
   void DoDataExchange(DataExchange& dx) override;
-  bool ValidateOk() override;
+  [[nodiscard]] bool ValidateOk() override;
 
  private:
   // Writes the logic's table into the grid: blanks the rows in use, then one

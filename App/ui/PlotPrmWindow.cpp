@@ -83,7 +83,7 @@ void PlotPrmWindow::OnDefault() {
   const QString tipMax = m_edits.at("Max. Tip. Magnitude:")->text();
   const QString tipMin = m_edits.at("Min. Tip. Magnitude:")->text();
   m_logic.OnDefault();
-  UpdateData(false);
+  (void)UpdateData(false);  // loading refuses no field
   m_edits.at("Max. Tip. Magnitude:")->setText(tipMax);
   m_edits.at("Min. Tip. Magnitude:")->setText(tipMin);
 }

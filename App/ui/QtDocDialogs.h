@@ -23,23 +23,23 @@ class QtDocDialogs : public DocDialogs {
 
   std::optional<double> InputFixStrike(double initial) override;
   std::optional<StaticRefValues> StaticRefCalc(const StaticRefValues& shown) override;
-  bool ShowMtPrcesDlg(CMtPrcesDlg& dialog) override;
+  [[nodiscard]] bool ShowMtPrcesDlg(CMtPrcesDlg& dialog) override;
   void ShowNoiseList(CNoiseListDlg& dialog) override;
   void WaitForJobs(CJobPool& jobs, const std::string& title, const std::string& what) override;
   void RunFtpDownload(CFtpDownloadDlg& dialog) override;
   void RunAcqPrm(CZr7AcqPrmDlg& dialog) override;
-  bool ShowSetImgColorDlg(CSetImgColorDlg& dialog) override;
-  bool RunCheckCurSiteTs(CCheckCurSiteTsDlg& dialog) override;
-  bool RunTsFileInfo(CTsFileInfoDlg& dialog) override;
-  bool RunGoToRec(CGoToRecDlg& dialog) override;
-  bool RunDelRmtFile(CDelRmtFileDlg& dialog) override;
-  bool RunPlotPrm(CPlotPrmDlg& dialog) override;
-  bool RunSetDisplayGain(CSetDisplayGainDlg& dialog) override;
+  [[nodiscard]] bool ShowSetImgColorDlg(CSetImgColorDlg& dialog) override;
+  [[nodiscard]] bool RunCheckCurSiteTs(CCheckCurSiteTsDlg& dialog) override;
+  [[nodiscard]] bool RunTsFileInfo(CTsFileInfoDlg& dialog) override;
+  [[nodiscard]] bool RunGoToRec(CGoToRecDlg& dialog) override;
+  [[nodiscard]] bool RunDelRmtFile(CDelRmtFileDlg& dialog) override;
+  [[nodiscard]] bool RunPlotPrm(CPlotPrmDlg& dialog) override;
+  [[nodiscard]] bool RunSetDisplayGain(CSetDisplayGainDlg& dialog) override;
   void ShowMtStnList(CMtStnListDlg& dialog) override;
-  bool RunRotAllSite(CRotAllSiteDlg& dialog) override;
-  bool RunSetImpRefType(CSetImpRefTypeDlg& dialog) override;
-  bool RunSetImpMode(CSetImpModeDlg& dialog) override;
-  bool RunDelFreq(CDelFreqDlg& dialog) override;
+  [[nodiscard]] bool RunRotAllSite(CRotAllSiteDlg& dialog) override;
+  [[nodiscard]] bool RunSetImpRefType(CSetImpRefTypeDlg& dialog) override;
+  [[nodiscard]] bool RunSetImpMode(CSetImpModeDlg& dialog) override;
+  [[nodiscard]] bool RunDelFreq(CDelFreqDlg& dialog) override;
 
  private:
   UiServices& m_ui;

@@ -17,7 +17,7 @@ class SetImgClrLvlWindow : public ExchangeDialog {
 
  protected:
   void DoDataExchange(DataExchange& dx) override;
-  bool ValidateOk() override;
+  [[nodiscard]] bool ValidateOk() override;
 
  private:
   CSetImgClrLvlDlg& m_dlg;

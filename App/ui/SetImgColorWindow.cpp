@@ -83,7 +83,7 @@ SetImgColorWindow::SetImgColorWindow(CSetImgColorDlg& dialog, UiServices& ui, QW
     RunGuarded(Ui(), [&] {
       if (m_dlg.OnColorCellDblClk(row)) {
         m_grid->SetItemBkColour(row, 0, m_dlg.m_colors[static_cast<size_t>(row - 1)].ToRgb());
-        UpdateData(false);
+        (void)UpdateData(false);  // loading refuses no field
       }
       m_grid->SetSelectedRange(row, 0, row, 0);
     });

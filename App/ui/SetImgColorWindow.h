@@ -32,7 +32,7 @@ class SetImgColorWindow : public ExchangeDialog {
 
  protected:
   void DoDataExchange(DataExchange& dx) override;
-  bool ValidateOk() override;
+  [[nodiscard]] bool ValidateOk() override;
 
  private:
   // One row per level under the header: its colour and its level text.

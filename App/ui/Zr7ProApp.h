@@ -33,7 +33,7 @@ class CZr7ProApp {
   // Builds the document, view and main window; opens the project named by the
   // first argument (or starts a new document); shows the window. False ends
   // the program (a named project that cannot be opened).
-  bool InitInstance(const QStringList& arguments);
+  [[nodiscard]] bool InitInstance(const QStringList& arguments);
 
   CZr7ProDoc& Document() { return *m_doc; }
   CMainFrame& Frame() { return *m_frame; }

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     const CMtStn site = MakeSite(std::atol(argv[3]), argc > 4 && std::string(argv[4]) == "spectra");
     const Clock::time_point start = Clock::now();
     CEdiFile edi;
-    ToEdiFile(site, edi, argv[2]);
+    if (!ToEdiFile(site, edi, argv[2])) return 1;  // a site without records
     const std::string error = edi.Write(argv[2]);
     std::printf("write: %.3f s %s\n", Seconds(start), error.c_str());
     return error.empty() ? 0 : 1;
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     if (Import(argv[2], site) != 0) return 1;
     Clock::time_point start = Clock::now();
     CEdiFile edi;
-    ToEdiFile(site, edi, argv[3]);
+    if (!ToEdiFile(site, edi, argv[3])) return 1;  // a site without records
     const std::string error = edi.Write(argv[3]);
     std::printf("export: %.3f s %s\n", Seconds(start), error.c_str());
     CMtStn back;

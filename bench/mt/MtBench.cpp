@@ -37,7 +37,7 @@ void BM_CalcSegCrossPow(benchmark::State& state) {
   for (auto _ : state) {
     CCrossPow total;
     std::vector<CCrossPow> segments;
-    CalcSegCrossPow(total, segments, sp, 100, 2);
+    (void)CalcSegCrossPow(total, segments, sp, 100, 2);  // seven channels: never refused
     benchmark::DoNotOptimize(total.Weight);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -48,7 +48,7 @@ void BM_CalcImpedance(benchmark::State& state) {
   std::mt19937 rng(2);
   CCrossPow total;
   std::vector<CCrossPow> segments;
-  CalcSegCrossPow(total, segments, RandomSpectra(500, rng), 0, 1);
+  (void)CalcSegCrossPow(total, segments, RandomSpectra(500, rng), 0, 1);  // seven channels: never refused
   for (auto _ : state) benchmark::DoNotOptimize(total.CalcImpedance(true, ImpRefType{0}));
 }
 BENCHMARK(BM_CalcImpedance);
@@ -57,7 +57,8 @@ void BM_RobustStack(benchmark::State& state) {
   std::mt19937 rng(3);
   CCrossPow total;
   std::vector<CCrossPow> segments;
-  CalcSegCrossPow(total, segments, RandomSpectra(static_cast<int>(state.range(0)) * 10, rng), 10, 2);
+  // Seven channels: never refused.
+  (void)CalcSegCrossPow(total, segments, RandomSpectra(static_cast<int>(state.range(0)) * 10, rng), 10, 2);
   for (auto _ : state) {
     std::vector<CCrossPow> list = segments;
     std::mt19937 order(4);

@@ -48,7 +48,7 @@ void BM_SiteCurvePage(benchmark::State& state) {
   for (auto _ : state) {
     image.fill(Qt::white);
     QtDc dc(image);
-    page.Fill(sites, 0, "Site 1", ImpRefType{2}, false, false, TeTmMode{0});
+    (void)page.Fill(sites, 0, "Site 1", ImpRefType{2}, false, false, TeTmMode{0});  // the site has records
     page.SetRange(1, 100000, 1, 1000, -180, 90, 1, 1000, 0.0001, 10000, true);
     page.Draw(dc, {0, 0, 1920, 1080});
     benchmark::DoNotOptimize(image.constBits());

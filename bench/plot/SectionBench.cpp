@@ -54,9 +54,11 @@ void BM_EmapSectionRepaint(benchmark::State& state) {
   for (auto _ : state) {
     image.fill(Qt::white);
     QtDc dc(image);
-    BuildEmapSection(sites, 1.0, 0.0, 0.0, page.m_columns);
+    // Timing only: the survey is built to give a section (the tests check
+    // its content).
+    (void)BuildEmapSection(sites, 1.0, 0.0, 0.0, page.m_columns);
     CEmapSection::SetTitles(prm, 90, "", 1.0);
-    page.Layout(prm);
+    (void)page.Layout(prm);
     page.Draw(dc, {0, 0, 1920, 1080}, prm);
     benchmark::DoNotOptimize(image.constBits());
   }

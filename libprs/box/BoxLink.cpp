@@ -177,7 +177,8 @@ void CBoxLink::Impl::WorkerLoop() {
     m_connected = m_client && m_client->IsConnected();
   }
   // Closing: every queued job was cancelled; say goodbye to the box.
-  if (m_client && m_client->IsConnected()) m_client->Ftp().Logout();
+  // Best effort: the link closes whatever the box answers.
+  if (m_client && m_client->IsConnected()) (void)m_client->Ftp().Logout();
   m_connected = false;
 }
 

@@ -40,7 +40,7 @@
 // What a job reports: ok, a text for the user (one of the program's messages
 // where the operation has one) and the cause from the FTP exchange (never the
 // password).
-struct BoxResult {
+struct [[nodiscard]] BoxResult {
   bool ok = false;
   std::string message;
   std::string detail;
@@ -106,30 +106,30 @@ class CBoxLink {
   void SetObserver(IBoxLinkObserver* observer);
 
   // Jobs. Each returns at once; the future holds the result.
-  std::future<BoxResult> PingBox();               // message: the hint text when unreachable
-  std::future<BoxResult> ConnectAndList();        // logon when needed, then list
-  std::future<BoxResult> Disconnect();            // QUIT
+  [[nodiscard]] std::future<BoxResult> PingBox();               // message: the hint text when unreachable
+  [[nodiscard]] std::future<BoxResult> ConnectAndList();        // logon when needed, then list
+  [[nodiscard]] std::future<BoxResult> Disconnect();            // QUIT
   // DELE of the named files of the current list (names not listed or not
   // safe are refused), then the box is listed again.
-  std::future<BoxResult> DeleteFiles(const std::vector<std::string>& names);
+  [[nodiscard]] std::future<BoxResult> DeleteFiles(const std::vector<std::string>& names);
   // Reads "/ZR/Zr7StartUp.prm" (reachability test first, without a message).
-  std::future<BoxResult> ReadStartUpPrm();
+  [[nodiscard]] std::future<BoxResult> ReadStartUpPrm();
   // Stores the record as "/ZR/Zr7StartUp.prm" (as ReplaceBoxFile does): a
   // failure leaves the box's file as it was.
-  std::future<BoxResult> SaveStartUpPrm(const CZr7AcqPrm& prm);
+  [[nodiscard]] std::future<BoxResult> SaveStartUpPrm(const CZr7AcqPrm& prm);
   // Deletes "/ZR/Zr7StartUp.prm", so that the box starts from its defaults.
-  std::future<BoxResult> ResetStartUpPrm();
+  [[nodiscard]] std::future<BoxResult> ResetStartUpPrm();
   // Uploads the image of a firmware package as "/ZR7EXE.ZR7", a whole new
   // file. Messages: "Firmware File Is Corrupted!" when the package cannot be
   // read, is no sound package or holds no image or one of 1 MiB or more
   // (detail names the package and what is wrong; nothing is sent), "Shutdown
   // Zr7 and Restart Zr7 to Finish Upgrade!" and "Failed to Upgrade Zr7!".
-  std::future<BoxResult> UpgradeFirmware(const std::filesystem::path& package);
+  [[nodiscard]] std::future<BoxResult> UpgradeFirmware(const std::filesystem::path& package);
   // Replaces the box's web page "/ZR/Gui.html" by the file page; the old page
   // stays until the new one is complete on the box, and a failure leaves it
   // as it was. Message on failure "Failed to Upgrade Zr7 Gui!", none on
   // success.
-  std::future<BoxResult> UpgradeGui(const std::filesystem::path& page);
+  [[nodiscard]] std::future<BoxResult> UpgradeGui(const std::filesystem::path& page);
 
   // Starts a download run over rows first..last of the current list (every
   // row for All and Background). Claims the running flag first: returns an
@@ -147,7 +147,7 @@ class CBoxLink {
   // the box is still recording (by the listing, or because it grew while it
   // was fetched) is never kept, counted or taken for the last site; a later
   // pass fetches it once a listing shows it done.
-  std::future<BoxResult> StartDownload(DownloadKind kind, int32_t first = 0, int32_t last = -1);
+  [[nodiscard]] std::future<BoxResult> StartDownload(DownloadKind kind, int32_t first = 0, int32_t last = -1);
 
   // Stops the run going on: cancels its transfer, empties the remote list
   // and the current transfer (so the download pane is cleared). False when

@@ -27,7 +27,7 @@ struct SkippedBoxFile {
 // serial and the UTC start yyyymmddhhmm), then at most 64 of [A-Za-z0-9._-],
 // no "..". Anything else (separators, blanks, control characters) never
 // reaches a local path or a DELE.
-std::string BoxFileNameFault(std::string_view name);
+[[nodiscard]] std::string BoxFileNameFault(std::string_view name);
 inline bool IsSafeBoxFileName(std::string_view name) { return BoxFileNameFault(name).empty(); }
 
 // A listed name for a message: control characters as \r, \n, \t or \xNN.

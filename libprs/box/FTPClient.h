@@ -28,7 +28,7 @@ class CFTPClient {
   // the other files of the listing with why they are not taken. On failure
   // list and skipped stay as they were and error (when given) holds the
   // reason.
-  bool ListWithState(const std::string& remoteFolder, RemoteList& list, int32_t fileMinutes,
+  [[nodiscard]] bool ListWithState(const std::string& remoteFolder, RemoteList& list, int32_t fileMinutes,
                      int32_t siteGapMinutes, const std::string& localFolder,
                      std::string* error = nullptr, std::vector<SkippedBoxFile>* skipped = nullptr);
 

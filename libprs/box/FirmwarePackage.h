@@ -47,20 +47,20 @@ std::vector<uint8_t> PackFirmware(std::span<const uint8_t> image, std::mt19937& 
 // or gained bytes before its filler). The text says what is wrong, without a
 // file name. The format carries no length, so a package cut after its filler
 // reads as a shorter image. The size limit is the caller's test.
-std::string UnpackFirmware(std::span<const uint8_t> package, std::vector<uint8_t>& image);
+[[nodiscard]] std::string UnpackFirmware(std::span<const uint8_t> package, std::vector<uint8_t>& image);
 
 // Packs the image file into the package file, with filler from a generator
 // seeded by the system's random source. The package is written beside its
 // target and renamed over it. Returns "" or what failed, with the path and
 // the system's reason.
-std::string MakeFirmwarePackage(const std::filesystem::path& imagePath,
+[[nodiscard]] std::string MakeFirmwarePackage(const std::filesystem::path& imagePath,
                                 const std::filesystem::path& packagePath);
 // Reads a package file and unpacks it into image (in memory; the box link
 // uploads it from there). Returns "" or, with image emptied, what is wrong,
 // naming the file: it cannot be read, is no sound package (UnpackFirmware),
 // or holds an image of 1 MiB or more (a file too long for a smaller image is
 // refused before it is read).
-std::string UnpackFirmwarePackage(const std::filesystem::path& packagePath, std::vector<uint8_t>& image);
+[[nodiscard]] std::string UnpackFirmwarePackage(const std::filesystem::path& packagePath, std::vector<uint8_t>& image);
 
 // The package name that packing an image gives on a local date
 // ("YYYY-MM-DD"): "Zr7FirmWare-<date>.bin" in the image's folder.

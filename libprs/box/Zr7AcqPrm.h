@@ -44,7 +44,7 @@ class CZr7AcqPrm {
   static CZr7AcqPrm FailedReadDefaults();
 
   // Takes exactly kSize bytes; false (record unchanged) for any other count.
-  bool SetBytes(std::span<const uint8_t> bytes);
+  [[nodiscard]] bool SetBytes(std::span<const uint8_t> bytes);
   const std::array<uint8_t, kSize>& Bytes() const { return m_bytes; }
   uint8_t* data() { return m_bytes.data(); }
   const uint8_t* data() const { return m_bytes.data(); }

@@ -196,7 +196,10 @@ AtomicFileBuf::AtomicFileBuf(AtomicFile& file) : m_file(file), m_buffer(1 << 16)
   setp(m_buffer.data(), m_buffer.data() + m_buffer.size());
 }
 
-AtomicFileBuf::~AtomicFileBuf() { FlushBuffer(); }
+AtomicFileBuf::~AtomicFileBuf() {
+  // A failed flush is kept as the file's error, so its Commit fails.
+  (void)FlushBuffer();
+}
 
 bool AtomicFileBuf::FlushBuffer() {
   const std::size_t n = static_cast<std::size_t>(pptr() - pbase());

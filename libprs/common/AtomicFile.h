@@ -29,23 +29,23 @@ class AtomicFile {
   // points to; a target that exists and is not a regular file (a folder, a
   // device) is refused. An existing target's permissions carry over to the
   // new file.
-  bool Create(const std::filesystem::path& target);
+  [[nodiscard]] bool Create(const std::filesystem::path& target);
 
   // Appends size bytes; false once any write failed.
-  bool Write(const void* data, std::size_t size);
+  [[nodiscard]] bool Write(const void* data, std::size_t size);
 
   // Flushes the file to disk and renames it over the target. A read-only
   // target (IsReadOnlyFile) is not replaced ("Permission denied"): the
   // rename alone would ignore the file's mode.
-  bool Commit();
+  [[nodiscard]] bool Commit();
 
   // As Commit, but fails ("File exists") where the target exists.
-  bool CommitNoReplace();
+  [[nodiscard]] bool CommitNoReplace();
 
   // As Commit, but never replaces an existing file: the file takes the
   // target's name or the first free "stem(n).ext" beside it; finalPath gets
   // the path used.
-  bool CommitUnique(std::string& finalPath);
+  [[nodiscard]] bool CommitUnique(std::string& finalPath);
 
   // The first failure, in the form above; "" while nothing failed.
   const std::string& Error() const { return m_error; }
@@ -53,7 +53,7 @@ class AtomicFile {
   int ErrorCode() const { return m_errno; }
 
  private:
-  bool Finish();
+  [[nodiscard]] bool Finish();
   bool SetError(const std::string& what, int err);
 
   std::filesystem::path m_target;
@@ -77,7 +77,7 @@ class AtomicFileBuf : public std::streambuf {
   int sync() override;
 
  private:
-  bool FlushBuffer();
+  [[nodiscard]] bool FlushBuffer();
 
   AtomicFile& m_file;
   std::vector<char> m_buffer;
@@ -100,5 +100,5 @@ class ScopedAtomicWriteFault {
 // "stem(n).ext" beside it (finalPath, when given, gets the path used).
 // Returns "" on success, else the failure in the form above; a failure leaves
 // no temporary file and the target as it was.
-std::string WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+[[nodiscard]] std::string WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                                 bool keepExisting = false, std::string* finalPath = nullptr);

@@ -55,7 +55,7 @@ std::optional<FileStamp> GetFileStamp(const std::filesystem::path& path);
 // bytes. Returns 0, or the system's error number of the failure (ENOENT,
 // EACCES, EIO, EISDIR for a folder, ENOMEM when the file does not fit into
 // memory); bytes then holds what was read before it.
-int LoadFileBytes(const std::filesystem::path& path, std::string& bytes,
+[[nodiscard]] int LoadFileBytes(const std::filesystem::path& path, std::string& bytes,
                   std::size_t limit = static_cast<std::size_t>(-1));
 
 // Path parts: folder (no trailing '/'), file name, extension with its dot
@@ -94,7 +94,7 @@ std::string FindFileNoCase(const std::filesystem::path& folder, const std::strin
 // it). Otherwise "Folder is empty!" for an empty folder text, the folder text
 // followed by " Does not exit!" for a missing folder, or the first missing
 // path (in name order) followed by " Does Not Exit!".
-std::string CheckFilesInFolder(const std::set<std::string>& names, const std::string& folder);
+[[nodiscard]] std::string CheckFilesInFolder(const std::set<std::string>& names, const std::string& folder);
 
 // Moves source to target, or to target's folder as stem(1).ext, stem(2).ext,
 // ... when target is taken; an existing file is never replaced. outPath (empty
@@ -102,13 +102,13 @@ std::string CheckFilesInFolder(const std::set<std::string>& names, const std::st
 // outPath empty, when source and target are the same file. False when source
 // is no regular file, target's folder does not exist, or the move fails;
 // source then stays where it was. Moves across file systems copy and remove.
-bool MoveFileUnique(std::string& outPath, std::filesystem::path source,
+[[nodiscard]] bool MoveFileUnique(std::string& outPath, std::filesystem::path source,
                     std::filesystem::path target);
 
 // Moves source into folder under its own name (numbered as MoveFileUnique
 // does when the name is taken). A missing folder is created with every
 // missing level when create is set, else the move fails.
-bool MoveFileToFolder(bool create, std::string& outPath, std::filesystem::path source,
+[[nodiscard]] bool MoveFileToFolder(bool create, std::string& outPath, std::filesystem::path source,
                       std::filesystem::path folder);
 
 // path itself when no file has it; else the first of folder/stem + tag +
@@ -120,9 +120,9 @@ std::string MakeUniqueFileName(const std::filesystem::path& path, const std::str
 // folder and renamed into place, so a failed copy leaves the target as it was.
 // Returns "" on success, else "Failed to copy SOURCE to TARGET: " and the
 // system's reason.
-std::string CopyFileTo(bool overwrite, const std::filesystem::path& source,
+[[nodiscard]] std::string CopyFileTo(bool overwrite, const std::filesystem::path& source,
                        const std::filesystem::path& target);
 
 // Creates every missing folder level of path; true when path is a folder
 // afterwards.
-bool CreateFolderTree(const std::filesystem::path& path);
+[[nodiscard]] bool CreateFolderTree(const std::filesystem::path& path);

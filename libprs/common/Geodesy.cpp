@@ -297,8 +297,11 @@ bool CalcLineDistances(const std::vector<double>& lats, const std::vector<double
   double az21 = 0.0;
   double dNS = 0.0;
   double dEW = 0.0;
-  GeoInverse(*minLat, *minLon, *maxLat, *minLon, kGrs80A, kGrs80F, az12, az21, dNS);
-  GeoInverse(*minLat, *minLon, *minLat, *maxLon, kGrs80A, kGrs80F, az12, az21, dEW);
+  // The coordinates are checked above; the only failure left, a nearly
+  // antipodal pair, gives 0 (as GeoInverse documents), which the code below
+  // takes as it is.
+  (void)GeoInverse(*minLat, *minLon, *maxLat, *minLon, kGrs80A, kGrs80F, az12, az21, dNS);
+  (void)GeoInverse(*minLat, *minLon, *minLat, *maxLon, kGrs80A, kGrs80F, az12, az21, dEW);
 
   // The line runs along the wider extent, between the first stations holding
   // its least and its greatest coordinate.
@@ -312,10 +315,11 @@ bool CalcLineDistances(const std::vector<double>& lats, const std::vector<double
 
   double lineAz = 0.0;
   double dist = 0.0;
+  // As above: the points are checked; an antipodal pair gives 0.
   if (direction == 1) {
-    GeoInverse(lats[end], lons[end], lats[start], lons[start], kGrs80A, kGrs80F, lineAz, az21, dist);
+    (void)GeoInverse(lats[end], lons[end], lats[start], lons[start], kGrs80A, kGrs80F, lineAz, az21, dist);
   } else {
-    GeoInverse(lats[start], lons[start], lats[end], lons[end], kGrs80A, kGrs80F, lineAz, az21, dist);
+    (void)GeoInverse(lats[start], lons[start], lats[end], lons[end], kGrs80A, kGrs80F, lineAz, az21, dist);
   }
   lineAz *= kDegToRad;
 
@@ -326,7 +330,8 @@ bool CalcLineDistances(const std::vector<double>& lats, const std::vector<double
   for (std::size_t i = 0; i < n; ++i) {
     if (i == start) continue;
     double theta = 0.0;
-    GeoInverse(lats[start], lons[start], lats[i], lons[i], kGrs80A, kGrs80F, theta, az21, dist);
+    // As above.
+    (void)GeoInverse(lats[start], lons[start], lats[i], lons[i], kGrs80A, kGrs80F, theta, az21, dist);
     theta *= kDegToRad;
     north[i] = dist * std::cos(theta);
     east[i] = dist * std::sin(theta);

@@ -26,14 +26,14 @@ inline constexpr double kGrs80F = 0.0033528106811836675;  // 1 / 298.25722210088
 // rad of the equator without being on it, where the iteration has no
 // solution; false with NaN results for non-finite input or an ellipsoid with
 // a <= 0 or f outside [0, 1). The iteration stops after 8 steps.
-bool GeoInverse(double lat1, double lon1, double lat2, double lon2, double a, double f,
+[[nodiscard]] bool GeoInverse(double lat1, double lon1, double lat2, double lon2, double a, double f,
                 double& az12, double& az21, double& s);
 
 // Direct problem: the point at distance s (metres, may be negative) along
 // azimuth az12 from (lat1, lon1), and the back azimuth az21 in (0, 360] at that
 // point towards the start. lon2 is not brought into +-180. Returns false, with
 // NaN results, for non-finite input or results or an ellipsoid as above.
-bool GeoDirect(double lat1, double lon1, double az12, double s, double a, double f,
+[[nodiscard]] bool GeoDirect(double lat1, double lon1, double az12, double s, double a, double f,
                double& lat2, double& lon2, double& az21);
 
 // Meridian arc length (metres, signed) from latitude lat1 to lat2 (radians).
@@ -55,6 +55,6 @@ void GeoAntipodalSolve(double a, double f, double dlon, double& az12, double& az
 // azimuth. False, with all three lists empty, for lists of different length,
 // fewer than 2 stations, or a latitude or longitude that is not finite or
 // beyond +-90 / +-180.
-bool CalcLineDistances(const std::vector<double>& lats, const std::vector<double>& lons,
+[[nodiscard]] bool CalcLineDistances(const std::vector<double>& lats, const std::vector<double>& lons,
                        std::vector<double>& north, std::vector<double>& east,
                        std::vector<double>& offset, int direction, double base, double shift);

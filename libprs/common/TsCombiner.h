@@ -27,7 +27,7 @@
 // given twice counts once. A group in which one file overlaps the next in
 // time (start + interval x records past the next start) is not joined.
 // Unreadable files are left out and named in the result.
-std::string CombineTsFileGroups(const std::vector<std::string>& paths, int64_t budget,
+[[nodiscard]] std::string CombineTsFileGroups(const std::vector<std::string>& paths, int64_t budget,
                                 const std::string& name);
 
 // Joins one time-ordered list of files of one box, rate and geometry. Output
@@ -35,7 +35,7 @@ std::string CombineTsFileGroups(const std::vector<std::string>& paths, int64_t b
 // last source's size is never counted). Stops at the first source that
 // cannot be read or does not match the first one's channel count and samples
 // per record; outputs already written stay.
-std::string CombineTsFiles(const std::vector<std::string>& paths, const std::string& name,
+[[nodiscard]] std::string CombineTsFiles(const std::vector<std::string>& paths, const std::string& name,
                            int64_t budget);
 
 // Orders both lists by start time; equal times keep their order.

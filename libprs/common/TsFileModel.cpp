@@ -59,14 +59,17 @@ int CTsFileModel::ReadSkippingDamaged(int32_t index, int step) {
     if (status == 0) return 0;
     if (status != kTsRecordDamaged) {
       const std::string error = m_file.m_lastError;
-      m_file.ReadRecord(before);
+      // The caller hears of the first failure; a record that no longer reads
+      // back leaves none shown (ReadRecord empties the channels then).
+      (void)m_file.ReadRecord(before);
       m_file.m_lastError = error;
       return status;
     }
     NoteDamaged(i);
   }
   // Nothing readable that way: the record shown before stays.
-  if (m_file.m_curRec != before) m_file.ReadRecord(before);
+  // Reading back the record shown before: it read a moment ago.
+  if (m_file.m_curRec != before) (void)m_file.ReadRecord(before);
   m_file.m_lastError.clear();
   return 0;
 }

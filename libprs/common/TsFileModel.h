@@ -29,7 +29,7 @@ class CTsFileModel {
  public:
   // Opens path for display (CZr7TsFile::Open without closing) and empties the
   // toggle set; false with the file's last error on failure.
-  bool Open(const std::string& path);
+  [[nodiscard]] bool Open(const std::string& path);
 
   // Closes the file and empties the toggle set.
   void Close();
@@ -40,7 +40,7 @@ class CTsFileModel {
   // that way (or a read fails), the record shown before is read again, so
   // that a later step starts from it. 0, or the status of a failed read
   // (with the file's last error).
-  int ReadSkippingDamaged(int32_t index, int step);
+  [[nodiscard]] int ReadSkippingDamaged(int32_t index, int step);
 
   // The damaged records found since the last call that no note has named
   // yet, as SkippedRecordsText gives them; "" when there is none.
@@ -58,27 +58,27 @@ class CTsFileModel {
   // vectors as ReadRecord gives them, record 0 read afresh; damaged records
   // are left out. The current record is read again at the end. 0, or the
   // status of the read that failed.
-  int CollectRecords(std::vector<TsRecInfo>& blocks,
+  [[nodiscard]] int CollectRecords(std::vector<TsRecInfo>& blocks,
                      std::vector<std::vector<std::vector<float>>>& samples);
 
   // Rewrites the displayed file itself with its first n channels (0 or more
   // than the file has: all). The new file is written beside it and renamed
   // over it, then opened again: the toggle set is emptied (its records now
   // hold the inverted state) and the record that was current is read again.
-  int RewriteTsFile(int n);
+  [[nodiscard]] int RewriteTsFile(int n);
 
   // Writes the displayed file to path with the first n channels (0 or more
   // than the file has: all) and the head in memory (its channel count n).
   // path takes the displayed file's extension. When path is the displayed file
   // (the same file, whatever its spelling or links), RewriteTsFile(n). An
   // existing target that is not a regular file is refused.
-  int SaveTsFile(const std::string& path, int n);
+  [[nodiscard]] int SaveTsFile(const std::string& path, int n);
 
   CZr7TsFile m_file;           // the displayed file
   std::set<int32_t> m_toggled;  // records whose enabled state is inverted
 
  private:
-  int WriteCopy(const std::string& target, int n);
+  [[nodiscard]] int WriteCopy(const std::string& target, int n);
   void NoteDamaged(int32_t index);
 
   std::set<int32_t> m_named;    // damaged records a note has named

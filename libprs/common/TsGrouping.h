@@ -32,7 +32,7 @@ void GroupTsFilesByOverlap(const std::vector<CZr7FileHead>& descriptors,
 // than 5 channels, every item's Hz coil id is emptied (no tipper); a site with
 // a two-channel local file without remotes is dropped. True when a site is
 // left.
-bool GroupTsFilesIntoSites(const std::vector<CZr7FileHead>& descriptors,
+[[nodiscard]] bool GroupTsFilesIntoSites(const std::vector<CZr7FileHead>& descriptors,
                            std::vector<TsDataset>& datasets);
 
 // The items of one site, by ascending sample rate, each site file in list

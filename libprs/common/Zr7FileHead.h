@@ -26,7 +26,7 @@ class CZr7FileHead {
   // Opens the TS file at path (head only), fills the descriptor from its head
   // and stores the path and the distance threshold (metres). False when the
   // file cannot be opened, is no TS file, or holds less than one whole record.
-  bool ReadFromTsFile(const std::string& path, double threshold);
+  [[nodiscard]] bool ReadFromTsFile(const std::string& path, double threshold);
 
   // As ReadFromTsFile, and says why the file would add nothing to
   // processing: "not a TS file", "its head gives an impossible sample rate
@@ -34,7 +34,7 @@ class CZr7FileHead {
   // hold a record", "all its records are disabled", "all its records are
   // damaged" or "all its records are disabled or damaged"; "" when it can
   // take part. The records' blocks are read up to the first enabled sound one.
-  std::string ReadForProcessing(const std::string& path, double threshold);
+  [[nodiscard]] std::string ReadForProcessing(const std::string& path, double threshold);
 
   // Fills every head-derived member from a head (remote flag back to 0; the
   // texts up to their NUL or field end; floats widened). The versions and the

@@ -47,19 +47,19 @@ class CZr7TsFile {
   // the current record. With closeAfterHead the file is closed again after the
   // head was read; head, start time and record count stay. A failed Open
   // leaves the object closed with an empty path.
-  bool Open(const std::string& path, bool closeAfterHead);
+  [[nodiscard]] bool Open(const std::string& path, bool closeAfterHead);
 
   // As Open without the rate-75 rule and without closing, then takes the last
   // record's GPS position (latitude, longitude, elevation) into the head; a
   // file without records, or whose last record cannot be read, keeps the
   // head's own position. False only when Open would fail.
-  bool OpenWithLastPos(const std::string& path);
+  [[nodiscard]] bool OpenWithLastPos(const std::string& path);
 
   // Reads only the head of path (from byte 0), its record count and start
   // time, and leaves the object closed (any open file is closed first; the
   // current record is kept, the path is not stored). 0, or 1 when the head
   // cannot be read, 4 when it is not a valid TS head.
-  int Reopen(const std::string& path);
+  [[nodiscard]] int Reopen(const std::string& path);
 
   // Reads record index (from 0), makes it current, splits its samples into
   // the channel data (kept channels in file order) and keeps its block. For
@@ -68,18 +68,18 @@ class CZr7TsFile {
   // as stored (sample-major, no mean removal). An index outside the records,
   // or the current record, reads nothing and returns 0. On failure the current
   // record becomes -1 and the channel data are emptied. Reuses its buffers: no allocation per record.
-  int ReadRecord(int32_t index, float* rawOut = nullptr);
+  [[nodiscard]] int ReadRecord(int32_t index, float* rawOut = nullptr);
 
   // Reads record index as stored into samples (nch x nsamp floats) and block,
   // without touching the current record, channel data or record info. 3 ("End
   // of File for PATH") for an index outside the records, else as ReadRecord.
-  int ReadRawRecord(int32_t index, float* samples, TsRecInfo& block);
+  [[nodiscard]] int ReadRawRecord(int32_t index, float* samples, TsRecInfo& block);
 
   // Reads only the block of record index (its time and enabled flag), with
   // the checks and status codes of ReadRecord, without touching the current
   // record, channel data or record info. 3 ("End of File for PATH") for an
   // index outside the records.
-  int ReadRecordBlock(int32_t index, TsRecInfo& block);
+  [[nodiscard]] int ReadRecordBlock(int32_t index, TsRecInfo& block);
 
   // True when the bytes of the open (or last reopened) file hold record
   // index whole, samples and block. Every buffer sized from the head is
@@ -90,7 +90,7 @@ class CZr7TsFile {
   // read (a short read at the end of the file included), 4 when the head tag
   // (or, with checkRecordTag, the current block's tag) is wrong, else 0 with an
   // empty last error.
-  int CheckStatus(bool checkRecordTag);
+  [[nodiscard]] int CheckStatus(bool checkRecordTag);
 
   // Closes the file, sets the start time to 0 and empties the path.
   void Close();
@@ -108,7 +108,7 @@ class CZr7TsFile {
   // with the value of every held channel, DoubleToSciString(value, 12, 0),
   // separated by ", "; lines end in CR LF. 0 on success; 1 when no whole record
   // is held or the file cannot be written (path then stays as it was).
-  int SaveRecordToAscii(const std::string& path) const;
+  [[nodiscard]] int SaveRecordToAscii(const std::string& path) const;
 
   std::vector<bool> m_chMask;          // channels to keep, five entries
   std::string m_path;                  // path of the open file; empty when closed
@@ -120,11 +120,11 @@ class CZr7TsFile {
   std::string m_lastError;             // text of the last failure; empty after a success
 
  private:
-  bool OpenFile(const std::string& path, bool rate75Rule);
+  [[nodiscard]] bool OpenFile(const std::string& path, bool rate75Rule);
   void CloseFile();
   // Reads bytes at a file position; false, with the failure kept, when fewer
   // could be read.
-  bool ReadAt(void* buffer, std::size_t bytes, int64_t at);
+  [[nodiscard]] bool ReadAt(void* buffer, std::size_t bytes, int64_t at);
 
   int m_fd = -1;
   int64_t m_fileSize = 0;     // bytes of the file when its head was read
@@ -136,7 +136,7 @@ class CZr7TsFile {
 // samples per kept channel: out[k][s] = data[s * nch + c] for the k-th kept
 // channel c. A mask whose size is not nch keeps every channel. False, with out
 // untouched, when nch or nsamp is not positive or count < nch x nsamp.
-bool DemuxTsRecord(const float* data, std::vector<std::vector<float>>& out, int nch, int nsamp,
+[[nodiscard]] bool DemuxTsRecord(const float* data, std::vector<std::vector<float>>& out, int nch, int nsamp,
                    int64_t count, const std::vector<bool>& mask);
 
 // One line naming the damaged records of a file that a reader skipped:

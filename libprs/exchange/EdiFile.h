@@ -50,7 +50,7 @@ class CEdiFile {
   // (a missing folder, a full disk) or "every numbered name is taken".
   // errorCode, when given, gets 0 or the system's error number (EEXIST when
   // every name is taken).
-  std::string Write(const std::string& path, int* errorCode = nullptr) const;
+  [[nodiscard]] std::string Write(const std::string& path, int* errorCode = nullptr) const;
   // The text of the file with CR LF line ends: HEAD, an empty line,
   // DEFINEMEAS, the SPECTRA blocks (spectra form) or the frequency, rotation
   // and impedance blocks, then an empty line and ">END".
@@ -73,8 +73,8 @@ class CEdiFile {
   // variance, like a variance that is not a number (NaN, INF), is 0: no
   // error bar; a missing rotation angle or elevation is 0, a missing
   // SPECTRA weight 1.
-  std::string Read(const std::string& path, double defaultDipole);
-  std::string Read(std::istream& in, double defaultDipole);
+  [[nodiscard]] std::string Read(const std::string& path, double defaultDipole);
+  [[nodiscard]] std::string Read(std::istream& in, double defaultDipole);
 
   // One frequency of the spectra form as the reader takes it from its block.
   struct SpectraEntry {
@@ -104,8 +104,8 @@ class CEdiFile {
   // as Read does. Both Reads take the SPECTRA blocks of a stream that can be
   // positioned (a file) as its lines come in, holding only the lines of the
   // block being read, so a large file is never in memory whole.
-  std::string Read(const std::string& path, double defaultDipole, SpectraSink& sink);
-  std::string Read(std::istream& in, double defaultDipole, SpectraSink& sink);
+  [[nodiscard]] std::string Read(const std::string& path, double defaultDipole, SpectraSink& sink);
+  [[nodiscard]] std::string Read(std::istream& in, double defaultDipole, SpectraSink& sink);
 
   // The sections of the file, each as text pieces that carry their own LF
   // line ends (the vector is emptied first). The section's text is the

@@ -47,7 +47,7 @@ EdiValueBlock ReadEdiBlock(const std::vector<std::string>& lines, const std::str
 
 // ReadEdiBlock's values; false, with values empty, when the block is missing
 // or cannot be read.
-bool ReadEdiBlockValues(const std::vector<std::string>& lines, const std::string& key,
+[[nodiscard]] bool ReadEdiBlockValues(const std::vector<std::string>& lines, const std::string& key,
                         std::vector<double>& values);
 
 // One SPECTRA block as the file holds it: its header values and the count
@@ -112,7 +112,7 @@ void CollectEdiMeas(const std::vector<std::string>& lines, std::vector<CEdiMeas>
 // electrodes as dipole length and, without AZM, their direction (degrees
 // from X towards Y) as azimuth. Any other form gives dipole length 50.0 and
 // no sensor id. False when the type has no definition.
-bool ParseEdiMeas(const std::vector<std::string>& lines, const std::string& chType, CEdiMeas& first,
+[[nodiscard]] bool ParseEdiMeas(const std::vector<std::string>& lines, const std::string& chType, CEdiMeas& first,
                   CEdiMeas* second);
 
 // Indexes of the first and the second record of a channel type in the list;

@@ -26,7 +26,7 @@
 // reference (remote latitude and longitude both not 0, and remote coils or
 // remote dipoles), else 5 with an Hz coil, else 4. The spectra form is chosen when the first record holds cross
 // powers (weight not 0), else the impedance form for every record.
-bool ToEdiFile(const CMtStn& site, CEdiFile& edi, const std::string& path);
+[[nodiscard]] bool ToEdiFile(const CMtStn& site, CEdiFile& edi, const std::string& path);
 
 // The frequencies, rotation angles and the four point flags of the site's
 // records (each flag holder gets its two lists, XY and YX).
@@ -52,7 +52,7 @@ void FromEdiFile(CMtStn& site, const CEdiFile& edi);
 // as they are read, so the file's lines and stacks are never held beside
 // them. warnings becomes the record's warnings. Returns the reader's error
 // text; with an error the site is not to be used.
-std::string ImportEdiFile(const std::string& path, double defaultDipole, CMtStn& site,
+[[nodiscard]] std::string ImportEdiFile(const std::string& path, double defaultDipole, CMtStn& site,
                           std::vector<std::string>& warnings);
 
 // Writes one EDI file per enabled site into folder: folder/NAME.EDI with NAME

@@ -21,4 +21,4 @@ void CalcAutoPlotRange(const std::vector<CMtStn>& sites, double& freqMin, double
 // from the first site's position on GRS80. False, nothing changed, for fewer
 // than two sites. A site whose position cannot be computed (the first site's
 // position is no position) keeps its own.
-bool SetLatLonFromOffsets(std::vector<CMtStn>& sites);
+[[nodiscard]] bool SetLatLonFromOffsets(std::vector<CMtStn>& sites);

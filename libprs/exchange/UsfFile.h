@@ -49,12 +49,12 @@ class CUsfSounding {
   // after the header's /END (-1 when there is none). Returns "" or "This
   // file is not CSAMT USF file" (no /ARRAY: CSAMT) or "Number of frequency is
   // not found in USF file!" (no /POINTS value).
-  std::string ReadHeader(const std::vector<std::string>& lines, int start, int32_t& rows, int& tableStart);
+  [[nodiscard]] std::string ReadHeader(const std::vector<std::string>& lines, int start, int32_t& rows, int& tableStart);
   // Reads the table from line start; rows only reserves room (the table may
   // hold more or fewer). Lines without exactly eight comma-separated fields
   // are skipped. Returns the line after the table's /END, or -1 when there is
   // no INDEX column header or no /END.
-  int ReadTable(const std::vector<std::string>& lines, int start, int32_t rows);
+  [[nodiscard]] int ReadTable(const std::vector<std::string>& lines, int start, int32_t rows);
 
   double m_static = 1.0;           // static-shift factor (/STATIC)
   double m_azimuth = 0.0;          // degrees (/AZIMUTH)
@@ -78,8 +78,8 @@ class CUsfSounding {
 // (no count before //END, or a count that is not a number); or a sounding's
 // error ("Error in reading USF Data!" for its table) followed by
 // " in sounding " and its 0-based number.
-std::string ReadUsfFile(const std::string& path, std::vector<CUsfSounding>& soundings);
-std::string ReadUsfFile(std::istream& in, std::vector<CUsfSounding>& soundings);
+[[nodiscard]] std::string ReadUsfFile(const std::string& path, std::vector<CUsfSounding>& soundings);
+[[nodiscard]] std::string ReadUsfFile(std::istream& in, std::vector<CUsfSounding>& soundings);
 
 // Fills a newly constructed site from a sounding: name, time, elevation (z),
 // plane east (x) and north (y), dipole lengths 50 m, azimuth, TE/TM mode 1

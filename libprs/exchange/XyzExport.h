@@ -12,4 +12,4 @@
 // when no file can be made in path's folder; otherwise "Failed to write
 // PATH: " (or another failed step) and the system's reason, the target left
 // as it was.
-std::string WriteXyzFile(const std::string& path, const std::vector<std::string>& lines);
+[[nodiscard]] std::string WriteXyzFile(const std::string& path, const std::vector<std::string>& lines);

@@ -290,7 +290,8 @@ bool CEmapSection::Layout(CImgPrm& prm) {
     prm.m_depthMin = depthMin;
     prm.m_depthMax = depthMax;
   }
-  if (prm.m_levels.empty()) prm.SetDefaultColors(m_columns);
+  // A refusal leaves the levels empty, which ends the layout below.
+  if (prm.m_levels.empty()) (void)prm.SetDefaultColors(m_columns);
   const std::vector<std::vector<double>> grid = MakeGrid(prm);
   if (prm.m_levels.empty()) return false;
   // A first level below 0.1 needs two decimals on the bar; they stay.
@@ -305,7 +306,8 @@ bool CEmapSection::Layout(CImgPrm& prm) {
 }
 
 void CEmapSection::Draw(Dc& dc, const DcRect& client, const CImgPrm& prm) const {
-  DrawImage(dc, client, prm, {}, 1200, 1300);
+  // Without an image the page stays blank; there is nothing to report.
+  (void)DrawImage(dc, client, prm, {}, 1200, 1300);
 }
 
 bool CEmapSection::DrawImage(Dc& dc, const DcRect& client, const CImgPrm& prm, std::vector<double> marks,

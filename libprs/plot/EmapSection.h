@@ -40,7 +40,7 @@ class CEmapSection {
   // then the image (m_hDib). False, with no image, when there is no column,
   // the depths give no range (or one not above 0 on a logarithmic axis), the
   // colour table stays empty or the bitmap cannot be made.
-  bool Layout(CImgPrm& prm);
+  [[nodiscard]] bool Layout(CImgPrm& prm);
 
   // Draws the section as the last Layout left it with the titles of prm
   // (DrawImage, no marks given, frame 1200 x 1300).
@@ -50,7 +50,7 @@ class CEmapSection {
   // site marks (the offsets given, or the column offsets when none are).
   // Reads prm and the page only. False, and nothing of the image drawn, when
   // the last Layout made no image.
-  bool DrawImage(Dc& dc, const DcRect& client, const CImgPrm& prm, std::vector<double> marks, int32_t width,
+  [[nodiscard]] bool DrawImage(Dc& dc, const DcRect& client, const CImgPrm& prm, std::vector<double> marks, int32_t width,
                  int32_t height) const;
 
   // N = m_gridSize rows of one cell per column: row r holds each column's
@@ -78,8 +78,8 @@ void SortSectionColumns(std::vector<SectionColumn>& columns);
 // The smallest and largest of all values (depths) of the columns; columns
 // without any do not count. With logarithmic, both as base-10 logarithms,
 // and false when the smallest is not above 0. False when no column has one.
-bool GetColumnsValueRange(const std::vector<SectionColumn>& columns, double& min, double& max, bool logarithmic);
-bool GetColumnsDepthRange(const std::vector<SectionColumn>& columns, double& min, double& max, bool logarithmic);
+[[nodiscard]] bool GetColumnsValueRange(const std::vector<SectionColumn>& columns, double& min, double& max, bool logarithmic);
+[[nodiscard]] bool GetColumnsDepthRange(const std::vector<SectionColumn>& columns, double& min, double& max, bool logarithmic);
 
 // The width x height colour image of the grid, pixel x at offset
 // offsets[0] + x (last - first) / (width - 1) (offsets ascending, distinct).

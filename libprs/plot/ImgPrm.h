@@ -36,12 +36,12 @@ class CImgPrm {
   // the smallest value up, level i = min + i (max - min) / 12. False, nothing
   // changed, when the columns hold no value or, with m_logValue, a value not
   // above 0.
-  bool SetDefaultColors(const std::vector<SectionColumn>& columns);
+  [[nodiscard]] bool SetDefaultColors(const std::vector<SectionColumn>& columns);
 
   // The colour table as the settings command shows it: one level per colour, 10
   // to the power of each stored level while m_logValue is set, and the colours.
   // False, with both outputs empty, when colours and levels differ in count.
-  bool GetColorTable(std::vector<double>& levels, std::vector<DcColor>& colours) const;
+  [[nodiscard]] bool GetColorTable(std::vector<double>& levels, std::vector<DcColor>& colours) const;
 
   // "Elevation(m)" with the elevation axis, else m_depthTitle.
   std::string GetYAxisTitle() const;

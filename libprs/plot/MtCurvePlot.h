@@ -34,7 +34,7 @@ class CMtCurvePlot {
   // teTmMode labels the curves (1 XY is TM, 2 XY is TE). False, with the page
   // unchanged, when the index names no site or the site has no frequency
   // record.
-  bool Fill(const std::vector<CMtStn>& sites, int32_t siteIndex, const std::string& title, ImpRefType refType,
+  [[nodiscard]] bool Fill(const std::vector<CMtStn>& sites, int32_t siteIndex, const std::string& title, ImpRefType refType,
             bool staticShiftView, bool firstQuadrant, TeTmMode teTmMode);
 
   // Back to the state of construction's data: no site, no curves.

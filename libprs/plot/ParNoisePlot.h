@@ -28,7 +28,7 @@ class CParNoisePlot {
   // channels, Hx-Hz one with an Hz coil. The test is test testIndex of
   // tests; the page remembers the index (m_testIndex). False, page
   // unchanged, when the index names no test or the test has no frequency.
-  bool Fill(const std::vector<CParNoise>& tests, int32_t testIndex);
+  [[nodiscard]] bool Fill(const std::vector<CParNoise>& tests, int32_t testIndex);
 
   // Back to the state of construction's data: no test, no curves.
   void Reset();

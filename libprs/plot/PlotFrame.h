@@ -83,7 +83,7 @@ class CPlotFrame {
 
   // Mean y of the enabled points of curve 0; false (avg untouched) when there is
   // no curve or curve 0 has no enabled point with a finite y.
-  bool GetCurveAverage(double& avg) const;
+  [[nodiscard]] bool GetCurveAverage(double& avg) const;
 
   // Top and bottom of the left y axis: the set range, extended to the data when
   // m_fitData is set and the data go beyond it; whole decades on a log axis.
@@ -119,11 +119,11 @@ class CPlotFrame {
   // Maps a value pair against the left y axis into device pixels of m_rcPlot.
   // False (point unchanged) outside the axis ranges, for a value that is not
   // finite or not positive on a log axis, or on an axis that cannot map.
-  bool WorldToScreen(double x, double y, DcPoint& pt) const;
+  [[nodiscard]] bool WorldToScreen(double x, double y, DcPoint& pt) const;
 
   // The same against the left or the right y axis, with the ends of the error
   // bar kept inside the plot area.
-  bool WorldToScreenClip(double x, double y, double err, DcPoint& pt, DcPoint& low,
+  [[nodiscard]] bool WorldToScreenClip(double x, double y, double err, DcPoint& pt, DcPoint& low,
                          DcPoint& high, bool rightAxis) const;
 
   // Indices (within their curves) of every point that maps inside rc (left and
@@ -133,7 +133,7 @@ class CPlotFrame {
   // The point nearest to a click in device pixels, over all curves (left axis for
   // all); the first wins among equal distances. False, with -1 in both, when no
   // point maps.
-  bool FindNearestPoint(DcPoint click, int& curve, int& point) const;
+  [[nodiscard]] bool FindNearestPoint(DcPoint click, int& curve, int& point) const;
 
   // FindNearestPoint, then inverts that point's enabled flag and draws it again.
   bool ToggleNearestPoint(Dc& dc, int& curve, int& point, DcPoint click);
@@ -236,10 +236,10 @@ class CPlotFrame {
   Mapping MakeMapping() const;
   // Device x of an abscissa, device y of an ordinate on the left axis, both
   // given in mapping units; false outside the axis.
-  bool MapXUnit(const Mapping& m, double u, int& px) const;
-  bool MapYUnit(const Mapping& m, double u, int& py) const;
-  bool MapPoint(const Mapping& m, double x, double y, DcPoint& pt) const;
-  bool MapClip(const Mapping& m, double x, double y, double err, DcPoint& pt, DcPoint& low,
+  [[nodiscard]] bool MapXUnit(const Mapping& m, double u, int& px) const;
+  [[nodiscard]] bool MapYUnit(const Mapping& m, double u, int& py) const;
+  [[nodiscard]] bool MapPoint(const Mapping& m, double x, double y, DcPoint& pt) const;
+  [[nodiscard]] bool MapClip(const Mapping& m, double x, double y, double err, DcPoint& pt, DcPoint& low,
                DcPoint& high, bool rightAxis) const;
   // The mark of a point beyond the x range at the end of the axis it lies
   // past; nothing for a point within the range or whose y does not map.

@@ -89,7 +89,7 @@ class CPolarPlot {
   // unless showDisabled. The site is site siteIndex of sites; the page
   // remembers the index. True when any diagram was made; false, with the
   // page unchanged, when the index names no site.
-  bool Fill(const std::vector<CMtStn>& sites, int32_t siteIndex, const std::string& title, ImpRefType refType,
+  [[nodiscard]] bool Fill(const std::vector<CMtStn>& sites, int32_t siteIndex, const std::string& title, ImpRefType refType,
             bool showDisabled);
 
   // Back to the state of construction's data: no site, no diagrams.
@@ -116,7 +116,7 @@ class CPolarPlot {
  private:
   // The title line with its prefix, then every diagram's cell; returns
   // false when there is no diagram to draw.
-  bool LayOutCells(Dc& dc, const DcRect& rc, const std::string& prefix);
+  [[nodiscard]] bool LayOutCells(Dc& dc, const DcRect& rc, const std::string& prefix);
 };
 
 // Decimals of a polar diagram's frequency label: 0 from 10 Hz up, 1 from

@@ -23,7 +23,7 @@ class CSiteMapPlot;
 // sites' plane positions, read only. False, with nothing changed, when the
 // lists differ in length, hold fewer than 2 sites, a position lies outside
 // +-90 / +-180 degrees or the geodesy fails.
-bool FitProfileLine(CSiteMapPlot& map, const std::vector<double>& lats, const std::vector<double>& lons,
+[[nodiscard]] bool FitProfileLine(CSiteMapPlot& map, const std::vector<double>& lats, const std::vector<double>& lons,
                     std::vector<double>& x, std::vector<double>& y, std::vector<double>& offsets);
 
 // Recomputes the profile from the sites: their plane positions and offsets,

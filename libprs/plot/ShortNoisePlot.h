@@ -22,7 +22,7 @@ class CShortNoisePlot {
   // per frequency record with a stack, the amplitude sqrt(S_ii) of channel i
   // in nV/rtHz (the test holds input-referred volts). False, page unchanged,
   // when the test has no frequency record.
-  bool Fill(const CMtStn& test);
+  [[nodiscard]] bool Fill(const CMtStn& test);
 
   // Every frame from freqA to freqB (Hz, either order, falling to the right)
   // and from 1 to psdTop (nV/rtHz, either side of 1), both logarithmic,

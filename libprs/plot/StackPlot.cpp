@@ -252,7 +252,8 @@ void CStackPlot::ToggleGroup(const std::vector<CMtStn>& sites) {
   const bool keep = !m_groupKeep[g];
   m_groupKeep[g] = keep;
   mask->assign(mask->size(), keep);
-  Fill(sites);
+  // Loaded, checked above: Fill cannot refuse.
+  (void)Fill(sites);
 }
 
 bool CStackPlot::Restack(std::vector<CMtStn>& sites) {
@@ -276,6 +277,7 @@ bool CStackPlot::UndoRestack(std::vector<CMtStn>& sites, int32_t curSite) {
   });
   if (static_cast<size_t>(holding) != m_savedSegs.size()) return false;
   if (CMtFreq* record = RecordAt(site, m_freq)) std::swap(*record, m_savedFreq);
-  site.UndoStackProcess(m_savedSegs);
+  // The saved sets match the holding groups one to one, checked above.
+  (void)site.UndoStackProcess(m_savedSegs);
   return true;
 }

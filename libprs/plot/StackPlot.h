@@ -36,14 +36,14 @@ class CStackPlot {
   // Takes the segments of site siteIndex of sites at exactly freq. False,
   // with the page (and its undo data) as it was, when the index is outside
   // the list or no file group of that site holds segments there.
-  bool Load(std::vector<CMtStn>& sites, int32_t siteIndex, double freq);
+  [[nodiscard]] bool Load(std::vector<CMtStn>& sites, int32_t siteIndex, double freq);
   // True while the page holds a load whose site is, at its index, still the
   // site it was loaded from with the segment sets it shows.
   bool IsLoaded(const std::vector<CMtStn>& sites) const;
 
   // Builds the title and the curves of the current group; false, with the
   // frames emptied, when IsLoaded is false.
-  bool Fill(const std::vector<CMtStn>& sites);
+  [[nodiscard]] bool Fill(const std::vector<CMtStn>& sites);
   // The frames' ranges: the resistivity frame from the two ends (either
   // order; kept as it was when the lower end is not above 0), the others
   // fixed.
@@ -68,13 +68,13 @@ class CStackPlot {
   void ToggleGroup(const std::vector<CMtStn>& sites);
   // Stacks the frequency of the site again from the kept segments; false
   // (nothing changed) when the page's site is gone or holds no segment set.
-  bool Restack(std::vector<CMtStn>& sites);
+  [[nodiscard]] bool Restack(std::vector<CMtStn>& sites);
   // "Undo MT Stack Processing": exchanges the site's record at the page's
   // frequency with the saved record and the site's segment sets there with
   // the saved sets, so that a second call restores the edited state. Acts
   // only for the site curSite while the page holds saved sets of it; false
   // when nothing was exchanged.
-  bool UndoRestack(std::vector<CMtStn>& sites, int32_t curSite);
+  [[nodiscard]] bool UndoRestack(std::vector<CMtStn>& sites, int32_t curSite);
 
   std::string m_title;
   int32_t m_groupCount = 0;     // file groups holding segments at the frequency

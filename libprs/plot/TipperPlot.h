@@ -33,7 +33,7 @@ class CTipperPlot {
   // type refType (the magnitude always with local E) in the measurement axes,
   // and the multiple coherence, for site siteIndex of sites. Remembers the
   // index. False, with the page unchanged, when the index names no site.
-  bool Fill(const std::vector<CMtStn>& sites, int32_t siteIndex, const std::string& title, ImpRefType refType);
+  [[nodiscard]] bool Fill(const std::vector<CMtStn>& sites, int32_t siteIndex, const std::string& title, ImpRefType refType);
 
   // Back to the state of construction's data: no site, no curves.
   void Reset();

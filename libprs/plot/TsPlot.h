@@ -67,7 +67,7 @@ class CTsPlot {
   // rate, frequency 0 to rate / 2. False, with the file's last error ("Failed
   // to Open File!", "Failed to Read File Tag!", "Wrong File Format"), when it
   // cannot be opened.
-  bool OpenTsFile(const std::string& path);
+  [[nodiscard]] bool OpenTsFile(const std::string& path);
 
   // True while a file is open for display.
   bool IsFileOpen() const { return m_tsFile.m_file.IsOpen(); }
@@ -127,7 +127,7 @@ class CTsPlot {
 
   // Writes the displayed file to path keeping its first n channels (0: all),
   // with the toggled records' enabled bytes inverted (CTsFileModel::SaveTsFile).
-  int SaveTsFile(const std::string& path, int n) { return m_tsFile.SaveTsFile(path, n); }
+  [[nodiscard]] int SaveTsFile(const std::string& path, int n) { return m_tsFile.SaveTsFile(path, n); }
 
   TsViewKind m_viewKind = TsViewKind::Time;
   DcRect m_rcPlot;             // plot rectangle of the last drawing
@@ -152,7 +152,7 @@ class CTsPlot {
  private:
   // Layout of a drawing: false when the client area is too small or the
   // record holds no samples.
-  bool BeginLayout(const DcRect& client);
+  [[nodiscard]] bool BeginLayout(const DcRect& client);
   void DrawGrid(Dc& dc, const DcRect& client, int divisions, double start, double width, double scale,
                 int decimals, const char* unit);
   void DrawInfoLine(Dc& dc, const DcRect& client);

@@ -86,7 +86,8 @@ void CalcChannelSpectrumDb(const std::vector<float>& samples, std::vector<float>
     // The tables of the last length serve the next channels and repaints.
     thread_local std::vector<float> cosTable;
     thread_local std::vector<float> sinTable;
-    CalcSpectrumFft(spectrum, kHannWindow, samples, length, true, cosTable, sinTable);
+    // A power of two, checked above: the transform cannot refuse.
+    (void)CalcSpectrumFft(spectrum, kHannWindow, samples, length, true, cosTable, sinTable);
   } else {
     CalcSpectrumDft(spectrum, kHannWindow, samples, length, true);
   }

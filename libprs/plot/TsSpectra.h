@@ -35,7 +35,7 @@ void CalcChannelSpectrumDb(const std::vector<float>& samples, std::vector<float>
 // conjugate of the scaled sum X_k = sum x_n e^(-2 pi i k n / L). The tables
 // hold cos and sin of 2 pi k / L; unless both hold `length` entries they are
 // rebuilt. False, with out untouched, unless the length is a power of two.
-bool CalcSpectrumFft(std::vector<std::complex<float>>& out, int window, std::vector<float> samples,
+[[nodiscard]] bool CalcSpectrumFft(std::vector<std::complex<float>>& out, int window, std::vector<float> samples,
                      int32_t length, bool detrend, std::vector<float>& cosTable, std::vector<float>& sinTable);
 
 // The same spectrum by the direct sum, for any length (quadratic in the

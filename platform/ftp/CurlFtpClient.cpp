@@ -233,7 +233,8 @@ std::string CurlFtpClient::FailureCause(CURLcode rc) const {
 }
 
 FtpResult CurlFtpClient::Logon(const FtpEndpoint& endpoint) {
-  if (m_loggedOn) Logout();
+  // Best effort: the new session does not depend on how the old one ended.
+  if (m_loggedOn) (void)Logout();
   m_endpoint = endpoint;
   FtpResult r;
   if (!Prepare("/", r)) return r;

@@ -33,7 +33,7 @@ enum class FtpStatus {
   Aborted,   // the cancel check asked to stop
 };
 
-struct FtpResult {
+struct [[nodiscard]] FtpResult {
   FtpStatus status = FtpStatus::Failed;
   int reply = 0;      // last FTP reply code seen, 0 when none came
   std::string text;   // empty on success, else operation, path and cause

@@ -27,7 +27,7 @@ uint16_t InternetChecksum(std::span<const uint8_t> bytes);
 
 // Sends the next echo request of the program-wide counters on an ICMP socket
 // (raw or ping socket) to an address; returns the bytes sent or -errno.
-int SendIcmpEcho(int socket, const sockaddr_in& to);
+[[nodiscard]] int SendIcmpEcho(int socket, const sockaddr_in& to);
 
 // True when a received datagram is an echo reply (type 0, code 0) from the
 // expected address that answers the request sent (the same identifier and
@@ -48,7 +48,7 @@ struct ReachOptions {
   bool raw = true, pingSocket = true, tcp = true;
 };
 
-struct ReachResult {
+struct [[nodiscard]] ReachResult {
   bool reachable = false;
   ReachMethod method = ReachMethod::None;
   std::string detail;  // why it is unreachable; empty when it answered

@@ -171,7 +171,8 @@ void ExchangeDialog::accept() {
 void ExchangeDialog::showEvent(QShowEvent* event) {
   if (!m_loaded) {
     m_loaded = true;
-    UpdateData(false);
+    // Loading the fields refuses none; only storing checks them.
+    (void)UpdateData(false);
   }
   QDialog::showEvent(event);
 }

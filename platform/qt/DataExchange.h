@@ -72,7 +72,7 @@ class ExchangeDialog : public QDialog {
 
   // Loads (save false) or stores (save true) every field; false when a field
   // was refused.
-  bool UpdateData(bool save);
+  [[nodiscard]] bool UpdateData(bool save);
   UiServices& Ui() { return m_ui; }
 
   void accept() override;
@@ -80,7 +80,7 @@ class ExchangeDialog : public QDialog {
  protected:
   virtual void DoDataExchange(DataExchange& dx) = 0;
   // Further checks after a successful store on OK; false keeps the dialog open.
-  virtual bool ValidateOk() { return true; }
+  [[nodiscard]] virtual bool ValidateOk() { return true; }
   void showEvent(QShowEvent* event) override;
 
  private:

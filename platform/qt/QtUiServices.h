@@ -17,8 +17,8 @@ class QtUiServices : public UiServices {
 
   MsgResult Message(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& caption) override;
   std::vector<std::string> PickOpenFiles(const FileDialogRequest& request) override;
-  std::optional<std::string> PickSaveFile(const FileDialogRequest& request) override;
-  std::optional<std::string> PickFolder(const std::string& title, const std::string& startFolder) override;
+  [[nodiscard]] std::optional<std::string> PickSaveFile(const FileDialogRequest& request) override;
+  [[nodiscard]] std::optional<std::string> PickFolder(const std::string& title, const std::string& startFolder) override;
   std::optional<uint32_t> PickColor(uint32_t initialRgb) override;
   void BeginWaitCursor() override;
   void EndWaitCursor() override;

@@ -39,8 +39,8 @@ class UiServices {
   // The chosen files (UTF-8 paths); empty when cancelled.
   virtual std::vector<std::string> PickOpenFiles(const FileDialogRequest& request) = 0;
   // The chosen file, or nothing when cancelled.
-  virtual std::optional<std::string> PickSaveFile(const FileDialogRequest& request) = 0;
-  virtual std::optional<std::string> PickFolder(const std::string& title, const std::string& startFolder) = 0;
+  [[nodiscard]] virtual std::optional<std::string> PickSaveFile(const FileDialogRequest& request) = 0;
+  [[nodiscard]] virtual std::optional<std::string> PickFolder(const std::string& title, const std::string& startFolder) = 0;
   // A colour as 0xRRGGBB, or nothing when cancelled.
   virtual std::optional<uint32_t> PickColor(uint32_t initialRgb) = 0;
 

@@ -248,7 +248,7 @@ TEST_F(BoxPeer, AbortingAForegroundDownloadLeavesNothingAndClosesTheDialog) {
   m_router.Execute(Cmd::DownloadData);
   EXPECT_FALSE(m_doc->m_boxLink->IsRunning());
   EXPECT_TRUE(fs::is_empty(folder));  // neither the file nor its part
-  WaitForBox(*m_doc, m_doc->m_boxLink->PingBox());  // after the queued log-out
+  EXPECT_TRUE(WaitForBox(*m_doc, m_doc->m_boxLink->PingBox()).ok);  // after the queued log-out
   EXPECT_FALSE(m_doc->m_boxLink->IsConnected());
 }
 
@@ -629,7 +629,7 @@ TEST_F(BoxPeer, UpgradesPackTheImageAndReplaceTheBoxFiles) {
   EXPECT_LT(Clock::now() - t0, 5s);
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Failed to Upgrade Zr7 Gui!"});
   EXPECT_TRUE(m_ui.fileRequests.empty());
-  StopAndLogOut(*m_doc).get();
+  (void)StopAndLogOut(*m_doc).get();  // waits for the log-out; its outcome is not under test here
   EXPECT_EQ(m_ui.unscripted, 0);
 }
 

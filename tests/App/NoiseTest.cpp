@@ -54,7 +54,7 @@ std::string WriteNoise(const fs::path& dir, uint16_t serial, int channels, int r
 std::function<bool(CMtPrcesDlg&)> Choose(std::vector<std::string> files, std::string calFolder,
                                          std::function<void(CMtPrcesDlg&)> after = {}) {
   return [=](CMtPrcesDlg& dlg) {
-    dlg.ReadTsFileHeads(files, 0);
+    (void)dlg.ReadTsFileHeads(files, 0);  // the list's note stays in the dialog (m_listNote)
     dlg.m_calFolder = calFolder;
     if (!dlg.OnOK()) return false;
     if (after) after(dlg);

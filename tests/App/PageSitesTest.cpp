@@ -154,7 +154,8 @@ const std::vector<PageCase>& PageCases() {
        [](CZr7ProDoc& d, RecordingDc& dc, DcPoint p) {
          // Segment 0 is rejected (or kept again) and the frequency restacked.
          d.m_stackPlot.OnRButtonDown(dc, p, d.Sites());
-         d.Work().EditSites([&](std::vector<CMtStn>& sites) { d.m_stackPlot.Restack(sites); });
+         // Refused once the page's site is gone: the test checks the sites.
+         d.Work().EditSites([&](std::vector<CMtStn>& sites) { (void)d.m_stackPlot.Restack(sites); });
        }},
       {"site map",
        [](CZr7ProDoc& d, RecordingDc& dc) {

@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   CZr7AcqPrm prm;
-  prm.SetBytes({data, size});  // the box's file: exactly 256 bytes or refused
+  (void)prm.SetBytes({data, size});  // the box's file: exactly 256 bytes or refused; either is fine
   zr7fuzz::ClearScratchFolder();
   const std::string path = zr7fuzz::WriteScratchFile("in.prm", zr7fuzz::Text(data, size));
   CZr7AcqPrm read;

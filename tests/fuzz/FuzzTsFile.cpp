@@ -15,38 +15,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   zr7fuzz::ClearScratchFolder();
   const std::string path = zr7fuzz::WriteScratchFile("in.TS3", zr7fuzz::Text(data, size));
 
+  // Every outcome of a call is fine here, refusals included: only a crash,
+  // a leak or undefined behaviour is a finding. Hence the (void)s.
   CZr7TsFile file;
   if (file.Open(path, false)) {
     const int32_t records = std::min<int32_t>(file.m_head.nrec, 8);
-    for (int32_t r = 0; r < records; ++r) file.ReadRecord(r);
-    file.ReadRecord(file.m_head.nrec - 1);
-    file.SaveRecordToAscii(zr7fuzz::ScratchFolder() + "/rec.txt");
+    for (int32_t r = 0; r < records; ++r) (void)file.ReadRecord(r);  // any outcome is fine
+    (void)file.ReadRecord(file.m_head.nrec - 1);
+    (void)file.SaveRecordToAscii(zr7fuzz::ScratchFolder() + "/rec.txt");
     file.SetChannelMask({true, false, true, false, true});
     file.Close();
   }
   CZr7TsFile last;
-  last.OpenWithLastPos(path);
+  (void)last.OpenWithLastPos(path);  // any outcome is fine
 
   CZr7FileHead head;
-  head.ReadFromTsFile(path, 100.0);
+  (void)head.ReadFromTsFile(path, 100.0);  // any outcome is fine
   CZr7FileHead checked;
-  checked.ReadForProcessing(path, 100.0);
+  (void)checked.ReadForProcessing(path, 100.0);
 
   CTsFileModel model;
   if (model.Open(path)) {
-    model.ReadSkippingDamaged(model.m_file.m_head.nrec - 1, -1);
-    model.ReadSkippingDamaged(0, 1);
+    (void)model.ReadSkippingDamaged(model.m_file.m_head.nrec - 1, -1);  // any outcome is fine
+    (void)model.ReadSkippingDamaged(0, 1);
     model.TakeSkipNote();
-    model.m_file.ReadRecord(0);
+    (void)model.m_file.ReadRecord(0);
     model.ToggleRecord();
-    model.SaveTsFile(zr7fuzz::ScratchFolder() + "/copy.TS3", 2);
+    (void)model.SaveTsFile(zr7fuzz::ScratchFolder() + "/copy.TS3", 2);
     model.Close();
   }
 
   // The file and a copy of it joined (they overlap unless the file has no
   // records, so the combiner also takes the refusal paths).
   const std::string second = zr7fuzz::WriteScratchFile("in2.TS3", zr7fuzz::Text(data, size));
-  CombineTsFileGroups({path, second}, 1 << 20, "fuzz");
-  CombineTsFiles({path, second}, "joined", 1 << 20);
+  (void)CombineTsFileGroups({path, second}, 1 << 20, "fuzz");
+  (void)CombineTsFiles({path, second}, "joined", 1 << 20);
   return 0;
 }

@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::istringstream in{std::string(zr7fuzz::Text(data, size))};
   std::vector<CUsfSounding> soundings;
-  ReadUsfFile(in, soundings);
+  (void)ReadUsfFile(in, soundings);  // any outcome is fine; the soundings read are used below
   for (const CUsfSounding& sounding : soundings) {
     CMtStn site;
     FromUsfSounding(site, sounding);

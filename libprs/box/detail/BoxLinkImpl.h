@@ -109,11 +109,11 @@ class CBoxLink::Impl {
   // are left; a file that grew is noted as still recording; a kept file is
   // counted and joins the downloaded and last-site sets. False when the run
   // was stopped.
-  bool FetchFile(box_detail::DownloadRun& run, const DownloadItem& item, std::deque<DownloadItem>& queue);
+  [[nodiscard]] bool FetchFile(box_detail::DownloadRun& run, const DownloadItem& item, std::deque<DownloadItem>& queue);
   // Start-up file transfers (BoxLinkPrm.cpp). ReachAndConnect tests that the
   // box answers and logs on; on failure it fills failure's message (the hint
   // when the box does not answer) and detail.
-  bool ReachAndConnect(const Config& cfg, BoxResult& failure);
+  [[nodiscard]] bool ReachAndConnect(const Config& cfg, BoxResult& failure);
   BoxResult DoReadStartUpPrm();
   BoxResult DoSaveStartUpPrm(const CZr7AcqPrm& prm);
   BoxResult DoResetStartUpPrm();
@@ -123,9 +123,9 @@ class CBoxLink::Impl {
   // the old file deleted first (kept in memory and put back when the new one
   // cannot be stored). A failure leaves the box's file as it was and removes
   // the temporary one. False with the causes in detail.
-  bool ReplaceBoxFile(const std::string& path, std::span<const char> bytes, std::string& detail);
+  [[nodiscard]] bool ReplaceBoxFile(const std::string& path, std::span<const char> bytes, std::string& detail);
   // Logs on when needed, then ReplaceBoxFile.
-  bool ConnectAndReplace(const std::string& path, const std::vector<uint8_t>& bytes, std::string& detail);
+  [[nodiscard]] bool ConnectAndReplace(const std::string& path, const std::vector<uint8_t>& bytes, std::string& detail);
   BoxResult DoUpgradeFirmware(const std::filesystem::path& package);
   BoxResult DoUpgradeGui(const std::filesystem::path& page);
 

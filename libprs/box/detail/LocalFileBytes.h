@@ -11,6 +11,6 @@ namespace box_detail {
 
 // Reads the whole file into bytes when it holds at most maxBytes. Returns ""
 // or what failed with the path and the reason (bytes then empty).
-std::string ReadLocalFile(const std::filesystem::path& path, std::size_t maxBytes, std::vector<uint8_t>& bytes);
+[[nodiscard]] std::string ReadLocalFile(const std::filesystem::path& path, std::size_t maxBytes, std::vector<uint8_t>& bytes);
 
 }  // namespace box_detail

@@ -256,7 +256,7 @@ CCrossPow SumCrossPowList(const std::vector<CCrossPow>& list, const std::vector<
 // last group may be shorter) form one segment appended to segments; groupSize
 // 0 appends one segment of all windows. False, nothing changed, with fewer
 // than two channels.
-bool CalcSegCrossPow(CCrossPow& total, std::vector<CCrossPow>& segments,
+[[nodiscard]] bool CalcSegCrossPow(CCrossPow& total, std::vector<CCrossPow>& segments,
                      const std::vector<std::vector<std::complex<double>>>& spectra, int groupSize,
                      int divisor);
 

@@ -47,7 +47,7 @@ double ParNoiseInUnit(const CParNoise& test, int pair, const CParNoiseAcc& acc);
 // Average over the test's frequencies of the pair's noise (ParNoiseInUnit),
 // taking the accumulators that are enabled and hold data. False when there
 // is none, or some frequency has no accumulator for the pair.
-bool GetParNoiseAverage(const CParNoise& test, int pair, double& average);
+[[nodiscard]] bool GetParNoiseAverage(const CParNoise& test, int pair, double& average);
 
 // Averages in nV/rtHz of the five channel amplitudes (Ex, Ey, Hx, Hy, Hz:
 // square roots of the stacked auto powers) over the frequency records that

@@ -65,7 +65,7 @@ class CParNoise : public CMtStnBase {
   // given, named there (one line per file, SkippedRecordsText; "" when none).
   // Never throws; touches only this record, notes and its own TS file
   // objects.
-  std::string Process(const std::vector<TsDatasetItem>& groups,
+  [[nodiscard]] std::string Process(const std::vector<TsDatasetItem>& groups,
                       const std::string& calibrationFolder, double minFreq,
                       std::string* notes = nullptr);
   // Fills the record from the groups' descriptors: the channel pairs (Ex-Ey;
@@ -76,7 +76,7 @@ class CParNoise : public CMtStnBase {
   // per sample rate (minFreq: lowest target of 75 Hz data) and an empty
   // accumulator per pair at every target frequency. "Dataset is empty!"
   // without groups.
-  std::string PrepareDataset(const std::vector<TsDatasetItem>& groups, double minFreq);
+  [[nodiscard]] std::string PrepareDataset(const std::vector<TsDatasetItem>& groups, double minFreq);
   // Reads every enabled record of every group's file, calibrates its
   // channels (electric: box, input network and dipole length, in uV/m;
   // magnetic: box and coil, in the coil file's field unit; both per root
@@ -84,7 +84,7 @@ class CParNoise : public CMtStnBase {
   // frequency into that pair's accumulator. The accumulators gather all
   // records of the test, so the noise estimate averages the whole recording.
   // Damaged records are skipped and named in notes when it is given.
-  std::string ComputeNoise(const std::vector<TsDatasetItem>& groups, bool hasHz,
+  [[nodiscard]] std::string ComputeNoise(const std::vector<TsDatasetItem>& groups, bool hasHz,
                            std::string* notes = nullptr);
 
   std::vector<std::pair<int32_t, int32_t>> m_pairs;  // channel pairs compared

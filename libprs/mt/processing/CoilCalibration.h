@@ -38,7 +38,7 @@ std::vector<std::string> GetSupportFolders();
 // The whole text as a number (no blank or other character before or after
 // it; a leading '+' is allowed; not NaN or infinite). When min and max are
 // not both 0, also min <= value <= max. False leaves value unchanged.
-bool StrToDouble(const std::string& text, double& value, double min, double max);
+[[nodiscard]] bool StrToDouble(const std::string& text, double& value, double min, double max);
 
 // Reads the coil file of coilId in folder into table (descending frequency).
 // When the folder holds no such file (or the folder is empty, or the id
@@ -52,9 +52,9 @@ bool StrToDouble(const std::string& text, double& value, double min, double max)
 // PATH is folder + "/" + coilId + ".rsp" (or the file read). The table is
 // empty after a failure. A line longer than 511 characters is cut there and
 // ends the reading. Points out of order are sorted.
-std::string ReadRspFile(const std::string& folder, const std::string& coilId,
+[[nodiscard]] std::string ReadRspFile(const std::string& folder, const std::string& coilId,
                         std::vector<CRspPoint>& table);
-std::string ReadRspFile(const std::string& folder, const std::string& coilId,
+[[nodiscard]] std::string ReadRspFile(const std::string& folder, const std::string& coilId,
                         std::vector<CRspPoint>& table,
                         const std::vector<std::string>& dummyFolders);
 

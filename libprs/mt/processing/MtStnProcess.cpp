@@ -252,7 +252,8 @@ bool CalcGroupSegCrossPow(CFreqSegments& set,
   if (rate == 75 && w >= 31) size = w / 30;
   CCrossPow total;
   std::vector<CCrossPow> runs;
-  CalcSegCrossPow(total, runs, spectra, static_cast<int>(size), steps);
+  // Two channels at least, checked above: the only refusal cannot happen.
+  (void)CalcSegCrossPow(total, runs, spectra, static_cast<int>(size), steps);
   for (CCrossPow& run : runs) set.m_segments.push_back(std::move(run));
   return true;
 }

@@ -51,7 +51,7 @@ class CSpecPlan {
   // frequency of a 75 Hz plan (used when 0 < minFreq < 20, else 3 Hz). False
   // for a rate without a band (75 without has75, anything but 75, 6000,
   // 192000); the plan then keeps its levels.
-  bool SetupForRate(int32_t rate, bool has75, double minFreq);
+  [[nodiscard]] bool SetupForRate(int32_t rate, bool has75, double minFreq);
   // Builds the levels from the band settings (called by SetupForRate). The
   // top target of a 6000 Hz plan is measured with the window of group 2 (a
   // quarter of its band): its group's window would reach past the box's
@@ -79,7 +79,7 @@ class CSpecPlan {
   // from the first one without a window on. counts are used when the plan's
   // series length is 0. False when the plan has no level, its level 0 no
   // entry, or the channel count is 0.
-  bool AllocSpectra(SpecStore& store, const WindowCounts& counts, int32_t channels);
+  [[nodiscard]] bool AllocSpectra(SpecStore& store, const WindowCounts& counts, int32_t channels);
 
   // Calibrated window spectra of one record: for every channel, level, target
   // and window, the Hann-tapered single-frequency transform of the window

@@ -99,7 +99,8 @@ std::string BuildEmapSection(const std::vector<CMtStn>& sites, double smooth, do
   std::vector<double> logF, logRho, phase;
   for (size_t k = 0; k < index.size(); ++k) {
     const CMtStn& s = sites[static_cast<size_t>(index[k])];
-    s.GetSectionCurve(fmin, fmax, logF, logRho, phase);
+    // Only enabled sites are indexed: the curve is always made.
+    (void)s.GetSectionCurve(fmin, fmax, logF, logRho, phase);
     // A site without a point in the band has no curve to put on the grid.
     if (logF.empty()) continue;
     const auto first = std::find_if(s.m_freqs.begin(), s.m_freqs.end(), IsXyPoint);
@@ -112,7 +113,9 @@ std::string BuildEmapSection(const std::vector<CMtStn>& sites, double smooth, do
     fHigh.push_back(first->m_freq);
     fLow.push_back(last->m_freq);
   }
-  CalcEmapSection(offsets, dipoles, elevations, freqs, curves, smooth, fLow, fHigh, columns);
+  // The grid comes from a set (ascending) and every list above grows by one
+  // entry per offset: nothing here can be refused.
+  (void)CalcEmapSection(offsets, dipoles, elevations, freqs, curves, smooth, fLow, fHigh, columns);
   return "";
 }
 

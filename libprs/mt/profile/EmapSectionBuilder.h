@@ -36,7 +36,7 @@ struct SectionColumn {
 // the filter window (0 or less, or fewer than four sites: no filtering;
 // above 999 taken as 1). A site without a usable XY point gives no column.
 // Returns an error text, always empty. Changes no site.
-std::string BuildEmapSection(const std::vector<CMtStn>& sites, double smooth, double fmin, double fmax,
+[[nodiscard]] std::string BuildEmapSection(const std::vector<CMtStn>& sites, double smooth, double fmin, double fmax,
                              std::vector<SectionColumn>& columns);
 
 // Complex value sqrt(rho) e^(i phase) of the curve at every grid point
@@ -52,7 +52,7 @@ void InterpCurveToGrid(const std::vector<double>& gridLogFreq, std::vector<doubl
 // the Bostick transform of each site. False, columns untouched, when the grid
 // frequencies are not strictly ascending or a list does not hold one entry
 // per offset (a curve one value per frequency).
-bool CalcEmapSection(const std::vector<double>& offsets, const std::vector<double>& dipoles,
+[[nodiscard]] bool CalcEmapSection(const std::vector<double>& offsets, const std::vector<double>& dipoles,
                      const std::vector<double>& elevations, const std::vector<double>& freqs,
                      const std::vector<std::vector<std::complex<double>>>& curves, double smooth,
                      const std::vector<double>& fLow, const std::vector<double>& fHigh,
@@ -64,7 +64,7 @@ bool CalcEmapSection(const std::vector<double>& offsets, const std::vector<doubl
 // raised-cosine weighted mean of the inputs of the sites its window covers,
 // the window length iterated until it matches smooth times the Bostick depth
 // of the filtered value. False, outputs untouched, when a size does not fit.
-bool EmapAdaptiveFilter(int n, int m, double smooth, const std::vector<double>& offsets,
+[[nodiscard]] bool EmapAdaptiveFilter(int n, int m, double smooth, const std::vector<double>& offsets,
                         const std::vector<double>& dipoles, const std::vector<double>& freqs,
                         std::vector<double>& work, const std::vector<double>& inRe,
                         const std::vector<double>& inIm, std::vector<double>& outRe,
@@ -83,7 +83,7 @@ void HanningWeights(std::span<double> positions, std::span<const double> widths,
 // keepMonotonic a point shallower than the last kept one is dropped too.
 // fLow and fHigh (Hz, 0: none) mark the usable band. False when no point is
 // left, the frequency list is empty or the lists differ in length.
-bool BostickTransform(SectionColumn& column, bool keepMonotonic, std::vector<double> freqs,
+[[nodiscard]] bool BostickTransform(SectionColumn& column, bool keepMonotonic, std::vector<double> freqs,
                       std::vector<double> rho, std::vector<double> phase, double fLow, double fHigh);
 
 // Bubble sorts of keys, ascending (descending), moving the companions alike;

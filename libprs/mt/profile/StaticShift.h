@@ -38,7 +38,7 @@ void SplineFilterStaticShift(int32_t filterOrder, std::vector<CMtStn>& sites, st
 // the outputs untouched, when the lists differ in length, a value is not
 // finite and positive, the order is negative or fewer than filterOrder + 1
 // distinct offsets exist.
-bool FitProfileTrend(const std::vector<double>& offsets, const std::vector<double>& values,
+[[nodiscard]] bool FitProfileTrend(const std::vector<double>& offsets, const std::vector<double>& values,
                      std::vector<double>& fitted, std::vector<double>& refOffsets,
                      std::vector<double>& refValues, int32_t filterOrder);
 
@@ -47,14 +47,14 @@ bool FitProfileTrend(const std::vector<double>& offsets, const std::vector<doubl
 // sum ((y_i - sum a_j P_j(x_i)) / sigma_i)^2, from the normal equations. False,
 // coefficients untouched, when the lists differ in length or the normal
 // matrix is singular.
-bool LinearLsqFit(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& sigma,
+[[nodiscard]] bool LinearLsqFit(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& sigma,
                   int32_t parameters, std::vector<double>& coefficients);
 
 // Solves matrix * a = rhs in place by Gauss-Jordan elimination with full
 // pivoting (order x order matrix, rows of equal length): rhs becomes the
 // solution and matrix its inverse. False, on a zero or non-finite pivot,
 // with both left part-way.
-bool GaussJordan(std::vector<std::vector<double>>& matrix, int32_t order, std::vector<double>& rhs);
+[[nodiscard]] bool GaussJordan(std::vector<std::vector<double>>& matrix, int32_t order, std::vector<double>& rhs);
 
 // Legendre polynomials P0 .. P(count - 1) at x: P0 = 1, P1 = x,
 // Pk = ((2k - 1) x P(k-1) - (k - 1) P(k-2)) / k.

@@ -41,28 +41,28 @@ class CMtFreq {
 
   // As CalcRhoXy (CalcRhoYx), but false, rho untouched, when the RhoX (RhoY)
   // flag is off or the record holds no data (empty tensor, no stack).
-  bool GetRhoXy(double& rho, double* error, ImpRefType refType, double factor) const;
-  bool GetRhoYx(double& rho, double* error, ImpRefType refType, double factor) const;
+  [[nodiscard]] bool GetRhoXy(double& rho, double* error, ImpRefType refType, double factor) const;
+  [[nodiscard]] bool GetRhoYx(double& rho, double* error, ImpRefType refType, double factor) const;
   // The TE and TM curves by mode; false for a mode other than 1 and 2.
-  bool GetRhoTE(double& rho, double* error, ImpRefType refType, TeTmMode teTmMode, double factor) const;
-  bool GetRhoTM(double& rho, double* error, ImpRefType refType, TeTmMode teTmMode, double factor) const;
+  [[nodiscard]] bool GetRhoTE(double& rho, double* error, ImpRefType refType, TeTmMode teTmMode, double factor) const;
+  [[nodiscard]] bool GetRhoTM(double& rho, double* error, ImpRefType refType, TeTmMode teTmMode, double factor) const;
   // TE and TM phases by mode, the YX phase taken of -Zyx (first quadrant);
   // false when the element's phase flag is off or the record holds no data.
-  bool GetPhaseTE(double& phase, double* error, ImpRefType refType, TeTmMode teTmMode) const;
-  bool GetPhaseTM(double& phase, double* error, ImpRefType refType, TeTmMode teTmMode) const;
+  [[nodiscard]] bool GetPhaseTE(double& phase, double* error, ImpRefType refType, TeTmMode teTmMode) const;
+  [[nodiscard]] bool GetPhaseTM(double& phase, double* error, ImpRefType refType, TeTmMode teTmMode) const;
 
   // Niblett-Bostick transform of the TE (TM) curve: depth
   // sqrt(rho s / (2 pi mu0 f)) and resistivity rho s (90 - phase)/phase.
   // False, outputs untouched, when the curve's getters fail, the phase is
   // not strictly between 1 and 89 degrees, f <= 0 or rho <= 0.
-  bool GetBostickTE(double& depth, double& rho, ImpRefType refType, TeTmMode teTmMode, double factor) const;
-  bool GetBostickTM(double& depth, double& rho, ImpRefType refType, TeTmMode teTmMode, double factor) const;
+  [[nodiscard]] bool GetBostickTE(double& depth, double& rho, ImpRefType refType, TeTmMode teTmMode, double factor) const;
+  [[nodiscard]] bool GetBostickTM(double& depth, double& rho, ImpRefType refType, TeTmMode teTmMode, double factor) const;
   // The same transform of the XY (YX, with the phase of -Zyx) values without
   // flag test; the outputs are written whenever the transform exists, but
   // the result is true only when both of the element's flags (RhoX and PhsX;
   // RhoY and PhsY) are on.
-  bool CalcBostickXy(double& depth, double& rho, ImpRefType refType, double factor) const;
-  bool CalcBostickYx(double& depth, double& rho, ImpRefType refType, double factor) const;
+  [[nodiscard]] bool CalcBostickXy(double& depth, double& rho, ImpRefType refType, double factor) const;
+  [[nodiscard]] bool CalcBostickYx(double& depth, double& rho, ImpRefType refType, double factor) const;
 
   // sqrt of the stack's auto powers of Ex, Ey, Hx, Hy, Hz; returns the
   // frequency.
@@ -75,10 +75,10 @@ class CMtFreq {
   double GetPlotBeta(double* error, ImpRefType refType) const;
   // Bostick depth and resistivity of the XY (YX) curve for the plots: as
   // CalcBostickXy (CalcBostickYx).
-  bool GetBostickXY(double& depth, double& rho, ImpRefType refType, double factor) const {
+  [[nodiscard]] bool GetBostickXY(double& depth, double& rho, ImpRefType refType, double factor) const {
     return CalcBostickXy(depth, rho, refType, factor);
   }
-  bool GetBostickYX(double& depth, double& rho, ImpRefType refType, double factor) const {
+  [[nodiscard]] bool GetBostickYX(double& depth, double& rho, ImpRefType refType, double factor) const {
     return CalcBostickYx(depth, rho, refType, factor);
   }
 

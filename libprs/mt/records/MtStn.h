@@ -171,7 +171,7 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // objects: sites may be processed on any threads at the same time. With
   // options.threads above 1 the records' spectra and cross powers are spread
   // over that many threads; the results are the same bit for bit.
-  std::string ProcessTs(const std::vector<TsDatasetItem>& groups,
+  [[nodiscard]] std::string ProcessTs(const std::vector<TsDatasetItem>& groups,
                         const std::string& calibrationFolder, RefChoice refChoice,
                         const ProcessTsOptions& options);
   // Fills the record from the descriptors of its file groups: identity,
@@ -180,12 +180,12 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // per sample rate and one empty frequency record per target. A remote
   // choice without remote files in the first group falls back to 1 (LocE).
   // "Dataset is empty!" without groups.
-  std::string PrepareDataset(bool hasHz, RefChoice& refChoice, bool keepSegments, double minFreq);
+  [[nodiscard]] std::string PrepareDataset(bool hasHz, RefChoice& refChoice, bool keepSegments, double minFreq);
   // Reads the records of every group and accumulates their cross powers
   // (see ProcessTs; options.useInputNet, keepSegments and threads are used);
   // refCode is the reference choice as PrepareDataset left it. The record's
   // position becomes the mean of the groups' positions.
-  std::string ReadTsSpectra(RefChoice refCode, const ProcessTsOptions& options);
+  [[nodiscard]] std::string ReadTsSpectra(RefChoice refCode, const ProcessTsOptions& options);
   // Replaces each frequency record's stack by the robust stack of its
   // segments (RobustStackCrossPow with the impedance reference type) and
   // empties the segment list; with threads above 1 on that many threads
@@ -235,7 +235,7 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // Keeps the records from lowest to highest frequency kept and removes the
   // others; a limit of 0 or less is not used, and a band given upside down is
   // taken the right way round. True when records were removed.
-  bool DeleteFreqs(double lowest, double highest);
+  [[nodiscard]] bool DeleteFreqs(double lowest, double highest);
 
   // Merges another site into this one: the earlier start and later end time,
   // the other's file names and file groups appended, and each of its records
@@ -282,7 +282,7 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // what the site held (a second call with the same vector undoes the
   // first). False for an empty vector, and when more groups hold a set at
   // that frequency than saved has sets (those before are exchanged).
-  bool UndoStackProcess(std::vector<CFreqSegments>& saved);
+  [[nodiscard]] bool UndoStackProcess(std::vector<CFreqSegments>& saved);
 
   // ----- Static shift (profile/StaticShift.cpp) -------------------------------
   // Static-shift slots 2 and 3: the mean of the XY (YX) apparent
@@ -301,7 +301,7 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // empty); Zxy comes from the stack by the impedance reference type when
   // there is one, else from the tensor. Records at 0 Hz or below are left
   // out. False, the outputs untouched, for a disabled site.
-  bool GetSectionCurve(double fmin, double fmax, std::vector<double>& logFreq, std::vector<double>& logRho,
+  [[nodiscard]] bool GetSectionCurve(double fmin, double fmax, std::vector<double>& logFreq, std::vector<double>& logRho,
                        std::vector<double>& phase) const;
 
   // Not part of MtStnData: an assignment leaves it as it is.
@@ -313,7 +313,7 @@ class CMtStn : public CMtStnBase, public MtStnData {
 // the site's records, no two such sets of a group share a frequency, and
 // every segment has the dimension of the site's records. When one does not,
 // every group's sets are dropped and false is returned.
-bool DropMismatchedSegmentSets(CMtStn& site);
+[[nodiscard]] bool DropMismatchedSegmentSets(CMtStn& site);
 
 // True for the remote-reference kinds 3, 4 and 5.
 bool IsRmtRefCode(RefChoice code);
@@ -344,6 +344,6 @@ void ReverseSegmentSet(CFreqSegments& set, int channel, double azimuth, double a
 // windows, W/30 for rate 75 with W >= 31, else 1), each run appended as one
 // segment; the last run may be shorter. False, nothing appended, with fewer
 // than two channels.
-bool CalcGroupSegCrossPow(CFreqSegments& set,
+[[nodiscard]] bool CalcGroupSegCrossPow(CFreqSegments& set,
                           const std::vector<std::vector<std::complex<double>>>& spectra,
                           int32_t rate, int32_t steps);

@@ -14,7 +14,9 @@ void CMtStnBase::SetupPlans(const std::set<int32_t>& rates, double minFreq) {
   const bool has75 = *rates.begin() == 75;
   size_t i = 0;
   for (auto it = rates.rbegin(); it != rates.rend(); ++it, ++i)
-    m_plans[i].SetupForRate(*it, has75, minFreq);
+    // The rates are the box's (file heads are checked when read for
+    // processing), and each of those has a band.
+    (void)m_plans[i].SetupForRate(*it, has75, minFreq);
 }
 
 int CMtStnBase::FindSpecPlan(int32_t rate) const {

@@ -70,9 +70,9 @@ class CMtStnBase {
   // "Dipole length is not above 0 in PATH" for a site (not a noise test)
   // whose Ex or Ey dipole length is 0 or negative, or "No spectral plan for
   // PATH". The record is not changed apart from the plan.
-  std::string ApplyCalibration(int32_t planIndex, const TsDatasetItem& group, RefChoice refCode,
+  [[nodiscard]] std::string ApplyCalibration(int32_t planIndex, const TsDatasetItem& group, RefChoice refCode,
                                bool useInputNet);
-  std::string ApplyCalibration(int32_t planIndex, const TsDatasetItem& group, RefChoice refCode,
+  [[nodiscard]] std::string ApplyCalibration(int32_t planIndex, const TsDatasetItem& group, RefChoice refCode,
                                bool useInputNet, const CZr7FileHead* remote);
 
   int32_t m_schema = 1;        // record version; archived only at 1

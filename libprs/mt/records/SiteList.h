@@ -19,7 +19,7 @@
 // offset (equal offsets keep their order). One site gets 0, 0, 0. False, and
 // the list unchanged, when the positions cannot be put on a line (a latitude
 // or longitude that is not a number or beyond +-90 / +-180 degrees).
-bool SortStnsAlongProfile(std::vector<CMtStn>& sites, int32_t reverse);
+[[nodiscard]] bool SortStnsAlongProfile(std::vector<CMtStn>& sites, int32_t reverse);
 
 // The duplicate sites of a list (FindDupSites).
 struct DupSites {
@@ -44,7 +44,7 @@ std::optional<DupSites> FindDupSites(const std::vector<CMtStn>& sites, int32_t r
 // changes. Returns "" on success, else an error text (the list unchanged).
 // newIndex, when given, receives for each former position the position of
 // the site it became (or stayed) in the new list; it is left empty on error.
-std::string CombineDupSites(std::vector<CMtStn>& sites, int32_t reverse, double threshold,
+[[nodiscard]] std::string CombineDupSites(std::vector<CMtStn>& sites, int32_t reverse, double threshold,
                             std::vector<int32_t>* newIndex = nullptr);
 
 // Positions 0 .. n-1 ordered by their values, equal values in ascending

@@ -36,7 +36,7 @@ std::string SignificantText(double value, int decimals);
 // The note " (Avg=" value unit of a noise graph's title, the value with the
 // given decimals (SignificantText), of the mean of the frame's enabled points
 // of curve 0; false, note empty, when there is none.
-bool MakeAverageNote(const CPlotFrame& frame, int decimals, const char* unit, double& average,
+[[nodiscard]] bool MakeAverageNote(const CPlotFrame& frame, int decimals, const char* unit, double& average,
                      std::string& note);
 
 // True when curve c of the frame holds a point i.

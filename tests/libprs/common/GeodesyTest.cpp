@@ -80,11 +80,11 @@ TEST(GeoInverse, SpecialLines) {
   EXPECT_EQ(az12, 180.0);
   EXPECT_EQ(az21, 0.0);
 
-  GeoInverse(50.0, 8.0, 51.0, 8.0, kGrs80A, kGrs80F, az12, az21, s);
+  EXPECT_TRUE(GeoInverse(50.0, 8.0, 51.0, 8.0, kGrs80A, kGrs80F, az12, az21, s));
   const double pi = std::acos(-1.0);
   EXPECT_NEAR(s, GeoMeridianArc(kGrs80A, kGrs80F, 50.0 * pi / 180.0, 51.0 * pi / 180.0), 1e-6);
 
-  GeoInverse(0.0, 0.0, 0.0, 10.0, kGrs80A, kGrs80F, az12, az21, s);
+  EXPECT_TRUE(GeoInverse(0.0, 0.0, 0.0, 10.0, kGrs80A, kGrs80F, az12, az21, s));
   EXPECT_NEAR(s, kGrs80A * 10.0 * pi / 180.0, 1e-6);
 
   // Nearly antipodal, one point just off the equator: no solution.

@@ -258,7 +258,7 @@ TEST_F(TsFileModelTest, StepsOverDamagedRecordsAndNamesThemOnce) {
     EXPECT_EQ(model.TakeSkipNote(), *c.note ? c.note + path.string() + " skipped" : "");
     // Named once: stepping over them again names nothing.
     ASSERT_EQ(model.m_file.ReadRecord(c.from >= 0 ? c.from : 0), 0);
-    model.ReadSkippingDamaged(c.index, c.step);
+    EXPECT_EQ(model.ReadSkippingDamaged(c.index, c.step), 0);
     EXPECT_EQ(model.TakeSkipNote(), "");
   }
 

@@ -315,9 +315,9 @@ TEST(EmapSection, SitesOfTheSection) {
   sites.clear();
   for (int k = 0; k < 6; ++k) sites.push_back(LayeredSite(100.0 * k, {k < 3 ? 100.0 : 10.0}, {}, freqs));
   std::vector<SectionColumn> one, thousand, n999;
-  BuildEmapSection(sites, 1.0, 0, 0, one);
-  BuildEmapSection(sites, 1000.0, 0, 0, thousand);
-  BuildEmapSection(sites, 999.0, 0, 0, n999);
+  EXPECT_EQ(BuildEmapSection(sites, 1.0, 0, 0, one), "");
+  EXPECT_EQ(BuildEmapSection(sites, 1000.0, 0, 0, thousand), "");
+  EXPECT_EQ(BuildEmapSection(sites, 999.0, 0, 0, n999), "");
   ASSERT_EQ(one.size(), 6u);
   EXPECT_EQ(thousand[2].values, one[2].values);
   EXPECT_NE(n999[2].values, one[2].values);

@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "libprs/mt/estimation/CrossPow.h"
 #include "libprs/mt/estimation/ImpTensor.h"
 
@@ -88,7 +90,7 @@ inline Spectra MakeSpectra(const Model& m, const Sources& s, std::mt19937& rng) 
 inline CCrossPow StackOf(const Spectra& sp) {
   CCrossPow total;
   std::vector<CCrossPow> segments;
-  CalcSegCrossPow(total, segments, sp, 0, 1);
+  EXPECT_TRUE(CalcSegCrossPow(total, segments, sp, 0, 1));
   return total;
 }
 

@@ -114,7 +114,7 @@ TEST(Quantities, FlagsSourcesAndModes) {
   EXPECT_DOUBLE_EQ(phase, 45.0);
   // The static-shift factor scales the resistivity, never its error.
   double rho2 = 0, err2 = 0;
-  r.GetRhoXy(rho2, &err2, ImpRefType{0}, 2.0);
+  ASSERT_TRUE(r.GetRhoXy(rho2, &err2, ImpRefType{0}, 2.0));
   EXPECT_DOUBLE_EQ(rho2, 0.8);
   EXPECT_DOUBLE_EQ(err2, err);
 

@@ -166,9 +166,9 @@ TEST(Records, PlanLookUps) {
   CMtStn s;
   s.m_plans.resize(3);
   s.m_plans[0].m_rate = 6000.5;
-  s.m_plans[1].SetupForRate(6000, false, 0.0);
+  ASSERT_TRUE(s.m_plans[1].SetupForRate(6000, false, 0.0));
   s.m_plans[1].m_rate = 6000.4;
-  s.m_plans[2].SetupForRate(75, true, 3.0);
+  ASSERT_TRUE(s.m_plans[2].SetupForRate(75, true, 3.0));
   EXPECT_EQ(s.FindSpecPlan(6000), 1);
   EXPECT_EQ(s.FindSpecPlan(6001), 0);
   EXPECT_EQ(s.FindSpecPlan(192000), -1);

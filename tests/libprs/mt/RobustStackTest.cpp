@@ -29,7 +29,7 @@ std::vector<CCrossPow> Segments(int count, int windows, const std::vector<int>& 
       for (int c : noisy)
         for (auto& v : sp[c]) v += Gauss(rng, 5000.0);
     CCrossPow total;
-    CalcSegCrossPow(total, segs, sp, 0, 1);
+    EXPECT_TRUE(CalcSegCrossPow(total, segs, sp, 0, 1));
   }
   return segs;
 }

@@ -154,7 +154,7 @@ TEST(SpecPlan, TrimAt) {
                         {1, -1, {8, 3, 3, 3, 3, 3, 3}}, {1, 3, {8, 3, 3, 3, 3, 3, 3}}};
   for (const Case& c : cases) {
     CSpecPlan p;
-    p.SetupForRate(6000, false, 0.0);
+    ASSERT_TRUE(p.SetupForRate(6000, false, 0.0));
     p.TrimAt(c.level, c.entry);
     std::vector<size_t> sizes;
     for (const CSpecLevel& l : p.m_levels) sizes.push_back(l.m_freqs.size());
@@ -184,8 +184,8 @@ TEST(SpecPlan, SetupCases) {
   }
   // A plan reused for 75 Hz keeps the first-group size of its earlier rate.
   CSpecPlan reused;
-  reused.SetupForRate(6000, true, 0.0);
-  reused.SetupForRate(75, true, 3.0);
+  ASSERT_TRUE(reused.SetupForRate(6000, true, 0.0));
+  ASSERT_TRUE(reused.SetupForRate(75, true, 3.0));
   ASSERT_EQ(reused.m_levels[0].m_freqs.size(), 5u);
   EXPECT_DOUBLE_EQ(reused.m_levels[0].m_freqs[0].m_freq, 16.2);  // 18 - 3.6/2
   EXPECT_DOUBLE_EQ(reused.m_levels[0].m_freqs[1].m_freq, 12.6);

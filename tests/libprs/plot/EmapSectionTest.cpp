@@ -38,7 +38,7 @@ CEmapSection PageWith(const std::vector<double>& offsets) {
 // The page laid out with prm (as the document does when the sites or the
 // settings change), then its image drawn into dc.
 bool Drawn(CEmapSection& page, RecordingDc& dc, CImgPrm& prm) {
-  page.Layout(prm);
+  (void)page.Layout(prm);  // DrawImage's result tells whether it made an image
   return page.DrawImage(dc, kClient, prm, {}, 1200, 1300);
 }
 
@@ -314,7 +314,7 @@ TEST(EmapSectionPage, TitlesAndSiteMarks) {
   CImgPrm prm;
   RecordingDc dc;
   CEmapSection::SetTitles(prm, -45, "", 1.0);
-  page.Layout(prm);
+  ASSERT_TRUE(page.Layout(prm));
   page.Draw(dc, kClient, prm);
   ASSERT_NE(dc.FindText("EMAP Resistivity Section ( Smooth Factor: 1.0; Line Azimuth: -45 )"), nullptr);
   EXPECT_EQ(dc.FindText("Offset(m)")->points[0], (DcPoint{375, -50}));
@@ -328,7 +328,7 @@ TEST(EmapSectionPage, TitlesAndSiteMarks) {
   prm.m_markSites = false;
   dc.Clear();
   CEmapSection::SetTitles(prm, 90, "XY", 2.34);
-  page.Layout(prm);
+  ASSERT_TRUE(page.Layout(prm));
   page.Draw(dc, kClient, prm);
   EXPECT_EQ(prm.m_title, "XY EMAP Resistivity Section ( Smooth Factor: 2.3; Line Azimuth: 90 )");
   EXPECT_TRUE(dc.Find(DcOp::Polygon).empty());

@@ -52,7 +52,7 @@ constexpr DcRect kPage{0, 0, 1600, 1000};
 
 void FillAndDraw(CMtCurvePlot& page, const std::vector<CMtStn>& sites, RecordingDc& dc, int refType = 2,
                  bool ssView = false, double phaseMin = -180, int teTm = 0) {
-  page.Fill(sites, 0, "Site 1", ImpRefType{refType}, ssView, phaseMin >= -90, TeTmMode{teTm});
+  EXPECT_TRUE(page.Fill(sites, 0, "Site 1", ImpRefType{refType}, ssView, phaseMin >= -90, TeTmMode{teTm}));
   page.SetRange(1, 100000, 1, 1000, phaseMin, 90, 1, 10000, 0.0001, 10000, true);
   page.Draw(dc, kPage);
 }

@@ -22,7 +22,9 @@ CMtStn SiteFrom(const std::string& name, double azimuth, double distance) {
   double back = 0.0;
   s.m_lat = 45.0;
   s.m_lon = 7.0;
-  if (distance != 0.0) GeoDirect(45.0, 7.0, azimuth, distance, kGrs80A, kGrs80F, s.m_lat, s.m_lon, back);
+  if (distance != 0.0) {
+    EXPECT_TRUE(GeoDirect(45.0, 7.0, azimuth, distance, kGrs80A, kGrs80F, s.m_lat, s.m_lon, back));
+  }
   return s;
 }
 
@@ -55,7 +57,7 @@ TEST(ProfileLine, TwoSitesDueEast) {
   EXPECT_EQ(map.CalcProfileAzimuth(), 90);
   // The geographic corners lie at the frame's corners as seen from the first site.
   double az12 = 0.0, az21 = 0.0, s = 0.0;
-  GeoInverse(sites[0].m_lat, sites[0].m_lon, map.m_latMax, map.m_lonMax, kGrs80A, kGrs80F, az12, az21, s);
+  ASSERT_TRUE(GeoInverse(sites[0].m_lat, sites[0].m_lon, map.m_latMax, map.m_lonMax, kGrs80A, kGrs80F, az12, az21, s));
   EXPECT_NEAR(s, std::hypot(920.0, 1150.0), 1e-3);
   EXPECT_LT(map.m_latMin, 45.0);
   EXPECT_LT(map.m_lonMin, 7.0);

@@ -108,7 +108,7 @@ struct DrawnMap {
       CMtStn s;
       s.m_siteName = i == 1 ? "" : "S" + std::to_string(i);
       double back = 0.0;
-      GeoDirect(45.0, 7.0, 90.0, 500.0 * i, kGrs80A, kGrs80F, s.m_lat, s.m_lon, back);
+      EXPECT_TRUE(GeoDirect(45.0, 7.0, 90.0, 500.0 * i, kGrs80A, kGrs80F, s.m_lat, s.m_lon, back));
       sites.push_back(s);
     }
     sites[1].m_enabled = false;

@@ -47,7 +47,7 @@ CMtStn TipperSite() {
 }
 
 void FillAndDraw(CTipperPlot& page, const std::vector<CMtStn>& sites, RecordingDc& dc, const std::string& title = "T") {
-  page.Fill(sites, 0, title, ImpRefType{2});
+  EXPECT_TRUE(page.Fill(sites, 0, title, ImpRefType{2}));
   page.SetRange(1, 100000, true, 0, 1);
   page.Draw(dc, kPage);
 }
@@ -118,7 +118,7 @@ TEST(TipperPlot, RangesOfTheFourFrames) {
   CMtStn& site = sites[0];
   site.m_freqs[3] = StackRecord(12.5, {.zxy = cd(1, 1), .zyx = cd(-1, -1), .tx = cd(1.3, 0)});
   CTipperPlot page;
-  page.Fill(sites, 0, "T", ImpRefType{2});
+  ASSERT_TRUE(page.Fill(sites, 0, "T", ImpRefType{2}));
   page.SetRange(100000, 1, true, 0, 1);  // given high end first
   const CPlotFrame& mag = page.m_frames[CTipperPlot::kMagnitude];
   EXPECT_FALSE(mag.m_yLog);
