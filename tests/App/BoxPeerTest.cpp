@@ -681,6 +681,7 @@ TEST_F(BoxPeer, TheProgressWindowNamesTheFileInTransferAndAbortClearsThePane) {
   const std::string name = AddFile(GetUtcTimeT() / 60 * 60 - 3600, 200000);
   ASSERT_TRUE(m_doc->ConnectAndListBoxFiles());
   ASSERT_TRUE(m_box->Switch("stall_retr 50000"));
+  m_doc->m_boxLink->SetTodayOnly(false);  // the file may lie on another local day
   BoxLinkRelay relay(*m_doc->m_boxLink, nullptr);
   std::future<BoxResult> run = DownloadFiles(*m_doc, 0, 0);
   ASSERT_TRUE(run.valid());
