@@ -359,8 +359,8 @@ TEST(ProjectFile, DamagedFilesChangeNothing) {
   f.doc.Work().SetParTests({MakeParTest("P")});
   const std::string good = SavedBytes(f.doc, f.dir / "good.Zr7");
   // Site "Alpha": schema, serial, chip ids, gains (28 bytes), then its name.
-  const size_t name = 303 + 28;
-  const size_t m = name + 6 + 1 + 1 + 16 + 64 + 4 + 4;  // past texts, times, positions, line frequency, N
+  constexpr size_t name = 303 + 28;
+  constexpr size_t m = name + 6 + 1 + 1 + 16 + 64 + 4 + 4;  // past texts, times, positions, line frequency, N
   struct Case {
     const char* name;
     std::function<void(std::string&)> damage;
@@ -377,11 +377,11 @@ TEST(ProjectFile, DamagedFilesChangeNothing) {
       {"undo copy missing", [](std::string& b) { WriteAt<int32_t>(b, 161, 3); }},
       {"schema word 2", [](std::string& b) { WriteAt<int32_t>(b, 303, 2); }},
       {"name past the end",
-       [name](std::string& b) {
+       [](std::string& b) {
          b[name] = static_cast<char>(0xFF);
          WriteAt<uint16_t>(b, name + 1, 0xFFFD);
        }},
-      {"matrix above 7", [m](std::string& b) { WriteAt<int32_t>(b, m, 8); }},
+      {"matrix above 7", [](std::string& b) { WriteAt<int32_t>(b, m, 8); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
