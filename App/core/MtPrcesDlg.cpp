@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "libprs/common/Ascii.h"
@@ -56,6 +57,40 @@ std::string FileListText(const std::string& leftOut, const std::vector<CZr7FileH
     text += "These files hold the same time of one box; a site takes that time once:" + sameTime;
   }
   return text;
+}
+
+// The files an edit of the selected file's row reaches: the file itself and
+// those of its box (byBoxSn) or of its name without extension.
+std::vector<CZr7FileHead*> EditedHeads(std::vector<CZr7FileHead>& heads, const CZr7FileHead& selected, bool byBoxSn) {
+  std::vector<CZr7FileHead*> targets;
+  for (CZr7FileHead& h : heads) {
+    const bool related = &h == &selected ||
+                         (byBoxSn ? h.m_boxSn == selected.m_boxSn
+                                  : EqualsNoCase(GetFileNameNoExt(h.m_path), GetFileNameNoExt(selected.m_path)));
+    if (related) targets.push_back(&h);
+  }
+  return targets;
+}
+
+// The value typed into a number column: 7 and 8 the dipole lengths (above
+// 0), 9 the azimuth and 10 the declination (-360 to 360, kept as 0 to 360).
+// None when refused; text that is no number is refused rather than taken
+// as 0.
+std::optional<double> GridNumber(int column, const std::string& text) {
+  bool ok = false;
+  const double value = StringToDouble(text, true, &ok);
+  if (!ok) return std::nullopt;
+  if (column <= 8) return value > 0.0 ? std::optional<double>(value) : std::nullopt;
+  if (value < -360.0 || value > 360.0) return std::nullopt;
+  return value < 0.0 ? value + 360.0 : value;
+}
+
+double& NumberField(CZr7FileHead& h, int column) {
+  return column == 7 ? h.m_exDipole : column == 8 ? h.m_eyDipole : column == 9 ? h.m_exAzimuth : h.m_declination;
+}
+
+std::string& TextField(CZr7FileHead& h, int column) {
+  return column == 11 ? h.m_hxCoil : column == 12 ? h.m_hyCoil : column == 13 ? h.m_hzCoil : h.m_siteName;
 }
 
 }  // namespace
@@ -258,39 +293,18 @@ bool CMtPrcesDlg::OnGridBeginEdit(int row, int column) const {
 bool CMtPrcesDlg::OnGridEndEdit(int row, int column, const std::string& cellText) {
   if (row < 1 || row > static_cast<int>(m_heads.size())) return false;
   m_selectedFile = row - 1;
-  const CZr7FileHead& selected = m_heads[static_cast<size_t>(m_selectedFile)];
-  std::vector<CZr7FileHead*> targets;
-  for (CZr7FileHead& h : m_heads) {
-    const bool related = &h == &selected ||
-                         (m_updateByBoxSn ? h.m_boxSn == selected.m_boxSn
-                                          : EqualsNoCase(GetFileNameNoExt(h.m_path), GetFileNameNoExt(selected.m_path)));
-    if (related) targets.push_back(&h);
-  }
-
+  const std::vector<CZr7FileHead*> targets =
+      EditedHeads(m_heads, m_heads[static_cast<size_t>(m_selectedFile)], m_updateByBoxSn);
   std::string untrimmed = cellText;
   const std::string text = TrimChars(untrimmed, " \t");
   if (column >= 7 && column <= 10) {
-    bool ok = false;
-    double value = StringToDouble(text, true, &ok);
-    // Text that is no number is refused rather than taken as 0.
-    if (!ok) return false;
-    if (column <= 8) {
-      if (!(value > 0.0)) return false;
-    } else {
-      if (value < -360.0 || value > 360.0) return false;
-      if (value < 0.0) value += 360.0;
-    }
-    for (CZr7FileHead* h : targets) {
-      double& field = column == 7 ? h->m_exDipole : column == 8 ? h->m_eyDipole : column == 9 ? h->m_exAzimuth : h->m_declination;
-      field = value;
-    }
+    const std::optional<double> value = GridNumber(column, text);
+    if (!value) return false;
+    for (CZr7FileHead* h : targets) NumberField(*h, column) = *value;
     return true;
   }
   if (column >= 11 && column <= 14) {
-    for (CZr7FileHead* h : targets) {
-      std::string& field = column == 11 ? h->m_hxCoil : column == 12 ? h->m_hyCoil : column == 13 ? h->m_hzCoil : h->m_siteName;
-      field = text;
-    }
+    for (CZr7FileHead* h : targets) TextField(*h, column) = text;
     return true;
   }
   return false;
