@@ -29,10 +29,9 @@
 #include <sstream>
 #include <string>
 
-#include "libprs/common/Zr7FileHead.h"
+#include "bench/mt/BenchSite.h"
 #include "libprs/mt/records/MtStn.h"
 #include "platform/archive/Archive.h"
-#include "tools/tsgen/MtSite.h"
 
 namespace fs = std::filesystem;
 
@@ -41,63 +40,9 @@ namespace {
 constexpr double kMiB = 1024.0 * 1024.0;
 
 // One hour of a local site (box 21) and its remote site (box 33) at a rate.
-class HourSite {
+class HourSite : public benchsite::BenchSite {
  public:
-  explicit HourSite(int rate) {
-    char folder[] = "/tmp/zr7bench-kept-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) {
-      std::perror("mkdtemp");
-      std::exit(1);
-    }
-    m_folder = folder;
-    tsgen::MtSiteSpec spec;
-    spec.model.rho = {100.0, 10.0, 300.0};
-    spec.model.thickness = {300.0, 1000.0};
-    spec.instrument.boxResponse = true;
-    spec.instrument.coil.sensitivity = 0.3;
-    spec.instrument.coil.lowCorner = 0.5;
-    spec.noise.ratio = {0.05, 0.05, 0.05, 0.05, 0.05};
-    m_item.local = Write(spec, rate, 21, "C101");
-    spec.noise.seed = 3;
-    m_item.remotes.push_back(Write(spec, rate, 33, "R201"));
-  }
-  ~HourSite() {
-    std::error_code ec;
-    fs::remove_all(m_folder, ec);
-  }
-
-  const TsDatasetItem& item() const { return m_item; }
-  std::string calFolder() const { return (m_folder / "cal").string(); }
-  const fs::path& folder() const { return m_folder; }
-
- private:
-  CZr7FileHead Write(const tsgen::MtSiteSpec& spec, int rate, uint16_t serial, const std::string& coil) {
-    tsgen::Head head;
-    head.serial = serial;
-    head.hour = 10;
-    head.channels = 5;
-    head.sampleRate = rate;
-    head.recordInterval = rate == 75 ? 60 : 1;
-    head.samplesPerRecord = rate * head.recordInterval;
-    head.eGain = 10;
-    head.hGain = 2;
-    head.exDipole = head.eyDipole = 80.0f;
-    head.hxCoil = coil + "x";
-    head.hyCoil = coil + "y";
-    head.hzCoil = coil + "z";
-    std::string error;
-    const fs::path path = tsgen::WriteMtSite(m_folder, tsgen::MakeFileSpec(head, 3600 / head.recordInterval), spec,
-                                             m_folder / "cal", error);
-    CZr7FileHead desc;
-    if (!error.empty() || !desc.ReadFromTsFile(path.string(), 10.0)) {
-      std::fprintf(stderr, "cannot write the benchmark site: %s\n", error.c_str());
-      std::exit(1);
-    }
-    return desc;
-  }
-
-  fs::path m_folder;
-  TsDatasetItem m_item;
+  explicit HourSite(int rate) : benchsite::BenchSite({.rate = rate, .dipole = 80.0f, .prefix = "kept"}) {}
 };
 
 // Heap bytes in use (the allocator's count, mapped blocks included).

@@ -33,9 +33,8 @@
 #include <optional>
 #include <string>
 
-#include "libprs/common/Zr7FileHead.h"
+#include "bench/mt/BenchSite.h"
 #include "libprs/mt/records/MtStn.h"
-#include "tools/tsgen/MtSite.h"
 
 namespace fs = std::filesystem;
 
@@ -45,61 +44,9 @@ constexpr int kRecords = 3600;
 
 // The site's local and remote files of `records` one-second records and the
 // calibration folder.
-class BenchSite {
+class BenchSite : public benchsite::BenchSite {
  public:
-  explicit BenchSite(int records = kRecords) : m_records(records) {
-    char folder[] = "/tmp/zr7bench-site-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) {
-      std::perror("mkdtemp");
-      std::exit(1);
-    }
-    m_folder = folder;
-    tsgen::MtSiteSpec spec;
-    spec.model.rho = {100.0, 10.0, 300.0};
-    spec.model.thickness = {300.0, 1000.0};
-    spec.instrument.boxResponse = true;
-    spec.instrument.coil.sensitivity = 0.3;
-    spec.instrument.coil.lowCorner = 0.5;
-    spec.noise.ratio = {0.05, 0.05, 0.05, 0.05, 0.05};
-    m_item.local = Write(spec, 21, "C101");
-    spec.noise.seed = 3;
-    m_item.remotes.push_back(Write(spec, 33, "R201"));
-  }
-  ~BenchSite() {
-    std::error_code ec;
-    fs::remove_all(m_folder, ec);
-  }
-
-  const TsDatasetItem& item() const { return m_item; }
-  std::string calFolder() const { return (m_folder / "cal").string(); }
-
- private:
-  CZr7FileHead Write(const tsgen::MtSiteSpec& spec, uint16_t serial, const std::string& coil) {
-    tsgen::Head head;
-    head.serial = serial;
-    head.hour = 10;
-    head.channels = 5;
-    head.sampleRate = 6000;
-    head.samplesPerRecord = 6000;
-    head.eGain = 10;
-    head.hGain = 2;
-    head.hxCoil = coil + "x";
-    head.hyCoil = coil + "y";
-    head.hzCoil = coil + "z";
-    std::string error;
-    const fs::path path = tsgen::WriteMtSite(m_folder, tsgen::MakeFileSpec(head, m_records), spec,
-                                             m_folder / "cal", error);
-    CZr7FileHead desc;
-    if (!error.empty() || !desc.ReadFromTsFile(path.string(), 10.0)) {
-      std::fprintf(stderr, "cannot write the benchmark site: %s\n", error.c_str());
-      std::exit(1);
-    }
-    return desc;
-  }
-
-  int m_records = kRecords;
-  fs::path m_folder;
-  TsDatasetItem m_item;
+  explicit BenchSite(int records = kRecords) : benchsite::BenchSite({.seconds = records}) {}
 };
 
 // A size field of /proc/self/status ("VmHWM:", "RssFile:") in MiB (Linux).
