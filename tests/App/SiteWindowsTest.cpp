@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <map>
+#include <memory>
 
 #include "App/core/CommandIds.h"
 #include "App/ui/LumGrid.h"
@@ -29,15 +30,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The program started on folders of its own in dir; its box is a port of
+// this machine that nothing serves. None when the start-up fails.
+std::unique_ptr<CZr7ProApp> StartProgram(const zr7test::TempDir& dir) {
+  fs::create_directories(dir / "settings");
+  fs::create_directories(dir / "program");
+  std::ofstream(dir / "settings" / "Zr7Pro.ini") << "[Box]\nHost=127.0.0.1\nPort=9\n";
+  auto program = std::make_unique<CZr7ProApp>(AppFolders{dir / "settings", dir / "program"});
+  if (!program->InitInstance({QStringLiteral("zr7pro")})) return nullptr;
+  return program;
+}
+
 TEST(MainMenu, EveryCommandHasAHandlerAndIsShown) {
   TestApp();
   zr7test::TempDir dir;
-  fs::create_directories(dir / "settings");
-  fs::create_directories(dir / "program");
-  // The box of this program is a port of this machine that nothing serves.
-  std::ofstream(dir / "settings" / "Zr7Pro.ini") << "[Box]\nHost=127.0.0.1\nPort=9\n";
-  CZr7ProApp program(AppFolders{dir / "settings", dir / "program"});
-  ASSERT_TRUE(program.InitInstance({QStringLiteral("zr7pro")}));
+  const std::unique_ptr<CZr7ProApp> started = StartProgram(dir);
+  ASSERT_NE(started, nullptr);
+  CZr7ProApp& program = *started;
   program.Frame().Binder().UpdateAll();
   int commands = 0;
   for (const MenuDef& menu : MainMenuTable()) {
@@ -65,11 +74,9 @@ TEST(MainMenu, EveryCommandHasAHandlerAndIsShown) {
 TEST(MainMenu, TheStaticShiftViewAndTheBoxCommandsAreInTheMenus) {
   TestApp();
   zr7test::TempDir dir;
-  fs::create_directories(dir / "settings");
-  fs::create_directories(dir / "program");
-  std::ofstream(dir / "settings" / "Zr7Pro.ini") << "[Box]\nHost=127.0.0.1\nPort=9\n";
-  CZr7ProApp program(AppFolders{dir / "settings", dir / "program"});
-  ASSERT_TRUE(program.InitInstance({QStringLiteral("zr7pro")}));
+  const std::unique_ptr<CZr7ProApp> started = StartProgram(dir);
+  ASSERT_NE(started, nullptr);
+  CZr7ProApp& program = *started;
   QtCommandBinder& binder = program.Frame().Binder();
   // Every action of every menu of the window's menu bar, with its menu.
   std::map<QAction*, QString> shown;

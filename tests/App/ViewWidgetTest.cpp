@@ -73,6 +73,17 @@ struct Window {
   ViewWidget widget;
 };
 
+// Three sites from west to east on the site map, mouse editing on, drawn.
+CZr7ProDoc& ShowThreeSitesOnTheMap(Window& w) {
+  CZr7ProDoc& doc = w.f.doc;
+  doc.Work().SetSites({MakeSite("A", 45.0, 7.0, 1), MakeSite("B", 45.0, 7.01, 1), MakeSite("C", 45.0, 7.02, 1)});
+  doc.m_bMouseEdit = true;
+  doc.ShowMode(DisplayMode{9});
+  w.widget.Invalidate();
+  w.widget.UpdateBuffer();
+  return doc;
+}
+
 TEST(ViewWindow, ShowsTheSiteCurvesOfAProcessedRecording) {
   TestApp();
   zr7test::TempDir dir;
@@ -222,12 +233,7 @@ TEST(ViewWindow, KeysAndCharactersReachTheView) {
 TEST(ViewWindow, TheDraggedProfileIsAnInvertingOverlay) {
   TestApp();
   Window w(800, 600);
-  CZr7ProDoc& doc = w.f.doc;
-  doc.Work().SetSites({MakeSite("A", 45.0, 7.0, 1), MakeSite("B", 45.0, 7.01, 1), MakeSite("C", 45.0, 7.02, 1)});
-  doc.m_bMouseEdit = true;
-  doc.ShowMode(DisplayMode{9});
-  w.widget.Invalidate();
-  w.widget.UpdateBuffer();
+  CZr7ProDoc& doc = ShowThreeSitesOnTheMap(w);
   const auto pixelOf = [&](const CMtStn& s) {
     DcPoint pt;
     doc.m_siteMap.WorldToScreen(s.m_planeX, s.m_planeY, pt);
@@ -269,12 +275,7 @@ TEST(ViewWindow, TheDraggedProfileIsAnInvertingOverlay) {
 TEST(ViewWindow, AProfileReleasedWithoutCtrlFollowsTheMouseWithoutAButton) {
   TestApp();
   Window w(800, 600);
-  CZr7ProDoc& doc = w.f.doc;
-  doc.Work().SetSites({MakeSite("A", 45.0, 7.0, 1), MakeSite("B", 45.0, 7.01, 1), MakeSite("C", 45.0, 7.02, 1)});
-  doc.m_bMouseEdit = true;
-  doc.ShowMode(DisplayMode{9});
-  w.widget.Invalidate();
-  w.widget.UpdateBuffer();
+  CZr7ProDoc& doc = ShowThreeSitesOnTheMap(w);
   DcPoint c;
   doc.m_siteMap.WorldToScreen(doc.Sites()[2].m_planeX, doc.Sites()[2].m_planeY, c);
   const QPoint start(c.x, c.y);
