@@ -30,23 +30,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The program started on folders of its own in dir; its box is a port of
-// this machine that nothing serves. None when the start-up fails.
-std::unique_ptr<CZr7ProApp> StartProgram(const zr7test::TempDir& dir) {
-  fs::create_directories(dir / "settings");
-  fs::create_directories(dir / "program");
-  std::ofstream(dir / "settings" / "Zr7Pro.ini") << "[Box]\nHost=127.0.0.1\nPort=9\n";
-  auto program = std::make_unique<CZr7ProApp>(AppFolders{dir / "settings", dir / "program"});
-  if (!program->InitInstance({QStringLiteral("zr7pro")})) return nullptr;
-  return program;
-}
+// The program started on folders of its own; its box is a port of this
+// machine that nothing serves.
+class MainMenu : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApp();
+    fs::create_directories(m_dir / "settings");
+    fs::create_directories(m_dir / "program");
+    std::ofstream(m_dir / "settings" / "Zr7Pro.ini") << "[Box]\nHost=127.0.0.1\nPort=9\n";
+    m_program = std::make_unique<CZr7ProApp>(AppFolders{m_dir / "settings", m_dir / "program"});
+    ASSERT_TRUE(m_program->InitInstance({QStringLiteral("zr7pro")}));
+  }
+  zr7test::TempDir m_dir;
+  std::unique_ptr<CZr7ProApp> m_program;
+};
 
-TEST(MainMenu, EveryCommandHasAHandlerAndIsShown) {
-  TestApp();
-  zr7test::TempDir dir;
-  const std::unique_ptr<CZr7ProApp> started = StartProgram(dir);
-  ASSERT_NE(started, nullptr);
-  CZr7ProApp& program = *started;
+TEST_F(MainMenu, EveryCommandHasAHandlerAndIsShown) {
+  CZr7ProApp& program = *m_program;
   program.Frame().Binder().UpdateAll();
   int commands = 0;
   for (const MenuDef& menu : MainMenuTable()) {
@@ -71,12 +72,8 @@ TEST(MainMenu, EveryCommandHasAHandlerAndIsShown) {
 
 // The commands that once had a handler but no way to reach them are in the
 // window's menus, each enabled by its own rule.
-TEST(MainMenu, TheStaticShiftViewAndTheBoxCommandsAreInTheMenus) {
-  TestApp();
-  zr7test::TempDir dir;
-  const std::unique_ptr<CZr7ProApp> started = StartProgram(dir);
-  ASSERT_NE(started, nullptr);
-  CZr7ProApp& program = *started;
+TEST_F(MainMenu, TheStaticShiftViewAndTheBoxCommandsAreInTheMenus) {
+  CZr7ProApp& program = *m_program;
   QtCommandBinder& binder = program.Frame().Binder();
   // Every action of every menu of the window's menu bar, with its menu.
   std::map<QAction*, QString> shown;
