@@ -228,6 +228,16 @@ struct CPlotFrame::AxisUnits {
 };
 
 struct CPlotFrame::TickLabel {
+  // The label of major value index, at device position at along the axis,
+  // showing value as the frame writes it.
+  static TickLabel Of(const CPlotFrame& frame, Dc& dc, int index, int at, double value) {
+    TickLabel l;
+    l.index = index;
+    l.at = at;
+    frame.FormatTickLabel(value, l.text);
+    l.ext = dc.GetTextExtent(l.text);
+    return l;
+  }
   int index = 0;  // of its major value
   int at = 0;     // device position of its value along the axis
   std::string text;
@@ -281,11 +291,7 @@ std::vector<CPlotFrame::TickLabel> CPlotFrame::XTickLabels(Dc& dc, const Mapping
     int px;
     const double u = x.Snap(x.Major(i));
     if (!MapXUnit(m, x.Snap(u), px)) continue;
-    TickLabel l;
-    l.index = i;
-    l.at = px;
-    FormatTickLabel(m_xLog ? std::pow(10.0, u) : u, l.text);
-    l.ext = dc.GetTextExtent(l.text);
+    TickLabel l = TickLabel::Of(*this, dc, i, px, m_xLog ? std::pow(10.0, u) : u);
     const int py = m_rcPlot.bottom;
     l.box = {px - l.ext.cx / 2 - fl::kXLabelPad, py + fl::kXLabelTop, px + l.ext.cx / 2 + fl::kXLabelPad,
              py - fl::kXLabelBottom + l.ext.cy};
@@ -336,11 +342,7 @@ std::vector<CPlotFrame::TickLabel> CPlotFrame::YTickLabels(Dc& dc, const Mapping
     int py;
     const double u = y.Snap(y.Major(j));
     if (!MapYUnit(m, y.Snap(u), py)) continue;
-    TickLabel l;
-    l.index = j;
-    l.at = py;
-    FormatTickLabel(m_yLog ? std::pow(10.0, u) : u, l.text);
-    l.ext = dc.GetTextExtent(l.text);
+    TickLabel l = TickLabel::Of(*this, dc, j, py, m_yLog ? std::pow(10.0, u) : u);
     const int length = m_uprightYLabels ? l.ext.cx : l.ext.cy;
     l.low = std::min(py + length / 2, rc.bottom - fl::kGridEndGap);
     l.high = l.low - length;
