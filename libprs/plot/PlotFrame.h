@@ -160,8 +160,9 @@ class CPlotFrame {
   void DrawAxes(Dc& dc, bool smallTitle, DcColor titleColour,
                 const std::string& titleSuffix) const;
 
-  // One symbol centred at (x, y) in its colour, or grey when not enabled, then
-  // the error bar from (lowX, lowY) to (highX, highY) in the same colour.
+  // One symbol centred at (x, y) in its colour, or in m_disabledColour when
+  // not enabled, then the error bar from (lowX, lowY) to (highX, highY) in
+  // the same colour.
   void DrawSymbol(Dc& dc, int shape, DcColor colour, bool enabled, int x, int y, int lowX,
                   int lowY, int highX, int highY) const;
   void DrawLegendSymbol(Dc& dc, int shape, DcColor colour, int x, int y) const;
@@ -220,6 +221,7 @@ class CPlotFrame {
   bool m_markOutside = false;   // a point beyond the x range is marked at the axis's end
   DcRect m_rcCell;              // the page rectangle of the last layout
   bool m_legendLine = false;    // the x band's legends stand on a line of their own
+  DcColor m_disabledColour = g_disabledColour;  // of a point that does not count
 
  private:
   // The axis ends in mapping units (log10 on a log axis), widened where they

@@ -155,7 +155,7 @@ void CPlotFrame::DrawOutsideMark(Dc& dc, const Mapping& m, const PlotPoint& p, i
   const bool leftEdge = std::abs(at.x - m_rcPlot.left) <= std::abs(at.x - m_rcPlot.right);
   const int h = std::max(m_symbolSize / 2, 2);
   const int base = leftEdge ? at.x + h : at.x - h;
-  const DcColor colour = p.enabled ? g_plotColours[static_cast<size_t>(curve) % 7] : g_disabledColour;
+  const DcColor colour = p.enabled ? g_plotColours[static_cast<size_t>(curve) % 7] : m_disabledColour;
   const DcPen oldPen = dc.SelectPen(DcPen{DcPenStyle::Solid, 1, colour});
   const DcBrush oldBrush = dc.SelectBrush(DcBrush::Solid(colour));
   const DcPoint triangle[] = {{at.x, at.y}, {base, at.y - h}, {base, at.y + h}};
@@ -508,7 +508,7 @@ void CPlotFrame::DrawYTitles(Dc& dc, const DcFont& font, int tickDepth) const {
 
 void CPlotFrame::DrawSymbol(Dc& dc, int shape, DcColor colour, bool enabled, int x, int y,
                             int lowX, int lowY, int highX, int highY) const {
-  const DcColor c = enabled ? colour : g_disabledColour;
+  const DcColor c = enabled ? colour : m_disabledColour;
   const DcPen oldPen = dc.SelectPen(DcPen{DcPenStyle::Solid, 1, c});
   const DcBrush oldBrush = dc.SelectBrush(DcBrush::Solid(c));
   const int h = m_symbolSize / 2;
