@@ -8,8 +8,9 @@
 void CZr7ProView::DrawStackPage(Dc& dc, const DcRect& client) {
   const CZr7ProDoc& doc = m_doc;
   // Nothing loaded, or the sites changed under the page: an empty page. The
-  // status hint with its frequency is the document's (StatusHint).
-  m_doc.m_stackPlot.Draw(dc, client, doc.Sites(), doc.m_rhoMin, doc.m_rhoMax);
+  // status hint with its frequency is the document's (StatusHint). The YX
+  // phase follows the site curves' convention.
+  m_doc.m_stackPlot.Draw(dc, client, doc.Sites(), doc.m_rhoMin, doc.m_rhoMax, doc.m_phaseMin >= -90.0);
 }
 
 void CZr7ProView::EnterStackEditing(DcPoint p) {

@@ -14,7 +14,24 @@
 
 namespace {
 
-constexpr std::array<const char*, 4> kYTitles{"App. Res.", "Phase", "E PSD(nV/m/rtHz)", "H PSD(pT/rtHz)"};
+constexpr std::array<const char*, 4> kYTitles{"App. Res.(ohm.m)", "Phase(degree)", "E ASD(nV/m/rtHz)",
+                                              "H ASD(pT/rtHz)"};
+// The curves of the amplitude frames: the site's channels, then the remote
+// reference's.
+constexpr std::array<const char*, 4> kEChannels{"Ex", "Ey", "Rmt Ex", "Rmt Ey"};
+constexpr std::array<const char*, 4> kHChannels{"Hx", "Hy", "Rmt Hx", "Rmt Hy"};
+
+// A rejected segment's points: a grey dark enough to stand out from the
+// dotted grid, far from every curve colour.
+constexpr DcColor kRejectedColour{112, 112, 112};
+// No point sits closer than this share of a decade to the top or bottom
+// edge of a logarithmic axis: the axis takes one decade more.
+constexpr double kEdgeDecades = 0.05;
+// Pixels between a legend's symbol, its text and the column's edges, and
+// between the segment labels and the plot.
+constexpr int kGap = 4;
+// At most this many steps along the segment axis.
+constexpr int kMostSegmentSteps = 10;
 
 // The first record of the site at exactly freq, or null.
 CMtFreq* RecordAt(CMtStn& site, double freq) {
@@ -42,6 +59,31 @@ PlotCurve MakeCurve(const std::vector<double>& values, const std::vector<bool>& 
   return curve;
 }
 
+// The phase of Zyx from the phase of -Zyx: half a turn away, in (-180, 180].
+double OppositePhase(double phase) { return phase > 0.0 ? phase - 180.0 : phase + 180.0; }
+
+// The step of the segment axis for n segments: 1, 2 or 5 times a power of
+// ten, the least that needs no more than kMostSegmentSteps steps.
+int SegmentStep(size_t n) {
+  for (int decade = 1; decade < 100000000; decade *= 10) {
+    for (const int k : {1, 2, 5}) {
+      if (n <= static_cast<size_t>(kMostSegmentSteps) * static_cast<size_t>(k * decade)) return k * decade;
+    }
+  }
+  return 1000000000;
+}
+
+// Widens lo..hi (lo above 0) to whole decades that also hold the frame's
+// positive data, with kEdgeDecades to spare at each end of the data.
+void SpanData(const CPlotFrame& frame, double& lo, double& hi) {
+  if (!(frame.m_dataPosMin > 0.0) || !(frame.m_dataPosMax >= frame.m_dataPosMin)) return;
+  const double a = std::pow(10.0, std::floor(std::log10(frame.m_dataPosMin) - kEdgeDecades));
+  const double b = std::pow(10.0, std::ceil(std::log10(frame.m_dataPosMax) + kEdgeDecades));
+  if (!std::isfinite(a) || !std::isfinite(b)) return;
+  lo = std::min(lo, a);
+  hi = std::max(hi, b);
+}
+
 }  // namespace
 
 CStackPlot::CStackPlot() {
@@ -50,6 +92,7 @@ CStackPlot::CStackPlot() {
     frame.m_compact = true;
     frame.m_xDivs = 6;
     frame.m_yTitle = kYTitles[k];
+    frame.m_disabledColour = kRejectedColour;
   }
 }
 
@@ -146,52 +189,121 @@ bool CStackPlot::Fill(const std::vector<CMtStn>& sites) {
   for (const std::vector<double>& list : m_phase[g]) m_frames[kPhase].m_curves.push_back(MakeCurve(list, mask));
   for (const std::vector<double>& list : m_ePsd[g]) m_frames[kEPsd].m_curves.push_back(MakeCurve(list, mask));
   for (const std::vector<double>& list : m_hPsd[g]) m_frames[kHPsd].m_curves.push_back(MakeCurve(list, mask));
-
-  // One x division per whole minute of the file.
-  const int64_t minutes = (m_endTimes[g] - m_startTimes[g]) / 60;
-  for (CPlotFrame& frame : m_frames) {
-    frame.m_xDivs = static_cast<int>(std::clamp<int64_t>(minutes, 0, 1000));
-    frame.CalcDataRange(false);
+  // The segments hold the phase of -Zyx; the site curves show that of Zyx
+  // unless their phase range starts in the first quadrant.
+  if (!m_yxFirstQuadrant && m_frames[kPhase].m_curves.size() > 1) {
+    for (PlotPoint& p : m_frames[kPhase].m_curves[1]) p.y = OppositePhase(p.y);
   }
+
+  m_legends[kRho] = {"RhoXY", "RhoYX"};
+  m_legends[kPhase] = {"PhsXY", "PhsYX"};
+  m_legends[kEPsd].assign(kEChannels.begin(), kEChannels.begin() + std::min<size_t>(m_ePsd[g].size(), 4));
+  m_legends[kHPsd].assign(kHChannels.begin(), kHChannels.begin() + std::min<size_t>(m_hPsd[g].size(), 4));
+  for (CPlotFrame& frame : m_frames) frame.CalcDataRange(false);
   return true;
 }
 
 void CStackPlot::SetRange(double rhoA, double rhoB) {
   const std::vector<bool>* mask = CurMask();
-  const double n = mask ? static_cast<double>(mask->size()) : 0.0;
-  const double x0 = std::min(0.0, n);
-  const double x1 = std::max(0.0, n);
+  const size_t n = mask ? mask->size() : 0;
+  // Segment j stands at x = j; the axis ends at the first whole step at or
+  // after the count.
+  const int step = SegmentStep(n);
+  const int steps = std::max<int>(1, static_cast<int>((n + static_cast<size_t>(step) - 1) / static_cast<size_t>(step)));
+  const double x1 = static_cast<double>(steps) * step;
   // SetRange keeps a frame as it was when its log axis would start at or
   // below 0.
   const auto logRange = [&](CPlotFrame& frame, double a, double b) {
-    const int divs = frame.m_xDivs;
-    if (!frame.SetRange(x0, x1, a, b, false, true, false, true, 0.0, 0.0)) return;
-    frame.m_xDivs = divs;
+    if (a > b) std::swap(a, b);
+    if (!(a > 0.0)) return;
+    SpanData(frame, a, b);
+    if (!frame.SetRange(0.0, x1, a, b, false, true, false, false, 0.0, 0.0)) return;
     frame.m_yDivs = LogDivisions(frame);
   };
   logRange(m_frames[kRho], rhoA, rhoB);
-  logRange(m_frames[kEPsd], 10.0, 100.0);
-  logRange(m_frames[kHPsd], 0.01, 0.1);
+  // Without data the amplitude frames show decades of a quiet site.
+  const auto dataOr = [](const CPlotFrame& frame, double fallback) {
+    return frame.m_dataPosMin > 0.0 ? frame.m_dataPosMin : fallback;
+  };
+  logRange(m_frames[kEPsd], dataOr(m_frames[kEPsd], 10.0), dataOr(m_frames[kEPsd], 100.0));
+  logRange(m_frames[kHPsd], dataOr(m_frames[kHPsd], 0.01), dataOr(m_frames[kHPsd], 0.1));
   CPlotFrame& phase = m_frames[kPhase];
-  const int divs = phase.m_xDivs;
-  phase.SetRange(x0, x1, -180.0, 180.0, false, false, false, false, 0.0, 0.0);
-  phase.m_xDivs = divs;
+  phase.SetRange(0.0, x1, -180.0, 180.0, false, false, false, false, 0.0, 0.0);
   phase.m_yDivs = 4;
-  for (CPlotFrame& frame : m_frames) frame.m_rightAxis.assign(frame.m_curves.size(), false);
+  for (CPlotFrame& frame : m_frames) {
+    frame.m_xDivs = steps;
+    frame.m_rightAxis.assign(frame.m_curves.size(), false);
+  }
 }
 
-void CStackPlot::Draw(Dc& dc, const DcRect& rc, const std::vector<CMtStn>& sites, double rhoA, double rhoB) {
+void CStackPlot::Draw(Dc& dc, const DcRect& rc, const std::vector<CMtStn>& sites, double rhoA, double rhoB,
+                      bool yxFirstQuadrant) {
+  m_yxFirstQuadrant = yxFirstQuadrant;
   if (!Fill(sites)) return;
   SetRange(rhoA, rhoB);
   const DcRect area = plot_detail::DrawPageTitle(dc, rc, m_title, true);
-  const int q = area.Height() / 4;
-  const int symbol = dc.GetTextMetrics().aveCharWidth;
+  const DcTextMetrics tm = dc.GetTextMetrics();
+  const int line = tm.height + tm.externalLeading;
+  const int symbol = tm.aveCharWidth;
+  // A column right of the frames for their legends, a band below them for
+  // the segment axis's labels and title.
+  int widest = 0;
+  for (const std::vector<std::string>& names : m_legends) {
+    for (const std::string& name : names) widest = std::max(widest, dc.GetTextExtent(name).cx);
+  }
+  const int legendLeft = area.right - (widest + std::max(symbol, 5) + 3 * kGap);
+  const int framesBottom = area.bottom - (2 * line + 2 * kGap);
+  const int q = std::max(0, framesBottom - area.top) / 4;
   for (size_t k = 0; k < m_frames.size(); ++k) {
     const int top = area.top + static_cast<int>(k) * q;
     CPlotFrame& frame = m_frames[k];
-    frame.SetLayout(DcRect{area.left, top, area.right, top + q}, symbol);
+    frame.SetLayout(DcRect{area.left, top, legendLeft, top + q}, symbol);
     frame.Draw(dc, false, kDcBlack, "");
   }
+  DrawLegends(dc, legendLeft);
+  DrawSegmentAxis(dc, area.bottom);
+}
+
+void CStackPlot::DrawLegends(Dc& dc, int left) const {
+  const DcTextMetrics tm = dc.GetTextMetrics();
+  const int line = tm.height + tm.externalLeading;
+  for (size_t k = 0; k < m_frames.size(); ++k) {
+    const CPlotFrame& frame = m_frames[k];
+    const size_t n = std::min(m_legends[k].size(), frame.m_curves.size());
+    const int size = frame.m_symbolSize;
+    // The lines centred on the plot area, from its top where they are more.
+    const int height = static_cast<int>(n) * line;
+    int y = std::max(frame.m_rcPlot.top, (frame.m_rcPlot.top + frame.m_rcPlot.bottom - height) / 2);
+    for (size_t c = 0; c < n; ++c, y += line) {
+      frame.DrawLegendSymbol(dc, g_plotShapes[c % 7], g_plotColours[c % 7], left + kGap + size / 2, y + line / 2);
+      dc.TextOut(left + 2 * kGap + size, y, m_legends[k][c]);
+    }
+  }
+}
+
+void CStackPlot::DrawSegmentAxis(Dc& dc, int bandBottom) const {
+  const CPlotFrame& frame = m_frames[kHPsd];
+  const DcRect& plot = frame.m_rcPlot;
+  const DcTextMetrics tm = dc.GetTextMetrics();
+  const int line = tm.height + tm.externalLeading;
+  const int top = plot.bottom + kGap;
+  // Each step's number under its grid line; one that would meet the last
+  // one drawn is left out.
+  const int steps = std::max(frame.m_xDivs, 1);
+  int lastRight = plot.left - 1000000;
+  for (int i = 0; i <= steps; ++i) {
+    const double x = frame.m_xMin + i * (frame.m_xMax - frame.m_xMin) / steps;
+    DcPoint at;
+    if (!frame.WorldToScreen(x, frame.GetYAxisMin(), at)) continue;
+    const std::string text = DoubleToString(x, 0, true);
+    const int width = dc.GetTextExtent(text).cx;
+    const DcRect box{at.x - width / 2 - 1, top, at.x + width / 2 + 1, top + line};
+    if (box.left < lastRight + kGap) continue;
+    dc.DrawText(text, box, DcFormat::Center | DcFormat::VCenter | DcFormat::SingleLine | DcFormat::NoClip);
+    lastRight = box.right;
+  }
+  dc.DrawText("Segment", {plot.left, top + line, plot.right, std::max(top + 2 * line, bandBottom)},
+              DcFormat::Center | DcFormat::VCenter | DcFormat::SingleLine);
 }
 
 bool CStackPlot::RedrawSegment(Dc& dc, int32_t segment, bool state) {

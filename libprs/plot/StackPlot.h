@@ -42,15 +42,24 @@ class CStackPlot {
   bool IsLoaded(const std::vector<CMtStn>& sites) const;
 
   // Builds the title and the curves of the current group; false, with the
-  // frames emptied, when IsLoaded is false.
+  // frames emptied, when IsLoaded is false. The YX phase is that of -Zyx
+  // (first quadrant) with m_yxFirstQuadrant, else that of Zyx, as the site
+  // curves show it.
   [[nodiscard]] bool Fill(const std::vector<CMtStn>& sites);
-  // The frames' ranges: the resistivity frame from the two ends (either
-  // order; kept as it was when the lower end is not above 0), the others
-  // fixed.
+  // The frames' ranges. The segment axis runs from 0 over every segment to
+  // a round end, in round steps. The resistivity frame spans the two ends
+  // (either order; kept as it was when the lower end is not above 0) and
+  // the decades of its data; the amplitude frames span the decades of
+  // their data; none of them lets a point sit on its top or bottom edge.
+  // The phase frame runs from -180 to 180 degrees.
   void SetRange(double rhoA, double rhoB);
-  // Fill, SetRange, then the title and the four frames one above the other
-  // in rc. An empty page when nothing is loaded.
-  void Draw(Dc& dc, const DcRect& rc, const std::vector<CMtStn>& sites, double rhoA, double rhoB);
+  // Fill, SetRange, then the title, the four frames one above the other in
+  // rc with each frame's legend at its right, and below them the segment
+  // axis's labels and title. An empty page when nothing is loaded.
+  // yxFirstQuadrant: the phase convention of the site curves (the phase
+  // range's lower end at -90 degrees or above).
+  void Draw(Dc& dc, const DcRect& rc, const std::vector<CMtStn>& sites, double rhoA, double rhoB,
+            bool yxFirstQuadrant);
 
   // Gives segment j of the current group the state in every curve of every
   // frame and draws those points again; returns the state.
@@ -95,6 +104,8 @@ class CStackPlot {
   std::vector<CFreqSegments> m_savedSegs;  // per group: the segment set as loaded
   CMtFreq m_savedFreq;          // the site's record at the frequency as loaded
   int32_t m_siteIndex = -1;     // index of the site in the document's list
+  bool m_yxFirstQuadrant = false;  // the YX phase is that of -Zyx
+  std::array<std::vector<std::string>, 4> m_legends;  // per frame, one per curve
 
  private:
   // The loaded site, or null when IsLoaded is false.
@@ -103,6 +114,11 @@ class CStackPlot {
   std::vector<bool>* CurMask();
   // The first frame whose plot area holds pt, or -1.
   int FrameAt(DcPoint pt) const;
+  // Each frame's legend in a column right of its plot area: the curve's
+  // symbol and name, one curve a line.
+  void DrawLegends(Dc& dc, int left) const;
+  // The labels of the segment axis under the bottom frame and its title.
+  void DrawSegmentAxis(Dc& dc, int bandBottom) const;
 
   // Who the loaded site is: its name, box serial and start time.
   std::string m_siteName;

@@ -147,7 +147,7 @@ const std::vector<PageCase>& PageCases() {
        [](CZr7ProDoc& d, RecordingDc& dc) {
          d.Work().EditSites(
              [&](std::vector<CMtStn>& sites) { EXPECT_TRUE(d.m_stackPlot.Load(sites, d.CurStn(), 100.0)); });
-         d.m_stackPlot.Draw(dc, kPage, d.Sites(), 1, 1000);
+         d.m_stackPlot.Draw(dc, kPage, d.Sites(), 1, 1000, true);
          return PointPixel(d.m_stackPlot.m_frames[CStackPlot::kRho], 0, 0);
        },
        [](const CZr7ProDoc& d) { return d.m_stackPlot.m_siteIndex; },

@@ -25,6 +25,8 @@ namespace fs = std::filesystem;
 constexpr QRgb kRed = 0xFFFF0000;
 constexpr QRgb kBlue = 0xFF0000FF;
 constexpr QRgb kGrey = 0xFFC0C0C0;
+// A rejected segment of the stack page: a grey that stands out from the grid.
+constexpr QRgb kRejectedGrey = 0xFF707070;
 constexpr QRgb kWhite = 0xFFFFFFFF;
 constexpr QRgb kBlack = 0xFF000000;
 
@@ -161,10 +163,10 @@ TEST(ViewWindow, ShowsTheStackPageOfAProcessedRecording) {
 
   // The title names the frequency and file; the kept segments in their
   // curve colours (the YX curve, drawn later, may cover the XY one), the
-  // rejected one grey in every frame.
+  // rejected one dark grey in every frame.
   EXPECT_EQ(page.m_title.rfind("Freq: " + DoubleToString(page.m_freq, 3, false) + " Hz;   Start Time: ", 0), 0u);
   for (int frame = 0; frame < 4; ++frame) {
-    EXPECT_EQ(shot.pixel(pixel(frame, 0, 2)), kGrey) << "frame " << frame;
+    EXPECT_EQ(shot.pixel(pixel(frame, 0, 2)), kRejectedGrey) << "frame " << frame;
     for (const int j : {0, 1, 3}) {
       const QRgb shown = shot.pixel(pixel(frame, 0, j));
       EXPECT_TRUE(shown == kRed || shown == kBlue) << "frame " << frame << " segment " << j;

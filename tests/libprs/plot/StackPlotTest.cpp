@@ -3,7 +3,12 @@
 // and a page whose site list changed under it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "StackTestKit.h"
+#include "libprs/plot/MtCurvePlot.h"
 #include "libprs/plot/StackPlot.h"
 #include "support/PlotTestKit.h"
 #include "support/RecordingDc.h"
@@ -19,7 +24,7 @@ struct Loaded {
   Loaded() {
     sites = {MakeStackSite()};
     EXPECT_TRUE(page.Load(sites, 0, 100.0));
-    page.Draw(dc, kPage, sites, 1.0, 1000.0);
+    page.Draw(dc, kPage, sites, 1.0, 1000.0, true);
     dc.Clear();
   }
   bool AllFramesAt(int j, bool state) const {
@@ -51,16 +56,18 @@ TEST(StackPlot, LoadTakesTheFrequencyAndAFailedLoadKeepsEverything) {
   EXPECT_TRUE(page.IsLoaded(t.sites));
 }
 
-TEST(StackPlot, FillTitlesTheGroupAndDividesByWholeMinutes) {
+TEST(StackPlot, FillTitlesTheGroupAndCountsTheSegments) {
   Loaded t;
   CStackPlot& page = t.page;
   EXPECT_EQ(page.m_title, "Freq: 100.000 Hz;   Start Time: 2023-11-14 22:13:20 UTC;   File: g0.TS   (1/2)");
-  page.Draw(t.dc, kPage, t.sites, 1.0, 1000.0);
+  page.Draw(t.dc, kPage, t.sites, 1.0, 1000.0, true);
   EXPECT_NE(t.dc.FindText(page.m_title), nullptr);
   EXPECT_EQ(page.m_frames[CStackPlot::kRho].m_curves.size(), 2u);
   EXPECT_EQ(page.m_frames[CStackPlot::kEPsd].m_curves.size(), 2u);
   EXPECT_EQ(page.m_frames[CStackPlot::kRho].m_curves[0].size(), 3u);
-  EXPECT_EQ(page.m_frames[CStackPlot::kPhase].m_xDivs, 0);  // 30 s
+  // Three segments: the axis runs over them in whole steps, 0 to 3.
+  EXPECT_EQ(page.m_frames[CStackPlot::kPhase].m_xMax, 3.0);
+  EXPECT_EQ(page.m_frames[CStackPlot::kPhase].m_xDivs, 3);
 
   page.m_curGroup = 1;
   t.sites[0].m_fileGroups[1].local.m_startTime = 0;
@@ -68,11 +75,34 @@ TEST(StackPlot, FillTitlesTheGroupAndDividesByWholeMinutes) {
   page.m_curGroup = 1;
   ASSERT_TRUE(page.Fill(t.sites));
   EXPECT_EQ(page.m_title, "Freq: 100.000 Hz;   Start Time: Invalid Time;   File: g1.TS   (2/2)");
-  EXPECT_EQ(page.m_frames[CStackPlot::kHPsd].m_xDivs, 2);  // 120 s
+  page.SetRange(1.0, 1000.0);
+  EXPECT_EQ(page.m_frames[CStackPlot::kHPsd].m_xMax, 2.0);
   // The resistivity range includes rejected segments.
   page.m_segMasks[1] = {false, true};
   ASSERT_TRUE(page.Fill(t.sites));
   EXPECT_NEAR(page.m_frames[CStackPlot::kRho].m_dataMin, stacktest::SegRho(0), 1e-6);
+}
+
+TEST(StackPlot, TheSegmentAxisStepsRoundly) {
+  // Segment counts and the axis they get: its end and its steps.
+  struct Case {
+    size_t segments;
+    double end;
+    int steps;
+  };
+  const Case cases[] = {{1, 1, 1}, {3, 3, 3}, {10, 10, 10}, {11, 12, 6}, {30, 30, 6}, {31, 35, 7}, {137, 140, 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.segments);
+    Loaded t;
+    CStackPlot& page = t.page;
+    page.m_segMasks[0].assign(c.segments, true);
+    page.SetRange(1.0, 1000.0);
+    for (const CPlotFrame& f : page.m_frames) {
+      EXPECT_EQ(f.m_xMin, 0.0);
+      EXPECT_EQ(f.m_xMax, c.end);
+      EXPECT_EQ(f.m_xDivs, c.steps);
+    }
+  }
 }
 
 TEST(StackPlot, ARightClickTogglesTheWholeSegment) {
@@ -198,7 +228,7 @@ TEST(StackPlot, APageWhoseSiteIsGoneNeitherDrawsNorEdits) {
   EXPECT_FALSE(page.Restack(shifted));
   EXPECT_FALSE(page.UndoRestack(shifted, 0));
   EXPECT_TRUE(shifted[0].m_fileGroups[0].segments[0].m_segments[0].Weight > 0.0);
-  page.Draw(t.dc, kPage, shifted, 1.0, 1000.0);
+  page.Draw(t.dc, kPage, shifted, 1.0, 1000.0, true);
   EXPECT_TRUE(t.dc.Records().empty());
   // The site lost its segments, or the list is empty.
   std::vector<CMtStn> cut = t.sites;
@@ -212,7 +242,7 @@ TEST(StackPlot, APageWhoseSiteIsGoneNeitherDrawsNorEdits) {
 
   // A page never loaded draws an empty page.
   CStackPlot empty;
-  empty.Draw(t.dc, kPage, t.sites, 1.0, 1000.0);
+  empty.Draw(t.dc, kPage, t.sites, 1.0, 1000.0, true);
   EXPECT_TRUE(t.dc.Records().empty());
   EXPECT_FALSE(empty.Restack(t.sites));
 }
@@ -226,7 +256,136 @@ TEST(StackPlot, ResistivityRangeAtOrBelowZeroKeepsTheFrame) {
   page.SetRange(0.0, 50.0);
   EXPECT_EQ(page.m_frames[CStackPlot::kRho].m_yMin, 1.0);
   EXPECT_EQ(page.m_frames[CStackPlot::kPhase].m_yDivs, 4);
-  EXPECT_EQ(page.m_frames[CStackPlot::kHPsd].m_yMin, 0.01);
+  // The amplitude frames span their own data.
+  const CPlotFrame& h = page.m_frames[CStackPlot::kHPsd];
+  EXPECT_LT(h.m_yMin, h.m_dataPosMin);
+  EXPECT_GT(h.m_yMax, h.m_dataPosMax);
+}
+
+// The page at the window sizes of a laptop and of a desktop.
+const DcRect kWindows[] = {{0, 0, 1280, 800}, {0, 0, 1920, 1080}};
+
+TEST(StackPlot, EveryFrameNamesItsCurvesAndEveryAxisItsUnit) {
+  for (const DcRect& window : kWindows) {
+    SCOPED_TRACE(window.right);
+    Loaded t;
+    CStackPlot& page = t.page;
+    page.Draw(t.dc, window, t.sites, 1.0, 1000.0, true);
+    const std::vector<std::vector<std::string>> legends = {
+        {"RhoXY", "RhoYX"}, {"PhsXY", "PhsYX"}, {"Ex", "Ey"}, {"Hx", "Hy"}};
+    for (size_t k = 0; k < 4; ++k) {
+      const CPlotFrame& f = page.m_frames[k];
+      for (const std::string& name : legends[k]) {
+        SCOPED_TRACE(name);
+        const DcRecord* r = t.dc.FindText(name);
+        ASSERT_NE(r, nullptr);
+        // Right of its frame's plot area, within the frame's height and the page.
+        const DcRect box = RecordingDc::TextBox(*r);
+        EXPECT_GT(box.left, f.m_rcPlot.right);
+        EXPECT_LE(box.right, window.right);
+        EXPECT_GE(box.top, f.m_rcCell.top);
+        EXPECT_LE(box.bottom, f.m_rcCell.bottom);
+      }
+    }
+    for (const char* title : {"App. Res.(ohm.m)", "Phase(degree)", "E ASD(nV/m/rtHz)", "H ASD(pT/rtHz)"}) {
+      EXPECT_NE(t.dc.FindText(title), nullptr) << title;
+    }
+    // The segment axis under the bottom frame: a number under each step,
+    // its title below them, all within the page.
+    const CPlotFrame& bottom = page.m_frames[CStackPlot::kHPsd];
+    const auto under = [&](const std::string& text) {
+      for (const RecordingDc::Text& r : t.dc.TextBoxes())
+        if (r.text == text && r.box.top >= bottom.m_rcPlot.bottom) return r.box;
+      ADD_FAILURE() << "no \"" << text << "\" under the bottom frame";
+      return DcRect{};
+    };
+    for (int i = 0; i <= 3; ++i) {
+      const DcRect box = under(std::to_string(i));
+      DcPoint at;
+      ASSERT_TRUE(bottom.WorldToScreen(i, bottom.GetYAxisMin(), at));
+      EXPECT_NEAR((box.left + box.right) / 2, at.x, 2) << i;
+    }
+    const DcRect title = under("Segment");
+    EXPECT_GE(title.top, under("0").bottom);
+    EXPECT_LE(title.bottom, window.bottom);
+  }
+}
+
+TEST(StackPlot, RemoteChannelsAreNamedInTheirFrame) {
+  Loaded t;
+  CStackPlot& page = t.page;
+  // A remote E reference adds the remote Ex and Ey to the electric frame.
+  for (int k = 0; k < 2; ++k) page.m_ePsd[0].push_back(page.m_ePsd[0][0]);
+  page.Draw(t.dc, kPage, t.sites, 1.0, 1000.0, true);
+  ASSERT_EQ(page.m_frames[CStackPlot::kEPsd].m_curves.size(), 4u);
+  EXPECT_EQ(page.m_legends[CStackPlot::kEPsd], (std::vector<std::string>{"Ex", "Ey", "Rmt Ex", "Rmt Ey"}));
+  EXPECT_NE(t.dc.FindText("Rmt Ey"), nullptr);
+  EXPECT_EQ(page.m_legends[CStackPlot::kHPsd], (std::vector<std::string>{"Hx", "Hy"}));
+}
+
+TEST(StackPlot, AmplitudeAxesHoldTheirDataClearOfTheEdges) {
+  // The magnetic amplitudes scaled so that their largest one is: inside a
+  // decade, just under its top, exactly on it.
+  for (const double top : {300.0, 990.0, 1000.0}) {
+    SCOPED_TRACE(top);
+    Loaded t;
+    CStackPlot& page = t.page;
+    double most = 0.0;
+    for (const std::vector<double>& list : page.m_hPsd[0])
+      for (const double v : list) most = std::max(most, v);
+    for (std::vector<double>& list : page.m_hPsd[0])
+      for (double& v : list) v *= top / most;
+    page.Draw(t.dc, kPage, t.sites, 1.0, 1000.0, true);
+    const CPlotFrame& h = page.m_frames[CStackPlot::kHPsd];
+    EXPECT_DOUBLE_EQ(h.m_yMax, top < 950.0 ? 1000.0 : 10000.0);
+    for (size_t c = 0; c < h.m_curves.size(); ++c) {
+      for (size_t j = 0; j < h.m_curves[c].size(); ++j) {
+        const DcPoint p = PointPixel(h, static_cast<int>(c), static_cast<int>(j));
+        EXPECT_GT(p.y, h.m_rcPlot.top + 2);
+        EXPECT_LT(p.y, h.m_rcPlot.bottom - 2);
+      }
+    }
+  }
+}
+
+TEST(StackPlot, TheYxPhaseReadsAsOnTheSiteCurves) {
+  // Segment 0 of the 100 Hz set holds the stack of the site's record there:
+  // both pages show the same YX phase, in the quadrant of the phase range.
+  for (const bool firstQuadrant : {false, true}) {
+    SCOPED_TRACE(firstQuadrant);
+    Loaded t;
+    t.page.Draw(t.dc, kPage, t.sites, 1.0, 1000.0, firstQuadrant);
+    CMtCurvePlot curves;
+    ASSERT_TRUE(curves.Fill(t.sites, 0, "Stk", t.sites[0].m_impRefType, false, firstQuadrant, TeTmMode{0}));
+    const double onCurves = curves.m_frames[CMtCurvePlot::kPhase].m_curves.at(1).at(0).y;
+    const double onStack = t.page.m_frames[CStackPlot::kPhase].m_curves.at(1).at(0).y;
+    EXPECT_NEAR(onStack, onCurves, 1e-6);
+    EXPECT_NEAR(onStack, firstQuadrant ? 45.0 : -135.0, 1e-6);
+    // The XY phase is the same either way.
+    EXPECT_NEAR(t.page.m_frames[CStackPlot::kPhase].m_curves.at(0).at(0).y, 45.0, 1e-6);
+  }
+}
+
+TEST(StackPlot, RejectedSegmentsStandOutFromTheDottedGrid) {
+  Loaded t;
+  CStackPlot& page = t.page;
+  page.m_segMasks[0] = {true, false, true};
+  page.Draw(t.dc, kPage, t.sites, 1.0, 1000.0, true);
+  // The square of the rejected XY resistivity: a dark grey, well apart
+  // from the white page and from the light grey of a disabled curve point.
+  const CPlotFrame& rho = page.m_frames[CStackPlot::kRho];
+  const DcPoint p = PointPixel(rho, 0, 1);
+  const int h = rho.m_symbolSize / 2;
+  const std::vector<DcRecord> squares = t.dc.Find(DcOp::Rectangle);
+  const auto square = std::find_if(squares.begin(), squares.end(), [&](const DcRecord& r) {
+    return r.points.size() == 2 && r.points[0].x == p.x - h && r.points[0].y == p.y - h;
+  });
+  ASSERT_NE(square, squares.end());
+  const DcColor c = square->brush.color;
+  EXPECT_EQ(c.r, c.g);
+  EXPECT_EQ(c.g, c.b);
+  EXPECT_LE(c.r, 128);
+  EXPECT_EQ(square->pen.color, c);
 }
 
 }  // namespace
