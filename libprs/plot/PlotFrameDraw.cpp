@@ -307,15 +307,24 @@ void CPlotFrame::DrawYAxis(Dc& dc, const Mapping& m) const {
   DrawYGrid(dc, m, y);
   // Every major value is labelled, the bottom one too, where the labels fit
   // one above the other; where they do not, every second one is, or every
-  // third, ..., counted down from the top one, which always stands.
+  // third, ..., counted down from the top one, which always stands. The
+  // bottom value is labelled in any case: a label of the stride that it
+  // would meet gives way to it.
   const std::vector<TickLabel> labels = YTickLabels(dc, m, y);
-  // Labels are listed from the bottom up.
-  const int stride = LabelStride(labels.size(), [&](size_t a, size_t b) {
-    return labels[b].low + fl::kGridEndGap > labels[a].high;
-  }, [&](size_t k) { return y.drawn - labels[k].index; });
+  // Labels are listed from the bottom up; a meets b above it.
+  const auto meet = [&](const TickLabel& a, const TickLabel& b) { return b.low + fl::kGridEndGap > a.high; };
+  const int stride = LabelStride(labels.size(), [&](size_t a, size_t b) { return meet(labels[a], labels[b]); },
+                                 [&](size_t k) { return y.drawn - labels[k].index; });
+  std::vector<const TickLabel*> shown;
   for (const TickLabel& l : labels) {
-    if ((y.drawn - l.index) % stride == 0) DrawYLabel(dc, l);
+    if ((y.drawn - l.index) % stride == 0) shown.push_back(&l);
   }
+  if (!labels.empty() && labels.front().index == 0 && (shown.empty() || shown.front() != &labels.front())) {
+    const TickLabel& bottom = labels.front();
+    while (shown.size() > 1 && meet(bottom, *shown.front())) shown.erase(shown.begin());
+    if (shown.empty() || !meet(bottom, *shown.front())) shown.insert(shown.begin(), &bottom);
+  }
+  for (const TickLabel* l : shown) DrawYLabel(dc, *l);
 }
 
 void CPlotFrame::DrawYGrid(Dc& dc, const Mapping& m, const AxisUnits& y) const {

@@ -95,19 +95,23 @@ TEST(PlotFrameDraw, LabelsOfATallLogAxisInAShortFrameDoNotOverlap) {
   ASSERT_GE(labels.size(), 2u);
   ASSERT_LT(labels.size(), 14u);  // fourteen decades do not fit: some labels are left out
   EXPECT_EQ(labels.back().text, "1e10");  // the top label always stands
-  // Those that stand are every k-th decade down from the top one, in the
-  // readable size: fewer labels, never smaller ones.
+  EXPECT_EQ(labels.front().text, "0.001");  // and so does the bottom one
+  // Those between are every k-th decade down from the top one, in the
+  // readable size: fewer labels, never smaller ones; the last of them may
+  // give way to the bottom label.
   const std::vector<std::string> decades = {"0.001", "0.01", "0.1", "1",   "10",  "100", "1000",
                                             "10000", "100000", "1e6", "1e7", "1e8", "1e9", "1e10"};
   const auto second = std::find(decades.begin(), decades.end(), labels[labels.size() - 2].text);
   ASSERT_NE(second, decades.end());
   const size_t step = static_cast<size_t>(decades.end() - 1 - second);
   ASSERT_GT(step, 1u);
-  EXPECT_EQ(labels.size(), (decades.size() + step - 1) / step);
-  for (size_t j = 0; j < labels.size(); ++j) {
+  const size_t strided = (decades.size() + step - 1) / step;
+  EXPECT_GE(labels.size(), strided - 1);
+  EXPECT_LE(labels.size(), strided + 1);
+  for (size_t j = 0; j + 1 < labels.size(); ++j) {
     EXPECT_EQ(labels[labels.size() - 1 - j].text, decades[decades.size() - 1 - j * step]);
-    EXPECT_LE(labels[j].deviceFont.height, -9) << labels[j].text;
   }
+  for (const DcRecord& l : labels) EXPECT_LE(l.deviceFont.height, -9) << l.text;
   for (size_t j = 1; j < labels.size(); ++j) {
     SCOPED_TRACE(labels[j].text);
     // Turned labels run upwards from their reference point.
