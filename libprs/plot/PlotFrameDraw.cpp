@@ -340,9 +340,11 @@ void CPlotFrame::DrawYGrid(Dc& dc, const Mapping& m, const AxisUnits& y) const {
 }
 
 // A label is centred on its line; the bottom one stands above the bottom
-// edge, so that it stays clear of the x labels below the plot. Compact
-// frames stand one on another: there a label that would reach past its
-// frame's top, into the labels of the next frame, is left out.
+// edge, so that it stays clear of the x labels below the plot, and one that
+// would reach above the frame's page rectangle (a short frame of a page's
+// top row) stands within it. Compact frames stand one on another: there a
+// label that would reach past its frame's top, into the labels of the next
+// frame, is left out.
 std::vector<CPlotFrame::TickLabel> CPlotFrame::YTickLabels(Dc& dc, const Mapping& m, const AxisUnits& y) const {
   namespace fl = frame_layout;
   const DcRect& rc = m_rcPlot;
@@ -356,6 +358,10 @@ std::vector<CPlotFrame::TickLabel> CPlotFrame::YTickLabels(Dc& dc, const Mapping
     l.low = std::min(py + length / 2, rc.bottom - fl::kGridEndGap);
     l.high = l.low - length;
     if (m_compact && l.high <= rc.top) continue;
+    if (!m_compact && l.high < m_rcCell.top && m_rcCell.bottom > m_rcCell.top) {
+      l.high = m_rcCell.top;
+      l.low = l.high + length;
+    }
     labels.push_back(std::move(l));
   }
   return labels;

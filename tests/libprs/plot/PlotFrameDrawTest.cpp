@@ -122,6 +122,28 @@ TEST(PlotFrameDraw, LabelsOfATallLogAxisInAShortFrameDoNotOverlap) {
   }
 }
 
+TEST(PlotFrameDraw, YLabelsOfAShortFrameStayInItsPage) {
+  // A frame of a page's top row, too short above its plot area for half
+  // of its long top label: the label moves down into the frame's page
+  // rectangle rather than leave it.
+  CPlotFrame f;
+  ASSERT_TRUE(f.SetRange(1, 1e5, 0, 100000.25, true, false, true, false, 0, 0));
+  f.m_yDivs = 1;
+  f.m_wholeLabels = false;
+  f.SetLayout({0, 0, 200, 90}, 7);
+  RecordingDc dc;
+  f.Draw(dc, false, kDcBlack, "");
+  int labels = 0;
+  for (const DcRecord& r : Texts(dc, DcOp::TextOut)) {
+    if (r.font.escapement != 900 || r.font.weight != 700) continue;
+    ++labels;
+    const DcRect box = RecordingDc::TextBox(r);
+    EXPECT_GE(box.top, 0) << r.text;
+    EXPECT_LE(box.bottom, 90) << r.text;
+  }
+  EXPECT_EQ(labels, 2);
+}
+
 TEST(PlotFrameDraw, LinearAxisLabelsEveryDivisionItsBottomValueToo) {
   CPlotFrame f = PageFrame(-180, 180, false, 8);
   RecordingDc dc;
