@@ -2,6 +2,8 @@
 // clicks of the resistivity and phase kinds.
 #include "libprs/plot/MultiSitePlot.h"
 
+#include "libprs/plot/detail/AxisMath.h"
+#include "libprs/plot/detail/FrameLayout.h"
 #include "libprs/plot/detail/PageParts.h"
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/mt/records/MtFreq.h"
@@ -31,6 +33,52 @@ std::vector<std::string> Legends(int32_t kind, TeTmMode teTmMode) {
     default:
       return {};
   }
+}
+
+// Pixels between a page title and the edges of its strip.
+constexpr int kStripGap = 4;
+
+// A site's title: its name, and with the static-shift view in the kinds
+// whose values the factors scale, the factors: "A01 (SS XY 1.20, YX 0.90)".
+std::string SiteTitle(const CMtStn& site, int32_t index, int32_t kind, bool ssView) {
+  std::string title = site.GetStnName(index);
+  if (!ssView || (kind != CMultiSitePlot::kRho && kind != CMultiSitePlot::kBostick)) return title;
+  title += " (SS XY " + plot_detail::SignificantText(site.m_staticShift[CMtStn::kSsXyFactor], 2);
+  if (site.m_impRefType != ImpRefType::XyOnly) {
+    title += ", YX " + plot_detail::SignificantText(site.m_staticShift[CMtStn::kSsYxFactor], 2);
+  }
+  return title + ")";
+}
+
+// Whether a turned title of a frame fits along its plot area in the
+// smallest readable text (the frame makes a title smaller down to that
+// size before it lets it run past the plot).
+bool FitsAlongPlot(Dc& dc, const CPlotFrame& frame, const DcFont& font, const std::string& title) {
+  if (title.empty()) return true;
+  DcFont least = font;
+  least.height = std::max(least.height, -frame_layout::kMinTextPixels);
+  const DcFont old = dc.SelectFont(least);
+  const int length = dc.GetTextExtent(title).cx;
+  dc.SelectFont(old);
+  return length <= frame.m_rcPlot.Height();
+}
+
+// A title of the page along the strip from top to bottom at x, turned to
+// read upwards and centred on the strip's height: in the font, or in a
+// smaller one down to the smallest readable size where it is longer than
+// the strip.
+void DrawStripTitle(Dc& dc, const std::string& title, DcFont font, int x, int top, int bottom) {
+  const DcFont old = dc.SelectFont(font);
+  DcSize ext = dc.GetTextExtent(title);
+  const int length = bottom - top;
+  if (ext.cx > length && ext.cx > 0) {
+    font.height = std::min(-frame_layout::kMinTextPixels,
+                           plot_detail::TruncToInt(font.height * static_cast<double>(length) / ext.cx));
+    dc.SelectFont(font);
+    ext = dc.GetTextExtent(title);
+  }
+  dc.TextOut(x, (top + bottom) / 2 + ext.cx / 2, title);
+  dc.SelectFont(old);
 }
 
 bool Clickable(int32_t kind) { return kind == CMultiSitePlot::kRho || kind == CMultiSitePlot::kPhase; }
@@ -165,7 +213,7 @@ bool CMultiSitePlot::Fill(const std::vector<CMtStn>& sites, int32_t kind, bool s
   m_siteRecords.clear();
   for (size_t s = 0; s < sites.size(); ++s) {
     const CMtStn& site = sites[s];
-    m_siteTitles.push_back(site.GetStnName(static_cast<int32_t>(s)));
+    m_siteTitles.push_back(SiteTitle(site, static_cast<int32_t>(s), kind, ssView));
     m_siteLegends.push_back(Legends(kind, site.m_teTmMode));
     std::vector<PlotCurve>& curves = m_siteCurves.emplace_back(beta ? 3 : 2);
     std::vector<int>* records = nullptr;
@@ -221,22 +269,77 @@ void CMultiSitePlot::Arrange(int32_t rows, int32_t cols) {
   }
 }
 
+void CMultiSitePlot::LayOut(const DcRect& area, int32_t rows, int32_t cols, int symbol) {
+  const int w = area.Width();
+  const int h = area.Height();
+  for (int32_t i = 0; i < rows; ++i) {
+    for (int32_t j = 0; j < cols; ++j) {
+      FrameAt(i, j).SetLayout({area.left + w * j / cols, area.top + h * i / rows, area.left + w * (j + 1) / cols,
+                               area.top + h * (i + 1) / rows},
+                              symbol);
+    }
+  }
+}
+
 void CMultiSitePlot::Draw(Dc& dc, const DcRect& page) {
   const int symbol = dc.GetTextMetrics().aveCharWidth;
   int32_t rows = 1;
   int32_t cols = 1;
   GetLayoutGrid(m_layout, rows, cols);
   Arrange(rows, cols);
-  const int w = page.Width();
-  const int h = page.Height();
-  for (int32_t i = 0; i < rows; ++i) {
-    for (int32_t j = 0; j < cols; ++j) {
-      CPlotFrame& frame = FrameAt(i, j);
-      frame.SetLayout({page.left + w * j / cols, page.top + h * i / rows,
-                       page.left + w * (j + 1) / cols, page.top + h * (i + 1) / rows},
-                      symbol);
-      frame.Draw(dc, false, kDcBlack, "");
+  LayOut(page, rows, cols, symbol);
+  m_pageYTitle.clear();
+  m_pageY2Title.clear();
+
+  // The axis titles of the frames (all alike but for their size) where they
+  // do not fit along their plot areas.
+  bool yFits = true;
+  bool y2Fits = true;
+  std::string yTitle;
+  std::string y2Title;
+  DcFont font;
+  for (const std::vector<CPlotFrame>& row : m_rows) {
+    for (const CPlotFrame& frame : row) {
+      if (frame.m_curves.empty()) continue;
+      const DcFont titleFont = frame.CreateFonts(dc, false).yTitle;
+      if (yTitle.empty()) {
+        yTitle = frame.m_yTitle;
+        y2Title = frame.m_legends.empty() ? std::string() : frame.m_y2Title;
+        font = titleFont;
+      }
+      yFits = yFits && FitsAlongPlot(dc, frame, titleFont, frame.m_yTitle);
+      if (!frame.m_legends.empty()) y2Fits = y2Fits && FitsAlongPlot(dc, frame, titleFont, frame.m_y2Title);
     }
+  }
+  // Those the frames cannot hold are given once, each in a strip along an
+  // edge of the page, and the frames share what is left.
+  DcRect area = page;
+  if (!yFits || !y2Fits) {
+    const DcFont old = dc.SelectFont(font);
+    const int strip = dc.GetTextExtent(yTitle.empty() ? y2Title : yTitle).cy + 2 * kStripGap;
+    dc.SelectFont(old);
+    if (!yFits) {
+      m_pageYTitle = yTitle;
+      area.left += strip;
+    }
+    if (!y2Fits) {
+      m_pageY2Title = y2Title;
+      area.right -= strip;
+    }
+    for (std::vector<CPlotFrame>& row : m_rows) {
+      for (CPlotFrame& frame : row) {
+        if (!yFits) frame.m_yTitle.clear();
+        if (!y2Fits) frame.m_y2Title.clear();
+      }
+    }
+    LayOut(area, rows, cols, symbol);
+  }
+  for (std::vector<CPlotFrame>& row : m_rows) {
+    for (CPlotFrame& frame : row) frame.Draw(dc, false, kDcBlack, "");
+  }
+  if (!m_pageYTitle.empty()) DrawStripTitle(dc, m_pageYTitle, font, page.left + kStripGap, page.top, page.bottom);
+  if (!m_pageY2Title.empty()) {
+    DrawStripTitle(dc, m_pageY2Title, font, area.right + kStripGap, page.top, page.bottom);
   }
 }
 

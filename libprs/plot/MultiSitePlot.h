@@ -43,9 +43,11 @@ class CMultiSitePlot {
 
   // Rebuilds every site's curves for the kind, unless nothing asks for it: the
   // refill flag is clear, the kind and the number of sites are unchanged and
-  // every curve set still belongs to the site at its own index. With ssView the XY and YX
-  // resistivities carry the sites' static-shift factors; shiftYX plots the YX
-  // phase of -Zyx. True when the curves were rebuilt.
+  // every curve set still belongs to the site at its own index. With ssView
+  // the XY and YX resistivities carry the sites' static-shift factors, and
+  // in the resistivity and Bostick kinds each site's title names them
+  // ("A01 (SS XY 1.20, YX 0.90)"); shiftYX plots the YX phase of -Zyx. True
+  // when the curves were rebuilt.
   bool Fill(const std::vector<CMtStn>& sites, int32_t kind, bool ssView, bool shiftYX);
 
   // Forgets the sites' curves, so that the next fill rebuilds them; the
@@ -58,7 +60,10 @@ class CMultiSitePlot {
   void Arrange(int32_t rows, int32_t cols);
 
   // Lays out the screen shown (ShownPage) in the grid of m_layout and draws
-  // its frames.
+  // its frames. Where a frame's y axis title (or right-axis title) would
+  // not fit along its plot area at the smallest readable size, the frames
+  // go without it and the page gives one title for them all, along its
+  // left (or right) edge, in a strip of its own.
   void Draw(Dc& dc, const DcRect& page);
 
   // Frames in the first row; 0 before the first drawing.
@@ -108,12 +113,18 @@ class CMultiSitePlot {
   bool m_refill = true;           // the next fill rebuilds the curves
   bool m_withBeta = true;         // the strike kind shows beta
   std::vector<std::vector<CPlotFrame>> m_rows;  // frames of the screen shown
+  // The titles the page gave for all its frames at the last drawing, empty
+  // where each frame has its own: along the left and the right edge.
+  std::string m_pageYTitle;
+  std::string m_pageY2Title;
 
  private:
   // The record behind a hit of the resistivity or phase screen on a point of
   // curve 0 or 1, provided its site in sites still holds that record at the
   // point's frequency; else null.
   CMtFreq* HitRecord(const Hit& hit, std::vector<CMtStn>& sites) const;
+  // Lays the frames out in the grid of rows x cols over area.
+  void LayOut(const DcRect& area, int32_t rows, int32_t cols, int symbol);
   // The frame of a hit test's row and column.
   CPlotFrame& FrameAt(int row, int col) { return m_rows[static_cast<size_t>(row)][static_cast<size_t>(col)]; }
 };

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -123,17 +124,21 @@ TEST(MultiSitePlot, CurvesOfEachKind) {
     size_t curves;
     std::vector<std::string> legends;
     std::vector<double> xy, yx;  // y of the points of curves 0 and 1
+    const char* title;           // the frame's title: the site's name, and the factors that scale its values
   };
   const Case cases[] = {
-      {"resistivity", 0, false, true, 2, 0, 2, {"RhoXY", "RhoYX"}, {100, 400}, {25, 100}},
-      {"shifted", 0, true, true, 2, 1, 2, {"RhoXY(TM)", "RhoYX(TE)"}, {200, 800}, {12.5, 50}},
-      {"XY only", 0, false, true, 8, 2, 2, {"RhoXY(TE)", "RhoYX(TM)"}, {100, 400}, {}},
-      {"phase", 1, false, false, 2, 0, 2, {"PhsXY", "PhsYX"}, {45, 45}, {-135, -135}},
-      {"first-quadrant phase", 1, false, true, 2, 0, 2, {"PhsXY", "PhsYX"}, {45, 45}, {45, 45}},
+      {"resistivity", 0, false, true, 2, 0, 2, {"RhoXY", "RhoYX"}, {100, 400}, {25, 100}, "A"},
+      {"shifted", 0, true, true, 2, 1, 2, {"RhoXY(TM)", "RhoYX(TE)"}, {200, 800}, {12.5, 50}, "A (SS XY 2.00, YX 0.50)"},
+      {"XY only", 0, false, true, 8, 2, 2, {"RhoXY(TE)", "RhoYX(TM)"}, {100, 400}, {}, "A"},
+      {"XY only shifted", 0, true, true, 8, 0, 2, {"RhoXY", "RhoYX"}, {200, 800}, {}, "A (SS XY 2.00)"},
+      {"phase", 1, false, false, 2, 0, 2, {"PhsXY", "PhsYX"}, {45, 45}, {-135, -135}, "A"},
+      {"first-quadrant phase", 1, false, true, 2, 0, 2, {"PhsXY", "PhsYX"}, {45, 45}, {45, 45}, "A"},
+      // The factors do not scale a phase.
+      {"phase in the shifted view", 1, true, true, 2, 0, 2, {"PhsXY", "PhsYX"}, {45, 45}, {45, 45}, "A"},
       // Bostick at 45 degrees: the resistivity itself.
-      {"Bostick", 3, true, true, 2, 2, 2, {"BosXY(TE)", "BosYX(TM)"}, {200, 800}, {12.5, 50}},
-      {"strike", 4, false, true, 2, 1, 3, {"Strike", "Skew", "Beta"}, {0, 0}, {0, 0}},
-      {"strike XY only", 4, false, true, 8, 0, 3, {"Strike", "Skew", "Beta"}, {0, 0}, {}},
+      {"Bostick", 3, true, true, 2, 2, 2, {"BosXY(TE)", "BosYX(TM)"}, {200, 800}, {12.5, 50}, "A (SS XY 2.00, YX 0.50)"},
+      {"strike", 4, false, true, 2, 1, 3, {"Strike", "Skew", "Beta"}, {0, 0}, {0, 0}, "A"},
+      {"strike XY only", 4, true, true, 8, 0, 3, {"Strike", "Skew", "Beta"}, {0, 0}, {}, "A"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,7 +153,7 @@ TEST(MultiSitePlot, CurvesOfEachKind) {
     const std::vector<PlotCurve>& curves = page.m_siteCurves[0];
     ASSERT_EQ(curves.size(), c.curves);
     EXPECT_EQ(page.m_siteLegends[0], c.legends);
-    EXPECT_EQ(page.m_siteTitles[0], "A");
+    EXPECT_EQ(page.m_siteTitles[0], c.title);
     ASSERT_EQ(curves[0].size(), c.xy.size());
     ASSERT_EQ(curves[1].size(), c.yx.size());
     for (size_t i = 0; i < c.xy.size(); ++i) EXPECT_NEAR(curves[0][i].y, c.xy[i], 1e-9 * c.xy[i] + 1e-9);
@@ -161,6 +166,117 @@ TEST(MultiSitePlot, CurvesOfEachKind) {
       EXPECT_EQ(curves[0][1].x, 10);
     }
   }
+}
+
+// Every pair of texts whose boxes share a pixel, as a message.
+std::string Overlaps(const RecordingDc& dc) {
+  const std::vector<RecordingDc::Text> texts = dc.TextBoxes();
+  std::string found;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    for (size_t j = i + 1; j < texts.size(); ++j) {
+      const DcRect& a = texts[i].box;
+      const DcRect& b = texts[j].box;
+      if (a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) {
+        found += "\"" + texts[i].text + "\" meets \"" + texts[j].text + "\"\n";
+      }
+    }
+  }
+  return found;
+}
+
+bool Inside(const DcRect& box, const DcRect& r) {
+  return box.left >= r.left && box.right <= r.right && box.top >= r.top && box.bottom <= r.bottom;
+}
+
+TEST(MultiSitePlot, AxisTitlesFitTheirFramesInEveryLayoutAndSize) {
+  // Pages of 36 sites in the layouts of 2 x 2, 4 x 4 and 6 x 6 frames, in
+  // the windows of a laptop (and its client area) and of a desktop.
+  struct Kind {
+    int32_t kind;
+    const char* yTitle;
+    const char* y2Title;
+  };
+  const Kind kinds[] = {{CMultiSitePlot::kRho, "App. Resistivity(ohm.m)", ""},
+                        {CMultiSitePlot::kPhase, "Imp. Phase(degree)", ""},
+                        {CMultiSitePlot::kBostick, "Bostick Resistivity(ohm.m)", ""},
+                        {CMultiSitePlot::kStrike, "Strike(degree)", "Imp.Skew & Beta"}};
+  const DcRect windows[] = {{0, 0, 1280, 800}, {0, 0, 1280, 690}, {0, 0, 1920, 1080}};
+  std::vector<CMtStn> sites = Sites(36);
+  for (const Kind& k : kinds) {
+    for (const int layout : {2, 6, 10}) {
+      for (const DcRect& window : windows) {
+        SCOPED_TRACE(testing::Message() << k.yTitle << ", layout " << layout << ", " << window.right << "x"
+                                        << window.bottom);
+        CMultiSitePlot page;
+        page.m_layout = layout;
+        RecordingDc dc;
+        page.Fill(sites, k.kind, false, true);
+        page.m_xMin = 1;
+        page.m_xMax = 100000;
+        page.m_yMin = k.kind == CMultiSitePlot::kPhase || k.kind == CMultiSitePlot::kStrike ? -180 : 1;
+        page.m_yMax = k.kind == CMultiSitePlot::kPhase ? 90 : k.kind == CMultiSitePlot::kStrike ? 180 : 1000;
+        page.m_fitData = k.kind != CMultiSitePlot::kStrike;
+        page.Draw(dc, window);
+        EXPECT_EQ(Overlaps(dc), "");
+        for (const RecordingDc::Text& t : dc.TextBoxes()) EXPECT_TRUE(Inside(t.box, window)) << t.text;
+        // Each axis title is either every frame's, inside the frame, or the
+        // page's, once, inside the page and left (right) of every frame.
+        for (const auto& [title, pageTitle] : {std::pair{std::string(k.yTitle), page.m_pageYTitle},
+                                               std::pair{std::string(k.y2Title), page.m_pageY2Title}}) {
+          if (title.empty()) continue;
+          SCOPED_TRACE(title);
+          int count = 0;
+          for (const RecordingDc::Text& t : dc.TextBoxes()) {
+            if (t.text != title) continue;
+            ++count;
+            EXPECT_TRUE(Inside(t.box, window));
+            bool inFrame = false;
+            for (const auto& row : page.m_rows)
+              for (const CPlotFrame& f : row) inFrame = inFrame || (!f.m_curves.empty() && Inside(t.box, f.m_rcCell));
+            if (pageTitle.empty()) {
+              EXPECT_TRUE(inFrame) << t.box.left << "," << t.box.top << " " << t.box.right << "," << t.box.bottom;
+            } else {
+              EXPECT_FALSE(inFrame);
+            }
+          }
+          EXPECT_EQ(count, pageTitle.empty() ? std::min(36, CMultiSitePlot::GetSitesPerScreen(layout)) : 1);
+        }
+        // Every frame's title inside its frame, and its bottom value labelled.
+        for (const auto& row : page.m_rows) {
+          for (const CPlotFrame& f : row) {
+            const DcRecord* title = dc.FindText(f.m_title);
+            ASSERT_NE(title, nullptr);
+            EXPECT_TRUE(Inside(RecordingDc::TextBox(*title), f.m_rcCell)) << f.m_title;
+            std::string bottom;
+            f.FormatTickLabel(f.GetYAxisMin(), bottom);
+            bool labelled = false;
+            for (const RecordingDc::Text& t : dc.TextBoxes()) {
+              labelled = labelled || (t.text == bottom && t.box.right <= f.m_rcPlot.left && t.box.bottom <= f.m_rcPlot.bottom &&
+                                      t.box.bottom > f.m_rcPlot.top + f.m_rcPlot.Height() / 2 && t.box.left >= f.m_rcCell.left);
+            }
+            EXPECT_TRUE(labelled) << f.m_title << " " << bottom;
+          }
+        }
+      }
+    }
+  }
+  // The page's title stands only where the frames cannot hold it: a 2 x 2
+  // screen keeps the frames' own, a 6 x 6 screen at a laptop's size does not.
+  RecordingDc dc;
+  CMultiSitePlot page;
+  page.Fill(sites, CMultiSitePlot::kRho, false, true);
+  page.m_xMin = 1;
+  page.m_xMax = 100000;
+  page.m_yMin = 1;
+  page.m_yMax = 1000;
+  page.m_layout = 2;
+  page.Draw(dc, windows[0]);
+  EXPECT_EQ(page.m_pageYTitle, "");
+  EXPECT_EQ(page.m_rows[0][0].m_yTitle, "App. Resistivity(ohm.m)");
+  page.m_layout = 10;
+  page.Draw(dc, windows[0]);
+  EXPECT_EQ(page.m_pageYTitle, "App. Resistivity(ohm.m)");
+  EXPECT_EQ(page.m_rows[0][0].m_yTitle, "");
 }
 
 TEST(MultiSitePlot, StoredCurvesAreRebuiltOnlyWhenAsked) {
