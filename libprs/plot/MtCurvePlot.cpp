@@ -45,8 +45,8 @@ CMtCurvePlot::CMtCurvePlot() {
   m_frames[kBostick].SetTitles("Bostick Resistivity", "Depth(m)", "Bostick Resistivity(ohm.m)", {},
                                "");
   m_frames[kStrike].SetTitles("Strike", "Frequency(Hz)", "Strike(degree)", {}, "Imp. Skew & Beta");
-  m_frames[kPsd].SetTitles("Spectral Power Density", "Frequency(Hz)", "ExEy Power Density(nV/m/rtHz)",
-                           {}, "HxHy Power Density(pT/rtHz)");
+  m_frames[kPsd].SetTitles("Amplitude Spectral Density", "Frequency(Hz)",
+                           "ExEy Amplitude Density(nV/m/rtHz)", {}, "HxHy Amplitude Density(pT/rtHz)");
   m_frames[kCoherence].SetRange(1, 100000, 0, 1, true, false, true, false, 0, 0);
   m_frames[kStrike].SetRange(1, 100000, -180, 180, true, false, true, false, 0, 0);
 }
@@ -62,6 +62,14 @@ bool CMtCurvePlot::Fill(const std::vector<CMtStn>& sites, int32_t siteIndex, con
   SetLegends(xyOnly, teTmMode);
   m_siteIndex = siteIndex;
   m_title = title;
+  // Corrected curves look like the others: the title says so, with the
+  // factors.
+  if (staticShiftView) {
+    m_title += "   (Static shift corrected: XY " +
+               plot_detail::SignificantText(site.m_staticShift[CMtStn::kSsXyFactor], 2);
+    if (!xyOnly) m_title += ", YX " + plot_detail::SignificantText(site.m_staticShift[CMtStn::kSsYxFactor], 2);
+    m_title += ")";
+  }
 
   const size_t n = site.m_freqs.size();
   const auto makeCurves = [n](CPlotFrame& frame, size_t count) {
@@ -74,7 +82,7 @@ bool CMtCurvePlot::Fill(const std::vector<CMtStn>& sites, int32_t siteIndex, con
   makeCurves(m_frames[kPsd], xyOnly ? 2 : 4);
   makeCurves(m_frames[kCoherence], xyOnly ? 1 : 4);
   makeCurves(m_frames[kStrike], xyOnly ? 1 : 3);
-  m_frames[kPsd].m_title = "Power Spectral Density";
+  m_frames[kPsd].m_title = "Amplitude Spectral Density";
   m_frames[kStrike].m_title = xyOnly ? "Strike" : "Strike, Skew and Beta";
   m_frames[kCoherence].m_title = xyOnly ? "ExHy Coherence" : "Coherency";
   m_recordIndex.clear();
@@ -168,7 +176,7 @@ void CMtCurvePlot::SetLegends(bool xyOnly, TeTmMode teTmMode) {
       "MultCohXY", "MultCohYX",
       "Coh" + GetChanName(m_coherencyPairs[0]) + GetChanName(m_coherencyPairs[1]),
       "Coh" + GetChanName(m_coherencyPairs[2]) + GetChanName(m_coherencyPairs[3])};
-  m_frames[kPsd].m_legends = {"Ex PSD", "Ey PSD", "Hx PSD", "Hy PSD"};
+  m_frames[kPsd].m_legends = {"Ex ASD", "Ey ASD", "Hx ASD", "Hy ASD"};
   m_frames[kStrike].m_rightAxis = {false, true, true};
 }
 

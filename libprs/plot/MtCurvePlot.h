@@ -30,7 +30,7 @@ class CMtCurvePlot {
   // Fills the six frames from the frequency records of site siteIndex of
   // sites and remembers the index. refType is the site's impedance reference type (8: XY results only);
   // with staticShiftView the XY and YX resistivities are multiplied by the
-  // site's static-shift factors; firstQuadrant plots the YX phase of -Zyx;
+  // site's static-shift factors, which the title then names; firstQuadrant plots the YX phase of -Zyx;
   // teTmMode labels the curves (1 XY is TM, 2 XY is TE). False, with the page
   // unchanged, when the index names no site or the site has no frequency
   // record.

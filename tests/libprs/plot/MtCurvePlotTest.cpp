@@ -2,6 +2,7 @@
 // legends, ranges, title, columns, and clicks that reach the right record.
 #include "libprs/plot/MtCurvePlot.h"
 
+#include "libprs/plot/DisplayRanges.h"
 #include "libprs/mt/estimation/CrossPow.h"
 #include "libprs/mt/records/MtFreq.h"
 #include "libprs/mt/records/MtStn.h"
@@ -137,6 +138,38 @@ TEST(MtCurvePlot, StaticShiftViewAndFirstQuadrantPhase) {
     EXPECT_NEAR(bostick[0][0].x, depth(c.rhoXY, 1000), 1e-9 * bostick[0][0].x);
     EXPECT_NEAR(bostick[1][0].y, c.rhoYX, 1e-9 * c.rhoYX);
     EXPECT_NEAR(bostick[1][0].x, depth(c.rhoYX, 1000), 1e-9 * bostick[1][0].x);
+  }
+}
+
+TEST(MtCurvePlot, CorrectedCurvesSayTheyAreAndByWhichFactors) {
+  // The title line of a site shown with its static-shift factors names
+  // them; without the view, or with only XY results, it says no more than
+  // is so.
+  struct Case {
+    bool ssView;
+    int refType;
+    const char* title;
+  };
+  const Case cases[] = {{false, 2, "Site 1"},
+                        {true, 2, "Site 1   (Static shift corrected: XY 1.25, YX 0.80)"},
+                        {true, 8, "Site 1   (Static shift corrected: XY 1.25)"}};
+  for (const Case& c : cases) {
+    for (const DcRect& window : {DcRect{0, 0, 1280, 800}, DcRect{0, 0, 1920, 1080}}) {
+      SCOPED_TRACE(testing::Message() << c.title << " at " << window.right);
+      std::vector<CMtStn> sites{TensorSite()};
+      sites[0].m_staticShift[CMtStn::kSsXyFactor] = 1.25;
+      sites[0].m_staticShift[CMtStn::kSsYxFactor] = 0.8;
+      CMtCurvePlot page;
+      ASSERT_TRUE(page.Fill(sites, 0, "Site 1", ImpRefType{c.refType}, c.ssView, false, TeTmMode{0}));
+      page.SetRange(DisplayRanges{});
+      RecordingDc dc;
+      page.Draw(dc, window);
+      const DcRecord* title = dc.FindText(c.title);
+      ASSERT_NE(title, nullptr);
+      const DcRect box = RecordingDc::TextBox(*title);
+      EXPECT_GE(box.left, window.left);
+      EXPECT_LE(box.right, window.right);
+    }
   }
 }
 
