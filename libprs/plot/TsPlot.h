@@ -83,9 +83,12 @@ class CTsPlot {
   // The current record as traces against time. An invalid time window (empty,
   // starting before 0 or ending after the record) becomes the whole record.
   void DrawTime(Dc& dc, const DcRect& client);
-  // The current record's channel spectra in dB over one dB axis shared by all
-  // channels; each spans a fifth of the plot width from its column's left
-  // edge. An invalid frequency window becomes 0 to rate / 2.
+  // The current record's channel spectra in dB re 1 V (a sinusoid of
+  // amplitude A volts reads 20 log10 A) over one dB axis shared by all
+  // channels, each across its own column, frequency running down the page.
+  // The frequency axis is labelled at round values, each column's dB axis
+  // at round steps above the plot, each column headed by its channel and
+  // the reference. An invalid frequency window becomes 0 to rate / 2.
   void DrawSpectra(Dc& dc, const DcRect& client);
   // The page of an open file without a record to show: "NAME holds no
   // record" (a head alone) or "NAME holds no readable record" (every record
@@ -155,7 +158,15 @@ class CTsPlot {
   [[nodiscard]] bool BeginLayout(const DcRect& client);
   void DrawGrid(Dc& dc, const DcRect& client, int divisions, double start, double width, double scale,
                 int decimals, const char* unit);
-  void DrawInfoLine(Dc& dc, const DcRect& client);
+  // The info line below the plot, and the title of the column of axis
+  // labels left of the plot (corner) above it.
+  void DrawInfoLine(Dc& dc, const DcRect& client, const char* corner);
+  // The spectrum view's frequency axis from low to high Hz down the plot:
+  // grid lines and labels at round values.
+  void DrawFrequencyAxis(Dc& dc, const DcRect& client, double low, double high);
+  // A column's dB axis from dbMin at left to dbMax at right: ticks on the
+  // plot's top and bottom edges and labels above it, at round steps.
+  void DrawDbAxis(Dc& dc, int left, int right, double dbMin, double dbMax);
   // Column c of nch: its left and right edges, with its separator and header.
   std::pair<int, int> DrawColumn(Dc& dc, const DcRect& client, int c, int nch, const std::string& header);
   void DrawTrace(Dc& dc, std::vector<DcPoint>& points);

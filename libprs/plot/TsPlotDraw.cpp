@@ -200,6 +200,43 @@ void DrawClipMarks(Dc& dc, const TraceBand& band, const std::array<std::vector<i
   dc.SelectPen(old);
 }
 
+// The least step of 1, 2, 2.5 or 5 times a power of ten that divides width
+// into at most most steps; 0 for a width or count that gives none.
+double RoundStep(double width, int most) {
+  if (!(width > 0.0) || most < 1 || !std::isfinite(width)) return 0.0;
+  const double least = width / most;
+  double decade = std::pow(10.0, std::floor(std::log10(least)));
+  for (int k = 0; k < 2; ++k, decade *= 10.0) {
+    for (const double m : {1.0, 2.0, 2.5, 5.0}) {
+      if (m * decade >= least * (1.0 - 1e-9)) return m * decade;
+    }
+  }
+  return 10.0 * decade;
+}
+
+// Decimals that write every multiple of step exactly (up to 6).
+int StepDecimals(double step) {
+  for (int d = 0; d < 6; ++d) {
+    const double scaled = step * std::pow(10.0, d);
+    if (std::fabs(scaled - std::round(scaled)) < 1e-6 * scaled) return d;
+  }
+  return 6;
+}
+
+// The multiples of step from low to high (both within a hair).
+std::vector<double> Multiples(double low, double high, double step) {
+  std::vector<double> values;
+  if (!(step > 0.0)) return values;
+  const double tol = 1e-9 * (high - low);
+  for (double k = std::ceil((low - tol) / step); k * step <= high + tol && values.size() < 1000; k += 1.0) {
+    values.push_back(k * step + 0.0);  // + 0.0: no "-0" label
+  }
+  return values;
+}
+
+// The reference of the spectra's decibels: the samples are volts.
+constexpr const char* kDbReference = " (dB re 1 V)";
+
 }  // namespace
 
 void CTsPlot::PrepareDC(Dc& dc) {
@@ -238,7 +275,7 @@ void CTsPlot::DrawGrid(Dc& dc, const DcRect& client, int divisions, double start
   dc.DrawText(unit, {client.left, rc.bottom + lh / 2, rc.left, rc.bottom + 3 * lh / 2}, kCentred);
 }
 
-void CTsPlot::DrawInfoLine(Dc& dc, const DcRect& client) {
+void CTsPlot::DrawInfoLine(Dc& dc, const DcRect& client, const char* corner) {
   const CZr7TsFile& file = m_tsFile.m_file;
   std::string time;
   GetRecordTimeText(&time);
@@ -268,7 +305,7 @@ void CTsPlot::DrawInfoLine(Dc& dc, const DcRect& client) {
     dc.DrawText(text, {strip.left, middle, strip.right, strip.bottom}, kCentred);
   }
   if (disabled) dc.SetTextColor(kDcBlack);
-  dc.DrawText("Ch(dB)", {client.left, client.top, m_rcPlot.left, 6 * m_lineHeight / 5}, kCentred);
+  dc.DrawText(corner, {client.left, client.top, m_rcPlot.left, 6 * m_lineHeight / 5}, kCentred);
 }
 
 std::pair<int, int> CTsPlot::DrawColumn(Dc& dc, const DcRect& client, int c, int nch, const std::string& header) {
@@ -322,7 +359,7 @@ void CTsPlot::DrawTime(Dc& dc, const DcRect& client) {
   ScaleRecord();
   dc.Rectangle(rc);
   DrawGrid(dc, client, divisions, start, w, scale, decimals, unit);
-  DrawInfoLine(dc, client);
+  DrawInfoLine(dc, client, "Ch(dB)");
 
   const int nch = static_cast<int>(data.size());
   std::vector<DcPoint> points;
@@ -388,8 +425,54 @@ void CTsPlot::DrawNoRecord(Dc& dc, const DcRect& client) {
   dc.DrawText(name + (file.m_head.nrec == 0 ? " holds no record" : " holds no readable record"), client, kCentred);
 }
 
+void CTsPlot::DrawFrequencyAxis(Dc& dc, const DcRect& client, double low, double high) {
+  const DcRect& rc = m_rcPlot;
+  const int lh = m_lineHeight;
+  // Labels two lines apart at least, ten steps at most.
+  const int most = rc.Height() / 10 < 2 * lh ? std::max(1, rc.Height() / (2 * lh)) : 10;
+  const double step = RoundStep(high - low, most);
+  const int decimals = StepDecimals(step);
+  for (const double f : Multiples(low, high, step)) {
+    const int y = rc.top + PixelOffset(rc.Height() * (f - low) / (high - low), rc.Height());
+    if (y > rc.top && y < rc.bottom) {
+      const DcPen old = dc.SelectPen(m_gridPen);
+      dc.MoveTo(rc.left, y);
+      dc.LineTo(rc.right, y);
+      dc.SelectPen(old);
+    }
+    dc.DrawText(DoubleToString(f, decimals, false), {client.left, y - lh / 2, rc.left - 1, y + lh / 2}, kCentred);
+  }
+}
+
+void CTsPlot::DrawDbAxis(Dc& dc, int left, int right, double dbMin, double dbMax) {
+  const DcRect& rc = m_rcPlot;
+  const int lh = m_lineHeight;
+  const double width = right - left;
+  if (!(dbMax > dbMin) || width <= 0.0) return;
+  // The least round step whose labels stand clear of each other.
+  const int label = dc.GetTextExtent("-000").cx + m_charWidth;
+  double step = 0.0;
+  for (const double s : {5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0}) {
+    step = s;
+    if (s * width / (dbMax - dbMin) >= label) break;
+  }
+  constexpr int kTick = 4;
+  for (const double db : Multiples(dbMin, dbMax, step)) {
+    const int x = left + PixelOffset((db - dbMin) * width / (dbMax - dbMin), rc.Width());
+    dc.MoveTo(x, rc.top);
+    dc.LineTo(x, rc.top + kTick);
+    dc.MoveTo(x, rc.bottom);
+    dc.LineTo(x, rc.bottom - kTick);
+    const std::string text = DoubleToString(db, 0, false);
+    const int half = dc.GetTextExtent(text).cx / 2 + 1;
+    dc.DrawText(text, {x - half, rc.top - 3 * lh / 2, x + half, rc.top}, kCentred | DcFormat::NoClip);
+  }
+}
+
 void CTsPlot::DrawSpectra(Dc& dc, const DcRect& client) {
   if (!BeginLayout(client)) return;
+  // A line more above the plot for the dB labels.
+  m_rcPlot.top += m_lineHeight;
   CalcSpectra(-140.0f);
   const int32_t rate = m_tsFile.m_file.m_head.sampleRate;
   const double nyquist = rate / 2.0;
@@ -405,22 +488,32 @@ void CTsPlot::DrawSpectra(Dc& dc, const DcRect& client) {
   const double high = m_freqHigh;
 
   dc.Rectangle(rc);
-  DrawGrid(dc, client, 10, low, high - low, 1.0, 2, "(Hz)");
-  DrawInfoLine(dc, client);
+  DrawFrequencyAxis(dc, client, low, high);
+  DrawInfoLine(dc, client, "Freq(Hz)");
 
   const int nch = static_cast<int>(m_spectra.size());
   std::vector<DcPoint> points;
   std::vector<int> xs;
   for (int c = 0; c < nch; ++c) {
     const std::size_t ch = static_cast<std::size_t>(c);
-    const int left = DrawColumn(dc, client, c, nch,
-                                ChannelName(ch) + "(" + DoubleToString(dbMin, 0, false) + ", " +
-                                    DoubleToString(dbMax, 0, false) + " dB)")
-                         .first;
+    // The header names the channel and the reference where the column
+    // holds both, the channel alone where it does not.
+    const int columnWidth = rc.Width() / nch;
+    std::string header = ChannelName(ch) + kDbReference;
+    if (dc.GetTextExtent(header).cx > columnWidth) header = ChannelName(ch) + "(dB)";
+    const std::pair<int, int> column = DrawColumn(dc, client, c, nch, header);
+    // The dB axis spans the column inside a margin, apart from the
+    // neighbours' traces, that holds half a label at either end.
+    TraceBand band = MakeTraceBand(column.first, column.second, m_charWidth);
+    const int half = dc.GetTextExtent("-000").cx / 2 + 2;
+    if (band.low - column.first < half && column.second - column.first > 4 * half) {
+      band = {column.first + half, column.second - half};
+    }
+    DrawDbAxis(dc, band.low, band.high, dbMin, dbMax);
     points.clear();
     const std::vector<float>& spectrum = m_spectra[ch];
-    const double width = rc.Width();
-    const double divisor = 5.0 * (dbMax - dbMin);
+    const double width = band.high - band.low;
+    const double divisor = dbMax - dbMin;
     const auto freq = [&](std::size_t k) { return static_cast<double>(k) * rate / m_fftLength; };
     const auto row = [&](std::size_t k) {
       return rc.top + PixelOffset(rc.Height() * (freq(k) - low) / (high - low), rc.Height());
@@ -434,14 +527,14 @@ void CTsPlot::DrawSpectra(Dc& dc, const DcRect& client) {
           [&](std::size_t first, std::size_t last, int y) {
             const std::size_t count = last - first + 1;
             xs.resize(std::max(xs.size(), count));
-            SpectrumColumns(spectrum.data() + first, count, dbMin, width, divisor, rc.Width(), left, xs.data());
+            SpectrumColumns(spectrum.data() + first, count, dbMin, width, divisor, rc.Width(), band.low, xs.data());
             AddThinnedRun(points, xs.data(), count, y);
           });
     } else {
       for (std::size_t k = 0; k < spectrum.size(); ++k) {
         const double f = freq(k);
         if (f < low || f > high) continue;
-        points.push_back({left + PixelOffset((spectrum[k] - dbMin) * width / divisor, rc.Width()), row(k)});
+        points.push_back({band.low + PixelOffset((spectrum[k] - dbMin) * width / divisor, rc.Width()), row(k)});
       }
     }
     if (!points.empty()) DrawTrace(dc, points);

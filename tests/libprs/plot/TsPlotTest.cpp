@@ -182,7 +182,8 @@ TEST_F(TsPlotFile, InfoLineShowsTheRecordAndItsShownState) {
       ASSERT_NE(line, nullptr);
       EXPECT_EQ(line->textColor, c.red ? DcColor(255, 0, 0) : kDcBlack);
       EXPECT_EQ(m_dc.GetTextColor(), kDcBlack);
-      EXPECT_NE(m_dc.FindText("Ch(dB)"), nullptr);
+      // The column of axis labels is titled by what it labels.
+      EXPECT_NE(m_dc.FindText(view == TsViewKind::Time ? "Ch(dB)" : "Freq(Hz)"), nullptr);
       if (c.toggled) m_plot.ToggleRecord();  // back to the file's state
     }
   }
@@ -298,32 +299,85 @@ TEST_F(TsPlotFile, TimeTracesFollowTheSamples) {
 }
 
 TEST_F(TsPlotFile, SpectraShowTheLineOfASinusoid) {
-  // 100 Hz at amplitude 0.5 (-6 dB) in a 1024 Hz file of 1024 samples: one
-  // bin per hertz.
+  // 100 Hz at amplitude 0.5 V (-6 dB re 1 V) in a 1024 Hz file of 1024
+  // samples: one bin per hertz.
   Write(4, 1024, 1024, {{100.0, 0.5, 0.0}});
   m_plot.m_viewKind = TsViewKind::Spectrum;
   m_plot.m_freqHigh = 900.0;  // beyond half the rate: reset at the draw
   Draw();
   EXPECT_EQ(m_plot.m_fftLength, 1024);
   EXPECT_EQ(m_plot.m_freqHigh, 512.0);
-  EXPECT_NE(m_dc.FindText("512.00"), nullptr);
-  EXPECT_NE(m_dc.FindText("(Hz)"), nullptr);
   const auto [dbMin, dbMax] = GetSpectraRange(m_plot.m_spectra);
   EXPECT_EQ(dbMax, 0.0);
-  EXPECT_NE(m_dc.FindText("Ex(" + std::to_string(static_cast<int>(dbMin)) + ", 0 dB)"), nullptr);
+  EXPECT_NE(m_dc.FindText("Ex (dB re 1 V)"), nullptr);
+  EXPECT_EQ(m_dc.FindText("Ch(dB)"), nullptr);
 
   const DcRect& rc = m_plot.m_rcPlot;
   const int column = rc.Width() / 4;
+  // The dB axis of each column: its labels at round steps, above the plot,
+  // within the column; the trace reads the line's level on it.
+  std::vector<std::vector<std::pair<double, int>>> ticks(4);  // per column: value, device x
+  for (const RecordingDc::Text& t : m_dc.TextBoxes()) {
+    if (t.box.bottom > rc.top || t.box.top < 3 * kLh / 2 - 1) continue;
+    const int c = (t.box.left + t.box.right) / 2 >= rc.left ? ((t.box.left + t.box.right) / 2 - rc.left) / column : -1;
+    ASSERT_GE(c, 0) << t.text;
+    const double db = std::stod(t.text);
+    EXPECT_EQ(std::fmod(db, 10.0), 0.0) << t.text;
+    EXPECT_GE(t.box.left, rc.left + c * column) << t.text;
+    EXPECT_LE(t.box.right, rc.left + (c + 1) * column) << t.text;
+    ticks[static_cast<std::size_t>(c)].push_back({db, (t.box.left + t.box.right) / 2});
+  }
   for (std::size_t c = 0; c < 4; ++c) {
     SCOPED_TRACE(c);
+    ASSERT_GE(ticks[c].size(), 3u);
+    const auto [db0, x0] = ticks[c].front();
+    const auto [db1, x1] = ticks[c].back();
     const std::vector<DcPoint> trace = Trace(c);
     ASSERT_FALSE(trace.empty());
     const auto peak = std::max_element(trace.begin(), trace.end(), [](DcPoint a, DcPoint b) { return a.x < b.x; });
-    const int left = rc.left + static_cast<int>(c) * column;
     EXPECT_EQ(peak->y, rc.top + rc.Height() * 100 / 512);
-    EXPECT_NEAR(peak->x, left + (-6.02 - dbMin) * rc.Width() / (5.0 * (dbMax - dbMin)), 1.0);
-    // Each trace keeps to the left fifth of the plot width within its column.
-    for (const DcPoint& p : trace) ASSERT_LE(p.x, left + rc.Width() / 5);
+    EXPECT_NEAR(db0 + (peak->x - x0) * (db1 - db0) / (x1 - x0), -6.02, 1.0);
+    for (const DcPoint& p : trace) {
+      ASSERT_GT(p.x, rc.left + static_cast<int>(c) * column);
+      ASSERT_LT(p.x, rc.left + static_cast<int>(c + 1) * column);
+    }
+  }
+}
+
+TEST_F(TsPlotFile, SpectrumFrequencyAxisReadsRoundValues) {
+  // Windows of the spectrum view and the labels of their frequency axis.
+  struct Case {
+    int rate;
+    double low, high;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {75, 0.0, 37.5, {"0", "5", "10", "15", "20", "25", "30", "35"}},
+      {1024, 0.0, 512.0, {"0", "100", "200", "300", "400", "500"}},
+      {1024, 100.0, 130.0, {"100", "105", "110", "115", "120", "125", "130"}},
+      {6000, 0.0, 3000.0, {"0", "500", "1000", "1500", "2000", "2500", "3000"}},
+      {75, 2.5, 7.5, {"2.5", "3.0", "3.5", "4.0", "4.5", "5.0", "5.5", "6.0", "6.5", "7.0", "7.5"}},
+  };
+  for (const Case& c : cases) {
+    for (const DcRect& window : {DcRect{0, 0, 1280, 800}, DcRect{0, 0, 1920, 1080}}) {
+      SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.low << " to " << c.high << ", " << window.right);
+      Write(2, c.rate, c.rate, {{c.rate / 8.0, 0.5, 0.0}});
+      m_plot.m_viewKind = TsViewKind::Spectrum;
+      m_plot.m_freqLow = c.low;
+      m_plot.m_freqHigh = c.high;
+      Draw(window);
+      const DcRect& rc = m_plot.m_rcPlot;
+      std::vector<std::string> labels;
+      for (const RecordingDc::Text& t : m_dc.TextBoxes()) {
+        if (t.box.right > rc.left || t.box.top < rc.top - kLh) continue;
+        labels.push_back(t.text);
+        // Centred on the row of its frequency.
+        const double f = std::stod(t.text);
+        EXPECT_NEAR((t.box.top + t.box.bottom) / 2.0, rc.top + rc.Height() * (f - c.low) / (c.high - c.low), 1.0)
+            << t.text;
+      }
+      EXPECT_EQ(labels, c.labels);
+    }
   }
 }
 
