@@ -24,6 +24,38 @@ constexpr int kTipperDirections = 180;
 constexpr double kTipperStep = 2.0;
 // The labels of a cell stand this far in from its corner.
 constexpr int kLabelInset = 10;
+// A circle keeps this far from its cell's border (the angle mark's radius
+// and a gap), and this far from the cell's texts.
+constexpr int kDiscMargin = 6;
+constexpr int kTextGap = 4;
+// The impedance page's legend: a stretch of each curve's pen this long, its
+// name, and a gap before the next.
+constexpr int kLegendStretch = 24;
+constexpr int kLegendSpacing = 16;
+constexpr const char* kLegendNames[] = {"|Zxy|", "|Zxx|"};
+
+// The tipper cells' statement of their scale.
+std::string ScaleText(double scale) { return "R: |T|=" + plot_detail::SignificantText(scale, 0); }
+
+// The square a diagram's circle is drawn in, within its cell and clear of
+// its texts: the label line at the top (the frequency at its left, and a
+// tipper's scale at its right where it fits there), and a scale text in the
+// bottom left corner (bottomText). The circle stands below the label line,
+// or, where that gives a larger one, between the texts at the left and
+// right (each at most textWidth wide).
+DcRect DiscIn(const DcRect& cell, int lineHeight, int textWidth, bool bottomText) {
+  const int top = kLabelInset + lineHeight + kTextGap;
+  const int bottom = bottomText ? top : kDiscMargin;
+  const DcRect below{cell.left + kDiscMargin, cell.top + top, cell.right - kDiscMargin, cell.bottom - bottom};
+  const DcRect between{cell.left + kLabelInset + textWidth + kTextGap, cell.top + kDiscMargin,
+                       cell.right - kLabelInset - textWidth - kTextGap, cell.bottom - kDiscMargin};
+  const auto side = [](const DcRect& r) { return std::min(r.Width(), r.Height()); };
+  const DcRect& room = side(between) > side(below) ? between : below;
+  const int s = std::max(2, side(room));
+  const int cx = (room.left + room.right) / 2;
+  const int cy = (room.top + room.bottom) / 2;
+  return {cx - s / 2, cy - s / 2, cx - s / 2 + s, cy - s / 2 + s};
+}
 
 using cplx = std::complex<double>;
 
@@ -79,9 +111,10 @@ CPolarDiagram::CPolarDiagram(double freq, double angle, double strike, const Tip
 }
 
 DcPoint CPolarDiagram::PolarPoint(double theta, double v) const {
-  const int cx = (m_cell.left + m_cell.right) / 2;
-  const int cy = (m_cell.top + m_cell.bottom) / 2;
-  const int r = std::min(m_cell.bottom - m_cell.top, m_cell.right - m_cell.left) / 2;
+  const DcRect& box = m_disc.Width() > 0 && m_disc.Height() > 0 ? m_disc : m_cell;
+  const int cx = (box.left + box.right) / 2;
+  const int cy = (box.top + box.bottom) / 2;
+  const int r = std::min(box.bottom - box.top, box.right - box.left) / 2;
   return {TruncToInt(cx + std::sin(theta * kRad) * v * r),
           TruncToInt(cy - std::cos(theta * kRad) * v * r)};
 }
@@ -140,9 +173,16 @@ void CPolarDiagram::DrawFrame(Dc& dc) const {
   dc.LineTo(m_cell.left, m_cell.bottom);
   dc.LineTo(m_cell.left, m_cell.top);
   const DcColor colour = dc.SetTextColor(m_enabled ? kDcBlack : kDcLightGray);
-  dc.TextOut(m_cell.left + kLabelInset, m_cell.top + kLabelInset,
-             DoubleToString(m_freq, PolarLabelDecimals(m_freq), true) + " Hz");
+  dc.TextOut(m_cell.left + kLabelInset, m_cell.top + kLabelInset, Label());
   dc.SetTextColor(colour);
+}
+
+std::string CPolarDiagram::Label() const {
+  return DoubleToString(m_freq, PolarLabelDecimals(m_freq), true) + " Hz";
+}
+
+bool CPolarDiagram::FitsBesideLabel(Dc& dc, int width) const {
+  return 2 * kLabelInset + dc.GetTextExtent(Label()).cx + 2 * kTextGap + width <= m_cell.Width();
 }
 
 void CPolarDiagram::DrawImpedanceCell(Dc& dc, const DcPen* zxyPen, const DcPen* zxxPen) const {
@@ -158,11 +198,14 @@ void CPolarDiagram::DrawImpedanceCell(Dc& dc, const DcPen* zxyPen, const DcPen* 
 
 void CPolarDiagram::DrawTipperCell(Dc& dc, const DcPen* txPen, double scale) const {
   DrawFrame(dc);
-  // The scale under the frequency label: the |T| that reaches the circle.
-  const std::string text = "R: |T|=" + plot_detail::SignificantText(scale, 0);
+  // The scale, the |T| that reaches the circle: right of the frequency
+  // label, or in the bottom left corner where the two do not fit together.
+  const std::string text = ScaleText(scale);
   const DcSize ext = dc.GetTextExtent(text);
+  const bool beside = FitsBesideLabel(dc, ext.cx);
   const DcColor colour = dc.SetTextColor(m_enabled ? kDcBlack : kDcLightGray);
-  dc.TextOut(m_cell.left + kLabelInset, m_cell.bottom - kLabelInset - ext.cy, text);
+  dc.TextOut(beside ? m_cell.right - kLabelInset - ext.cx : m_cell.left + kLabelInset,
+             beside ? m_cell.top + kLabelInset : m_cell.bottom - kLabelInset - ext.cy, text);
   dc.SetTextColor(colour);
   PolarCurve tx;
   MakeTipperCurves(tx, scale);
@@ -207,32 +250,64 @@ void CPolarPlot::GetGrid(int n, int& rows, int& cols) {
   if (rows * cols < n) ++cols;
 }
 
-bool CPolarPlot::LayOutCells(Dc& dc, const DcRect& rc, const std::string& prefix) {
-  const DcRect area =
-      plot_detail::DrawPageTitle(dc, rc, m_title.empty() ? m_title : prefix + m_title, m_siteEnabled);
+bool CPolarPlot::LayOutCells(Dc& dc, const DcRect& rc, const std::string& prefix, int legendWidth,
+                             const std::string& scaleText) {
+  DcRect area = plot_detail::DrawPageTitle(dc, {rc.left, rc.top, rc.right - legendWidth, rc.bottom},
+                                           m_title.empty() ? m_title : prefix + m_title, m_siteEnabled);
+  area.right = rc.right;
   int rows = 0;
   int cols = 0;
   GetGrid(static_cast<int>(m_diagrams.size()), rows, cols);
   if (rows == 0) return false;
   const int w = area.Width() / cols;
   const int h = area.Height() / rows;
+  const int lineHeight = dc.GetTextMetrics().height;
+  const int scaleWidth = scaleText.empty() ? 0 : dc.GetTextExtent(scaleText).cx;
   for (size_t k = 0; k < m_diagrams.size(); ++k) {
+    CPolarDiagram& d = m_diagrams[k];
     const int r = static_cast<int>(k) / cols;
     const int c = static_cast<int>(k) % cols;
-    m_diagrams[k].m_cell = {area.left + c * w, area.top + r * h, area.left + c * w + w,
-                            area.top + r * h + h};
+    d.m_cell = {area.left + c * w, area.top + r * h, area.left + c * w + w, area.top + r * h + h};
+    const bool bottomText = !scaleText.empty() && !d.FitsBesideLabel(dc, scaleWidth);
+    d.m_disc = DiscIn(d.m_cell, lineHeight, std::max(dc.GetTextExtent(d.Label()).cx, scaleWidth), bottomText);
   }
   return true;
 }
 
+int CPolarPlot::LegendWidth(Dc& dc) const {
+  int width = kLabelInset;
+  for (const char* name : kLegendNames) width += kLegendStretch + kTextGap + dc.GetTextExtent(name).cx + kLegendSpacing;
+  return width;
+}
+
+void CPolarPlot::DrawLegend(Dc& dc, const DcRect& rc, int width) const {
+  const int strip = TruncToInt(0.06 * rc.Height());
+  const int y = rc.top + strip / 2;
+  int x = rc.right - width + kLegendSpacing;
+  const DcPen* pens[] = {&m_redPen, &m_bluePen};
+  for (size_t i = 0; i < 2; ++i) {
+    const DcPen old = dc.SelectPen(*pens[i]);
+    dc.MoveTo(x, y);
+    dc.LineTo(x + kLegendStretch, y);
+    dc.SelectPen(old);
+    x += kLegendStretch + kTextGap;
+    const DcSize ext = dc.GetTextExtent(kLegendNames[i]);
+    dc.TextOut(x, y - ext.cy / 2, kLegendNames[i]);
+    x += ext.cx + kLegendSpacing;
+  }
+}
+
 void CPolarPlot::DrawImpedance(Dc& dc, const DcRect& rc) {
-  if (!LayOutCells(dc, rc, "Impedance Polars:  ")) return;
+  // The curves are named at the right of the title line.
+  const int legend = m_title.empty() ? 0 : LegendWidth(dc);
+  if (!LayOutCells(dc, rc, "Impedance Polars:  ", legend, "")) return;
+  if (legend > 0) DrawLegend(dc, rc, legend);
   for (const CPolarDiagram& d : m_diagrams) d.DrawImpedanceCell(dc, &m_redPen, &m_bluePen);
 }
 
 void CPolarPlot::DrawTipper(Dc& dc, const DcRect& rc) {
-  if (!LayOutCells(dc, rc, "Tipper Polars:  ")) return;
   double scale = 0.0;
   for (const CPolarDiagram& d : m_diagrams) scale = std::max(scale, d.LargestTipper());
+  if (!LayOutCells(dc, rc, "Tipper Polars:  ", 0, ScaleText(scale))) return;
   for (const CPolarDiagram& d : m_diagrams) d.DrawTipperCell(dc, &m_redPen, scale);
 }

@@ -40,8 +40,9 @@ class CPolarDiagram {
   CPolarDiagram(double freq, double angle, double strike, const TipperResult& tipper, bool enabled);
 
   // The Zxy and Zxx curves (120 directions, 3 degrees apart) and the mark at
-  // the angle on the circle of radius R, R being half the smaller side of the
-  // cell. Both curves are empty when |Zxy| is 0 in every direction.
+  // the angle on the circle of radius R, R being half the side of m_disc
+  // (of the smaller side of the cell while m_disc is empty). Both curves
+  // are empty when |Zxy| is 0 in every direction.
   DcPoint MakeImpedanceCurves(PolarCurve& zxy, PolarCurve& zxx) const;
   // The Tx curve (180 directions, 2 degrees apart), |Tx| / scale of R, and
   // the strike point at 0.98 R. The curve is empty for a scale that is not
@@ -58,9 +59,15 @@ class CPolarDiagram {
   // the end.
   void DrawImpedanceCell(Dc& dc, const DcPen* zxyPen, const DcPen* zxxPen) const;
   // The same for the Tx curve drawn to the scale (the |T| at R), which the
-  // cell states under its label ("R: |T|=" and the value); the strike point
-  // is not marked.
+  // cell states ("R: |T|=" and the value) right of its label where the two
+  // fit on one line, else in its bottom left corner; the strike point is
+  // not marked.
   void DrawTipperCell(Dc& dc, const DcPen* txPen, double scale) const;
+
+  // The frequency label ("2.5 Hz"), and whether a text of the given width
+  // stands right of it on its line within the cell.
+  std::string Label() const;
+  bool FitsBesideLabel(Dc& dc, int width) const;
 
   // Tx re, im, Ty re, im, then the variances of Tx and Ty; zero in an
   // impedance diagram.
@@ -70,6 +77,10 @@ class CPolarDiagram {
   double m_freq = 0.0;    // Hz
   bool m_enabled = true;  // label in black, else grey
   DcRect m_cell;
+  // The square the diagram's circle is inscribed in, clear of the cell's
+  // border and texts; the page sets it with the cell. Empty: the cell's
+  // centre and half its smaller side.
+  DcRect m_disc;
 
  private:
   // Border and label, common to both forms.
@@ -96,9 +107,11 @@ class CPolarPlot {
   void Reset();
 
   // The title line ("Impedance Polars:  " or "Tipper Polars:  " and the
-  // title) and the grid of cells, one per diagram, row by row; the tipper
-  // cells all to the scale of the page's largest |Tx|, so a tipper near 0
-  // draws small beside a real one.
+  // title) and the grid of cells, one per diagram, row by row, each circle
+  // clear of its cell's border and texts; the impedance page names its
+  // curves (red |Zxy|, blue |Zxx|) at the right of the title line, the
+  // tipper cells are all to the scale of the page's largest |Tx|, so a
+  // tipper near 0 draws small beside a real one.
   void DrawImpedance(Dc& dc, const DcRect& rc);
   void DrawTipper(Dc& dc, const DcRect& rc);
 
@@ -114,9 +127,16 @@ class CPolarPlot {
   std::vector<CPolarDiagram> m_diagrams;  // one per shown frequency
 
  private:
-  // The title line with its prefix, then every diagram's cell; returns
-  // false when there is no diagram to draw.
-  [[nodiscard]] bool LayOutCells(Dc& dc, const DcRect& rc, const std::string& prefix);
+  // The title line with its prefix (legendWidth pixels at its right kept
+  // free), then every diagram's cell and disc, the discs clear of the
+  // tipper scale text when one is given; returns false when there is no
+  // diagram to draw.
+  [[nodiscard]] bool LayOutCells(Dc& dc, const DcRect& rc, const std::string& prefix, int legendWidth,
+                                 const std::string& scaleText);
+  // The impedance page's legend: a stretch of each curve's pen and its
+  // name, at the right of the title line.
+  int LegendWidth(Dc& dc) const;
+  void DrawLegend(Dc& dc, const DcRect& rc, int width) const;
 };
 
 // Decimals of a polar diagram's frequency label: 0 from 10 Hz up, 1 from

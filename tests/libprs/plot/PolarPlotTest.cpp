@@ -179,16 +179,16 @@ TEST(PolarPlot, TipperCellsShareOneScaleAndSayIt) {
   page.DrawTipper(dc, {0, 0, 1000, 500});
   const std::vector<DcRecord> curves = dc.Find(DcOp::Polyline);
   ASSERT_EQ(curves.size(), 2u);
-  // The largest distance of each curve from its cell's centre.
+  // The largest distance of each curve from its circle's centre.
   const auto reach = [&](size_t k) {
-    const DcRect& cell = page.m_diagrams[k].m_cell;
-    const DcPoint centre{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+    const DcRect& disc = page.m_diagrams[k].m_disc;
+    const DcPoint centre{(disc.left + disc.right) / 2, (disc.top + disc.bottom) / 2};
     double most = 0.0;
     for (const DcPoint& p : curves[k].points) most = std::max(most, std::hypot(p.x - centre.x, p.y - centre.y));
     return most;
   };
-  const DcRect& first = page.m_diagrams[0].m_cell;
-  const double r = std::min(first.Width(), first.Height()) / 2;
+  const DcRect& first = page.m_diagrams[0].m_disc;
+  const double r = first.Width() / 2;
   EXPECT_NEAR(reach(0), r, 1.0);
   EXPECT_LE(reach(1), r * std::hypot(0.002, 0.001) / 0.14 + 1.0);
   // Each cell states the scale under its frequency label.
@@ -199,6 +199,89 @@ TEST(PolarPlot, TipperCellsShareOneScaleAndSayIt) {
     EXPECT_TRUE(page.m_diagrams[0].m_cell.Contains(t.points[0]) || page.m_diagrams[1].m_cell.Contains(t.points[0]));
   }
   EXPECT_EQ(scales, 2);
+}
+
+// The windows of a laptop and of a desktop.
+const DcRect kWindows[] = {{0, 0, 1280, 800}, {0, 0, 1920, 1080}};
+
+TEST(PolarPlot, CirclesStayClearOfTheirCellsBordersAndTexts) {
+  // Twenty-four frequencies of a 1-D tensor (|Zxy| a full circle) and of a
+  // tipper whose |Tx| reaches the circle along x: no curve point, and no
+  // angle mark, meets the cell's border or a text of its cell.
+  TipperResult t;
+  t.Tx = cd(0.1, 0.05);
+  t.Ty = cd(0.02, 0);
+  for (const bool tipper : {false, true}) {
+    for (const DcRect& window : kWindows) {
+      SCOPED_TRACE(testing::Message() << (tipper ? "tipper" : "impedance") << " at " << window.right);
+      CPolarPlot page;
+      page.m_title = "A01";
+      for (int k = 0; k < 24; ++k) {
+        const double f = 1000.0 / std::pow(1.5, k);
+        page.m_diagrams.push_back(tipper ? CPolarDiagram(f, 0, 0, t, true)
+                                         : CPolarDiagram(f, 0, Tensor(0, cd(3, 4), cd(-3, -4), 0), true));
+      }
+      RecordingDc dc;
+      if (tipper) {
+        page.DrawTipper(dc, window);
+      } else {
+        page.DrawImpedance(dc, window);
+      }
+      const std::vector<RecordingDc::Text> texts = dc.TextBoxes();
+      std::vector<DcPoint> points;
+      for (const DcRecord& r : dc.Find(DcOp::Polyline)) points.insert(points.end(), r.points.begin(), r.points.end());
+      for (const DcRecord& r : dc.Find(DcOp::Ellipse)) points.insert(points.end(), r.points.begin(), r.points.end());
+      ASSERT_GT(points.size(), 24u * 100u);
+      for (const CPolarDiagram& d : page.m_diagrams) {
+        const DcRect& cell = d.m_cell;
+        for (const DcPoint& p : points) {
+          if (!cell.Contains(p)) continue;
+          ASSERT_GE(p.x, cell.left + 3) << d.m_freq;
+          ASSERT_LE(p.x, cell.right - 3) << d.m_freq;
+          ASSERT_GE(p.y, cell.top + 3) << d.m_freq;
+          ASSERT_LE(p.y, cell.bottom - 3) << d.m_freq;
+          for (const RecordingDc::Text& text : texts) ASSERT_FALSE(text.box.Contains(p)) << text.text;
+        }
+      }
+    }
+  }
+}
+
+TEST(PolarPlot, TheImpedancePageNamesItsCurves) {
+  for (const DcRect& window : kWindows) {
+    SCOPED_TRACE(window.right);
+    CPolarPlot page;
+    page.m_title = "A01 LocE (45.50000, 7.25000)--SN:21; 2024-03-05 10:00 UTC";
+    page.m_diagrams.assign(24, CPolarDiagram(10, 0, Tensor(0, 1, -1, 0), true));
+    RecordingDc dc;
+    page.DrawImpedance(dc, window);
+    // In the title line, right of the title, each after a stretch of its
+    // curve's pen: red |Zxy|, blue |Zxx|.
+    const DcRecord* title = dc.FindText("Impedance Polars:  " + page.m_title);
+    ASSERT_NE(title, nullptr);
+    const DcRect titleBox = RecordingDc::TextBox(*title);
+    const int strip = static_cast<int>(0.06 * window.Height());
+    const std::vector<DcRecord> lines = dc.Find(DcOp::Line);
+    const DcPen* pens[] = {&page.m_redPen, &page.m_bluePen};
+    int last = titleBox.right;
+    for (size_t i = 0; i < 2; ++i) {
+      const std::string name = i == 0 ? "|Zxy|" : "|Zxx|";
+      SCOPED_TRACE(name);
+      const DcRecord* r = dc.FindText(name);
+      ASSERT_NE(r, nullptr);
+      const DcRect box = RecordingDc::TextBox(*r);
+      EXPECT_GT(box.left, last);
+      EXPECT_LE(box.right, window.right);
+      EXPECT_GE(box.top, window.top);
+      EXPECT_LE(box.bottom, strip);
+      last = box.right;
+      const auto stretch = std::find_if(lines.begin(), lines.end(), [&](const DcRecord& l) {
+        return l.pen == *pens[i] && l.points[1].x < box.left && l.points[1].x > box.left - 10 &&
+               l.points[0].y == l.points[1].y && l.points[0].y > box.top && l.points[0].y < box.bottom;
+      });
+      EXPECT_NE(stretch, lines.end());
+    }
+  }
 }
 
 // A site of four records: 100 Hz from a stack turned to 30 degrees, 50 Hz
