@@ -28,6 +28,36 @@ double CalcTipperCoherence(const CCrossPow& stack) {
   return std::sqrt(std::fabs(n) / d);
 }
 
+namespace {
+
+// Each strike of the curve, ambiguous by a half turn, at the half turn
+// nearest the last enabled strike before it (the previous one while none
+// is enabled), kept within -180 to 180 degrees.
+void FollowStrike(PlotCurve& strike) {
+  bool have = false;
+  bool haveEnabled = false;
+  double last = 0.0;
+  for (PlotPoint& p : strike) {
+    if (!std::isfinite(p.y)) continue;
+    if (have) {
+      double best = p.y;
+      for (const double turn : {-180.0, 180.0}) {
+        if (std::fabs(p.y + turn - last) < std::fabs(best - last) - 1e-9) best = p.y + turn;
+      }
+      if (best > 180.0) best -= 180.0;
+      if (best < -180.0) best += 180.0;
+      p.y = best;
+    }
+    if (p.enabled || !haveEnabled) {
+      last = p.y;
+      have = true;
+      haveEnabled = haveEnabled || p.enabled;
+    }
+  }
+}
+
+}  // namespace
+
 CTipperPlot::CTipperPlot() {
   m_frames[kMagnitude].SetTitles("Tipper Magnitude", "Frequency(Hz)", "Tipper Magnitude",
                                  {"Tip Mag"}, "");
@@ -77,6 +107,7 @@ bool CTipperPlot::Fill(const std::vector<CMtStn>& sites, int32_t siteIndex, cons
     phase.emplace_back(on, f, value, err);
     coherence.emplace_back(on, f, CalcTipperCoherence(rec.m_crossPow), 0.0);
   }
+  FollowStrike(strike);
   for (CPlotFrame& frame : m_frames) frame.CalcDataRange(true);
   m_enabled = site.m_enabled;
   return true;

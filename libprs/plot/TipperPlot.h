@@ -31,8 +31,12 @@ class CTipperPlot {
   // order, in each frame, enabled by the record's tipper flag: magnitude,
   // mean phase and strike (degrees) of the tipper estimated with reference
   // type refType (the magnitude always with local E) in the measurement axes,
-  // and the multiple coherence, for site siteIndex of sites. Remembers the
-  // index. False, with the page unchanged, when the index names no site.
+  // and the multiple coherence, for site siteIndex of sites. The strike,
+  // ambiguous by 180 degrees, is taken at the half turn nearest the last
+  // enabled point before it (the previous point while none is), within
+  // -180 to 180 degrees, so the curve does not jump between neighbouring
+  // frequencies at +80 and -90. Remembers the index. False, with the page
+  // unchanged, when the index names no site.
   [[nodiscard]] bool Fill(const std::vector<CMtStn>& sites, int32_t siteIndex, const std::string& title, ImpRefType refType);
 
   // Back to the state of construction's data: no site, no curves.

@@ -92,6 +92,46 @@ TEST(TipperPlot, FillShowsTheTipperOfEveryStackInTheMeasurementAxes) {
   EXPECT_FALSE(page.m_enabled);
 }
 
+TEST(TipperPlot, TheStrikeStaysContinuousWithinItsHalfTurn) {
+  // Real tippers whose induction arrows turn so that the strike (a right
+  // angle from the arrows) runs through 90 degrees: estimated within -90 to
+  // 90, it would jump between +85 and -88. Each case: the strikes of the
+  // frequencies in order, which of them count, and the curve drawn.
+  struct Case {
+    const char* name;
+    std::vector<double> strikes;
+    std::vector<bool> enabled;
+    std::vector<double> drawn;
+  };
+  const Case cases[] = {
+      {"through 90", {80, 85, 92, 89, 95, 100}, {true, true, true, true, true, true}, {80, 85, 92, 89, 95, 100}},
+      {"back again", {100, 92, 85, 80}, {true, true, true, true}, {-80, -88, -95, -100}},
+      {"past a disabled outlier", {80, 0, 95}, {true, false, true}, {80, 0, 95}},
+      {"disabled first", {10, 85, 95}, {false, true, true}, {10, 85, 95}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<CMtStn> sites(1);
+    for (size_t k = 0; k < c.strikes.size(); ++k) {
+      const double arrows = (c.strikes[k] - 90.0) * std::acos(-1.0) / 180.0;
+      sites[0].m_freqs.push_back(StackRecord(100.0 / (k + 1.0), {.zxy = cd(1, 1), .zyx = cd(-1, -1),
+                                                                 .tx = cd(0.2 * std::cos(arrows), 0),
+                                                                 .ty = cd(0.2 * std::sin(arrows), 0)}));
+      sites[0].m_freqs.back().m_bTipper = c.enabled[k];
+    }
+    CTipperPlot page;
+    ASSERT_TRUE(page.Fill(sites, 0, "T", ImpRefType{2}));
+    const PlotCurve& strike = page.m_frames[CTipperPlot::kStrike].m_curves.at(0);
+    ASSERT_EQ(strike.size(), c.drawn.size());
+    for (size_t k = 0; k < strike.size(); ++k) {
+      EXPECT_NEAR(strike[k].y, c.drawn[k], 1e-6) << k;
+      // The same strike, a whole number of half turns away.
+      const double turns = (strike[k].y - c.strikes[k]) / 180.0;
+      EXPECT_NEAR(turns, std::round(turns), 1e-9) << k;
+    }
+  }
+}
+
 TEST(TipperPlot, CoherenceOfHzWithTheHorizontalField) {
   struct Case {
     const char* name;
