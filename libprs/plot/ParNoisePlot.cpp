@@ -8,12 +8,14 @@
 #include "libprs/plot/detail/PageParts.h"
 #include "platform/dc/Dc.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* kFrameTitles[] = {"ExEy Parallel Noise", "HxHy Parallel Noise",
                                         "HxHz Parallel Noise"};
-constexpr const char* kElectricUnit = "Power Spectral Density(nV/rtHz)";
-constexpr const char* kMagneticUnit = "Power Spectral Density(pT/rtHz)";
+constexpr const char* kElectricUnit = "Amplitude Spectral Density(nV/rtHz)";
+constexpr const char* kMagneticUnit = "Amplitude Spectral Density(pT/rtHz)";
 
 // True when the test holds accumulators of the Hx-Hy pair: four or more
 // channels (the channel list is not kept in the project file, the
@@ -88,24 +90,31 @@ void CParNoisePlot::SetRange(double freqA, double freqB, double psdA, double psd
 }
 
 void CParNoisePlot::Draw(Dc& dc, const DcRect& rc) {
-  const DcRect area = plot_detail::DrawNoiseBands(dc, rc, m_title, m_limitText);
+  const DcRect area = plot_detail::NoiseGraphArea(rc, !m_title.empty(), !m_limitText.empty());
   const int symbol = dc.GetTextMetrics().aveCharWidth;
   const int rows = m_hasHz ? 2 : 1;
   const int l = area.left, t = area.top, w = area.Width(), h = area.Height();
   const DcRect cells[] = {{l, t, l + w / 2, t + h / rows},
                           {l + w / 2, t, l + w, t + h / rows},
                           {l, t + h / rows, l + w / 2, t + 2 * h / rows}};
-  for (int k = 0; k < (m_hasHz ? 3 : 2); ++k) {
+  const int shown = m_hasHz ? 3 : 2;
+  // The graphs first laid out, so that the page's title can head theirs.
+  int titleEm = 0;
+  for (int k = 0; k < shown; ++k) {
+    CPlotFrame& frame = m_frames[static_cast<size_t>(k)];
+    frame.SetLayout(cells[k], symbol);
+    if (!frame.m_curves.empty()) titleEm = std::max(titleEm, plot_detail::FrameTitleEm(dc, frame, !m_hasHz));
+  }
+  plot_detail::DrawNoiseBands(dc, rc, m_title, m_limitText, titleEm + 1);
+  for (int k = 0; k < shown; ++k) {
     CPlotFrame& frame = m_frames[static_cast<size_t>(k)];
     double average = 0.0;
     std::string note;
     DcColor colour = kDcBlack;
     const bool electric = k == kPairExEy;
-    if (plot_detail::MakeAverageNote(frame, electric ? 1 : 3, electric ? "nV/rtHz)" : "pT/rtHz)",
-                                     average, note) &&
+    if (plot_detail::MakeAverageNote(frame, electric ? "nV/rtHz)" : "pT/rtHz)", average, note) &&
         IsParNoiseOverLimit(k, m_eGain, average))
       colour = DcColor(255, 0, 0);
-    frame.SetLayout(cells[k], symbol);
     frame.Draw(dc, !m_hasHz, colour, note);
   }
 }

@@ -48,7 +48,9 @@ class CParNoisePlot {
 
   // The title and the limit line, then Ex-Ey and Hx-Hy side by side with
   // Hx-Hz below Ex-Ey for a test with an Hz coil (small frame titles
-  // without it); each title ends in its average, red when over its limit.
+  // without it); each title ends in its average (four significant digits,
+  // as on every graph), red when over its limit. The page's title is set
+  // no smaller than the frames' titles.
   void Draw(Dc& dc, const DcRect& rc);
 
   // Toggles the point nearest to a client point in the frame whose plot

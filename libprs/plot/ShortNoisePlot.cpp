@@ -18,7 +18,7 @@ CShortNoisePlot::CShortNoisePlot() {
                                             "Hx Short Circuit Noise", "Hy Short Circuit Noise",
                                             "Hz Short Circuit Noise"};
   for (size_t k = 0; k < m_frames.size(); ++k)
-    m_frames[k].SetTitles(kTitles[k], "Frequency(Hz)", "Power Spectral Density(nV/rtHz)", {}, "");
+    m_frames[k].SetTitles(kTitles[k], "Frequency(Hz)", "Amplitude Spectral Density(nV/rtHz)", {}, "");
 }
 
 bool CShortNoisePlot::Fill(const CMtStn& test) {
@@ -58,22 +58,29 @@ void CShortNoisePlot::SetRange(double freqA, double freqB, double psdTop, bool f
 }
 
 void CShortNoisePlot::Draw(Dc& dc, const DcRect& rc) {
-  const DcRect area = plot_detail::DrawNoiseBands(dc, rc, m_title, m_limitText);
+  const DcRect area = plot_detail::NoiseGraphArea(rc, !m_title.empty(), !m_limitText.empty());
   const int symbol = dc.GetTextMetrics().aveCharWidth;
   const int w = area.Width();
   const int h = area.Height();
+  // The graphs first laid out, so that the page's title can head theirs.
+  int titleEm = 0;
   for (int k = 0; k < static_cast<int>(m_frames.size()); ++k) {
     const int col = k % 3;
     const int row = k / 3;
-    const DcRect cell{area.left + col * w / 3, area.top + row * h / 2,
-                      area.left + (col + 1) * w / 3, area.top + (row + 1) * h / 2};
+    CPlotFrame& frame = m_frames[static_cast<size_t>(k)];
+    frame.SetLayout({area.left + col * w / 3, area.top + row * h / 2, area.left + (col + 1) * w / 3,
+                     area.top + (row + 1) * h / 2},
+                    symbol);
+    if (!frame.m_curves.empty()) titleEm = std::max(titleEm, plot_detail::FrameTitleEm(dc, frame, false));
+  }
+  plot_detail::DrawNoiseBands(dc, rc, m_title, m_limitText, titleEm + 1);
+  for (int k = 0; k < static_cast<int>(m_frames.size()); ++k) {
     CPlotFrame& frame = m_frames[static_cast<size_t>(k)];
     double average = 0.0;
     std::string note;
     DcColor colour = kDcBlack;
-    if (plot_detail::MakeAverageNote(frame, 1, "nV/rtHz)", average, note))
+    if (plot_detail::MakeAverageNote(frame, "nV/rtHz)", average, note))
       colour = GetNoiseLimitColor(k < 2 ? m_eGain : m_hGain, average);
-    frame.SetLayout(cell, symbol);
     frame.Draw(dc, false, colour, note);
   }
 }

@@ -15,7 +15,7 @@ class Dc;
 class CShortNoisePlot {
  public:
   // The five frames titled "Ex Short Circuit Noise" to "Hz Short Circuit
-  // Noise", against "Frequency(Hz)" and "Power Spectral Density(nV/rtHz)".
+  // Noise", against "Frequency(Hz)" and "Amplitude Spectral Density(nV/rtHz)".
   CShortNoisePlot();
 
   // Takes gains, title, limit line and one curve per channel from the test:
@@ -34,8 +34,9 @@ class CShortNoisePlot {
   void SetRange(const DisplayRanges& r);
 
   // The title, the limit line and the five frames in three columns and two
-  // rows (bottom right empty); each frame's title ends in its average, red
-  // when over the limit of its channel's gain.
+  // rows (bottom right empty); each frame's title ends in its average (four
+  // significant digits), red when over the limit of its channel's gain. The
+  // page's title is set no smaller than the frames' titles.
   void Draw(Dc& dc, const DcRect& rc);
 
   std::string m_title;                 // title of the test shown

@@ -31,16 +31,46 @@ DcRect DrawPageTitle(Dc& dc, const DcRect& page, const std::string& title, bool 
   return {page.left, strip.bottom, page.right, page.bottom};
 }
 
+DcRect NoiseGraphArea(const DcRect& page, bool title, bool limitText) {
+  DcRect area = page;
+  if (title) area.top += TruncToInt(0.06 * page.Height());
+  if (limitText) area.bottom -= TruncToInt(0.045 * area.Height());
+  return area;
+}
+
 DcRect DrawNoiseBands(Dc& dc, const DcRect& page, const std::string& title,
-                      const std::string& limitText) {
-  DcRect area = DrawPageTitle(dc, page, title, true);
+                      const std::string& limitText, int leastEm) {
+  const DcRect area = NoiseGraphArea(page, !title.empty(), !limitText.empty());
+  if (!title.empty()) {
+    const DcRect strip{page.left, page.top, page.right, area.top};
+    const DcTextMetrics tm = dc.GetTextMetrics();
+    const int em = tm.height - tm.internalLeading;
+    DcFont font = dc.GetFont();
+    const DcFont old = font;
+    if (leastEm > em) {
+      // As large as the graphs' titles, but within the strip's height and
+      // the page's width.
+      font.height = -std::min(leastEm, strip.Height() * 3 / 4);
+      dc.SelectFont(font);
+      const int width = dc.GetTextExtent(title).cx;
+      if (width > page.Width() && width > 0) {
+        font.height = -std::max(em, TruncToInt(-font.height * static_cast<double>(page.Width()) / width));
+        dc.SelectFont(font);
+      }
+    }
+    dc.DrawText(title, strip, DcFormat::Center | DcFormat::VCenter | DcFormat::SingleLine);
+    dc.SelectFont(old);
+  }
   if (!limitText.empty()) {
-    const DcRect band{area.left, area.bottom - TruncToInt(0.045 * area.Height()), area.right,
-                      area.bottom};
+    const DcRect band{area.left, area.bottom, area.right, page.bottom};
     dc.DrawText(limitText, band, DcFormat::Center | DcFormat::VCenter | DcFormat::SingleLine);
-    area.bottom = band.top;
   }
   return area;
+}
+
+int FrameTitleEm(const Dc& dc, const CPlotFrame& frame, bool smallTitle) {
+  const DcFont font = frame.CreateFonts(dc, smallTitle).title;
+  return font.height < 0 ? -font.height : font.height * 8 / 9;
 }
 
 std::string SignificantText(double value, int decimals) {
@@ -57,10 +87,14 @@ std::string SignificantText(double value, int decimals) {
   return DoubleToString(value, decimals, false);
 }
 
-bool MakeAverageNote(const CPlotFrame& frame, int decimals, const char* unit, double& average,
-                     std::string& note) {
+bool MakeAverageNote(const CPlotFrame& frame, const char* unit, double& average, std::string& note) {
   note.clear();
   if (!frame.GetCurveAverage(average)) return false;
+  // Four significant digits: decimals by the value's magnitude.
+  int decimals = 0;
+  if (average != 0.0 && std::isfinite(average)) {
+    decimals = std::max(0, 3 - static_cast<int>(std::floor(std::log10(std::fabs(average)))));
+  }
   note = " (Avg=" + SignificantText(average, decimals) + unit;
   return true;
 }

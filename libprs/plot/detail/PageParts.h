@@ -21,23 +21,33 @@ namespace plot_detail {
 // strip; an empty title draws nothing and leaves the whole page.
 DcRect DrawPageTitle(Dc& dc, const DcRect& page, const std::string& title, bool enabled);
 
-// The title line (DrawPageTitle) and below it the limit line of a noise
-// page, centred on one line in the bottom band of what remains, 4.5 % of its
-// height (truncated); an empty text takes no band. Returns the area left for
-// the graphs.
+// The area a noise page leaves for its graphs: below the title line (when
+// it has a title) and above the limit line, which takes the bottom 4.5 % of
+// what remains (truncated), when it has one.
+DcRect NoiseGraphArea(const DcRect& page, bool title, bool limitText);
+
+// The title line and the limit line of a noise page around
+// NoiseGraphArea, each centred on one line. The title is set at least
+// leastEm pixels high (a character's em, in the current font's face and
+// weight), so that it heads the graphs' own titles, but never wider than
+// the page where the current font fits it; the limit line in the current
+// font. Returns the area left for the graphs.
 DcRect DrawNoiseBands(Dc& dc, const DcRect& page, const std::string& title,
-                      const std::string& limitText);
+                      const std::string& limitText, int leastEm);
+
+// The em height in pixels of the title font a frame draws with.
+int FrameTitleEm(const Dc& dc, const CPlotFrame& frame, bool smallTitle);
 
 // A value with the given decimals, or with more where that many would not
 // show its first two significant digits (0.000025, not 0.000); beyond eight
 // decimals in exponent form (2.5e-09).
 std::string SignificantText(double value, int decimals);
 
-// The note " (Avg=" value unit of a noise graph's title, the value with the
-// given decimals (SignificantText), of the mean of the frame's enabled points
-// of curve 0; false, note empty, when there is none.
-[[nodiscard]] bool MakeAverageNote(const CPlotFrame& frame, int decimals, const char* unit, double& average,
-                     std::string& note);
+// The note " (Avg=" value unit of a noise graph's title, the value with
+// four significant digits (1098, 12.34, 0.03125; SignificantText beyond
+// eight decimals), the same on every graph of a page, of the mean of the
+// frame's enabled points of curve 0; false, note empty, when there is none.
+[[nodiscard]] bool MakeAverageNote(const CPlotFrame& frame, const char* unit, double& average, std::string& note);
 
 // True when curve c of the frame holds a point i.
 bool HasPoint(const CPlotFrame& frame, int c, int i);

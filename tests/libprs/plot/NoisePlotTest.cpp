@@ -60,7 +60,7 @@ TEST(ShortNoisePlot, FillTakesTheStackedRecordsAndTheLimitLine) {
     EXPECT_NEAR(page.m_frames[k].m_dataMax, 10.0 * (k + 1) + 2, 1e-9);
   }
   EXPECT_EQ(page.m_frames[2].m_title, "Hx Short Circuit Noise");
-  EXPECT_EQ(page.m_frames[2].m_yTitle, "Power Spectral Density(nV/rtHz)");
+  EXPECT_EQ(page.m_frames[2].m_yTitle, "Amplitude Spectral Density(nV/rtHz)");
 
   CMtStn empty;
   empty.m_eGain = 1;
@@ -77,9 +77,9 @@ TEST(ShortNoisePlot, EachTitleFollowsOnlyItsOwnAverageAndGain) {
     std::vector<bool> red;
   };
   const Case cases[] = {
-      {10, 1, {14.2, 16.0, 20.0, 20.0, 20.0}, {"14.2", "16.0", "20.0", "20.0", "20.0"}, {false, true, false, false, false}},
-      {1, 2, {79.9, 80.2, 60.0, 49.0, 49.9}, {"79.9", "80.2", "60.0", "49.0", "49.9"}, {false, true, true, false, false}},
-      {4, 3, {1000, 1000, 1000, 1000, 1000}, {"1000.0", "1000.0", "1000.0", "1000.0", "1000.0"}, {false, false, false, false, false}},
+      {10, 1, {14.2, 16.0, 20.0, 20.0, 20.0}, {"14.20", "16.00", "20.00", "20.00", "20.00"}, {false, true, false, false, false}},
+      {1, 2, {79.9, 80.2, 60.0, 49.0, 49.9}, {"79.90", "80.20", "60.00", "49.00", "49.90"}, {false, true, true, false, false}},
+      {4, 3, {1000, 1000, 1000, 1000, 1000}, {"1000", "1000", "1000", "1000", "1000"}, {false, false, false, false, false}},
   };
   const char* names[] = {"Ex", "Ey", "Hx", "Hy", "Hz"};
   for (const Case& c : cases) {
@@ -119,7 +119,7 @@ TEST(ShortNoisePlot, TitlesKeepTheirChannelNameInEveryWidth) {
     RecordingDc dc;
     page.Draw(dc, client);
     for (size_t k = 0; k < 5; ++k) {
-      const DcRecord* title = dc.FindText(std::string(names[k]) + " Short Circuit Noise (Avg=2014.6nV/rtHz)");
+      const DcRecord* title = dc.FindText(std::string(names[k]) + " Short Circuit Noise (Avg=2015nV/rtHz)");
       ASSERT_NE(title, nullptr) << names[k];
       const DcRect box = RecordingDc::TextBox(*title);
       const DcRect& cell = page.m_frames[k].m_rcCell;
@@ -264,12 +264,12 @@ TEST(ParNoisePlot, LayoutWithAndWithoutTheHzCoil) {
                   plot.bottom <= cells[k].bottom)
           << k;
     }
-    const DcRecord* title = dc.FindText("HxHy Parallel Noise (Avg=20.000pT/rtHz)");
+    const DcRecord* title = dc.FindText("HxHy Parallel Noise (Avg=20.00pT/rtHz)");
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->textColor, kRed);
     // The frame titles are small without the Hz coil.
     EXPECT_EQ(title->font.height, page.m_frames[1].CreateFonts(dc, !hz).title.height);
-    EXPECT_EQ(dc.FindText("HxHz Parallel Noise (Avg=40.000pT/rtHz)") != nullptr, hz);
+    EXPECT_EQ(dc.FindText("HxHz Parallel Noise (Avg=40.00pT/rtHz)") != nullptr, hz);
   }
 }
 
@@ -280,8 +280,8 @@ TEST(ParNoisePlot, ElectricTitleRedOnlyOverTheLimitOfItsGain) {
     const char* note;
     bool red;
   };
-  const Case cases[] = {{10, 49.9, "49.9", false}, {10, 50.1, "50.1", true}, {20, 50.1, "50.1", true},
-                        {1, 50.1, "50.1", false},  {1, 90.1, "90.1", true},  {2, 500.0, "500.0", false},
+  const Case cases[] = {{10, 49.9, "49.90", false}, {10, 50.1, "50.10", true}, {20, 50.1, "50.10", true},
+                        {1, 50.1, "50.10", false},  {1, 90.1, "90.10", true},  {2, 500.0, "500.0", false},
                         {5, 500.0, "500.0", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.nv);
@@ -295,7 +295,7 @@ TEST(ParNoisePlot, ElectricTitleRedOnlyOverTheLimitOfItsGain) {
     RecordingDc dc;
     page.Draw(dc, kPage);
     EXPECT_EQ(TextColour(dc, std::string("ExEy Parallel Noise (Avg=") + c.note + "nV/rtHz)"), c.red ? kRed : kDcBlack);
-    EXPECT_EQ(TextColour(dc, "HxHy Parallel Noise (Avg=0.010pT/rtHz)"), kDcBlack);
+    EXPECT_EQ(TextColour(dc, "HxHy Parallel Noise (Avg=0.01000pT/rtHz)"), kDcBlack);
   }
 }
 
@@ -312,7 +312,7 @@ TEST(ParNoisePlot, QuietCoilsShowTheirNoiseInNumbersThatSayIt) {
   page.SetRange(1, 100000, 0.0001, 10000, true);
   RecordingDc dc;
   page.Draw(dc, kPage);
-  EXPECT_EQ(TextColour(dc, "HxHy Parallel Noise (Avg=0.000025pT/rtHz)"), kDcBlack);
+  EXPECT_EQ(TextColour(dc, "HxHy Parallel Noise (Avg=0.00002500pT/rtHz)"), kDcBlack);
   const CPlotFrame& hxhy = page.m_frames[1];
   std::vector<std::string> labels;
   for (const DcRecord& r : dc.Find(DcOp::TextOut)) {
@@ -325,6 +325,75 @@ TEST(ParNoisePlot, QuietCoilsShowTheirNoiseInNumbersThatSayIt) {
   EXPECT_EQ(labels.front(), "1e-5");  // the bottom decade, where the data reach
   EXPECT_EQ(std::count(labels.begin(), labels.end(), "0"), 0);
   EXPECT_EQ(labels.back(), "10000");
+}
+
+TEST(ParNoisePlot, AveragesOfAPageShareTheirPrecision) {
+  // Noise of 1098.4 nV/rtHz on the electric pair and 1002.969 pT/rtHz on
+  // the magnetic ones: both written to four significant digits.
+  std::vector<CParNoise> tests{ParTest(3, "C3")};
+  tests[0].m_freqMap = {{100.0, {AccWithNoise(1098.4e-6), AccWithNoise(1.002969), AccWithNoise(0.0312)}}};
+  CParNoisePlot page;
+  ASSERT_TRUE(page.Fill(tests, 0));
+  page.SetRange(1, 100000, 0.0001, 10000, true);
+  RecordingDc dc;
+  page.Draw(dc, kPage);
+  EXPECT_NE(dc.FindText("ExEy Parallel Noise (Avg=1098nV/rtHz)"), nullptr);
+  EXPECT_NE(dc.FindText("HxHy Parallel Noise (Avg=1003pT/rtHz)"), nullptr);
+  EXPECT_NE(dc.FindText("HxHz Parallel Noise (Avg=31.20pT/rtHz)"), nullptr);
+}
+
+// The em height in pixels of a text record's font.
+int Em(const DcRecord& r) {
+  const DcTextMetrics m = RecordingDc::ModelMetrics(r.deviceFont.height);
+  return m.height - m.internalLeading;
+}
+
+TEST(NoisePages, ThePageTitleHeadsTheGraphTitles) {
+  // Both noise pages in the windows of a laptop and of a desktop: the
+  // page's title is set no smaller than any graph's title, and stays
+  // within the page.
+  for (const DcRect& window : {DcRect{0, 0, 1280, 800}, DcRect{0, 0, 1920, 1080}}) {
+    for (const bool parallel : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (parallel ? "parallel" : "short circuit") << " at " << window.right);
+      RecordingDc dc;
+      std::string pageTitle;
+      std::vector<std::string> graphTitles;
+      CShortNoisePlot shortPage;
+      CParNoisePlot parPage;
+      if (parallel) {
+        std::vector<CParNoise> tests{ParTest(3, "C3")};
+        ASSERT_TRUE(parPage.Fill(tests, 0));
+        parPage.SetRange(1, 100000, 0.0001, 10000, true);
+        parPage.Draw(dc, window);
+        pageTitle = parPage.m_title;
+        for (const CPlotFrame& f : parPage.m_frames) graphTitles.push_back(f.m_title);
+      } else {
+        CMtStn test;
+        test.m_eGain = 1;
+        test.m_freqs = {ShortRecord(100, {1, 2, 3, 4, 5}), ShortRecord(10, {1, 2, 3, 4, 5})};
+        ASSERT_TRUE(shortPage.Fill(test));
+        shortPage.SetRange(1, 100000, 10000, true);
+        shortPage.Draw(dc, window);
+        pageTitle = shortPage.m_title;
+        for (const CPlotFrame& f : shortPage.m_frames) graphTitles.push_back(f.m_title);
+      }
+      const DcRecord* title = dc.FindText(pageTitle);
+      ASSERT_NE(title, nullptr);
+      const DcRect box = RecordingDc::TextBox(*title);
+      EXPECT_GE(box.left, window.left);
+      EXPECT_LE(box.right, window.right);
+      int graphs = 0;
+      for (const DcRecord& r : dc.Records()) {
+        if (r.op != DcOp::DrawText || r.text == pageTitle) continue;
+        for (const std::string& g : graphTitles) {
+          if (r.text.rfind(g + " (Avg=", 0) != 0) continue;
+          ++graphs;
+          EXPECT_GE(Em(*title), Em(r)) << r.text;
+        }
+      }
+      EXPECT_EQ(graphs, parallel ? 3 : 5);
+    }
+  }
 }
 
 TEST(ParNoisePlot, ClicksToggleThePointAndItsAccumulator) {
@@ -346,7 +415,7 @@ TEST(ParNoisePlot, ClicksToggleThePointAndItsAccumulator) {
   dc.Clear();
   page.Draw(dc, kPage);
   EXPECT_EQ(TextColour(dc, "HxHy Parallel Noise"), kDcBlack);
-  EXPECT_NE(dc.FindText("ExEy Parallel Noise (Avg=50.0nV/rtHz)"), nullptr);
+  EXPECT_NE(dc.FindText("ExEy Parallel Noise (Avg=50.00nV/rtHz)"), nullptr);
 
   // A second click restores the point, and the average with it.
   page.OnLButtonDown(dc, pointOf(0, 0), tests);
