@@ -48,13 +48,15 @@ int LogDivisions(const CPlotFrame& frame) {
   return static_cast<int>(std::log10(top / bottom) + 0.5);
 }
 
-// One curve of a frame from per-segment values, enabled by the mask.
+// One curve of a frame from per-segment values, enabled by the mask: the
+// segments counted from 1, so that the first stands clear of the axis's
+// start.
 PlotCurve MakeCurve(const std::vector<double>& values, const std::vector<bool>& mask) {
   PlotCurve curve;
   curve.reserve(values.size());
   for (size_t j = 0; j < values.size(); ++j) {
     const bool kept = j < mask.size() && mask[j];
-    curve.emplace_back(kept, static_cast<double>(j), values[j], 0.0);
+    curve.emplace_back(kept, static_cast<double>(j + 1), values[j], 0.0);
   }
   return curve;
 }
@@ -205,9 +207,9 @@ bool CStackPlot::Fill(const std::vector<CMtStn>& sites) {
 
 void CStackPlot::SetRange(double rhoA, double rhoB) {
   const std::vector<bool>* mask = CurMask();
-  const size_t n = mask ? mask->size() : 0;
-  // Segment j stands at x = j; the axis ends at the first whole step at or
-  // after the count.
+  // Segment j stands at x = j + 1; the axis runs from 0 to the first whole
+  // step beyond the last segment, so that no point sits on an edge.
+  const size_t n = (mask ? mask->size() : 0) + 1;
   const int step = SegmentStep(n);
   const int steps = std::max<int>(1, static_cast<int>((n + static_cast<size_t>(step) - 1) / static_cast<size_t>(step)));
   const double x1 = static_cast<double>(steps) * step;

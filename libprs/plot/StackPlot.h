@@ -46,8 +46,8 @@ class CStackPlot {
   // (first quadrant) with m_yxFirstQuadrant, else that of Zyx, as the site
   // curves show it.
   [[nodiscard]] bool Fill(const std::vector<CMtStn>& sites);
-  // The frames' ranges. The segment axis runs from 0 over every segment to
-  // a round end, in round steps. The resistivity frame spans the two ends
+  // The frames' ranges. The segment axis (segments counted from 1) runs
+  // from 0 to a round end beyond the last segment, in round steps. The resistivity frame spans the two ends
   // (either order; kept as it was when the lower end is not above 0) and
   // the decades of its data; the amplitude frames span the decades of
   // their data; none of them lets a point sit on its top or bottom edge.

@@ -65,9 +65,11 @@ TEST(StackPlot, FillTitlesTheGroupAndCountsTheSegments) {
   EXPECT_EQ(page.m_frames[CStackPlot::kRho].m_curves.size(), 2u);
   EXPECT_EQ(page.m_frames[CStackPlot::kEPsd].m_curves.size(), 2u);
   EXPECT_EQ(page.m_frames[CStackPlot::kRho].m_curves[0].size(), 3u);
-  // Three segments: the axis runs over them in whole steps, 0 to 3.
-  EXPECT_EQ(page.m_frames[CStackPlot::kPhase].m_xMax, 3.0);
-  EXPECT_EQ(page.m_frames[CStackPlot::kPhase].m_xDivs, 3);
+  // Three segments, counted from 1: the axis runs past them in whole
+  // steps, 0 to 4.
+  EXPECT_EQ(page.m_frames[CStackPlot::kRho].m_curves[0][0].x, 1.0);
+  EXPECT_EQ(page.m_frames[CStackPlot::kPhase].m_xMax, 4.0);
+  EXPECT_EQ(page.m_frames[CStackPlot::kPhase].m_xDivs, 4);
 
   page.m_curGroup = 1;
   t.sites[0].m_fileGroups[1].local.m_startTime = 0;
@@ -76,7 +78,7 @@ TEST(StackPlot, FillTitlesTheGroupAndCountsTheSegments) {
   ASSERT_TRUE(page.Fill(t.sites));
   EXPECT_EQ(page.m_title, "Freq: 100.000 Hz;   Start Time: Invalid Time;   File: g1.TS   (2/2)");
   page.SetRange(1.0, 1000.0);
-  EXPECT_EQ(page.m_frames[CStackPlot::kHPsd].m_xMax, 2.0);
+  EXPECT_EQ(page.m_frames[CStackPlot::kHPsd].m_xMax, 3.0);
   // The resistivity range includes rejected segments.
   page.m_segMasks[1] = {false, true};
   ASSERT_TRUE(page.Fill(t.sites));
@@ -90,7 +92,7 @@ TEST(StackPlot, TheSegmentAxisStepsRoundly) {
     double end;
     int steps;
   };
-  const Case cases[] = {{1, 1, 1}, {3, 3, 3}, {10, 10, 10}, {11, 12, 6}, {30, 30, 6}, {31, 35, 7}, {137, 140, 7}};
+  const Case cases[] = {{1, 2, 2}, {3, 4, 4}, {9, 10, 10}, {10, 12, 6}, {29, 30, 6}, {30, 35, 7}, {137, 140, 7}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.segments);
     Loaded t;
@@ -299,7 +301,7 @@ TEST(StackPlot, EveryFrameNamesItsCurvesAndEveryAxisItsUnit) {
       ADD_FAILURE() << "no \"" << text << "\" under the bottom frame";
       return DcRect{};
     };
-    for (int i = 0; i <= 3; ++i) {
+    for (int i = 0; i <= 4; ++i) {
       const DcRect box = under(std::to_string(i));
       DcPoint at;
       ASSERT_TRUE(bottom.WorldToScreen(i, bottom.GetYAxisMin(), at));
