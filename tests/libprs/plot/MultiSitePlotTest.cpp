@@ -190,7 +190,8 @@ bool Inside(const DcRect& box, const DcRect& r) {
 
 TEST(MultiSitePlot, AxisTitlesFitTheirFramesInEveryLayoutAndSize) {
   // Pages of 36 sites in the layouts of 2 x 2, 4 x 4 and 6 x 6 frames, in
-  // the windows of a laptop (and its client area) and of a desktop.
+  // the windows of a laptop (and its client area) and of a desktop, in the
+  // static-shift view (the longest frame titles).
   struct Kind {
     int32_t kind;
     const char* yTitle;
@@ -202,6 +203,7 @@ TEST(MultiSitePlot, AxisTitlesFitTheirFramesInEveryLayoutAndSize) {
                         {CMultiSitePlot::kStrike, "Strike(degree)", "Imp.Skew & Beta"}};
   const DcRect windows[] = {{0, 0, 1280, 800}, {0, 0, 1280, 690}, {0, 0, 1920, 1080}};
   std::vector<CMtStn> sites = Sites(36);
+  for (CMtStn& s : sites) s.m_staticShift = {1.25, 0.8, 100.0, 400.0, 125.0, 320.0};
   for (const Kind& k : kinds) {
     for (const int layout : {2, 6, 10}) {
       for (const DcRect& window : windows) {
@@ -210,7 +212,7 @@ TEST(MultiSitePlot, AxisTitlesFitTheirFramesInEveryLayoutAndSize) {
         CMultiSitePlot page;
         page.m_layout = layout;
         RecordingDc dc;
-        page.Fill(sites, k.kind, false, true);
+        page.Fill(sites, k.kind, true, true);
         page.m_xMin = 1;
         page.m_xMax = 100000;
         page.m_yMin = k.kind == CMultiSitePlot::kPhase || k.kind == CMultiSitePlot::kStrike ? -180 : 1;
