@@ -89,7 +89,9 @@ void DrawMultiSite(const CZr7ProDoc& doc, CMultiSitePlot& page, Dc& dc, const Dc
   page.m_xMax = kind == CMultiSitePlot::kBostick ? doc.m_depthMax : doc.m_freqMax;
   page.m_yMin = kind == CMultiSitePlot::kPhase ? doc.m_phaseMin : kind == CMultiSitePlot::kStrike ? -180.0 : doc.m_rhoMin;
   page.m_yMax = kind == CMultiSitePlot::kPhase ? doc.m_phaseMax : kind == CMultiSitePlot::kStrike ? 180.0 : doc.m_rhoMax;
-  page.m_fitData = kind != CMultiSitePlot::kStrike && doc.m_bAutoRange;
+  // The auto-range flag: the axes reach the data; the strike's fixed -180
+  // to 180 holds every strike, so there it fits only the frequency axis.
+  page.m_fitData = doc.m_bAutoRange;
   page.Draw(dc, client);
 }
 

@@ -198,7 +198,6 @@ void CMtCurvePlot::SetRange(double freqMin, double freqMax, double rhoMin, doubl
   // with a fixed range, points beyond it are marked at its ends.
   CPlotFrame& bostick = m_frames[kBostick];
   bostick.SetRange(depthMin, depthMax, rhoMin, rhoMax, true, true, false, autoRange, 0, 0);
-  bostick.m_markOutside = true;
   if (autoRange) bostick.ExtendXToData();
   m_frames[kStrike].SetRange(freqMin, freqMax, -180, 180, true, false, true, false, 0, 1);
   m_frames[kStrike].m_yDivs = 8;
@@ -211,6 +210,11 @@ void CMtCurvePlot::SetRange(double freqMin, double freqMax, double rhoMin, doubl
     psd.SetRange(freqMin, freqMax, psd.m_dataPosMin, psd.m_dataPosMax, true, true, true, false, 0, 0);
   } else {
     psd.SetRange(freqMin, freqMax, psdMin, psdMax, true, true, true, autoRange, 0, 0);
+  }
+  // With the auto-range flag the five frequency axes span the decades of
+  // the site's frequencies, all alike.
+  if (autoRange) {
+    plot_detail::SpanDataDecades({&m_frames[kRho], &m_frames[kPhase], &m_frames[kCoherence], &m_frames[kStrike], &psd});
   }
 }
 
@@ -232,8 +236,8 @@ void CMtCurvePlot::Draw(Dc& dc, const DcRect& rc) {
 }
 
 CPlotFrame* CMtCurvePlot::ClickedFrame(DcPoint pt) {
-  if (m_frames[kRho].m_rcPlot.Contains(pt)) return &m_frames[kRho];
-  if (m_frames[kPhase].m_rcPlot.Contains(pt)) return &m_frames[kPhase];
+  if (m_frames[kRho].HitsPlot(pt)) return &m_frames[kRho];
+  if (m_frames[kPhase].HitsPlot(pt)) return &m_frames[kPhase];
   return nullptr;
 }
 

@@ -165,22 +165,55 @@ bool CPlotFrame::SetRange(double xA, double xB, double yA, double yB, bool xLog,
   m_y2Max = y2B;
   if (xLog) m_xDivs = DecadeCount(m_xMax, m_xMin);
   if (yLog) m_yDivs = DecadeCount(GetYAxisMax(), GetYAxisMin());
+  // A frequency axis that follows the data shows their decades, not the
+  // set range: a survey from 2534 to 3.4 Hz fills an axis from 10000 to 1.
+  double lo, hi;
+  if (fitData && xLog && xReverse && CalcXDataRange(lo, hi)) SetXSpan(lo, hi);
   return true;
 }
 
-void CPlotFrame::ExtendXToData() {
+bool CPlotFrame::CalcXDataRange(double& lo, double& hi) const {
   bool any = false;
-  double lo = 0.0;
-  double hi = 0.0;
+  double a = 0.0;
+  double b = 0.0;
   for (const PlotCurve& curve : m_curves) {
     for (const PlotPoint& p : curve) {
       if (!std::isfinite(p.x) || (m_xLog && p.x <= 0.0)) continue;
-      lo = any ? std::min(lo, p.x) : p.x;
-      hi = any ? std::max(hi, p.x) : p.x;
+      a = any ? std::min(a, p.x) : p.x;
+      b = any ? std::max(b, p.x) : p.x;
       any = true;
     }
   }
-  if (!any) return;
+  if (!any) return false;
+  lo = a;
+  hi = b;
+  return true;
+}
+
+void CPlotFrame::SetXSpan(double lo, double hi) {
+  if (!std::isfinite(lo) || !std::isfinite(hi)) return;
+  if (lo > hi) std::swap(lo, hi);
+  if (!m_xLog) {
+    m_xMin = lo;
+    m_xMax = hi;
+    return;
+  }
+  if (lo <= 0.0) return;
+  // The decades that hold the values, each end strictly beyond them: a value
+  // on a decade (1 Hz) would stand on the frame's edge, half its symbol
+  // outside the plot area and out of reach of a click there.
+  double a = std::floor(std::log10(lo));
+  double b = std::ceil(std::log10(hi));
+  if (std::pow(10.0, a) >= lo) a -= 1.0;
+  if (std::pow(10.0, b) <= hi) b += 1.0;
+  m_xMin = std::pow(10.0, a);
+  m_xMax = std::pow(10.0, b);
+  m_xDivs = DecadeCount(m_xMax, m_xMin);
+}
+
+void CPlotFrame::ExtendXToData() {
+  double lo, hi;
+  if (!CalcXDataRange(lo, hi)) return;
   if (lo < m_xMin) m_xMin = m_xLog ? std::pow(10.0, std::floor(std::log10(lo))) : lo;
   if (hi > m_xMax) m_xMax = m_xLog ? std::pow(10.0, std::ceil(std::log10(hi))) : hi;
   if (m_xLog && m_xMin > 0.0) m_xDivs = DecadeCount(m_xMax, m_xMin);
@@ -237,15 +270,23 @@ void CPlotFrame::SetTitles(const std::string& title, const std::string& xTitle,
   if (&y2Title != &m_y2Title) m_y2Title = y2Title;
 }
 
+bool CPlotFrame::NeedsExponent(double value) const {
+  // A label says its value: one too large for its digits, or too small for
+  // the decimals (a decade of 1e-5 would read 0), is written as an exponent.
+  if (std::fabs(value) < 1e-14) value = 0.0;
+  return std::isfinite(value) && value != 0.0 &&
+         (std::fabs(value) >= kExponentFrom || std::fabs(value) < 0.5 * std::pow(10.0, -std::max(m_decimals, 0)));
+}
+
 void CPlotFrame::FormatTickLabel(double value, std::string& text) const {
+  FormatTickLabel(value, text, NeedsExponent(value));
+}
+
+void CPlotFrame::FormatTickLabel(double value, std::string& text, bool exponent) const {
   if (std::fabs(value) < 1e-14) value = 0.0;
   switch (m_labelKind) {
     case 0:
-      // A label says its value: one too large for its digits, or too small
-      // for the decimals (a decade of 1e-5 would read 0), is written as an
-      // exponent.
-      if (std::isfinite(value) && value != 0.0 &&
-          (std::fabs(value) >= kExponentFrom || std::fabs(value) < 0.5 * std::pow(10.0, -std::max(m_decimals, 0)))) {
+      if (std::isfinite(value) && value != 0.0 && (exponent || NeedsExponent(value))) {
         text = ExponentText(value);
       } else if ((value > 1.0 || value < -1.0 || value == 0.0) && m_wholeLabels) {
         text = WholeText(value);
@@ -260,9 +301,12 @@ void CPlotFrame::FormatTickLabel(double value, std::string& text) const {
       text = DoubleToString(value, m_decimals, false);
       break;
     default:
-      break;
+      text = std::string(TrimSpace(text));
+      return;
   }
   text = std::string(TrimSpace(text));
+  // A value rounded to zero by its decimals is 0, whatever its sign.
+  if (!text.empty() && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos) text.erase(0, 1);
 }
 
 CPlotFrame::Mapping CPlotFrame::MakeMapping() const {
@@ -344,6 +388,21 @@ bool CPlotFrame::WorldToScreenClip(double x, double y, double err, DcPoint& pt, 
   return MapClip(MakeMapping(), x, y, err, pt, low, high, rightAxis);
 }
 
+CPlotFrame::Placement CPlotFrame::Place(const Mapping& m, const PlotPoint& p, bool rightAxis) const {
+  const bool yOk = rightAxis ? m.y2Ok : m.yOk;
+  double xv, yv;
+  if (!m.xOk || !yOk || !MapValue(p.x, m_xLog, xv) || !MapValue(p.y, m_yLog, yv)) return Placement::Off;
+  const double y0 = rightAxis ? m.r0 : m.y0;
+  const double y1 = rightAxis ? m.r1 : m.y1;
+  if (yv > y1) return Placement::Above;
+  if (yv < y0) return Placement::Below;
+  // Left and right as the axis is drawn (a reversed axis has its start on
+  // the right).
+  if (xv < m.x0) return m_xReverse ? Placement::Right : Placement::Left;
+  if (xv > m.x1) return m_xReverse ? Placement::Left : Placement::Right;
+  return Placement::Inside;
+}
+
 bool CPlotFrame::GetPointsInRect(const DcRect& rc, std::set<int>& indices) const {
   indices.clear();
   const Mapping m = MakeMapping();
@@ -357,6 +416,13 @@ bool CPlotFrame::GetPointsInRect(const DcRect& rc, std::set<int>& indices) const
     }
   }
   return !indices.empty();
+}
+
+bool CPlotFrame::HitsPlot(DcPoint click) const {
+  if (m_rcPlot.Width() <= 0 || m_rcPlot.Height() <= 0) return false;
+  const int h = m_symbolSize / 2;
+  return click.x >= m_rcPlot.left - h && click.x <= m_rcPlot.right + h && click.y >= m_rcPlot.top - h &&
+         click.y <= m_rcPlot.bottom + h;
 }
 
 bool CPlotFrame::FindNearestPoint(DcPoint click, int& curve, int& point) const {

@@ -92,7 +92,10 @@ class CPlotFrame {
 
   // Stores ordered x, y and right-y ranges and the axis flags. False, with
   // nothing changed, when a log axis would start at or below 0 (or a range is
-  // not finite). A log axis gets its division count from its decades.
+  // not finite). A log axis gets its division count from its decades. With
+  // fitData a frequency axis (logarithmic and reversed) spans the whole
+  // decades of the curves' frequencies instead of the range given, narrower
+  // or wider; without points it keeps the range given.
   bool SetRange(double xA, double xB, double yA, double yB, bool xLog, bool yLog, bool xReverse,
                 bool fitData, double y2A, double y2B);
 
@@ -101,6 +104,16 @@ class CPlotFrame {
   // counts the log axis's decades again; a range that holds them all stays.
   // For an axis of the data's own extent, as the depths of a Bostick curve.
   void ExtendXToData();
+
+  // Smallest and largest x over all points of all curves (finite ones, and
+  // on a log axis positive ones); false, both untouched, when there is none.
+  [[nodiscard]] bool CalcXDataRange(double& lo, double& hi) const;
+
+  // Puts the x axis on lo..hi and counts its divisions again on a log axis:
+  // there the ends move out to whole decades, strictly beyond the values (a
+  // value on a decade gets the decade beyond it too), so that no value lies
+  // on an end. Nothing for ends that cannot start a log axis.
+  void SetXSpan(double lo, double hi);
 
   // Configures the frame for a curve kind: 0 apparent resistivity, 1 phase,
   // 3 Bostick resistivity against depth, 4 strike with skew (and beta).
@@ -113,8 +126,14 @@ class CPlotFrame {
   // Tick label text of a value by m_labelKind (label kinds other than 0 to 2
   // leave the text as given); leading and trailing blanks trimmed. Kind 0
   // writes a value from 1e6 up, or one that m_decimals would show as 0, in
-  // exponent form (1e7, 1e-5), so that every label says its value.
+  // exponent form (1e7, 1e-5), so that every label says its value; with
+  // exponent it writes every value but 0 so, as the labels of an axis that
+  // has one such value are written (one form on each axis). No label reads
+  // as a negative zero.
   void FormatTickLabel(double value, std::string& text) const;
+  void FormatTickLabel(double value, std::string& text, bool exponent) const;
+  // True when kind 0 writes the value in exponent form of its own.
+  bool NeedsExponent(double value) const;
 
   // Maps a value pair against the left y axis into device pixels of m_rcPlot.
   // False (point unchanged) outside the axis ranges, for a value that is not
@@ -135,6 +154,10 @@ class CPlotFrame {
   // point maps.
   [[nodiscard]] bool FindNearestPoint(DcPoint click, int& curve, int& point) const;
 
+  // Whether a click falls on the plot area or within half a symbol around it,
+  // where the symbols of points on its edges reach.
+  bool HitsPlot(DcPoint click) const;
+
   // FindNearestPoint, then inverts that point's enabled flag and draws it again.
   bool ToggleNearestPoint(Dc& dc, int& curve, int& point, DcPoint click);
 
@@ -154,18 +177,26 @@ class CPlotFrame {
   // Draws the whole frame: axes, grid, labels, titles, legends, the frame box,
   // every point that maps and the line curves. A frame without curves draws
   // nothing. The title is drawn in titleColour followed by titleSuffix. With
-  // m_markOutside a point whose x lies beyond the x range (and whose y maps)
-  // is shown at that end of the axis as a small triangle pointing out.
+  // m_markOutside a point beyond the range of an axis is shown on the edge it
+  // lies past, where it would stand along that edge, as a small triangle
+  // pointing out; when no point of the frame lies within the ranges, a note
+  // in the plot area says where they all are. The first curve's symbols are
+  // filled, the others' hollow, so that coinciding points of two curves both
+  // stay in sight.
   void Draw(Dc& dc, bool smallTitle, DcColor titleColour, const std::string& titleSuffix) const;
   void DrawAxes(Dc& dc, bool smallTitle, DcColor titleColour,
                 const std::string& titleSuffix) const;
 
   // One symbol centred at (x, y) in its colour, or in m_disabledColour when
   // not enabled, then the error bar from (lowX, lowY) to (highX, highY) in
-  // the same colour.
+  // the same colour; a hollow symbol is only outlined.
   void DrawSymbol(Dc& dc, int shape, DcColor colour, bool enabled, int x, int y, int lowX,
-                  int lowY, int highX, int highY) const;
-  void DrawLegendSymbol(Dc& dc, int shape, DcColor colour, int x, int y) const;
+                  int lowY, int highX, int highY, bool hollow = false) const;
+  void DrawLegendSymbol(Dc& dc, int shape, DcColor colour, int x, int y, bool hollow = false) const;
+  // Whether the symbols of curve c are drawn hollow: all but the first curve's.
+  static bool IsHollowCurve(size_t c) { return c > 0; }
+  // The outline of a hollow symbol: thicker on larger symbols.
+  int HollowPenWidth() const;
 
   // Draws point i of curve c again in the given state (or in its own with
   // RedrawPoint), against the left axis; nothing for indices past the end.
@@ -218,7 +249,7 @@ class CPlotFrame {
   bool m_compact = false;
   double m_dataPosMax = 0.0;    // positive part of the data range (log axes)
   double m_dataPosMin = 0.0;
-  bool m_markOutside = false;   // a point beyond the x range is marked at the axis's end
+  bool m_markOutside = true;    // a point beyond an axis's range is marked on its edge
   DcRect m_rcCell;              // the page rectangle of the last layout
   bool m_legendLine = false;    // the x band's legends stand on a line of their own
   DcColor m_disabledColour = g_disabledColour;  // of a point that does not count
@@ -243,12 +274,23 @@ class CPlotFrame {
   [[nodiscard]] bool MapPoint(const Mapping& m, double x, double y, DcPoint& pt) const;
   [[nodiscard]] bool MapClip(const Mapping& m, double x, double y, double err, DcPoint& pt, DcPoint& low,
                DcPoint& high, bool rightAxis) const;
-  // The mark of a point beyond the x range at the end of the axis it lies
-  // past; nothing for a point within the range or whose y does not map.
-  void DrawOutsideMark(Dc& dc, const Mapping& m, const PlotPoint& p, int curve, bool rightAxis) const;
+  // Where a point lies against the ranges: within them, beyond one (which
+  // edge), or off the axes (a value that is not finite, or not positive on
+  // a log axis, which no edge can show).
+  enum class Placement { Inside, Above, Below, Left, Right, Off };
+  Placement Place(const Mapping& m, const PlotPoint& p, bool rightAxis) const;
+  // The mark of a point beyond the ranges on the edge it lies past, at its
+  // place along that edge (the top or bottom edge when it lies past two).
+  void DrawOutsideMark(Dc& dc, const Mapping& m, const PlotPoint& p, size_t curve, bool rightAxis,
+                       Placement where) const;
+  // The note of a frame none of whose points lies within the ranges: where
+  // they lie (every one above, below, or outside the ranges), centred in the
+  // plot area.
+  void DrawOutsideNote(Dc& dc, const DcFont& font, Placement where) const;
   // The parts of Draw after the axes: every point of every curve, and the
-  // line curves.
-  void DrawCurves(Dc& dc, const Mapping& m) const;
+  // line curves. Returns where the points lie when none lies within the
+  // ranges and some were marked (Inside otherwise).
+  Placement DrawCurves(Dc& dc, const Mapping& m) const;
   void DrawLineCurves(Dc& dc, const Mapping& m) const;
   // The parts of DrawAxes: the x grid and labels (x tick font selected), the
   // y grid and labels of both sides (y tick font selected), the title with
@@ -271,7 +313,10 @@ class CPlotFrame {
   std::vector<TickLabel> XTickLabels(Dc& dc, const Mapping& m, const AxisUnits& x) const;
   void DrawYGrid(Dc& dc, const Mapping& m, const AxisUnits& y) const;
   std::vector<TickLabel> YTickLabels(Dc& dc, const Mapping& m, const AxisUnits& y) const;
-  void DrawYLabel(Dc& dc, const TickLabel& label) const;
+  // A left label and its right-axis twin (an exponent with rightExponent);
+  // RightValue is major value j of the right axis.
+  void DrawYLabel(Dc& dc, const TickLabel& label, bool rightExponent) const;
+  double RightValue(int j) const;
   void DrawYTitles(Dc& dc, const DcFont& font, int tickDepth) const;
   // The text in the font, or in a smaller one down to the smallest readable
   // size where that makes it no longer than length; the font chosen is left

@@ -107,24 +107,38 @@ void CPlotFrame::Draw(Dc& dc, bool smallTitle, DcColor titleColour,
   if (m_curves.empty()) return;
   DrawAxes(dc, smallTitle, titleColour, titleSuffix);
   const Mapping m = MakeMapping();
-  DrawCurves(dc, m);
+  const Placement all = DrawCurves(dc, m);
   DrawLineCurves(dc, m);
+  if (all != Placement::Inside) DrawOutsideNote(dc, CreateFonts(dc, smallTitle).xTitle, all);
 }
 
-void CPlotFrame::DrawCurves(Dc& dc, const Mapping& m) const {
+CPlotFrame::Placement CPlotFrame::DrawCurves(Dc& dc, const Mapping& m) const {
   const bool perCurveAxis = m_rightAxis.size() == m_curves.size();
+  bool inside = false;
+  bool marked = false;
+  // Above or Below while every marked point lies past that edge, Off once
+  // they lie past different ones or past an end of the x axis.
+  Placement side = Placement::Inside;
   for (size_t c = 0; c < m_curves.size(); ++c) {
     const bool right = perCurveAxis && m_rightAxis[c];
     for (const PlotPoint& p : m_curves[c]) {
       DcPoint pt, low, high;
-      if (!MapClip(m, p.x, p.y, p.err, pt, low, high, right)) {
-        if (m_markOutside) DrawOutsideMark(dc, m, p, static_cast<int>(c), right);
+      if (MapClip(m, p.x, p.y, p.err, pt, low, high, right)) {
+        inside = true;
+        DrawSymbol(dc, g_plotShapes[c % 7], g_plotColours[c % 7], p.enabled, pt.x, pt.y, low.x, low.y, high.x,
+                   high.y, IsHollowCurve(c));
         continue;
       }
-      DrawSymbol(dc, g_plotShapes[c % 7], g_plotColours[c % 7], p.enabled, pt.x, pt.y, low.x,
-                 low.y, high.x, high.y);
+      if (!m_markOutside) continue;
+      const Placement where = Place(m, p, right);
+      if (where == Placement::Inside || where == Placement::Off) continue;
+      DrawOutsideMark(dc, m, p, c, right, where);
+      const Placement said = where == Placement::Above || where == Placement::Below ? where : Placement::Off;
+      side = !marked || side == said ? said : Placement::Off;
+      marked = true;
     }
   }
+  return inside || !marked ? Placement::Inside : side;
 }
 
 void CPlotFrame::DrawLineCurves(Dc& dc, const Mapping& m) const {
@@ -143,25 +157,72 @@ void CPlotFrame::DrawLineCurves(Dc& dc, const Mapping& m) const {
   }
 }
 
-void CPlotFrame::DrawOutsideMark(Dc& dc, const Mapping& m, const PlotPoint& p, int curve, bool rightAxis) const {
-  if (!m.xOk || !std::isfinite(p.x) || (m_xLog && p.x <= 0.0)) return;
-  const double xv = m_xLog ? std::log10(p.x) : p.x;
-  if (xv >= m.x0 && xv <= m.x1) return;
-  // The point's height as it would be drawn, at the end of the axis it lies past.
-  DcPoint at, low, high;
-  const double end = xv < m.x0 ? m.x0 : m.x1;
-  if (!MapClip(m, m_xLog ? std::pow(10.0, end) : end, p.y, 0.0, at, low, high, rightAxis)) return;
+void CPlotFrame::DrawOutsideMark(Dc& dc, const Mapping& m, const PlotPoint& p, size_t curve, bool rightAxis,
+                                 Placement where) const {
+  // The point's place with each value held to its axis's range: on the
+  // edge it lies past, where it would stand along it.
+  const double y0 = rightAxis ? m.r0 : m.y0;
+  const double y1 = rightAxis ? m.r1 : m.y1;
+  const double xv = std::clamp(m_xLog ? std::log10(p.x) : p.x, m.x0, m.x1);
+  const double yv = std::clamp(m_yLog ? std::log10(p.y) : p.y, y0, y1);
+  const double dx = (xv - m.x0) * m_rcPlot.Width() / (m.x1 - m.x0);
+  DcPoint at{TruncToInt(m_xReverse ? m_rcPlot.right - dx : m_rcPlot.left + dx),
+             TruncToInt(m_rcPlot.bottom - (yv - y0) * m_rcPlot.Height() / (y1 - y0))};
   // The triangle's tip on the frame's edge, its base inside.
-  const bool leftEdge = std::abs(at.x - m_rcPlot.left) <= std::abs(at.x - m_rcPlot.right);
   const int h = std::max(m_symbolSize / 2, 2);
-  const int base = leftEdge ? at.x + h : at.x - h;
-  const DcColor colour = p.enabled ? g_plotColours[static_cast<size_t>(curve) % 7] : m_disabledColour;
-  const DcPen oldPen = dc.SelectPen(DcPen{DcPenStyle::Solid, 1, colour});
-  const DcBrush oldBrush = dc.SelectBrush(DcBrush::Solid(colour));
-  const DcPoint triangle[] = {{at.x, at.y}, {base, at.y - h}, {base, at.y + h}};
+  DcPoint triangle[3];
+  switch (where) {
+    case Placement::Above:
+      at.y = m_rcPlot.top;
+      triangle[0] = at, triangle[1] = {at.x - h, at.y + h}, triangle[2] = {at.x + h, at.y + h};
+      break;
+    case Placement::Below:
+      at.y = m_rcPlot.bottom;
+      triangle[0] = at, triangle[1] = {at.x - h, at.y - h}, triangle[2] = {at.x + h, at.y - h};
+      break;
+    case Placement::Left:
+      at.x = m_rcPlot.left;
+      triangle[0] = at, triangle[1] = {at.x + h, at.y - h}, triangle[2] = {at.x + h, at.y + h};
+      break;
+    case Placement::Right:
+      at.x = m_rcPlot.right;
+      triangle[0] = at, triangle[1] = {at.x - h, at.y - h}, triangle[2] = {at.x - h, at.y + h};
+      break;
+    default:
+      return;
+  }
+  const DcColor colour = p.enabled ? g_plotColours[curve % 7] : m_disabledColour;
+  const DcPen oldPen = dc.SelectPen(DcPen{DcPenStyle::Solid, HollowPenWidth(), colour});
+  const DcBrush oldBrush = dc.SelectBrush(IsHollowCurve(curve) ? DcBrush::Hollow() : DcBrush::Solid(colour));
   dc.Polygon(triangle);
   dc.SelectPen(oldPen);
   dc.SelectBrush(oldBrush);
+}
+
+void CPlotFrame::DrawOutsideNote(Dc& dc, const DcFont& font, Placement where) const {
+  namespace fl = frame_layout;
+  const char* said = where == Placement::Above   ? "above the range"
+                     : where == Placement::Below ? "below the range"
+                                                 : "outside the range";
+  const std::string text = std::string("All points ") + said;
+  const DcRect& rc = m_rcPlot;
+  const DcFont old = dc.GetFont();
+  const DcSize ext = FitFont(dc, font, text, rc.Width() - 2 * fl::kTextGap);
+  const int mid = (rc.top + rc.bottom) / 2;
+  const bool oneLine = ext.cx <= rc.Width() - 2 * fl::kTextGap;
+  // On white, clear of the grid lines behind it.
+  const int half = (oneLine ? ext.cx : dc.GetTextExtent(said).cx) / 2 + fl::kTextGap;
+  const int centre = (rc.left + rc.right) / 2;
+  dc.FillRect({std::max(centre - half, rc.left + 1), mid - ext.cy, std::min(centre + half, rc.right - 1), mid + ext.cy},
+              DcBrush::Solid(kDcWhite));
+  if (oneLine) {
+    dc.DrawText(text, {rc.left, mid - ext.cy, rc.right, mid + ext.cy}, kCentredLine);
+  } else {
+    // Too long for a narrow frame: on two lines.
+    dc.DrawText("All points", {rc.left, mid - ext.cy, rc.right, mid}, kCentredLine | DcFormat::NoClip);
+    dc.DrawText(said, {rc.left, mid, rc.right, mid + ext.cy}, kCentredLine | DcFormat::NoClip);
+  }
+  dc.SelectFont(old);
 }
 
 void CPlotFrame::DrawAxes(Dc& dc, bool smallTitle, DcColor titleColour,
@@ -206,6 +267,22 @@ struct CPlotFrame::AxisUnits {
 
   double Major(int i) const { return MajorUnit(log, start, end, divs, i); }
   double Snap(double u) const { return SnapToEnds(u, start, end); }
+  // The value of major value i in axis units; on a linear axis one a
+  // rounding error away from 0 is 0 (a grid from -0.3 by 0.1 has its
+  // fourth value at -5.6e-17), so that its label reads 0.
+  double Value(int i) const {
+    const double u = Snap(Major(i));
+    if (log) return std::pow(10.0, u);
+    return std::fabs(u) <= 1e-9 * std::fabs(end - start) ? 0.0 : u;
+  }
+  // Whether the frame writes the labels of this axis as exponents: all of
+  // them when one of them needs it, so that an axis reads in one form.
+  bool Exponent(const CPlotFrame& frame) const {
+    for (int i = 0; i <= drawn; ++i) {
+      if (frame.NeedsExponent(Value(i))) return true;
+    }
+    return false;
+  }
   // The major values strictly inside a linear axis.
   std::vector<double> LinearGrid() const {
     std::vector<double> grid;
@@ -229,12 +306,12 @@ struct CPlotFrame::AxisUnits {
 
 struct CPlotFrame::TickLabel {
   // The label of major value index, at device position at along the axis,
-  // showing value as the frame writes it.
-  static TickLabel Of(const CPlotFrame& frame, Dc& dc, int index, int at, double value) {
+  // showing value as the frame writes it (as an exponent with exponent).
+  static TickLabel Of(const CPlotFrame& frame, Dc& dc, int index, int at, double value, bool exponent) {
     TickLabel l;
     l.index = index;
     l.at = at;
-    frame.FormatTickLabel(value, l.text);
+    frame.FormatTickLabel(value, l.text, exponent);
     l.ext = dc.GetTextExtent(l.text);
     return l;
   }
@@ -287,11 +364,12 @@ void CPlotFrame::DrawXGrid(Dc& dc, const Mapping& m, const AxisUnits& x) const {
 std::vector<CPlotFrame::TickLabel> CPlotFrame::XTickLabels(Dc& dc, const Mapping& m, const AxisUnits& x) const {
   namespace fl = frame_layout;
   std::vector<TickLabel> labels;
+  const bool exponent = x.Exponent(*this);
   for (int i = 0; i <= x.drawn; ++i) {
     int px;
     const double u = x.Snap(x.Major(i));
     if (!MapXUnit(m, x.Snap(u), px)) continue;
-    TickLabel l = TickLabel::Of(*this, dc, i, px, m_xLog ? std::pow(10.0, u) : u);
+    TickLabel l = TickLabel::Of(*this, dc, i, px, x.Value(i), exponent);
     const int py = m_rcPlot.bottom;
     l.box = {px - l.ext.cx / 2 - fl::kXLabelPad, py + fl::kXLabelTop, px + l.ext.cx / 2 + fl::kXLabelPad,
              py - fl::kXLabelBottom + l.ext.cy};
@@ -315,6 +393,11 @@ void CPlotFrame::DrawYAxis(Dc& dc, const Mapping& m) const {
   const auto meet = [&](const TickLabel& a, const TickLabel& b) { return b.low + fl::kGridEndGap > a.high; };
   const int stride = LabelStride(labels.size(), [&](size_t a, size_t b) { return meet(labels[a], labels[b]); },
                                  [&](size_t k) { return y.drawn - labels[k].index; });
+  // The right axis's own values, in one form of their own.
+  bool rightExponent = false;
+  for (int j = 0; j <= y.drawn && m_yDivs > 0; ++j) {
+    rightExponent = rightExponent || NeedsExponent(RightValue(j));
+  }
   std::vector<const TickLabel*> shown;
   for (const TickLabel& l : labels) {
     if ((y.drawn - l.index) % stride == 0) shown.push_back(&l);
@@ -324,7 +407,7 @@ void CPlotFrame::DrawYAxis(Dc& dc, const Mapping& m) const {
     while (shown.size() > 1 && meet(bottom, *shown.front())) shown.erase(shown.begin());
     if (shown.empty() || !meet(bottom, *shown.front())) shown.insert(shown.begin(), &bottom);
   }
-  for (const TickLabel* l : shown) DrawYLabel(dc, *l);
+  for (const TickLabel* l : shown) DrawYLabel(dc, *l, rightExponent);
 }
 
 void CPlotFrame::DrawYGrid(Dc& dc, const Mapping& m, const AxisUnits& y) const {
@@ -349,11 +432,12 @@ std::vector<CPlotFrame::TickLabel> CPlotFrame::YTickLabels(Dc& dc, const Mapping
   namespace fl = frame_layout;
   const DcRect& rc = m_rcPlot;
   std::vector<TickLabel> labels;
+  const bool exponent = y.Exponent(*this);
   for (int j = 0; j <= y.drawn; ++j) {
     int py;
     const double u = y.Snap(y.Major(j));
     if (!MapYUnit(m, y.Snap(u), py)) continue;
-    TickLabel l = TickLabel::Of(*this, dc, j, py, m_yLog ? std::pow(10.0, u) : u);
+    TickLabel l = TickLabel::Of(*this, dc, j, py, y.Value(j), exponent);
     const int length = m_uprightYLabels ? l.ext.cx : l.ext.cy;
     l.low = std::min(py + length / 2, rc.bottom - fl::kGridEndGap);
     l.high = l.low - length;
@@ -367,7 +451,12 @@ std::vector<CPlotFrame::TickLabel> CPlotFrame::YTickLabels(Dc& dc, const Mapping
   return labels;
 }
 
-void CPlotFrame::DrawYLabel(Dc& dc, const TickLabel& l) const {
+double CPlotFrame::RightValue(int j) const {
+  const double v = m_y2Min + j * (m_y2Max - m_y2Min) / m_yDivs;
+  return std::fabs(v) <= 1e-9 * std::fabs(m_y2Max - m_y2Min) ? 0.0 : v;
+}
+
+void CPlotFrame::DrawYLabel(Dc& dc, const TickLabel& l, bool rightExponent) const {
   namespace fl = frame_layout;
   const DcRect& rc = m_rcPlot;
   const int px = rc.left;
@@ -384,7 +473,7 @@ void CPlotFrame::DrawYLabel(Dc& dc, const TickLabel& l) const {
   // right side repeats.
   const bool rightRange = m_y2Max != m_y2Min && !m_yLog;
   std::string right = l.text;
-  if (rightRange) FormatTickLabel(m_y2Min + l.index * (m_y2Max - m_y2Min) / m_yDivs, right);
+  if (rightRange) FormatTickLabel(RightValue(l.index), right, rightExponent);
   const DcSize rext = rightRange ? l.ext : dc.GetTextExtent(right);
   const int rlow = std::min(l.at + rext.cx / 2, rc.bottom - fl::kGridEndGap);
   dc.TextOut(px - rext.cy - fl::kYLabelGap + fl::kRightLabelShift + rc.Width(), rlow, right);
@@ -449,7 +538,7 @@ void CPlotFrame::DrawLegends(Dc& dc, const DcRect& legendBand, const DcRect& xBa
     }
     const int ay = (band.top + band.bottom) / 2;
     dc.TextOut(ax, ay - ext.cy / 2, text);
-    DrawLegendSymbol(dc, g_plotShapes[i], g_plotColours[i], ax, ay);
+    DrawLegendSymbol(dc, g_plotShapes[i], g_plotColours[i], ax, ay, IsHollowCurve(i));
   }
 }
 
@@ -521,11 +610,13 @@ void CPlotFrame::DrawYTitles(Dc& dc, const DcFont& font, int tickDepth) const {
   dc.TextOut(x2, along(ext2), m_y2Title);
 }
 
+int CPlotFrame::HollowPenWidth() const { return std::max(1, m_symbolSize / 6); }
+
 void CPlotFrame::DrawSymbol(Dc& dc, int shape, DcColor colour, bool enabled, int x, int y,
-                            int lowX, int lowY, int highX, int highY) const {
+                            int lowX, int lowY, int highX, int highY, bool hollow) const {
   const DcColor c = enabled ? colour : m_disabledColour;
-  const DcPen oldPen = dc.SelectPen(DcPen{DcPenStyle::Solid, 1, c});
-  const DcBrush oldBrush = dc.SelectBrush(DcBrush::Solid(c));
+  const DcPen oldPen = dc.SelectPen(DcPen{DcPenStyle::Solid, hollow ? HollowPenWidth() : 1, c});
+  const DcBrush oldBrush = dc.SelectBrush(hollow ? DcBrush::Hollow() : DcBrush::Solid(c));
   const int h = m_symbolSize / 2;
   switch (shape) {
     case kShapeSquare:
@@ -559,15 +650,19 @@ void CPlotFrame::DrawSymbol(Dc& dc, int shape, DcColor colour, bool enabled, int
     default:
       break;
   }
+  if (hollow) {
+    // The bar in the width of the symbols of the filled curves.
+    dc.SelectPen(DcPen{DcPenStyle::Solid, 1, c});
+  }
   dc.MoveTo(lowX, lowY);
   dc.LineTo(highX, highY);
   dc.SelectPen(oldPen);
   dc.SelectBrush(oldBrush);
 }
 
-void CPlotFrame::DrawLegendSymbol(Dc& dc, int shape, DcColor colour, int x, int y) const {
+void CPlotFrame::DrawLegendSymbol(Dc& dc, int shape, DcColor colour, int x, int y, bool hollow) const {
   // A bar whose ends coincide draws nothing.
-  DrawSymbol(dc, shape, colour, true, x, y, x, y, x, y);
+  DrawSymbol(dc, shape, colour, true, x, y, x, y, x, y, hollow);
 }
 
 void CPlotFrame::DrawPoint(Dc& dc, int c, int i, bool enabled) const {
@@ -579,7 +674,7 @@ void CPlotFrame::DrawPoint(Dc& dc, int c, int i, bool enabled) const {
   DcPoint pt, low, high;
   if (!WorldToScreenClip(p.x, p.y, p.err, pt, low, high, false)) return;
   DrawSymbol(dc, g_plotShapes[c % 7], g_plotColours[c % 7], enabled, pt.x, pt.y, low.x, low.y,
-             high.x, high.y);
+             high.x, high.y, IsHollowCurve(static_cast<size_t>(c)));
 }
 
 void CPlotFrame::RedrawPoint(Dc& dc, int c, int i) const {

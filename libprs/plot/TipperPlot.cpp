@@ -124,6 +124,12 @@ void CTipperPlot::SetRange(double fMin, double fMax, bool extend, double tMin, d
     m_frames[kPhase].SetRange(fMin, fMax, -180, 180, true, false, true, false, 0, 0);
     m_frames[kStrike].SetRange(fMin, fMax, -180, 180, true, false, true, false, 0, 0);
     m_frames[kCoherence].SetRange(fMin, fMax, 0, 1, true, false, true, false, 0, 0);
+    // With the auto-range flag the four frequency axes span the decades of
+    // the tipper's frequencies.
+    if (extend) {
+      plot_detail::SpanDataDecades(
+          {&m_frames[kMagnitude], &m_frames[kPhase], &m_frames[kStrike], &m_frames[kCoherence]});
+    }
   }
   m_frames[kMagnitude].m_yDivs = 5;
   m_frames[kCoherence].m_yDivs = 5;
@@ -163,7 +169,7 @@ void CTipperPlot::Reset() {
 void CTipperPlot::OnLButtonDown(Dc& dc, DcPoint click, std::vector<CMtStn>& sites) {
   CPlotFrame* hit = nullptr;
   for (CPlotFrame& frame : m_frames) {
-    if (frame.m_rcPlot.Contains(click)) {
+    if (frame.HitsPlot(click)) {
       hit = &frame;
       break;
     }

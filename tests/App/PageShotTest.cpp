@@ -5,8 +5,9 @@
 // window's pixels; where they need to know where a text stands, the page is
 // drawn once more with the same fonts into a context that also keeps its
 // texts, and that drawing must match the window's pixel for pixel. With
-// those texts every page is also checked for texts that meet in the fonts
-// the window really uses (the recording context's font model is narrower).
+// those texts every page of PageCases.h is also checked, in the fonts the
+// window really uses (the recording context's font model is narrower), for
+// texts that meet and for texts that leave their frame.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -15,9 +16,11 @@
 #include <complex>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "App/core/Zr7ProView.h"
+#include "PageCases.h"
 #include "App/ui/ViewWidget.h"
 #include "libprs/plot/EmapSection.h"
 #include "libprs/plot/MultiSitePlot.h"
@@ -300,97 +303,53 @@ const CMtStn& RecordedSite() {
   return site;
 }
 
-// Every pair of texts whose boxes share at least one pixel, as a message.
-std::string Overlaps(const std::vector<RecordingDc::Text>& texts) {
-  std::string found;
-  const auto meet = [](const DcRect& a, const DcRect& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-  };
-  const auto box = [](const DcRect& r) {
-    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
-           std::to_string(r.bottom) + ")";
-  };
-  for (size_t i = 0; i < texts.size(); ++i) {
-    for (size_t j = i + 1; j < texts.size(); ++j) {
-      if (!meet(texts[i].box, texts[j].box)) continue;
-      found += "\"" + texts[i].text + "\" " + box(texts[i].box) + " meets \"" + texts[j].text + "\" " +
-               box(texts[j].box) + "\n";
-    }
+// Every page of PageCases.h in a window at each client size, drawn from
+// the recorded site, checked in the fonts the window really uses: no two
+// texts meet, and every text stays within its frame and the window. Faults
+// that other work is mending are skipped with their reason (PageCases.h).
+class PageInWindow : public testing::TestWithParam<std::tuple<pagecases::Page, QSize>> {
+ protected:
+  const pagecases::Page& page() const { return std::get<0>(GetParam()); }
+  QSize size() const { return std::get<1>(GetParam()); }
+  const char* Known(pagecases::Check check) const {
+    return pagecases::KnownFaultOf(page(), check, size().width());
   }
-  return found;
+  // The page shown in the window and drawn again with its texts kept.
+  void Draw(Window& w, std::vector<DcRecord>& records, std::vector<RecordingDc::Text>& texts) {
+    pagecases::ShowPage(w.f, w.view, page(), RecordedSite());
+    const QImage shot = w.Shot("");
+    records = w.Redraw(shot, &texts);
+    ASSERT_FALSE(texts.empty());
+  }
+};
+
+TEST_P(PageInWindow, NoTwoTextsOverlapInTheWindowsFonts) {
+  if (const char* why = Known(pagecases::Check::Overlap)) GTEST_SKIP() << why;
+  TestApp();
+  Window w(size().width(), size().height());
+  std::vector<DcRecord> records;
+  std::vector<RecordingDc::Text> texts;
+  Draw(w, records, texts);
+  EXPECT_EQ(pagecases::Overlaps(texts), "");
 }
 
-TEST(PageShot, NoTwoTextsOverlapInTheWindowsFonts) {
+TEST_P(PageInWindow, EveryTextStaysInItsFrameInTheWindowsFonts) {
+  if (const char* why = Known(pagecases::Check::TextInFrame)) GTEST_SKIP() << why;
   TestApp();
-  const QSize sizes[] = {QSize(1280, 690), QSize(1440, 780), QSize(1920, 970)};
-  struct Page {
-    int mode;
-    TsViewKind tsView = TsViewKind::Time;  // of the time-series page
-    int layout = 2;  // of the multi-site pages: 2 x 2, 4 x 4 (6) or 6 x 6 (10) frames
-  } pages[] = {{0}, {1}, {2}, {3}, {4}, {4, TsViewKind::Time, 6}, {5}, {6}, {6, TsViewKind::Time, 10},
-               {7}, {7, TsViewKind::Time, 6}, {8}, {9}, {10}, {10, TsViewKind::Spectrum}, {11}, {12}, {25},
-               {100}, {200}};
-  CMtStn a = RecordedSite();
-  CMtStn b = a;
-  b.m_siteName = "A02";
-  b.m_lat += 0.005;
-  CMtStn c = a;
-  c.m_siteName = "A03";
-  c.m_lat += 0.01;
-  for (const Page& page : pages) {
-    const int mode = page.mode;
-    for (const QSize size : sizes) {
-      SCOPED_TRACE(testing::Message() << "mode " << mode << "/" << static_cast<int>(page.tsView) << "/"
-                                      << page.layout << " at " << size.width() << "x" << size.height());
-      Window w(size.width(), size.height());
-      CZr7ProDoc& doc = w.f.doc;
-      doc.Work().SetSites({a, b, c});
-      doc.Work().SetParTests({MakeParTest("P1")});
-      doc.Work().SetShortTests({MakeSite("S1", 45.5, 7.25, 24)});
-      doc.m_nDisplayMode = DisplayMode{mode};
-      doc.m_multiPlot.m_layout = page.layout;
-      if (mode == 10) {
-        // A field file of four one-second records at 2400 Hz, opened as
-        // "Open TS File..." does.
-        tsgen::FileSpec spec = tsgen::MakeFileSpec(tstest::TinyHead(5, 2400, 2400), 4);
-        tsgen::SineContent content({{3.0, 120.0, 0.0}, {50.0, 35.0, 20.0}, {170.0, 4.0, 60.0}});
-        const fs::path path = w.f.dir.path() / "0007202405011000.TS3";
-        ASSERT_EQ(tsgen::WriteTsFile(path, spec, content), "");
-        w.f.ui.openFiles.push_back({path.string()});
-        w.view.OnOpenTsFile();
-        ASSERT_EQ(ToInt(doc.m_nDisplayMode), 10);
-        doc.m_tsPlot.m_viewKind = page.tsView;
-      } else if (mode == 100) {
-        // After a correction: both references and factors, all four legends shown.
-        doc.m_ssRef0 = {0.0, 550.0, 1100.0};
-        doc.m_ssRef1 = {100.0, 120.0, 110.0};
-        doc.m_ssRef2 = {1000.0, 900.0, 950.0};
-        doc.Work().EditSites([&](std::vector<CMtStn>& sites) {
-          for (CMtStn& s : sites) s.m_staticShift = {1.2, 0.9, 100.0, 1000.0, 110.0, 950.0};
-        });
-      } else if (mode == 200) {
-        double freq = 0.0;
-        size_t most = 0;
-        for (const MtFileGroup& g : a.m_fileGroups) {
-          for (const CFreqSegments& set : g.segments) {
-            if (set.m_segments.size() > most) {
-              most = set.m_segments.size();
-              freq = set.m_freq;
-            }
-          }
-        }
-        bool loaded = false;
-        doc.Work().EditSites([&](std::vector<CMtStn>& sites) { loaded = doc.m_stackPlot.Load(sites, 0, freq); });
-        ASSERT_TRUE(loaded);
-      }
-      doc.UpdateAllViews();  // as after a command
-      const QImage shot = w.Shot("");
-      std::vector<RecordingDc::Text> texts;
-      w.Redraw(shot, &texts);
-      ASSERT_FALSE(texts.empty());
-      EXPECT_EQ(Overlaps(texts), "");
-    }
-  }
+  Window w(size().width(), size().height());
+  std::vector<DcRecord> records;
+  std::vector<RecordingDc::Text> texts;
+  Draw(w, records, texts);
+  const DcRect client{0, 0, size().width(), size().height()};
+  const std::vector<const CPlotFrame*> frames = pagecases::DrawnFrames(w.f.doc, page().mode, client);
+  EXPECT_EQ(pagecases::TextsOutOfPlace(records, frames, client), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Pages, PageInWindow,
+                         testing::Combine(testing::ValuesIn(pagecases::kPages),
+                                          testing::Values(QSize(1280, 690), QSize(1440, 780), QSize(1920, 970))),
+                         [](const testing::TestParamInfo<PageInWindow::ParamType>& info) {
+                           return pagecases::CaseName(std::get<0>(info.param), std::get<1>(info.param).width());
+                         });
 
 }  // namespace

@@ -356,7 +356,7 @@ TEST(View, MultiSiteScreensAndTheirClicks) {
       {5, -180, 1, 180.0, 100000, 90, true},
       {5, -90, 1, 0.0, 100000, 90, true},
       {6, -180, 3, 0.0, 1000, 1000, true},
-      {7, -180, 4, 0.0, 100000, 180, false},
+      {7, -180, 4, 0.0, 100000, 180, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.mode << " " << c.phaseMin);
@@ -373,6 +373,12 @@ TEST(View, MultiSiteScreensAndTheirClicks) {
     ASSERT_EQ(page.m_siteCurves.size(), 2u);
     ASSERT_EQ(page.m_rows.size(), 2u);  // layout 2: two by two
     EXPECT_EQ(page.m_rows[0][1].m_title, "B");
+    if (c.kind != 3) {
+      // With the auto-range flag the frequency axes span the decades of the
+      // sites' 100 to 25 Hz, the strike's too.
+      EXPECT_EQ(page.m_rows[0][0].m_xMin, 10);
+      EXPECT_EQ(page.m_rows[0][0].m_xMax, 1000);
+    }
     if (c.kind == 0 || c.kind == 1) {
       // Record 0 of MakeSite: Zyx = -1, so a YX resistivity of 0.2 / 100 and a
       // phase of 180, or 0 in the XY quadrant.

@@ -99,17 +99,30 @@ TEST(ViewWindow, ShowsTheSiteCurvesOfAProcessedRecording) {
   EXPECT_TRUE(shot.save(QString::fromStdString(png.string()), "PNG")) << png;
 
   // Every point of both resistivity curves sits where the frame's own mapping
-  // puts it, in its curve's colour: XY red, YX blue.
+  // puts it, in its curve's colour: XY red squares, filled; YX blue circles,
+  // outlined around the point.
   const CPlotFrame& rho = w.f.doc.m_curvePlot.m_frames[CMtCurvePlot::kRho];
   ASSERT_EQ(rho.m_curves.size(), 2u);
   int mapped = 0;
+  const int h = rho.m_symbolSize / 2;
   for (int c = 0; c < 2; ++c) {
     const QRgb colour = c == 0 ? kRed : kBlue;
     for (const PlotPoint& p : rho.m_curves[static_cast<size_t>(c)]) {
       DcPoint pt;
       if (!rho.WorldToScreen(p.x, p.y, pt)) continue;
       ++mapped;
-      EXPECT_EQ(shot.pixel(pt.x, pt.y), colour) << "curve " << c << " at " << p.x << " Hz";
+      if (c == 0) {
+        EXPECT_EQ(shot.pixel(pt.x, pt.y), colour) << "curve " << c << " at " << p.x << " Hz";
+        continue;
+      }
+      // The circle's top, bottom, left and right.
+      int ring = 0;
+      for (const QPoint q : {QPoint(pt.x, pt.y - h), QPoint(pt.x, pt.y + h), QPoint(pt.x - h, pt.y), QPoint(pt.x + h, pt.y)}) {
+        for (int d = -1; d <= 1; ++d) {
+          ring += shot.pixel(q.x() + (q.y() == pt.y ? d : 0), q.y() + (q.x() == pt.x ? d : 0)) == colour ? 1 : 0;
+        }
+      }
+      EXPECT_GE(ring, 4) << "curve " << c << " at " << p.x << " Hz";
     }
   }
   EXPECT_EQ(mapped, static_cast<int>(rho.m_curves[0].size() + rho.m_curves[1].size()));

@@ -6,6 +6,7 @@
 
 #include "libprs/mt/estimation/CrossPow.h"
 #include "libprs/plot/PlotFrame.h"
+#include "platform/dc/Dc.h"
 
 #include <array>
 #include <complex>
@@ -40,5 +41,23 @@ cd Z45(double rho, double f);
 // The device pixel of point i of curve c of a frame as last laid out; the
 // test fails when the point does not map.
 DcPoint PointPixel(const CPlotFrame& frame, int c, int i);
+
+// A mark a frame drew for a point beyond its ranges: a triangle whose tip
+// lies on an edge of the plot area and whose base, inside it, runs parallel
+// to that edge.
+struct EdgeMark {
+  char edge = ' ';  // 't'op, 'b'ottom, 'l'eft or 'r'ight
+  DcPoint tip;
+  DcColor colour;   // its outline's
+  bool filled = false;
+};
+// The marks among the records that stand on the edges of the frame's plot
+// area, in drawing order.
+std::vector<EdgeMark> EdgeMarks(const std::vector<DcRecord>& records, const CPlotFrame& frame);
+
+// The points of the frame's curves that an axis could show (finite values,
+// positive on a log axis) but that lie beyond its ranges as last set, each
+// curve against its own y axis: the points the frame must mark.
+int PointsBeyondRanges(const CPlotFrame& frame);
 
 }  // namespace plottest

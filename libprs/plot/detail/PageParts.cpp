@@ -99,6 +99,21 @@ bool MakeAverageNote(const CPlotFrame& frame, const char* unit, double& average,
   return true;
 }
 
+void SpanDataDecades(std::initializer_list<CPlotFrame*> frames) {
+  bool any = false;
+  double lo = 0.0;
+  double hi = 0.0;
+  for (const CPlotFrame* frame : frames) {
+    double a, b;
+    if (!frame->CalcXDataRange(a, b)) continue;
+    lo = any ? std::min(lo, a) : a;
+    hi = any ? std::max(hi, b) : b;
+    any = true;
+  }
+  if (!any) return;
+  for (CPlotFrame* frame : frames) frame->SetXSpan(lo, hi);
+}
+
 bool HasPoint(const CPlotFrame& frame, int c, int i) {
   return c >= 0 && i >= 0 && static_cast<size_t>(c) < frame.m_curves.size() &&
          static_cast<size_t>(i) < frame.m_curves[static_cast<size_t>(c)].size();

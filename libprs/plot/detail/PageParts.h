@@ -6,6 +6,7 @@
 
 #include "platform/dc/DcTypes.h"
 
+#include <initializer_list>
 #include <string>
 
 class CMtFreq;
@@ -48,6 +49,12 @@ std::string SignificantText(double value, int decimals);
 // eight decimals), the same on every graph of a page, of the mean of the
 // frame's enabled points of curve 0; false, note empty, when there is none.
 [[nodiscard]] bool MakeAverageNote(const CPlotFrame& frame, const char* unit, double& average, std::string& note);
+
+// The frequency axes of a page's frames, fitted to the data: each spans the
+// whole decades of the frequencies of all of them (CPlotFrame::SetXSpan), so
+// that the frames of a page stand one above the other on one axis. Frames
+// keep their axes when none holds a point.
+void SpanDataDecades(std::initializer_list<CPlotFrame*> frames);
 
 // True when curve c of the frame holds a point i.
 bool HasPoint(const CPlotFrame& frame, int c, int i);

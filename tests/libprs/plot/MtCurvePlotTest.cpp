@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <complex>
@@ -296,6 +297,43 @@ TEST(MtCurvePlot, RangesOfTheSixFrames) {
   EXPECT_EQ(page.m_frames[CMtCurvePlot::kBostick].m_yMin, 1);
 }
 
+TEST(MtCurvePlot, FrequencyAxesSpanTheDecadesOfTheSiteAndEdgePointsStayWhole) {
+  // The site's 1000 to 1 Hz: with the auto-range flag the five frequency
+  // axes all run from 10000 to 0.1 Hz, so that no point stands on an edge;
+  // the depth axis is not one of them.
+  std::vector<CMtStn> sites{TensorSite()};
+  CMtCurvePlot page;
+  RecordingDc dc;
+  FillAndDraw(page, sites, dc);
+  for (int k : {CMtCurvePlot::kRho, CMtCurvePlot::kPhase, CMtCurvePlot::kCoherence, CMtCurvePlot::kStrike,
+                CMtCurvePlot::kPsd}) {
+    SCOPED_TRACE(k);
+    EXPECT_DOUBLE_EQ(page.m_frames[k].m_xMin, 0.1);
+    EXPECT_DOUBLE_EQ(page.m_frames[k].m_xMax, 10000);
+    EXPECT_EQ(page.m_frames[k].m_xDivs, 5);
+  }
+  EXPECT_FALSE(page.m_frames[CMtCurvePlot::kBostick].m_xReverse);
+
+  // A fixed range of 1 to 100000 Hz puts the 1 Hz points on the right edge:
+  // they are drawn whole, as symbols, not as marks, and a click on their
+  // outer half reaches them.
+  page.SetRange(1, 100000, 1, 1000, -180, 90, 1, 10000, 0.0001, 10000, false);
+  dc.Clear();
+  page.Draw(dc, kPage);
+  const CPlotFrame& rho = page.m_frames[CMtCurvePlot::kRho];
+  EXPECT_EQ(rho.m_xMax, 100000);
+  const DcPoint edge = At(rho, 1, 100);
+  ASSERT_EQ(edge.x, rho.m_rcPlot.right);
+  const int h = rho.m_symbolSize / 2;
+  const auto square = std::find_if(dc.Records().begin(), dc.Records().end(), [&](const DcRecord& r) {
+    return r.op == DcOp::Rectangle && r.points == std::vector<DcPoint>{{edge.x - h, edge.y - h}, {edge.x + h, edge.y + h}};
+  });
+  EXPECT_NE(square, dc.Records().end());
+  EXPECT_TRUE(plottest::EdgeMarks(dc.Records(), rho).empty());
+  page.OnLButtonDown(dc, {edge.x + h - 1, edge.y}, sites);
+  EXPECT_FALSE(sites[0].m_freqs[3].m_bRhoX);
+}
+
 TEST(MtCurvePlot, TitleLineOfEnabledAndDisabledSites) {
   for (bool enabled : {true, false}) {
     std::vector<CMtStn> sites{TensorSite()};
@@ -321,11 +359,12 @@ TEST(MtCurvePlot, ZeroResistivityOnTheLogAxisLeavesTheOtherPointsDrawn) {
   FillAndDraw(page, sites, dc);
   const CPlotFrame& rho = page.m_frames[CMtCurvePlot::kRho];
   EXPECT_EQ(rho.GetYAxisMin(), 1);
+  // The XY squares filled, the YX circles outlined.
   int red = 0, blue = 0;
   for (const DcRecord& r : dc.Records()) {
     if (r.op == DcOp::Line || !rho.m_rcPlot.Contains(r.points[0])) continue;
     red += r.brush == DcBrush::Solid(g_plotColours[0]) ? 1 : 0;
-    blue += r.brush == DcBrush::Solid(g_plotColours[1]) ? 1 : 0;
+    blue += r.op == DcOp::Ellipse && r.pen.color == g_plotColours[1] && r.brush == DcBrush::Hollow() ? 1 : 0;
   }
   EXPECT_EQ(red, 2);
   EXPECT_EQ(blue, 3);
@@ -347,13 +386,12 @@ TEST(MtCurvePlot, ClicksWriteTheFlagsOfTheRecordBehindThePoint) {
   EXPECT_TRUE(site.m_freqs[2].m_bRhoX);
   EXPECT_FALSE(rho.m_curves[1][1].enabled);
   ASSERT_FALSE(dc.Records().empty());
-  EXPECT_EQ(dc.Records().back().brush, DcBrush::Solid(g_disabledColour));
+  EXPECT_EQ(dc.Records().back().pen.color, g_disabledColour);
+  EXPECT_EQ(dc.Records().back().brush, DcBrush::Hollow());
 
   // A single click switches the clicked phase only; the double click that
   // follows it on the same spot switches the other curve of that frequency.
-  // 1 Hz lies on the right edge, which is outside the plot area: click just left of it.
-  DcPoint p = At(phase, 1, 45);
-  p.x -= 1;
+  const DcPoint p = At(phase, 1, 45);
   page.OnLButtonDown(dc, p, sites);
   EXPECT_FALSE(site.m_freqs[3].m_bPhsX);
   EXPECT_TRUE(site.m_freqs[3].m_bPhsY);

@@ -159,11 +159,12 @@ TEST(ShortNoisePlot, BandsAndFiveCellsOfThePage) {
                 plot.bottom <= cells[k].bottom)
         << k;
   }
-  // Frequency falls to the right; the axes reach 1 .. 10000 on both scales.
+  // Frequency falls to the right, over the decades of the test's 10 and
+  // 100 Hz (both clear of the edges); the densities reach 1 .. 10000.
   const CPlotFrame& f = page.m_frames[0];
   EXPECT_TRUE(f.m_xReverse && f.m_xLog && f.m_yLog);
   EXPECT_EQ(f.m_xMin, 1.0);
-  EXPECT_EQ(f.m_xMax, 100000.0);
+  EXPECT_EQ(f.m_xMax, 1000.0);
   EXPECT_EQ(f.m_yMin, 1.0);
   EXPECT_EQ(f.m_yMax, 10000.0);
   page.SetRange(1, 100, 0.5, false);
@@ -324,7 +325,7 @@ TEST(ParNoisePlot, QuietCoilsShowTheirNoiseInNumbersThatSayIt) {
   ASSERT_FALSE(labels.empty());
   EXPECT_EQ(labels.front(), "1e-5");  // the bottom decade, where the data reach
   EXPECT_EQ(std::count(labels.begin(), labels.end(), "0"), 0);
-  EXPECT_EQ(labels.back(), "10000");
+  EXPECT_EQ(labels.back(), "1e4");  // in the form of the bottom one
 }
 
 TEST(ParNoisePlot, AveragesOfAPageShareTheirPrecision) {

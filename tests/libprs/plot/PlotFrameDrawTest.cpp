@@ -2,6 +2,7 @@
 // mapped pixels, grid, legends, compact layout, fonts, symbols, line curves.
 #include "libprs/plot/PlotFrame.h"
 
+#include "support/PlotTestKit.h"
 #include "support/RecordingDc.h"
 
 #include <gtest/gtest.h>
@@ -95,12 +96,13 @@ TEST(PlotFrameDraw, LabelsOfATallLogAxisInAShortFrameDoNotOverlap) {
   ASSERT_GE(labels.size(), 2u);
   ASSERT_LT(labels.size(), 14u);  // fourteen decades do not fit: some labels are left out
   EXPECT_EQ(labels.back().text, "1e10");  // the top label always stands
-  EXPECT_EQ(labels.front().text, "0.001");  // and so does the bottom one
+  EXPECT_EQ(labels.front().text, "1e-3");  // and so does the bottom one
   // Those between are every k-th decade down from the top one, in the
   // readable size: fewer labels, never smaller ones; the last of them may
   // give way to the bottom label.
-  const std::vector<std::string> decades = {"0.001", "0.01", "0.1", "1",   "10",  "100", "1000",
-                                            "10000", "100000", "1e6", "1e7", "1e8", "1e9", "1e10"};
+  // One form on the axis: all exponents, as the decades from 1e6 up need it.
+  const std::vector<std::string> decades = {"1e-3", "1e-2", "1e-1", "1e0", "1e1", "1e2", "1e3",
+                                            "1e4",  "1e5",  "1e6",  "1e7", "1e8", "1e9", "1e10"};
   const auto second = std::find(decades.begin(), decades.end(), labels[labels.size() - 2].text);
   ASSERT_NE(second, decades.end());
   const size_t step = static_cast<size_t>(decades.end() - 1 - second);
@@ -156,6 +158,35 @@ TEST(PlotFrameDraw, LinearAxisLabelsEveryDivisionItsBottomValueToo) {
   int grid = 0;
   for (const DcRecord& r : dc.Records()) grid += IsHorizontalGridLine(r, f) ? 1 : 0;
   EXPECT_EQ(grid, 7);
+}
+
+TEST(PlotFrameDraw, ALinearAxisThroughZeroReadsZeroThere) {
+  // Grid values a rounding error from 0 are labelled 0, never -0 or an
+  // exponent of the error.
+  struct Case {
+    double a, b;
+    int divs;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {-0.3, 0.3, 6, {"-0.3", "-0.2", "-0.1", "0", "0.1", "0.2", "0.3"}},
+      {-0.7, 0.7, 2, {"-0.7", "0", "0.7"}},
+      {-0.1, 0.2, 3, {"-0.1", "0", "0.1", "0.2"}},
+      // -105.1 + 3 x 210.2 / 6 is -1.4e-14.
+      {-105.1, 105.1, 6, {"-105.1", "-70.0667", "-35.0333", "0", "35.0333", "70.0667", "105.1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a);
+    CPlotFrame f = PageFrame(c.a, c.b, false, c.divs);
+    f.m_wholeLabels = false;
+    RecordingDc dc;
+    f.Draw(dc, false, kDcBlack, "");
+    std::vector<std::string> labels;
+    for (const DcRecord& r : Texts(dc, DcOp::TextOut)) {
+      if (r.font.escapement == 900 && r.font.weight == 700) labels.push_back(r.text);
+    }
+    EXPECT_EQ(labels, c.labels);
+  }
 }
 
 TEST(PlotFrameDraw, LegendsOnlyForTwoToFour) {
@@ -355,18 +386,22 @@ TEST(PlotFrameDraw, SymbolsFollowTheCurveIndexAndDisabledPointsAreGrey) {
   const Shape shapes[] = {{DcOp::Rectangle, 2, 1}, {DcOp::Ellipse, 2, 1}, {DcOp::Polygon, 4, 1},
                           {DcOp::Polygon, 3, 1},   {DcOp::Polygon, 3, 1}, {DcOp::Rectangle, 2, 2},
                           {DcOp::Rectangle, 2, 1}};
+  // The first curve's symbols are filled; those of the others are outlined,
+  // so that a point of the first curve under them stays in sight.
   for (int c = 0; c < 7; ++c) {
     SCOPED_TRACE(c);
-    int figures = 0;
+    int filled = 0;
+    int outlined = 0;
     for (const DcRecord& r : dc.Records()) {
-      if (r.op == DcOp::Line || r.brush != DcBrush::Solid(g_plotColours[c])) continue;
+      if (r.op == DcOp::Line || r.pen.color != g_plotColours[c]) continue;
       EXPECT_EQ(r.op, shapes[c].op);
       EXPECT_EQ(r.points.size(), shapes[c].points);
-      EXPECT_EQ(r.pen.color, g_plotColours[c]);
-      ++figures;
+      filled += r.brush == DcBrush::Solid(g_plotColours[c]);
+      outlined += r.brush == DcBrush::Hollow();
     }
-    // Curve 7 takes the shape and colour of curve 0 again.
-    EXPECT_EQ(figures, shapes[c].figures * (c == 0 ? 2 : 1));
+    // Curve 7 takes the shape and colour of curve 0 again, outlined.
+    EXPECT_EQ(filled, c == 0 ? 1 : 0);
+    EXPECT_EQ(outlined, c == 0 ? 1 : shapes[c].figures);
   }
 
   // The disabled point: grey symbol and grey bar of its own.
@@ -380,6 +415,19 @@ TEST(PlotFrameDraw, SymbolsFollowTheCurveIndexAndDisabledPointsAreGrey) {
   EXPECT_EQ(grey[1].op, DcOp::Line);
   EXPECT_LT(grey[1].points[1].y, grey[1].points[0].y);  // from the low end up to the high end
 
+  // The legends show the symbols as the curves have them.
+  CPlotFrame legends = PageFrame(1, 1000, true);
+  legends.m_legends = {"XY", "YX"};
+  RecordingDc ldc;
+  legends.Draw(ldc, false, kDcBlack, "");
+  std::vector<DcBrush> brushes;
+  for (const DcRecord& r : ldc.Records()) {
+    if ((r.op == DcOp::Rectangle || r.op == DcOp::Ellipse) && r.points[0].y > legends.m_rcPlot.bottom) {
+      brushes.push_back(r.brush);
+    }
+  }
+  EXPECT_EQ(brushes, (std::vector<DcBrush>{DcBrush::Solid(g_plotColours[0]), DcBrush::Hollow()}));
+
   // Toggling the grey point back on repaints it in its curve colour.
   dc.Clear();
   DcPoint pt;
@@ -391,6 +439,138 @@ TEST(PlotFrameDraw, SymbolsFollowTheCurveIndexAndDisabledPointsAreGrey) {
   EXPECT_TRUE(f.m_curves[0][1].enabled);
   ASSERT_FALSE(dc.Records().empty());
   EXPECT_EQ(dc.Records().front().brush, DcBrush::Solid(g_plotColours[0]));
+}
+
+TEST(PlotFrameDraw, PointsBeyondTheRangesAreMarkedOnTheEdgeTheyLiePast) {
+  // x 1 to 100000 Hz reversed (100000 on the left), y 1 to 1000: each point
+  // beyond a range is marked on the edge it lies past, where it would stand
+  // along that edge, in its curve's colour (grey when disabled), filled for
+  // the first curve and outlined for the others.
+  CPlotFrame f = PageFrame(1, 1000, true);
+  f.m_curves = {{{true, 100, 5000, 0},   // above
+                 {true, 100, 0.5, 0},    // below
+                 {true, 1e6, 10, 0},     // past 100000 Hz: the left edge
+                 {true, 0.5, 10, 0},     // below 1 Hz: the right edge
+                 {true, 1e6, 5000, 0},   // past both: the top edge, at its left end
+                 {true, 100, 0, 0},      // no place on a log axis: no mark
+                 {true, 100, 10, 0}},    // inside: its symbol
+                {{false, 0.5, 20, 0}, {true, 1000, 2000, 0}}};
+  RecordingDc dc;
+  f.Draw(dc, false, kDcBlack, "");
+  const auto at = [&](double x, double y) {
+    DcPoint pt;
+    EXPECT_TRUE(f.WorldToScreen(x, y, pt)) << x << " " << y;
+    return pt;
+  };
+  struct Want {
+    char edge;
+    DcPoint tip;
+    DcColor colour;
+    bool filled;
+  };
+  const Want want[] = {{'t', at(100, 1000), g_plotColours[0], true},  {'b', at(100, 1), g_plotColours[0], true},
+                       {'l', at(1e5, 10), g_plotColours[0], true},    {'r', at(1, 10), g_plotColours[0], true},
+                       {'t', at(1e5, 1000), g_plotColours[0], true},  {'r', at(1, 20), g_disabledColour, false},
+                       {'t', at(1000, 1000), g_plotColours[1], false}};
+  const std::vector<plottest::EdgeMark> marks = plottest::EdgeMarks(dc.Records(), f);
+  ASSERT_EQ(marks.size(), std::size(want));
+  EXPECT_EQ(plottest::PointsBeyondRanges(f), static_cast<int>(std::size(want)));
+  for (size_t k = 0; k < marks.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(marks[k].edge, want[k].edge);
+    EXPECT_EQ(marks[k].tip, want[k].tip);
+    EXPECT_EQ(marks[k].colour, want[k].colour);
+    EXPECT_EQ(marks[k].filled, want[k].filled);
+  }
+  // The point inside is drawn as its square, not as a mark; some points lie
+  // within the ranges, so no note.
+  const DcPoint inside = at(100, 10);
+  const auto square = std::find_if(dc.Records().begin(), dc.Records().end(), [&](const DcRecord& r) {
+    return r.op == DcOp::Rectangle && r.points[0] == DcPoint{inside.x - 3, inside.y - 3};
+  });
+  EXPECT_NE(square, dc.Records().end());
+  const std::vector<RecordingDc::Text> texts = dc.TextBoxes();
+  EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [](const auto& t) { return t.text.rfind("All points", 0) == 0; }),
+            0);
+
+  // A curve on the right axis is marked against the right range.
+  CPlotFrame strike = PageFrame(-180, 180, false, 8);
+  strike.SetRange(1, 1e5, -180, 180, true, false, true, false, 0, 1);
+  strike.SetLayout({0, 0, 1000, 800}, 7);
+  strike.m_curves = {{{true, 100, 0, 0}}, {{true, 100, 1.5, 0}, {true, 10, 0.5, 0}}};
+  strike.m_rightAxis = {false, true};
+  dc.Clear();
+  strike.Draw(dc, false, kDcBlack, "");
+  const std::vector<plottest::EdgeMark> right = plottest::EdgeMarks(dc.Records(), strike);
+  ASSERT_EQ(right.size(), 1u);
+  EXPECT_EQ(right[0].edge, 't');
+  DcPoint top;
+  ASSERT_TRUE(strike.WorldToScreen(100, 180, top));
+  EXPECT_EQ(right[0].tip, top);
+}
+
+TEST(PlotFrameDraw, AFrameWhosePointsAllLieOutsideSaysSo) {
+  struct Case {
+    const char* name;
+    std::vector<PlotCurve> curves;
+    const char* note;  // null: none
+  };
+  const Case cases[] = {
+      {"all above", {{{true, 100, 5000, 0}, {true, 10, 2e4, 0}}, {{true, 100, 3000, 0}}}, "All points above the range"},
+      {"all below", {{{true, 100, 0.5, 0}}, {{false, 10, 0.1, 0}}}, "All points below the range"},
+      {"above and beyond the frequencies", {{{true, 100, 5000, 0}, {true, 0.1, 10, 0}}}, "All points outside the range"},
+      {"one inside", {{{true, 100, 5000, 0}, {true, 10, 10, 0}}}, nullptr},
+      {"nothing an axis can show", {{{true, 100, 0, 0}}}, nullptr},
+      {"no points", {{}, {}}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPlotFrame f = PageFrame(1, 1000, true);
+    f.m_curves = c.curves;
+    RecordingDc dc;
+    f.Draw(dc, false, kDcBlack, "");
+    const DcRecord* note = nullptr;
+    for (const DcRecord& r : dc.Records()) {
+      if ((r.op == DcOp::DrawText || r.op == DcOp::TextOut) && r.text.rfind("All points", 0) == 0) note = &r;
+    }
+    if (c.note == nullptr) {
+      EXPECT_EQ(note, nullptr);
+      continue;
+    }
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text, c.note);
+    // In the plot area, in readable characters.
+    const DcRect box = RecordingDc::TextBox(*note);
+    EXPECT_GE(box.left, f.m_rcPlot.left);
+    EXPECT_LE(box.right, f.m_rcPlot.right);
+    EXPECT_GT(box.top, f.m_rcPlot.top);
+    EXPECT_LT(box.bottom, f.m_rcPlot.bottom);
+    EXPECT_LE(note->deviceFont.height, -9);
+  }
+}
+
+TEST(PlotFrameDraw, EveryLabelOfAnAxisIsWrittenInOneForm) {
+  struct Case {
+    double yA, yB;
+    std::vector<std::string> labels;  // bottom up
+  };
+  const Case cases[] = {
+      {1, 1e5, {"1", "10", "100", "1000", "10000", "100000"}},
+      {100, 1e7, {"1e2", "1e3", "1e4", "1e5", "1e6", "1e7"}},
+      {1e-6, 10, {"1e-6", "1e-5", "1e-4", "1e-3", "1e-2", "1e-1", "1e0", "1e1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.labels.back());
+    CPlotFrame f = PageFrame(c.yA, c.yB, true);
+    f.SetLayout({0, 0, 1000, 1400}, 7);
+    RecordingDc dc;
+    f.Draw(dc, false, kDcBlack, "");
+    std::vector<std::string> labels;
+    for (const DcRecord& r : dc.Find(DcOp::TextOut)) {
+      if (r.font.escapement == 900 && r.font.weight == 700) labels.push_back(r.text);
+    }
+    EXPECT_EQ(labels, c.labels);
+  }
 }
 
 TEST(PlotFrameDraw, FramesWithoutCurvesAndLineCurves) {

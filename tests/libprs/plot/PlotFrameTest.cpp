@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -197,6 +198,7 @@ TEST(PlotFrame, FormatTickLabelByKind) {
       {0, true, 4, 3e-15, "0"},         {0, true, 4, -2.5, "-3"},
       {0, true, 4, 2.5, "3"},           {0, true, 4, -1, "-1"},
       {0, true, 4, 0.12346, "0.1235"},  {0, true, 4, 100000, "100000"},
+      {0, true, 4, 1e6, "1e6"},         {0, true, 4, 999999, "999999"},
       // Values the decimals would show as 0, and long ones, as exponents.
       {0, true, 4, 1e7, "1e7"},         {0, true, 4, 1e12, "1e12"},
       {0, true, 4, 5e9, "5e9"},         {0, true, 4, -2.5e6, "-2.5e6"},
@@ -206,6 +208,9 @@ TEST(PlotFrame, FormatTickLabelByKind) {
       {0, false, 2, 100, "100"},        {1, true, 4, -0.4, "0"},
       {1, true, 4, 0.5, "1"},           {2, true, 2, 1.5, "1.50"},
       {2, true, 0, -45, "-45"},         {7, true, 4, 12, "kept"},
+      // A value its decimals round to zero reads 0, never "-0.000".
+      {2, true, 3, -0.0004, "0.000"},   {2, true, 0, -0.4, "0"},
+      {0, false, 4, -0.00004, "-4e-5"}, {2, true, 3, -0.0006, "-0.001"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -216,6 +221,57 @@ TEST(PlotFrame, FormatTickLabelByKind) {
     std::string text = " kept ";
     f.FormatTickLabel(c.value, text);
     EXPECT_EQ(text, c.text);
+  }
+  // The labels of an axis that has one exponent are all exponents.
+  CPlotFrame f;
+  const std::pair<double, const char*> exponents[] = {{1000, "1e3"}, {100000, "1e5"}, {0.01, "1e-2"}, {0, "0"},
+                                                       {-2500, "-2.5e3"}};
+  for (const auto& [value, text] : exponents) {
+    std::string made;
+    f.FormatTickLabel(value, made, true);
+    EXPECT_EQ(made, text);
+  }
+}
+
+TEST(PlotFrame, AFrequencyAxisThatFollowsTheDataSpansTheirDecades) {
+  // SetRange on frames whose curves hold points at the given frequencies:
+  // a frequency axis (log, reversed) that extends to the data spans their
+  // whole decades, narrower or wider than the range given, with no point on
+  // an end; other axes, and a fixed range, keep the range given.
+  struct Case {
+    const char* name;
+    std::vector<double> freqs;
+    bool fit, reverse;
+    double xMin, xMax;
+    int divs;
+  };
+  const std::vector<Case> cases = {
+      {"the demo's 2534 to 3.4 Hz", {2534, 300, 3.4}, true, true, 1, 1e4, 4},
+      {"a point on a decade gets the decade beyond", {1000, 10, 1}, true, true, 0.1, 1e4, 5},
+      {"wider than the range given", {2e5, 0.02}, true, true, 0.01, 1e6, 8},
+      {"one frequency", {100}, true, true, 10, 1000, 2},
+      {"disabled points count too", {50, 5}, true, true, 1, 100, 2},
+      {"no point keeps the range", {}, true, true, 1, 1e5, 5},
+      {"a fixed range stays", {2534, 3.4}, false, true, 1, 1e5, 5},
+      {"a depth axis is not a frequency axis", {2534, 3.4}, true, false, 1, 1e5, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPlotFrame f;
+    for (double x : c.freqs) f.m_curves[1].emplace_back(x != 50, x, 10.0, 0.0);
+    ASSERT_TRUE(f.SetRange(1, 1e5, 1, 1000, true, true, c.reverse, c.fit, 0, 0));
+    EXPECT_DOUBLE_EQ(f.m_xMin, c.xMin);
+    EXPECT_DOUBLE_EQ(f.m_xMax, c.xMax);
+    EXPECT_EQ(f.m_xDivs, c.divs);
+    for (double x : c.freqs) {
+      DcPoint pt;
+      f.m_rcPlot = {0, 0, 500, 400};
+      if (c.fit && c.reverse) {
+        EXPECT_TRUE(f.WorldToScreen(x, 10.0, pt)) << x;
+        EXPECT_GT(pt.x, 0) << x;
+        EXPECT_LT(pt.x, 500) << x;
+      }
+    }
   }
 }
 

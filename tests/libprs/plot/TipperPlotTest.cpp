@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -162,8 +163,12 @@ TEST(TipperPlot, RangesOfTheFourFrames) {
   page.SetRange(100000, 1, true, 0, 1);  // given high end first
   const CPlotFrame& mag = page.m_frames[CTipperPlot::kMagnitude];
   EXPECT_FALSE(mag.m_yLog);
-  EXPECT_EQ(mag.m_xMin, 1);
-  EXPECT_EQ(mag.m_xDivs, 5);
+  // The frequency axes span the decades of the stacks' 12.5 to 100 Hz, the
+  // 100 Hz clear of the edge, all four alike.
+  EXPECT_EQ(mag.m_xMin, 10);
+  EXPECT_EQ(mag.m_xMax, 1000);
+  EXPECT_EQ(mag.m_xDivs, 2);
+  for (const CPlotFrame& f : page.m_frames) EXPECT_EQ(std::make_pair(f.m_xMin, f.m_xMax), std::make_pair(10.0, 1000.0));
   EXPECT_TRUE(mag.m_xReverse);
   EXPECT_NEAR(mag.GetYAxisMax(), 1.3, 1e-9);  // extended to the data
   EXPECT_EQ(mag.GetYAxisMin(), 0);

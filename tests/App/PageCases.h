@@ -1,0 +1,402 @@
+// The pages of the whole-page tests: every page of the view, the multi-site
+// pages in their 4 x 4 and 6 x 6 layouts, and the pages of a dense 36-site
+// profile, each with the data it is drawn from; the pages' known faults that
+// other work is mending, in one list; and the checks both whole-page test
+// programs make of what a page drew:
+//  - no two texts overprint each other;
+//  - every text stays within its frame's cell (no title wider or taller than
+//    its frame) and within the window;
+//  - every point beyond a fixed range is marked on the edge it lies past,
+//    and a frame none of whose points lies within the ranges says so.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "App/core/Zr7ProDoc.h"
+#include "App/core/Zr7ProView.h"
+#include "libprs/plot/MtCurvePlot.h"
+#include "libprs/plot/MultiSitePlot.h"
+#include "libprs/plot/ParNoisePlot.h"
+#include "libprs/plot/PhaseRespPlot.h"
+#include "libprs/plot/ShortNoisePlot.h"
+#include "libprs/plot/StackPlot.h"
+#include "libprs/plot/TipperPlot.h"
+#include "libprs/plot/TsPlot.h"
+#include "support/DocTestKit.h"
+#include "support/PlotTestKit.h"
+#include "support/RecordingDc.h"
+#include "support/SynthSite.h"
+#include "tools/tsgen/Content.h"
+#include "tools/tsgen/TsWriter.h"
+
+namespace pagecases {
+
+using plottest::cd;
+
+// The sites a page shows: the demo's three, or a profile of 36 sites 200 m
+// apart, as dense as a survey line gets.
+enum class Survey { Demo, Profile36 };
+
+struct Page {
+  const char* name;
+  DisplayMode mode;
+  int layout = 2;  // of the multi-site pages: 2 x 2, 4 x 4 (6) or 6 x 6 (10) frames
+  TsViewKind tsView = TsViewKind::Time;  // of the time-series page
+  Survey survey = Survey::Demo;
+};
+
+inline const Page kPages[] = {
+    {"site curves", DisplayMode::SiteCurves},
+    {"tipper curves", DisplayMode::TipperCurves},
+    {"multi-site resistivity", DisplayMode::MultiRho},
+    {"multi-site resistivity 4 x 4", DisplayMode::MultiRho, 6},
+    {"multi-site resistivity 6 x 6", DisplayMode::MultiRho, 10},
+    {"multi-site phase", DisplayMode::MultiPhase},
+    {"multi-site Bostick", DisplayMode::MultiBostick},
+    {"multi-site Bostick 6 x 6", DisplayMode::MultiBostick, 10},
+    {"multi-site strike", DisplayMode::MultiStrike},
+    {"multi-site strike 4 x 4", DisplayMode::MultiStrike, 6},
+    {"site map", DisplayMode::SiteMap},
+    {"static shift", DisplayMode::StaticShiftRef},
+    {"impedance polars", DisplayMode::ImpedancePolars},
+    {"tipper polars", DisplayMode::TipperPolars},
+    {"EMAP section", DisplayMode::EmapSection},
+    {"phase response", DisplayMode::PhaseResponse},
+    {"parallel noise", DisplayMode::ParNoise},
+    {"short-circuit noise", DisplayMode::ShortNoise},
+    {"time series", DisplayMode::TimeSeries},
+    {"time-series spectra", DisplayMode::TimeSeries, 2, TsViewKind::Spectrum},
+    {"stack editing", DisplayMode::StackEdit},
+    {"36-site resistivity 4 x 4", DisplayMode::MultiRho, 6, TsViewKind::Time, Survey::Profile36},
+    {"36-site resistivity 6 x 6", DisplayMode::MultiRho, 10, TsViewKind::Time, Survey::Profile36},
+    {"36-site phase 6 x 6", DisplayMode::MultiPhase, 10, TsViewKind::Time, Survey::Profile36},
+    {"36-site Bostick 6 x 6", DisplayMode::MultiBostick, 10, TsViewKind::Time, Survey::Profile36},
+    {"36-site strike 6 x 6", DisplayMode::MultiStrike, 10, TsViewKind::Time, Survey::Profile36},
+    {"36-site map", DisplayMode::SiteMap, 2, TsViewKind::Time, Survey::Profile36},
+    {"36-site EMAP section", DisplayMode::EmapSection, 2, TsViewKind::Time, Survey::Profile36},
+};
+
+// The client areas of the main window on laptop screens of 1280 x 800,
+// 1440 x 900 and 1920 x 1080: the screen less the frame, menu, tool bars
+// and status bar.
+inline const DcRect kClientSizes[] = {{0, 0, 1280, 690}, {0, 0, 1440, 780}, {0, 0, 1920, 970}};
+
+// What the whole-page tests check.
+enum class Check { Overlap, TextInFrame, EdgeMarks, Readable };
+
+// Faults of pages that other work is mending: the check is skipped for that
+// page (at that window width, or at every width with 0) with the reason,
+// until the mended page is merged and its line here removed.
+struct KnownFault {
+  const char* page;
+  Check check;
+  int width;
+  const char* reason;
+};
+inline constexpr const char* kSixBySixTitles =
+    "the y title is taller than a frame of the 6 x 6 layout and reaches into the frame above; the multi-site "
+    "page's titles are being reworked to fit every layout";
+inline constexpr const char* kDenseMapLabels =
+    "the site labels of a dense profile overprint each other; the site map's thinning of colliding labels "
+    "is being built";
+inline const std::vector<KnownFault> kKnownFaults = {
+    {"multi-site resistivity 6 x 6", Check::TextInFrame, 1280, kSixBySixTitles},
+    {"multi-site resistivity 6 x 6", Check::TextInFrame, 1440, kSixBySixTitles},
+    {"multi-site Bostick 6 x 6", Check::TextInFrame, 0, kSixBySixTitles},
+    {"36-site resistivity 6 x 6", Check::TextInFrame, 1280, kSixBySixTitles},
+    {"36-site resistivity 6 x 6", Check::TextInFrame, 1440, kSixBySixTitles},
+    {"36-site phase 6 x 6", Check::TextInFrame, 1280, kSixBySixTitles},
+    {"36-site phase 6 x 6", Check::TextInFrame, 1440, kSixBySixTitles},
+    {"36-site Bostick 6 x 6", Check::TextInFrame, 0, kSixBySixTitles},
+    {"36-site Bostick 6 x 6", Check::Overlap, 1280, kSixBySixTitles},
+    {"36-site map", Check::Overlap, 0, kDenseMapLabels},
+};
+
+// The reason a check of a page at a window width is skipped, or null.
+inline const char* KnownFaultOf(const Page& page, Check check, int width) {
+  for (const KnownFault& k : kKnownFaults) {
+    if (std::string(k.page) == page.name && k.check == check && (k.width == 0 || k.width == width)) return k.reason;
+  }
+  return nullptr;
+}
+
+// A page as a test's parameter prints by its name.
+inline void PrintTo(const Page& page, std::ostream* os) { *os << page.name; }
+
+// A test name made of a page's name and a width.
+inline std::string CaseName(const Page& page, int width) {
+  std::string name = page.name;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name + "_" + std::to_string(width);
+}
+
+// A processed site of the demo's kind: 24 frequencies from 1000 Hz down,
+// each with a stack of a two-mode earth and a small tipper, the electric
+// amplitudes a few thousand times the magnetic ones as a real recording
+// has them.
+inline CMtStn DemoSite(const std::string& name, double lat) {
+  CMtStn site = MakeSite(name, lat, 7.25, 24);
+  site.m_impRefType = ImpRefType{1};
+  site.m_tipRefType = ImpRefType{2};
+  site.m_exDipole = 80.0;
+  site.m_eyDipole = 80.0;
+  for (size_t k = 0; k < site.m_freqs.size(); ++k) {
+    CMtFreq& r = site.m_freqs[k];
+    const double f = 1000.0 / std::pow(1.5, static_cast<double>(k));
+    r.m_freq = f;
+    r.m_crossPow = plottest::ModelStack({.zxy = 50.0 * plottest::Z45(100.0, f),
+                                         .zyx = -50.0 * plottest::Z45(1000.0, f),
+                                         .tx = cd(0.1, -0.05),
+                                         .ty = cd(-0.08, 0.04),
+                                         .exNoise = cd(0.01, 0.0),
+                                         .hzNoise = cd(0.001, 0.0)});
+  }
+  return site;
+}
+
+// The demo's three sites, made from a site of the test's choice.
+inline std::vector<CMtStn> ThreeSites(const CMtStn& site) {
+  std::vector<CMtStn> sites(3, site);
+  for (size_t k = 0; k < sites.size(); ++k) {
+    sites[k].m_siteName = "A0" + std::to_string(k + 1);
+    sites[k].m_lat = 45.5 + 0.005 * static_cast<double>(k);
+  }
+  return sites;
+}
+
+// The frequency of the site's stack with the most segments.
+inline double FullestStack(const CMtStn& site) {
+  double freq = 0.0;
+  size_t most = 0;
+  for (const MtFileGroup& g : site.m_fileGroups) {
+    for (const CFreqSegments& set : g.segments) {
+      if (set.m_segments.size() > most) {
+        most = set.m_segments.size();
+        freq = set.m_freq;
+      }
+    }
+  }
+  return freq;
+}
+
+// A TS file as the box writes it in the field: five channels at 2400 Hz,
+// records of one second, each channel a few sinusoids of the kind a
+// magnetotelluric recording shows, with the power line on top.
+inline std::string WriteFieldTsFile(const std::filesystem::path& dir) {
+  tsgen::Head head;
+  head.serial = 1001;
+  head.year = 2026;
+  head.month = 6;
+  head.day = 14;
+  head.hour = 9;
+  head.channels = 5;
+  head.sampleRate = 2400;
+  head.samplesPerRecord = 2400;
+  head.site = "A01";
+  head.latitude = 45.5F;
+  head.longitude = 7.25F;
+  tsgen::FileSpec spec = tsgen::MakeFileSpec(head, 4);
+  tsgen::SineContent content({{3.0, 120.0, 0.0}, {50.0, 35.0, 20.0}, {170.0, 4.0, 60.0}});
+  const std::filesystem::path path = dir / "100120260614090.TS3";
+  EXPECT_EQ(tsgen::WriteTsFile(path, spec, content), "");
+  return path.string();
+}
+
+// Fills the document for the page: the sites made from site (the demo's
+// three, or the 36 of the profile, each a copy), a parallel-noise test, a
+// short-circuit test whose densities lie far above the default range (a test
+// of a box whose inputs were not shorted), and what the page needs beyond:
+// the time series opened, the stack loaded, the static-shift correction
+// made. The page is then shown as after a command.
+inline void ShowPage(DocFixture& f, CZr7ProView& view, const Page& page, const CMtStn& site) {
+  CZr7ProDoc& doc = f.doc;
+  if (page.survey == Survey::Demo) {
+    doc.Work().SetSites(ThreeSites(site));
+  } else {
+    std::vector<CMtStn> sites(36, site);
+    for (size_t k = 0; k < sites.size(); ++k) {
+      sites[k].m_siteName = "P" + std::string(k < 9 ? "0" : "") + std::to_string(k + 1);
+      sites[k].m_lat = 45.5 + 200.0 * static_cast<double>(k) / 111132.0;
+    }
+    doc.Work().SetSites(sites);
+  }
+  if (page.mode == DisplayMode::StaticShiftRef) {
+    // After a correction: both references and factors, all four legends shown.
+    doc.m_ssRef0 = {0.0, 550.0, 1100.0};
+    doc.m_ssRef1 = {100.0, 120.0, 110.0};
+    doc.m_ssRef2 = {1000.0, 900.0, 950.0};
+    doc.Work().EditSites([&](std::vector<CMtStn>& sites) {
+      for (CMtStn& s : sites) s.m_staticShift = {1.2, 0.9, 100.0, 1000.0, 110.0, 950.0};
+    });
+  }
+  doc.Work().SetParTests({MakeParTest("P1")});
+  CMtStn shorted = DemoSite("S1", 45.5);
+  shorted.m_eGain = 10;
+  shorted.m_hGain = 2;
+  doc.Work().SetShortTests({shorted});
+  doc.m_nDisplayMode = page.mode;
+  doc.m_multiPlot.m_layout = page.layout;
+  if (page.mode == DisplayMode::TimeSeries) {
+    // Opened as "Open TS File..." does, on its first record.
+    f.ui.openFiles.push_back({WriteFieldTsFile(f.dir.path())});
+    view.OnOpenTsFile();
+    ASSERT_EQ(doc.m_nDisplayMode, DisplayMode::TimeSeries);
+    doc.m_tsPlot.m_viewKind = page.tsView;
+  } else if (page.mode == DisplayMode::StackEdit) {
+    // The stack of the site's fullest segment set, as a Ctrl+click on its
+    // resistivity point loads it.
+    doc.Work().SetSites({synth::SiteWithSegments()});
+    bool loaded = false;
+    doc.Work().EditSites(
+        [&](std::vector<CMtStn>& sites) { loaded = doc.m_stackPlot.Load(sites, 0, FullestStack(sites[0])); });
+    ASSERT_TRUE(loaded);
+  }
+  doc.UpdateAllViews();  // as after a command
+}
+
+// The graph frames the page of the mode drew in the client area (frames
+// without curves draw nothing).
+inline std::vector<const CPlotFrame*> DrawnFrames(const CZr7ProDoc& doc, DisplayMode mode, const DcRect& client) {
+  std::vector<const CPlotFrame*> all;
+  const auto add = [&all](const auto& frames) {
+    for (const CPlotFrame& f : frames) all.push_back(&f);
+  };
+  switch (mode) {
+    case DisplayMode::SiteCurves: add(doc.m_curvePlot.m_frames); break;
+    case DisplayMode::TipperCurves: add(doc.m_tipperPlot.m_frames); break;
+    case DisplayMode::MultiRho:
+    case DisplayMode::MultiPhase:
+    case DisplayMode::MultiBostick:
+    case DisplayMode::MultiStrike:
+      for (const auto& row : doc.m_multiPlot.m_rows) add(row);
+      break;
+    case DisplayMode::ParNoise: add(doc.m_parPlot.m_frames); break;
+    case DisplayMode::ShortNoise: add(doc.m_shortPlot.m_frames); break;
+    case DisplayMode::PhaseResponse: add(doc.m_phasePlot.m_frames); break;
+    case DisplayMode::StaticShiftRef: all.push_back(&doc.m_ssFrame); break;
+    case DisplayMode::StackEdit: add(doc.m_stackPlot.m_frames); break;
+    default: break;
+  }
+  std::vector<const CPlotFrame*> drawn;
+  for (const CPlotFrame* f : all) {
+    const DcRect& cell = f->m_rcCell;
+    const bool inClient = cell.left >= client.left && cell.right <= client.right && cell.top >= client.top &&
+                          cell.bottom <= client.bottom && cell.Width() > 0 && cell.Height() > 0;
+    if (!f->m_curves.empty() && inClient) drawn.push_back(f);
+  }
+  return drawn;
+}
+
+inline std::string BoxText(const DcRect& r) {
+  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+         std::to_string(r.bottom) + ")";
+}
+
+// The texts among the records (non-blank ones) with their boxes.
+inline std::vector<RecordingDc::Text> Texts(const std::vector<DcRecord>& records) {
+  std::vector<RecordingDc::Text> found;
+  for (const DcRecord& r : records) {
+    if (r.op != DcOp::TextOut && r.op != DcOp::DrawText) continue;
+    if (r.text.find_first_not_of(' ') == std::string::npos) continue;
+    found.push_back({r.text, RecordingDc::TextBox(r)});
+  }
+  return found;
+}
+
+// Every pair of texts whose boxes share at least one pixel, as a message.
+inline std::string Overlaps(const std::vector<RecordingDc::Text>& texts) {
+  std::string found;
+  const auto meet = [](const DcRect& a, const DcRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  };
+  for (size_t i = 0; i < texts.size(); ++i) {
+    for (size_t j = i + 1; j < texts.size(); ++j) {
+      if (!meet(texts[i].box, texts[j].box)) continue;
+      found += "\"" + texts[i].text + "\" " + BoxText(texts[i].box) + " meets \"" + texts[j].text + "\" " +
+               BoxText(texts[j].box) + "\n";
+    }
+  }
+  return found;
+}
+
+// Every text that leaves the cell of the frame it belongs to (the frame
+// whose cell holds the point it is drawn from), or, belonging to no frame,
+// the client area; and every text that reads as a negative zero. As a
+// message.
+inline std::string TextsOutOfPlace(const std::vector<DcRecord>& records, const std::vector<const CPlotFrame*>& frames,
+                                   const DcRect& client) {
+  std::string found;
+  const auto within = [](const DcRect& inner, const DcRect& outer) {
+    return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+           inner.bottom <= outer.bottom;
+  };
+  for (const DcRecord& r : records) {
+    if (r.op != DcOp::TextOut && r.op != DcOp::DrawText) continue;
+    if (r.text.find_first_not_of(' ') == std::string::npos) continue;
+    const DcRect box = RecordingDc::TextBox(r);
+    if (r.text[0] == '-' && r.text.find_first_not_of("0.", 1) == std::string::npos) {
+      found += "\"" + r.text + "\" " + BoxText(box) + " reads as a negative zero\n";
+    }
+    const DcPoint from = r.op == DcOp::TextOut ? r.device[0]
+                                               : DcPoint{(r.device[0].x + r.device[1].x) / 2,
+                                                         (r.device[0].y + r.device[1].y) / 2};
+    const CPlotFrame* owner = nullptr;
+    for (const CPlotFrame* f : frames) {
+      if (f->m_rcCell.Contains(from)) owner = f;
+    }
+    const DcRect& room = owner ? owner->m_rcCell : client;
+    if (!within(box, room)) {
+      found += "\"" + r.text + "\" " + BoxText(box) + " leaves " + (owner ? "its frame " : "the window ") +
+               BoxText(room) + "\n";
+    }
+  }
+  return found;
+}
+
+// Every frame whose points beyond its ranges are not each marked on an edge,
+// or none of whose points lies within the ranges without a note saying so;
+// as a message. beyond counts the points beyond the ranges of all frames.
+inline std::string UnmarkedPoints(const std::vector<DcRecord>& records, const std::vector<const CPlotFrame*>& frames,
+                                  int& beyond) {
+  std::string found;
+  beyond = 0;
+  for (const CPlotFrame* f : frames) {
+    const int outside = plottest::PointsBeyondRanges(*f);
+    beyond += outside;
+    const size_t marks = plottest::EdgeMarks(records, *f).size();
+    const std::string name = "frame \"" + f->m_title + "\" " + BoxText(f->m_rcCell);
+    if (marks != static_cast<size_t>(outside)) {
+      found += name + ": " + std::to_string(outside) + " points beyond the ranges, " + std::to_string(marks) +
+               " marks\n";
+    }
+    int inside = 0;
+    const bool perCurve = f->m_rightAxis.size() == f->m_curves.size();
+    for (size_t c = 0; c < f->m_curves.size(); ++c) {
+      for (const PlotPoint& p : f->m_curves[c]) {
+        DcPoint pt, low, high;
+        inside += f->WorldToScreenClip(p.x, p.y, p.err, pt, low, high, perCurve && f->m_rightAxis[c]) ? 1 : 0;
+      }
+    }
+    if (inside > 0 || outside == 0) continue;
+    bool said = false;
+    for (const DcRecord& r : records) {
+      if ((r.op == DcOp::TextOut || r.op == DcOp::DrawText) && r.text.rfind("All points", 0) == 0 &&
+          f->m_rcPlot.Contains(r.device[0])) {
+        said = true;
+      }
+    }
+    if (!said) found += name + ": no point within the ranges, and no note that says so\n";
+  }
+  return found;
+}
+
+}  // namespace pagecases
