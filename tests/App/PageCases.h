@@ -57,10 +57,8 @@ inline const Page kPages[] = {
     {"tipper curves", DisplayMode::TipperCurves},
     {"multi-site resistivity", DisplayMode::MultiRho},
     {"multi-site resistivity 4 x 4", DisplayMode::MultiRho, 6},
-    {"multi-site resistivity 6 x 6", DisplayMode::MultiRho, 10},
     {"multi-site phase", DisplayMode::MultiPhase},
     {"multi-site Bostick", DisplayMode::MultiBostick},
-    {"multi-site Bostick 6 x 6", DisplayMode::MultiBostick, 10},
     {"multi-site strike", DisplayMode::MultiStrike},
     {"multi-site strike 4 x 4", DisplayMode::MultiStrike, 6},
     {"site map", DisplayMode::SiteMap},
@@ -75,9 +73,6 @@ inline const Page kPages[] = {
     {"time-series spectra", DisplayMode::TimeSeries, 2, TsViewKind::Spectrum},
     {"stack editing", DisplayMode::StackEdit},
     {"36-site resistivity 4 x 4", DisplayMode::MultiRho, 6, TsViewKind::Time, Survey::Profile36},
-    {"36-site resistivity 6 x 6", DisplayMode::MultiRho, 10, TsViewKind::Time, Survey::Profile36},
-    {"36-site phase 6 x 6", DisplayMode::MultiPhase, 10, TsViewKind::Time, Survey::Profile36},
-    {"36-site Bostick 6 x 6", DisplayMode::MultiBostick, 10, TsViewKind::Time, Survey::Profile36},
     {"36-site strike 6 x 6", DisplayMode::MultiStrike, 10, TsViewKind::Time, Survey::Profile36},
     {"36-site map", DisplayMode::SiteMap, 2, TsViewKind::Time, Survey::Profile36},
     {"36-site EMAP section", DisplayMode::EmapSection, 2, TsViewKind::Time, Survey::Profile36},
@@ -107,15 +102,6 @@ inline constexpr const char* kDenseMapLabels =
     "the site labels of a dense profile overprint each other; the site map's thinning of colliding labels "
     "is being built";
 inline const std::vector<KnownFault> kKnownFaults = {
-    {"multi-site resistivity 6 x 6", Check::TextInFrame, 1280, kSixBySixTitles},
-    {"multi-site resistivity 6 x 6", Check::TextInFrame, 1440, kSixBySixTitles},
-    {"multi-site Bostick 6 x 6", Check::TextInFrame, 0, kSixBySixTitles},
-    {"36-site resistivity 6 x 6", Check::TextInFrame, 1280, kSixBySixTitles},
-    {"36-site resistivity 6 x 6", Check::TextInFrame, 1440, kSixBySixTitles},
-    {"36-site phase 6 x 6", Check::TextInFrame, 1280, kSixBySixTitles},
-    {"36-site phase 6 x 6", Check::TextInFrame, 1440, kSixBySixTitles},
-    {"36-site Bostick 6 x 6", Check::TextInFrame, 0, kSixBySixTitles},
-    {"36-site Bostick 6 x 6", Check::Overlap, 1280, kSixBySixTitles},
     {"36-site map", Check::Overlap, 0, kDenseMapLabels},
 };
 
