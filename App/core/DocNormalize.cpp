@@ -16,7 +16,9 @@
 #include "libprs/plot/StackPlot.h"
 
 void CZr7ProDoc::Normalize() {
-  // The current indices lie in their lists already (SiteWorkspace).
+  // A site changed through a reference during the command is settled: the
+  // current index, the undo copy and the pages follow their sites.
+  m_work.Settle();
   if (m_nDisplayMode == DisplayMode::SiteMap) {
     // The map shows the sites in their order along the profile, computed
     // again once the sites or the profile changed (a project's as it was

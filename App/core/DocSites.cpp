@@ -42,41 +42,30 @@ void CZr7ProDoc::MapSiteCommands() {
 // --- Keeping references on their sites ---
 
 void CZr7ProDoc::FollowSiteIndices(const std::vector<int32_t>& newIndex) {
-  m_work.FollowSites(newIndex);
   const auto count = static_cast<int32_t>(Sites().size());
   const auto map = [&](int32_t old) -> int32_t {
     if (old < 0 || static_cast<size_t>(old) >= newIndex.size()) return -1;
     const int32_t n = newIndex[static_cast<size_t>(old)];
     return n >= 0 && n < count ? n : -1;
   };
-  // A site that several former sites were combined into is none of them.
-  const auto alone = [&](int32_t n) { return n >= 0 && std::count(newIndex.begin(), newIndex.end(), n) == 1; };
   m_curvePlot.m_siteIndex = map(m_curvePlot.m_siteIndex);
   m_polarPlot.m_siteIndex = map(m_polarPlot.m_siteIndex);
   m_tipperPlot.m_siteIndex = map(m_tipperPlot.m_siteIndex);
   // The stack page's saved segment sets index its site's file groups: it
   // keeps them only while that site stays as it was.
   const int32_t stack = map(m_stackPlot.m_siteIndex);
-  if (alone(stack)) {
+  if (stack >= 0) {
     m_stackPlot.m_siteIndex = stack;
   } else if (m_stackPlot.m_siteIndex >= 0) {
     m_stackPlot.Reset();
   }
-  // The multi-site page refills unless every site stayed where it was.
-  bool moved = newIndex.size() != Sites().size();
-  for (size_t i = 0; i < newIndex.size(); ++i) moved = moved || newIndex[i] != static_cast<int32_t>(i);
   for (int32_t& site : m_multiPlot.m_siteIndex) site = map(site);
-  if (moved) m_multiPlot.m_refill = true;
+  m_multiPlot.m_refill = true;
 }
 
 bool CZr7ProDoc::EraseSite(int32_t index) {
-  const auto count = static_cast<int32_t>(Sites().size());
-  if (index < 0 || index >= count) return false;
-  std::vector<int32_t> newIndex(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) newIndex[static_cast<size_t>(i)] = i < index ? i : (i == index ? -1 : i - 1);
-  std::vector<CMtStn>& sites = m_work.SitesToReorder();
-  sites.erase(sites.begin() + index);
-  FollowSiteIndices(newIndex);
+  if (index < 0 || index >= static_cast<int32_t>(Sites().size())) return false;
+  m_work.EraseSite(static_cast<size_t>(index));
   SetModifiedFlag();
   return true;
 }
@@ -87,10 +76,12 @@ std::string CZr7ProDoc::CombineDuplicateSites(std::vector<int32_t>* newIndex) {
   const std::string error = CombineDupSites(m_work.SitesToReorder(), m_siteMap.m_reverse, m_maxGpsErr, &map);
   if (newIndex) *newIndex = map;
   if (!error.empty() || map.size() != before) {
-    m_work.KeepIndices();
+    m_work.Settle();
     return error;
   }
-  FollowSiteIndices(map);
+  // A merged site is a new one; the current site that went into it stays
+  // current there.
+  m_work.FollowSites(map);
   if (Sites().size() != before) SetModifiedFlag();
   return "";
 }

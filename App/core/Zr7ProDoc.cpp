@@ -42,6 +42,8 @@ CZr7ProDoc::CZr7ProDoc(UiServices& ui, DocDialogs& dialogs, AppFolders folders, 
   m_nFileVersion = 1;
   ResetSettings();
   m_bPlaying = false;
+  // The pages' site indices follow their sites wherever the list puts them.
+  m_work.SetMoveListener([this](const std::vector<int32_t>& newIndex) { FollowSiteIndices(newIndex); });
   MapFileCommands();
   MapBarCommands();
   MapBoxCommands();
@@ -85,7 +87,6 @@ void CZr7ProDoc::OnSitesChanged() {
     FollowSiteOrder(order);
   }
   m_profileStale = false;
-  m_work.FindUndoSite();
 }
 
 void CZr7ProDoc::FollowSiteOrder(const std::vector<int32_t>& order) {
@@ -97,7 +98,7 @@ void CZr7ProDoc::FollowSiteOrder(const std::vector<int32_t>& order) {
     if (old < 0 || static_cast<size_t>(old) >= n) return;
     newIndex[static_cast<size_t>(old)] = static_cast<int32_t>(j);
   }
-  FollowSiteIndices(newIndex);
+  m_work.FollowSites(newIndex);
 }
 
 // The current item, edited in place by the caller.

@@ -86,16 +86,17 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // modified; the data stays. Clears m_bFirstOpen.
   bool OnNewDocument();
   // After every change of the site list: the profile line, which re-orders
-  // the sites along it (FollowSiteOrder), and the index of the undo copy's
-  // site.
+  // the sites along it (FollowSiteOrder). The undo copy stays with its site
+  // (SiteWorkspace), never with another of the same name and place.
   void OnSitesChanged();
   // The site list was put in a new order (order[j]: the former position of
   // the site now at j; CalcProfileLine tells it): the current index, the
-  // undo copy's index and the pages' site indices follow their sites
+  // undo copy and the pages' site indices follow their sites
   // (FollowSiteIndices), and the multi-site page refills.
   void FollowSiteOrder(const std::vector<int32_t>& order);
   // The site lists with their current indices and the undo copy
-  // (SiteWorkspace): read here, changed through Work()'s mutators.
+  // (SiteWorkspace): read here, changed through Work()'s mutators, which
+  // keep the undo copy and the pages on their sites by identity.
   SiteWorkspace& Work() { return m_work; }
   const SiteWorkspace& Work() const { return m_work; }
   const std::vector<CMtStn>& Sites() const { return m_work.Sites(); }
@@ -534,12 +535,11 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // Every page is Reset: after the site list was emptied or replaced, the
   // indices and saved copies the pages hold belong to sites gone.
   void ForgetPageRecords();
-  // The site list was reordered, rebuilt or shortened: newIndex[i] is the
-  // new index of former site i, -1 when it is gone. The current index, the
-  // undo copy's index and the site indices of the pages move with their
-  // sites; an index whose site went becomes -1 (the current index falls
-  // back to the site that took its place), and a site combined from several
-  // former ones is none of them for the undo copy and the stack page.
+  // The workspace's sites moved or went (its move listener): newIndex[i] is
+  // the new index of former site i, -1 when it is gone (a site combined
+  // from several former ones is a new site, none of them). The site indices
+  // of the pages move with their sites; a page whose site went lets go of
+  // it, and the multi-site page refills.
   void FollowSiteIndices(const std::vector<int32_t>& newIndex);
   // Sets the document's file (or none, with an empty path); the file's
   // stamp is forgotten until it is next read or written.

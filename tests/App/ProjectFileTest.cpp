@@ -161,7 +161,7 @@ uint64_t Fnv1a(const std::string& bytes) {
 
 // Whole project files as this program has always written them: a new
 // document's, the filled document's, the filled one after a round trip and
-// after "Close".
+// after "Close" (which holds no undo copy: it went with its site).
 // The digests were taken from files saved by earlier builds; a change here
 // means the project file changed.
 TEST(ProjectFile, SavesTheSameFilesAsBefore) {
@@ -184,13 +184,15 @@ TEST(ProjectFile, SavesTheSameFilesAsBefore) {
       {"new document", fresh, 431, 0xe2ceb9c10dfbaa67},
       {"filled document", filled, 5266, 0x8883bf377c14a681},
       {"filled document opened and saved", reopened, 5266, 0x03c7fba42dde41be},
-      {"closed", closed, 1833, 0x652d6f35b1254486},
+      {"closed", closed, 969, 0x4e58e25f77ec1709},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.bytes.size(), c.size);
     EXPECT_EQ(Fnv1a(c.bytes), c.digest) << std::hex << Fnv1a(c.bytes);
   }
+  EXPECT_EQ(ReadAt<int32_t>(closed, 157), -1);  // no undo site
+  EXPECT_EQ(ReadAt<int32_t>(closed, 161), 0);   // and no undo copy
 }
 
 TEST(ProjectFile, ReadsBackWhatItWrote) {
@@ -295,7 +297,7 @@ TEST(ProjectFile, TheStaticShiftCorrectionSurvivesSavingAndOpening) {
   }
   f.dialogs.staticRefAnswers = {StaticRefValues{1.0, 1000.0, 1}};
   f.doc.Execute(Cmd::StaticShiftCorrection);  // "Correct"
-  f.doc.Work().SetUndo(f.doc.Sites()[0], f.doc.UndoIndex());
+  f.doc.Work().SetUndo(f.doc.Sites()[0], 0);
   f.doc.Work().SetShortTests({f.doc.Sites()[2]});
   std::vector<std::array<double, 2>> factors;
   for (const CMtStn& s : f.doc.Sites()) factors.push_back({s.m_staticShift[0], s.m_staticShift[1]});
