@@ -170,7 +170,11 @@ void CZr7ProDoc::UpdateBarCombos() {
   BarSelection sel;
   // The time-series page shows a file, lists or not.
   if (HasAnyList() || (m_nDisplayMode == DisplayMode::TimeSeries && m_tsPlot.IsFileOpen())) {
-    sel.plotType = InfoOf(m_nDisplayMode).plotTypeItem ? ToInt(m_nDisplayMode) : -1;
+    // A page that is no item of the box (the stack page, the static-shift
+    // reference) selects none and names itself there.
+    const ModeInfo info = InfoOf(m_nDisplayMode);
+    sel.plotType = info.plotTypeItem ? ToInt(m_nDisplayMode) : -1;
+    sel.plotTypeName = info.plotTypeItem || !info.pageName ? "" : info.pageName;
   }
   if (!Sites().empty()) {
     const CMtStn& s = Sites()[static_cast<size_t>(CurStn())];

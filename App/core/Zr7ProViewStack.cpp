@@ -39,6 +39,7 @@ void CZr7ProView::EnterStackEditing(DcPoint p) {
   if (!loaded) return;
   doc.m_bMouseEdit = true;
   doc.ShowMode(DisplayMode::StackEdit);
+  doc.UpdateBarCombos();  // the plot-type box names the stack page
   Invalidate();
 }
 
