@@ -407,10 +407,17 @@ void CZr7ProDoc::OnFileOpen() {
 }
 
 // The commands end here: a failed save has told the user why, a cancelled
-// one needs no word.
-void CZr7ProDoc::OnFileSave() { (void)SaveToOwnFile(); }
+// one needs no word. The stack page's edits live in the page until it is
+// left: it is left first, as Escape leaves it, so that they are saved.
+void CZr7ProDoc::OnFileSave() {
+  if (EndStackEditing()) UpdateAllViews();
+  (void)SaveToOwnFile();
+}
 
-void CZr7ProDoc::OnFileSaveAs() { (void)SaveUnderNewName(); }
+void CZr7ProDoc::OnFileSaveAs() {
+  if (EndStackEditing()) UpdateAllViews();
+  (void)SaveUnderNewName();
+}
 
 bool CZr7ProDoc::SaveToOwnFile() {
   if (m_pathName.empty()) return SaveUnderNewName();

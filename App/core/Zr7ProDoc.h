@@ -289,7 +289,8 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // it has none. A read-only file is not saved into: a message says so and
   // offers "Save As". A file that changed on disk since the document opened
   // or last saved it (another window or program saved it) is replaced only
-  // after a question naming it, which also offers "Save As".
+  // after a question naming it, which also offers "Save As". Both leave
+  // the stack page first (EndStackEditing), so that its edits are saved.
   void OnFileSave();
   // "Save As": under a name the user picks.
   void OnFileSaveAs();
@@ -371,12 +372,20 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // its records are dropped, and the user is told which sites lost them.
   void CheckProjectStacks();
   // Leaves the stack editing page (display mode 200), the one way every exit
-  // takes (Escape, "Switch Display", the plot-type box, a command that shows
-  // another page or replaces the sites): the frequency is stacked again from
-  // the kept segments, mouse editing goes off, the site curves (mode 0) are
-  // shown and the toolbar boxes follow. Nothing in other modes; true when
-  // the page was left.
+  // takes (Escape, "Switch Display", the plot-type box, "Save", "Save As", a
+  // command that shows another page or replaces the sites): the frequency is
+  // stacked again from the kept segments when a segment changed its state
+  // (the project is then changed), mouse editing goes off, the site curves
+  // (mode 0) are shown and the toolbar boxes follow. Nothing in other modes;
+  // true when the page was left.
   bool EndStackEditing();
+  // True when the stack page, loaded for its site, keeps or rejects a
+  // segment otherwise than the site's segment sets do: leaving the page
+  // will stack the frequency again.
+  bool StackEditsPending() const;
+  // After a click or toggle on the stack page: an edit that leaving the page
+  // will apply changes the project now (the title shows it).
+  void NoteStackEdits();
 
   // --- Box upgrades (DocUpgrade.cpp) ---
   // Packs a chosen firmware image into "Zr7FirmWare-<local date>.bin" beside it.
