@@ -226,7 +226,7 @@ void CZr7ProDoc::TakeProject(LoadedProject&& p) {
   if (s.m_playMs < 1 || s.m_playMs > 100000) s.m_playMs = defaults.m_playMs;
   if (s.m_minProcFreq == 0.0 || !std::isfinite(s.m_minProcFreq)) s.m_minProcFreq = defaults.m_minProcFreq;
   if (s.m_ssFilterOrder < 1) s.m_ssFilterOrder = defaults.m_ssFilterOrder;
-  if (Sites().size() > 1) s.m_nDisplayMode = DisplayMode::SiteMap;
+  s.m_nDisplayMode = OpeningMode(s.m_nDisplayMode);
   Settings() = s;
 
   m_multiPlot.m_page = h.multiPage < 0 ? 0 : h.multiPage;

@@ -507,6 +507,14 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // quantity (13 to 24) leaves for the site map; the section is laid out
   // (LayoutSection); the status-bar hint is set.
   void Normalize();
+  // The page a project just read opens onto: the site location map for
+  // more than one site; else the stored page when it can show what the
+  // project holds (a site page with a site, a noise page with its tests, the
+  // time series with a file open); else the site curves, or a noise page
+  // when the project holds only tests. The stack page, the static-shift
+  // reference and the phase response show what no file keeps, and a value
+  // that names no page shows nothing: neither is opened onto.
+  DisplayMode OpeningMode(DisplayMode stored) const;
   // The section of mode 8 as it is drawn: the builder's columns of the sites
   // (in profile order), the titles and the layout, which fills in the image
   // parameters' defaults (depth range, colour table, highest elevation). No

@@ -273,14 +273,55 @@ TEST(ProjectFile, LoadingRepairsSettingsAndIndices) {
     EXPECT_TRUE(g.doc.m_bStaticShiftView);
   }
 
-  // One site keeps the stored display mode.
-  DocFixture one;
-  one.doc.Work().SetSites({MakeSite("A", 1, 1, 1)});
-  one.doc.m_nDisplayMode = DisplayMode{4};
-  SavedBytes(one.doc, one.dir / "one.Zr7");
-  DocFixture h;
-  ASSERT_TRUE(h.doc.OnOpenDocument((one.dir / "one.Zr7").string()));
-  EXPECT_EQ(ToInt(h.doc.m_nDisplayMode), 4);
+}
+
+// One site keeps the stored display mode when its page can show what the
+// project holds; a project never opens onto a page that cannot (the stack
+// page and the static-shift reference show what no file keeps, other
+// values name no page): it opens onto the site curves, or the noise page of
+// a project of tests only, and the plot-type box names the page.
+TEST(ProjectFile, OpensOntoAPageItCanShow) {
+  struct Case {
+    const char* name;
+    int sites, shortTests, parTests;
+    int32_t stored, opened;
+  } cases[] = {
+      {"multi-site resistivity", 1, 0, 0, 4, 4},
+      {"site map", 1, 0, 0, 9, 9},
+      {"tipper polars", 1, 0, 0, 3, 3},
+      {"stack editing", 1, 0, 0, 200, 0},
+      {"static-shift reference", 1, 0, 0, 100, 0},
+      {"phase response", 1, 0, 0, 25, 0},
+      {"section of one site", 1, 0, 0, 8, 0},
+      {"section quantity of one site", 1, 0, 0, 17, 0},
+      {"no page", 1, 0, 0, 57, 0},
+      {"a key-stepped mode", 1, 0, 0, 1005, 0},
+      {"time series without a file", 1, 0, 0, 10, 0},
+      {"parallel noise without a test", 1, 0, 0, 11, 0},
+      {"parallel noise with a test", 1, 0, 1, 11, 11},
+      {"short-circuit tests only", 0, 1, 0, 0, 12},
+      {"parallel tests only", 0, 0, 1, 200, 11},
+      {"nothing at all", 0, 0, 0, 200, 0},
+      {"two sites", 2, 0, 0, 200, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocFixture f;
+    for (int i = 0; i < c.sites; ++i) f.doc.Work().AddSite(MakeSite("S" + std::to_string(i), 1 + i, 1, 1));
+    if (c.shortTests) f.doc.Work().SetShortTests({MakeSite("Short", 1, 1, 1)});
+    if (c.parTests) f.doc.Work().SetParTests({MakeParTest("Par")});
+    std::string bytes = SavedBytes(f.doc, f.dir / "base.Zr7");
+    WriteAt<int32_t>(bytes, 28, c.stored);
+    ASSERT_TRUE(zr7test::WriteFileBytes(f.dir / "case.Zr7", bytes));
+    DocFixture g;
+    g.doc.OnNewDocument();  // no opening message
+    ASSERT_TRUE(g.doc.OnOpenDocument((f.dir / "case.Zr7").string()));
+    EXPECT_EQ(ToInt(g.doc.m_nDisplayMode), c.opened);
+    if (c.sites + c.shortTests + c.parTests > 0) {
+      ASSERT_FALSE(g.listener.syncs.empty());
+      EXPECT_EQ(g.listener.syncs.back().plotType, c.opened);
+    }
+  }
 }
 
 TEST(ProjectFile, TheStaticShiftCorrectionSurvivesSavingAndOpening) {
