@@ -5,6 +5,7 @@
 // current site, the undo copy and the pages on their records when sites are
 // removed or combined.
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "App/core/CommandIds.h"
@@ -22,6 +23,26 @@
 #include "libprs/plot/TipperPlot.h"
 #include "platform/trash/FileTrash.h"
 
+namespace {
+
+// True when a file group of the site keeps segments for stack editing.
+bool KeepsSegments(const CMtStn& site) {
+  return std::any_of(site.m_fileGroups.begin(), site.m_fileGroups.end(), [](const MtFileGroup& g) {
+    return std::any_of(g.segments.begin(), g.segments.end(),
+                       [](const CFreqSegments& set) { return !set.m_segments.empty(); });
+  });
+}
+
+// The question before kept segments are deleted: hours of stack editing
+// may go with them.
+std::string DeleteStacksQuestion(const std::string& whose, bool several) {
+  return "Delete the cross-power stacks (the segments kept for stack editing) of " + whose + "?\n" +
+         (several ? "The sites can no longer be stack-edited, and their stack edits are lost for good."
+                  : "The site can no longer be stack-edited, and its stack edits are lost for good.");
+}
+
+}  // namespace
+
 void CZr7ProDoc::MapSiteCommands() {
   OnCommand(Cmd::SiteList, [this] { OnMtSiteList(); });
   OnCommand(Cmd::RotateAllSites, [this] { OnRotateAllSites(); });
@@ -36,6 +57,13 @@ void CZr7ProDoc::MapSiteCommands() {
   OnUpdate(Cmd::ReverseZyxPhase, siteCurves);
   OnCommand(Cmd::DeleteAllStacks, [this] { OnDeleteAllStacks(); });
   OnCommand(Cmd::DeleteCurStack, [this] { OnDeleteCurStack(); });
+  // Only where there are kept segments to delete.
+  OnUpdate(Cmd::DeleteAllStacks,
+           [this](CmdUI& ui) { ui.Enable(std::any_of(Sites().begin(), Sites().end(), KeepsSegments)); });
+  OnUpdate(Cmd::DeleteCurStack, [this](CmdUI& ui) {
+    const CMtStn* site = GetCurStn();
+    ui.Enable(site && KeepsSegments(*site));
+  });
   OnCommand(Cmd::DeleteUnusedRemote, [this] { OnDeleteUnusedRemoteFiles(); });
 }
 
@@ -224,6 +252,15 @@ void CZr7ProDoc::OnReversePhase(int element) {
 }
 
 void CZr7ProDoc::OnDeleteAllStacks() {
+  const auto holding = std::count_if(Sites().begin(), Sites().end(), KeepsSegments);
+  if (holding == 0) return;
+  const std::string whose =
+      holding == 1 ? "the 1 site that has them" : "the " + std::to_string(holding) + " sites that have them";
+  if (m_ui.Message(DeleteStacksQuestion(whose, holding > 1), MsgButtons::YesNo, MsgIcon::Warning) != MsgResult::Yes) {
+    return;
+  }
+  // The stack page's edits go into the sites before their segments go.
+  const bool left = EndStackEditing();
   m_work.EditSites([&](std::vector<CMtStn>& sites) {
     for (CMtStn& s : sites) s.m_fileGroups.clear();
   });
@@ -231,16 +268,22 @@ void CZr7ProDoc::OnDeleteAllStacks() {
   if (m_stackPlot.m_siteIndex >= 0) m_stackPlot.Reset();
   m_statusHint.clear();
   SetModifiedFlag();
+  if (left) UpdateAllViews();
 }
 
 void CZr7ProDoc::OnDeleteCurStack() {
-  CMtStn* site = GetCurStn();
-  if (site) {
-    site->m_fileGroups.clear();
-    if (m_stackPlot.m_siteIndex == CurStn()) m_stackPlot.Reset();
-    SetModifiedFlag();
+  const CMtStn* site = GetCurStn();
+  if (!site || !KeepsSegments(*site)) return;
+  if (m_ui.Message(DeleteStacksQuestion("site " + site->GetStnName(CurStn()), false), MsgButtons::YesNo,
+                   MsgIcon::Warning) != MsgResult::Yes) {
+    return;
   }
+  const bool left = EndStackEditing();
+  m_work.EditSite(static_cast<size_t>(CurStn())).m_fileGroups.clear();
+  if (m_stackPlot.m_siteIndex == CurStn()) m_stackPlot.Reset();
   m_statusHint.clear();
+  SetModifiedFlag();
+  if (left) UpdateAllViews();
 }
 
 void CZr7ProDoc::OnDeleteUnusedRemoteFiles() {

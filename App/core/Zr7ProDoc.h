@@ -433,7 +433,9 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // too, so a restack keeps the reversal.
   void OnReversePhase(int element);
   // "Delete All Sites Cross Power Stack" and "Delete Current Site Cross Power
-  // Stack": the sites' file groups with their segment sets go.
+  // Stack", enabled only where segments are kept: after a question (Yes/No,
+  // nothing without Yes) the sites' file groups with their segment sets go;
+  // the stack page is left first.
   void OnDeleteAllStacks();
   void OnDeleteCurStack();
   // "Delete Unused Remote Files...": the unused remote-reference TS files,
