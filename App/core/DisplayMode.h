@@ -58,6 +58,9 @@ struct ModeInfo {
   bool stepButtons = true;       // "Previous" and "Next" may be enabled
   bool undrawn = false;          // stepped through by the keys, never drawn (1000 to 1014)
   ModeStep step = ModeStep::None;
+  // The name the plot-type box shows while a page that is none of its
+  // items is up (not an item: choosing it is not possible); null: none.
+  const char* pageName = nullptr;
 };
 
 namespace detail_mode {
@@ -112,7 +115,8 @@ inline constexpr ModeRow kModeTable[] = {
     {22, 22, SectionQuantity(false, true)},
     {23, 24, SectionQuantity(true, true)},
     {25, 25, {.stepButtons = false}},
-    {200, 200, {.step = ModeStep::Stack}},
+    {100, 100, {.pageName = "Static Shift Reference"}},
+    {200, 200, {.step = ModeStep::Stack, .pageName = "Stack Editing"}},
     // Modes that nothing draws; all but two of them take the section clicks.
     {1000, 1000, {.sectionClicks = true, .undrawn = true}},
     {1001, 1002, {.undrawn = true}},

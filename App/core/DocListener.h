@@ -9,6 +9,9 @@
 // -1 selects no item.
 struct BarSelection {
   std::optional<int> plotType;
+  // With the plot type: the name the box shows while it selects no item
+  // (the shown page's own, "" none).
+  std::optional<std::string> plotTypeName;
   std::optional<int> rotation;
   std::optional<int> reference;
   std::optional<int> layout;

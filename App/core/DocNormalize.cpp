@@ -14,9 +14,12 @@
 #include "libprs/plot/ProfileLine.h"
 #include "libprs/plot/SiteMapPlot.h"
 #include "libprs/plot/StackPlot.h"
+#include "libprs/plot/TsPlot.h"
 
 void CZr7ProDoc::Normalize() {
-  // The current indices lie in their lists already (SiteWorkspace).
+  // A site changed through a reference during the command is settled: the
+  // current index, the undo copy and the pages follow their sites.
+  m_work.Settle();
   if (m_nDisplayMode == DisplayMode::SiteMap) {
     // The map shows the sites in their order along the profile, computed
     // again once the sites or the profile changed (a project's as it was
@@ -38,6 +41,26 @@ void CZr7ProDoc::Normalize() {
   }
   LayoutSection();
   m_statusHint = StatusHint();
+}
+
+DisplayMode CZr7ProDoc::OpeningMode(DisplayMode stored) const {
+  if (Sites().size() > 1) return DisplayMode::SiteMap;
+  const ModeInfo info = InfoOf(stored);
+  bool shows = false;
+  if (info.sitePage || info.multiSite || stored == DisplayMode::SiteMap) {
+    shows = !Sites().empty();
+  } else if (stored == DisplayMode::TimeSeries) {
+    shows = m_tsPlot.IsFileOpen();
+  } else if (stored == DisplayMode::ParNoise) {
+    shows = !ParTests().empty();
+  } else if (stored == DisplayMode::ShortNoise) {
+    shows = !ShortTests().empty();
+  }
+  // A section needs sites at two places at least, which open onto the map.
+  if (shows) return stored;
+  if (Sites().empty() && !ShortTests().empty()) return DisplayMode::ShortNoise;
+  if (Sites().empty() && !ParTests().empty()) return DisplayMode::ParNoise;
+  return DisplayMode::SiteCurves;
 }
 
 void CZr7ProDoc::LayoutSection() {

@@ -134,12 +134,12 @@ void CZr7ProDoc::MtProcess(bool reprocessing, const std::vector<std::string>& fi
     // Only one group takes the re-processed site's place, even when several
     // come from its box; the others join the list.
     if (replacing && !replaced && site.m_boxSn == curBoxSn) {
-      CMtStn& target = m_work.EditSite(static_cast<size_t>(curIndex));
-      target = std::move(site);
-      target.m_siteName = UndoStn().m_siteName;
-      target.m_lat = UndoStn().m_lat;
-      target.m_lon = UndoStn().m_lon;
-      target.m_elev = UndoStn().m_elev;
+      // The same site made again: its undo copy and the pages stay with it.
+      site.m_siteName = UndoStn().m_siteName;
+      site.m_lat = UndoStn().m_lat;
+      site.m_lon = UndoStn().m_lon;
+      site.m_elev = UndoStn().m_elev;
+      m_work.ReplaceSite(static_cast<size_t>(curIndex), std::move(site));
       replaced = true;
     } else {
       m_work.AddSite(std::move(site));

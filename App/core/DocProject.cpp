@@ -226,7 +226,7 @@ void CZr7ProDoc::TakeProject(LoadedProject&& p) {
   if (s.m_playMs < 1 || s.m_playMs > 100000) s.m_playMs = defaults.m_playMs;
   if (s.m_minProcFreq == 0.0 || !std::isfinite(s.m_minProcFreq)) s.m_minProcFreq = defaults.m_minProcFreq;
   if (s.m_ssFilterOrder < 1) s.m_ssFilterOrder = defaults.m_ssFilterOrder;
-  if (Sites().size() > 1) s.m_nDisplayMode = DisplayMode::SiteMap;
+  s.m_nDisplayMode = OpeningMode(s.m_nDisplayMode);
   Settings() = s;
 
   m_multiPlot.m_page = h.multiPage < 0 ? 0 : h.multiPage;
@@ -407,10 +407,17 @@ void CZr7ProDoc::OnFileOpen() {
 }
 
 // The commands end here: a failed save has told the user why, a cancelled
-// one needs no word.
-void CZr7ProDoc::OnFileSave() { (void)SaveToOwnFile(); }
+// one needs no word. The stack page's edits live in the page until it is
+// left: it is left first, as Escape leaves it, so that they are saved.
+void CZr7ProDoc::OnFileSave() {
+  if (EndStackEditing()) UpdateAllViews();
+  (void)SaveToOwnFile();
+}
 
-void CZr7ProDoc::OnFileSaveAs() { (void)SaveUnderNewName(); }
+void CZr7ProDoc::OnFileSaveAs() {
+  if (EndStackEditing()) UpdateAllViews();
+  (void)SaveUnderNewName();
+}
 
 bool CZr7ProDoc::SaveToOwnFile() {
   if (m_pathName.empty()) return SaveUnderNewName();

@@ -54,8 +54,7 @@ void CZr7ProDoc::CheckSectionMode() {
   if (!message.empty() &&
       m_ui.Message(message + "\n\n Do You Like to Combine Duplicate Sites?", MsgButtons::YesNo, MsgIcon::Question,
                    "Duplicate Site") == MsgResult::Yes) {
-    const std::string error = CombineDupSites(m_work.SitesToReorder(), m_siteMap.m_reverse, m_maxGpsErr);
-    m_work.KeepIndices();
+    const std::string error = CombineDuplicateSites();
     if (!error.empty()) {
       m_ui.Message(error, MsgButtons::Ok, MsgIcon::Error);
     } else {

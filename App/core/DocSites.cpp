@@ -5,6 +5,7 @@
 // current site, the undo copy and the pages on their records when sites are
 // removed or combined.
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "App/core/CommandIds.h"
@@ -22,6 +23,26 @@
 #include "libprs/plot/TipperPlot.h"
 #include "platform/trash/FileTrash.h"
 
+namespace {
+
+// True when a file group of the site keeps segments for stack editing.
+bool KeepsSegments(const CMtStn& site) {
+  return std::any_of(site.m_fileGroups.begin(), site.m_fileGroups.end(), [](const MtFileGroup& g) {
+    return std::any_of(g.segments.begin(), g.segments.end(),
+                       [](const CFreqSegments& set) { return !set.m_segments.empty(); });
+  });
+}
+
+// The question before kept segments are deleted: hours of stack editing
+// may go with them.
+std::string DeleteStacksQuestion(const std::string& whose, bool several) {
+  return "Delete the cross-power stacks (the segments kept for stack editing) of " + whose + "?\n" +
+         (several ? "The sites can no longer be stack-edited, and their stack edits are lost for good."
+                  : "The site can no longer be stack-edited, and its stack edits are lost for good.");
+}
+
+}  // namespace
+
 void CZr7ProDoc::MapSiteCommands() {
   OnCommand(Cmd::SiteList, [this] { OnMtSiteList(); });
   OnCommand(Cmd::RotateAllSites, [this] { OnRotateAllSites(); });
@@ -36,47 +57,43 @@ void CZr7ProDoc::MapSiteCommands() {
   OnUpdate(Cmd::ReverseZyxPhase, siteCurves);
   OnCommand(Cmd::DeleteAllStacks, [this] { OnDeleteAllStacks(); });
   OnCommand(Cmd::DeleteCurStack, [this] { OnDeleteCurStack(); });
+  // Only where there are kept segments to delete.
+  OnUpdate(Cmd::DeleteAllStacks,
+           [this](CmdUI& ui) { ui.Enable(std::any_of(Sites().begin(), Sites().end(), KeepsSegments)); });
+  OnUpdate(Cmd::DeleteCurStack, [this](CmdUI& ui) {
+    const CMtStn* site = GetCurStn();
+    ui.Enable(site && KeepsSegments(*site));
+  });
   OnCommand(Cmd::DeleteUnusedRemote, [this] { OnDeleteUnusedRemoteFiles(); });
 }
 
 // --- Keeping references on their sites ---
 
 void CZr7ProDoc::FollowSiteIndices(const std::vector<int32_t>& newIndex) {
-  m_work.FollowSites(newIndex);
   const auto count = static_cast<int32_t>(Sites().size());
   const auto map = [&](int32_t old) -> int32_t {
     if (old < 0 || static_cast<size_t>(old) >= newIndex.size()) return -1;
     const int32_t n = newIndex[static_cast<size_t>(old)];
     return n >= 0 && n < count ? n : -1;
   };
-  // A site that several former sites were combined into is none of them.
-  const auto alone = [&](int32_t n) { return n >= 0 && std::count(newIndex.begin(), newIndex.end(), n) == 1; };
   m_curvePlot.m_siteIndex = map(m_curvePlot.m_siteIndex);
   m_polarPlot.m_siteIndex = map(m_polarPlot.m_siteIndex);
   m_tipperPlot.m_siteIndex = map(m_tipperPlot.m_siteIndex);
   // The stack page's saved segment sets index its site's file groups: it
   // keeps them only while that site stays as it was.
   const int32_t stack = map(m_stackPlot.m_siteIndex);
-  if (alone(stack)) {
+  if (stack >= 0) {
     m_stackPlot.m_siteIndex = stack;
   } else if (m_stackPlot.m_siteIndex >= 0) {
     m_stackPlot.Reset();
   }
-  // The multi-site page refills unless every site stayed where it was.
-  bool moved = newIndex.size() != Sites().size();
-  for (size_t i = 0; i < newIndex.size(); ++i) moved = moved || newIndex[i] != static_cast<int32_t>(i);
   for (int32_t& site : m_multiPlot.m_siteIndex) site = map(site);
-  if (moved) m_multiPlot.m_refill = true;
+  m_multiPlot.m_refill = true;
 }
 
 bool CZr7ProDoc::EraseSite(int32_t index) {
-  const auto count = static_cast<int32_t>(Sites().size());
-  if (index < 0 || index >= count) return false;
-  std::vector<int32_t> newIndex(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) newIndex[static_cast<size_t>(i)] = i < index ? i : (i == index ? -1 : i - 1);
-  std::vector<CMtStn>& sites = m_work.SitesToReorder();
-  sites.erase(sites.begin() + index);
-  FollowSiteIndices(newIndex);
+  if (index < 0 || index >= static_cast<int32_t>(Sites().size())) return false;
+  m_work.EraseSite(static_cast<size_t>(index));
   SetModifiedFlag();
   return true;
 }
@@ -87,10 +104,12 @@ std::string CZr7ProDoc::CombineDuplicateSites(std::vector<int32_t>* newIndex) {
   const std::string error = CombineDupSites(m_work.SitesToReorder(), m_siteMap.m_reverse, m_maxGpsErr, &map);
   if (newIndex) *newIndex = map;
   if (!error.empty() || map.size() != before) {
-    m_work.KeepIndices();
+    m_work.Settle();
     return error;
   }
-  FollowSiteIndices(map);
+  // A merged site is a new one; the current site that went into it stays
+  // current there.
+  m_work.FollowSites(map);
   if (Sites().size() != before) SetModifiedFlag();
   return "";
 }
@@ -233,6 +252,15 @@ void CZr7ProDoc::OnReversePhase(int element) {
 }
 
 void CZr7ProDoc::OnDeleteAllStacks() {
+  const auto holding = std::count_if(Sites().begin(), Sites().end(), KeepsSegments);
+  if (holding == 0) return;
+  const std::string whose =
+      holding == 1 ? "the 1 site that has them" : "the " + std::to_string(holding) + " sites that have them";
+  if (m_ui.Message(DeleteStacksQuestion(whose, holding > 1), MsgButtons::YesNo, MsgIcon::Warning) != MsgResult::Yes) {
+    return;
+  }
+  // The stack page's edits go into the sites before their segments go.
+  const bool left = EndStackEditing();
   m_work.EditSites([&](std::vector<CMtStn>& sites) {
     for (CMtStn& s : sites) s.m_fileGroups.clear();
   });
@@ -240,16 +268,22 @@ void CZr7ProDoc::OnDeleteAllStacks() {
   if (m_stackPlot.m_siteIndex >= 0) m_stackPlot.Reset();
   m_statusHint.clear();
   SetModifiedFlag();
+  if (left) UpdateAllViews();
 }
 
 void CZr7ProDoc::OnDeleteCurStack() {
-  CMtStn* site = GetCurStn();
-  if (site) {
-    site->m_fileGroups.clear();
-    if (m_stackPlot.m_siteIndex == CurStn()) m_stackPlot.Reset();
-    SetModifiedFlag();
+  const CMtStn* site = GetCurStn();
+  if (!site || !KeepsSegments(*site)) return;
+  if (m_ui.Message(DeleteStacksQuestion("site " + site->GetStnName(CurStn()), false), MsgButtons::YesNo,
+                   MsgIcon::Warning) != MsgResult::Yes) {
+    return;
   }
+  const bool left = EndStackEditing();
+  m_work.EditSite(static_cast<size_t>(CurStn())).m_fileGroups.clear();
+  if (m_stackPlot.m_siteIndex == CurStn()) m_stackPlot.Reset();
   m_statusHint.clear();
+  SetModifiedFlag();
+  if (left) UpdateAllViews();
 }
 
 void CZr7ProDoc::OnDeleteUnusedRemoteFiles() {

@@ -26,6 +26,29 @@ bool CZr7ProDoc::HasStackData() const {
   });
 }
 
+bool CZr7ProDoc::StackEditsPending() const {
+  const CStackPlot& page = m_stackPlot;
+  if (!page.IsLoaded(Sites())) return false;
+  // Loaded: the site holds, group for group, the sets the masks were made
+  // from, segment for segment.
+  const CMtStn& site = Sites()[static_cast<size_t>(page.m_siteIndex)];
+  size_t g = 0;
+  for (const MtFileGroup& group : site.m_fileGroups) {
+    const auto set = std::find_if(group.segments.begin(), group.segments.end(),
+                                  [&page](const CFreqSegments& s) { return s.m_freq == page.m_freq; });
+    if (set == group.segments.end()) continue;
+    const std::vector<bool>& mask = page.m_segMasks[g++];
+    for (size_t k = 0; k < set->m_segments.size(); ++k) {
+      if (mask[k] != (set->m_segments[k].Weight > 0.0)) return true;
+    }
+  }
+  return false;
+}
+
+void CZr7ProDoc::NoteStackEdits() {
+  if (StackEditsPending()) SetModifiedFlag();
+}
+
 bool CZr7ProDoc::IsCurStnStkLoaded() const {
   return m_nDisplayMode == DisplayMode::SiteCurves && m_stackPlot.m_siteIndex == CurStn() && !m_stackPlot.m_savedSegs.empty();
 }
@@ -41,9 +64,13 @@ void CZr7ProDoc::OnUndoMtStack() {
 
 bool CZr7ProDoc::EndStackEditing() {
   if (m_nDisplayMode != DisplayMode::StackEdit) return false;
-  bool changed = false;
-  m_work.EditSites([&](std::vector<CMtStn>& sites) { changed = m_stackPlot.Restack(sites); });
-  if (changed) SetModifiedFlag();
+  // The frequency is stacked again only when a segment changed its state:
+  // leaving the page unedited leaves the site (and the project) as it was.
+  if (StackEditsPending()) {
+    bool changed = false;
+    m_work.EditSites([&](std::vector<CMtStn>& sites) { changed = m_stackPlot.Restack(sites); });
+    if (changed) SetModifiedFlag();
+  }
   m_bMouseEdit = false;
   m_nDisplayMode = DisplayMode::SiteCurves;
   UpdateBarCombos();

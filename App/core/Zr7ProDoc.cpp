@@ -42,6 +42,8 @@ CZr7ProDoc::CZr7ProDoc(UiServices& ui, DocDialogs& dialogs, AppFolders folders, 
   m_nFileVersion = 1;
   ResetSettings();
   m_bPlaying = false;
+  // The pages' site indices follow their sites wherever the list puts them.
+  m_work.SetMoveListener([this](const std::vector<int32_t>& newIndex) { FollowSiteIndices(newIndex); });
   MapFileCommands();
   MapBarCommands();
   MapBoxCommands();
@@ -85,7 +87,6 @@ void CZr7ProDoc::OnSitesChanged() {
     FollowSiteOrder(order);
   }
   m_profileStale = false;
-  m_work.FindUndoSite();
 }
 
 void CZr7ProDoc::FollowSiteOrder(const std::vector<int32_t>& order) {
@@ -97,7 +98,7 @@ void CZr7ProDoc::FollowSiteOrder(const std::vector<int32_t>& order) {
     if (old < 0 || static_cast<size_t>(old) >= n) return;
     newIndex[static_cast<size_t>(old)] = static_cast<int32_t>(j);
   }
-  FollowSiteIndices(newIndex);
+  m_work.FollowSites(newIndex);
 }
 
 // The current item, edited in place by the caller.
@@ -169,7 +170,11 @@ void CZr7ProDoc::UpdateBarCombos() {
   BarSelection sel;
   // The time-series page shows a file, lists or not.
   if (HasAnyList() || (m_nDisplayMode == DisplayMode::TimeSeries && m_tsPlot.IsFileOpen())) {
-    sel.plotType = InfoOf(m_nDisplayMode).plotTypeItem ? ToInt(m_nDisplayMode) : -1;
+    // A page that is no item of the box (the stack page, the static-shift
+    // reference) selects none and names itself there.
+    const ModeInfo info = InfoOf(m_nDisplayMode);
+    sel.plotType = info.plotTypeItem ? ToInt(m_nDisplayMode) : -1;
+    sel.plotTypeName = info.plotTypeItem || !info.pageName ? "" : info.pageName;
   }
   if (!Sites().empty()) {
     const CMtStn& s = Sites()[static_cast<size_t>(CurStn())];

@@ -86,16 +86,17 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // modified; the data stays. Clears m_bFirstOpen.
   bool OnNewDocument();
   // After every change of the site list: the profile line, which re-orders
-  // the sites along it (FollowSiteOrder), and the index of the undo copy's
-  // site.
+  // the sites along it (FollowSiteOrder). The undo copy stays with its site
+  // (SiteWorkspace), never with another of the same name and place.
   void OnSitesChanged();
   // The site list was put in a new order (order[j]: the former position of
   // the site now at j; CalcProfileLine tells it): the current index, the
-  // undo copy's index and the pages' site indices follow their sites
+  // undo copy and the pages' site indices follow their sites
   // (FollowSiteIndices), and the multi-site page refills.
   void FollowSiteOrder(const std::vector<int32_t>& order);
   // The site lists with their current indices and the undo copy
-  // (SiteWorkspace): read here, changed through Work()'s mutators.
+  // (SiteWorkspace): read here, changed through Work()'s mutators, which
+  // keep the undo copy and the pages on their sites by identity.
   SiteWorkspace& Work() { return m_work; }
   const SiteWorkspace& Work() const { return m_work; }
   const std::vector<CMtStn>& Sites() const { return m_work.Sites(); }
@@ -288,7 +289,8 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // it has none. A read-only file is not saved into: a message says so and
   // offers "Save As". A file that changed on disk since the document opened
   // or last saved it (another window or program saved it) is replaced only
-  // after a question naming it, which also offers "Save As".
+  // after a question naming it, which also offers "Save As". Both leave
+  // the stack page first (EndStackEditing), so that its edits are saved.
   void OnFileSave();
   // "Save As": under a name the user picks.
   void OnFileSaveAs();
@@ -370,12 +372,20 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // its records are dropped, and the user is told which sites lost them.
   void CheckProjectStacks();
   // Leaves the stack editing page (display mode 200), the one way every exit
-  // takes (Escape, "Switch Display", the plot-type box, a command that shows
-  // another page or replaces the sites): the frequency is stacked again from
-  // the kept segments, mouse editing goes off, the site curves (mode 0) are
-  // shown and the toolbar boxes follow. Nothing in other modes; true when
-  // the page was left.
+  // takes (Escape, "Switch Display", the plot-type box, "Save", "Save As", a
+  // command that shows another page or replaces the sites): the frequency is
+  // stacked again from the kept segments when a segment changed its state
+  // (the project is then changed), mouse editing goes off, the site curves
+  // (mode 0) are shown and the toolbar boxes follow. Nothing in other modes;
+  // true when the page was left.
   bool EndStackEditing();
+  // True when the stack page, loaded for its site, keeps or rejects a
+  // segment otherwise than the site's segment sets do: leaving the page
+  // will stack the frequency again.
+  bool StackEditsPending() const;
+  // After a click or toggle on the stack page: an edit that leaving the page
+  // will apply changes the project now (the title shows it).
+  void NoteStackEdits();
 
   // --- Box upgrades (DocUpgrade.cpp) ---
   // Packs a chosen firmware image into "Zr7FirmWare-<local date>.bin" beside it.
@@ -423,7 +433,9 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // too, so a restack keeps the reversal.
   void OnReversePhase(int element);
   // "Delete All Sites Cross Power Stack" and "Delete Current Site Cross Power
-  // Stack": the sites' file groups with their segment sets go.
+  // Stack", enabled only where segments are kept: after a question (Yes/No,
+  // nothing without Yes) the sites' file groups with their segment sets go;
+  // the stack page is left first.
   void OnDeleteAllStacks();
   void OnDeleteCurStack();
   // "Delete Unused Remote Files...": the unused remote-reference TS files,
@@ -497,6 +509,14 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // quantity (13 to 24) leaves for the site map; the section is laid out
   // (LayoutSection); the status-bar hint is set.
   void Normalize();
+  // The page a project just read opens onto: the site location map for
+  // more than one site; else the stored page when it can show what the
+  // project holds (a site page with a site, a noise page with its tests, the
+  // time series with a file open); else the site curves, or a noise page
+  // when the project holds only tests. The stack page, the static-shift
+  // reference and the phase response show what no file keeps, and a value
+  // that names no page shows nothing: neither is opened onto.
+  DisplayMode OpeningMode(DisplayMode stored) const;
   // The section of mode 8 as it is drawn: the builder's columns of the sites
   // (in profile order), the titles and the layout, which fills in the image
   // parameters' defaults (depth range, colour table, highest elevation). No
@@ -534,12 +554,11 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // Every page is Reset: after the site list was emptied or replaced, the
   // indices and saved copies the pages hold belong to sites gone.
   void ForgetPageRecords();
-  // The site list was reordered, rebuilt or shortened: newIndex[i] is the
-  // new index of former site i, -1 when it is gone. The current index, the
-  // undo copy's index and the site indices of the pages move with their
-  // sites; an index whose site went becomes -1 (the current index falls
-  // back to the site that took its place), and a site combined from several
-  // former ones is none of them for the undo copy and the stack page.
+  // The workspace's sites moved or went (its move listener): newIndex[i] is
+  // the new index of former site i, -1 when it is gone (a site combined
+  // from several former ones is a new site, none of them). The site indices
+  // of the pages move with their sites; a page whose site went lets go of
+  // it, and the multi-site page refills.
   void FollowSiteIndices(const std::vector<int32_t>& newIndex);
   // Sets the document's file (or none, with an empty path); the file's
   // stamp is forgotten until it is next read or written.

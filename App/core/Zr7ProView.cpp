@@ -122,12 +122,16 @@ void DrawSection(const CZr7ProDoc& doc, const CEmapSection& page, Dc& dc, const 
 }  // namespace
 
 void CZr7ProView::Invalidate() {
-  DropStaleProfileDrag();
+  DropStaleDrag();
   if (m_host) m_host->Invalidate();
 }
 
-void CZr7ProView::DropStaleProfileDrag() {
+void CZr7ProView::DropStaleDrag() {
   if (m_profileDrag && m_doc.m_nDisplayMode != DisplayMode::SiteMap) m_bDragging = m_profileDrag = false;
+  if (m_bDragging && !m_profileDrag && m_doc.m_nDisplayMode != DisplayMode::StackEdit) {
+    m_bDragging = false;
+    m_rcRubber = {};
+  }
 }
 
 void CZr7ProView::OnDraw(Dc& dc, const DcRect& client) {
@@ -231,6 +235,8 @@ void CZr7ProView::DrawOverlay(Dc& dc) const {
     DrawXorLine(dc, m_ptAnchor.x, m_ptAnchor.y, m_ptCur.x, m_ptCur.y);
     return;
   }
+  // Likewise a rectangle left behind when the stack page was left.
+  if (m_doc.m_nDisplayMode != DisplayMode::StackEdit) return;
   if (m_rcRubber.Width() <= 0 || m_rcRubber.Height() <= 0) return;
   // Red while the rectangle rejects segments, green while it keeps them; a
   // 2-pixel dotted pen draws solid, as on Windows.

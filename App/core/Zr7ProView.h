@@ -172,8 +172,10 @@ class CZr7ProView : public CommandTarget {
   template <typename Click>
   void EditPage(const int32_t* pageSite, Click click);
   void StopPlayback();
-  // A profile drag ends without effect once the map is no longer shown.
-  void DropStaleProfileDrag();
+  // A drag ends without effect once its page is no longer shown: a profile
+  // drag off the map, a rubber rectangle off the stack page (a save or
+  // another command may leave it while a button is held).
+  void DropStaleDrag();
   // Stack editing (Zr7ProViewStack.cpp): the page of display mode 200 with
   // the frequency in the status hint; the Ctrl+click on the site curves that
   // enters it; the clicks of mode 200 (a Ctrl+click starts a rectangle that

@@ -211,7 +211,7 @@ void CZr7ProView::EditPage(const int32_t* pageSite, Click click) {
 }
 
 void CZr7ProView::OnLButtonDown(unsigned flags, DcPoint p) {
-  DropStaleProfileDrag();
+  DropStaleDrag();
   using enum DisplayMode;
   const DisplayMode mode = m_doc.m_nDisplayMode;
   const bool edit = m_doc.m_bMouseEdit;
@@ -253,7 +253,7 @@ void CZr7ProView::EditParNoise(DcPoint p) {
 }
 
 void CZr7ProView::OnRButtonDown(unsigned flags, DcPoint p) {
-  DropStaleProfileDrag();
+  DropStaleDrag();
   using enum DisplayMode;
   const DisplayMode mode = m_doc.m_nDisplayMode;
   if (mode == SiteCurves && (flags & kMkControl) && m_doc.HasStackData()) {
@@ -356,7 +356,7 @@ void CZr7ProView::BeginRubberRect(DcPoint p) {
 }
 
 void CZr7ProView::OnMouseMove(unsigned /*flags*/, DcPoint p) {
-  DropStaleProfileDrag();
+  DropStaleDrag();
   if (!m_doc.m_bMouseEdit || !m_bDragging || !m_host) return;
   if (m_profileDrag) {
     m_ptCur = p;
@@ -377,13 +377,14 @@ void CZr7ProView::EndRubberRect(DcPoint p) {
   if (m_doc.m_nDisplayMode == DisplayMode::StackEdit && m_host) {
     const std::unique_ptr<Dc> dc = m_host->ClientDc();
     m_doc.m_stackPlot.SelectInRect(*dc, m_rcRubber, m_doc.Sites());
+    m_doc.NoteStackEdits();
   }
   m_rcRubber = {};
   Invalidate();
 }
 
 void CZr7ProView::OnLButtonUp(unsigned flags, DcPoint p) {
-  DropStaleProfileDrag();
+  DropStaleDrag();
   if (!m_doc.m_bMouseEdit || !m_bDragging) return;
   if (m_profileDrag) {
     EndProfileDrag(flags, p);
@@ -393,7 +394,7 @@ void CZr7ProView::OnLButtonUp(unsigned flags, DcPoint p) {
 }
 
 void CZr7ProView::OnRButtonUp(unsigned /*flags*/, DcPoint p) {
-  DropStaleProfileDrag();
+  DropStaleDrag();
   if (m_doc.m_bMouseEdit && m_bDragging && !m_profileDrag) EndRubberRect(p);
 }
 

@@ -40,6 +40,7 @@ void CZr7ProView::EnterStackEditing(DcPoint p) {
   if (!loaded) return;
   doc.m_bMouseEdit = true;
   doc.ShowMode(DisplayMode::StackEdit);
+  doc.UpdateBarCombos();  // the plot-type box names the stack page
   Invalidate();
 }
 
@@ -57,6 +58,7 @@ void CZr7ProView::StackClick(bool right, unsigned flags, DcPoint p) {
   } else if (right) {
     const std::unique_ptr<Dc> dc = m_host->ClientDc();
     page.OnRButtonDown(*dc, p, doc.Sites());
+    doc.NoteStackEdits();
   }
 }
 
@@ -69,5 +71,6 @@ void CZr7ProView::LeaveStackEditing() {
 
 void CZr7ProView::ToggleStackGroup() {
   m_doc.m_stackPlot.ToggleGroup(m_doc.Sites());
+  m_doc.NoteStackEdits();
   Invalidate();
 }

@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QFontMetrics>
+#include <QPalette>
 #include <QSignalBlocker>
 
 #include "App/core/CommandIds.h"
@@ -43,6 +44,14 @@ CZr7Bar::CZr7Bar(CZr7ProDoc& doc, QtCommandBinder& binder, std::function<void()>
                        "Imp. Strike And Skew & Beta", "EMAP Section", "Site Location Map", "Time Series",
                        "Parllel Noise", "Short Circuit Noise"},
                       "Select Plot Type", "Plot Type");
+  // A page that is none of the items shows its name as the box's text
+  // (QComboBox's placeholder, shown while no item is selected), in the
+  // colour of an item's text rather than the grey of a hint.
+  QPalette palette = m_plotType->palette();
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    palette.setColor(group, QPalette::PlaceholderText, palette.color(group, QPalette::ButtonText));
+  }
+  m_plotType->setPalette(palette);
   addSeparator();
   m_rotation = AddBox(Cmd::RotationBox, 20, {"Original Axis", "Max Zxy", "Max Zyx", "Fixed Strike", "Swap"},
                       "Impedance Rotation", "Rotation");
@@ -92,6 +101,12 @@ void CZr7Bar::SyncSelections(const BarSelection& selection) {
     const QSignalBlocker block(box);
     box->setCurrentIndex(*index >= 0 && *index < box->count() ? *index : -1);
   };
+  if (selection.plotTypeName) {
+    // Before the index: emptying the name of a box that selects no item
+    // makes it select its first.
+    const QSignalBlocker block(m_plotType);
+    m_plotType->setPlaceholderText(QString::fromStdString(*selection.plotTypeName));
+  }
   set(m_plotType, selection.plotType);
   set(m_rotation, selection.rotation);
   set(m_refType, selection.reference);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -60,6 +61,14 @@ void ExpectOldSites(const CZr7ProDoc& doc) {
   EXPECT_EQ(doc.CurStn(), 1);
   EXPECT_EQ(doc.m_imgPrm.m_colors.size(), 2u);
   EXPECT_FALSE(doc.IsModified());
+}
+
+// The i32 of a project file at offset: 157 the undo site's index, 161 the
+// undo copy's frequency count.
+int32_t ProjectI32(const std::string& bytes, size_t offset) {
+  int32_t v = 0;
+  if (bytes.size() >= offset + sizeof v) std::memcpy(&v, bytes.data() + offset, sizeof v);
+  return v;
 }
 
 // The state every import leaves behind.
@@ -235,7 +244,8 @@ TEST(ExchangeCommands, EdiImportAsksBeforeItReplacesChangedSites) {
 }
 
 // Every import that replaces the sites of a project: the changed project is
-// offered for saving first, and afterwards no save replaces it.
+// offered for saving first, and afterwards no save replaces it; nothing of
+// the sites it replaced (the undo copy of one) goes into the new file.
 TEST(ExchangeCommands, ImportsAskFirstAndLeaveTheProjectFileAlone) {
   DocFixture f;
   const fs::path in = f.dir / "in";
@@ -258,7 +268,9 @@ TEST(ExchangeCommands, ImportsAskFirstAndLeaveTheProjectFileAlone) {
     SCOPED_TRACE(c.file);
     DocFixture g;
     ShowOldSites(g.doc);
+    g.doc.Work().SetUndo(MakeSite("Old1", 5, 5, 2), 0);  // Old1 was re-processed
     ASSERT_TRUE(g.doc.OnSaveDocument(project.string()));
+    ASSERT_EQ(ProjectI32(zr7test::ReadFileBytes(project).value(), 161), 2);
     g.doc.Work().EditSite(0).m_siteName = "Changed";
     g.doc.SetModifiedFlag();
 
@@ -282,6 +294,13 @@ TEST(ExchangeCommands, ImportsAskFirstAndLeaveTheProjectFileAlone) {
     EXPECT_EQ(g.doc.GetPathName(), "");
     EXPECT_EQ(g.doc.GetTitle(), "Untitled");
     EXPECT_TRUE(g.doc.IsModified());
+    EXPECT_EQ(g.doc.UndoIndex(), -1);
+    const fs::path imported = f.dir / "imported.Zr7";
+    g.ui.saveFiles = {imported.string()};
+    g.doc.Execute(Cmd::FileSaveAs);
+    const std::string importedBytes = zr7test::ReadFileBytes(imported).value();
+    EXPECT_EQ(ProjectI32(importedBytes, 157), -1);
+    EXPECT_EQ(ProjectI32(importedBytes, 161), 0);
     const std::string saved = zr7test::ReadFileBytes(project).value();
     DocFixture reopened;
     ASSERT_TRUE(reopened.doc.OnOpenDocument(project.string()));

@@ -2,6 +2,7 @@
 // command enabling and change tracking.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "App/core/CommandIds.h"
@@ -57,7 +58,7 @@ TEST(Document, CloseEmptiesTheSitesAndKeepsTheNoiseTests) {
   f.doc.Work().SetShortTests({MakeSite("S", 0, 0, 1)});
   f.doc.Work().SetParTests({MakeParTest("P"), MakeParTest("Q")});
   f.doc.Work().SelectPar(1);
-  f.doc.Work().SetUndo(MakeSite("A", 1, 1, 1), f.doc.UndoIndex());
+  f.doc.Work().SetUndo(MakeSite("A", 1, 1, 1), 0);
   f.doc.m_multiPlot.m_layout = 5;
   f.doc.m_rhoMax = 5.0;
   f.doc.m_bMouseEdit = true;
@@ -88,36 +89,34 @@ TEST(Document, CloseEmptiesTheSitesAndKeepsTheNoiseTests) {
   EXPECT_EQ(f.doc.ShortTests().size(), 1u);
   EXPECT_EQ(f.doc.ParTests().size(), 2u);
   EXPECT_EQ(f.doc.CurPar(), 1);
-  EXPECT_EQ(f.doc.UndoStn().m_freqs.size(), 1u);
+  // The undo copy went with its site: nothing of a site that is gone stays.
+  EXPECT_TRUE(f.doc.UndoStn().m_freqs.empty());
+  EXPECT_EQ(f.doc.UndoIndex(), -1);
   EXPECT_EQ(f.doc.m_multiPlot.m_layout, 5);
   EXPECT_FALSE(f.doc.IsModified());
   EXPECT_FALSE(f.doc.m_bFirstOpen);
 }
 
-TEST(Document, FindsTheSiteOfTheUndoCopy) {
-  struct Case {
-    const char* name;
-    std::string siteName;
-    double lat;
-    int32_t expected;
-  } cases[] = {
-      {"same site", "Alpha", 45.5, 1},
-      {"name in other letter case", "ALPHA", 45.5, 1},
-      {"a hair away", "Alpha", 45.5 + 1e-12, -1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+// The undo copy belongs to its own site, which it follows by identity, not
+// to a site that merely has its name (in any letter case) and place: a
+// site of the list replaced by such a one (an import, a new run) takes the
+// copy with it.
+TEST(Document, TheUndoCopyBelongsToItsOwnSiteOnly) {
+  for (const char* name : {"Alpha", "ALPHA"}) {
+    SCOPED_TRACE(name);
     DocFixture f;
-    f.doc.Work().SetSites({MakeSite("Other", 10, 10, 1), MakeSite(c.siteName, c.lat, 7.25, 2)});
-    f.doc.Work().SetUndo(MakeSite("Alpha", 45.5, 7.25, 1), f.doc.UndoIndex());
+    f.doc.Work().SetSites({MakeSite("Other", 10, 10, 1), MakeSite("Alpha", 45.5, 7.25, 2)});
+    f.doc.Work().SetUndo(MakeSite("Alpha", 45.5, 7.25, 1), 1);
     f.doc.OnSitesChanged();
-    EXPECT_EQ(f.doc.UndoIndex(), c.expected);
+    ASSERT_GE(f.doc.UndoIndex(), 0);
+    EXPECT_EQ(f.doc.Sites()[static_cast<size_t>(f.doc.UndoIndex())].m_siteName, "Alpha");
+    f.doc.Work().SetSites({MakeSite("Other", 10, 10, 1), MakeSite(name, 45.5, 7.25, 2)});
+    f.doc.OnSitesChanged();
+    EXPECT_EQ(f.doc.UndoIndex(), -1);
+    EXPECT_TRUE(f.doc.UndoStn().m_freqs.empty());
+    f.doc.Work().SelectStn(1);
+    EXPECT_FALSE(f.doc.CanUndoProcessing());
   }
-  DocFixture f;  // an undo copy without results belongs to no site
-  f.doc.Work().SetSites({MakeSite("Alpha", 45.5, 7.25, 1)});
-  f.doc.Work().SetUndo(MakeSite("Alpha", 45.5, 7.25, 0), 0);
-  f.doc.OnSitesChanged();
-  EXPECT_EQ(f.doc.UndoIndex(), -1);
 }
 
 TEST(Document, TheCurrentSiteAndTheUndoCopyFollowTheProfileOrder) {
@@ -128,7 +127,7 @@ TEST(Document, TheCurrentSiteAndTheUndoCopyFollowTheProfileOrder) {
   f.doc.Work().SetSites({MakeSite("A", 1.0, 1.0005, 1), MakeSite("B", 1.0, 1.0001, 1), MakeSite("C", 1.0, 1.0009, 1)});
   const double east[] = {50.0, 10.0, 90.0};
   for (int i = 0; i < 3; ++i) f.doc.Work().EditSite(static_cast<size_t>(i)).m_planeY = east[i];
-  f.doc.Work().SetUndo(MakeSite("a", 1.0, 1.0005, 1), f.doc.UndoIndex());
+  f.doc.Work().SetUndo(MakeSite("a", 1.0, 1.0005, 1), 0);
   // Pages that show site A, and the stack page loaded for it.
   f.doc.m_curvePlot.m_siteIndex = 0;
   f.doc.m_tipperPlot.m_siteIndex = 0;
@@ -152,6 +151,19 @@ TEST(Document, TheCurrentSiteAndTheUndoCopyFollowTheProfileOrder) {
   f.doc.OnSitesChanged();
   EXPECT_EQ(f.doc.GetCurStn()->m_siteName, "A");
   EXPECT_FALSE(f.doc.m_multiPlot.m_refill);
+
+  // A reorder by any other step (here inside an edit of the list) moves
+  // them alike: B, A, C become A, C, B.
+  f.doc.Work().EditSites([](std::vector<CMtStn>& sites) { std::rotate(sites.begin(), sites.begin() + 1, sites.end()); });
+  ASSERT_EQ(f.doc.Sites()[0].m_siteName, "A");
+  EXPECT_EQ(f.doc.CurStn(), 0);
+  EXPECT_EQ(f.doc.UndoIndex(), 0);
+  EXPECT_EQ(f.doc.m_curvePlot.m_siteIndex, 0);
+  EXPECT_EQ(f.doc.m_tipperPlot.m_siteIndex, 0);
+  EXPECT_EQ(f.doc.m_stackPlot.m_siteIndex, 0);
+  EXPECT_EQ(f.doc.Sites()[static_cast<size_t>(f.doc.m_multiPlot.m_siteIndex[0])].m_siteName, "C");
+  EXPECT_EQ(f.doc.Sites()[static_cast<size_t>(f.doc.m_multiPlot.m_siteIndex[1])].m_siteName, "A");
+  EXPECT_TRUE(f.doc.m_multiPlot.m_refill);
 }
 
 TEST(ToolbarBoxes, ReferenceAndRotation) {

@@ -251,9 +251,9 @@ TEST(CommandEnabling, NavigationAndViewCommandsFollowTheModeAndTheLists) {
 TEST(CommandEnabling, EveryRuleOverModesListSizesAndFlags) {
   const int32_t modes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 17, 19, 24, 25, 100, 200};
   const std::vector<int> always = {Cmd::FileOpen,        Cmd::ImportEdi,       Cmd::ImportUsf,
-                                   Cmd::ImportZr6,       Cmd::DisplaySettings, Cmd::DeleteAllStacks,
-                                   Cmd::DeleteCurStack,  Cmd::SaveRecordAscii, Cmd::MtProcess,
-                                   Cmd::ShortNoiseProcess, Cmd::ParNoiseProcess, Cmd::ClearSectionData};
+                                   Cmd::ImportZr6,       Cmd::DisplaySettings, Cmd::SaveRecordAscii,
+                                   Cmd::MtProcess,       Cmd::ShortNoiseProcess, Cmd::ParNoiseProcess,
+                                   Cmd::ClearSectionData};
   const std::vector<int> withSites = {Cmd::SiteList,     Cmd::RotateAllSites,     Cmd::SetAllImpRefType,
                                       Cmd::EnableAllFreqs, Cmd::DeleteFreqs,      Cmd::DeleteUnusedRemote,
                                       Cmd::SetAllTeTmMode, Cmd::ExportEdi,        Cmd::ExportKmz,
@@ -279,10 +279,16 @@ TEST(CommandEnabling, EveryRuleOverModesListSizesAndFlags) {
               FillMultiSite(d, curves ? 5 : 0);
               d.m_stackPlot = CStackPlot();
               d.m_stackPlot.m_groupCount = stacks;
-              // With stacks, the stack page holds the saved sets of the current site.
+              // With stacks, the stack page holds the saved sets of the current site,
+              // and one site keeps segments: the current one (one stack) or the
+              // last one (two).
+              const int keeping = stacks == 1 ? 0 : sites - 1;
               if (stacks > 0 && sites > 0) {
                 d.m_stackPlot.m_siteIndex = 0;
                 d.m_stackPlot.m_savedSegs.resize(1);
+                MtFileGroup group;
+                group.segments = {CFreqSegments{100.0, {CCrossPow(7, 1.0)}}};
+                d.Work().EditSite(static_cast<size_t>(keeping)).m_fileGroups = {group};
               }
               d.m_siteMap.m_defaultProfile = defaultProfile;
               d.Work().SelectStn(0);
@@ -322,6 +328,8 @@ TEST(CommandEnabling, EveryRuleOverModesListSizesAndFlags) {
                   {Cmd::PrevStation, step},
                   {Cmd::NextStation, step},
                   {Cmd::UndoMtStack, mode == 0 && stacks > 0 && sites > 0},
+                  {Cmd::DeleteAllStacks, stacks > 0 && sites > 0},
+                  {Cmd::DeleteCurStack, stacks > 0 && sites > 0 && keeping == 0},
                   {Cmd::CheckCurSiteTs, (mode == 11 || mode == 12) ? tests > 0 : sites > 0},
               };
               for (const auto& [id, enabled] : expected) {

@@ -161,7 +161,7 @@ uint64_t Fnv1a(const std::string& bytes) {
 
 // Whole project files as this program has always written them: a new
 // document's, the filled document's, the filled one after a round trip and
-// after "Close".
+// after "Close" (which holds no undo copy: it went with its site).
 // The digests were taken from files saved by earlier builds; a change here
 // means the project file changed.
 TEST(ProjectFile, SavesTheSameFilesAsBefore) {
@@ -184,13 +184,15 @@ TEST(ProjectFile, SavesTheSameFilesAsBefore) {
       {"new document", fresh, 431, 0xe2ceb9c10dfbaa67},
       {"filled document", filled, 5266, 0x8883bf377c14a681},
       {"filled document opened and saved", reopened, 5266, 0x03c7fba42dde41be},
-      {"closed", closed, 1833, 0x652d6f35b1254486},
+      {"closed", closed, 969, 0x4e58e25f77ec1709},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.bytes.size(), c.size);
     EXPECT_EQ(Fnv1a(c.bytes), c.digest) << std::hex << Fnv1a(c.bytes);
   }
+  EXPECT_EQ(ReadAt<int32_t>(closed, 157), -1);  // no undo site
+  EXPECT_EQ(ReadAt<int32_t>(closed, 161), 0);   // and no undo copy
 }
 
 TEST(ProjectFile, ReadsBackWhatItWrote) {
@@ -271,14 +273,55 @@ TEST(ProjectFile, LoadingRepairsSettingsAndIndices) {
     EXPECT_TRUE(g.doc.m_bStaticShiftView);
   }
 
-  // One site keeps the stored display mode.
-  DocFixture one;
-  one.doc.Work().SetSites({MakeSite("A", 1, 1, 1)});
-  one.doc.m_nDisplayMode = DisplayMode{4};
-  SavedBytes(one.doc, one.dir / "one.Zr7");
-  DocFixture h;
-  ASSERT_TRUE(h.doc.OnOpenDocument((one.dir / "one.Zr7").string()));
-  EXPECT_EQ(ToInt(h.doc.m_nDisplayMode), 4);
+}
+
+// One site keeps the stored display mode when its page can show what the
+// project holds; a project never opens onto a page that cannot (the stack
+// page and the static-shift reference show what no file keeps, other
+// values name no page): it opens onto the site curves, or the noise page of
+// a project of tests only, and the plot-type box names the page.
+TEST(ProjectFile, OpensOntoAPageItCanShow) {
+  struct Case {
+    const char* name;
+    int sites, shortTests, parTests;
+    int32_t stored, opened;
+  } cases[] = {
+      {"multi-site resistivity", 1, 0, 0, 4, 4},
+      {"site map", 1, 0, 0, 9, 9},
+      {"tipper polars", 1, 0, 0, 3, 3},
+      {"stack editing", 1, 0, 0, 200, 0},
+      {"static-shift reference", 1, 0, 0, 100, 0},
+      {"phase response", 1, 0, 0, 25, 0},
+      {"section of one site", 1, 0, 0, 8, 0},
+      {"section quantity of one site", 1, 0, 0, 17, 0},
+      {"no page", 1, 0, 0, 57, 0},
+      {"a key-stepped mode", 1, 0, 0, 1005, 0},
+      {"time series without a file", 1, 0, 0, 10, 0},
+      {"parallel noise without a test", 1, 0, 0, 11, 0},
+      {"parallel noise with a test", 1, 0, 1, 11, 11},
+      {"short-circuit tests only", 0, 1, 0, 0, 12},
+      {"parallel tests only", 0, 0, 1, 200, 11},
+      {"nothing at all", 0, 0, 0, 200, 0},
+      {"two sites", 2, 0, 0, 200, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocFixture f;
+    for (int i = 0; i < c.sites; ++i) f.doc.Work().AddSite(MakeSite("S" + std::to_string(i), 1 + i, 1, 1));
+    if (c.shortTests) f.doc.Work().SetShortTests({MakeSite("Short", 1, 1, 1)});
+    if (c.parTests) f.doc.Work().SetParTests({MakeParTest("Par")});
+    std::string bytes = SavedBytes(f.doc, f.dir / "base.Zr7");
+    WriteAt<int32_t>(bytes, 28, c.stored);
+    ASSERT_TRUE(zr7test::WriteFileBytes(f.dir / "case.Zr7", bytes));
+    DocFixture g;
+    g.doc.OnNewDocument();  // no opening message
+    ASSERT_TRUE(g.doc.OnOpenDocument((f.dir / "case.Zr7").string()));
+    EXPECT_EQ(ToInt(g.doc.m_nDisplayMode), c.opened);
+    if (c.sites + c.shortTests + c.parTests > 0) {
+      ASSERT_FALSE(g.listener.syncs.empty());
+      EXPECT_EQ(g.listener.syncs.back().plotType, c.opened);
+    }
+  }
 }
 
 TEST(ProjectFile, TheStaticShiftCorrectionSurvivesSavingAndOpening) {
@@ -295,7 +338,7 @@ TEST(ProjectFile, TheStaticShiftCorrectionSurvivesSavingAndOpening) {
   }
   f.dialogs.staticRefAnswers = {StaticRefValues{1.0, 1000.0, 1}};
   f.doc.Execute(Cmd::StaticShiftCorrection);  // "Correct"
-  f.doc.Work().SetUndo(f.doc.Sites()[0], f.doc.UndoIndex());
+  f.doc.Work().SetUndo(f.doc.Sites()[0], 0);
   f.doc.Work().SetShortTests({f.doc.Sites()[2]});
   std::vector<std::array<double, 2>> factors;
   for (const CMtStn& s : f.doc.Sites()) factors.push_back({s.m_staticShift[0], s.m_staticShift[1]});

@@ -56,6 +56,28 @@ TEST(PlotToolbar, SynchronisingRunsNoHandlerAndChoicesDo) {
   EXPECT_EQ(listener.refreshes, 0);  // no handler ran
   EXPECT_FALSE(f.doc.IsModified());
 
+  // The pages that are none of the box's items name themselves in it,
+  // without an item of their own.
+  struct Named {
+    int32_t mode;
+    const char* name;
+  } named[] = {{200, "Stack Editing"}, {100, "Static Shift Reference"}, {1005, ""}};
+  for (const Named& n : named) {
+    SCOPED_TRACE(n.mode);
+    f.doc.m_nDisplayMode = DisplayMode{n.mode};
+    f.doc.UpdateBarCombos();
+    EXPECT_EQ(bar.PlotTypeBox()->currentIndex(), -1);
+    EXPECT_EQ(bar.PlotTypeBox()->placeholderText(), n.name);
+    EXPECT_EQ(bar.PlotTypeBox()->count(), 13);
+  }
+  // The name is drawn in the colour of an item's text.
+  EXPECT_EQ(bar.PlotTypeBox()->palette().color(QPalette::Active, QPalette::PlaceholderText),
+            bar.PlotTypeBox()->palette().color(QPalette::Active, QPalette::ButtonText));
+  f.doc.m_nDisplayMode = DisplayMode{9};
+  f.doc.UpdateBarCombos();
+  EXPECT_EQ(bar.PlotTypeBox()->currentText(), "Site Location Map");
+  EXPECT_EQ(bar.PlotTypeBox()->placeholderText(), "");
+
   binder.UpdateAll();
   EXPECT_TRUE(bar.PlotTypeBox()->isEnabled());
   EXPECT_FALSE(bar.RotationBox()->isEnabled());  // only in display mode 0

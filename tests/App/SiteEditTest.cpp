@@ -514,29 +514,72 @@ TEST(SiteWideCommands, ReversingAPhaseOnRecordsWithAndWithoutStacks) {
   EXPECT_EQ(f.listener.refreshes, 2);
 }
 
-TEST(SiteWideCommands, DeletingTheStacksLeavesTheResults) {
+// Kept segments are hours of stack editing: the deletions are offered only
+// where there are some, ask first, and take nothing but the file groups.
+TEST(SiteWideCommands, DeletingTheStacksAsksFirstAndLeavesTheResults) {
   DocFixture f;
   ThreeSites(f.doc);
+  CommandRouter router;
+  router.SetTargets({&f.doc});
+  EXPECT_FALSE(router.Query(Cmd::DeleteAllStacks).enabled);
+  EXPECT_FALSE(router.Query(Cmd::DeleteCurStack).enabled);
+  // A and B keep segments; C has a file group without any.
+  MtFileGroup kept;
+  kept.segments = {CFreqSegments{100.0, {CCrossPow(7, 1.0)}}};
   f.doc.Work().EditSites([&](std::vector<CMtStn>& sites) {
-    for (CMtStn& s : sites) s.m_fileGroups.resize(2);
+    for (CMtStn& s : sites) s.m_fileGroups = {kept, MtFileGroup()};
   });
+  f.doc.Work().EditSite(2).m_fileGroups = {MtFileGroup()};
+  f.doc.Work().SelectStn(2);
+  EXPECT_TRUE(router.Query(Cmd::DeleteAllStacks).enabled);
+  EXPECT_FALSE(router.Query(Cmd::DeleteCurStack).enabled);
   f.doc.Work().SelectStn(1);
+  EXPECT_TRUE(router.Query(Cmd::DeleteCurStack).enabled);
   f.doc.m_statusHint = "Ctrl+Click Stk";
   f.doc.m_stackPlot.m_siteIndex = 1;
   f.doc.m_stackPlot.m_savedSegs.resize(2);
+
+  // No: nothing goes.
+  f.ui.answers = {MsgResult::No};
   f.doc.Execute(Cmd::DeleteCurStack);
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_EQ(f.ui.messages[0].text, "Delete the cross-power stacks (the segments kept for stack editing) of site B?\n"
+                                   "The site can no longer be stack-edited, and its stack edits are lost for good.");
+  EXPECT_EQ(f.ui.messages[0].buttons, MsgButtons::YesNo);
+  EXPECT_EQ(f.ui.messages[0].icon, MsgIcon::Warning);
+  EXPECT_EQ(f.doc.Sites()[1].m_fileGroups.size(), 2u);
+  EXPECT_EQ(f.doc.m_stackPlot.m_savedSegs.size(), 2u);
+  EXPECT_FALSE(f.doc.IsModified());
+
+  f.ui.answers = {MsgResult::Yes};
+  f.doc.Execute(Cmd::DeleteCurStack);
+  EXPECT_TRUE(f.doc.IsModified());
   EXPECT_TRUE(f.doc.Sites()[1].m_fileGroups.empty());
   EXPECT_EQ(f.doc.Sites()[0].m_fileGroups.size(), 2u);
   EXPECT_EQ(f.doc.Sites()[1].m_freqs.size(), 3u);
   EXPECT_TRUE(f.doc.m_statusHint.empty());
   EXPECT_TRUE(f.doc.m_stackPlot.m_savedSegs.empty());
+  EXPECT_FALSE(router.Query(Cmd::DeleteCurStack).enabled);
+  f.doc.Execute(Cmd::DeleteCurStack);  // nothing left to ask about
+  EXPECT_EQ(f.ui.messages.size(), 2u);
+
+  f.ui.answers = {MsgResult::No};
+  f.doc.Execute(Cmd::DeleteAllStacks);
+  ASSERT_EQ(f.ui.messages.size(), 3u);
+  EXPECT_EQ(f.ui.messages[2].text, "Delete the cross-power stacks (the segments kept for stack editing) of the 1 site "
+                                   "that has them?\nThe site can no longer be stack-edited, and its stack edits are "
+                                   "lost for good.");
+  EXPECT_EQ(f.doc.Sites()[0].m_fileGroups.size(), 2u);
+  f.ui.answers = {MsgResult::Yes};
   f.doc.Execute(Cmd::DeleteAllStacks);
   for (const CMtStn& s : f.doc.Sites()) {
     EXPECT_TRUE(s.m_fileGroups.empty());
     EXPECT_EQ(s.m_freqs.size(), 3u);
     EXPECT_EQ(s.m_fileNames.size(), 1u);
   }
+  EXPECT_FALSE(router.Query(Cmd::DeleteAllStacks).enabled);
   EXPECT_EQ(f.listener.refreshes, 0);
+  EXPECT_EQ(f.ui.unscripted, 0);
 }
 
 TEST(FileTrash, MovesIntoTheTrashAndDeletesOnlyWithoutOne) {

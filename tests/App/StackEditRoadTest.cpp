@@ -143,6 +143,31 @@ TEST(StackEditRoad, FromTheProcessingDialogToAReopenedProject) {
     EXPECT_EQ(RecordAt(reader.doc.Sites()[0], freq)->m_crossPow.Matrix, edited->m_crossPow.Matrix);
   }
 
+  // Once more, and saved with Ctrl+S while the stack page is up: the
+  // rejection marks the window's title at once, and the save leaves the
+  // page as Escape does, so that the file holds the rejection and the site
+  // curves' display mode.
+  QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, PixelOf(rho, 0, point));
+  ASSERT_EQ(ToInt(doc.m_nDisplayMode), 200);
+  EXPECT_FALSE(program.Frame().isWindowModified());
+  view->UpdateBuffer();
+  QTest::mouseClick(view, Qt::RightButton, {}, PixelOf(segments, 0, 2));
+  ASSERT_FALSE(doc.m_stackPlot.m_segMasks.at(0).at(2));
+  EXPECT_TRUE(program.Frame().isWindowModified());
+  program.Frame().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&program.Frame()));
+  QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(ToInt(doc.m_nDisplayMode), 0);
+  EXPECT_FALSE(program.Frame().isWindowModified());
+  {
+    DocFixture reader;
+    ASSERT_TRUE(reader.doc.OnOpenDocument(project.string()));
+    EXPECT_EQ(ToInt(reader.doc.m_nDisplayMode), 0);
+    const CFreqSegments* set = SetAt(reader.doc.Sites()[0], freq);
+    ASSERT_NE(set, nullptr);
+    for (size_t k = 0; k < set->m_segments.size(); ++k) EXPECT_EQ(set->m_segments[k].Weight < 0.0, k == 1 || k == 2) << k;
+  }
+
   // The choice is remembered: in the settings file and in the next dialog.
   EXPECT_TRUE(QSettings(QString::fromStdString((settings / "Zr7Pro.ini").string()), QSettings::IniFormat)
                   .value(QStringLiteral("Processing/KeepSegments"))

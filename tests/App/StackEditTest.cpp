@@ -224,6 +224,16 @@ TEST(StackEditing, EveryWayOutRestacksAsEscapeDoes) {
   };
   const fs::path saved = dir.path() / "left.Zr7";
   CMtStn reopened;
+  // A save from the stack page: the page is left first, then the file holds
+  // the edits and the site curves' display mode.
+  const auto savedSite = [&saved, &reopened](ViewFixture& f) {
+    DocFixture reader;
+    ASSERT_TRUE(reader.doc.OnOpenDocument(saved.string()));
+    ASSERT_EQ(reader.doc.Sites().size(), 1u);
+    EXPECT_EQ(ToInt(reader.doc.m_nDisplayMode), 0);
+    EXPECT_FALSE(f.doc.IsModified());
+    reopened = reader.doc.Sites()[0];
+  };
   const Way ways[] = {
       {"Escape", [](ViewFixture& f) { f.view.OnKeyDown(Vk::Escape); }, 0},
       {"Switch Display", [](ViewFixture& f) { f.view.OnSwitchDisplay(); }, 0},
@@ -247,6 +257,28 @@ TEST(StackEditing, EveryWayOutRestacksAsEscapeDoes) {
          f.doc.Execute(Cmd::ReProcess);
        },
        0, [](ViewFixture& f) -> const CMtStn& { return f.doc.UndoStn(); }},
+      {"Save (the saved project)",
+       [&saved, &savedSite](ViewFixture& f) {
+         f.ui.saveFiles.push_back(saved.string());  // the document has no file yet
+         f.doc.Execute(Cmd::FileSave);
+         savedSite(f);
+       },
+       0, [&reopened](ViewFixture&) -> const CMtStn& { return reopened; }},
+      {"Save into the project's own file (the saved project)",
+       [&saved, &savedSite](ViewFixture& f) {
+         ASSERT_TRUE(f.doc.OnSaveDocument(saved.string()));  // saved before the edits
+         f.doc.SetModifiedFlag();  // as the edits left it
+         f.doc.Execute(Cmd::FileSave);
+         savedSite(f);
+       },
+       0, [&reopened](ViewFixture&) -> const CMtStn& { return reopened; }},
+      {"Save As (the saved project)",
+       [&saved, &savedSite](ViewFixture& f) {
+         f.ui.saveFiles.push_back(saved.string());
+         f.doc.Execute(Cmd::FileSaveAs);
+         savedSite(f);
+       },
+       0, [&reopened](ViewFixture&) -> const CMtStn& { return reopened; }},
       {"Close, saving the changes (the saved project)",
        [&saved, &reopened](ViewFixture& f) {
          f.ui.answers.push_back(MsgResult::Yes);
@@ -279,10 +311,13 @@ TEST(StackEditing, EveryWayOutRestacksAsEscapeDoes) {
     ASSERT_EQ(ToInt(doc.m_nDisplayMode), 200);
     f.host.Draw();
     const CPlotFrame& prho = doc.m_stackPlot.m_frames[CStackPlot::kRho];
+    EXPECT_FALSE(doc.IsModified());
     f.view.OnRButtonDown(0, Pixel(prho, 0, 1));
     f.view.OnRButtonDown(0, Pixel(prho, 0, 2));
     ASSERT_FALSE(doc.m_stackPlot.m_segMasks[0][1]);
     ASSERT_FALSE(doc.m_stackPlot.m_segMasks[0][2]);
+    // The rejections change the project at once (the title shows it).
+    EXPECT_TRUE(doc.IsModified());
 
     way.leave(f);
     EXPECT_EQ(ToInt(doc.m_nDisplayMode), way.modeAfter);
@@ -296,6 +331,49 @@ TEST(StackEditing, EveryWayOutRestacksAsEscapeDoes) {
     } else {
       ExpectSame(left, *escaped, freq, way.name);
     }
+  }
+}
+
+// Entering the stack page and leaving it without changing a segment leaves
+// the site and the project as they were; the plot-type box names the page
+// while it is up.
+TEST(StackEditing, LeavingWithoutAnEditChangesNothing) {
+  zr7test::TempDir dir;
+  const CMtStn processed = ProcessedWithSegments(dir.path());
+  ViewFixture f;
+  CZr7ProDoc& doc = f.doc;
+  doc.Work().SetSites({processed});
+  f.host.Draw();
+  const CPlotFrame& rho = doc.m_curvePlot.m_frames[CMtCurvePlot::kRho];
+  int point = -1;
+  for (size_t i = 0; i < rho.m_curves[0].size() && point < 0; ++i) {
+    const CFreqSegments* set = SetAt(processed, rho.m_curves[0][i].x);
+    if (set && set->m_segments.size() >= 6) point = static_cast<int>(i);
+  }
+  ASSERT_GE(point, 0);
+  const double freq = rho.m_curves[0][static_cast<size_t>(point)].x;
+  for (const bool toggledBack : {false, true}) {
+    SCOPED_TRACE(toggledBack ? "a segment rejected and kept again" : "nothing clicked");
+    f.view.OnLButtonDown(kMkControl, Pixel(rho, 0, point));
+    ASSERT_EQ(ToInt(doc.m_nDisplayMode), 200);
+    ASSERT_FALSE(f.listener.syncs.empty());
+    EXPECT_EQ(f.listener.syncs.back().plotType, -1);
+    EXPECT_EQ(f.listener.syncs.back().plotTypeName, "Stack Editing");
+    if (toggledBack) {
+      f.host.Draw();
+      const CPlotFrame& prho = doc.m_stackPlot.m_frames[CStackPlot::kRho];
+      f.view.OnRButtonDown(0, Pixel(prho, 0, 1));
+      ASSERT_FALSE(doc.m_stackPlot.m_segMasks[0][1]);
+      f.view.OnRButtonDown(0, Pixel(prho, 0, 1));
+      ASSERT_TRUE(doc.m_stackPlot.m_segMasks[0][1]);
+      doc.SetModifiedFlag(false);  // the click changed it; the project is as it was
+    }
+    f.view.OnKeyDown(Vk::Escape);
+    ASSERT_EQ(ToInt(doc.m_nDisplayMode), 0);
+    EXPECT_FALSE(doc.IsModified());
+    ExpectSame(doc.Sites()[0], processed, freq, "left");
+    EXPECT_EQ(f.listener.syncs.back().plotType, 0);
+    EXPECT_EQ(f.listener.syncs.back().plotTypeName, "");
   }
 }
 

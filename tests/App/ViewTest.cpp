@@ -601,6 +601,7 @@ TEST(View, SwitchDisplayGoesBetweenTheSitePagesAndTheMap) {
 
 TEST(View, TheRubberRectangleFollowsTheMouseInsideTheWindow) {
   ViewFixture f;
+  f.doc.m_nDisplayMode = DisplayMode{200};  // the page whose rectangles these are
   f.doc.m_bMouseEdit = true;
   f.view.BeginRubberRect({100, 100});
   EXPECT_TRUE(f.view.m_bDragging);
@@ -637,6 +638,18 @@ TEST(View, TheRubberRectangleFollowsTheMouseInsideTheWindow) {
   EXPECT_EQ(f.view.m_rcRubber, DcRect{});
   EXPECT_EQ(f.view.m_ptAnchor, (DcPoint{300, 300}));
   EXPECT_EQ(f.host.invalidations, 1);
+
+  // A rectangle whose page was left under it (a save leaves the stack page
+  // while the button is held) shows nothing and ends with the next input.
+  f.view.BeginRubberRect({100, 100});
+  f.view.OnMouseMove(0, {300, 300});
+  f.doc.EndStackEditing();
+  overlay.Clear();
+  f.view.DrawOverlay(overlay);
+  EXPECT_TRUE(overlay.Find(DcOp::Rectangle).empty());
+  f.view.OnMouseMove(0, {310, 310});
+  EXPECT_FALSE(f.view.m_bDragging);
+  EXPECT_EQ(f.view.m_rcRubber, DcRect{});
 }
 
 // Sites A, B and C about 790 m apart due east along 45 N, listed C, B, A.

@@ -106,6 +106,10 @@ struct MtStnData {
   std::array<double, 6> m_staticShift = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
   std::vector<CMtFreq> m_freqs;           // results, normally by frequency descending
   std::vector<MtFileGroup> m_fileGroups;  // the groups the site was processed from
+  // Who the site is in a document's site list, which gives every site that
+  // joins it a number of its own (0: none yet); copies carry it, so that the
+  // undo copy of a site and the site itself share it. Not stored.
+  uint64_t m_id = 0;
 };
 
 class CMtStn : public CMtStnBase, public MtStnData {
@@ -245,7 +249,8 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // other's angle; two tensors are averaged (values and variances) after
   // turning this one to the other's angle; a record with a stack is kept
   // over one with a tensor only; the other's segments are appended. The
-  // records end by frequency descending.
+  // records end by frequency descending. A site merged from others is none
+  // of them: its identity (m_id) is cleared.
   void MergeFreqs(const CMtStn& other);
 
   // Rebuilds the record at exactly freq from the file groups' kept segments:

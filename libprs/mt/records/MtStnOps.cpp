@@ -123,6 +123,7 @@ void CMtStn::MergeFreqs(const CMtStn& other) {
     MergeFreqs(copy);
     return;
   }
+  m_id = 0;
   m_startTime = std::min(m_startTime, other.m_startTime);
   m_endTime = std::max(m_endTime, other.m_endTime);
   m_fileNames.insert(m_fileNames.end(), other.m_fileNames.begin(), other.m_fileNames.end());
