@@ -142,7 +142,7 @@ std::array<std::string, CMtPrcesDlg::kColumns> CMtPrcesDlg::TableRow(size_t inde
   const CZr7FileHead& h = m_heads[index];
   // The box's last record ends one interval after its start; the 5 seconds
   // keep a file that ends on a full minute on that minute.
-  const int64_t end = h.m_startTime + int64_t{h.m_recInterval} * h.m_nrec + 5;
+  const int64_t end = h.EndTime() + 5;
   const auto time = [&](int64_t t) { return TimeToZoneString(t, m_localTime, true); };
   row = {std::to_string(index + 1),
          GetFileName(h.m_path),

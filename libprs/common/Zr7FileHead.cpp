@@ -16,11 +16,11 @@ std::string Text(const char (&field)[N]) {
   return CharsToString(field, N);
 }
 
-int64_t SpanEnd(const CZr7FileHead& file) {
-  return file.m_startTime + int64_t{file.m_recInterval} * file.m_nrec;
-}
-
 }  // namespace
+
+int64_t CZr7FileHead::EndTime() const {
+  return m_endTime != 0 ? m_endTime : m_startTime + int64_t{m_recInterval} * m_nrec;
+}
 
 void CZr7FileHead::SetFromTsHead(const TsHead& head) {
   m_remote = 0;
@@ -32,6 +32,7 @@ void CZr7FileHead::SetFromTsHead(const TsHead& head) {
   m_sampleRate = head.sampleRate;
   m_nsamp = head.nsamp;
   m_nrec = head.nrec;
+  m_endTime = 0;
   m_eGain = head.eGain;
   m_hGain = head.hGain;
   m_recInterval = head.recInterval;
@@ -57,8 +58,9 @@ void CZr7FileHead::SetFromTsHead(const TsHead& head) {
 bool CZr7FileHead::ReadFromTsFile(const std::string& path, double threshold) {
   m_distThreshold = threshold;
   CZr7TsFile file;
-  if (!file.Open(path, true)) return false;
+  if (!file.Open(path, false)) return false;
   SetFromTsHead(file.m_head);
+  m_endTime = file.RecordsEndTime();
   m_path = path;
   // One whole record at least, whatever the count correction says.
   return GetFileSize(path) >= static_cast<int64_t>(kTsHeadSize) + TsRecordBytes(file.m_head);
@@ -113,7 +115,7 @@ bool CZr7FileHead::SpansOverlap(const CZr7FileHead& other) const {
   const bool thisFirst = m_startTime <= other.m_startTime;
   const CZr7FileHead& first = thisFirst ? *this : other;
   const CZr7FileHead& second = thisFirst ? other : *this;
-  return SpanEnd(first) > second.m_startTime;
+  return first.EndTime() > second.m_startTime;
 }
 
 bool CZr7FileHead::OverlapsInTime(const CZr7FileHead& other) const {
