@@ -125,8 +125,8 @@ int CTsFileModel::WriteCopy(const std::string& target, int n) {
   out.nch = static_cast<uint8_t>(n);
 
   AtomicFile file;
-  const TsHeadBytes headBytes = EncodeTsHead(out);
-  bool ok = file.Create(target) && file.Write(headBytes.data(), headBytes.size());
+  bool ok = file.Create(target) && file.Write(EncodeTsHead(out).data(), kTsHeadSize);
+  out.nrec = 0;  // the records the copy holds, damaged ones left out
   for (int32_t i = 0; ok && i < head.nrec; ++i) {
     TsRecInfo block;
     if (const int status = m_file.ReadRawRecord(i, buffer.data(), block); status != 0) {
@@ -139,7 +139,9 @@ int CTsFileModel::WriteCopy(const std::string& target, int n) {
     const TsRecInfoBytes blockBytes = EncodeTsRecInfo(block);
     ok = file.Write(buffer.data(), static_cast<std::size_t>(int64_t{n} * head.nsamp) * sizeof(float)) &&
          file.Write(blockBytes.data(), blockBytes.size());
+    ++out.nrec;
   }
+  ok = ok && file.WriteAt(0, EncodeTsHead(out).data(), kTsHeadSize);
   if (ok && file.Commit()) return 0;
   m_file.m_lastError = file.Error();
   return 1;

@@ -68,7 +68,8 @@ class CTsFileModel {
   [[nodiscard]] int RewriteTsFile(int n);
 
   // Writes the displayed file to path with the first n channels (0 or more
-  // than the file has: all) and the head in memory (its channel count n).
+  // than the file has: all) and the head in memory (its channel count n,
+  // its record count that of the records written).
   // path takes the displayed file's extension. When path is the displayed file
   // (the same file, whatever its spelling or links), RewriteTsFile(n). An
   // existing target that is not a regular file is refused.
