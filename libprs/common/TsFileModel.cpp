@@ -4,6 +4,7 @@
 #include "libprs/common/AtomicFile.h"
 #include "libprs/common/FileHelpers.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <new>
 
@@ -72,6 +73,30 @@ int CTsFileModel::ReadSkippingDamaged(int32_t index, int step) {
   if (m_file.m_curRec != before) (void)m_file.ReadRecord(before);
   m_file.m_lastError.clear();
   return 0;
+}
+
+int CTsFileModel::ReadRecordAtTime(int64_t t, bool& found) {
+  found = false;
+  const int64_t interval = std::max<int64_t>(m_file.m_head.recInterval, 1);
+  int32_t index = -1;
+  TsRecInfo block;
+  std::set<int32_t> damaged;
+  const TsTimeLookup lookup =
+      m_file.FindRecordByTime(t, (t - m_file.m_startTime) / interval, index, block, &damaged);
+  for (int32_t d : damaged) NoteDamaged(d);
+  if (lookup == TsTimeLookup::ReadFailed) return 1;
+  m_file.m_lastError.clear();
+  if (lookup == TsTimeLookup::None) return 0;
+  const int32_t before = m_file.m_curRec;
+  const int status = m_file.ReadRecord(index);
+  found = status == 0;
+  if (found) return 0;
+  // The record of that time cannot be shown: the one shown before stays.
+  const std::string error = m_file.m_lastError;
+  if (status == kTsRecordDamaged) NoteDamaged(index);
+  (void)m_file.ReadRecord(before);
+  m_file.m_lastError = status == kTsRecordDamaged ? std::string() : error;
+  return status == kTsRecordDamaged ? 0 : status;
 }
 
 void CTsFileModel::ToggleRecord() {

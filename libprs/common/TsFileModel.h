@@ -42,6 +42,13 @@ class CTsFileModel {
   // (with the file's last error).
   [[nodiscard]] int ReadSkippingDamaged(int32_t index, int step);
 
+  // Reads the record whose time is t, found by its time wherever it lies in
+  // the file (CZr7TsFile::FindRecordByTime; damaged records met on the way
+  // are noted). 0 with found set when it was read; 0 with found clear when
+  // no sound record has time t; else the status of the read that failed,
+  // with the file's last error. Unless found, the record shown stays.
+  [[nodiscard]] int ReadRecordAtTime(int64_t t, bool& found);
+
   // The damaged records found since the last call that no note has named
   // yet, as SkippedRecordsText gives them; "" when there is none.
   std::string TakeSkipNote();
