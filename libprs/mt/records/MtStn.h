@@ -51,8 +51,10 @@ struct ProcessTsOptions {
   // the site's own, seeded with kRobustStackSeed: the same files give the
   // same results bit for bit on every run and any number of threads.
   std::mt19937* rng = nullptr;
-  // When given, receives what was left out on the way (one line per file of
-  // skipped damaged records, SkippedRecordsText); "" when nothing was. The
+  // When given, receives what was left out on the way: one line per file of
+  // skipped damaged records (SkippedRecordsText) and one per local file
+  // whose records had no remote record of their time ("N records of PATH
+  // skipped: no remote record of their time"); "" when nothing was. The
   // caller's own string: sites on other threads have their own.
   std::string* notes = nullptr;
 };
@@ -161,8 +163,9 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // Returns "" on success, else the first error: "Dataset is empty!",
   // "Failed to Open File " + path, a calibration error (ApplyCalibration),
   // a read error of an enabled local record. Local records without a remote
-  // record of the same time are skipped, and so are damaged records (named
-  // in options.notes). A site never takes one box's time twice: of records
+  // record of the same time (found by its time wherever it lies in the remote
+  // files) are skipped and counted, damaged records skipped and named, both
+  // in options.notes. A site never takes one box's time twice: of records
   // of the same box, rate and time in several files (a copy, a file joined
   // from the others) only the first file's, in processing order, is read.
   // Never throws.
