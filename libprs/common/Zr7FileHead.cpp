@@ -7,6 +7,8 @@
 #include "libprs/common/TextHelpers.h"
 #include "libprs/common/Zr7TsFile.h"
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 
 namespace {
@@ -14,6 +16,19 @@ namespace {
 template <std::size_t N>
 std::string Text(const char (&field)[N]) {
   return CharsToString(field, N);
+}
+
+// The head's start as it stands, "YYYY-MM-DD HH:MM", when it is no time of
+// the calendar from 1970 on (a year 0 or 65535, a month 13, a minute 60);
+// "" for a start that is one.
+std::string ImpossibleStart(const TsHead& head) {
+  const std::chrono::year_month_day date{std::chrono::year{head.year}, std::chrono::month{head.month},
+                                         std::chrono::day{head.day}};
+  if (head.year >= 1970 && head.year <= 9999 && date.ok() && head.hour < 24 && head.minute < 60) return "";
+  char text[40];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", unsigned{head.year}, unsigned{head.month},
+                unsigned{head.day}, unsigned{head.hour}, unsigned{head.minute});
+  return text;
 }
 
 }  // namespace
@@ -73,6 +88,10 @@ std::string CZr7FileHead::ReadForProcessing(const std::string& path, double thre
     }
     CZr7TsFile file;
     if (!file.Open(path, false)) return "not a TS file";
+    // Its records' times could be paired with no other file's.
+    if (const std::string start = ImpossibleStart(file.m_head); !start.empty()) {
+      return "its head gives an impossible start time (" + start + ")";
+    }
     bool disabled = false;
     bool damaged = false;
     for (int32_t r = 0; r < file.m_head.nrec; ++r) {

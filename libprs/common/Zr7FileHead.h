@@ -31,7 +31,9 @@ class CZr7FileHead {
 
   // As ReadFromTsFile, and says why the file would add nothing to
   // processing: "not a TS file", "its head gives an impossible sample rate
-  // (N Hz)" (not one the box records: 75, 6000 or 192000 Hz), "too short to
+  // (N Hz)" (not one the box records: 75, 6000 or 192000 Hz), "its head
+  // gives an impossible start time (YYYY-MM-DD HH:MM)" (the fields as they
+  // stand, no date and time of the years 1970 to 9999), "too short to
   // hold a record", "all its records are disabled", "all its records are
   // damaged" or "all its records are disabled or damaged"; "" when it can
   // take part. The records' blocks are read up to the first enabled sound one.
