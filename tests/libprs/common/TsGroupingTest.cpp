@@ -71,7 +71,9 @@ std::string Show(const std::vector<TsDataset>& datasets) {
 // "stem: reason" of every file left out, separated by "; ".
 std::string Show(const std::vector<LeftOutFile>& files) {
   std::string out;
-  for (const LeftOutFile& f : files) out += (out.empty() ? "" : "; ") + fs::path(f.path).stem().string() + ": " + f.reason;
+  for (const LeftOutFile& f : files) {
+    out += (out.empty() ? "" : "; ") + fs::path(f.path).stem().string() + ": " + f.reason;
+  }
   return out;
 }
 

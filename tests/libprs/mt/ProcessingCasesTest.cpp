@@ -179,10 +179,12 @@ TEST(ProcessingCases, RemoteRecordsAreFoundAcrossGaps) {
   zr7test::TempDir dir;
   const tsgen::MtSiteSpec spec = HalfSpace();
   const int n = 1200;
-  const auto write = [&](const char* folder, uint16_t serial, int minute, int records, std::vector<int> missing = {}) {
+  const auto write = [&](const char* folder, uint16_t serial, int minute, int records, std::vector<int> missing = {},
+                         std::vector<int> disabled = {}) {
     synth::Box box = synth::FieldBox(6000, n, records, serial);
     box.head.minute = static_cast<uint8_t>(minute);
     box.missing = std::move(missing);
+    box.disabled = std::move(disabled);
     return synth::WriteBox(dir / folder, box, spec, dir / "cal").m_path;
   };
   std::vector<int> pause;
@@ -250,6 +252,21 @@ TEST(ProcessingCases, RemoteRecordsAreFoundAcrossGaps) {
       if (a.Weight != b.Weight || a.Matrix != b.Matrix) ++differ;
     }
     EXPECT_EQ(differ, 0u) << "frequencies whose stacks differ from those of the gapless files";
+  }
+
+  // Two records missing from the remote file: every record after them pairs,
+  // as with the local records of their time disabled and a gapless remote.
+  const std::string local = write("two", 21, 0, 30);
+  const CMtStn shortOfTwo = ProcessRemoteSite({local}, {write("two", 33, 0, 30, {10, 11})}, dir / "cal", notes);
+  EXPECT_EQ(notes, "2 records of " + local + " skipped: no remote record of their time\n");
+  const std::string localDisabled = write("two-disabled", 21, 0, 30, {}, {10, 11});
+  const CMtStn disabled = ProcessRemoteSite({localDisabled}, {remoteA}, dir / "cal", notes);
+  EXPECT_EQ(notes, "");
+  ASSERT_EQ(shortOfTwo.m_freqs.size(), disabled.m_freqs.size());
+  EXPECT_DOUBLE_EQ(shortOfTwo.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * 28);
+  for (size_t k = 0; k < disabled.m_freqs.size(); ++k) {
+    EXPECT_EQ(shortOfTwo.m_freqs[k].m_crossPow.Weight, disabled.m_freqs[k].m_crossPow.Weight) << k;
+    EXPECT_EQ(shortOfTwo.m_freqs[k].m_crossPow.Matrix, disabled.m_freqs[k].m_crossPow.Matrix) << k;
   }
 }
 
