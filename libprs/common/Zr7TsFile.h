@@ -95,9 +95,9 @@ class CZr7TsFile {
   // from there, then the records left are halved: a few block reads, never
   // a scan of the file. A damaged record met on the way counts as the next
   // sound one after it and joins damaged when given. Found: index and block
-  // are those of the record; None: no sound record has time t (index and
-  // block may have changed); ReadFailed: a read failed (the last error says
-  // which). The current record and its data are not touched.
+  // are those of the record; None: no sound record has time t (block may
+  // have changed); ReadFailed: a read failed (the last error says which).
+  // The current record and its data are not touched.
   [[nodiscard]] TsTimeLookup FindRecordByTime(int64_t t, int64_t hint, int32_t& index, TsRecInfo& block,
                                               std::set<int32_t>* damaged = nullptr);
 

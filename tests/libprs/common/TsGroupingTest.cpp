@@ -91,8 +91,8 @@ TEST(TsGrouping, MtSitesWithTheirRemoteReferenceFiles) {
     const char* expected;
     std::string leftOut;  // the files no site takes, with the reasons
   };
-  // A file recorded 2 to 3 minutes after the remote box stopped, and a
-  // joined remote file whose records end there, past its count.
+  // A joined remote file whose records end 3 minutes after the start, past
+  // its count of 60.
   CZr7FileHead joined = D("j", 9, 6000, 30, 60, 1);
   joined.m_endTime = kT0 + 180;
   const Case cases[] = {
@@ -103,8 +103,8 @@ TEST(TsGrouping, MtSitesWithTheirRemoteReferenceFiles) {
        "a" + twoChannels + "; b" + twoChannels},
       {"a two-channel file with remotes stays",
        {D("a", 7, 6000, 0, 60, 0, 2), D("r", 9, 6000, 30, 60, 1)}, "a~[r]", ""},
-      {"a file recorded while the remote box was not leaves a site that has remotes",
-       {D("a", 7, 6000, 0, 60), D("b", 7, 6000, 120, 60), D("r", 9, 6000, 30, 60, 1)}, "a[r]", "b" + noRemote},
+      {"items without remotes leave a site that has some (a file recorded while the remote box was not)",
+       {D("a", 7, 6000, 0, 60), D("b", 7, 6000, 1000, 60), D("r", 9, 6000, 30, 60, 1)}, "a[r]", "b" + noRemote},
       {"a remote whose records end past its count covers that time",
        {D("a", 7, 6000, 0, 60), D("b", 7, 6000, 120, 60), joined}, "a[j] b[j]", ""},
       {"a four-channel file empties every Hz coil id of its site",
