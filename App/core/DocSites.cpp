@@ -242,9 +242,8 @@ void CZr7ProDoc::OnReversePhase(int element) {
   // The stack page's copies of this site's record and sets are what an undo
   // of a stack edit puts back: they are reversed alike.
   if (m_stackPlot.m_siteIndex == CurStn()) {
-    ReverseRecordPhase(m_stackPlot.m_savedFreq, element);
-    for (CFreqSegments& set : m_stackPlot.m_savedSegs)
-      ReverseSegmentSet(set, element == 0 ? 0 : 1, site->m_azimuth, m_stackPlot.m_savedFreq.m_angle);
+    ReverseRecordPhase(m_stackPlot.m_savedFreq, element, site->m_azimuth);
+    for (CFreqSegments& set : m_stackPlot.m_savedSegs) ReverseSegmentSet(set, element == 0 ? 0 : 1);
   }
   SetModifiedFlag();
   m_multiPlot.m_refill = true;

@@ -142,7 +142,7 @@ std::array<std::string, CMtPrcesDlg::kColumns> CMtPrcesDlg::TableRow(size_t inde
   const CZr7FileHead& h = m_heads[index];
   // The box's last record ends one interval after its start; the 5 seconds
   // keep a file that ends on a full minute on that minute.
-  const int64_t end = h.m_startTime + int64_t{h.m_recInterval} * h.m_nrec + 5;
+  const int64_t end = h.EndTime() + 5;
   const auto time = [&](int64_t t) { return TimeToZoneString(t, m_localTime, true); };
   row = {std::to_string(index + 1),
          GetFileName(h.m_path),
@@ -344,26 +344,36 @@ bool CMtPrcesDlg::OnOK() {
   // The window refuses values out of these limits with its own messages.
   if (!(m_maxGpsErr >= 0.0 && m_maxGpsErr <= 50.0) || !(m_minFreq >= 1.0 && m_minFreq <= 10.0)) return false;
   if (!CheckCalibrationAtOk()) return false;
-  WaitCursor wait(m_ui);
   if (m_mode != kMt) {
+    WaitCursor wait(m_ui);
     GroupTsFilesByOverlap(m_heads, m_datasets);
     return true;
   }
-  CZr7TsFile reader;
-  for (CZr7FileHead& h : m_heads) {
-    h.m_distThreshold = m_maxGpsErr;
-    h.m_siteRule = m_siteRule;
-    // Sites by location: where the box stood at the end of its file.
-    if (m_siteRule == CZr7FileHead::kSameLocation && reader.OpenWithLastPos(h.m_path)) {
-      h.m_lat = reader.m_head.lat;
-      h.m_lon = reader.m_head.lon;
-      h.m_elev = reader.m_head.elev;
+  bool grouped = false;
+  std::vector<LeftOutFile> left;
+  {
+    WaitCursor wait(m_ui);
+    CZr7TsFile reader;
+    for (CZr7FileHead& h : m_heads) {
+      h.m_distThreshold = m_maxGpsErr;
+      h.m_siteRule = m_siteRule;
+      // Sites by location: where the box stood at the end of its file.
+      if (m_siteRule == CZr7FileHead::kSameLocation && reader.OpenWithLastPos(h.m_path)) {
+        h.m_lat = reader.m_head.lat;
+        h.m_lon = reader.m_head.lon;
+        h.m_elev = reader.m_head.elev;
+      }
     }
+    grouped = GroupTsFilesIntoSites(m_heads, m_datasets, &left);
   }
-  if (!GroupTsFilesIntoSites(m_heads, m_datasets)) {
+  if (!grouped) {
     m_ui.Message("Check Zr7 Files in Table to Make Sure Complete MT Stations are Defined Properply!", MsgButtons::Ok,
                  MsgIcon::Error);
     return false;
   }
+  // The files of the table that no site takes, said before the run.
+  std::string leftOut;
+  for (const LeftOutFile& f : left) leftOut += "\n" + GetFileName(f.path) + ": " + f.reason;
+  if (!leftOut.empty()) m_ui.Message(FileListText(leftOut, {}, {}), MsgButtons::Ok, MsgIcon::Warning);
   return true;
 }

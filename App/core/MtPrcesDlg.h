@@ -99,7 +99,9 @@ class CMtPrcesDlg {
   // The box type combo of a row closed on "Base" or "Remote".
   void OnGridComboCloseUp(int row, const std::string& choice);
   // Checks the limits and the calibration again, then groups the files into
-  // m_datasets. False keeps the dialog open (after a message).
+  // m_datasets. False keeps the dialog open (after a message). In MT mode the
+  // files of the table that no site takes are named with the reason in the
+  // file-list message (GroupTsFilesIntoSites).
   [[nodiscard]] bool OnOK();
 
   size_t FileCount() const { return m_heads.size(); }

@@ -427,10 +427,11 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   void OnEnableAllFreqs();
   void OnDeleteFreqs();
   // "Reverse Zxy Phase" (element 0) and "Reverse Zyx Phase" (element 1) of the
-  // current site: a record with a stack reverses that E channel of its stack
-  // and segments, one without negates the tensor element; the file groups'
-  // segment sets (and the stack page's undo copies of them) are reversed
-  // too, so a restack keeps the reversal.
+  // current site, in its measurement axes whatever angle the site is turned
+  // to (CMtStn::ReversePhase): a record with a stack reverses that E channel
+  // of its stack and segments, one without negates the tensor element; the
+  // file groups' segment sets (and the stack page's undo copies of the
+  // record and sets) are reversed too, so a restack keeps the reversal.
   void OnReversePhase(int element);
   // "Delete All Sites Cross Power Stack" and "Delete Current Site Cross Power
   // Stack", enabled only where segments are kept: after a question (Yes/No,

@@ -189,27 +189,11 @@ void CZr7ProView::OnTsFileHeadInfo() {
 }
 
 void CZr7ProView::GoToRecordByTime(const std::string& text) {
-  CZr7TsFile& file = m_doc.m_tsPlot.File();
-  const int64_t interval = file.m_head.recInterval;
-  const int64_t d = StringToTime(text) - file.m_startTime;
-  // A head without a record interval names no record by time.
-  if (interval <= 0 || d < 0 || d % interval != 0 || d / interval >= file.m_head.nrec) {
-    file.m_lastError = "Error in Read Record By Time!";
-    return;
-  }
-  file.m_lastError.clear();
-  CTsFileModel& model = m_doc.m_tsPlot.m_tsFile;
-  const int32_t index = static_cast<int32_t>(d / interval);
-  if (model.ReadSkippingDamaged(index, 1) != 0) return;
-  // Records may be missing from the file: record i need not start at d. Step
-  // towards d one record at a time (over damaged ones), at most k records,
-  // within the file.
-  const int64_t k = (static_cast<int64_t>(file.m_recInfo.offset) - d) / interval;
-  const int step = k > 0 ? -1 : 1;
-  for (int64_t n = 0; n < std::abs(k) && static_cast<int64_t>(file.m_recInfo.offset) != d; ++n) {
-    const int32_t was = file.m_curRec;
-    if (model.ReadSkippingDamaged(was + step, step) != 0 || file.m_curRec == was) break;
-  }
+  // The record of that time wherever it lies in the file: records may be
+  // missing anywhere before it.
+  bool found = false;
+  if (m_doc.m_tsPlot.m_tsFile.ReadRecordAtTime(StringToTime(text), found) != 0) return;  // the read's own error
+  if (!found) m_doc.m_tsPlot.File().m_lastError = "Error in Read Record By Time!";
 }
 
 void CZr7ProView::OnGoToRecord() {
@@ -221,7 +205,7 @@ void CZr7ProView::OnGoToRecord() {
   dialog.m_nRecNo = file.m_curRec + 1;
   dialog.m_nTotalRec = file.m_head.nrec;
   dialog.m_strStartTime = TimeToString(start, false);
-  dialog.m_strEndTime = TimeToString(start + int64_t{file.m_head.recInterval} * file.m_head.nrec, false);
+  dialog.m_strEndTime = TimeToString(file.RecordsEndTime(), false);
   dialog.m_strTime = TimeToString(TsRecordTime(start, file.m_recInfo), false);
   if (!m_doc.Dialogs().RunGoToRec(dialog)) return;
   if (dialog.m_nGoToMode == 0) {

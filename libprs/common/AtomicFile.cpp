@@ -148,6 +148,26 @@ bool AtomicFile::Write(const void* data, std::size_t size) {
     }
     bytes += written;
     size -= static_cast<std::size_t>(written);
+    m_written += written;
+  }
+  return true;
+}
+
+bool AtomicFile::WriteAt(int64_t offset, const void* data, std::size_t size) {
+  if (m_fd < 0 || !m_error.empty()) return false;
+  if (offset < 0 || static_cast<uint64_t>(offset) + size > static_cast<uint64_t>(m_written)) {
+    return SetError("Failed to write", EINVAL);
+  }
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written = ::pwrite(m_fd, bytes, size, offset);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return SetError("Failed to write", errno);
+    }
+    bytes += written;
+    offset += written;
+    size -= static_cast<std::size_t>(written);
   }
   return true;
 }

@@ -34,6 +34,11 @@ class AtomicFile {
   // Appends size bytes; false once any write failed.
   [[nodiscard]] bool Write(const void* data, std::size_t size);
 
+  // Writes size bytes over those already written from offset on (a count
+  // in a head known only at the end); false when they do not lie within
+  // what was written, and once any write failed.
+  [[nodiscard]] bool WriteAt(int64_t offset, const void* data, std::size_t size);
+
   // Flushes the file to disk and renames it over the target. A read-only
   // target (IsReadOnlyFile) is not replaced ("Permission denied"): the
   // rename alone would ignore the file's mode.
@@ -59,6 +64,7 @@ class AtomicFile {
   std::filesystem::path m_target;
   std::filesystem::path m_temp;
   int m_fd = -1;
+  int64_t m_written = 0;  // bytes appended so far
   std::string m_error;
   int m_errno = 0;
 };

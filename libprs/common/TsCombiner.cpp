@@ -195,6 +195,7 @@ std::string CombineTsFileGroups(const std::vector<std::string>& paths, int64_t b
   std::string errors;
   std::map<GroupKey, std::vector<Source>> groups;
   CZr7TsFile file;
+  CZr7TsFile records;  // for the end of a file's records
   for (const std::string& path : paths) {
     struct stat info {};
     if (file.Reopen(path) != 0 || ::stat(path.c_str(), &info) != 0) {
@@ -210,8 +211,11 @@ std::string CombineTsFileGroups(const std::vector<std::string>& paths, int64_t b
       return s.device == info.st_dev && s.inode == info.st_ino;
     });
     if (listed) continue;
-    const int64_t span = int64_t{TsRecordInterval(head)} * head.nrec;
-    group.push_back({path, file.m_startTime, file.m_startTime + span, info.st_dev, info.st_ino});
+    // A file may lack records (one joined before across a pause): its
+    // records end with its last one.
+    const int64_t end = records.Open(path, false) ? records.RecordsEndTime()
+                                                  : file.m_startTime + int64_t{TsRecordInterval(head)} * head.nrec;
+    group.push_back({path, file.m_startTime, end, info.st_dev, info.st_ino});
   }
   for (const auto& [key, group] : groups) {
     if (group.size() > 1) errors += JoinGroup(group, budget, name);

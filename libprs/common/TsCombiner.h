@@ -25,7 +25,8 @@
 // of other rates are left out), channel count and samples per record, and
 // joins every group of more than one file with CombineTsFiles. The same file
 // given twice counts once. A group in which one file overlaps the next in
-// time (start + interval x records past the next start) is not joined.
+// time (the end of its records, CZr7TsFile::RecordsEndTime, past the next
+// start; a file that begins where the other ends does not) is not joined.
 // Unreadable files are left out and named in the result.
 [[nodiscard]] std::string CombineTsFileGroups(const std::vector<std::string>& paths, int64_t budget,
                                 const std::string& name);

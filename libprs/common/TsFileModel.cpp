@@ -4,6 +4,7 @@
 #include "libprs/common/AtomicFile.h"
 #include "libprs/common/FileHelpers.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <new>
 
@@ -74,6 +75,30 @@ int CTsFileModel::ReadSkippingDamaged(int32_t index, int step) {
   return 0;
 }
 
+int CTsFileModel::ReadRecordAtTime(int64_t t, bool& found) {
+  found = false;
+  const int64_t interval = std::max<int64_t>(m_file.m_head.recInterval, 1);
+  int32_t index = -1;
+  TsRecInfo block;
+  std::set<int32_t> damaged;
+  const TsTimeLookup lookup =
+      m_file.FindRecordByTime(t, (t - m_file.m_startTime) / interval, index, block, &damaged);
+  for (int32_t d : damaged) NoteDamaged(d);
+  if (lookup == TsTimeLookup::ReadFailed) return 1;
+  m_file.m_lastError.clear();
+  if (lookup == TsTimeLookup::None) return 0;
+  const int32_t before = m_file.m_curRec;
+  const int status = m_file.ReadRecord(index);
+  found = status == 0;
+  if (found) return 0;
+  // The record of that time cannot be shown: the one shown before stays.
+  const std::string error = m_file.m_lastError;
+  if (status == kTsRecordDamaged) NoteDamaged(index);
+  (void)m_file.ReadRecord(before);
+  m_file.m_lastError = status == kTsRecordDamaged ? std::string() : error;
+  return status == kTsRecordDamaged ? 0 : status;
+}
+
 void CTsFileModel::ToggleRecord() {
   const int32_t record = m_file.m_curRec;
   if (record < 0) return;
@@ -125,8 +150,8 @@ int CTsFileModel::WriteCopy(const std::string& target, int n) {
   out.nch = static_cast<uint8_t>(n);
 
   AtomicFile file;
-  const TsHeadBytes headBytes = EncodeTsHead(out);
-  bool ok = file.Create(target) && file.Write(headBytes.data(), headBytes.size());
+  bool ok = file.Create(target) && file.Write(EncodeTsHead(out).data(), kTsHeadSize);
+  out.nrec = 0;  // the records the copy holds, damaged ones left out
   for (int32_t i = 0; ok && i < head.nrec; ++i) {
     TsRecInfo block;
     if (const int status = m_file.ReadRawRecord(i, buffer.data(), block); status != 0) {
@@ -139,7 +164,9 @@ int CTsFileModel::WriteCopy(const std::string& target, int n) {
     const TsRecInfoBytes blockBytes = EncodeTsRecInfo(block);
     ok = file.Write(buffer.data(), static_cast<std::size_t>(int64_t{n} * head.nsamp) * sizeof(float)) &&
          file.Write(blockBytes.data(), blockBytes.size());
+    ++out.nrec;
   }
+  ok = ok && file.WriteAt(0, EncodeTsHead(out).data(), kTsHeadSize);
   if (ok && file.Commit()) return 0;
   m_file.m_lastError = file.Error();
   return 1;

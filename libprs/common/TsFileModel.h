@@ -42,6 +42,13 @@ class CTsFileModel {
   // (with the file's last error).
   [[nodiscard]] int ReadSkippingDamaged(int32_t index, int step);
 
+  // Reads the record whose time is t, found by its time wherever it lies in
+  // the file (CZr7TsFile::FindRecordByTime; damaged records met on the way
+  // are noted). 0 with found set when it was read; 0 with found clear when
+  // no sound record has time t; else the status of the read that failed,
+  // with the file's last error. Unless found, the record shown stays.
+  [[nodiscard]] int ReadRecordAtTime(int64_t t, bool& found);
+
   // The damaged records found since the last call that no note has named
   // yet, as SkippedRecordsText gives them; "" when there is none.
   std::string TakeSkipNote();
@@ -68,7 +75,8 @@ class CTsFileModel {
   [[nodiscard]] int RewriteTsFile(int n);
 
   // Writes the displayed file to path with the first n channels (0 or more
-  // than the file has: all) and the head in memory (its channel count n).
+  // than the file has: all) and the head in memory (its channel count n,
+  // its record count that of the records written).
   // path takes the displayed file's extension. When path is the displayed file
   // (the same file, whatever its spelling or links), RewriteTsFile(n). An
   // existing target that is not a regular file is refused.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string>
 #include <tuple>
 
 void GroupTsFilesByOverlap(const std::vector<CZr7FileHead>& descriptors,
@@ -24,8 +25,38 @@ void GroupTsFilesByOverlap(const std::vector<CZr7FileHead>& descriptors,
   }
 }
 
+namespace {
+
+constexpr const char* kNoRemote = "no remote-reference file covers its time";
+constexpr const char* kTwoChannels = "a two-channel file of its site has no remote-reference file of its time";
+constexpr const char* kNoSite = "the site rule puts it in no site";
+constexpr const char* kNoLocal = "no local file of another box at its sample rate covers its time";
+
+// Every descriptor that no dataset uses, in list order, with the first
+// reason noted for its path (else the reason of its role).
+std::vector<LeftOutFile> FilesLeftOut(const std::vector<CZr7FileHead>& descriptors,
+                                      const std::vector<TsDataset>& datasets,
+                                      const std::map<std::string, std::string>& reasons) {
+  std::set<std::string> used;
+  for (const TsDataset& items : datasets)
+    for (const TsDatasetItem& item : items) {
+      used.insert(item.local.m_path);
+      for (const CZr7FileHead& r : item.remotes) used.insert(r.m_path);
+    }
+  std::vector<LeftOutFile> left;
+  for (const CZr7FileHead& d : descriptors) {
+    if (used.count(d.m_path) != 0) continue;
+    const auto noted = reasons.find(d.m_path);
+    left.push_back({d.m_path, noted != reasons.end() ? noted->second : d.m_remote == 1 ? kNoLocal : kNoSite});
+    used.insert(d.m_path);  // named once
+  }
+  return left;
+}
+
+}  // namespace
+
 bool GroupTsFilesIntoSites(const std::vector<CZr7FileHead>& descriptors,
-                           std::vector<TsDataset>& datasets) {
+                           std::vector<TsDataset>& datasets, std::vector<LeftOutFile>* leftOut) {
   datasets.clear();
   std::vector<CZr7FileHead> remotes;
   std::map<int32_t, std::vector<CZr7FileHead>> boxes;
@@ -39,6 +70,8 @@ bool GroupTsFilesIntoSites(const std::vector<CZr7FileHead>& descriptors,
     }
   }
 
+  // Why a file left a candidate site; the first reason of a path stands.
+  std::map<std::string, std::string> reasons;
   for (const auto& [serial, files] : boxes) {
     std::vector<CZr7FileHead> reps;
     CollectSiteReps(files, reps);
@@ -52,6 +85,8 @@ bool GroupTsFilesIntoSites(const std::vector<CZr7FileHead>& descriptors,
 
       const auto hasRemotes = [](const TsDatasetItem& item) { return !item.remotes.empty(); };
       if (items.size() > 1 && std::any_of(items.begin(), items.end(), hasRemotes)) {
+        for (const TsDatasetItem& item : items)
+          if (!hasRemotes(item)) reasons.emplace(item.local.m_path, kNoRemote);
         std::erase_if(items, [&](const TsDatasetItem& item) { return !hasRemotes(item); });
       }
       if (std::any_of(items.begin(), items.end(), [](const TsDatasetItem& item) { return item.local.m_nch != 5; })) {
@@ -60,9 +95,14 @@ bool GroupTsFilesIntoSites(const std::vector<CZr7FileHead>& descriptors,
       const bool twoChannelsAlone = std::any_of(items.begin(), items.end(), [&](const TsDatasetItem& item) {
         return item.local.m_nch == 2 && !hasRemotes(item);
       });
-      if (!twoChannelsAlone) datasets.push_back(std::move(items));
+      if (!twoChannelsAlone) {
+        datasets.push_back(std::move(items));
+      } else {
+        for (const TsDatasetItem& item : items) reasons.emplace(item.local.m_path, kTwoChannels);
+      }
     }
   }
+  if (leftOut) *leftOut = FilesLeftOut(descriptors, datasets, reasons);
   return !datasets.empty();
 }
 

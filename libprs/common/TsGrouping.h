@@ -12,6 +12,7 @@
 #include "libprs/common/Zr7FileHead.h"
 
 #include <cstddef>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,12 @@ using TsDataset = std::vector<TsDatasetItem>;
 void GroupTsFilesByOverlap(const std::vector<CZr7FileHead>& descriptors,
                            std::vector<TsDataset>& datasets);
 
+// A file that the grouping into sites leaves out, and why.
+struct LeftOutFile {
+  std::string path;
+  std::string reason;
+};
+
 // MT sites. Remote-reference descriptors (remote flag 1) are kept apart; the
 // others are grouped by box serial (ascending) and, within a box, into sites
 // by the site rule and distance threshold of the first descriptor, which hold
@@ -31,9 +38,13 @@ void GroupTsFilesByOverlap(const std::vector<CZr7FileHead>& descriptors,
 // several items, the items without remotes go; when a local file has other
 // than 5 channels, every item's Hz coil id is emptied (no tipper); a site with
 // a two-channel local file without remotes is dropped. True when a site is
-// left.
+// left. leftOut, when given, receives every descriptor that no site uses, in
+// list order, with the reason: "no remote-reference file covers its time", "a
+// two-channel file of its site has no remote-reference file of its time",
+// "the site rule puts it in no site", or, for a remote-reference file, "no
+// local file of another box at its sample rate covers its time".
 [[nodiscard]] bool GroupTsFilesIntoSites(const std::vector<CZr7FileHead>& descriptors,
-                           std::vector<TsDataset>& datasets);
+                           std::vector<TsDataset>& datasets, std::vector<LeftOutFile>* leftOut = nullptr);
 
 // The items of one site, by ascending sample rate, each site file in list
 // order with the remote files of its rate, of another box, whose spans

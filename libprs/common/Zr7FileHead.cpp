@@ -7,6 +7,8 @@
 #include "libprs/common/TextHelpers.h"
 #include "libprs/common/Zr7TsFile.h"
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 
 namespace {
@@ -16,11 +18,24 @@ std::string Text(const char (&field)[N]) {
   return CharsToString(field, N);
 }
 
-int64_t SpanEnd(const CZr7FileHead& file) {
-  return file.m_startTime + int64_t{file.m_recInterval} * file.m_nrec;
+// The head's start as it stands, "YYYY-MM-DD HH:MM", when it is no time of
+// the calendar from 1970 on (a year 0 or 65535, a month 13, a minute 60);
+// "" for a start that is one.
+std::string ImpossibleStart(const TsHead& head) {
+  const std::chrono::year_month_day date{std::chrono::year{head.year}, std::chrono::month{head.month},
+                                         std::chrono::day{head.day}};
+  if (head.year >= 1970 && head.year <= 9999 && date.ok() && head.hour < 24 && head.minute < 60) return "";
+  char text[40];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", unsigned{head.year}, unsigned{head.month},
+                unsigned{head.day}, unsigned{head.hour}, unsigned{head.minute});
+  return text;
 }
 
 }  // namespace
+
+int64_t CZr7FileHead::EndTime() const {
+  return m_endTime != 0 ? m_endTime : m_startTime + int64_t{m_recInterval} * m_nrec;
+}
 
 void CZr7FileHead::SetFromTsHead(const TsHead& head) {
   m_remote = 0;
@@ -32,6 +47,7 @@ void CZr7FileHead::SetFromTsHead(const TsHead& head) {
   m_sampleRate = head.sampleRate;
   m_nsamp = head.nsamp;
   m_nrec = head.nrec;
+  m_endTime = 0;
   m_eGain = head.eGain;
   m_hGain = head.hGain;
   m_recInterval = head.recInterval;
@@ -57,8 +73,9 @@ void CZr7FileHead::SetFromTsHead(const TsHead& head) {
 bool CZr7FileHead::ReadFromTsFile(const std::string& path, double threshold) {
   m_distThreshold = threshold;
   CZr7TsFile file;
-  if (!file.Open(path, true)) return false;
+  if (!file.Open(path, false)) return false;
   SetFromTsHead(file.m_head);
+  m_endTime = file.RecordsEndTime();
   m_path = path;
   // One whole record at least, whatever the count correction says.
   return GetFileSize(path) >= static_cast<int64_t>(kTsHeadSize) + TsRecordBytes(file.m_head);
@@ -71,6 +88,10 @@ std::string CZr7FileHead::ReadForProcessing(const std::string& path, double thre
     }
     CZr7TsFile file;
     if (!file.Open(path, false)) return "not a TS file";
+    // Its records' times could be paired with no other file's.
+    if (const std::string start = ImpossibleStart(file.m_head); !start.empty()) {
+      return "its head gives an impossible start time (" + start + ")";
+    }
     bool disabled = false;
     bool damaged = false;
     for (int32_t r = 0; r < file.m_head.nrec; ++r) {
@@ -113,7 +134,7 @@ bool CZr7FileHead::SpansOverlap(const CZr7FileHead& other) const {
   const bool thisFirst = m_startTime <= other.m_startTime;
   const CZr7FileHead& first = thisFirst ? *this : other;
   const CZr7FileHead& second = thisFirst ? other : *this;
-  return SpanEnd(first) > second.m_startTime;
+  return first.EndTime() > second.m_startTime;
 }
 
 bool CZr7FileHead::OverlapsInTime(const CZr7FileHead& other) const {

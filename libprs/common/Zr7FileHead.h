@@ -23,14 +23,17 @@ class CZr7FileHead {
     kSameFileName = 3,
   };
 
-  // Opens the TS file at path (head only), fills the descriptor from its head
-  // and stores the path and the distance threshold (metres). False when the
-  // file cannot be opened, is no TS file, or holds less than one whole record.
+  // Opens the TS file at path, fills the descriptor from its head and the
+  // end of its records (CZr7TsFile::RecordsEndTime) and stores the path and
+  // the distance threshold (metres). False when the file cannot be opened,
+  // is no TS file, or holds less than one whole record.
   [[nodiscard]] bool ReadFromTsFile(const std::string& path, double threshold);
 
   // As ReadFromTsFile, and says why the file would add nothing to
   // processing: "not a TS file", "its head gives an impossible sample rate
-  // (N Hz)" (not one the box records: 75, 6000 or 192000 Hz), "too short to
+  // (N Hz)" (not one the box records: 75, 6000 or 192000 Hz), "its head
+  // gives an impossible start time (YYYY-MM-DD HH:MM)" (the fields as they
+  // stand, no date and time of the years 1970 to 9999), "too short to
   // hold a record", "all its records are disabled", "all its records are
   // damaged" or "all its records are disabled or damaged"; "" when it can
   // take part. The records' blocks are read up to the first enabled sound one.
@@ -45,9 +48,12 @@ class CZr7FileHead {
   // spans overlap (SpansOverlap).
   bool OverlapsInTime(const CZr7FileHead& other) const;
 
+  // When the file's records end: m_endTime when known, else start + record
+  // interval x record count.
+  int64_t EndTime() const;
+
   // True when the file that starts first (this one on equal starts) ends
-  // strictly after the other starts; a span is start + record interval x
-  // record count.
+  // (EndTime) strictly after the other starts.
   bool SpansOverlap(const CZr7FileHead& other) const;
 
   // True when both files come from the same box at the same sample rate and
@@ -73,6 +79,10 @@ class CZr7FileHead {
   int32_t m_sampleRate = 0;    // Hz
   int32_t m_nsamp = 0;         // samples per record per channel
   int32_t m_nrec = 0;          // whole records, computed from the file size
+  // When the records end (the last one's time plus the interval), beyond
+  // start + interval x records in a file that lacks records; 0 when not
+  // known (a descriptor made from a head alone or read from a project).
+  int64_t m_endTime = 0;
   int32_t m_eGain = 0;
   int32_t m_hGain = 0;
   int32_t m_recInterval = 0;   // seconds from one record's start to the next

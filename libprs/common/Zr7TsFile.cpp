@@ -348,6 +348,65 @@ int CZr7TsFile::ReadRecordBlock(int32_t index, TsRecInfo& block) {
   return 0;
 }
 
+TsTimeLookup CZr7TsFile::FindRecordByTime(int64_t t, int64_t hint, int32_t& index, TsRecInfo& block,
+                                          std::set<int32_t>* damaged) {
+  // The record, when there is one, lies in [lo, hi).
+  int32_t lo = 0;
+  int32_t hi = m_head.nrec;
+  if (hi <= 0) return TsTimeLookup::None;
+  const int64_t interval = m_head.recInterval;
+  // The first sound record from `from` on, below hi; hi when there is none,
+  // -1 when a read failed.
+  const auto soundFrom = [&](int32_t from) -> int32_t {
+    for (int32_t at = from; at < hi; ++at) {
+      const int status = ReadRecordBlock(at, block);
+      if (status == 0) return at;
+      if (status != kTsRecordDamaged) return -1;
+      if (damaged) damaged->insert(at);
+    }
+    return hi;
+  };
+  int64_t guess = hint;
+  // The probes placed by the interval before halving takes over: the hint,
+  // then a step over the records that a gap before t took away.
+  int guessed = 0;
+  while (lo < hi) {
+    const auto mid = static_cast<int32_t>(std::clamp<int64_t>(guess, lo, hi - 1));
+    const int32_t at = soundFrom(mid);
+    if (at < 0) return TsTimeLookup::ReadFailed;
+    if (at == hi) {
+      hi = mid;  // nothing sound from mid on
+      guess = lo + (hi - lo) / 2;
+      continue;
+    }
+    const int64_t time = TsRecordTime(m_startTime, block);
+    if (time == t) {
+      index = at;
+      return TsTimeLookup::Found;
+    }
+    if (time < t) {
+      lo = at + 1;
+    } else {
+      hi = mid;
+    }
+    // Whole records between the record read and t (negative: back), once;
+    // then halves.
+    guess = ++guessed < 2 && interval > 0 ? at + (t - time) / interval : lo + (hi - lo) / 2;
+  }
+  return TsTimeLookup::None;
+}
+
+int64_t CZr7TsFile::RecordsEndTime() {
+  const int64_t interval = m_head.recInterval;
+  for (int32_t at = m_head.nrec - 1; at >= 0; --at) {
+    TsRecInfo block;
+    const int status = ReadRecordBlock(at, block);
+    if (status == 0) return TsRecordTime(m_startTime, block) + interval;
+    if (status != kTsRecordDamaged) break;
+  }
+  return m_startTime + interval * m_head.nrec;
+}
+
 int CZr7TsFile::ReadRecord(int32_t index, float* rawOut) {
   if (index < 0 || index > m_head.nrec - 1 || index == m_curRec) return 0;
   m_lastError.clear();

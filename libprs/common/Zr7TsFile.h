@@ -26,11 +26,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
 // Status of a record read whose block lacks its tag: the record is damaged.
 inline constexpr int kTsRecordDamaged = 4;
+
+// What CZr7TsFile::FindRecordByTime found: the record, no record of that
+// time, or a read failed.
+enum class TsTimeLookup { Found, None, ReadFailed };
 
 class CZr7TsFile {
  public:
@@ -80,6 +85,27 @@ class CZr7TsFile {
   // record, channel data or record info. 3 ("End of File for PATH") for an
   // index outside the records.
   [[nodiscard]] int ReadRecordBlock(int32_t index, TsRecInfo& block);
+
+  // Finds the record whose time is t wherever it lies in the file: the box
+  // writes records in time order, and a file may lack records anywhere (a
+  // joined file across the pause of a scheduled recording, a copy saved
+  // without its damaged records, a box that lost records). The first block
+  // read is that of record hint (clamped into the file: where the caller
+  // expects the record), the next one where the records' interval puts t
+  // from there, then the records left are halved: a few block reads, never
+  // a scan of the file. A damaged record met on the way counts as the next
+  // sound one after it and joins damaged when given. Found: index and block
+  // are those of the record; None: no sound record has time t (block may
+  // have changed); ReadFailed: a read failed (the last error says which).
+  // The current record and its data are not touched.
+  [[nodiscard]] TsTimeLookup FindRecordByTime(int64_t t, int64_t hint, int32_t& index, TsRecInfo& block,
+                                              std::set<int32_t>* damaged = nullptr);
+
+  // Where the records end: the time of the last record whose block reads
+  // (damaged records at the end passed over) plus the record interval; for
+  // a file that lacks records this lies beyond start + interval x records.
+  // That product when no block reads.
+  int64_t RecordsEndTime();
 
   // True when the bytes of the open (or last reopened) file hold record
   // index whole, samples and block. Every buffer sized from the head is

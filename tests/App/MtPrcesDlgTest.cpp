@@ -385,6 +385,41 @@ TEST(MtPrcesDlg, EditedTextsLoseTheirSurroundingBlanks) {
   EXPECT_EQ(dlg.m_heads[0].m_exDipole, 75.5);
 }
 
+// A local file recorded while the remote box was not, and a remote file
+// recorded while no local box was, are taken by no site: OK names them with
+// the reason before the run. A head whose start is no time of the calendar
+// is named when the file is added.
+TEST(MtPrcesDlg, NamesTheFilesNoSiteTakes) {
+  zr7test::TempDir dir;
+  WriteCoils(dir / "cal", {"H1", "H2", "H3"});
+  tsgen::Head later = BoxHead(12);
+  later.hour = 11;
+  tsgen::Head lateRemote = BoxHead(13);
+  lateRemote.hour = 12;
+  tsgen::Head noYear = BoxHead(12);
+  noYear.year = 0;
+  const std::vector<std::string> files = {
+      Write(dir / "a.TS1", BoxHead(12)), Write(dir / "b.TS1", later), Write(dir / "r.TS1", BoxHead(13)),
+      Write(dir / "q.TS1", lateRemote), Write(dir / "y.TS1", noYear)};
+  ScriptedUiServices ui;
+  CMtPrcesDlg dlg(ui, CMtPrcesDlg::kMt, false);
+  dlg.m_calFolder = (dir / "cal").string();
+  EXPECT_EQ(dlg.ReadTsFileHeads(files, 13),
+            "These files were left out:\ny.TS1: its head gives an impossible start time (0000-05-01 10:00)");
+  dlg.m_siteRule = CZr7FileHead::kSameBoxSerial;
+  ASSERT_TRUE(dlg.OnOK());
+  ASSERT_EQ(dlg.m_datasets.size(), 1u);
+  ASSERT_EQ(dlg.m_datasets[0].size(), 1u);
+  EXPECT_EQ(dlg.m_datasets[0][0].local.m_path, files[0]);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text,
+            "These files were left out:\n"
+            "b.TS1: no remote-reference file covers its time\n"
+            "q.TS1: no local file of another box at its sample rate covers its time");
+  EXPECT_EQ(ui.messages[0].icon, MsgIcon::Warning);
+  EXPECT_EQ(ui.waitDepth, 0);
+}
+
 TEST(MtPrcesDlg, OkChecksTheCoilsOfTheTableAsEdited) {
   zr7test::TempDir dir;
   WriteCoils(dir / "cal", {"H1", "H2", "H3"});

@@ -514,6 +514,98 @@ TEST(SiteWideCommands, ReversingAPhaseOnRecordsWithAndWithoutStacks) {
   EXPECT_EQ(f.listener.refreshes, 2);
 }
 
+// A dipole wired the wrong way round is a fault of the measurement axes: on
+// a site turned to a fixed strike, "Reverse Zxy Phase" reverses Ex there, so
+// that turned back the 100 ohm-m site still reads 100 ohm-m and stays one-
+// dimensional, with its XY phase reversed: what the reversal gives on the
+// site that was never turned.
+TEST(SiteWideCommands, ReversingAPhaseOfATurnedSiteActsInTheMeasurementAxes) {
+  using plottest::cd;
+  const ImpRefType type{1};
+  const auto halfSpace = [] {
+    CMtStn s = MakeSite("A01", 45.0, 7.0, 4);
+    s.m_azimuth = 8.0;
+    for (CMtFreq& r : s.m_freqs) {
+      const cd z = plottest::Z45(100.0, r.m_freq);
+      r.m_crossPow = plottest::ModelStack({0.0, z, -z, 0.0, {}, {}, {}, {}});
+      r.m_angle = s.m_azimuth;
+    }
+    // The first record's stack was made from a file group's kept segments
+    // (in the measurement axes).
+    MtFileGroup group;
+    group.segments = {CFreqSegments{s.m_freqs[0].m_freq, {s.m_freqs[0].m_crossPow}}};
+    s.m_fileGroups = {group};
+    // The last record holds a tensor alone (an imported one).
+    CMtFreq& last = s.m_freqs.back();
+    last.m_crossPow = CCrossPow();
+    last.m_tensor.Zxy = plottest::Z45(100.0, last.m_freq);
+    last.m_tensor.Zyx = -last.m_tensor.Zxy;
+    return s;
+  };
+  DocFixture turned, direct;
+  for (DocFixture* f : {&turned, &direct}) {
+    f->doc.Work().SetSites({halfSpace()});
+    f->doc.Work().SelectStn(0);
+  }
+  const auto rotate = [](DocFixture& f, RotateAllChoice choice, double strike) {
+    f.dialogs.rotAll = [=](CRotAllSiteDlg& d) {
+      d.OnRotateType(choice);
+      d.m_strike = strike;
+      return true;
+    };
+    f.doc.Execute(Cmd::RotateAllSites);
+    f.doc.m_nDisplayMode = DisplayMode{0};
+  };
+  rotate(turned, RotateAllChoice::FixStrike, 30.0);
+  ASSERT_DOUBLE_EQ(turned.doc.Sites()[0].m_freqs[0].m_angle, 30.0);
+  // The stack page holds this site's undo copies of the turned record and
+  // of its segment sets.
+  turned.doc.m_stackPlot.m_siteIndex = 0;
+  turned.doc.m_stackPlot.m_savedFreq = turned.doc.Sites()[0].m_freqs[0];
+  turned.doc.m_stackPlot.m_savedSegs = turned.doc.Sites()[0].m_fileGroups[0].segments;
+  turned.doc.Execute(Cmd::ReverseZxyPhase);
+  // A restack from the sets, and the undo copies, hold the reversal as the
+  // record does.
+  {
+    const CMtFreq& reversed = turned.doc.Sites()[0].m_freqs[0];
+    const CImpTensor z = reversed.m_crossPow.CalcImpedance(false, type);
+    const CMtFreq restacked = turned.doc.Work().EditSite(0).MakeFreqFromStacks(reversed.m_freq, {{true}});
+    const CImpTensor saved = turned.doc.m_stackPlot.m_savedFreq.m_crossPow.CalcImpedance(false, type);
+    for (const CImpTensor& t : {restacked.m_crossPow.CalcImpedance(false, type), saved}) {
+      EXPECT_NEAR(std::abs(t.Zxx - z.Zxx), 0.0, 1e-9 * std::abs(z.Zxy));
+      EXPECT_NEAR(std::abs(t.Zxy - z.Zxy), 0.0, 1e-9 * std::abs(z.Zxy));
+      EXPECT_NEAR(std::abs(t.Zyx - z.Zyx), 0.0, 1e-9 * std::abs(z.Zxy));
+    }
+    EXPECT_EQ(turned.doc.m_stackPlot.m_savedSegs[0].m_segments[0].Matrix,
+              turned.doc.Sites()[0].m_fileGroups[0].segments[0].m_segments[0].Matrix);
+  }
+  rotate(turned, RotateAllChoice::OrigAxis, 0.0);
+  direct.doc.m_nDisplayMode = DisplayMode{0};
+  direct.doc.Execute(Cmd::ReverseZxyPhase);
+
+  const CMtStn& site = turned.doc.Sites()[0];
+  for (size_t k = 0; k < site.m_freqs.size(); ++k) {
+    const CMtFreq& r = site.m_freqs[k];
+    EXPECT_DOUBLE_EQ(r.m_angle, 8.0);
+    EXPECT_NEAR(r.CalcRhoXy(nullptr, type, 1.0), 100.0, 1e-6) << r.m_freq;
+    EXPECT_NEAR(r.CalcRhoYx(nullptr, type, 1.0), 100.0, 1e-6) << r.m_freq;
+    EXPECT_NEAR(r.CalcPhaseXy(nullptr, type), -135.0, 1e-6) << r.m_freq;
+    EXPECT_NEAR(r.CalcPhaseYx(nullptr, type, true), 45.0, 1e-6) << r.m_freq;
+    const CMtFreq& once = direct.doc.Sites()[0].m_freqs[k];
+    const bool stacked = r.HasStack();
+    if (stacked) {
+      EXPECT_NEAR(r.m_crossPow.GetSkew(nullptr, type), 0.0, 1e-9) << r.m_freq;
+    }
+    const CImpTensor z = stacked ? r.m_crossPow.CalcImpedance(false, type) : r.m_tensor;
+    const CImpTensor want = stacked ? once.m_crossPow.CalcImpedance(false, type) : once.m_tensor;
+    const double scale = 1e-9 * std::abs(want.Zxy);
+    EXPECT_NEAR(std::abs(z.Zxx - want.Zxx), 0.0, scale) << r.m_freq;
+    EXPECT_NEAR(std::abs(z.Zxy - want.Zxy), 0.0, scale) << r.m_freq;
+    EXPECT_NEAR(std::abs(z.Zyx - want.Zyx), 0.0, scale) << r.m_freq;
+    EXPECT_NEAR(std::abs(z.Zyy - want.Zyy), 0.0, scale) << r.m_freq;
+  }
+}
+
 // Kept segments are hours of stack editing: the deletions are offered only
 // where there are some, ask first, and take nothing but the file groups.
 TEST(SiteWideCommands, DeletingTheStacksAsksFirstAndLeavesTheResults) {

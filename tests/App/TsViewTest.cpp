@@ -357,7 +357,8 @@ TEST(TsView, GoToRecordByNumberOrTime) {
       {"time after the end", 0, 1, 0, "2024-05-01 11:00:00", 0, "Error in Read Record By Time!"},
       {"no time", 0, 1, 0, "soon", 0, "Error in Read Record By Time!"},
       {"time behind a gap", 1, 1, 0, "2024-05-01 10:00:30", 20, ""},
-      {"time in the gap", 1, 1, 0, "2024-05-01 10:00:15", 5, ""},  // ten steps back from offset 25
+      {"time behind a gap, beyond start + interval x records", 1, 1, 0, "2024-05-01 10:59:55", 3585, ""},
+      {"time in the gap", 1, 1, 0, "2024-05-01 10:00:15", 0, "Error in Read Record By Time!"},
       {"75 Hz off the minute", 2, 1, 0, "2024-05-01 10:00:30", 0, "Error in Read Record By Time!"},
       {"75 Hz on the minute", 2, 1, 0, "2024-05-01 10:02:00", 2, ""},
   };
@@ -388,7 +389,16 @@ TEST(TsView, GoToRecordByNumberOrTime) {
     }
   }
 
-  // The dialog opens on the shown record with the file's span.
+  // The dialog opens on the shown record with the file's span, which ends
+  // with its last record also when records are missing.
+  {
+    TsViewFixture gap;
+    gap.Open(gap.Write("gap.TS1", second, 3600, withoutTenSeconds));
+    gap.view.OnGoToRecord();
+    ASSERT_EQ(gap.dialogs.goToRecShown.size(), 1u);
+    EXPECT_EQ(gap.dialogs.goToRecShown[0].m_nTotalRec, 3590);
+    EXPECT_EQ(gap.dialogs.goToRecShown[0].m_strEndTime, "2024-05-01 11:00:00");
+  }
   TsViewFixture f;
   f.Open(f.Write("hour.TS1", second, 3600));
   ASSERT_EQ(f.File().ReadRecord(41), 0);

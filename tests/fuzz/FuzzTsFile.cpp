@@ -1,6 +1,7 @@
-// A TS file from the box or a folder: the reader record by record, the
-// descriptor builder and its check for processing, the display's stepping
-// over damaged records, save copy with fewer channels, and the combiner.
+// A TS file from the box or a folder: the reader record by record and by
+// time, the descriptor builder and its check for processing, the display's
+// stepping over damaged records, save copy with fewer channels, and the
+// combiner.
 #include "FuzzSupport.h"
 
 #include "libprs/common/TsCombiner.h"
@@ -22,6 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const int32_t records = std::min<int32_t>(file.m_head.nrec, 8);
     for (int32_t r = 0; r < records; ++r) (void)file.ReadRecord(r);  // any outcome is fine
     (void)file.ReadRecord(file.m_head.nrec - 1);
+    // Records found by their times, wherever the blocks put them.
+    int32_t index = 0;
+    TsRecInfo block;
+    for (const int64_t second : {int64_t{0}, int64_t{59}, int64_t{3600}}) {
+      (void)file.FindRecordByTime(file.m_startTime + second, second, index, block);  // any outcome is fine
+    }
+    (void)file.RecordsEndTime();
     (void)file.SaveRecordToAscii(zr7fuzz::ScratchFolder() + "/rec.txt");
     file.SetChannelMask({true, false, true, false, true});
     file.Close();
@@ -38,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (model.Open(path)) {
     (void)model.ReadSkippingDamaged(model.m_file.m_head.nrec - 1, -1);  // any outcome is fine
     (void)model.ReadSkippingDamaged(0, 1);
+    bool found = false;
+    (void)model.ReadRecordAtTime(model.m_file.m_startTime + 1, found);  // any outcome is fine
     model.TakeSkipNote();
     (void)model.m_file.ReadRecord(0);
     model.ToggleRecord();

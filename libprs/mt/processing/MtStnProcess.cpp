@@ -89,8 +89,7 @@ void FillFileNamesAndSpan(CMtStn& site) {
     names.insert(g.local.m_path);
     for (const CZr7FileHead& r : g.remotes) names.insert(r.m_path);
     site.m_startTime = std::min(site.m_startTime, g.local.m_startTime);
-    site.m_endTime = std::max(site.m_endTime, g.local.m_startTime + int64_t{g.local.m_nrec} *
-                                                                       int64_t{g.local.m_recInterval});
+    site.m_endTime = std::max(site.m_endTime, g.local.EndTime());
   }
   site.m_fileNames.assign(names.begin(), names.end());
 }

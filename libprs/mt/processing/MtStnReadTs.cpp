@@ -48,7 +48,11 @@ struct RemoteFile {
   // entry); empty until first made.
   std::vector<std::vector<cplx>> calib;
   int table = -1;  // its calibration table (see CalibTable), -1 until made
-  std::vector<int32_t> damaged;  // records found damaged
+  std::set<int32_t> damaged;  // records found damaged
+  // The record last found by its time: the next one is looked for where
+  // the interval puts it from there.
+  int32_t lastIndex = -1;
+  int64_t lastTime = 0;
 
   CZr7TsFile* Open() {
     if (failed) return nullptr;
@@ -59,53 +63,42 @@ struct RemoteFile {
     }
     return failed ? nullptr : file.get();
   }
+
+  // Finds the record of time t (CZr7TsFile::FindRecordByTime), first where
+  // the record last found and the interval put it.
+  TsTimeLookup Find(int64_t t, int32_t& index, TsRecInfo& block) {
+    CZr7TsFile& f = *file;
+    const int64_t interval = std::max<int64_t>(f.m_head.recInterval, 1);
+    const int64_t hint = lastIndex >= 0 ? lastIndex + (t - lastTime) / interval : (t - f.m_startTime) / interval;
+    const TsTimeLookup found = f.FindRecordByTime(t, hint, index, block, &damaged);
+    if (found == TsTimeLookup::Found) {
+      lastIndex = index;
+      lastTime = t;
+    }
+    return found;
+  }
 };
 
-// Finds the record of f whose time should be t by its block: the record at
-// the index that the time gives, then one record on when that one is early or
-// one back when it is late (a record missing before t shifts the rest by
-// one). Returns 1 when the record at index, with block, has exactly time t,
-// 0 when there is none, -1 when a read failed; a damaged record read on the
-// way joins damaged.
-int FindRecordAt(CZr7TsFile& f, int64_t t, int32_t& index, TsRecInfo& block,
-                 std::vector<int32_t>& damaged) {
-  const int64_t interval = f.m_head.recInterval;
-  const int64_t count = f.m_head.nrec;
-  if (interval <= 0 || count <= 0) return 0;
-  const auto read = [&](int64_t at) {
-    const int status = f.ReadRecordBlock(static_cast<int32_t>(at), block);
-    if (status == kTsRecordDamaged) damaged.push_back(static_cast<int32_t>(at));
-    return status == 0;
-  };
-  int64_t at = std::clamp<int64_t>((t - f.m_startTime) / interval, 0, count - 1);
-  if (!read(at)) return -1;
-  const int64_t time = TsRecordTime(f.m_startTime, block);
-  if (time != t) {
-    at = time < t ? at + 1 : at - 1;
-    if (at < 0 || at >= count) return 0;
-    if (!read(at)) return -1;
-  }
-  index = static_cast<int32_t>(at);
-  return TsRecordTime(f.m_startTime, block) == t ? 1 : 0;
-}
+// What the remote files hold at a local record's time.
+enum class RemoteMatch {
+  Found,     // an enabled record of that time
+  Disabled,  // the first record of that time is disabled: the local one is skipped
+  Missing,   // no remote file holds a record of that time (or can be read there)
+};
 
-// The remote file whose enabled record has time t, with that record's index,
-// or -1 when the local record is to be skipped: no file spans t, a file
-// cannot be opened or read, or the record of that time is disabled.
-int FindRemoteRecord(std::vector<RemoteFile>& remotes, int64_t t, int32_t& index) {
+// The remote file (in group order) whose record has time t, with that
+// record's index. A file that cannot be opened or read is passed over.
+RemoteMatch FindRemoteRecord(std::vector<RemoteFile>& remotes, int64_t t, int& file, int32_t& index) {
   for (size_t r = 0; r < remotes.size(); ++r) {
     const CZr7FileHead& d = *remotes[r].desc;
-    const int64_t end = d.m_startTime + int64_t{d.m_nrec} * int64_t{d.m_recInterval};
-    if (t < d.m_startTime || t > end) continue;
-    CZr7TsFile* f = remotes[r].Open();
-    if (!f) return -1;
+    if (t < d.m_startTime || t >= d.EndTime()) continue;
+    if (!remotes[r].Open()) continue;
     TsRecInfo block;
-    const int found = FindRecordAt(*f, t, index, block, remotes[r].damaged);
-    if (found < 0) return -1;
-    if (found == 0) continue;
-    return block.enabled ? static_cast<int>(r) : -1;
+    if (remotes[r].Find(t, index, block) != TsTimeLookup::Found) continue;
+    file = static_cast<int>(r);
+    return block.enabled ? RemoteMatch::Found : RemoteMatch::Disabled;
   }
-  return -1;
+  return RemoteMatch::Missing;
 }
 
 std::vector<std::vector<cplx>> TakeCalibration(const CSpecPlan& plan) {
@@ -548,7 +541,7 @@ std::string OpenGroupFiles(GroupFiles& files, bool hasRemote) {
   files.local.SetChannelMask({});
   if (!files.local.Open(files.group.local.m_path, false)) return "Failed to Open File " + files.group.local.m_path;
   if (!hasRemote) return "";
-  for (const CZr7FileHead& r : files.group.remotes) files.remotes.push_back({&r, nullptr, false, {}, -1});
+  for (const CZr7FileHead& r : files.group.remotes) files.remotes.push_back(RemoteFile{.desc = &r});
   if (!files.remotes.empty() && !files.remotes.front().Open())
     return "Failed to Open File " + files.remotes.front().desc->m_path;
   return "";
@@ -612,13 +605,20 @@ std::string FlushThen(GroupRun& run, const std::string& error) {
   return error;
 }
 
+// What choosing a local file's records left out: its damaged records and
+// the number of records that no remote record of their time paired.
+struct LeftOut {
+  std::vector<int32_t> damaged;
+  int64_t unpaired = 0;
+};
+
 // Chooses the local file's records for the run, each with its remote record
 // when there is a remote reference. A record whose time is in taken is not
-// read again; the times of this file's records join taken. Damaged records
-// are put in damaged. The error that ends the group's reading (the run
+// read again; the times of this file's records join taken. What is left
+// out goes into left. The error that ends the group's reading (the run
 // flushed); nullopt when every record was chosen.
 std::optional<std::string> ChooseRecords(GroupFiles& files, GroupRun& run, bool hasRemote,
-                                         std::set<int64_t>& taken, std::vector<int32_t>& damaged) {
+                                         std::set<int64_t>& taken, LeftOut& left) {
   CZr7TsFile& localFile = files.local;
   const CalibTable* table = run.tables.front().get();
   const int32_t localLength = localFile.m_head.nsamp;
@@ -626,7 +626,7 @@ std::optional<std::string> ChooseRecords(GroupFiles& files, GroupRun& run, bool 
     TsRecInfo block;
     if (const int status = localFile.ReadRecordBlock(index, block); status != 0) {
       if (status != kTsRecordDamaged) return FlushThen(run, localFile.m_lastError);
-      damaged.push_back(index);
+      left.damaged.push_back(index);
       continue;
     }
     // The first file that holds a time decides it, enabled or not.
@@ -637,8 +637,10 @@ std::optional<std::string> ChooseRecords(GroupFiles& files, GroupRun& run, bool 
     job.remote = -1;
     int32_t length = localLength;
     if (hasRemote) {
-      const int r = FindRemoteRecord(files.remotes, time, job.remoteIndex);
-      if (r < 0) continue;
+      int r = -1;
+      const RemoteMatch match = FindRemoteRecord(files.remotes, time, r, job.remoteIndex);
+      if (match == RemoteMatch::Missing) ++left.unpaired;
+      if (match != RemoteMatch::Found) continue;
       if (std::string e = UseRemote(files, run, r, table); !e.empty()) return FlushThen(run, e);
       job.remote = r;
       length = std::min(length, files.remotes[static_cast<size_t>(r)].file->m_head.nsamp);
@@ -650,20 +652,26 @@ std::optional<std::string> ChooseRecords(GroupFiles& files, GroupRun& run, bool 
   return std::nullopt;
 }
 
-// Names the damaged records of the local and remote files in notes.
-void NoteDamaged(const GroupFiles& files, const std::vector<int32_t>& damaged, std::string& notes) {
+// Names in notes the damaged records of the local and remote files and
+// counts the local records that had no remote record of their time.
+void NoteLeftOut(const GroupFiles& files, const LeftOut& left, std::string& notes) {
   const auto note = [&notes](const std::string& path, const std::vector<int32_t>& records) {
     if (!records.empty()) notes += SkippedRecordsText(path, records) + "\n";
   };
-  note(files.group.local.m_path, damaged);
-  for (const RemoteFile& r : files.remotes) note(r.desc->m_path, r.damaged);
+  note(files.group.local.m_path, left.damaged);
+  if (left.unpaired > 0) {
+    notes += std::to_string(left.unpaired) + (left.unpaired == 1 ? " record of " : " records of ") +
+             files.group.local.m_path + " skipped: no remote record of " +
+             (left.unpaired == 1 ? "its" : "their") + " time\n";
+  }
+  for (const RemoteFile& r : files.remotes) note(r.desc->m_path, {r.damaged.begin(), r.damaged.end()});
 }
 
 // Reads the records of one group and accumulates their cross powers. A
 // record whose time is in taken (read from another file of the same box and
 // rate: a copy, or a file joined from the others) is not read again; the
-// times of this file's records join taken. Damaged records are skipped and
-// named in notes.
+// times of this file's records join taken. Damaged records and records
+// without a remote record of their time are skipped and named in notes.
 std::string ReadGroup(CMtStn& stn, MtFileGroup& group, RefChoice refCode, bool hasRemote,
                       const ChannelLayout& layout, const ProcessTsOptions& options,
                       std::set<int64_t>& taken, std::string& notes) {
@@ -675,10 +683,10 @@ std::string ReadGroup(CMtStn& stn, MtFileGroup& group, RefChoice refCode, bool h
 
   GroupRun run(options.threads, stn.m_freqs, group);
   PrepareRun(files, run, layout, options);
-  std::vector<int32_t> damaged;
-  if (std::optional<std::string> e = ChooseRecords(files, run, hasRemote, taken, damaged)) return *e;
+  LeftOut left;
+  if (std::optional<std::string> e = ChooseRecords(files, run, hasRemote, taken, left)) return *e;
   if (std::string e = FlushJobs(run); !e.empty()) return e;
-  NoteDamaged(files, damaged, notes);
+  NoteLeftOut(files, left, notes);
   return "";
 }
 

@@ -51,8 +51,10 @@ struct ProcessTsOptions {
   // the site's own, seeded with kRobustStackSeed: the same files give the
   // same results bit for bit on every run and any number of threads.
   std::mt19937* rng = nullptr;
-  // When given, receives what was left out on the way (one line per file of
-  // skipped damaged records, SkippedRecordsText); "" when nothing was. The
+  // When given, receives what was left out on the way: one line per file of
+  // skipped damaged records (SkippedRecordsText) and one per local file
+  // whose records had no remote record of their time ("N records of PATH
+  // skipped: no remote record of their time"); "" when nothing was. The
   // caller's own string: sites on other threads have their own.
   std::string* notes = nullptr;
 };
@@ -165,8 +167,9 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // Returns "" on success, else the first error: "Dataset is empty!",
   // "Failed to Open File " + path, a calibration error (ApplyCalibration),
   // a read error of an enabled local record. Local records without a remote
-  // record of the same time are skipped, and so are damaged records (named
-  // in options.notes). A site never takes one box's time twice: of records
+  // record of the same time (found by its time wherever it lies in the remote
+  // files) are skipped and counted, damaged records skipped and named, both
+  // in options.notes. A site never takes one box's time twice: of records
   // of the same box, rate and time in several files (a copy, a file joined
   // from the others) only the first file's, in processing order, is read.
   // Never throws.
@@ -265,14 +268,16 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // site has none at freq.
   CMtFreq MakeFreqFromStacks(double freq, const std::vector<std::vector<bool>>& masks);
 
-  // "Reverse Zxy Phase" (element 0) and "Reverse Zyx Phase" (element 1):
-  // every record is reversed as ReverseRecordPhase does, and the file
-  // groups' segment sets as ReverseSegmentSet does (in the axes of their
-  // frequency's record), so that a restack from the sets keeps the reversal.
+  // "Reverse Zxy Phase" (element 0) and "Reverse Zyx Phase" (element 1): a
+  // dipole wired the wrong way round is a fault of the measurement axes, so
+  // the reversal acts there whatever angle a record is turned to: every
+  // record as ReverseRecordPhase does with the site's azimuth, and the file
+  // groups' segment sets (held in the measurement axes) as
+  // ReverseSegmentSet does, so that a restack from the sets keeps the
+  // reversal.
   void ReversePhase(int element);
   // Reverses electric channel 0 (Ex) or 1 (Ey) in every file group's segment
-  // sets, each set in the axes of the record of its frequency (the azimuth
-  // when there is none).
+  // sets.
   void ReverseSegmentSets(int channel);
 
   // ----- Stack editing (MtStnStacks.cpp) --------------------------------------
@@ -331,17 +336,16 @@ int32_t RotateTypeFromText(const std::string& label);
 // Orders frequency records by frequency, highest first.
 void SortFreqsDescending(std::vector<CMtFreq>& freqs);
 
-// Reverses the phase of Zxy (element 0) or Zyx (element 1) of one record: a
-// record with a stack reverses that electric channel (Ex or Ey) of its stack
-// and segments, so Zxx or Zyy turns too; one without negates the tensor's
-// element alone.
-void ReverseRecordPhase(CMtFreq& record, int element);
+// Reverses the phase of Zxy (element 0) or Zyx (element 1) of one record as
+// seen in the measurement axes (azimuth): a record with a stack reverses that
+// electric channel (Ex or Ey) of its stack and segments there, so Zxx or Zyy
+// turns too; one without negates the tensor's element alone there. A record
+// turned to another angle is turned to the azimuth, reversed and turned back.
+void ReverseRecordPhase(CMtFreq& record, int element, double azimuth);
 
-// Reverses electric channel 0 (Ex) or 1 (Ey) of a segment set held in the
-// measurement axes (azimuth) as a reversal in the axes at angle would: each
-// segment is turned to angle, reversed and turned back (only reversed when
-// the two angles are equal).
-void ReverseSegmentSet(CFreqSegments& set, int channel, double azimuth, double angle);
+// Reverses electric channel 0 (Ex) or 1 (Ey) of a segment set, which is held
+// in the measurement axes.
+void ReverseSegmentSet(CFreqSegments& set, int channel);
 
 // Cross powers of every window of one record at one frequency into a
 // group's segment set: window weight 1/steps (1 below 2 steps), merged by

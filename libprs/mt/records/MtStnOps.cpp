@@ -190,40 +190,49 @@ CMtFreq CMtStn::MakeFreqFromStacks(double freq, const std::vector<std::vector<bo
 }
 
 void CMtStn::ReversePhase(int element) {
-  for (CMtFreq& r : m_freqs) ReverseRecordPhase(r, element);
+  for (CMtFreq& r : m_freqs) ReverseRecordPhase(r, element, m_azimuth);
   ReverseSegmentSets(element == 0 ? ChannelSlot::Ex : ChannelSlot::Ey);
 }
 
 void CMtStn::ReverseSegmentSets(int channel) {
   for (MtFileGroup& group : m_fileGroups)
-    for (CFreqSegments& set : group.segments) {
-      const CMtFreq* r = FindFreq(m_freqs, set.m_freq);
-      ReverseSegmentSet(set, channel, m_azimuth, r ? r->m_angle : m_azimuth);
-    }
+    for (CFreqSegments& set : group.segments) ReverseSegmentSet(set, channel);
 }
 
-void ReverseRecordPhase(CMtFreq& record, int element) {
+namespace {
+
+// Reverses a channel of a stack held in the axes at angle as a reversal in
+// the measurement axes (azimuth) does: turned there, reversed, turned back.
+void ReverseInMeasurementAxes(CCrossPow& stack, int channel, double azimuth, double angle) {
+  if (angle == azimuth) {
+    stack.ReverseChannel(channel);
+    return;
+  }
+  stack.Rotate(angle, azimuth);
+  stack.ReverseChannel(channel);
+  stack.Rotate(azimuth, angle);
+}
+
+}  // namespace
+
+void ReverseRecordPhase(CMtFreq& record, int element, double azimuth) {
   if (record.m_crossPow.Weight == 0.0) {
-    std::complex<double>& z = element == 0 ? record.m_tensor.Zxy : record.m_tensor.Zyx;
+    CImpTensor& t = record.m_tensor;
+    const bool turned = record.m_angle != azimuth;
+    if (turned) t.Rotate(record.m_angle, azimuth);
+    std::complex<double>& z = element == 0 ? t.Zxy : t.Zyx;
     z = -z;
+    if (turned) t.Rotate(azimuth, record.m_angle);
     return;
   }
   const int channel = element == 0 ? ChannelSlot::Ex : ChannelSlot::Ey;  // Ex for Zxy, Ey for Zyx
-  record.m_crossPow.ReverseChannel(channel);
+  ReverseInMeasurementAxes(record.m_crossPow, channel, azimuth, record.m_angle);
   // The segments stand in the record's axes: they turn with its stack.
-  for (CCrossPow& seg : record.m_segments) seg.ReverseChannel(channel);
+  for (CCrossPow& seg : record.m_segments) ReverseInMeasurementAxes(seg, channel, azimuth, record.m_angle);
 }
 
-void ReverseSegmentSet(CFreqSegments& set, int channel, double azimuth, double angle) {
-  for (CCrossPow& seg : set.m_segments) {
-    if (angle == azimuth) {
-      seg.ReverseChannel(channel);
-      continue;
-    }
-    seg.Rotate(azimuth, angle);
-    seg.ReverseChannel(channel);
-    seg.Rotate(angle, azimuth);
-  }
+void ReverseSegmentSet(CFreqSegments& set, int channel) {
+  for (CCrossPow& seg : set.m_segments) seg.ReverseChannel(channel);
 }
 
 void SortFreqsDescending(std::vector<CMtFreq>& freqs) {

@@ -156,6 +156,27 @@ TEST(AtomicFile, ReplacesOrKeepsTheTargetAndItsPermissions) {
   EXPECT_EQ(ReadFileBytes(dir / "b.txt"), "y");
 }
 
+// Bytes already written may be written over (a count in a head known only
+// at the end); bytes not yet written may not.
+TEST(AtomicFile, WritesOverWhatWasWritten) {
+  TempDir dir;
+  AtomicFile file;
+  ASSERT_TRUE(file.Create(dir / "c.bin"));
+  ASSERT_TRUE(file.Write("head:??;records", 15));
+  ASSERT_TRUE(file.WriteAt(5, "42", 2));
+  ASSERT_TRUE(file.Write(";end", 4));
+  ASSERT_TRUE(file.Commit());
+  EXPECT_EQ(ReadFileBytes(dir / "c.bin"), "head:42;records;end");
+
+  AtomicFile beyond;
+  ASSERT_TRUE(beyond.Create(dir / "d.bin"));
+  ASSERT_TRUE(beyond.Write("abc", 3));
+  EXPECT_FALSE(beyond.WriteAt(2, "xy", 2));
+  EXPECT_EQ(beyond.Error(), "Failed to write " + (dir / "d.bin").string() + ": Invalid argument");
+  EXPECT_FALSE(beyond.Commit());
+  EXPECT_FALSE(fs::exists(dir / "d.bin"));
+}
+
 TEST(AtomicFile, NeverReplacesAReadOnlyTarget) {
   TempDir dir;
   const fs::path target = dir / "a.Zr7";

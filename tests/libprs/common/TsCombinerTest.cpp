@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <numeric>
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
@@ -133,6 +134,44 @@ TEST_F(TsCombinerTest, ReportsWhatItCouldNotJoin) {
   const std::string c = Write("c.TS2", 7, 6000, 5, {0}, 4);
   EXPECT_THAT(CombineTsFiles({a, c}, "", 1073741823), HasSubstr("its records differ"));
   EXPECT_THAT(Names(m_dir.path()), ElementsAre("a.TS2", "b.TS2", "c.TS2"));
+}
+
+// Files of one box are joined when each begins where the one before ends
+// (the box's files follow each other so) or later, never when the records
+// of one run past the start of the next, a record behind a gap included.
+TEST_F(TsCombinerTest, JoinsFilesThatFollowEachOther) {
+  const auto seconds = [](uint32_t count) {
+    std::vector<uint32_t> offsets(count);
+    std::iota(offsets.begin(), offsets.end(), 0u);
+    return offsets;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> first;  // offsets of the file before the one at 10:01
+    bool joined;
+  } cases[] = {
+      {"back to back", seconds(60), true},
+      {"a pause between", seconds(30), true},
+      {"one second over", seconds(61), false},
+      {"a record behind a gap over", {0, 1, 2, 60}, false},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string stem = "case" + std::to_string(i);
+    const std::string a = Write(stem + "a.TS2", 7, 6000, 0, c.first);
+    const std::string b = Write(stem + "b.TS2", 7, 6000, 1, {0, 1});
+    const std::string errors = CombineTsFileGroups({b, a}, 1073741823, "");
+    EXPECT_EQ(errors, c.joined ? "" : "Not combined: " + b + " (it overlaps " + a + " in time)\n");
+    const fs::path joined = m_dir / ("Combined_" + stem + "a.TS2");
+    ASSERT_EQ(fs::exists(joined), c.joined);
+    if (!c.joined) continue;
+    CZr7TsFile file;
+    ASSERT_TRUE(file.Open(joined.string(), false));
+    ASSERT_EQ(file.m_head.nrec, static_cast<int32_t>(c.first.size()) + 2);
+    ASSERT_EQ(file.ReadRecord(file.m_head.nrec - 1), 0);
+    EXPECT_EQ(file.m_recInfo.offset, 61u);
+  }
 }
 
 // A damaged record is left out of the joined file and named; every other

@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using tstest::Pattern;
@@ -271,6 +273,14 @@ TEST_F(TsFileModelTest, StepsOverDamagedRecordsAndNamesThemOnce) {
   CZr7TsFile saved;
   ASSERT_TRUE(saved.Open((m_dir / "sound.TS2").string(), false));
   ASSERT_EQ(saved.m_head.nrec, 3);
+  // The head counts the records the copy holds, not those of its source.
+  int32_t stored = 0;
+  std::memcpy(&stored, ReadFileBytes(m_dir / "sound.TS2")->data() + 47, 4);
+  EXPECT_EQ(stored, 3);
+  // Rewritten in place, the same.
+  ASSERT_EQ(model.SaveTsFile(path.string(), 0), 0);
+  std::memcpy(&stored, ReadFileBytes(path)->data() + 47, 4);
+  EXPECT_EQ(stored, 3);
   const int kept[] = {0, 3, 4};
   for (int r = 0; r < 3; ++r) {
     ASSERT_EQ(saved.ReadRecord(r), 0);

@@ -68,47 +68,72 @@ std::string Show(const std::vector<TsDataset>& datasets) {
   return out;
 }
 
+// "stem: reason" of every file left out, separated by "; ".
+std::string Show(const std::vector<LeftOutFile>& files) {
+  std::string out;
+  for (const LeftOutFile& f : files) {
+    out += (out.empty() ? "" : "; ") + fs::path(f.path).stem().string() + ": " + f.reason;
+  }
+  return out;
+}
+
 TEST(TsGrouping, MtSitesWithTheirRemoteReferenceFiles) {
   // About 5 m and 1 km north of 45 N 10 E.
   const double near = 45.0 + 5.0 / 111132.0;
   const double far = 45.0 + 1000.0 / 111132.0;
+  const std::string noRemote = ": no remote-reference file covers its time";
+  const std::string noLocal = ": no local file of another box at its sample rate covers its time";
+  const std::string twoChannels = ": a two-channel file of its site has no remote-reference file of its time";
+  const std::string noSite = ": the site rule puts it in no site";
   struct Case {
     const char* name;
     std::vector<CZr7FileHead> files;
     const char* expected;
+    std::string leftOut;  // the files no site takes, with the reasons
   };
+  // A joined remote file whose records end 3 minutes after the start, past
+  // its count of 60.
+  CZr7FileHead joined = D("j", 9, 6000, 30, 60, 1);
+  joined.m_endTime = kT0 + 180;
   const Case cases[] = {
       {"no remotes: one site per box", {D("a", 7, 6000, 0, 60), D("c", 8, 6000, 0, 60), D("b", 7, 6000, 100, 60)},
-       "a[] b[]|c[]"},
+       "a[] b[]|c[]", ""},
       {"a two-channel file without remotes drops its whole site",
-       {D("a", 7, 6000, 0, 60), D("b", 7, 6000, 100, 60, 0, 2), D("c", 8, 6000, 0, 60)}, "c[]"},
+       {D("a", 7, 6000, 0, 60), D("b", 7, 6000, 100, 60, 0, 2), D("c", 8, 6000, 0, 60)}, "c[]",
+       "a" + twoChannels + "; b" + twoChannels},
       {"a two-channel file with remotes stays",
-       {D("a", 7, 6000, 0, 60, 0, 2), D("r", 9, 6000, 30, 60, 1)}, "a~[r]"},
-      {"items without remotes leave a site that has some",
-       {D("a", 7, 6000, 0, 60), D("b", 7, 6000, 1000, 60), D("r", 9, 6000, 30, 60, 1)}, "a[r]"},
+       {D("a", 7, 6000, 0, 60, 0, 2), D("r", 9, 6000, 30, 60, 1)}, "a~[r]", ""},
+      {"items without remotes leave a site that has some (a file recorded while the remote box was not)",
+       {D("a", 7, 6000, 0, 60), D("b", 7, 6000, 1000, 60), D("r", 9, 6000, 30, 60, 1)}, "a[r]", "b" + noRemote},
+      {"a remote whose records end past its count covers that time",
+       {D("a", 7, 6000, 0, 60), D("b", 7, 6000, 120, 60), joined}, "a[j] b[j]", ""},
       {"a four-channel file empties every Hz coil id of its site",
-       {D("a", 7, 6000, 0, 60), D("b", 7, 6000, 100, 60, 0, 4), D("c", 8, 6000, 0, 60)}, "a~[] b~[]|c[]"},
+       {D("a", 7, 6000, 0, 60), D("b", 7, 6000, 100, 60, 0, 4), D("c", 8, 6000, 0, 60)}, "a~[] b~[]|c[]", ""},
       {"remotes of the same box or another rate are never paired",
-       {D("a", 7, 6000, 0, 60), D("r7", 7, 6000, 0, 60, 1), D("r9", 9, 75, 0, 60, 1)}, "a[]"},
+       {D("a", 7, 6000, 0, 60), D("r7", 7, 6000, 0, 60, 1), D("r9", 9, 75, 0, 60, 1)}, "a[]",
+       "r7" + noLocal + "; r9" + noLocal},
       {"a remote overlapping two files pairs with both; items by ascending rate",
        {D("a", 7, 6000, 0, 60), D("b", 7, 6000, 50, 60), D("c", 7, 75, 0, 60), D("r", 9, 6000, 40, 15, 1),
         D("q", 9, 75, 0, 60, 1)},
-       "c[q] a[r] b[r]"},
-      {"back to back is no overlap", {D("a", 7, 6000, 0, 60), D("r", 9, 6000, 60, 60, 1)}, "a[]"},
+       "c[q] a[r] b[r]", ""},
+      {"back to back is no overlap", {D("a", 7, 6000, 0, 60), D("r", 9, 6000, 60, 60, 1)}, "a[]", "r" + noLocal},
       {"location rule within 10 m",
        {Rule(At(D("a", 7, 6000, 0, 60), 45.0, 10.0), 1), At(D("b", 7, 6000, 100, 60), near, 10.0),
         At(D("c", 7, 6000, 200, 60), far, 10.0)},
-       "a[] b[]|c[]"},
+       "a[] b[]|c[]", ""},
       {"location rule at 0 m: no site at all",
-       {Rule(At(D("a", 7, 6000, 0, 60), 45.0, 10.0), 1, 0.0), At(D("b", 7, 6000, 100, 60), 45.0, 10.0)}, ""},
+       {Rule(At(D("a", 7, 6000, 0, 60), 45.0, 10.0), 1, 0.0), At(D("b", 7, 6000, 100, 60), 45.0, 10.0)}, "",
+       "a" + noSite + "; b" + noSite},
       {"the first descriptor's rule holds for all",
-       {Rule(D("a", 7, 6000, 0, 60), 0), Rule(At(D("b", 7, 6000, 100, 60), 45.0, 10.0), 1, 0.0)}, "a[] b[]"},
+       {Rule(D("a", 7, 6000, 0, 60), 0), Rule(At(D("b", 7, 6000, 100, 60), 45.0, 10.0), 1, 0.0)}, "a[] b[]", ""},
   };
   for (const Case& c : cases) {
     std::vector<TsDataset> datasets{{{D("stale", 1, 1, 0, 1), {}}}};
+    std::vector<LeftOutFile> leftOut{{"stale", "stale"}};
     for (int run = 0; run < 2; ++run) {  // the output is replaced, not appended to
-      EXPECT_EQ(GroupTsFilesIntoSites(c.files, datasets), std::string(c.expected) != "") << c.name;
+      EXPECT_EQ(GroupTsFilesIntoSites(c.files, datasets, &leftOut), std::string(c.expected) != "") << c.name;
       EXPECT_EQ(Show(datasets), c.expected) << c.name;
+      EXPECT_EQ(Show(leftOut), c.leftOut) << c.name;
     }
   }
 }
@@ -214,6 +239,14 @@ TEST(Zr7FileHead, NamesWhyAFileAddsNothing) {
   odd.sampleRate = 2400;
   tsgen::Head none = good;
   none.sampleRate = 0;
+  const auto start = [&](int year, int month, int day, int minute) {
+    tsgen::Head h = good;
+    h.year = static_cast<uint16_t>(year);
+    h.month = static_cast<uint8_t>(month);
+    h.day = static_cast<uint8_t>(day);
+    h.minute = static_cast<uint8_t>(minute);
+    return h;
+  };
   ASSERT_TRUE(zr7test::WriteFileBytes(dir / "none.TS2", tstest::HeadBytes(none) + std::string(400, '\0')));
   ASSERT_TRUE(zr7test::WriteFileBytes(dir / "head.TS2", tstest::HeadBytes(good)));
   ASSERT_TRUE(zr7test::WriteFileBytes(dir / "text.TS2", std::string(600, 'x')));
@@ -224,6 +257,16 @@ TEST(Zr7FileHead, NamesWhyAFileAddsNothing) {
       {write("good.TS2", good, {0}, {1}), ""},
       {write("odd.TS2", odd, {}, {}), "its head gives an impossible sample rate (2400 Hz)"},
       {(dir / "none.TS2").string(), "its head gives an impossible sample rate (0 Hz)"},
+      {write("year0.TS2", start(0, 5, 1, 0), {}, {}),
+       "its head gives an impossible start time (0000-05-01 10:00)"},
+      {write("year65535.TS2", start(65535, 5, 1, 0), {}, {}),
+       "its head gives an impossible start time (65535-05-01 10:00)"},
+      {write("month13.TS2", start(2024, 13, 1, 0), {}, {}),
+       "its head gives an impossible start time (2024-13-01 10:00)"},
+      {write("feb30.TS2", start(2024, 2, 30, 0), {}, {}), "its head gives an impossible start time (2024-02-30 10:00)"},
+      {write("minute60.TS2", start(2024, 5, 1, 60), {}, {}),
+       "its head gives an impossible start time (2024-05-01 10:60)"},
+      {write("leap.TS2", start(2024, 2, 29, 59), {}, {}), ""},
       {write("off.TS2", good, {0, 1, 2}, {}), "all its records are disabled"},
       {write("broken.TS2", good, {}, {0, 1, 2}), "all its records are damaged"},
       {write("both.TS2", good, {0, 2}, {1}), "all its records are disabled or damaged"},

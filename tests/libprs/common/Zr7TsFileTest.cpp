@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 namespace fs = std::filesystem;
 using tstest::Pattern;
@@ -288,6 +289,80 @@ TEST(Zr7TsFile, ARecordsBlockAloneLeavesTheCurrentRecord) {
   EXPECT_EQ(file.ReadRecordBlock(3, block), 1);
   EXPECT_EQ(file.m_lastError, "File Read Fail for " + path.string());
   EXPECT_EQ(file.ReadRecordBlock(0, block), 1);  // a failed read sticks, as for ReadRecord
+}
+
+// A record is found by its time wherever it lies: behind a gap of many
+// records, whatever the hint, over damaged records; a time no sound record
+// has is none. The current record stays. The records end with the last one
+// that can be read.
+TEST(Zr7TsFile, FindsARecordByItsTimeAcrossGaps) {
+  TempDir dir;
+  const fs::path path = dir / "g.TS1";
+  // Seconds 0 .. 9 and 40 .. 99: 70 records; record 50 (second 80) damaged.
+  tsgen::FileSpec spec = tsgen::MakeFileSpec(TinyHead(), 70);
+  for (std::size_t i = 10; i < spec.records.size(); ++i) spec.records[i].offset = static_cast<uint32_t>(i + 30);
+  spec.records[50].tag = 0x1234;
+  WritePattern(path, spec);
+  CZr7TsFile file;
+  ASSERT_TRUE(file.Open(path.string(), false));
+  ASSERT_EQ(file.ReadRecord(3), 0);
+  EXPECT_EQ(file.RecordsEndTime(), file.m_startTime + 100);
+
+  struct Case {
+    const char* name;
+    int64_t second, hint;
+    int32_t index;  // -1: none
+    std::set<int32_t> damaged;
+  } cases[] = {
+      {"where the hint says", 5, 5, 5, {}},
+      {"behind the gap, hinted by the time", 45, 45, 15, {}},
+      {"behind the gap, hinted far before", 99, 0, 69, {}},
+      {"before the gap, hinted far after", 3, 69, 3, {}},
+      {"in the gap", 20, 20, -1, {}},
+      {"of a damaged record", 80, 80, -1, {50}},
+      {"after a damaged record", 81, 50, 51, {50}},
+      {"before the start", -1, 0, -1, {}},
+      {"at the end", 100, 69, -1, {}},
+      {"hinted before the file", 7, -1000, 7, {}},
+      {"hinted far beyond the file", 98, int64_t{1} << 40, 68, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t index = -1;
+    TsRecInfo block;
+    std::set<int32_t> damaged;
+    const TsTimeLookup found = file.FindRecordByTime(file.m_startTime + c.second, c.hint, index, block, &damaged);
+    EXPECT_EQ(found, c.index < 0 ? TsTimeLookup::None : TsTimeLookup::Found);
+    if (c.index >= 0) {
+      EXPECT_EQ(index, c.index);
+      EXPECT_EQ(block.offset, static_cast<uint32_t>(c.second));
+    }
+    EXPECT_EQ(damaged, c.damaged);
+  }
+  EXPECT_EQ(file.m_curRec, 3);
+  EXPECT_EQ(file.m_chData[0][0], Pattern(3, 0, 0));
+
+  // The last record damaged: the records end with the one before.
+  spec.records.back().tag = 0x1234;
+  WritePattern(path, spec);
+  CZr7TsFile damagedEnd;
+  ASSERT_TRUE(damagedEnd.Open(path.string(), false));
+  EXPECT_EQ(damagedEnd.RecordsEndTime(), damagedEnd.m_startTime + 99);
+
+  // A count correction promises a record the file lacks: the read fails.
+  spec = tsgen::MakeFileSpec(TinyHead(), 4);
+  spec.head.countCorrection = 5 * 8 * 4 + 32;
+  WritePattern(path, spec);
+  CZr7TsFile promised;
+  ASSERT_TRUE(promised.Open(path.string(), false));
+  ASSERT_EQ(promised.m_head.nrec, 5);
+  int32_t index = -1;
+  TsRecInfo block;
+  EXPECT_EQ(promised.FindRecordByTime(promised.m_startTime + 4, 4, index, block), TsTimeLookup::ReadFailed);
+  EXPECT_EQ(promised.m_lastError, "File Read Fail for " + path.string());
+  CZr7TsFile none;
+  ASSERT_TRUE(none.Open(path.string(), false));
+  EXPECT_EQ(none.RecordsEndTime(), none.m_startTime + 5);  // the last block fails: interval x records
 }
 
 TEST(Zr7TsFile, OpeningTheOpenFileAgainKeepsItsState) {

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <numbers>
 #include <thread>
 
+#include "libprs/common/TsCombiner.h"
+#include "libprs/common/TsFileModel.h"
+#include "libprs/common/TsGrouping.h"
 #include "libprs/exchange/EdiSite.h"
 #include "libprs/mt/records/SiteList.h"
 #include "support/SynthSite.h"
@@ -118,8 +122,8 @@ TEST(ProcessingCases, DamagedRecordsAreSkippedAndNamed) {
   } cases[] = {
       {1, 18, "Damaged records 8 and 13 of " + item.local.m_path + " skipped\n"},
       {3, 17,
-       "Damaged records 8 and 13 of " + item.local.m_path + " skipped\nDamaged record 5 of " +
-           item.remotes[0].m_path + " skipped\n"},
+       "Damaged records 8 and 13 of " + item.local.m_path + " skipped\n1 record of " + item.local.m_path +
+           " skipped: no remote record of its time\nDamaged record 5 of " + item.remotes[0].m_path + " skipped\n"},
   };
   for (const Case& c : cases) {
     CMtStn site;
@@ -134,6 +138,135 @@ TEST(ProcessingCases, DamagedRecordsAreSkippedAndNamed) {
       const CMtFreq& r = site.m_freqs[i];
       EXPECT_NEAR(r.CalcRhoXy(nullptr, site.m_impRefType, 1.0) / 50.0, 1.0, 0.05) << r.m_freq;
     }
+  }
+}
+
+// The site of the given local and remote files as "MT Process..." makes it:
+// the files grouped by the processing dialog's rules, then processed with a
+// remote H reference; the notes of the run in notes.
+CMtStn ProcessRemoteSite(const std::vector<std::string>& locals, const std::vector<std::string>& remotes,
+                         const fs::path& cal, std::string& notes) {
+  std::vector<CZr7FileHead> heads;
+  for (const std::vector<std::string>* list : {&locals, &remotes})
+    for (const std::string& path : *list) {
+      CZr7FileHead& h = heads.emplace_back();
+      EXPECT_TRUE(h.ReadFromTsFile(path, 10.0)) << path;
+      h.m_remote = list == &remotes ? 1 : 0;
+      h.m_siteRule = CZr7FileHead::kSameBoxSerial;
+    }
+  SortTsFileHeads(heads);
+  std::vector<TsDataset> sites;
+  CMtStn site;
+  if (!GroupTsFilesIntoSites(heads, sites) || sites.size() != 1) {
+    ADD_FAILURE() << "the files make " << sites.size() << " sites";
+    return site;
+  }
+  EXPECT_EQ(site.ProcessTs(sites[0], cal.string(), RefChoice::RemoteH,
+                           {.hasHz = true, .stackOn = false, .notes = &notes}),
+            "");
+  return site;
+}
+
+// A remote record is found by its time wherever it lies in its file. Both
+// boxes record seconds 0 .. 29 and, after a pause, 60 .. 69 (files a and
+// b); a file joined from the two by the combiner, a file of a box that lost
+// the records between, and a copy of a file saved without its damaged
+// records between pair every local record with the remote record of its
+// time, alone or beside the files they were made from, and give the stacks
+// of the two gapless files bit for bit. Local records that no remote record
+// pairs are counted in the notes.
+TEST(ProcessingCases, RemoteRecordsAreFoundAcrossGaps) {
+  zr7test::TempDir dir;
+  const tsgen::MtSiteSpec spec = HalfSpace();
+  const int n = 1200;
+  const auto write = [&](const char* folder, uint16_t serial, int minute, int records, std::vector<int> missing = {},
+                         std::vector<int> disabled = {}) {
+    synth::Box box = synth::FieldBox(6000, n, records, serial);
+    box.head.minute = static_cast<uint8_t>(minute);
+    box.missing = std::move(missing);
+    box.disabled = std::move(disabled);
+    return synth::WriteBox(dir / folder, box, spec, dir / "cal").m_path;
+  };
+  std::vector<int> pause;
+  for (int r = 30; r < 60; ++r) pause.push_back(r);
+  const std::string localA = write("local", 21, 0, 30), localB = write("local", 21, 1, 10);
+  const std::string remoteA = write("remote", 33, 0, 30), remoteB = write("remote", 33, 1, 10);
+  const std::string localAll = write("all", 21, 0, 70);
+  const std::string lost = write("lost", 33, 0, 70, pause);
+  for (const std::string* source : {&localA, &remoteA})
+    ASSERT_EQ(CombineTsFileGroups({source == &localA ? localB : remoteB, *source}, 1073741823, ""), "");
+  const std::string localJoined = (dir / "local" / ("Combined_" + fs::path(localA).filename().string())).string();
+  const std::string remoteJoined = (dir / "remote" / ("Combined_" + fs::path(remoteA).filename().string())).string();
+  // The whole recording of the remote box with the records of the pause
+  // damaged, saved without them.
+  const std::string damaged = write("damaged", 33, 0, 70);
+  for (int r : pause) Damage(damaged, r, n);
+  const std::string saved = (dir / "damaged" / "saved.TS2").string();
+  {
+    CTsFileModel model;
+    ASSERT_TRUE(model.Open(damaged));
+    ASSERT_EQ(model.SaveTsFile(saved, 0), 0);
+  }
+  CZr7TsFile copy;
+  ASSERT_TRUE(copy.Open(saved, false));
+  EXPECT_EQ(copy.m_head.nrec, 40);
+  const std::optional<std::string> copyBytes = zr7test::ReadFileBytes(saved);
+  ASSERT_TRUE(copyBytes);
+  int32_t stored = 0;
+  std::memcpy(&stored, copyBytes->data() + 47, 4);
+  EXPECT_EQ(stored, 40);  // the head counts the records the copy holds
+
+  std::string notes;
+  const CMtStn gapless = ProcessRemoteSite({localA, localB}, {remoteA, remoteB}, dir / "cal", notes);
+  ASSERT_EQ(notes, "");
+  ASSERT_FALSE(gapless.m_freqs.empty());
+  ASSERT_DOUBLE_EQ(gapless.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * 40);
+
+  const std::string unpaired = "30 records of " + localAll + " skipped: no remote record of their time\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> locals, remotes;
+    std::string notes;
+  } cases[] = {
+      {"remote joined across the pause", {localA, localB}, {remoteJoined}, ""},
+      {"remote joined, beside its sources", {localA, localB}, {remoteA, remoteB, remoteJoined}, ""},
+      {"local joined across the pause", {localJoined}, {remoteA, remoteB}, ""},
+      {"local joined, beside its sources", {localA, localB, localJoined}, {remoteA, remoteB}, ""},
+      {"both joined, beside their sources", {localA, localB, localJoined}, {remoteA, remoteB, remoteJoined}, ""},
+      {"a remote box that lost records", {localA, localB}, {lost}, ""},
+      {"a remote copy saved without its damaged records", {localA, localB}, {saved}, ""},
+      {"local records beyond the remote's", {localAll}, {remoteJoined}, unpaired},
+      {"local records beyond the remote's, in two files", {localAll}, {remoteA, remoteB}, unpaired},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    notes = "left from before";
+    const CMtStn site = ProcessRemoteSite(c.locals, c.remotes, dir / "cal", notes);
+    EXPECT_EQ(notes, c.notes);
+    ASSERT_EQ(site.m_freqs.size(), gapless.m_freqs.size());
+    EXPECT_EQ(site.m_freqs[0].m_crossPow.Weight, gapless.m_freqs[0].m_crossPow.Weight);
+    size_t differ = 0;
+    for (size_t k = 0; k < gapless.m_freqs.size(); ++k) {
+      const CCrossPow& a = site.m_freqs[k].m_crossPow;
+      const CCrossPow& b = gapless.m_freqs[k].m_crossPow;
+      if (a.Weight != b.Weight || a.Matrix != b.Matrix) ++differ;
+    }
+    EXPECT_EQ(differ, 0u) << "frequencies whose stacks differ from those of the gapless files";
+  }
+
+  // Two records missing from the remote file: every record after them pairs,
+  // as with the local records of their time disabled and a gapless remote.
+  const std::string local = write("two", 21, 0, 30);
+  const CMtStn shortOfTwo = ProcessRemoteSite({local}, {write("two", 33, 0, 30, {10, 11})}, dir / "cal", notes);
+  EXPECT_EQ(notes, "2 records of " + local + " skipped: no remote record of their time\n");
+  const std::string localDisabled = write("two-disabled", 21, 0, 30, {}, {10, 11});
+  const CMtStn disabled = ProcessRemoteSite({localDisabled}, {remoteA}, dir / "cal", notes);
+  EXPECT_EQ(notes, "");
+  ASSERT_EQ(shortOfTwo.m_freqs.size(), disabled.m_freqs.size());
+  EXPECT_DOUBLE_EQ(shortOfTwo.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * 28);
+  for (size_t k = 0; k < disabled.m_freqs.size(); ++k) {
+    EXPECT_EQ(shortOfTwo.m_freqs[k].m_crossPow.Weight, disabled.m_freqs[k].m_crossPow.Weight) << k;
+    EXPECT_EQ(shortOfTwo.m_freqs[k].m_crossPow.Matrix, disabled.m_freqs[k].m_crossPow.Matrix) << k;
   }
 }
 
@@ -181,12 +314,14 @@ TEST(ProcessingCases, RemoteRecordsTakeTheCalibrationOfTheirFile) {
 
 // A site never takes one box's time twice: a copy of a file under another
 // name adds nothing, and a file that shares part of its time with another
-// adds only the time the other lacks.
+// adds only the time the other lacks. The first file to hold a time decides
+// it: a record disabled there stays out although a copy holds it enabled.
+// Another box's records of the same time are another site's matter.
 TEST(ProcessingCases, OneBoxsTimeIsTakenOnce) {
   zr7test::TempDir dir;
   const tsgen::MtSiteSpec spec = HalfSpace();
   const int n = 1200;
-  TsDatasetItem first, copy, later;
+  TsDatasetItem first, copy, later, disabled, other;
   first.local = synth::WriteBox(dir / "a", synth::FieldBox(6000, n, 20, 21), spec, dir / "cal");
   fs::create_directories(dir / "b");
   fs::copy_file(first.local.m_path, dir / "b" / "Combined_copy.TS2");
@@ -194,30 +329,40 @@ TEST(ProcessingCases, OneBoxsTimeIsTakenOnce) {
   synth::Box box = synth::FieldBox(6000, n, 30, 21);  // seconds 10 .. 29
   for (int r = 0; r < 10; ++r) box.missing.push_back(r);
   later.local = synth::WriteBox(dir / "c", box, spec, dir / "cal");
+  synth::Box withDisabled = synth::FieldBox(6000, n, 20, 21);  // processed before the copy in b
+  withDisabled.disabled = {3, 4};
+  disabled.local = synth::WriteBox(dir / "a2", withDisabled, spec, dir / "cal");
+  other.local = synth::WriteBox(dir / "d", synth::FieldBox(6000, n, 20, 22), spec, dir / "cal");
 
   const auto process = [&](const std::vector<TsDatasetItem>& items, CMtStn& site) {
     return site.ProcessTs(items, (dir / "cal").string(), RefChoice{1}, {.hasHz = true, .stackOn = false});
   };
-  CMtStn alone, twice, overlapping;
+  CMtStn alone;
   ASSERT_EQ(process({first}, alone), "");
-  ASSERT_EQ(process({copy, first}, twice), "");
-  ASSERT_EQ(process({first, later}, overlapping), "");
-  ASSERT_EQ(twice.m_freqs.size(), alone.m_freqs.size());
-  for (size_t k = 0; k < alone.m_freqs.size(); ++k) {
-    EXPECT_EQ(twice.m_freqs[k].m_crossPow.Matrix, alone.m_freqs[k].m_crossPow.Matrix) << k;
-    EXPECT_EQ(twice.m_freqs[k].m_segments.size(), alone.m_freqs[k].m_segments.size()) << k;
-  }
   EXPECT_DOUBLE_EQ(alone.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * 20);
-  EXPECT_DOUBLE_EQ(overlapping.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * 30);
-
-  // Another box's records of the same time are another site's matter: both
-  // are taken.
-  synth::Box otherBox = synth::FieldBox(6000, n, 20, 22);
-  TsDatasetItem other;
-  other.local = synth::WriteBox(dir / "d", otherBox, spec, dir / "cal");
-  CMtStn both;
-  ASSERT_EQ(process({first, other}, both), "");
-  EXPECT_DOUBLE_EQ(both.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * 40);
+  struct Case {
+    const char* name;
+    std::vector<TsDatasetItem> items;
+    double records;
+    bool sameAsAlone;  // the stacks and segments of the first file alone
+  } cases[] = {
+      {"a copy", {copy, first}, 20, true},
+      {"a file sharing part of the time", {first, later}, 30, false},
+      {"disabled before an enabled copy", {copy, disabled}, 18, false},
+      {"another box", {first, other}, 40, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMtStn site;
+    ASSERT_EQ(process(c.items, site), "");
+    EXPECT_DOUBLE_EQ(site.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * c.records);
+    if (!c.sameAsAlone) continue;
+    ASSERT_EQ(site.m_freqs.size(), alone.m_freqs.size());
+    for (size_t k = 0; k < alone.m_freqs.size(); ++k) {
+      EXPECT_EQ(site.m_freqs[k].m_crossPow.Matrix, alone.m_freqs[k].m_crossPow.Matrix) << k;
+      EXPECT_EQ(site.m_freqs[k].m_segments.size(), alone.m_freqs[k].m_segments.size()) << k;
+    }
+  }
 }
 
 // An Ex dipole wired the wrong way round shows as an XY phase in the third

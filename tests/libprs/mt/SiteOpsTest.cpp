@@ -248,8 +248,9 @@ TEST(SiteOps, MakeFreqFromStacks) {
 }
 
 // Reversing a phase reaches the groups' segment sets too, so a restack
-// after stack editing keeps the reversal: also for a record turned away from
-// the measurement axes, where the reversal is one of the record's axes.
+// after stack editing keeps the reversal. A reversed dipole is a fault of the
+// measurement axes: a record turned away from them is reversed there, so
+// that turned back it holds what the reversal in those axes gives.
 TEST(SiteOps, ReversedPhaseSurvivesARestack) {
   const CImpTensor z = mtsynth::TestTensor();
   struct Case {
@@ -273,12 +274,18 @@ TEST(SiteOps, ReversedPhaseSurvivesARestack) {
     const CImpTensor reversed = s.m_freqs[0].m_crossPow.CalcImpedance(false, ImpRefType{1});
     const CImpTensor restacked = s.MakeFreqFromStacks(16.5, all).m_crossPow.CalcImpedance(false, ImpRefType{1});
     const double sign = c.element == 0 ? -1.0 : 1.0;  // Zxx and Zxy turn with Ex, Zyx and Zyy with Ey
+    // Compared in the measurement axes.
+    CImpTensor was = before;
+    was.Rotate(c.angle, s.m_azimuth);
     for (const CImpTensor* t : {&reversed, &restacked}) {
       const char* what = t == &reversed ? "reversed" : "restacked";
-      EXPECT_NEAR(std::abs(t->Zxx - sign * before.Zxx), 0.0, 1e-9 * std::abs(before.Zxy)) << c.angle << what;
-      EXPECT_NEAR(std::abs(t->Zxy - sign * before.Zxy), 0.0, 1e-9 * std::abs(before.Zxy)) << c.angle << what;
-      EXPECT_NEAR(std::abs(t->Zyx + sign * before.Zyx), 0.0, 1e-9 * std::abs(before.Zxy)) << c.angle << what;
-      EXPECT_NEAR(std::abs(t->Zyy + sign * before.Zyy), 0.0, 1e-9 * std::abs(before.Zxy)) << c.angle << what;
+      CImpTensor now = *t;
+      now.Rotate(c.angle, s.m_azimuth);
+      const double scale = 1e-9 * std::abs(was.Zxy);
+      EXPECT_NEAR(std::abs(now.Zxx - sign * was.Zxx), 0.0, scale) << c.angle << what;
+      EXPECT_NEAR(std::abs(now.Zxy - sign * was.Zxy), 0.0, scale) << c.angle << what;
+      EXPECT_NEAR(std::abs(now.Zyx + sign * was.Zyx), 0.0, scale) << c.angle << what;
+      EXPECT_NEAR(std::abs(now.Zyy + sign * was.Zyy), 0.0, scale) << c.angle << what;
     }
   }
 }
