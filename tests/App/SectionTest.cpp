@@ -104,7 +104,8 @@ TEST(Section, ExportWritesTheSectionLinesWithCrLf) {
 
     ASSERT_EQ(f.ui.fileRequests.size(), c.asked ? 1u : 0u);
     if (c.asked) {
-      EXPECT_EQ(f.ui.fileRequests[0].title, "EMAP title");
+      // The dialog names the command, not the section.
+      EXPECT_EQ(f.ui.fileRequests[0].title, "Export EMAP To XYZ File");
       EXPECT_EQ(f.ui.fileRequests[0].filter, "XYZ File (*.xyz)|*.xyz|All Files (*.*)|*.*||");
       EXPECT_EQ(f.ui.fileRequests[0].defaultExt, "xyz");
     }
