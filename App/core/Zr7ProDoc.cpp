@@ -7,6 +7,7 @@
 #include "App/core/DocBox.h"
 #include "App/core/DocPages.h"
 #include "libprs/box/BoxLink.h"
+#include "libprs/common/FileHelpers.h"
 #include "libprs/plot/ProfileLine.h"
 
 namespace {
@@ -155,6 +156,11 @@ std::string CZr7ProDoc::ReadDataFolder() {
     }
   }
   return m_boxLink->LocalFolder();
+}
+
+std::string CZr7ProDoc::StartFolder() const {
+  const std::string folder = m_boxLink->LocalFolder();
+  return !folder.empty() && FolderExists(folder) ? folder : std::string();
 }
 
 void CZr7ProDoc::ClearSectionData() {

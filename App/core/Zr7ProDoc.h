@@ -130,6 +130,10 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // First line of "DataFolder.txt" as the box link's local download folder
   // (kept when there is none); returns the folder.
   std::string ReadDataFolder();
+  // Where a file picker starts that has no file of its own to start from:
+  // the data folder (the local download folder, "DataFolder.txt") while it
+  // exists, else "" (the toolkit's choice).
+  std::string StartFolder() const;
   // Empties the section's colour table and depth range, then refreshes.
   void ClearSectionData();
   // Puts the toolbar boxes in step with the document.

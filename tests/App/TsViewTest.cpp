@@ -86,6 +86,7 @@ TEST(TsView, OpeningShowsTheFirstRecordAndEnablesTheFileCommands) {
   f.doc.m_nDisplayMode = DisplayMode{0};
   zr7test::WriteFileBytes(f.dir / "bad.TS2", std::string(300, 'x'));
   f.Open((f.dir / "bad.TS2").string());
+  EXPECT_EQ(f.ui.fileRequests.back().initialPath, path);  // the picker started at the file shown
   ASSERT_NE(f.LastMessage(), nullptr);
   EXPECT_EQ(f.LastMessage()->text, "Wrong in reading TS file!");
   EXPECT_EQ(f.LastMessage()->icon, MsgIcon::Error);
@@ -734,6 +735,7 @@ TEST(TsView, TheShownRecordIsExportedAsText) {
   f.ui.saveFiles.push_back(target.string());
   ASSERT_TRUE(f.router.Execute(Cmd::SaveRecordAscii));
   const FileDialogRequest& request = f.ui.fileRequests.back();
+  EXPECT_EQ(request.initialPath, f.dir.path().string());  // beside the record's file
   EXPECT_EQ(request.filter, "ASCII File (*.txt)|*.txt|All Files (*.*)|*.*||");
   EXPECT_EQ(request.defaultExt, "txt");
   EXPECT_EQ(zr7test::ReadFileBytes(target),
