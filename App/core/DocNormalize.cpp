@@ -80,8 +80,9 @@ std::string CZr7ProDoc::StatusHint() const {
     return m_stackPlot.IsLoaded(Sites()) ? DoubleToString(m_stackPlot.m_freq, 3, true) + " Hz" : "";
   }
   if (m_nDisplayMode != DisplayMode::SiteCurves || Sites().empty()) return {};
-  if (IsCurStnStkLoaded()) return DoubleToString(m_stackPlot.m_freq, 3, true) + " Hz";
-  if (HasStackData()) return "Ctrl+Click Stk";  // Ctrl+click enters stack editing
+  // Ctrl+click enters stack editing, also after an edit of this site: the
+  // frequency edited last belongs to the stack page alone.
+  if (HasStackData()) return "Ctrl+Click Stk";
   return {};
 }
 

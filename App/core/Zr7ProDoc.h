@@ -156,8 +156,7 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // the sites take their order along it (OnSitesChanged).
   void SetUserProfile(double north1, double east1, double north2, double east2);
   // The status-bar hint of the document as it is: on the stack page its
-  // frequency while it holds its site's segments; on the site curves the
-  // stack page's frequency once it was loaded for the current site, else
+  // frequency while it holds its site's segments; on the site curves
   // "Ctrl+Click Stk" when the current site can be stack-edited; else empty.
   std::string StatusHint() const;
   // Rotates every site: ToProfile turns them to the profile azimuth (as a
@@ -491,6 +490,9 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   std::unique_ptr<CBoxLink> m_boxLink;
   // The background run whose end the user was not told yet (DocBox.h).
   std::unique_ptr<BackgroundRun> m_backgroundRun;
+  // A processing run came after the last download ended: the download pane
+  // says no more of that run (empty) until the next download starts.
+  bool m_downloadPaneDone = false;
 
  private:
   // The normalising step that ends every command and every change of the

@@ -53,8 +53,9 @@ TEST(View, SiteCurvesShowTheCurrentSiteAndTheStackHint) {
       // Stack editing cannot start: no segment, or none at a shown frequency.
       {"an empty set", 50.0, 0, 0.0, ""},
       {"a set beside the records", 60.0, 2, 0.0, ""},
-      {"loaded 3.5 Hz", 50.0, 2, 3.5, "3.5 Hz"},
-      {"loaded 100 Hz", 50.0, 2, 100.0, "100 Hz"},
+      // Back from the stack page: the site can be stack-edited again.
+      {"loaded 3.5 Hz", 50.0, 2, 3.5, "Ctrl+Click Stk"},
+      {"loaded 100 Hz", 50.0, 2, 100.0, "Ctrl+Click Stk"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
