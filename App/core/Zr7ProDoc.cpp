@@ -143,6 +143,7 @@ void CZr7ProDoc::OnClose() {
   OnNewDocument();
   UpdateAllViews();
   ResetSettings();
+  UpdateBarCombos();
 }
 
 std::string CZr7ProDoc::ReadDataFolder() {
@@ -172,7 +173,10 @@ void CZr7ProDoc::ClearSectionData() {
 }
 
 void CZr7ProDoc::UpdateBarCombos() {
+  // A box with nothing to act on names nothing: after Close no greyed box
+  // still names the closed project's page, rotation, reference or layout.
   BarSelection sel;
+  sel.plotType = sel.rotation = sel.reference = sel.layout = -1;
   // The time-series page shows a file, lists or not.
   if (HasAnyList() || (m_nDisplayMode == DisplayMode::TimeSeries && m_tsPlot.IsFileOpen())) {
     sel.plotType = InfoOf(m_nDisplayMode).plotTypeItem ? ToInt(m_nDisplayMode) : -1;
@@ -181,8 +185,8 @@ void CZr7ProDoc::UpdateBarCombos() {
     const CMtStn& s = Sites()[static_cast<size_t>(CurStn())];
     sel.reference = ToInt(s.m_impRefType);
     sel.rotation = ToInt(s.m_rotateType);
-    sel.layout = m_multiPlot.m_layout;
   }
+  if (!Sites().empty() || InfoOf(m_nDisplayMode).multiSite) sel.layout = m_multiPlot.m_layout;
   if (m_listener) m_listener->OnBarSync(sel);
 }
 
