@@ -96,7 +96,9 @@ TEST(TsView, OpeningShowsTheFirstRecordAndEnablesTheFileCommands) {
   for (const int id : kFileCommands) EXPECT_FALSE(f.Enabled(id)) << id;
   f.doc.m_nDisplayMode = DisplayMode{10};
   f.host.Draw();
-  EXPECT_TRUE(f.host.page.Records().empty());
+  // No record of the file before: only the hint of what fills the page.
+  EXPECT_EQ(f.host.page.Records().size(), 1u);
+  EXPECT_NE(f.host.page.FindText("No time series file open: Time Series > Open Time Series File..."), nullptr);
   EXPECT_FALSE(f.Enabled(Cmd::PlayTs));
 
 }
