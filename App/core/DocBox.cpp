@@ -42,7 +42,10 @@ bool CZr7ProDoc::ReadBoxStartUpPrm(CZr7AcqPrm& prm) {
 
 std::future<BoxResult> DownloadFiles(CZr7ProDoc& doc, int32_t first, int32_t last) {
   std::future<BoxResult> run = StartForegroundDownload(*doc.m_boxLink, first, last);
-  if (run.valid()) doc.m_backgroundRun.reset();
+  if (run.valid()) {
+    doc.m_backgroundRun.reset();
+    doc.m_downloadPaneDone = false;
+  }
   return run;
 }
 
@@ -50,6 +53,7 @@ bool CZr7ProDoc::DownloadInBackground() {
   std::future<BoxResult> run = m_boxLink->StartDownload(DownloadKind::Background);
   if (!run.valid()) return false;
   m_backgroundRun = std::make_unique<BackgroundRun>(BackgroundRun{std::move(run)});
+  m_downloadPaneDone = false;
   return true;
 }
 
@@ -101,6 +105,7 @@ void CZr7ProDoc::OnAcqPrm() {
 void CZr7ProDoc::OnUpdateDownloadStatus(CmdUI& ui) {
   ui.Enable(true);
   // Empty before a run's first file and after a stop: the pane is cleared,
-  // so that it never names a file of a run that was aborted.
-  ui.SetText(m_boxLink->DownloadStatus());
+  // so that it never names a file of a run that was aborted. How the last
+  // run ended is said until the files are processed.
+  ui.SetText(m_downloadPaneDone && !m_boxLink->IsRunning() ? std::string() : m_boxLink->DownloadStatus());
 }

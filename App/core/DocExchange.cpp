@@ -24,9 +24,9 @@ constexpr double kEdiDefaultDipole = 50.0;
 // cannot be written mostly fail for one cause (a full disk, a folder gone),
 // so one message gives the first failure with its reason and counts the
 // others.
-void RunExport(UiServices& ui, const std::string& title,
+void RunExport(UiServices& ui, const std::string& title, const std::string& start,
                const std::function<std::vector<std::string>(const std::string&)>& exportInto) {
-  const std::optional<std::string> folder = ui.PickFolder(title, "");
+  const std::optional<std::string> folder = ui.PickFolder(title, start);
   if (!folder) return;
   std::vector<std::string> errors;
   {
@@ -55,12 +55,12 @@ void CZr7ProDoc::MapExchangeCommands() {
 }
 
 void CZr7ProDoc::OnExportEdiFiles() {
-  RunExport(m_ui, "Choose Folder To Export EDI Files",
+  RunExport(m_ui, "Choose Folder To Export EDI Files", StartFolder(),
             [this](const std::string& folder) { return ExportEdiFiles(Sites(), folder); });
 }
 
 void CZr7ProDoc::OnExportKmzFiles() {
-  RunExport(m_ui, "Choose Folder To Export KZM Files",
+  RunExport(m_ui, "Choose Folder To Export KZM Files", StartFolder(),
             [this](const std::string& folder) { return ExportKmzFiles(Sites(), folder); });
 }
 
@@ -70,6 +70,7 @@ void CZr7ProDoc::OnImportEdiFiles() {
   request.filter = "EDI File (*.EDI)|*.EDI|All Files (*.*)|*.*||";
   request.defaultExt = "EDI";
   request.multiSelect = true;
+  request.initialPath = StartFolder();
   const std::vector<std::string> paths = m_ui.PickOpenFiles(request);
   if (paths.empty()) return;
   std::vector<CMtStn> sites;
@@ -104,6 +105,7 @@ void CZr7ProDoc::OnImportUsfFile() {
   request.title = "Import USF File";
   request.filter = "CSAMT USF (*.usf)|*.usf|All Files (*.*)|*.*||";
   request.defaultExt = "usf";
+  request.initialPath = StartFolder();
   const std::vector<std::string> paths = m_ui.PickOpenFiles(request);
   if (paths.empty()) return;
   std::string error;
@@ -130,6 +132,7 @@ void CZr7ProDoc::OnImportZr6File() {
   // The index files are named "@" and "@l"; with no extension to add, a
   // typed "@" is taken as it is.
   request.filter = "ZR6 @ File |@;@?|All Files (*.*)|*.*||";
+  request.initialPath = StartFolder();
   const std::vector<std::string> paths = m_ui.PickOpenFiles(request);
   if (paths.empty()) return;
   std::vector<CMtStn> sites;

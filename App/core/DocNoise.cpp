@@ -32,6 +32,7 @@ void ProcessNoiseTests(CZr7ProDoc& doc, int32_t dialogMode, const std::string& t
   dialog.m_minFreq = kNoiseMinFreq;
   if (!doc.Dialogs().ShowMtPrcesDlg(dialog)) return;
   doc.EndStackEditing();  // the noise page takes the place of the stack page
+  doc.m_downloadPaneDone = true;  // the download pane's word on the last run is done with
 
   const std::vector<TsDataset>& tests = dialog.m_datasets;
   std::vector<Record> results(tests.size());

@@ -4,6 +4,7 @@
 // filling in the image parameters' defaults, the status-bar hint) runs
 // here, after each command and each change of the document, so that
 // painting only reads.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,24 @@
 #include "libprs/plot/SiteMapPlot.h"
 #include "libprs/plot/StackPlot.h"
 #include "libprs/plot/TsPlot.h"
+
+namespace {
+
+// The impedance the section is drawn from: the XY one (the sites' curves
+// name it so), with TE or TM where every enabled site says which it is.
+std::string SectionComponent(const std::vector<CMtStn>& sites) {
+  std::optional<TeTmMode> mode;
+  for (const CMtStn& s : sites) {
+    if (!s.m_enabled) continue;
+    if (mode && *mode != s.m_teTmMode) return "XY";
+    mode = s.m_teTmMode;
+  }
+  if (mode == TeTmMode::XyIsTm) return "XY(TM)";
+  if (mode == TeTmMode::XyIsTe) return "XY(TE)";
+  return "XY";
+}
+
+}  // namespace
 
 void CZr7ProDoc::Normalize() {
   // A site changed through a reference during the command is settled: the
@@ -70,7 +89,7 @@ void CZr7ProDoc::LayoutSection() {
     // The builder reports no error of its own; a section it could not build
     // is not shown.
     if (BuildEmapSection(Sites(), m_emapSmooth, 0.0, 0.0, section.m_columns).empty()) {
-      CEmapSection::SetTitles(m_imgPrm, m_siteMap.CalcProfileAzimuth(), "", m_emapSmooth);
+      CEmapSection::SetTitles(m_imgPrm, m_siteMap.CalcProfileAzimuth(), SectionComponent(Sites()), m_emapSmooth);
     } else {
       section.m_columns.clear();
     }
@@ -84,8 +103,9 @@ std::string CZr7ProDoc::StatusHint() const {
     return m_stackPlot.IsLoaded(Sites()) ? DoubleToString(m_stackPlot.m_freq, 3, true) + " Hz" : "";
   }
   if (m_nDisplayMode != DisplayMode::SiteCurves || Sites().empty()) return {};
-  if (IsCurStnStkLoaded()) return DoubleToString(m_stackPlot.m_freq, 3, true) + " Hz";
-  if (HasStackData()) return "Ctrl+Click Stk";  // Ctrl+click enters stack editing
+  // Ctrl+click enters stack editing, also after an edit of this site: the
+  // frequency edited last belongs to the stack page alone.
+  if (HasStackData()) return "Ctrl+Click Stk";
   return {};
 }
 

@@ -85,6 +85,8 @@ void CZr7ProDoc::MtProcess(bool reprocessing, const std::vector<std::string>& fi
   // The stack page's edits reach the site (and a re-processed site's undo
   // copy) before the new results come.
   EndStackEditing();
+  // The download pane's word on the last run is done with.
+  m_downloadPaneDone = true;
 
   if (closeFirst && !Sites().empty()) {
     OnClose();

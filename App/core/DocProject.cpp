@@ -400,7 +400,8 @@ void CZr7ProDoc::OnFileOpen() {
   FileDialogRequest request;
   request.filter = kProjectFilter;
   request.defaultExt = kProjectExt;
-  request.initialPath = m_pathName;
+  // Beside the project shown, else in the data folder.
+  request.initialPath = m_pathName.empty() ? StartFolder() : m_pathName;
   const std::vector<std::string> files = m_ui.PickOpenFiles(request);
   // A file that cannot be read is named in a message by OnOpenDocument.
   if (!files.empty()) (void)OpenDocumentFile(files.front());
@@ -449,7 +450,12 @@ bool CZr7ProDoc::SaveUnderNewName() {
   FileDialogRequest request;
   request.filter = kProjectFilter;
   request.defaultExt = kProjectExt;
-  request.initialPath = m_pathName.empty() ? GetTitle() + ".Zr7" : m_pathName;
+  // The project's own file, or a new one named after its title in the data
+  // folder.
+  const std::string folder = StartFolder();
+  request.initialPath = !m_pathName.empty() ? m_pathName
+                        : folder.empty()    ? GetTitle() + ".Zr7"
+                                            : (std::filesystem::path(folder) / (GetTitle() + ".Zr7")).string();
   const std::optional<std::string> file = m_ui.PickSaveFile(request);
   return file && OnSaveDocument(*file);
 }

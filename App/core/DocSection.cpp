@@ -73,7 +73,8 @@ void CZr7ProDoc::CheckSectionMode() {
 void CZr7ProDoc::OnExportEmapXyz() {
   if (m_nDisplayMode != DisplayMode::EmapSection) return;
   FileDialogRequest request;
-  request.title = m_imgPrm.m_title;
+  request.title = "Export EMAP To XYZ File";
+  request.initialPath = StartFolder();
   request.filter = "XYZ File (*.xyz)|*.xyz|All Files (*.*)|*.*||";
   request.defaultExt = "xyz";
   const std::optional<std::string> path = m_ui.PickSaveFile(request);

@@ -3,6 +3,7 @@
 // records with the messages that go with it.
 #include "App/core/CommandIds.h"
 #include "App/core/Zr7ProDoc.h"
+#include "libprs/common/FileHelpers.h"
 #include "libprs/plot/TsPlot.h"
 
 void CZr7ProDoc::MapTimeSeriesCommands() {
@@ -34,6 +35,7 @@ void CZr7ProDoc::OnSaveRecordToAscii() {
   FileDialogRequest request;
   request.filter = "ASCII File (*.txt)|*.txt|All Files (*.*)|*.*||";
   request.defaultExt = "txt";
+  request.initialPath = GetParentPath(m_tsPlot.File().m_path);  // beside the record's file
   const std::optional<std::string> path = m_ui.PickSaveFile(request);
   if (!path) return;
   const WaitCursor wait(m_ui);

@@ -7,6 +7,7 @@
 #include "App/core/DocBox.h"
 #include "App/core/DocPages.h"
 #include "libprs/box/BoxLink.h"
+#include "libprs/common/FileHelpers.h"
 #include "libprs/plot/ProfileLine.h"
 
 namespace {
@@ -143,6 +144,7 @@ void CZr7ProDoc::OnClose() {
   OnNewDocument();
   UpdateAllViews();
   ResetSettings();
+  UpdateBarCombos();
 }
 
 std::string CZr7ProDoc::ReadDataFolder() {
@@ -158,6 +160,11 @@ std::string CZr7ProDoc::ReadDataFolder() {
   return m_boxLink->LocalFolder();
 }
 
+std::string CZr7ProDoc::StartFolder() const {
+  const std::string folder = m_boxLink->LocalFolder();
+  return !folder.empty() && FolderExists(folder) ? folder : std::string();
+}
+
 void CZr7ProDoc::ClearSectionData() {
   m_imgPrm.m_colors.clear();
   m_imgPrm.m_levels.clear();
@@ -167,7 +174,10 @@ void CZr7ProDoc::ClearSectionData() {
 }
 
 void CZr7ProDoc::UpdateBarCombos() {
+  // A box with nothing to act on names nothing: after Close no greyed box
+  // still names the closed project's page, rotation, reference or layout.
   BarSelection sel;
+  sel.plotType = sel.rotation = sel.reference = sel.layout = -1;
   // The time-series page shows a file, lists or not.
   if (HasAnyList() || (m_nDisplayMode == DisplayMode::TimeSeries && m_tsPlot.IsFileOpen())) {
     // A page that is no item of the box (the stack page, the static-shift
@@ -180,8 +190,8 @@ void CZr7ProDoc::UpdateBarCombos() {
     const CMtStn& s = Sites()[static_cast<size_t>(CurStn())];
     sel.reference = ToInt(s.m_impRefType);
     sel.rotation = ToInt(s.m_rotateType);
-    sel.layout = m_multiPlot.m_layout;
   }
+  if (!Sites().empty() || InfoOf(m_nDisplayMode).multiSite) sel.layout = m_multiPlot.m_layout;
   if (m_listener) m_listener->OnBarSync(sel);
 }
 

@@ -131,6 +131,10 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // First line of "DataFolder.txt" as the box link's local download folder
   // (kept when there is none); returns the folder.
   std::string ReadDataFolder();
+  // Where a file picker starts that has no file of its own to start from:
+  // the data folder (the local download folder, "DataFolder.txt") while it
+  // exists, else "" (the toolkit's choice).
+  std::string StartFolder() const;
   // Empties the section's colour table and depth range, then refreshes.
   void ClearSectionData();
   // Puts the toolbar boxes in step with the document.
@@ -153,8 +157,7 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // the sites take their order along it (OnSitesChanged).
   void SetUserProfile(double north1, double east1, double north2, double east2);
   // The status-bar hint of the document as it is: on the stack page its
-  // frequency while it holds its site's segments; on the site curves the
-  // stack page's frequency once it was loaded for the current site, else
+  // frequency while it holds its site's segments; on the site curves
   // "Ctrl+Click Stk" when the current site can be stack-edited; else empty.
   std::string StatusHint() const;
   // Rotates every site: ToProfile turns them to the profile azimuth (as a
@@ -500,6 +503,9 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   std::unique_ptr<CBoxLink> m_boxLink;
   // The background run whose end the user was not told yet (DocBox.h).
   std::unique_ptr<BackgroundRun> m_backgroundRun;
+  // A processing run came after the last download ended: the download pane
+  // says no more of that run (empty) until the next download starts.
+  bool m_downloadPaneDone = false;
 
  private:
   // The normalising step that ends every command and every change of the

@@ -95,7 +95,19 @@ void DrawMultiSite(const CZr7ProDoc& doc, CMultiSitePlot& page, Dc& dc, const Dc
   page.Draw(dc, client);
 }
 
+// A page whose list is still empty says what fills it, centred in the
+// window, instead of staying blank.
+void DrawEmptyPageHint(Dc& dc, const DcRect& client, const std::string& text) {
+  const DcFont oldFont = dc.SelectFont(DcPointFont("Arial", 120));
+  dc.DrawText(text, client, DcFormat::Center | DcFormat::VCenter | DcFormat::SingleLine);
+  dc.SelectFont(oldFont);
+}
+
 void DrawParNoise(const CZr7ProDoc& doc, CParNoisePlot& page, Dc& dc, const DcRect& client) {
+  if (doc.ParTests().empty()) {
+    DrawEmptyPageHint(dc, client, "No parallel noise test: Process > Parallel Noise Process...");
+    return;
+  }
   // A test without results (or none) draws nothing: the page would still
   // hold the curves of the test it showed before.
   if (!page.Fill(doc.ParTests(), doc.CurPar())) return;
@@ -104,6 +116,10 @@ void DrawParNoise(const CZr7ProDoc& doc, CParNoisePlot& page, Dc& dc, const DcRe
 }
 
 void DrawShortNoise(const CZr7ProDoc& doc, CShortNoisePlot& page, Dc& dc, const DcRect& client) {
+  if (doc.ShortTests().empty()) {
+    DrawEmptyPageHint(dc, client, "No short circuit noise test: Process > Short Circuit Noise Process...");
+    return;
+  }
   const CMtStn* test = doc.GetCurShortNoise();
   if (!test || !page.Fill(*test)) return;
   page.SetRange(doc.Settings());
@@ -171,6 +187,8 @@ void CZr7ProView::OnDraw(Dc& dc, const DcRect& client) {
         }
       } else if (doc.m_tsPlot.IsFileOpen()) {
         doc.m_tsPlot.DrawNoRecord(dc, client);
+      } else {
+        DrawEmptyPageHint(dc, client, "No time series file open: Time Series > Open Time Series File...");
       }
       break;
     case DisplayMode::ParNoise:

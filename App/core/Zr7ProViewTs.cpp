@@ -73,6 +73,8 @@ void CZr7ProView::OnOpenTsFile() {
   request.title = "Open Time Series File";
   request.filter = kTsOpenFilter;
   request.defaultExt = "TS";
+  // Beside the file shown, else in the data folder.
+  request.initialPath = m_doc.m_tsPlot.IsFileOpen() ? m_doc.m_tsPlot.File().m_path : m_doc.StartFolder();
   const std::vector<std::string> files = m_doc.Ui().PickOpenFiles(request);
   if (files.empty()) return;
   // A file opened here starts at its first record: a playback of the file

@@ -1,10 +1,12 @@
 // Download throughput from the fake box on the loopback: 1 GiB in 16 box
 // files through the libcurl client into part files that are renamed when
-// complete (the path every download of the program takes). The target is at
-// least 100 MB/s; the figure is the "bytes_per_second" counter.
+// complete (the path every download of the program takes). The figure is
+// "MB_per_s" (also "bytes_per_second"), next to "MB_per_s_target": at least
+// the 100 MB/s the field needs.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -41,6 +43,7 @@ void BoxDownload(benchmark::State& state) {
       s.port = box.port();
       CFTPClient client(CreateCurlFtpClient());
       int64_t total = 0;
+      const auto start = std::chrono::steady_clock::now();
       for (auto _ : state) {
         if (!client.Connect(s).Ok()) state.SkipWithError("logon failed");
         for (int i = 0; i < kFiles; ++i) {
@@ -52,6 +55,9 @@ void BoxDownload(benchmark::State& state) {
         }
       }
       state.SetBytesProcessed(total);
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      state.counters["MB_per_s"] = static_cast<double>(total) / 1e6 / seconds;
+      state.counters["MB_per_s_target"] = 100.0;
     }
   }
   fs::remove_all(root);

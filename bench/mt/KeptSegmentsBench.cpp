@@ -12,8 +12,13 @@
 // own count), the site's record in a project file with and without them
 // ("project_MiB", "project_without_MiB"), and the heap in use while such a
 // project is opened ("open_MiB": the file's bytes, read whole, beside the
-// site being built from them). The site benchmark (bench_mt_site) measures
-// the processing itself, without segments.
+// site being built from them). Each figure stands next to its target
+// ("kept_MiB_target", "project_MiB_target", "open_MiB_target"), from a
+// budget of 512 bytes per kept segment in memory and in the file (a 7 x 7
+// matrix of doubles and its weight take 400; a day's survey of 20
+// 6000 Hz site-hours then keeps under 2.5 GB), and for the open both at
+// once. The site benchmark (bench_mt_site) measures the processing itself,
+// without segments.
 //
 // The TS files (about 860 MB at 6000 Hz, 170 MB at 75 Hz) are written once
 // into a temporary folder, removed at exit.
@@ -38,6 +43,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kMiB = 1024.0 * 1024.0;
+// Bytes a kept segment may take in the document and in the project file.
+constexpr double kSegmentBudget = 512.0;
 
 // One hour of a local site (box 21) and its remote site (box 33) at a rate.
 class HourSite : public benchsite::BenchSite {
@@ -110,6 +117,9 @@ void BM_KeptSegmentsPerSiteHour(benchmark::State& state) {
   state.counters["project_MiB"] = project / kMiB;
   state.counters["project_without_MiB"] = without / kMiB;
   state.counters["open_MiB"] = open / kMiB;
+  state.counters["kept_MiB_target"] = segments * kSegmentBudget / kMiB;
+  state.counters["project_MiB_target"] = segments * kSegmentBudget / kMiB;
+  state.counters["open_MiB_target"] = 2.0 * segments * kSegmentBudget / kMiB;
 }
 BENCHMARK(BM_KeptSegmentsPerSiteHour)->Arg(6000)->Arg(75)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 

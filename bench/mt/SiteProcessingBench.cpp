@@ -8,8 +8,9 @@
 //
 // The two TS files (about 430 MB each) are written once by the test-data
 // generator into a temporary folder, removed at exit. Reported: the hours of
-// recording processed per second of wall time ("site_hours_per_s"; one site
-// hour in at most 10 s means at least 0.1), the peak resident memory of
+// recording processed per second of wall time ("site_hours_per_s" against
+// "site_hours_per_s_target": one site hour in at most 10 s means at least
+// 0.1), the peak resident memory of
 // the processing alone ("peak_MiB" against "peak_MiB_target"): the
 // process's peak from a reset after the files were written, less the
 // program's code and libraries resident at the reset (file pages; the
@@ -99,6 +100,7 @@ void BM_ProcessSiteHour(benchmark::State& state) {
   state.counters["threads"] = threads;
   state.counters["site_hours_per_s"] =
       benchmark::Counter(kRecords / 3600.0, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["site_hours_per_s_target"] = 0.1;
   state.counters["peak_MiB"] = peak;
   state.counters["peak_MiB_target"] = 75.0;  // at most, per site-hour of kept segments
   state.counters["process_peak_MiB"] = processPeak;

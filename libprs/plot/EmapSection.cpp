@@ -12,6 +12,8 @@
 
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/plot/ImgPrm.h"
+#include "libprs/plot/detail/AxisMath.h"
+#include "libprs/plot/detail/RoundTicks.h"
 #include "platform/dc/Dc.h"
 
 namespace {
@@ -24,30 +26,36 @@ constexpr double kNoDataThreshold = 1e30;
 constexpr DcRect kImage{0, 0, 850, 1000};
 constexpr int kBarLeft = 870;
 constexpr int kBarRight = 950;
-constexpr int kBarTop = 890;  // top of the first box; each box is 60 units high
+constexpr int kBarTop = 890;  // top of the highest box; each box is 60 units high
 constexpr int kBarStep = 60;
 constexpr int kBarLabelGap = 5;      // level label right of its box
-constexpr int kBarLabelDrop = 10;    // and below the box's top
-constexpr int kBarTitleIndent = 10;  // value title under the last box
-constexpr int kBarTitleDrop = 20;
-// The title's box above the image.
-constexpr DcRect kTitleBox{0, 1160, 900, 1010};
+constexpr int kBarTitleIndent = 10;  // value title above the highest box
+constexpr int kBarTitleRise = 12;
+// The title's box above the image, clear of the site names.
+constexpr DcRect kTitleBox{0, 1170, 900, 1070};
 // Label font: this many times the 10-point height.
 constexpr double kLabelFontScale = 2.9;
-// Offset labels: at most this many steps along the axis; beyond it the
-// axis is divided evenly instead of labelling every column.
-constexpr int kMaxOffsetLabels = 20;
+// Offset labels: at most this many steps along the axis, fewer where their
+// labels would run together.
+constexpr int kMaxOffsetParts = 10;
 constexpr int kTickLength = 10;       // offset ticks, down from the image
-constexpr int kOffsetLabelBack = 8;   // label left of its place
 constexpr int kOffsetLabelDrop = 8;   // label top below the image
 constexpr int kOffsetLabelGap = 10;   // least room between two offset labels
-// Depth ticks and labels left of the image.
+// Depth ticks and labels left of the image: round values at most this many
+// steps apart over the range.
+constexpr int kDepthParts = 10;
 constexpr int kDepthTick = 6;
 constexpr int kMinorDepthTick = 4;
 constexpr int kDepthLabelBack = 45;
 constexpr int kLogDepthLabelBack = 55;
 constexpr int kDepthLabelRise = 20;
 constexpr int kDepthLabelGap = 2;  // least room between a label's end and the image
+// Site marks above the image, and the sites' names above them.
+constexpr int kMarkBase = 17;      // tip of a mark above the image's top
+constexpr int kMarkHeight = 6;
+constexpr int kMarkHalfWidth = 3;
+constexpr int kNameBase = 26;      // bottom of a name above the image's top
+constexpr int kNameGap = 8;        // least room between two names
 
 // trunc(v) as an int, held within a range that every coordinate fits into;
 // a value that is not a number gives a point far outside every frame.
@@ -134,64 +142,62 @@ void ArrangeColumns(std::vector<SectionColumn>& columns, CImgPrm& prm) {
                 columns.end());
 }
 
-// Colour bar right of the image, lowest level at the top, its value title
-// under the last box.
+// Colour bar right of the image: the lowest level's colour at the bottom,
+// the highest at the top; each level labelled on the edge where its colour
+// begins; the value title above the highest box.
 void DrawColourBar(Dc& dc, const CImgPrm& prm) {
   const int colours = static_cast<int>(std::min(prm.m_levels.size(), prm.m_colors.size()));
+  const int half = dc.GetTextExtent("0").cy / 2;
   for (int i = 0; i < colours; ++i) {
+    const int upper = kBarTop - kBarStep * (colours - 1 - i);
+    const int lower = upper - kBarStep;
     const DcBrush oldBrush = dc.SelectBrush(DcBrush::Solid(DcColor::FromRgb(prm.m_colors[static_cast<size_t>(i)])));
-    dc.Rectangle(kBarLeft, kBarTop - kBarStep * i, kBarRight, kBarTop - kBarStep - kBarStep * i);
+    dc.Rectangle(kBarLeft, upper, kBarRight, lower);
     dc.SelectBrush(oldBrush);
     const double level = prm.m_levels[static_cast<size_t>(i)];
-    dc.TextOut(kBarRight + kBarLabelGap, kBarTop - kBarLabelDrop - kBarStep * i,
+    dc.TextOut(kBarRight + kBarLabelGap, lower + half,
                DoubleToString(prm.m_logValue ? std::pow(10.0, level) : level, prm.m_barDecimals, false));
   }
-  dc.TextOut(kBarLeft + kBarTitleIndent, kBarTop - kBarTitleDrop - kBarStep * colours, prm.m_valueTitle);
+  dc.TextOut(kBarLeft + kBarTitleIndent, kBarTop + kBarTitleRise + 2 * half, prm.m_valueTitle);
 }
 
-// Offset labels at their places (the left end of each text), every one
-// where they stand clear of each other, else every second, every third, ...
-// from the first: fewer labels, never smaller ones.
-void DrawOffsetLabels(Dc& dc, const std::vector<int>& places, const std::vector<std::string>& texts) {
-  std::vector<int> widths;
-  for (const std::string& t : texts) widths.push_back(dc.GetTextExtent(t).cx);
-  size_t stride = 1;
-  for (; stride < texts.size(); ++stride) {
+// Offset axis under the image: ticks at round offsets from the first column
+// to the last, each labelled centred under it (a label that would reach
+// left of the image, into the depth labels, starts at its left edge); the
+// steps as fine as the labels leave room for. A single offset has its tick
+// at the left edge.
+void DrawOffsetAxis(Dc& dc, const std::vector<double>& offsets) {
+  const double first = offsets.front();
+  const double span = offsets.back() - first;
+  if (!(span > 0.0) || !std::isfinite(span)) {
+    Line(dc, 0, 0, 0, -kTickLength);
+    dc.TextOut(0, -kOffsetLabelDrop, DoubleToString(first, 0, false));
+    return;
+  }
+  std::vector<int> places;
+  std::vector<std::string> texts;
+  for (int parts = kMaxOffsetParts; parts >= 1; --parts) {
+    const plot_detail::RoundTicks ticks = plot_detail::MakeRoundTicks(first, offsets.back(), parts);
+    places.clear();
+    texts.clear();
     bool clear = true;
-    for (size_t i = 0; i + stride < texts.size() && clear; i += stride) {
-      clear = places[i] + widths[i] + kOffsetLabelGap <= places[i + stride];
+    int end = std::numeric_limits<int>::min() / 2;
+    for (double v : ticks.values) {
+      const std::string text = DoubleToString(v, ticks.decimals, false);
+      const int x = plot_detail::RoundToInt((v - first) * kImage.right / span);
+      const int width = dc.GetTextExtent(text).cx;
+      const int left = std::max(0, x - width / 2);
+      clear = clear && end + kOffsetLabelGap <= left;
+      end = left + width;
+      places.push_back(x);
+      texts.push_back(text);
     }
     if (clear) break;
   }
-  for (size_t i = 0; i < texts.size(); i += stride) dc.TextOut(places[i], -kOffsetLabelDrop, texts[i]);
-}
-
-// Offset axis under the image: a tick per column, labels evenly spaced in
-// column order; with many columns, even steps instead.
-void DrawOffsetAxis(Dc& dc, const std::vector<double>& offsets) {
-  const int k = static_cast<int>(offsets.size());
-  const double first = offsets.front();
-  const double span = offsets.back() - first;
-  std::vector<int> places;
-  std::vector<std::string> texts;
-  if (k > kMaxOffsetLabels) {
-    for (int i = 0; i <= kMaxOffsetLabels; ++i) {
-      const int x = kImage.right * i / kMaxOffsetLabels;
-      Line(dc, x, 0, x, -kTickLength);
-      places.push_back(x - kOffsetLabelBack);
-      texts.push_back(DoubleToString(first + i * span / kMaxOffsetLabels, 0, false));
-    }
-  } else {
-    for (int i = 0; i < k; ++i) {
-      const double offset = offsets[static_cast<size_t>(i)];
-      const int x = span == 0.0 ? 0 : Trunc((offset - first) * kImage.right / span);
-      Line(dc, x, 0, x, -kTickLength);
-      const int labelX = k == 1 ? 0 : kImage.right * i / (k - 1);
-      places.push_back(labelX - kOffsetLabelBack);
-      texts.push_back(DoubleToString(offset, 0, false));
-    }
+  for (size_t i = 0; i < texts.size(); ++i) {
+    Line(dc, places[i], 0, places[i], -kTickLength);
+    dc.TextOut(std::max(0, places[i] - dc.GetTextExtent(texts[i]).cx / 2), -kOffsetLabelDrop, texts[i]);
   }
-  DrawOffsetLabels(dc, places, texts);
 }
 
 // A depth label at its place left of the image, or further left where a long
@@ -202,7 +208,8 @@ void DepthLabel(Dc& dc, int back, int y, const std::string& text) {
 }
 
 // Vertical axis left of the image: decades with minor ticks on a
-// logarithmic axis, else ten steps (the bottom end gets none).
+// logarithmic axis, else both ends and round depths (or elevations) between
+// them, at most ten steps apart.
 void DrawDepthAxis(Dc& dc, const CImgPrm& prm) {
   const double range = prm.m_depthMax - prm.m_depthMin;
   const int h = kImage.bottom;
@@ -226,13 +233,30 @@ void DrawDepthAxis(Dc& dc, const CImgPrm& prm) {
     }
     return;
   }
-  const double step = range / 10.0;
-  for (int j = 0; j < 10; ++j) {
-    const double d = prm.m_depthMin + j * step;
-    const int y = Trunc((range - j * step) * h / range);
-    if (y < 0 || y > h) continue;
+  // Both ends of the range with their depths (elevations on the elevation
+  // axis), and round ones between them; a round label that would crowd an
+  // end's (less than a quarter of a line between them) is left out, its
+  // tick stays.
+  const auto shown = [&](double depth) { return prm.m_elevation ? prm.m_maxElevation - depth : depth; };
+  const auto yOf = [&](double value) {
+    const double depth = prm.m_elevation ? prm.m_maxElevation - value : value;
+    return plot_detail::RoundToInt((prm.m_depthMax - depth) * h / range);
+  };
+  const plot_detail::RoundTicks ticks =
+      plot_detail::MakeRoundTicks(shown(prm.m_depthMin), shown(prm.m_depthMax), kDepthParts);
+  const int decimals = std::max(prm.m_depthDecimals, ticks.decimals);
+  const int room = dc.GetTextExtent("0").cy * 5 / 4;
+  for (const double end : {shown(prm.m_depthMin), shown(prm.m_depthMax)}) {
+    const int y = yOf(end);
     Line(dc, 0, y, -kDepthTick, y);
-    DepthLabel(dc, kDepthLabelBack, y, DoubleToString(prm.m_elevation ? prm.m_maxElevation - d : d, prm.m_depthDecimals, false));
+    DepthLabel(dc, kDepthLabelBack, y, DoubleToString(end, decimals, false));
+  }
+  for (double v : ticks.values) {
+    const int y = yOf(v);
+    if (y <= 0 || y >= h) continue;  // an end, labelled above
+    Line(dc, 0, y, -kDepthTick, y);
+    if (y < room || y > h - room) continue;
+    DepthLabel(dc, kDepthLabelBack, y, DoubleToString(v, decimals, false));
   }
 }
 
@@ -247,18 +271,29 @@ void DrawTitles(Dc& dc, const CImgPrm& prm, int base) {
   dc.TextOut(-90, 400, prm.GetYAxisTitle());
 }
 
-// A small black triangle above the image, pointing down at each site.
-void DrawSiteMarks(Dc& dc, std::vector<double> marks, double first, double last) {
+// A small black triangle above the image, pointing down at each site, and
+// the site's name above it where names are given (one per mark) and it
+// stands clear of the names before it; the marks in the order given.
+void DrawSiteMarks(Dc& dc, const std::vector<double>& marks, const std::vector<std::string>& names, double first,
+                   double last) {
   const double span = last - first;
   const int h = kImage.bottom;
-  std::erase_if(marks, [](double v) { return !std::isfinite(v); });
-  std::sort(marks.begin(), marks.end());
   const DcPen oldPen = dc.SelectPen({DcPenStyle::Solid, 1, kDcBlack});
   const DcBrush oldBrush = dc.SelectBrush(DcBrush::Solid(kDcBlack));
-  for (double mark : marks) {
-    const int x = span == 0.0 ? 0 : Trunc((mark - first) * kImage.Width() / span);
-    const DcPoint triangle[3] = {{x - 3, h + 23}, {x, h + 17}, {x + 3, h + 23}};
+  int end = std::numeric_limits<int>::min() / 2;
+  for (size_t i = 0; i < marks.size(); ++i) {
+    if (!std::isfinite(marks[i])) continue;
+    const int x = span == 0.0 ? 0 : Trunc((marks[i] - first) * kImage.Width() / span);
+    const DcPoint triangle[3] = {{x - kMarkHalfWidth, h + kMarkBase + kMarkHeight},
+                                 {x, h + kMarkBase},
+                                 {x + kMarkHalfWidth, h + kMarkBase + kMarkHeight}};
     dc.Polygon(triangle);
+    if (i >= names.size() || names[i].empty()) continue;
+    const DcSize size = dc.GetTextExtent(names[i]);
+    const int left = x - size.cx / 2;
+    if (left < end + kNameGap) continue;
+    dc.TextOut(left, h + kNameBase + size.cy, names[i]);
+    end = left + size.cx;
   }
   dc.SelectBrush(oldBrush);
   dc.SelectPen(oldPen);
@@ -331,12 +366,19 @@ bool CEmapSection::DrawImage(Dc& dc, const DcRect& client, const CImgPrm& prm, s
   DrawColourBar(dc, prm);
   DrawOffsetAxis(dc, offsets);
   DrawDepthAxis(dc, prm);
+  if (prm.m_markSites) {
+    // The columns' sites by name; marks given by the caller stand unnamed.
+    std::vector<std::string> names;
+    if (marks.empty()) {
+      marks = offsets;
+      for (const SectionColumn& c : m_columns) names.push_back(c.name);
+    } else {
+      std::sort(marks.begin(), marks.end());
+    }
+    DrawSiteMarks(dc, marks, names, offsets.front(), offsets.back());
+  }
   DrawTitles(dc, prm, base);
   dc.SelectFont(oldFont);
-  if (prm.m_markSites) {
-    if (marks.empty()) marks = offsets;
-    DrawSiteMarks(dc, std::move(marks), offsets.front(), offsets.back());
-  }
   return true;
 }
 

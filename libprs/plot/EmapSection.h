@@ -46,10 +46,13 @@ class CEmapSection {
   // (DrawImage, no marks given, frame 1200 x 1300).
   void Draw(Dc& dc, const DcRect& client, const CImgPrm& prm) const;
 
-  // The section image of the last Layout with axes, colour bar, titles and
-  // site marks (the offsets given, or the column offsets when none are).
-  // Reads prm and the page only. False, and nothing of the image drawn, when
-  // the last Layout made no image.
+  // The section image of the last Layout with its axes (round offsets;
+  // both ends of the depths and round depths between them), a colour bar
+  // from the lowest level at the bottom to the highest at the top, titles
+  // and site marks: the offsets given, or the columns' offsets, each with
+  // its site's name above it where the names before it leave room. Reads
+  // prm and the page only. False, and nothing of the image drawn, when the
+  // last Layout made no image.
   [[nodiscard]] bool DrawImage(Dc& dc, const DcRect& client, const CImgPrm& prm, std::vector<double> marks, int32_t width,
                  int32_t height) const;
 

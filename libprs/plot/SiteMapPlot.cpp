@@ -10,6 +10,7 @@
 
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/mt/records/MtStn.h"
+#include "libprs/plot/detail/RoundTicks.h"
 #include "platform/dc/Dc.h"
 
 namespace {
@@ -59,28 +60,16 @@ int RoundDiv(int64_t a, int64_t b) {
   return static_cast<int>(std::clamp<int64_t>(q, INT32_MIN, INT32_MAX));
 }
 
-// Round grid values of an axis shown from start to end: multiples of the
-// step of 1, 2 or 5 times a power of ten that divides it into at most six
-// parts; the decimals that step needs.
-std::vector<double> RoundValues(double start, double end, int& decimals) {
-  std::vector<double> values;
-  decimals = 0;
-  const double lo = std::min(start, end);
-  const double hi = std::max(start, end);
-  const double raw = (hi - lo) / 6.0;
-  if (!(raw > 0.0) || !std::isfinite(raw)) return values;
-  const double power = std::pow(10.0, std::floor(std::log10(raw)));
-  double step = 10.0 * power;
-  for (double m : {1.0, 2.0, 5.0}) {
-    if (m * power >= raw) {
-      step = m * power;
-      break;
-    }
-  }
-  decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
-  for (double k = std::ceil(lo / step); k * step <= hi; k += 1.0) values.push_back(k * step);
-  return values;
+// A rectangle in logical units, y upward.
+struct Area {
+  int left = 0, low = 0, right = 0, high = 0;
+};
+
+bool Meets(const Area& a, const Area& b) {
+  return a.left < b.right && b.left < a.right && a.low < b.high && b.low < a.high;
 }
+
+Area Grown(const Area& a, int by) { return {a.left - by, a.low - by, a.right + by, a.high + by}; }
 
 }  // namespace
 
@@ -167,10 +156,13 @@ void CSiteMapPlot::Draw(Dc& dc, const std::vector<CMtStn>& sites, int32_t labelM
   const Span east = ShownEast();
   const Span lat = {Latitude(north.start), Latitude(north.end)};
   const Span lon = {Longitude(east.start), Longitude(east.end)};
-  int latDecimals = 0;
-  int lonDecimals = 0;
-  const std::vector<double> lats = RoundValues(lat.start, lat.end, latDecimals);
-  const std::vector<double> lons = RoundValues(lon.start, lon.end, lonDecimals);
+  // Round values at most six steps apart over each axis.
+  const plot_detail::RoundTicks latTicks = plot_detail::MakeRoundTicks(lat.start, lat.end, 6);
+  const plot_detail::RoundTicks lonTicks = plot_detail::MakeRoundTicks(lon.start, lon.end, 6);
+  const std::vector<double>& lats = latTicks.values;
+  const std::vector<double>& lons = lonTicks.values;
+  const int latDecimals = latTicks.decimals;
+  const int lonDecimals = lonTicks.decimals;
   const auto at = [](double v, const Span& span) { return MapAxis(v, span.start, span.end); };
   dc.SelectPen({DcPenStyle::Solid, 1, DcColor(0, 255, 0)});
   for (double v : lons) {
@@ -186,13 +178,19 @@ void CSiteMapPlot::Draw(Dc& dc, const std::vector<CMtStn>& sites, int32_t labelM
     dc.LineTo(kMap, y);
   }
 
+  // The markers, then their labels where PlaceLabels found room for them.
+  std::vector<DcPoint> points;
+  std::vector<std::string> labels;
   for (size_t k = 0; k < sites.size(); ++k) {
     const CMtStn& s = sites[k];
-    std::string label;
-    if (labelMode == 1) label = std::to_string(k + 1);
-    if (labelMode == 2) label = s.m_siteName;
-    const DcPoint p = PlaneToLogical(s.m_planeX, s.m_planeY);
-    DrawMarker(dc, p.x, p.y, s.m_enabled, label, static_cast<int32_t>(k) == currentSite);
+    points.push_back(PlaneToLogical(s.m_planeX, s.m_planeY));
+    labels.push_back(labelMode == 1 ? std::to_string(k + 1) : labelMode == 2 ? s.m_siteName : std::string());
+    DrawMarker(dc, points.back().x, points.back().y, s.m_enabled, {}, static_cast<int32_t>(k) == currentSite);
+  }
+  const std::vector<DcRect> places = PlaceLabels(dc, points, labels, currentSite);
+  for (size_t k = 0; k < places.size(); ++k) {
+    if (places[k].left == places[k].right) continue;
+    dc.DrawText(labels[k], places[k], DcFormat::Center | DcFormat::VCenter | DcFormat::SingleLine);
   }
 
   // Latitude labels end short of the square, each centred on its line's
@@ -233,15 +231,80 @@ void CSiteMapPlot::Draw(Dc& dc, const std::vector<CMtStn>& sites, int32_t labelM
   dc.SelectFont(oldFont);
 }
 
+DcSize CSiteMapPlot::MarkerHalfSize() const {
+  // Logical half-sizes that keep the marker near 11 x 9 device pixels.
+  const int hundredths = MapViewport().hundredths;
+  return {std::max(1, kMarkerHalfWidth / hundredths), std::max(1, kMarkerHalfHeight / hundredths)};
+}
+
+std::vector<DcRect> CSiteMapPlot::PlaceLabels(Dc& dc, const std::vector<DcPoint>& points,
+                                              const std::vector<std::string>& labels, int32_t currentSite) const {
+  std::vector<DcRect> places(points.size());
+  const DcSize half = MarkerHalfSize();
+  // Room kept around every label and marker. A label's centre lies nearer
+  // its own marker than any other by this much at least, so that it is
+  // plainly its own marker's.
+  const int gap = std::max(2, half.cy / 2);
+  std::vector<Area> markers;
+  for (const DcPoint& p : points) markers.push_back({p.x - half.cx, p.y - half.cy, p.x + half.cx, p.y + half.cy});
+  std::vector<Area> taken;
+  const Area square{gap, gap, kMap - gap, kMap - gap};
+  const auto inside = [](const Area& a, const Area& b) {
+    return a.left >= b.left && a.right <= b.right && a.low >= b.low && a.high <= b.high;
+  };
+  // The current site first, then the others in list order.
+  std::vector<size_t> order;
+  if (currentSite >= 0 && static_cast<size_t>(currentSite) < points.size()) order.push_back(static_cast<size_t>(currentSite));
+  for (size_t k = 0; k < points.size(); ++k) {
+    if (static_cast<int32_t>(k) != currentSite) order.push_back(k);
+  }
+  for (size_t k : order) {
+    if (labels[k].empty()) continue;
+    const DcSize size = dc.GetTextExtent(labels[k]);
+    const DcPoint p = points[k];
+    const bool markerInside = p.x >= 0 && p.x <= kMap && p.y >= 0 && p.y <= kMap;
+    // Under the marker, right of it, left of it, above it, then off its
+    // corners (beside a diagonal line of sites); each a gap from it.
+    const auto at = [&](int left, int low) { return Area{left, low, left + size.cx, low + size.cy}; };
+    const int centred = p.x - size.cx / 2;
+    const int right = p.x + half.cx + gap;
+    const int left = p.x - half.cx - gap - size.cx;
+    const int level = p.y - size.cy / 2;
+    const int below = p.y - half.cy - gap - size.cy;
+    const int above = p.y + half.cy + gap;
+    const Area candidates[] = {
+        at(centred, below), at(right, level), at(left, level),  at(centred, above),
+        at(right, below),   at(left, above),  at(left, below),  at(right, above),
+    };
+    for (const Area& a : candidates) {
+      if (markerInside && !inside(a, square)) continue;
+      const Area room = Grown(a, gap);
+      if (std::any_of(taken.begin(), taken.end(), [&](const Area& t) { return Meets(room, t); })) continue;
+      const double cx = (a.left + a.right) / 2.0;
+      const double cy = (a.low + a.high) / 2.0;
+      const double own = std::hypot(cx - p.x, cy - p.y);
+      bool clear = true;
+      for (size_t m = 0; m < markers.size() && clear; ++m) {
+        if (m == k) continue;
+        clear = !Meets(room, markers[m]) && std::hypot(cx - points[m].x, cy - points[m].y) >= own + gap;
+      }
+      if (!clear) continue;
+      taken.push_back(a);
+      places[k] = {a.left, a.high, a.right, a.low};
+      break;
+    }
+  }
+  return places;
+}
+
 void CSiteMapPlot::DrawMarker(Dc& dc, int32_t x, int32_t y, bool enabled, const std::string& label,
                               bool current) const {
   const int w = m_rcClient.Width();
   const int h = m_rcClient.Height();
   if (w <= 0 || h <= 0) return;
-  // Logical half-sizes that keep the marker near 11 x 9 device pixels.
-  const int hundredths = MapViewport().hundredths;
-  const int dx = std::max(1, kMarkerHalfWidth / hundredths);
-  const int dy = std::max(1, kMarkerHalfHeight / hundredths);
+  const DcSize half = MarkerHalfSize();
+  const int dx = half.cx;
+  const int dy = half.cy;
   const DcPen& pen = !enabled ? m_greyPen : current ? m_redPen : m_bluePen;
   const DcBrush& brush = !enabled ? m_greyBrush : current ? m_redBrush : m_blueBrush;
   const DcPen oldPen = dc.SelectPen(pen);

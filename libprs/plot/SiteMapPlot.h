@@ -35,8 +35,13 @@ class CSiteMapPlot {
   // Draws the map after Prepare: title, square, grid, the sites (labelled by
   // number with label mode 1, by name with 2, not with any other), the
   // latitude and longitude labels, the axis titles and, unless
-  // m_profileHidden or hideProfile, the profile line. Nothing without a
-  // client area.
+  // m_profileHidden or hideProfile, the profile line. A label stands under
+  // its marker, else right of it, left of it, above it or off one of its
+  // corners, inside the square,
+  // wherever it covers no other label and no marker; where none of these is
+  // free (dense profiles) the site stays unlabelled: labels are thinned,
+  // never overprinted. The current site's label is placed first. Nothing
+  // without a client area.
   void Draw(Dc& dc, const std::vector<CMtStn>& sites, int32_t labelMode, int32_t currentSite,
             bool hideProfile = false) const;
   // Forgets the last preparation: no client area, so no click finds a site
@@ -106,6 +111,13 @@ class CSiteMapPlot {
   DcBrush m_redBrush = DcBrush::Solid(DcColor(255, 0, 0));
 
  private:
+  // Half the width and height of a site's marker, logical units.
+  DcSize MarkerHalfSize() const;
+  // The rectangle (logical, top above bottom) of each site's label at the
+  // marker's logical point, as Draw describes; an empty one where the label
+  // is empty or finds no room.
+  std::vector<DcRect> PlaceLabels(Dc& dc, const std::vector<DcPoint>& points, const std::vector<std::string>& labels,
+                                  int32_t currentSite) const;
   // One axis of the shown window: start and end.
   struct Span {
     double start = 0.0;

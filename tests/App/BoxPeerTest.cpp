@@ -303,6 +303,15 @@ TEST_F(BoxPeer, BackgroundDownloadShowsItsProgressAndStopsOnDisconnect) {
   m_doc->ReportBackgroundRun();  // every file taken: nothing to tell
   EXPECT_EQ(m_ui.messages.size(), shown);
   EXPECT_EQ(m_ui.unscripted, 0);
+
+  // Once processing has started the pane has said its word on the run; the
+  // next download speaks again.
+  m_dialogs.prcesScripts.push_back([](CMtPrcesDlg&) { return true; });
+  m_router.Execute(Cmd::MtProcess);
+  EXPECT_EQ(Pane(), "");
+  startInBackground("clear");
+  EXPECT_TRUE(WaitUntil([&] { return !m_doc->m_boxLink->IsRunning(); }, 20s));
+  EXPECT_TRUE(Pane().value_or("").ends_with("   Download Done!")) << Pane().value_or("(none)");
 }
 
 // The background run's end reaches the user as the foreground run's does:

@@ -97,6 +97,35 @@ TEST(Document, CloseEmptiesTheSitesAndKeepsTheNoiseTests) {
   EXPECT_FALSE(f.doc.m_bFirstOpen);
 }
 
+TEST(Document, CloseLeavesNoToolbarBoxNamingTheClosedProject) {
+  for (const bool keptTests : {false, true}) {
+    SCOPED_TRACE(keptTests ? "noise tests kept" : "nothing left");
+    DocFixture f;
+    f.doc.Work().SetSites({MakeSite("A", 45.5, 7.25, 2), MakeSite("B", 45.51, 7.25, 2)});
+    f.doc.Work().EditSite(0).m_rotateType = RotateType{1};
+    if (keptTests) f.doc.Work().SetShortTests({MakeSite("S", 0, 0, 1)});
+    f.doc.m_nDisplayMode = DisplayMode::MultiRho;
+    f.doc.m_multiPlot.m_layout = 6;
+    f.doc.UpdateBarCombos();
+    ASSERT_FALSE(f.listener.syncs.empty());
+    EXPECT_EQ(f.listener.syncs.back().plotType, 4);
+    EXPECT_EQ(f.listener.syncs.back().rotation, 1);
+    EXPECT_EQ(f.listener.syncs.back().layout, 6);
+
+    f.doc.SetModifiedFlag(false);
+    f.doc.OnClose();
+    // The boxes name no page, rotation, reference or layout of the closed
+    // project; with the noise tests kept the plot-type box, still enabled,
+    // names the page shown.
+    ASSERT_FALSE(f.listener.syncs.empty());
+    const BarSelection& shown = f.listener.syncs.back();
+    EXPECT_EQ(shown.plotType, keptTests ? 0 : -1);
+    EXPECT_EQ(shown.rotation, -1);
+    EXPECT_EQ(shown.reference, -1);
+    EXPECT_EQ(shown.layout, -1);
+  }
+}
+
 // The undo copy belongs to its own site, which it follows by identity, not
 // to a site that merely has its name (in any letter case) and place: a
 // site of the list replaced by such a one (an import, a new run) takes the

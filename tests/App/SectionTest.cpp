@@ -48,8 +48,18 @@ TEST(Section, ViewDrawsTheEmapSectionOfTheSites) {
   EXPECT_EQ(dc.Find(DcOp::Image).size(), 1u);
   const std::vector<DcRecord> texts = dc.Find(DcOp::DrawText);
   ASSERT_EQ(texts.size(), 1u);
-  EXPECT_EQ(texts[0].text.rfind("EMAP Resistivity Section ( Smooth Factor: 1.0; Line Azimuth: ", 0), 0u);
+  // The title says which impedance the section shows; each site's mark
+  // carries its name.
+  EXPECT_EQ(texts[0].text.rfind("XY EMAP Resistivity Section ( Smooth Factor: 1.0; Line Azimuth: ", 0), 0u);
+  for (const char* name : {"A", "B", "C", "D"}) EXPECT_NE(dc.FindText(name), nullptr) << name;
   EXPECT_EQ(f.doc.m_imgPrm.m_levels.size(), 12u);  // the default table, made by the layout
+
+  // Sites whose XY curves are TM say so.
+  f.doc.Work().EditSites([&](std::vector<CMtStn>& sites) {
+    for (CMtStn& s : sites) s.m_teTmMode = TeTmMode::XyIsTm;
+  });
+  f.doc.UpdateAllViews();
+  EXPECT_EQ(f.doc.m_imgPrm.m_title.rfind("XY(TM) EMAP Resistivity Section ( ", 0), 0u);
 
   // With all sites at one place nothing is drawn, and nothing is left to export.
   f.doc.Work().EditSites([&](std::vector<CMtStn>& sites) {
@@ -94,7 +104,8 @@ TEST(Section, ExportWritesTheSectionLinesWithCrLf) {
 
     ASSERT_EQ(f.ui.fileRequests.size(), c.asked ? 1u : 0u);
     if (c.asked) {
-      EXPECT_EQ(f.ui.fileRequests[0].title, "EMAP title");
+      // The dialog names the command, not the section.
+      EXPECT_EQ(f.ui.fileRequests[0].title, "Export EMAP To XYZ File");
       EXPECT_EQ(f.ui.fileRequests[0].filter, "XYZ File (*.xyz)|*.xyz|All Files (*.*)|*.*||");
       EXPECT_EQ(f.ui.fileRequests[0].defaultExt, "xyz");
     }

@@ -169,7 +169,7 @@ TEST(StackEditing, FromAProjectThroughEditingUndoAndReopening) {
   EXPECT_LT(SetAt(doc.Sites()[0], freq)->m_segments[1].Weight, 0.0);
   EXPECT_TRUE(doc.IsModified());
   f.host.Draw();
-  EXPECT_EQ(doc.m_statusHint, DoubleToString(freq, 3, true) + " Hz");
+  EXPECT_EQ(doc.m_statusHint, "Ctrl+Click Stk");
   const CMtStn afterEdit = doc.Sites()[0];
 
   // Undo and redo, bit for bit.

@@ -86,6 +86,7 @@ TEST(TsView, OpeningShowsTheFirstRecordAndEnablesTheFileCommands) {
   f.doc.m_nDisplayMode = DisplayMode{0};
   zr7test::WriteFileBytes(f.dir / "bad.TS2", std::string(300, 'x'));
   f.Open((f.dir / "bad.TS2").string());
+  EXPECT_EQ(f.ui.fileRequests.back().initialPath, path);  // the picker started at the file shown
   ASSERT_NE(f.LastMessage(), nullptr);
   EXPECT_EQ(f.LastMessage()->text, "Wrong in reading TS file!");
   EXPECT_EQ(f.LastMessage()->icon, MsgIcon::Error);
@@ -95,7 +96,9 @@ TEST(TsView, OpeningShowsTheFirstRecordAndEnablesTheFileCommands) {
   for (const int id : kFileCommands) EXPECT_FALSE(f.Enabled(id)) << id;
   f.doc.m_nDisplayMode = DisplayMode{10};
   f.host.Draw();
-  EXPECT_TRUE(f.host.page.Records().empty());
+  // No record of the file before: only the hint of what fills the page.
+  EXPECT_EQ(f.host.page.Records().size(), 1u);
+  EXPECT_NE(f.host.page.FindText("No time series file open: Time Series > Open Time Series File..."), nullptr);
   EXPECT_FALSE(f.Enabled(Cmd::PlayTs));
 
 }
@@ -744,6 +747,7 @@ TEST(TsView, TheShownRecordIsExportedAsText) {
   f.ui.saveFiles.push_back(target.string());
   ASSERT_TRUE(f.router.Execute(Cmd::SaveRecordAscii));
   const FileDialogRequest& request = f.ui.fileRequests.back();
+  EXPECT_EQ(request.initialPath, f.dir.path().string());  // beside the record's file
   EXPECT_EQ(request.filter, "ASCII File (*.txt)|*.txt|All Files (*.*)|*.*||");
   EXPECT_EQ(request.defaultExt, "txt");
   EXPECT_EQ(zr7test::ReadFileBytes(target),

@@ -53,8 +53,9 @@ TEST(View, SiteCurvesShowTheCurrentSiteAndTheStackHint) {
       // Stack editing cannot start: no segment, or none at a shown frequency.
       {"an empty set", 50.0, 0, 0.0, ""},
       {"a set beside the records", 60.0, 2, 0.0, ""},
-      {"loaded 3.5 Hz", 50.0, 2, 3.5, "3.5 Hz"},
-      {"loaded 100 Hz", 50.0, 2, 100.0, "100 Hz"},
+      // Back from the stack page: the site can be stack-edited again.
+      {"loaded 3.5 Hz", 50.0, 2, 3.5, "Ctrl+Click Stk"},
+      {"loaded 100 Hz", 50.0, 2, 100.0, "Ctrl+Click Stk"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -406,13 +407,42 @@ TEST(View, MultiSiteScreensAndTheirClicks) {
   EXPECT_TRUE(f.doc.Sites()[0].m_freqs[2].m_bPhsX);
 }
 
+TEST(View, PagesWithoutDataSayWhatFillsThem) {
+  struct Case {
+    int mode;
+    const char* hint;
+  } cases[] = {
+      {10, "No time series file open: Time Series > Open Time Series File..."},
+      {11, "No parallel noise test: Process > Parallel Noise Process..."},
+      {12, "No short circuit noise test: Process > Short Circuit Noise Process..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ViewFixture f;
+    f.doc.Work().SetSites({MakeSite("A", 45.5, 7.25, 3)});  // data of another kind
+    f.doc.ShowMode(DisplayMode{c.mode});
+    f.host.Draw();
+    // The hint alone, centred in the window on one line.
+    ASSERT_EQ(f.host.page.Records().size(), 1u);
+    const DcRecord& r = f.host.page.Records()[0];
+    EXPECT_EQ(r.op, DcOp::DrawText);
+    EXPECT_EQ(r.text, c.hint);
+    const DcRect box = RecordingDc::TextBox(r);
+    EXPECT_NEAR((box.left + box.right) / 2.0, (f.host.client.left + f.host.client.right) / 2.0, 2.0);
+    EXPECT_GT(box.left, f.host.client.left);
+    EXPECT_LT(box.right, f.host.client.right);
+  }
+}
+
 TEST(View, NoisePagesShowTheCurrentTestOrNothing) {
   for (int mode : {11, 12}) {
     SCOPED_TRACE(mode);
     ViewFixture f;
     f.doc.ShowMode(DisplayMode{mode});
     f.host.Draw();
-    EXPECT_TRUE(f.host.page.Records().empty());  // no tests
+    // No tests: only the hint of what fills the page.
+    EXPECT_EQ(f.host.page.Find(DcOp::DrawText).size(), 1u);
+    EXPECT_EQ(f.host.page.Records().size(), 1u);
 
     CMtStn shorted = MakeSite("S", 0.0, 0.0, 2);
     for (CMtFreq& r : shorted.m_freqs) {

@@ -37,7 +37,8 @@ std::optional<std::string> ScriptedUiServices::PickSaveFile(const FileDialogRequ
   return file;
 }
 
-std::optional<std::string> ScriptedUiServices::PickFolder(const std::string&, const std::string&) {
+std::optional<std::string> ScriptedUiServices::PickFolder(const std::string& title, const std::string& startFolder) {
+  folderRequests.push_back({title, startFolder});
   std::optional<std::string> folder;
   if (!Take(folders, folder)) ++unscripted;
   return folder;

@@ -35,6 +35,11 @@ class ScriptedUiServices : public UiServices {
   // What happened.
   std::vector<ShownMessage> messages;
   std::vector<FileDialogRequest> fileRequests;
+  struct FolderRequest {
+    std::string title;
+    std::string startFolder;
+  };
+  std::vector<FolderRequest> folderRequests;
   int unscripted = 0;     // questions and pickers answered by default
   int waitDepth = 0;      // current nesting of the wait cursor
   int waitCursors = 0;    // how often it was shown

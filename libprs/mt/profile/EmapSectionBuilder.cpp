@@ -95,6 +95,7 @@ std::string BuildEmapSection(const std::vector<CMtStn>& sites, double smooth, do
   MergeNearValues(order, index, kMergeDistance);
 
   std::vector<double> offsets, dipoles, elevations, fLow, fHigh;
+  std::vector<std::string> names;
   std::vector<std::vector<std::complex<double>>> curves;
   std::vector<double> logF, logRho, phase;
   for (size_t k = 0; k < index.size(); ++k) {
@@ -112,10 +113,18 @@ std::string BuildEmapSection(const std::vector<CMtStn>& sites, double smooth, do
     elevations.push_back(s.m_elev);
     fHigh.push_back(first->m_freq);
     fLow.push_back(last->m_freq);
+    names.push_back(s.GetPageName(index[k]));
   }
   // The grid comes from a set (ascending) and every list above grows by one
   // entry per offset: nothing here can be refused.
   (void)CalcEmapSection(offsets, dipoles, elevations, freqs, curves, smooth, fLow, fHigh, columns);
+  // The columns are the sites' in their order, less those without a Bostick
+  // point: each takes the name of the site its offset was copied from.
+  size_t k = 0;
+  for (SectionColumn& c : columns) {
+    while (k < offsets.size() && offsets[k] != c.offset) ++k;
+    if (k < offsets.size()) c.name = names[k++];
+  }
   return "";
 }
 

@@ -27,6 +27,7 @@ struct SectionColumn {
   double bottomDepth = -1.0;
   std::vector<double> depths;  // Bostick depth of each point, metres, not decreasing
   std::vector<double> values;  // Bostick resistivity of each point, ohm-metres; one per depth
+  std::string name;            // the site's name as its pages give it (CMtStn::GetPageName)
 };
 
 // Fills columns (replacing them) from the enabled sites of the list, in
@@ -35,6 +36,7 @@ struct SectionColumn {
 // limit each site's curve, 0 standing for the data's limits. smooth scales
 // the filter window (0 or less, or fewer than four sites: no filtering;
 // above 999 taken as 1). A site without a usable XY point gives no column.
+// Each column carries its site's name.
 // Returns an error text, always empty. Changes no site.
 [[nodiscard]] std::string BuildEmapSection(const std::vector<CMtStn>& sites, double smooth, double fmin, double fmax,
                              std::vector<SectionColumn>& columns);

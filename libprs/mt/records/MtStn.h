@@ -228,6 +228,9 @@ class CMtStn : public CMtStnBase, public MtStnData {
   std::string GetTitle(int32_t position, bool tipper) const;
   // The name, or "Site" followed by position + 1 when the name is empty.
   std::string GetStnName(int32_t position) const;
+  // The name the site's pages give it (the start of GetTitle): the name, or
+  // "Site " and position + 1 when the name is empty.
+  std::string GetPageName(int32_t position) const;
   // Distance between the plane positions of the two sites, metres.
   double GetPlaneDistance(const CMtStn& other) const;
 

@@ -58,8 +58,12 @@ std::string CMtStn::GetRefTypeName(ImpRefType refType) const {
   }
 }
 
+std::string CMtStn::GetPageName(int32_t position) const {
+  return m_siteName.empty() ? "Site " + std::to_string(position + 1) : m_siteName;
+}
+
 std::string CMtStn::GetTitle(int32_t position, bool tipper) const {
-  std::string title = m_siteName.empty() ? "Site " + std::to_string(position + 1) : m_siteName;
+  std::string title = GetPageName(position);
   title += ' ';
   title += GetRefTypeName(tipper ? m_tipRefType : m_impRefType);
   title += " (" + DoubleToString(m_lat, 5, false) + ", " + DoubleToString(m_lon, 5, false) + ")";

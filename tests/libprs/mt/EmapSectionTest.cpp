@@ -10,6 +10,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "libprs/mt/records/MtStn.h"
@@ -301,6 +302,25 @@ TEST(EmapSection, SitesOfTheSection) {
   std::vector<double> elevations;
   for (const SectionColumn& c : columns) elevations.push_back(c.elevation);
   EXPECT_EQ(elevations, (std::vector<double>{2, 0, 5}));
+  // Each column is named as its site's pages name it ("Site " and its place
+  // in the list when it has no name).
+  sites[5].m_siteName = "END";
+  ASSERT_EQ(BuildEmapSection(sites, 0.0, 0, 0, columns), "");
+  std::vector<std::string> names;
+  for (const SectionColumn& c : columns) names.push_back(c.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Site 3", "Site 1", "END"}));
+  // A site whose curve gives no Bostick point (a phase of 0 throughout)
+  // has no column; the sites after it keep their own names.
+  std::vector<CMtStn> three = {LayeredSite(0, {100}, {}, freqs), LayeredSite(200, {100}, {}, freqs),
+                               LayeredSite(400, {100}, {}, freqs)};
+  three[0].m_siteName = "A";
+  three[1].m_siteName = "B";
+  three[2].m_siteName = "C";
+  for (CMtFreq& r : three[1].m_freqs) r.m_tensor.Zxy = std::abs(r.m_tensor.Zxy);
+  ASSERT_EQ(BuildEmapSection(three, 0.0, 0, 0, columns), "");
+  names.clear();
+  for (const SectionColumn& c : columns) names.push_back(c.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "C"}));
 
   // A site that lacks the highest frequencies continues with its own highest
   // value there; the filter adds nothing with fewer than four sites.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -60,70 +61,117 @@ std::vector<DcRecord> TextsAt(const RecordingDc& dc, bool atX, int where) {
   return found;
 }
 
+// The device box of each text drawn at a logical y (its top), in drawing
+// order.
+std::vector<RecordingDc::Text> TextBoxesAtTop(const RecordingDc& dc, int top) {
+  std::vector<RecordingDc::Text> found;
+  for (const DcRecord& r : dc.Find(DcOp::TextOut)) {
+    if (r.points[0].y == top && r.font.escapement == 0) found.push_back({r.text, RecordingDc::TextBox(r)});
+  }
+  return found;
+}
+
 TEST(EmapSectionPage, OffsetAxis) {
   std::vector<double> many;
   for (int i = 0; i < 25; ++i) many.push_back(200.0 * i);
   struct Case {
     const char* name;
     std::vector<double> offsets;
-    std::vector<int> ticks;
-    std::vector<std::string> labels;
-    std::vector<int> labelX;
+    DcRect client;
+    std::vector<std::string> labels;  // at round offsets, each under its tick
   } cases[] = {
-      {"five columns", {0, 100, 150, 600, 1000}, {0, 85, 127, 510, 850}, {"0", "100", "150", "600", "1000"},
-       {-8, 204, 417, 629, 842}},
-      {"one column", {300}, {0}, {"300"}, {-8}},
-      {"two at one offset", {500, 0, 500}, {0, 850}, {"0", "500"}, {-8, 842}},
-      {"25 columns", many, {}, {}, {}},
+      {"five columns", {0, 100, 150, 600, 1000}, kClient,
+       {"0", "100", "200", "300", "400", "500", "600", "700", "800", "900", "1000"}},
+      {"one column", {300}, kClient, {"300"}},
+      {"two at one offset", {500, 0, 500}, kClient,
+       {"0", "50", "100", "150", "200", "250", "300", "350", "400", "450", "500"}},
+      {"25 columns", many, kClient, {"0", "500", "1000", "1500", "2000", "2500", "3000", "3500", "4000", "4500"}},
+      // 36 sites 200 m apart, beyond the last round value.
+      {"to 7003 m", {0, 3500, 7003}, kClient, {"0", "1000", "2000", "3000", "4000", "5000", "6000", "7000"}},
+      // In a narrow window the labels take more room: coarser steps.
+      {"to 7003 m, narrow", {0, 3500, 7003}, DcRect{0, 0, 300, 1300}, {"0", "5000"}},
   };
-  // 21 ticks; their labels, four digits wide, do not fit beside each other
-  // 42 units apart: every second one stands.
-  for (int i = 0; i <= 20; ++i) {
-    cases[3].ticks.push_back(850 * i / 20);
-    if (i % 2 != 0) continue;
-    cases[3].labels.push_back(std::to_string(240 * i));
-    cases[3].labelX.push_back(850 * i / 20 - 8);
-  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CEmapSection page = PageWith(c.offsets);
     CImgPrm prm;
     RecordingDc dc;
-    ASSERT_TRUE(Drawn(page, dc, prm));
-    std::vector<int> ticks, labelX;
-    std::vector<std::string> labels;
+    ASSERT_TRUE(page.Layout(prm));
+    ASSERT_TRUE(page.DrawImage(dc, c.client, prm, {}, 1200, 1300));
+    std::vector<int> ticks;
     for (const DcRecord& r : LinesFrom(dc, -10, true)) ticks.push_back(r.points[0].x);
-    for (const DcRecord& r : TextsAt(dc, false, -8)) {
-      labels.push_back(r.text);
-      labelX.push_back(r.points[0].x);
+    const std::vector<RecordingDc::Text> labels = TextBoxesAtTop(dc, -8);
+    std::vector<std::string> texts;
+    for (const RecordingDc::Text& t : labels) texts.push_back(t.text);
+    EXPECT_EQ(texts, c.labels);
+    ASSERT_EQ(ticks.size(), labels.size());
+    const double first = page.m_columns.front().offset;
+    const double span = page.m_columns.back().offset - first;
+    for (size_t i = 0; i < labels.size(); ++i) {
+      SCOPED_TRACE(labels[i].text);
+      // The tick at the label's offset, the label centred under it (or, at
+      // the image's left edge, starting there: clear of the depth labels)
+      // and clear of the one before.
+      const double offset = std::stod(labels[i].text);
+      EXPECT_NEAR(ticks[i], span > 0.0 ? (offset - first) * 850 / span : 0.0, 0.5);
+      const int tickX = dc.LPtoDP({ticks[i], 0}).x;
+      const int imageLeft = dc.LPtoDP({0, 0}).x;
+      if (labels[i].box.left > imageLeft + 1) {
+        EXPECT_NEAR((labels[i].box.left + labels[i].box.right) / 2.0, tickX, 1.0);
+      } else {
+        EXPECT_NEAR(labels[i].box.left, imageLeft, 1.0);
+        EXPECT_GT(labels[i].box.right, tickX);
+      }
+      if (i > 0) {
+        EXPECT_LT(labels[i - 1].box.right, labels[i].box.left);
+      }
     }
-    EXPECT_EQ(ticks, c.ticks);
-    EXPECT_EQ(labels, c.labels);
-    EXPECT_EQ(labelX, c.labelX);
-    EXPECT_EQ(dc.Find(DcOp::Polygon).size(), page.m_columns.size());  // one site mark a column
   }
 }
 
 TEST(EmapSectionPage, VerticalAxis) {
+  std::vector<std::string> everyHundred;
+  std::vector<int> hundredY;
+  for (int d = 0; d <= 1000; d += 100) {
+    everyHundred.push_back(std::to_string(d));
+    hundredY.push_back(1000 - d);
+  }
+  std::vector<std::string> elevations;
+  for (int e = 0; e >= -500; e -= 50) elevations.push_back(std::to_string(e));
+  // The data's 70 to 1670 m: both ends, and every 200 m between them but
+  // 1600 m, too near the bottom end for its label.
+  std::vector<std::string> toData{"70"};
+  std::vector<int> toDataY{1000};
+  for (int d = 200; d <= 1400; d += 200) {
+    toData.push_back(std::to_string(d));
+    toDataY.push_back(static_cast<int>(std::lround((1670 - d) * 1000.0 / 1600)));
+  }
+  toData.push_back("1670");
+  toDataY.push_back(0);
   struct Case {
     const char* name;
     bool logDepth, elevation;
-    double depthMin, depthMax;
-    std::vector<std::string> labels;
+    double depthMin, depthMax;  // both 0: from the data
+    std::vector<double> depths;
+    std::vector<std::string> labels;  // from the top down
     std::vector<int> y;
     size_t minorTicks;
+    double shownMin, shownMax;  // the range after the layout
+    size_t bareTicks = 0;       // ticks without a label
   } cases[] = {
-      {"log 10 m to 10 km", true, false, 1, 4, {"10", "100", "1000", "10000"}, {1000, 666, 333, 0}, 27},
-      {"linear 0 to 1000 m", false, false, 0, 1000,
-       {"0", "100", "200", "300", "400", "500", "600", "700", "800", "900"},
-       {1000, 900, 800, 700, 600, 500, 400, 300, 200, 100}, 0},
-      {"elevations below 0 m", false, true, 0, 500,
-       {"0", "-50", "-100", "-150", "-200", "-250", "-300", "-350", "-400", "-450"},
-       {1000, 900, 800, 700, 600, 500, 400, 300, 200, 100}, 0},
+      {"log 10 m to 10 km", true, false, 1, 4, {10, 100, 1000}, {"10", "100", "1000", "10000"}, {1000, 666, 333, 0},
+       27, 1, 4},
+      {"linear 0 to 1000 m", false, false, 0, 1000, {10, 100, 1000}, everyHundred, hundredY, 0, 0, 1000},
+      {"elevations below 0 m", false, true, 0, 500, {10, 100, 1000}, elevations, hundredY, 0, 0, 500},
+      {"from the data", false, false, 0, 0, {70, 500, 1670}, toData, toDataY, 0, 70, 1670, 1},
+      // A logarithmic axis keeps the data's range: its decades are round.
+      {"log from the data", true, false, 0, 0, {70, 500, 1670}, {"100", "1000"}, {887, 161}, 13, std::log10(70.0),
+       std::log10(1670.0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CEmapSection page = PageWith({0, 100});
+    for (SectionColumn& column : page.m_columns) column.depths = c.depths;
     CImgPrm prm;
     prm.m_logDepth = c.logDepth;
     prm.m_elevation = c.elevation;
@@ -131,20 +179,27 @@ TEST(EmapSectionPage, VerticalAxis) {
     prm.m_depthMax = c.depthMax;
     RecordingDc dc;
     ASSERT_TRUE(Drawn(page, dc, prm));
-    std::vector<std::string> labels;
-    std::vector<int> y;
+    EXPECT_DOUBLE_EQ(prm.m_depthMin, c.shownMin);
+    EXPECT_DOUBLE_EQ(prm.m_depthMax, c.shownMax);
     // Each label from its place left of the image, or further left when it
-    // would otherwise run into the image.
+    // would otherwise run into the image; taken from the top down.
+    std::vector<std::pair<int, std::string>> found;
     const int imageLeft = dc.LPtoDP({0, 0}).x;
     for (const DcRecord& r : dc.Find(DcOp::TextOut)) {
       if (r.font.escapement != 0 || r.points[0].x > (c.logDepth ? -55 : -45)) continue;
-      labels.push_back(r.text);
-      y.push_back(r.points[0].y - 20);
+      found.emplace_back(r.points[0].y - 20, r.text);
       EXPECT_LT(RecordingDc::TextBox(r).right, imageLeft) << r.text;
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::string> labels;
+    std::vector<int> y;
+    for (const auto& [at, text] : found) {
+      y.push_back(at);
+      labels.push_back(text);
     }
     EXPECT_EQ(labels, c.labels);
     EXPECT_EQ(y, c.y);
-    EXPECT_EQ(LinesFrom(dc, -6, false).size(), c.labels.size());
+    EXPECT_EQ(LinesFrom(dc, -6, false).size(), c.labels.size() + c.bareTicks);
     EXPECT_EQ(LinesFrom(dc, -4, false).size(), c.minorTicks);
   }
 }
@@ -155,23 +210,32 @@ TEST(EmapSectionPage, ColourBarAndImage) {
   RecordingDc dc;
   ASSERT_TRUE(Drawn(page, dc, prm));
 
-  // The default table of 1 to 1000 ohm.m: 12 boxes from y 890 down to 170,
-  // labels from 1.0 to 562.3, the value title under the last box.
+  // The default table of 1 to 1000 ohm.m: 12 boxes from y 170 up to 890,
+  // the lowest values' colour (red) at the bottom, the highest (dark blue)
+  // at the top; each level, 1.0 up to 562.3, labelled centred on the edge
+  // where its colour begins; the value title above the highest box.
   const std::vector<DcRecord> boxes = dc.Find(DcOp::Rectangle);
   ASSERT_EQ(boxes.size(), 12u);
-  EXPECT_EQ(boxes.front().points, (std::vector<DcPoint>{{870, 890}, {950, 830}}));
-  EXPECT_EQ(boxes.back().points, (std::vector<DcPoint>{{870, 230}, {950, 170}}));
+  EXPECT_EQ(boxes.front().points, (std::vector<DcPoint>{{870, 230}, {950, 170}}));
+  EXPECT_EQ(boxes.back().points, (std::vector<DcPoint>{{870, 890}, {950, 830}}));
   EXPECT_EQ(boxes.front().brush.color, DcColor(255, 0, 0));
   EXPECT_EQ(boxes.back().brush.color, DcColor(0, 0, 153));
   const std::vector<DcRecord> labels = TextsAt(dc, true, 955);
   ASSERT_EQ(labels.size(), 12u);
   EXPECT_EQ(labels[0].text, "1.0");
   EXPECT_EQ(labels[1].text, "1.8");
-  EXPECT_EQ(labels[1].points[0].y, 820);
   EXPECT_EQ(labels[11].text, "562.3");
+  for (size_t i = 0; i < labels.size(); ++i) {
+    SCOPED_TRACE(labels[i].text);
+    const DcRect box = RecordingDc::TextBox(labels[i]);
+    const int edge = dc.LPtoDP({0, boxes[i].points[1].y}).y;
+    EXPECT_NEAR((box.top + box.bottom) / 2.0, edge, 1.0);
+  }
   const DcRecord* title = dc.FindText("(ohm.m)");
   ASSERT_NE(title, nullptr);
-  EXPECT_EQ(title->points[0], (DcPoint{880, 150}));
+  EXPECT_EQ(title->points[0].x, 880);
+  EXPECT_LT(RecordingDc::TextBox(*title).bottom, dc.LPtoDP({0, 890}).y);
+  EXPECT_LT(RecordingDc::TextBox(*title).bottom, RecordingDc::TextBox(labels[11]).top);
 
   // The image fills the frame; its first row is the deepest (1000 ohm.m,
   // the top colour), its last the shallowest (1 ohm.m, colour 0). Depths
@@ -229,58 +293,70 @@ TEST(EmapSectionPage, ColourOfEachValue) {
 }
 
 TEST(EmapSectionPage, NoColourWhereNoColumnHasData) {
-  // Three columns of different depth reach, as sites of different
-  // resistivity give: the shallow one ends at 530 m, the deepest at 1929 m.
-  CEmapSection page;
+  // Three columns from 20 m down to different depths, as sites of different
+  // resistivity give: deeper to the right, deeper to the left, and a shallow
+  // column between two deep ones.
+  struct Case {
+    const char* name;
+    double reach[3];
+  } cases[] = {
+      {"deeper to the right", {530.0, 1741.0, 1929.0}},
+      {"deeper to the left", {1929.0, 1741.0, 530.0}},
+      {"shallow between deep", {1929.0, 530.0, 1741.0}},
+  };
   const double offsets[] = {0.0, 550.0, 1100.0};
-  const double reach[] = {530.0, 1741.0, 1929.0};
-  for (int k = 0; k < 3; ++k) {
-    SectionColumn c;
-    c.offset = offsets[k];
-    for (double d = 20.0; d <= reach[k]; d *= 1.2) {
-      c.depths.push_back(d);
-      c.values.push_back(10.0 + k * 40.0 + d / 10.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEmapSection page;
+    for (int k = 0; k < 3; ++k) {
+      SectionColumn column;
+      column.offset = offsets[k];
+      for (double d = 20.0; d <= c.reach[k]; d *= 1.2) {
+        column.depths.push_back(d);
+        column.values.push_back(10.0 + k * 40.0 + d / 10.0);
+      }
+      column.depths.push_back(c.reach[k]);
+      column.values.push_back(10.0 + k * 40.0 + c.reach[k] / 10.0);
+      page.m_columns.push_back(column);
     }
-    c.depths.push_back(reach[k]);
-    c.values.push_back(10.0 + k * 40.0 + reach[k] / 10.0);
-    page.m_columns.push_back(c);
-  }
-  CImgPrm prm;
-  RecordingDc dc;
-  ASSERT_TRUE(Drawn(page, dc, prm));
-  EXPECT_EQ(prm.m_depthMin, 20.0);
-  EXPECT_EQ(prm.m_depthMax, 1929.0);
-  // Each pixel against the data: image row 0 is the deepest of 512 depth
-  // rows from 20 m, pixel x lies at 1100 x / 511 m. A pixel is coloured
-  // exactly when the two columns around it both reach its depth, or the
-  // nearer one reaches it and lies within half their spacing.
-  const DcIndexedImage& image = page.m_hDib;
-  ASSERT_EQ(image.width, 512);
-  ASSERT_EQ(image.height, 512);
-  const uint8_t white = static_cast<uint8_t>(image.palette.size() - 1);
-  int coloured = 0;
-  int wrong = 0;
-  for (int row = 0; row < 512; ++row) {
-    const double depth = 20.0 + (511 - row) * (1929.0 - 20.0) / 512;
-    for (int x = 0; x < 512; ++x) {
-      const double o = 1100.0 * x / 511;
-      const int j = o < 550.0 ? 0 : 1;
-      const bool left = depth <= reach[j];
-      const bool right = depth <= reach[j + 1];
-      const bool nearLeft = o - offsets[j] <= 275.0;
-      const bool expected = (left && right) || (nearLeft ? left : right);
-      const bool shown = image.pixels[static_cast<size_t>(row) * 512 + x] != white;
-      coloured += shown;
-      wrong += shown != expected;
+    CImgPrm prm;
+    RecordingDc dc;
+    ASSERT_TRUE(Drawn(page, dc, prm));
+    EXPECT_EQ(prm.m_depthMin, 20.0);
+    EXPECT_EQ(prm.m_depthMax, 1929.0);
+    // Each pixel against the data: image row 0 is the deepest of 512 depth
+    // rows from 20 m, pixel x lies at 1100 x / 511 m. A pixel is coloured
+    // exactly when the two columns around it both reach its depth, or the
+    // nearer one reaches it and lies within half their spacing.
+    const DcIndexedImage& image = page.m_hDib;
+    ASSERT_EQ(image.width, 512);
+    ASSERT_EQ(image.height, 512);
+    const uint8_t white = static_cast<uint8_t>(image.palette.size() - 1);
+    int coloured = 0;
+    int wrong = 0;
+    for (int row = 0; row < 512; ++row) {
+      const double depth = 20.0 + (511 - row) * (1929.0 - 20.0) / 512;
+      for (int x = 0; x < 512; ++x) {
+        const double o = 1100.0 * x / 511;
+        const int j = o < 550.0 ? 0 : 1;
+        const bool left = depth <= c.reach[j];
+        const bool right = depth <= c.reach[j + 1];
+        const bool nearLeft = o - offsets[j] <= 275.0;
+        const bool expected = (left && right) || (nearLeft ? left : right);
+        const bool shown = image.pixels[static_cast<size_t>(row) * 512 + x] != white;
+        coloured += shown;
+        wrong += shown != expected;
+      }
     }
+    EXPECT_EQ(wrong, 0);
+    // Under the shallow column beyond its reach the section is white: less
+    // than the whole image is coloured, and more than what all three reach.
+    EXPECT_LT(coloured, 512 * 512);
+    EXPECT_GT(coloured, 512 * 512 * (530.0 - 20.0) / (1929.0 - 20.0));
+    // The depth axis reads from the top to the bottom of the image.
+    EXPECT_NE(dc.FindText("20"), nullptr);
+    EXPECT_NE(dc.FindText("1929"), nullptr);
   }
-  EXPECT_EQ(wrong, 0);
-  // Under the shallow column beyond its reach the section is white: less
-  // than the whole image is coloured, and more than what all three reach.
-  EXPECT_LT(coloured, 512 * 512);
-  EXPECT_GT(coloured, 512 * 512 * (530.0 - 20.0) / (1929.0 - 20.0));
-  // The depth axis reads down to the data's last depth but one tenth.
-  EXPECT_NE(dc.FindText("1738"), nullptr);
 }
 
 TEST(EmapSectionPage, NothingDrawnWithoutData) {
@@ -323,6 +399,8 @@ TEST(EmapSectionPage, TitlesAndSiteMarks) {
   ASSERT_EQ(marks.size(), 3u);
   EXPECT_EQ(marks[1].points, (std::vector<DcPoint>{{209, 1023}, {212, 1017}, {215, 1023}}));
   EXPECT_EQ(marks[1].brush.color, kDcBlack);
+  // Unnamed columns (as none the builder makes) carry no names.
+  EXPECT_TRUE(TextBoxesAtTop(dc, 1064).empty());
 
   page = PageWith({0, 250, 1000});
   prm.m_markSites = false;
@@ -332,6 +410,74 @@ TEST(EmapSectionPage, TitlesAndSiteMarks) {
   page.Draw(dc, kClient, prm);
   EXPECT_EQ(prm.m_title, "XY EMAP Resistivity Section ( Smooth Factor: 2.3; Line Azimuth: 90 )");
   EXPECT_TRUE(dc.Find(DcOp::Polygon).empty());
+}
+
+TEST(EmapSectionPage, SitesNamedAboveTheirMarks) {
+  struct Case {
+    const char* name;
+    int sites;
+    double spacing;
+    DcRect client;
+  } cases[] = {
+      {"three sites", 3, 500.0, kClient},
+      // 36 sites 200 m apart in the windows of a laptop and of a desktop.
+      {"36 sites at 1280 x 800", 36, 200.0, DcRect{0, 0, 1280, 690}},
+      {"36 sites at 1920 x 1080", 36, 200.0, DcRect{0, 0, 1920, 970}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEmapSection page;
+    for (int k = 0; k < c.sites; ++k) {
+      page.m_columns.push_back(Column(c.spacing * k));
+      page.m_columns.back().name = "P" + std::to_string(101 + k);
+    }
+    CImgPrm prm;
+    ASSERT_TRUE(page.Layout(prm));
+    RecordingDc dc;
+    ASSERT_TRUE(page.DrawImage(dc, c.client, prm, {}, 1200, 1300));
+    const std::vector<DcRecord> marks = dc.Find(DcOp::Polygon);
+    ASSERT_EQ(marks.size(), static_cast<size_t>(c.sites));
+    // Each name drawn stands centred over its site's mark, above it, clear
+    // of every other name; the first site is named, and names are left out
+    // only where they would run together.
+    std::vector<RecordingDc::Text> names;
+    for (const RecordingDc::Text& t : dc.TextBoxes()) {
+      if (t.text.size() == 4 && t.text[0] == 'P') names.push_back(t);
+    }
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front().text, "P101");
+    for (size_t i = 0; i < names.size(); ++i) {
+      SCOPED_TRACE(names[i].text);
+      const size_t k = static_cast<size_t>(std::stoi(names[i].text.substr(1)) - 101);
+      const DcPoint tip = dc.LPtoDP(marks[k].points[1]);
+      const DcPoint base = dc.LPtoDP(marks[k].points[0]);
+      EXPECT_NEAR((names[i].box.left + names[i].box.right) / 2.0, tip.x, 1.0);
+      EXPECT_LT(names[i].box.bottom, base.y);
+      for (size_t j = 0; j < i; ++j) EXPECT_LT(names[j].box.right, names[i].box.left) << names[j].text;
+      if (i + 1 < names.size()) {
+        // The next site's name was left out only where it would have run
+        // into this one.
+        const size_t next = static_cast<size_t>(std::stoi(names[i + 1].text.substr(1)) - 101);
+        if (next > k + 1) {
+          const DcPoint skipped = dc.LPtoDP(marks[k + 1].points[1]);
+          const int width = names[i].box.right - names[i].box.left;
+          EXPECT_LT(skipped.x - width / 2, names[i].box.right + 4);
+        }
+      }
+    }
+    // Three sites far apart are all named; of 36 close ones, several.
+    EXPECT_GE(names.size(), c.sites == 3 ? 3u : 6u);
+  }
+
+  // Marks given by the caller stand unnamed.
+  CEmapSection page = PageWith({0, 250, 1000});
+  for (SectionColumn& column : page.m_columns) column.name = "N";
+  CImgPrm prm;
+  ASSERT_TRUE(page.Layout(prm));
+  RecordingDc dc;
+  ASSERT_TRUE(page.DrawImage(dc, kClient, prm, {500, 100}, 1200, 1300));
+  EXPECT_EQ(dc.Find(DcOp::Polygon).size(), 2u);
+  EXPECT_EQ(dc.FindText("N"), nullptr);
 }
 
 TEST(EmapSectionPage, TopographyAndXyzLines) {
@@ -353,7 +499,9 @@ TEST(EmapSectionPage, TopographyAndXyzLines) {
   // A second layout of the same columns shifts them once, not twice.
   ASSERT_TRUE(page.Layout(prm));
   EXPECT_EQ(page.m_columns[1].depths, (std::vector<double>{210, 300}));
-  EXPECT_NE(dc.FindText("1190"), nullptr);  // the top label: 1200 m less 10 m
+  // The axis reads the elevations of the data, 1190 down to 900 m.
+  EXPECT_NE(dc.FindText("1190"), nullptr);
+  EXPECT_NE(dc.FindText("900"), nullptr);
   std::vector<std::string> lines;
   page.MakeXyzLines(lines, prm);
   EXPECT_EQ(lines, (std::vector<std::string>{"Offset(m),   Elevation(m),     (ohm.m)\n", "0,  1190, 1\n",

@@ -297,3 +297,94 @@ TEST(SiteMapPlot, LabelModesAndTheCurrentSite) {
 }
 
 }  // namespace
+
+namespace {
+
+// The device rectangle of a drawn marker (a polygon's corners).
+DcRect MarkerBox(const RecordingDc& dc, const DcRecord& marker) {
+  DcRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (const DcPoint& lp : marker.points) {
+    const DcPoint p = dc.LPtoDP(lp);
+    box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x), std::max(box.bottom, p.y)};
+  }
+  return box;
+}
+
+bool Overlap(const DcRect& a, const DcRect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+TEST(SiteMapPlot, DenseProfilesThinTheirLabelsInsteadOfOverprinting) {
+  // 36 sites 200 m apart from 45.5 N, 7.25 E, along three bearings.
+  struct Line {
+    const char* name;
+    double bearing;
+  } lines[] = {{"north-south", 0.0}, {"east-west", 90.0}, {"north-east", 45.0}};
+  for (const Line& line : lines) {
+    for (int labelMode : {1, 2}) {
+      for (const DcRect client : {DcRect{0, 0, 1280, 690}, DcRect{0, 0, 1920, 970}}) {
+        SCOPED_TRACE(testing::Message() << line.name << ", label mode " << labelMode << ", " << client.right << "x"
+                                        << client.bottom);
+        std::vector<CMtStn> sites;
+        for (int k = 0; k < 36; ++k) {
+          CMtStn s;
+          s.m_siteName = "A" + std::string(k < 9 ? "0" : "") + std::to_string(k + 1);
+          double back = 0.0;
+          EXPECT_TRUE(GeoDirect(45.5, 7.25, line.bearing, 200.0 * k, kGrs80A, kGrs80F, s.m_lat, s.m_lon, back));
+          sites.push_back(s);
+        }
+        CSiteMapPlot map;
+        RecordingDc dc;
+        CalcProfileLine(sites, map);
+        map.Prepare(dc, client);
+        const int current = 20;
+        map.Draw(dc, sites, labelMode, current);
+
+        std::vector<DcRect> markers;
+        for (const DcRecord& r : dc.Find(DcOp::Polygon)) markers.push_back(MarkerBox(dc, r));
+        ASSERT_EQ(markers.size(), 36u);
+        std::vector<RecordingDc::Text> labels;
+        for (const DcRecord& r : dc.Find(DcOp::DrawText)) {
+          if (r.font == map.m_labelFont) labels.push_back({r.text, RecordingDc::TextBox(r)});
+        }
+        // No label covers another label or any site's marker, and each
+        // stands inside the square.
+        const DcPoint low = dc.LPtoDP({0, 0});
+        const DcPoint high = dc.LPtoDP({1000, 1000});
+        for (size_t i = 0; i < labels.size(); ++i) {
+          SCOPED_TRACE(labels[i].text);
+          for (size_t j = 0; j < i; ++j) EXPECT_FALSE(Overlap(labels[i].box, labels[j].box)) << labels[j].text;
+          for (size_t m = 0; m < markers.size(); ++m) EXPECT_FALSE(Overlap(labels[i].box, markers[m])) << "marker " << m;
+          EXPECT_GT(labels[i].box.left, low.x);
+          EXPECT_LT(labels[i].box.right, high.x);
+          EXPECT_GT(labels[i].box.top, high.y);
+          EXPECT_LT(labels[i].box.bottom, low.y);
+        }
+        // The current site is labelled, and so is a good share of the rest,
+        // each next to its own marker: its centre nearer to it than to any
+        // other.
+        const std::string currentLabel = labelMode == 1 ? "21" : sites[current].m_siteName;
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                                [&](const RecordingDc::Text& t) { return t.text == currentLabel; }));
+        EXPECT_GE(labels.size(), 9u);
+        for (const RecordingDc::Text& t : labels) {
+          size_t own = 0;
+          for (size_t k = 0; k < sites.size(); ++k) {
+            if ((labelMode == 1 ? std::to_string(k + 1) : sites[k].m_siteName) == t.text) own = k;
+          }
+          // From the label's centre to a marker's centre.
+          const auto distance = [&](const DcRect& m) {
+            return std::hypot((t.box.left + t.box.right - m.left - m.right) / 2.0,
+                              (t.box.top + t.box.bottom - m.top - m.bottom) / 2.0);
+          };
+          for (size_t m = 0; m < markers.size(); ++m) {
+            if (m == own) continue;
+            EXPECT_LT(distance(markers[own]), distance(markers[m])) << t.text << " nearer marker " << m;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
