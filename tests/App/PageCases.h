@@ -1,8 +1,7 @@
 // The pages of the whole-page tests: every page of the view, the multi-site
 // pages in their 4 x 4 and 6 x 6 layouts, and the pages of a dense 36-site
-// profile, each with the data it is drawn from; the pages' known faults that
-// other work is mending, in one list; and the checks both whole-page test
-// programs make of what a page drew:
+// profile, each with the data it is drawn from; and the checks both
+// whole-page test programs make of what a page drew:
 //  - no two texts overprint each other;
 //  - every text stays within its frame's cell (no title wider or taller than
 //    its frame) and within the window;
@@ -82,36 +81,6 @@ inline const Page kPages[] = {
 // 1440 x 900 and 1920 x 1080: the screen less the frame, menu, tool bars
 // and status bar.
 inline const DcRect kClientSizes[] = {{0, 0, 1280, 690}, {0, 0, 1440, 780}, {0, 0, 1920, 970}};
-
-// What the whole-page tests check.
-enum class Check { Overlap, TextInFrame, EdgeMarks, Readable };
-
-// Faults of pages that other work is mending: the check is skipped for that
-// page (at that window width, or at every width with 0) with the reason,
-// until the mended page is merged and its line here removed.
-struct KnownFault {
-  const char* page;
-  Check check;
-  int width;
-  const char* reason;
-};
-inline constexpr const char* kSixBySixTitles =
-    "the y title is taller than a frame of the 6 x 6 layout and reaches into the frame above; the multi-site "
-    "page's titles are being reworked to fit every layout";
-inline constexpr const char* kDenseMapLabels =
-    "the site labels of a dense profile overprint each other; the site map's thinning of colliding labels "
-    "is being built";
-inline const std::vector<KnownFault> kKnownFaults = {
-    {"36-site map", Check::Overlap, 0, kDenseMapLabels},
-};
-
-// The reason a check of a page at a window width is skipped, or null.
-inline const char* KnownFaultOf(const Page& page, Check check, int width) {
-  for (const KnownFault& k : kKnownFaults) {
-    if (std::string(k.page) == page.name && k.check == check && (k.width == 0 || k.width == width)) return k.reason;
-  }
-  return nullptr;
-}
 
 // A page as a test's parameter prints by its name.
 inline void PrintTo(const Page& page, std::ostream* os) { *os << page.name; }

@@ -305,15 +305,11 @@ const CMtStn& RecordedSite() {
 
 // Every page of PageCases.h in a window at each client size, drawn from
 // the recorded site, checked in the fonts the window really uses: no two
-// texts meet, and every text stays within its frame and the window. Faults
-// that other work is mending are skipped with their reason (PageCases.h).
+// texts meet, and every text stays within its frame and the window.
 class PageInWindow : public testing::TestWithParam<std::tuple<pagecases::Page, QSize>> {
  protected:
   const pagecases::Page& page() const { return std::get<0>(GetParam()); }
   QSize size() const { return std::get<1>(GetParam()); }
-  const char* Known(pagecases::Check check) const {
-    return pagecases::KnownFaultOf(page(), check, size().width());
-  }
   // The page shown in the window and drawn again with its texts kept.
   void Draw(Window& w, std::vector<DcRecord>& records, std::vector<RecordingDc::Text>& texts) {
     pagecases::ShowPage(w.f, w.view, page(), RecordedSite());
@@ -324,7 +320,6 @@ class PageInWindow : public testing::TestWithParam<std::tuple<pagecases::Page, Q
 };
 
 TEST_P(PageInWindow, NoTwoTextsOverlapInTheWindowsFonts) {
-  if (const char* why = Known(pagecases::Check::Overlap)) GTEST_SKIP() << why;
   TestApp();
   Window w(size().width(), size().height());
   std::vector<DcRecord> records;
@@ -334,7 +329,6 @@ TEST_P(PageInWindow, NoTwoTextsOverlapInTheWindowsFonts) {
 }
 
 TEST_P(PageInWindow, EveryTextStaysInItsFrameInTheWindowsFonts) {
-  if (const char* why = Known(pagecases::Check::TextInFrame)) GTEST_SKIP() << why;
   TestApp();
   Window w(size().width(), size().height());
   std::vector<DcRecord> records;

@@ -3,8 +3,7 @@
 // page overlaps another text of that page or leaves its frame, no text is
 // smaller than the eye reads on a laptop screen, and with fixed ranges every
 // point beyond them is marked on the frame's edge. Every page of PageCases.h
-// is drawn at each size; faults that other work is mending are skipped with
-// their reason (PageCases.h lists them).
+// is drawn at each size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +16,6 @@
 
 namespace {
 
-using pagecases::Check;
 using pagecases::Page;
 
 // The view of a document of the demo's kind showing the page, drawn into
@@ -34,11 +32,9 @@ class PageText : public testing::TestWithParam<std::tuple<Page, DcRect>> {
   const Page& page() const { return std::get<0>(GetParam()); }
   const DcRect& client() const { return std::get<1>(GetParam()); }
   // Why the check is skipped here: a known fault of the page, or null.
-  const char* Known(Check check) const { return pagecases::KnownFaultOf(page(), check, client().right); }
 };
 
 TEST_P(PageText, NoTwoTextsOverlap) {
-  if (const char* why = Known(Check::Overlap)) GTEST_SKIP() << why;
   ViewFixture f;
   DrawPage(f, page(), client());
   ASSERT_FALSE(f.host.page.TextBoxes().empty());
@@ -48,7 +44,6 @@ TEST_P(PageText, NoTwoTextsOverlap) {
 TEST_P(PageText, EveryTextStaysInItsFrame) {
   // No title is wider or taller than its frame, no label runs into the next
   // frame or out of the window, and none reads "-0".
-  if (const char* why = Known(Check::TextInFrame)) GTEST_SKIP() << why;
   ViewFixture f;
   DrawPage(f, page(), client());
   const std::vector<const CPlotFrame*> frames = pagecases::DrawnFrames(f.doc, page().mode, client());
@@ -60,7 +55,6 @@ TEST_P(PageText, EveryPointBeyondAFixedRangeIsMarked) {
   // demo's YX resistivities of 1000 ohm-m and its electric densities reach
   // past the top, its frequencies below 1 Hz past the right end, and the
   // short-circuit test's densities lie above the whole range.
-  if (const char* why = Known(Check::EdgeMarks)) GTEST_SKIP() << why;
   ViewFixture f;
   DrawPage(f, page(), client(), false);
   const std::vector<const CPlotFrame*> frames = pagecases::DrawnFrames(f.doc, page().mode, client());
@@ -78,7 +72,6 @@ TEST_P(PageText, EveryTextIsReadableAndEverySymbolSeen) {
   // at 96 dpi); a frame too small for its labels draws fewer of them, never
   // smaller ones. Every data symbol of a curve, filled or outlined, is at
   // least 4 pixels across.
-  if (const char* why = Known(Check::Readable)) GTEST_SKIP() << why;
   ViewFixture f;
   DrawPage(f, page(), client());
   int texts = 0;
