@@ -31,6 +31,7 @@ constexpr int kBarStep = 60;
 constexpr int kBarLabelGap = 5;      // level label right of its box
 constexpr int kBarTitleIndent = 10;  // value title above the highest box
 constexpr int kBarTitleRise = 12;
+constexpr int kMaxBarDecimals = 3;  // the most a narrow range gets on the bar
 // The title's box above the image, clear of the site names.
 constexpr DcRect kTitleBox{0, 1170, 900, 1070};
 // Label font: this many times the 10-point height.
@@ -148,15 +149,30 @@ void ArrangeColumns(std::vector<SectionColumn>& columns, CImgPrm& prm) {
 void DrawColourBar(Dc& dc, const CImgPrm& prm) {
   const int colours = static_cast<int>(std::min(prm.m_levels.size(), prm.m_colors.size()));
   const int half = dc.GetTextExtent("0").cy / 2;
+  const auto value = [&](int i) {
+    const double level = prm.m_levels[static_cast<size_t>(i)];
+    return prm.m_logValue ? std::pow(10.0, level) : level;
+  };
+  // Levels that differ are labelled apart: a narrow range gets the decimals
+  // its neighbouring levels need.
+  int decimals = prm.m_barDecimals;
+  const auto labelsApart = [&] {
+    for (int i = 1; i < colours; ++i) {
+      if (value(i) != value(i - 1) &&
+          DoubleToString(value(i), decimals, false) == DoubleToString(value(i - 1), decimals, false)) {
+        return false;
+      }
+    }
+    return true;
+  };
+  while (decimals < kMaxBarDecimals && !labelsApart()) ++decimals;
   for (int i = 0; i < colours; ++i) {
     const int upper = kBarTop - kBarStep * (colours - 1 - i);
     const int lower = upper - kBarStep;
     const DcBrush oldBrush = dc.SelectBrush(DcBrush::Solid(DcColor::FromRgb(prm.m_colors[static_cast<size_t>(i)])));
     dc.Rectangle(kBarLeft, upper, kBarRight, lower);
     dc.SelectBrush(oldBrush);
-    const double level = prm.m_levels[static_cast<size_t>(i)];
-    dc.TextOut(kBarRight + kBarLabelGap, lower + half,
-               DoubleToString(prm.m_logValue ? std::pow(10.0, level) : level, prm.m_barDecimals, false));
+    dc.TextOut(kBarRight + kBarLabelGap, lower + half, DoubleToString(value(i), decimals, false));
   }
   dc.TextOut(kBarLeft + kBarTitleIndent, kBarTop + kBarTitleRise + 2 * half, prm.m_valueTitle);
 }

@@ -262,6 +262,18 @@ TEST(EmapSectionPage, ColourBarAndImage) {
   prm.m_levels = {0.0, 1.0};
   Drawn(page, dc, prm);
   EXPECT_EQ(prm.m_barDecimals, 2);
+
+  // A nearly uniform section: levels that differ are labelled apart, with
+  // the decimals the narrow range needs; the setting itself is not changed.
+  prm.m_barDecimals = 1;
+  prm.m_levels = {2.0, 2.0002, 2.0004};
+  prm.m_colors = {0xff0000, 0x00ff00, 0x0000ff};
+  dc.Clear();
+  ASSERT_TRUE(Drawn(page, dc, prm));
+  std::vector<std::string> bar;
+  for (const DcRecord& r : TextsAt(dc, true, 955)) bar.push_back(r.text);
+  EXPECT_EQ(bar, (std::vector<std::string>{"100.00", "100.05", "100.09"}));
+  EXPECT_EQ(prm.m_barDecimals, 1);
 }
 
 TEST(EmapSectionPage, ColourOfEachValue) {
