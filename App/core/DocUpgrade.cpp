@@ -3,6 +3,10 @@
 // run as jobs of the box link, awaited in the wait window; the connection
 // stays open afterwards. The upgrades are off while a download holds the
 // link.
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+
 #include "App/core/CommandIds.h"
 #include "App/core/DocBox.h"
 #include "App/core/Zr7ProDoc.h"
@@ -13,6 +17,18 @@
 namespace {
 
 constexpr const char* kBusy = "A download from Zr7 is going on: upgrade once it has ended, or stop it first.";
+
+// A project of the program rather than a firmware image: the project's own
+// extension ".Zr7" (the image is "*.zr7"), or the head of a project: file
+// version 1 and three list sizes that are no negative numbers.
+bool IsProjectFile(const std::filesystem::path& path) {
+  if (path.extension() == ".Zr7") return true;
+  std::ifstream in(path, std::ios::binary);
+  int32_t head[4] = {};
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
+  return head[0] == 1 && head[1] >= 0 && head[2] >= 0 && head[3] >= 0 && head[1] < 100000 && head[2] < 100000 &&
+         head[3] < 100000;
+}
 
 }  // namespace
 
@@ -30,8 +46,21 @@ void CZr7ProDoc::OnEncodeFirmware() {
   const std::vector<std::string> files = m_ui.PickOpenFiles(request);
   if (files.empty()) return;
   const std::filesystem::path image = files.front();
-  const std::string error = MakeFirmwarePackage(image, FirmwarePackagePath(image, TimeToDateString(GetLocalTimeT())));
-  if (!error.empty()) m_ui.Message(error, MsgButtons::Ok, MsgIcon::Error);
+  if (IsProjectFile(image)) {
+    m_ui.Message(image.string() +
+                     " is a Zr7Pro project, not a firmware image.\n\n\"Encode Zr7 Firmware\" packs the box's firmware "
+                     "image (the file ZR7EXE.ZR7 made for the box) into a firmware package (*.bin) for \"Upgrade Zr7 "
+                     "Firmware...\".",
+                 MsgButtons::Ok, MsgIcon::Error);
+    return;
+  }
+  const std::filesystem::path package = FirmwarePackagePath(image, TimeToDateString(GetLocalTimeT()));
+  if (const std::string error = MakeFirmwarePackage(image, package); !error.empty()) {
+    m_ui.Message(error, MsgButtons::Ok, MsgIcon::Error);
+    return;
+  }
+  m_ui.Message("Zr7 Firmware Is Encoded!\n\nThe firmware package is " + package.string(), MsgButtons::Ok,
+               MsgIcon::Information);
 }
 
 std::optional<std::string> CZr7ProDoc::PickUpgradeFile(const std::string& failure, const std::string& title,

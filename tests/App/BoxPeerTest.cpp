@@ -733,7 +733,8 @@ TEST_F(BoxPeer, UpgradesPackTheImageAndReplaceTheBoxFiles) {
   ASSERT_TRUE(zr7test::WriteFileBytes(pagePath, page));
   ASSERT_TRUE(zr7test::WriteFileBytes(BoxPath("ZR/Gui.html"), "<html>old</html>"));
 
-  // The hidden command packs the image beside itself under today's date.
+  // The command packs the image beside itself under today's date and says
+  // where.
   m_ui.openFiles = {{imagePath.string()}};
   m_router.Execute(Cmd::EncodeFirmware);
   ASSERT_EQ(m_ui.fileRequests.size(), 1u);
@@ -741,7 +742,28 @@ TEST_F(BoxPeer, UpgradesPackTheImageAndReplaceTheBoxFiles) {
   EXPECT_EQ(m_ui.fileRequests[0].filter, "Zr7 Firmware (*.zr7)|*.zr7|All Files (*.*)|*.*||");
   const fs::path package = m_dir / "fw" / ("Zr7FirmWare-" + TimeToDateString(GetLocalTimeT()) + ".bin");
   ASSERT_TRUE(fs::exists(package));
-  EXPECT_TRUE(m_ui.messages.empty());
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Zr7 Firmware Is Encoded!\n\nThe firmware package is " +
+                                                     package.string()});
+
+  // A project picked in its picker (whose "*.zr7" matches "*.Zr7") is
+  // refused, whatever its name, and nothing is packed.
+  const std::string project = std::string("\x01\0\0\0", 4) + std::string(12, '\0') + std::string(420, '\0');
+  for (const char* name : {"survey.Zr7", "survey.zr7"}) {
+    SCOPED_TRACE(name);
+    const fs::path projectPath = m_dir / ("projects-" + fs::path(name).extension().string().substr(1)) / name;
+    fs::create_directories(projectPath.parent_path());
+    ASSERT_TRUE(zr7test::WriteFileBytes(projectPath, project));
+    m_ui.messages.clear();
+    m_ui.openFiles = {{projectPath.string()}};
+    m_router.Execute(Cmd::EncodeFirmware);
+    ASSERT_EQ(m_ui.messages.size(), 1u);
+    EXPECT_EQ(m_ui.messages[0].text.rfind(projectPath.string() + " is a Zr7Pro project, not a firmware image.", 0), 0u)
+        << m_ui.messages[0].text;
+    EXPECT_EQ(m_ui.messages[0].icon, MsgIcon::Error);
+    EXPECT_EQ(std::distance(fs::directory_iterator(projectPath.parent_path()), fs::directory_iterator()), 1);
+  }
+  m_ui.messages.clear();
+  m_ui.fileRequests.clear();
 
   struct Step {
     const char* name;
