@@ -2,12 +2,28 @@
 // starts and stops.
 #include "App/core/BoxJobs.h"
 
+#include <chrono>
+
 #include "platform/ui/UiServices.h"
 
-BoxResult WaitForBox(UiServices& ui, std::future<BoxResult> job) {
+BoxResult WaitForBox(const BoxWaitFn& wait, UiServices& ui, CBoxLink& link, const std::string& what,
+                     std::future<BoxResult> job) {
   if (!job.valid()) return {};
-  WaitCursor wait(ui);
-  return job.get();
+  BoxResult result;
+  if (wait(what, [&job] { return job.wait_for(std::chrono::seconds(0)) == std::future_status::ready; })) {
+    result = job.get();
+  } else {
+    // The job ends on its own within about a second; its result is dropped.
+    link.CancelJobs();
+    result.cancelled = true;
+    result.detail = "stopped";
+  }
+  TellBoxNotices(ui, link);
+  return result;
+}
+
+void TellBoxNotices(UiServices& ui, CBoxLink& link) {
+  for (const std::string& notice : link.TakeNotices()) ui.Message(notice, MsgButtons::Ok, MsgIcon::Information);
 }
 
 std::future<BoxResult> StartForegroundDownload(CBoxLink& link, int32_t first, int32_t last) {

@@ -1,20 +1,34 @@
 // The user-interface thread's side of the box link's jobs: waiting for one
-// under the wait cursor, starting a foreground download run, and stopping a
-// run and logging out. Shared by the document's box commands and the
-// download dialog, which knows only the link and the user-interface services.
+// without freezing the window, telling what the link did on its own,
+// starting a foreground download run, and stopping a run and logging out.
+// Shared by the document's box commands and the download dialog, which knows
+// only the link and the user-interface services.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <string>
 
 #include "libprs/box/BoxLink.h"
 
 class UiServices;
 
-// Waits for a box job with the wait cursor and returns its result (an empty
-// result for a job that was never started).
-BoxResult WaitForBox(UiServices& ui, std::future<BoxResult> job);
+// A wait of the user-interface thread (DocDialogs::WaitCancellable,
+// FtpDownloadView::WaitCancellable): runs the program's own loop until
+// ready() holds, naming what is awaited; false when the user cancelled.
+using BoxWaitFn = std::function<bool(const std::string& what, const std::function<bool()>& ready)>;
+
+// Waits for a box job through wait and returns its result, then tells the
+// link's notices (TellBoxNotices). When the user cancels, the link's jobs
+// are stopped (CBoxLink::CancelJobs) and the result is failed with cancelled
+// set and detail "stopped"; a job that was never started gives an empty
+// result.
+BoxResult WaitForBox(const BoxWaitFn& wait, UiServices& ui, CBoxLink& link, const std::string& what,
+                     std::future<BoxResult> job);
+
+// Shows each notice of the link (CBoxLink::TakeNotices) in its own message.
+void TellBoxNotices(UiServices& ui, CBoxLink& link);
 
 // Starts a foreground run over rows first..last of the link's remote list
 // (every row counts as "Download All": three passes, the today filter); an
@@ -26,3 +40,9 @@ std::future<BoxResult> StartForegroundDownload(CBoxLink& link, int32_t first, in
 // stopped (when given) is called when a run was stopped. Does not wait; the
 // future tells when the box is logged out.
 std::future<BoxResult> StopAndLogOut(CBoxLink& link, const std::function<void()>& stopped = {});
+
+// The texts of the waits, as the wait window names them.
+inline constexpr const char* kWaitPing = "Looking for Zr7...";
+inline constexpr const char* kWaitStartUp = "Reading the parameters of Zr7...";
+inline constexpr const char* kWaitList = "Listing the files of Zr7...";
+inline constexpr const char* kWaitDelete = "Deleting files on Zr7...";

@@ -13,6 +13,7 @@
 #include "App/core/Zr7ProDoc.h"
 
 void CZr7ProDoc::MapBoxCommands() {
+  // A download holds the box link: what would wait for it is off meanwhile.
   const auto idle = [this](CmdUI& ui) { ui.Enable(!m_boxLink->IsRunning()); };
   OnCommand(Cmd::DownloadData, [this] { OnDownloadData(); });
   OnUpdate(Cmd::DownloadData, idle);
@@ -21,20 +22,29 @@ void CZr7ProDoc::MapBoxCommands() {
   OnCommand(Cmd::AcqPrm, [this] { OnAcqPrm(); });
   OnUpdate(Cmd::AcqPrm, idle);
   OnUpdate(Cmd::PaneDownload, [this](CmdUI& ui) { OnUpdateDownloadStatus(ui); });
+  OnUpdate(Cmd::UpgradeFirmware, idle);
+  OnUpdate(Cmd::UpgradeGui, idle);
 }
 
-BoxResult WaitForBox(CZr7ProDoc& doc, std::future<BoxResult> job) { return WaitForBox(doc.Ui(), std::move(job)); }
+BoxResult WaitForBox(CZr7ProDoc& doc, const std::string& what, std::future<BoxResult> job) {
+  DocDialogs& dialogs = doc.Dialogs();
+  return WaitForBox([&dialogs](const std::string& w, const std::function<bool()>& ready) {
+                      return dialogs.WaitCancellable(w, ready);
+                    },
+                    doc.Ui(), *doc.m_boxLink, what, std::move(job));
+}
 
 bool CZr7ProDoc::PingBox(bool quiet) {
-  const bool reachable = WaitForBox(*this, m_boxLink->PingBox()).ok;
-  if (!reachable && !quiet) m_ui.Message(BoxNotReachableText(m_boxLink->Settings()));
-  return reachable;
+  const BoxResult r = WaitForBox(*this, kWaitPing, m_boxLink->PingBox());
+  // A wait the user cancelled says nothing more.
+  if (!r.ok && !r.cancelled && !quiet) m_ui.Message(BoxNotReachableText(m_boxLink->Settings()));
+  return r.ok;
 }
 
-bool CZr7ProDoc::ConnectAndListBoxFiles() { return WaitForBox(*this, m_boxLink->ConnectAndList()).ok; }
+bool CZr7ProDoc::ConnectAndListBoxFiles() { return WaitForBox(*this, kWaitList, m_boxLink->ConnectAndList()).ok; }
 
 bool CZr7ProDoc::ReadBoxStartUpPrm(CZr7AcqPrm& prm) {
-  const BoxResult r = WaitForBox(*this, m_boxLink->ReadStartUpPrm());
+  const BoxResult r = WaitForBox(*this, kWaitStartUp, m_boxLink->ReadStartUpPrm());
   if (!r.ok || !r.prm) return false;
   prm = *r.prm;
   return true;
@@ -58,6 +68,8 @@ bool CZr7ProDoc::DownloadInBackground() {
 }
 
 void CZr7ProDoc::ReportBackgroundRun() {
+  // What the link did on its own (a run's logon finishing a replacement).
+  TellBoxNotices(m_ui, *m_boxLink);
   if (!m_backgroundRun || m_backgroundRun->result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
     return;
   // Taken before the message: the timer ticks on while its box is open.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <future>
+#include <string>
 
 #include "App/core/BoxJobs.h"
 #include "libprs/box/BoxLink.h"
@@ -20,8 +21,8 @@ struct BackgroundRun {
 
 // The jobs of BoxJobs.h on the document's box link and user-interface
 // services.
-// WaitForBox with the document's wait cursor.
-BoxResult WaitForBox(CZr7ProDoc& doc, std::future<BoxResult> job);
+// WaitForBox in the document's wait window (DocDialogs::WaitCancellable).
+BoxResult WaitForBox(CZr7ProDoc& doc, const std::string& what, std::future<BoxResult> job);
 // StartForegroundDownload. A background run not yet reported is not told any
 // more: the dialog reports the new run.
 std::future<BoxResult> DownloadFiles(CZr7ProDoc& doc, int32_t first, int32_t last);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -52,6 +53,12 @@ class DocDialogs {
   // jobs ("what", e.g. "MT Sites") have ended, until all have. The window
   // keeps painting and answering meanwhile; the user cannot close it.
   virtual void WaitForJobs(CJobPool& jobs, const std::string& title, const std::string& what) = 0;
+  // Waits until ready() holds (a job of the box link has ended) without
+  // freezing the program: the windows keep painting, input meant for them is
+  // dropped (never replayed once the wait is over), and after a moment a
+  // window names what is awaited ("what") and offers "Cancel". False when
+  // the user cancelled.
+  [[nodiscard]] virtual bool WaitCancellable(const std::string& what, const std::function<bool()>& ready) = 0;
 
   // A noise-test list ("Parllel Noise Test List" or "Short Circuit Noise
   // Test List") over its logic, modal, until the user closes it.

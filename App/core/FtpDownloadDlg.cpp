@@ -25,7 +25,8 @@ std::string WithSeparator(std::string folder) {
 
 }  // namespace
 
-std::vector<DownloadGridRow> MakeDownloadGridRows(const RemoteList& list, bool localTime) {
+std::vector<DownloadGridRow> MakeDownloadGridRows(const RemoteList& list, bool localTime,
+                                                  const std::string& localFolder) {
   std::vector<DownloadGridRow> rows;
   rows.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
@@ -34,6 +35,11 @@ std::vector<DownloadGridRow> MakeDownloadGridRows(const RemoteList& list, bool l
     row.number = static_cast<int>(i + 1);
     row.name = f.m_name;
     row.stateText = std::string(DownloadStateText(f.m_state));
+    const bool whole = f.m_state == DownloadState::Downloaded || f.m_state == DownloadState::LastSiteDownloaded;
+    if (!localFolder.empty() && !whole && !row.stateText.empty() &&
+        FileExists(PartialCopyPath(localFolder, f.m_name))) {
+      row.stateText += " (partial copy)";
+    }
     row.stateColour = DownloadStateColour(f.m_state);
     row.startTime = TimeToZoneString(f.m_startTime, localTime, false);
     // Kilobytes rounded half up; an unknown size (-1) shows 0.
@@ -44,10 +50,17 @@ std::vector<DownloadGridRow> MakeDownloadGridRows(const RemoteList& list, bool l
 }
 
 std::optional<DownloadRunMessage> RunEndMessage(const BoxResult& result) {
+  const std::string listed =
+      result.listError.empty()
+          ? std::string()
+          : "Zr7 could not be listed after the download (the table shows its files as listed before): " +
+                result.listError;
   if (result.failedFiles > 0 || !result.notTaken.empty()) {
-    return DownloadRunMessage{DownloadRunReport(result.failedFiles, result.notTaken),
-                              result.failedFiles > 0 ? MsgIcon::Error : MsgIcon::Warning};
+    return DownloadRunMessage{
+        DownloadRunReport(result.failedFiles, result.notTaken) + (listed.empty() ? "" : "\n\n" + listed),
+        result.failedFiles > 0 ? MsgIcon::Error : MsgIcon::Warning};
   }
+  if (!listed.empty()) return DownloadRunMessage{listed, MsgIcon::Warning};
   if (!result.ok && !result.detail.empty())
     return DownloadRunMessage{"Failed to Download Zr7 Data Files!\n\n" + result.detail, MsgIcon::Error};
   return std::nullopt;
@@ -79,14 +92,35 @@ CFtpDownloadDlg::CFtpDownloadDlg(CBoxLink& link, UiServices& ui, std::string fol
       m_ui(ui),
       m_runStartedOrStopped(std::move(runStartedOrStopped)) {}
 
-bool CFtpDownloadDlg::ConnectAndList() { return WaitForBox(m_ui, m_link.ConnectAndList()).ok; }
+BoxResult CFtpDownloadDlg::Wait(const std::string& what, std::future<BoxResult> job) {
+  return WaitForBox([this](const std::string& w, const std::function<bool()>& ready) {
+                      return m_view->WaitCancellable(w, ready);
+                    },
+                    m_ui, m_link, what, std::move(job));
+}
+
+bool CFtpDownloadDlg::ConnectAndList(const std::string& failureText) {
+  const BoxResult r = Wait(kWaitList, m_link.ConnectAndList());
+  if (!r.ok && !r.cancelled) {
+    const std::string text = failureText.empty() ? r.message : failureText;
+    m_ui.Message(r.detail.empty() ? text : text + "\n\n" + r.detail);
+  }
+  return r.ok;
+}
 
 void CFtpDownloadDlg::OnInitDialog() {
   // The file length decides which files are still being acquired, so it is
   // read from the box's start-up record before the listing gives the states.
-  const BoxResult startUp = WaitForBox(m_ui, m_link.ReadStartUpPrm());
+  const BoxResult startUp = Wait(kWaitStartUp, m_link.ReadStartUpPrm());
   m_link.SetFileMinutes(startUp.ok && startUp.prm ? startUp.prm->FileMinutes() : 5);
-  if (!ConnectAndList()) m_ui.Message("Check Zr7 Wi-Fi connection!");
+  // A wait the user cancelled ends the talk with the box: "Refresh" lists.
+  if (!startUp.cancelled && ConnectAndList("Check Zr7 Wi-Fi connection!") && !startUp.ok) {
+    // The box answers, but its record could not be read: the times of the
+    // states rest on a guess, which the user is told.
+    m_ui.Message(startUp.message + "\n\n" + startUp.detail +
+                     "\n\nThe files of Zr7 are taken as 5 minutes long.",
+                 MsgButtons::Ok, MsgIcon::Warning);
+  }
   if (m_folder.empty() &&
       m_ui.Message("Download Folder is Empty, Do You Want to Create Default One?", MsgButtons::YesNo,
                    MsgIcon::Question) == MsgResult::Yes) {
@@ -127,10 +161,7 @@ void CFtpDownloadDlg::OnLocalTime() {
 }
 
 void CFtpDownloadDlg::OnRefresh() {
-  if (!ConnectAndList()) {
-    m_ui.Message("Zr7 is not connected! ");
-    return;
-  }
+  if (!ConnectAndList()) return;
   FillGrid();
   UpdateControls();
 }
@@ -157,10 +188,7 @@ void CFtpDownloadDlg::SelectAll() {
 
 void CFtpDownloadDlg::OnDownload() {
   if (!m_link.IsConnected()) {
-    if (!ConnectAndList()) {
-      m_ui.Message("Zr7 is not connected! ");
-      return;
-    }
+    if (!ConnectAndList()) return;
     FillGrid();
   }
   if (!CheckFolder()) return;
@@ -172,6 +200,7 @@ void CFtpDownloadDlg::OnDownload() {
   if (started) result = m_view->RunProgress(run);
   FillGrid();
   UpdateControls();
+  TellBoxNotices(m_ui, m_link);
   if (m_cancelled) {
     m_view->EndDialog(false);
     return;
@@ -183,8 +212,9 @@ void CFtpDownloadDlg::OnDownload() {
 }
 
 void CFtpDownloadDlg::OnDownloadAll() {
-  // A box that does not answer is told by OnDownload, which connects again.
-  (void)ConnectAndList();
+  // Every file the box holds now; without a listing there is nothing to
+  // download (the failure was told).
+  if (!ConnectAndList()) return;
   FillGrid();
   SelectAll();
   OnDownload();
@@ -201,9 +231,13 @@ void CFtpDownloadDlg::OnDelete() {
   for (int32_t i = std::max(m_first, 0); i <= m_last && i < size; ++i) {
     names.push_back(m_shown[static_cast<std::size_t>(i)]->m_name);
   }
-  // Deleting is best effort: the grid below shows the box's list as it is
-  // now, so a file that stayed is still listed.
-  (void)WaitForBox(m_ui, m_link.DeleteFiles(names));
+  // The grid below shows the box's list as it is now, so a file that stayed
+  // is still listed; what failed is told with its cause.
+  const BoxResult r = Wait(kWaitDelete, m_link.DeleteFiles(names));
+  if (!r.ok && !r.cancelled) {
+    const std::string text = r.message.empty() ? "Failed to Delete Zr7 File(s)!" : r.message;
+    m_ui.Message(r.detail.empty() ? text : text + "\n\n" + r.detail, MsgButtons::Ok, MsgIcon::Error);
+  }
   FillGrid();
   m_controls.deleteFiles = false;
   m_controls.download = false;
@@ -215,8 +249,8 @@ void CFtpDownloadDlg::OnDeleteAll() {
       MsgResult::Yes) {
     return;
   }
-  // Without a new listing the grid keeps the last one; OnDelete asks first.
-  (void)ConnectAndList();
+  // Only the files the box holds now; OnDelete asks first.
+  if (!ConnectAndList()) return;
   FillGrid();
   SelectAll();
   OnDelete();
@@ -282,5 +316,5 @@ int CFtpDownloadDlg::GetSelectedRows() {
 
 void CFtpDownloadDlg::FillGrid() {
   m_shown = m_link.RemoteFiles();
-  m_view->ShowRows(MakeDownloadGridRows(m_shown, m_localTime), kSpareRows);
+  m_view->ShowRows(MakeDownloadGridRows(m_shown, m_localTime, m_link.LocalFolder()), kSpareRows);
 }

@@ -5,7 +5,9 @@
 // download. Plain C++ on the box link and the user-interface services; it
 // knows nothing of the document, whose download command hands it what it
 // reads. A window (FtpDownloadView) shows the controls and forwards their
-// events. Everything runs on the user-interface thread.
+// events. Everything runs on the user-interface thread; every wait for the
+// box runs in the window's wait (FtpDownloadView::WaitCancellable), which
+// keeps the program answering and lets the user cancel.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +60,9 @@ class FtpDownloadView {
   // Shows the progress window until the run is over; its "Abort" calls
   // CFtpDownloadDlg::OnProgressCancel. Returns the run's result.
   virtual BoxResult RunProgress(std::future<BoxResult>& run) = 0;
+  // Waits until ready() holds, as DocDialogs::WaitCancellable does, over
+  // this window; false when the user cancelled.
+  [[nodiscard]] virtual bool WaitCancellable(const std::string& what, const std::function<bool()>& ready) = 0;
   // Closes the window ("Download All in Background": ok true; "Hide": false).
   virtual void EndDialog(bool ok) = 0;
 };
@@ -114,8 +119,11 @@ class CFtpDownloadDlg {
   // checks that it exists (message otherwise); adds the trailing "/".
   [[nodiscard]] bool CheckFolder();
   void SelectAll();
-  // Logs on when needed and lists the box, under the wait cursor.
-  [[nodiscard]] bool ConnectAndList();
+  // Waits for a job of the link in the window's wait.
+  BoxResult Wait(const std::string& what, std::future<BoxResult> job);
+  // Logs on when needed and lists the box; a failure (not a cancelled wait)
+  // is told with its cause: failureText when given, else the job's own text.
+  [[nodiscard]] bool ConnectAndList(const std::string& failureText = {});
 
   CBoxLink& m_link;
   UiServices& m_ui;
@@ -128,8 +136,11 @@ class CFtpDownloadDlg {
 };
 
 // The rows of the table for a list, times in local time or UTC, each
-// followed by its zone.
-std::vector<DownloadGridRow> MakeDownloadGridRows(const RemoteList& list, bool localTime);
+// followed by its zone. A file without a whole copy in localFolder whose
+// partial copy is there (PartialCopyPath) has " (partial copy)" after its
+// state.
+std::vector<DownloadGridRow> MakeDownloadGridRows(const RemoteList& list, bool localTime,
+                                                  const std::string& localFolder = {});
 
 // What the user is told at the end of a download run that was not stopped.
 struct DownloadRunMessage {
@@ -138,9 +149,10 @@ struct DownloadRunMessage {
 };
 // Nothing for a run that took every file. A run that did not names every
 // file it left and why (DownloadRunReport), under the error icon when a file
-// failed, else the warning; a run that failed before it could take any file
-// (no download folder, no logon) says "Failed to Download Zr7 Data Files!"
-// with the cause.
+// failed, else the warning; a listing after the run's last pass that failed
+// is said too (the table then shows the list from before); a run that failed
+// before it could take any file (no download folder, no logon) says "Failed
+// to Download Zr7 Data Files!" with the cause.
 [[nodiscard]] std::optional<DownloadRunMessage> RunEndMessage(const BoxResult& result);
 
 // True when "Download All in Background" has nothing to fetch: an empty list,

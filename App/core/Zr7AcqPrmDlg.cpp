@@ -18,8 +18,10 @@ std::span<uint8_t, kPrmBlockSize> Block(CZr7AcqPrm& prm) {
   return std::span<uint8_t, kPrmBlockSize>(prm.data(), kPrmBlockSize);
 }
 
-// A box job's own text; failures with the error icon.
+// A box job's own text; failures with the error icon. A wait the user
+// cancelled says nothing.
 void ShowBoxResult(UiServices& ui, const BoxResult& r, const char* failure, MsgIcon successIcon) {
+  if (r.cancelled) return;
   if (r.ok) {
     ui.Message(r.message, MsgButtons::Ok, successIcon);
   } else {
@@ -150,20 +152,18 @@ void CZr7AcqPrmDlg::OnSavePrmFile() {
 
 void CZr7AcqPrmDlg::OnSavePrmToBox() {
   if (!m_view->UpdateData(true)) return;
-  WaitCursor wait(m_doc.Ui());
   if (!m_doc.PingBox(false)) return;
   ControlsToPrm();
-  // The link keeps the box's file and puts it back when the new one cannot
-  // be stored, so a failed save never leaves the box without parameters.
-  const BoxResult r = WaitForBox(m_doc, m_doc.m_boxLink->SaveStartUpPrm(m_prm));
+  // The link keeps the box's file until the new one is whole under its
+  // name, so a failed save never leaves the box without parameters.
+  const BoxResult r = WaitForBox(m_doc, "Saving the parameters to Zr7...", m_doc.m_boxLink->SaveStartUpPrm(m_prm));
   ShowBoxResult(m_doc.Ui(), r, "Failed to Save Parameter File in Zr7!", MsgIcon::Default);
   StopAndLogOut(m_doc);
 }
 
 void CZr7AcqPrmDlg::OnReadPrmFromBox() {
-  WaitCursor wait(m_doc.Ui());
   if (!m_doc.PingBox(false)) return;
-  const BoxResult r = WaitForBox(m_doc, m_doc.m_boxLink->ReadStartUpPrm());
+  const BoxResult r = WaitForBox(m_doc, kWaitStartUp, m_doc.m_boxLink->ReadStartUpPrm());
   if (r.ok && r.prm) ShowRecord(*r.prm);
   StopAndLogOut(m_doc);
   // Success shows its text only when the record was read.
@@ -175,8 +175,7 @@ void CZr7AcqPrmDlg::OnResetBoxPrm() {
       MsgResult::Yes) {
     return;
   }
-  WaitCursor wait(m_doc.Ui());
-  const BoxResult r = WaitForBox(m_doc, m_doc.m_boxLink->ResetStartUpPrm());
+  const BoxResult r = WaitForBox(m_doc, "Resetting the parameters of Zr7...", m_doc.m_boxLink->ResetStartUpPrm());
   // The box starts from its own defaults only after a restart: the success
   // text is a warning.
   ShowBoxResult(m_doc.Ui(), r, "Failed to Reset Parameters in Zr7!", MsgIcon::Error);

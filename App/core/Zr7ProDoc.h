@@ -300,9 +300,10 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
 
   // --- Instrument link (DocBox.cpp) ---
   // Runs on the user-interface thread; the box jobs run on the link's worker,
-  // and the operations below wait for them (with the wait cursor where the
-  // user started them), except the background run, which goes on alone. The
-  // waits themselves, the foreground run and the log-out are in DocBox.h.
+  // and the operations below wait for them in the dialogs' wait window
+  // (DocDialogs::WaitCancellable), except the background run, which goes on
+  // alone. The waits themselves, the foreground run and the log-out are in
+  // DocBox.h. A wait the user cancelled counts as failed, without a message.
   //
   // True when the box answers; unless quiet, a box that does not answer
   // shows "Please Connect to Zr7 First! Zr7 Wi-Fi Password is ...".
@@ -320,7 +321,8 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // user-interface thread: the frame's timer calls it while no modal window
   // is open. A run that did not take every file, or failed, shows its
   // message (RunEndMessage) once; a run that took every file, one the user
-  // stopped and one a later run replaced show nothing.
+  // stopped and one a later run replaced show nothing. The box link's
+  // notices (TellBoxNotices) come first.
   void ReportBackgroundRun();
   // Makes folder the local download folder and keeps it in "DataFolder.txt"
   // of the settings folder (written without a line end); an empty folder

@@ -2,6 +2,7 @@
 #include "App/ui/FtpDownloadWindow.h"
 
 #include "App/ui/BoxLinkRelay.h"
+#include "App/ui/BoxWaitWindow.h"
 #include "App/ui/DownloadProgressWindow.h"
 #include "App/ui/FitText.h"
 #include "App/ui/SlotGuard.h"
@@ -159,6 +160,10 @@ BoxResult FtpDownloadWindow::RunProgress(std::future<BoxResult>& run) {
   DownloadProgressWindow progress(m_relay, [this] { RunGuarded(Ui(), [this] { m_logic.OnProgressCancel(); }); },
                                   this);
   return progress.Run(run);
+}
+
+bool FtpDownloadWindow::WaitCancellable(const std::string& what, const std::function<bool()>& ready) {
+  return WaitWithCancel(this, what, ready);
 }
 
 void FtpDownloadWindow::EndDialog(bool ok) { done(ok ? QDialog::Accepted : QDialog::Rejected); }

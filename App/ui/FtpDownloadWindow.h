@@ -29,6 +29,7 @@ class FtpDownloadWindow : public ExchangeDialog, public FtpDownloadView {
   std::pair<int, int> SelectedGridRows() const override;
   void EnableControls(const DownloadControls& enabled) override;
   BoxResult RunProgress(std::future<BoxResult>& run) override;
+  [[nodiscard]] bool WaitCancellable(const std::string& what, const std::function<bool()>& ready) override;
   void EndDialog(bool ok) override;
 
   CLumGrid* Grid() const { return m_grid; }

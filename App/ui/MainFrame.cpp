@@ -14,6 +14,7 @@
 #include "App/core/CommandIds.h"
 #include "App/core/Zr7ProDoc.h"
 #include "App/ui/BoxLinkRelay.h"
+#include "App/ui/BoxWaitWindow.h"
 #include "App/ui/MenuTable.h"
 #include "App/ui/ViewWidget.h"
 #include "App/ui/Zr7Bar.h"
@@ -147,9 +148,11 @@ void CMainFrame::OnRecentFile(const std::string& path) {
 void CMainFrame::OnTimer() {
   if (m_doc.m_boxLink->IsConnected()) m_binder->UpdateAll();
   // How a background run ended is told here, on the user-interface thread,
-  // also when the run lost the link; never over a modal window or an open
-  // menu: a later tick tells it once they are closed.
-  if (!QApplication::activeModalWidget() && !QApplication::activePopupWidget()) m_doc.ReportBackgroundRun();
+  // also when the run lost the link; never over a modal window, an open
+  // menu or a wait for the box: a later tick tells it once they are closed.
+  if (!QApplication::activeModalWidget() && !QApplication::activePopupWidget() && !BoxWaitGoingOn()) {
+    m_doc.ReportBackgroundRun();
+  }
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "App/ui/AcqPrmWindow.h"
+#include "App/ui/BoxWaitWindow.h"
 #include "App/ui/CheckCurSiteTsWindow.h"
 #include "App/ui/DelRmtFileWindow.h"
 #include "App/ui/FtpDownloadWindow.h"
@@ -104,6 +105,10 @@ void QtDocDialogs::WaitForJobs(CJobPool& jobs, const std::string& title, const s
   poll.start(50);
   progress.show();
   if (!jobs.Finished()) loop.exec();
+}
+
+bool QtDocDialogs::WaitCancellable(const std::string& what, const std::function<bool()>& ready) {
+  return WaitWithCancel(m_parent, what, ready);
 }
 
 void QtDocDialogs::RunFtpDownload(CFtpDownloadDlg& dialog) {

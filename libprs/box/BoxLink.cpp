@@ -8,6 +8,7 @@
 
 #include "libprs/box/FTPClient.h"
 #include "libprs/box/detail/BoxLinkImpl.h"
+#include "libprs/common/TimeHelpers.h"
 #include "platform/net/IcmpEcho.h"
 
 // ---- the public members
@@ -18,6 +19,8 @@ CBoxLink::CBoxLink(BoxLinkSettings settings, ClientFactory makeClient, Prober pr
 CBoxLink::~CBoxLink() { Close(); }
 
 void CBoxLink::Close() { m_impl->Close(); }
+void CBoxLink::CancelJobs() { m_impl->CancelJobs(); }
+std::vector<std::string> CBoxLink::TakeNotices() { return m_impl->TakeNotices(); }
 void CBoxLink::SetSettings(const BoxLinkSettings& settings) { m_impl->SetSettings(settings); }
 BoxLinkSettings CBoxLink::Settings() const { return m_impl->ConfigCopy().settings; }
 void CBoxLink::SetLocalFolder(const std::string& folder) { m_impl->SetLocalFolder(folder); }
@@ -83,6 +86,20 @@ void CBoxLink::Impl::Close() {
   ++m_cancelGeneration;
   m_queueCv.notify_all();
   if (m_worker.joinable()) m_worker.join();
+}
+
+void CBoxLink::Impl::CancelJobs() { ++m_cancelGeneration; }
+
+std::vector<std::string> CBoxLink::Impl::TakeNotices() {
+  std::lock_guard lk(m_noticeMutex);
+  std::vector<std::string> taken;
+  taken.swap(m_notices);
+  return taken;
+}
+
+void CBoxLink::Impl::AddNotice(std::string text) {
+  std::lock_guard lk(m_noticeMutex);
+  m_notices.push_back(std::move(text));
 }
 
 // ---- settings
@@ -208,7 +225,12 @@ CFTPClient& CBoxLink::Impl::Client() {
 BoxResult CBoxLink::Impl::Connect(const Config& cfg) {
   const FtpResult r = Client().Connect(cfg.settings);
   m_connected = Client().IsConnected();
-  return BoxResult{r.Ok(), {}, r.text, {}};
+  BoxResult res{r.Ok(), {}, r.text, {}};
+  if (res.ok && !RecoverReplacements(res.detail)) {
+    res.ok = false;
+    m_connected = Client().IsConnected();
+  }
+  return res;
 }
 
 void CBoxLink::Impl::Publish(RemoteList list, std::vector<SkippedBoxFile> skipped) {
@@ -239,14 +261,34 @@ std::future<BoxResult> CBoxLink::Impl::PingBox() {
   });
 }
 
+void CBoxLink::Impl::RefreshStates(const Config& cfg) {
+  {
+    // Under the lock, so that a stop (which empties the list) is never undone.
+    std::unique_lock lk(m_listLock);
+    if (Cancelled() || m_remoteList.empty()) return;
+    std::vector<CFTPFileStatus> files;
+    files.reserve(m_remoteList.size());
+    for (const auto& f : m_remoteList) files.push_back(*f);
+    AssignDownloadStates(files, GetUtcTimeT(), cfg.fileMinutes, cfg.siteGapMinutes, cfg.localFolder);
+    RemoteList list;
+    list.reserve(files.size());
+    for (CFTPFileStatus& f : files) list.push_back(std::make_shared<const CFTPFileStatus>(std::move(f)));
+    m_remoteList.swap(list);
+  }
+  Notify([](IBoxLinkObserver& o) { o.OnStateChanged(); });
+}
+
 std::future<BoxResult> CBoxLink::Impl::ConnectAndList() {
   return Submit([this] {
     const Config cfg = ConfigCopy();
     BoxResult r = Connect(cfg);
-    if (r.ok) {
-      r.detail = Relist(cfg);
-      r.ok = r.detail.empty();
+    if (!r.ok) {
+      r.message = "Zr7 is not connected! ";
+      return r;
     }
+    r.detail = Relist(cfg);
+    r.ok = r.detail.empty();
+    if (!r.ok) r.message = "Failed to List Zr7 Files!";
     return r;
   });
 }
@@ -283,12 +325,18 @@ std::future<BoxResult> CBoxLink::Impl::DeleteFiles(const std::vector<std::string
       }
       if (!PauseMs(100)) break;
     }
-    // The box updates its folder with a delay: list it a few times.
+    // The box updates its folder with a delay: list it a few times; the
+    // last listing counts.
+    std::string listError;
     for (int i = 0; i < 3; ++i) {
-      if (const std::string err = Relist(cfg); !err.empty()) r.detail += err + "\n";
+      listError = Relist(cfg);
+      if (!listError.empty()) r.detail += listError + "\n";
       if (i < 2 && !PauseMs(100)) break;
     }
-    r.ok = failed == 0 && !Cancelled();
+    r.ok = failed == 0 && listError.empty() && !Cancelled();
+    if (failed > 0) r.message = "Failed to Delete Zr7 File(s)!";
+    else if (!listError.empty()) r.message = "Failed to List Zr7 Files!";
+    if (!r.detail.empty() && r.detail.back() == '\n') r.detail.pop_back();
     return r;
   });
 }

@@ -11,9 +11,16 @@
 // transfer path, path sets) is guarded by one reader-writer lock that is never
 // held across network I/O or an observer call.
 //
-// Cancel: StopDownload() and Close() raise a cancel that every queued or
-// running job sees; a transfer in progress stops within about a second
-// (libcurl polls the cancel at least once a second), and the run ends.
+// Cancel: StopDownload(), CancelJobs() and Close() raise a cancel that every
+// queued or running job sees; a transfer or a wait for a reply stops within
+// about a second (libcurl polls the cancel at least once a second), and the
+// job ends.
+//
+// Replacing a box file ("/ZR7EXE.ZR7", "/ZR/Gui.html", "/ZR/Zr7StartUp.prm")
+// keeps the earlier file's bytes on the box until the new file is complete
+// and checked under its final name. A replacement that a lost link (or a
+// cancel) interrupts is finished, or else undone, at the next connection to
+// the box before anything else; the user hears which through TakeNotices().
 //
 // The worker, its queue and the shared state are the link's own (its
 // implementation in detail/BoxLinkImpl.h): this header names only what a
@@ -49,6 +56,12 @@ struct [[nodiscard]] BoxResult {
   // not take as "name: why" (the failed ones with their causes included).
   int failedFiles = 0;
   std::vector<std::string> notTaken;
+  // Download runs: why the box could not be listed after the run's last
+  // pass (the table then shows the states of the list before), "" when it
+  // was listed or the run lists only once.
+  std::string listError;
+  // Set by the user-interface side when the user stopped waiting for the job.
+  bool cancelled = false;
 };
 
 // The file a download run is fetching, or fetched last.
@@ -88,6 +101,13 @@ class CBoxLink {
 
   // Cancels every job, logs out and joins the worker; later jobs fail at once.
   void Close();
+  // Stops the job that runs and every queued one (a download run too, which
+  // keeps its list); they end failed with detail "stopped". Returns at once.
+  void CancelJobs();
+  // What the link did on its own that the user must hear of: a replacement
+  // of a box file that a lost link interrupted, finished or undone at the
+  // next connection. Each text is handed out once.
+  std::vector<std::string> TakeNotices();
 
   // Settings read by the jobs queued after the call.
   void SetSettings(const BoxLinkSettings& settings);
@@ -107,10 +127,14 @@ class CBoxLink {
 
   // Jobs. Each returns at once; the future holds the result.
   [[nodiscard]] std::future<BoxResult> PingBox();               // message: the hint text when unreachable
-  [[nodiscard]] std::future<BoxResult> ConnectAndList();        // logon when needed, then list
+  // Logon when needed, then list. Messages on failure: "Zr7 is not
+  // connected! " (the logon) and "Failed to List Zr7 Files!".
+  [[nodiscard]] std::future<BoxResult> ConnectAndList();
   [[nodiscard]] std::future<BoxResult> Disconnect();            // QUIT
   // DELE of the named files of the current list (names not listed or not
-  // safe are refused), then the box is listed again.
+  // safe are refused), then the box is listed again. Messages on failure:
+  // "Failed to Delete Zr7 File(s)!" (a file not deleted), "Failed to List
+  // Zr7 Files!" (the box could not be listed afterwards).
   [[nodiscard]] std::future<BoxResult> DeleteFiles(const std::vector<std::string>& names);
   // Reads "/ZR/Zr7StartUp.prm" (reachability test first, without a message).
   [[nodiscard]] std::future<BoxResult> ReadStartUpPrm();
@@ -120,21 +144,24 @@ class CBoxLink {
   // Deletes "/ZR/Zr7StartUp.prm", so that the box starts from its defaults.
   [[nodiscard]] std::future<BoxResult> ResetStartUpPrm();
   // Uploads the image of a firmware package as "/ZR7EXE.ZR7", a whole new
-  // file. Messages: "Firmware File Is Corrupted!" when the package cannot be
-  // read, is no sound package or holds no image or one of 1 MiB or more
-  // (detail names the package and what is wrong; nothing is sent), "Shutdown
-  // Zr7 and Restart Zr7 to Finish Upgrade!" and "Failed to Upgrade Zr7!".
+  // file (as ReplaceBoxFile does). Messages: "Firmware File Is Corrupted!"
+  // when the package cannot be read, is no sound package or holds no image
+  // or one of 1 MiB or more (detail names the package and what is wrong;
+  // nothing is sent), "Shutdown Zr7 and Restart Zr7 to Finish Upgrade!" and
+  // "Failed to Upgrade Zr7!" (detail says why, and what the box holds).
   [[nodiscard]] std::future<BoxResult> UpgradeFirmware(const std::filesystem::path& package);
   // Replaces the box's web page "/ZR/Gui.html" by the file page; the old page
   // stays until the new one is complete on the box, and a failure leaves it
-  // as it was. Message on failure "Failed to Upgrade Zr7 Gui!", none on
-  // success.
+  // as it was. Messages "Zr7 Web Based Gui Is Upgraded!" and "Failed to Upgrade Zr7
+  // Gui!" (detail says why).
   [[nodiscard]] std::future<BoxResult> UpgradeGui(const std::filesystem::path& page);
 
   // Starts a download run over rows first..last of the current list (every
   // row for All and Background). Claims the running flag first: returns an
   // invalid future when a run is going on already or, for Selected, the rows
-  // are out of range (first < 0 or last >= the list size).
+  // are out of range (first < 0 or last >= the list size). A run first gives
+  // the list the states its local copies have now, so a file whose local
+  // copy is whole is never fetched again, also after a listing failed.
   // A file that fails does not end the run: the link logs on again when the
   // failure closed it, the other files go first, and the file is tried again
   // after them, at most kDownloadTriesPerRun times in the run. The result
@@ -145,8 +172,10 @@ class CBoxLink {
   // the last pass, and for All and Background every file the listing
   // refused) is named in notTaken with why. A file
   // the box is still recording (by the listing, or because it grew while it
-  // was fetched) is never kept, counted or taken for the last site; a later
-  // pass fetches it once a listing shows it done.
+  // was fetched) is never kept under its name, counted, stamped or taken for
+  // the last site; a later pass or run fetches it whole once a listing shows
+  // it done. Picked on purpose (Selected), it is fetched as far as the box
+  // has written it into a partial copy (PartialCopyPath), named in notTaken.
   [[nodiscard]] std::future<BoxResult> StartDownload(DownloadKind kind, int32_t first = 0, int32_t last = -1);
 
   // Stops the run going on: cancels its transfer, empties the remote list

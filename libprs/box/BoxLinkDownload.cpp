@@ -39,9 +39,11 @@ struct DownloadRun {
   std::map<std::string, int> tries;           // failed tries per local path in this run
   std::map<std::string, std::string> failed;  // files whose last try failed, and why
   // Files fetched in this run with their sizes: a relisting that failed
-  // leaves the list and its states as they were, and they are not fetched
-  // again.
+  // leaves the list as it was, and they are not fetched again.
   std::map<std::string, int64_t> fetchedSizes;
+  // Files picked while the box records them, by name: the bytes of their
+  // partial copies.
+  std::map<std::string, int64_t> partial;
   bool linkLost = false;  // the box stopped answering: the run ends
   int fetched = 0;
 };
@@ -67,12 +69,20 @@ void AppendLines(std::string& text, const std::vector<std::string>& lines) {
 
 // Why the run did not take a listed file of its rows; nothing when it took
 // the file or a complete copy is there.
+// What the run says of a partial copy it made.
+std::string PartialCopyText(const DownloadRun& run, const std::string& name, int64_t bytes) {
+  return "still being recorded; a partial copy of its first " + std::to_string(bytes) + " bytes is " +
+         PartialCopyPath(run.folder, name).string() + "; it is downloaded whole once its recording has ended";
+}
+
 std::optional<std::string> WhyNotTaken(const DownloadRun& run, const CFTPFileStatus& f) {
   const std::string local = (run.folder / f.m_name).string();
   if (run.fetchedSizes.count(local)) return std::nullopt;
   if (const auto fl = run.failed.find(local); fl != run.failed.end()) return fl->second;
-  if (f.m_state == DownloadState::Downloaded || f.m_state == DownloadState::LastSiteDownloaded)
+  if (f.m_state == DownloadState::Downloaded || f.m_state == DownloadState::LastSiteDownloaded ||
+      f.IsLocalCopyComplete(run.folder))
     return std::nullopt;  // a complete copy is there
+  if (const auto p = run.partial.find(f.m_name); p != run.partial.end()) return PartialCopyText(run, f.m_name, p->second);
   if (run.todayFilter && !f.IsToday()) return kNotToday;
   if (const auto rc = run.recording.find(f.m_name); rc != run.recording.end()) return rc->second;
   if (f.m_state == DownloadState::Acquiring) return kStillRecording;
@@ -101,6 +111,7 @@ std::vector<std::string> FilesNotTaken(const DownloadRun& run, const RemoteList&
     if (const std::optional<std::string> why = WhyNotTaken(run, f)) leave(f.m_name, *why);
   }
   for (const auto& [local, why] : run.failed) leave(std::filesystem::path(local).filename().string(), why);
+  for (const auto& [name, bytes] : run.partial) leave(name, PartialCopyText(run, name, bytes));
   for (const auto& entry : run.recording) {
     const std::string& name = entry.first;
     if (std::none_of(list.begin(), list.end(), [&](const auto& f) { return f->m_name == name; }))
@@ -128,6 +139,9 @@ BoxResult CBoxLink::Impl::RunDownload(DownloadKind kind, int32_t first, int32_t 
   }
   BoxResult conn = Connect(cfg);
   if (!conn.ok) return conn;
+  // The list may be older than the local copies (a listing that failed, a
+  // copy made since): a whole copy is never fetched again.
+  RefreshStates(cfg);
 
   run.allRows = kind != DownloadKind::Selected;
   run.first = first;
@@ -139,7 +153,9 @@ BoxResult CBoxLink::Impl::RunDownload(DownloadKind kind, int32_t first, int32_t 
     if (passLimit == 1 || Cancelled() || run.linkLost) break;
     // A stop empties the list; an empty list after a relisting ends the run.
     if (!PauseMs(200) || RemoteFiles().empty()) break;
-    if (std::string err = Relist(cfg); !err.empty()) res.detail = std::move(err);
+    res.listError = Relist(cfg);
+    // A listing that failed leaves the list: its states follow the copies.
+    if (!res.listError.empty()) RefreshStates(cfg);
     if (RemoteFiles().empty() || !PauseMs(200)) break;
   }
   res.failedFiles = static_cast<int>(run.failed.size());
@@ -155,6 +171,10 @@ BoxResult CBoxLink::Impl::RunDownload(DownloadKind kind, int32_t first, int32_t 
     res.message += ", " + std::to_string(res.notTaken.size()) + " not downloaded";
     AppendLines(res.detail, res.notTaken);
   }
+  if (!res.listError.empty()) {
+    res.ok = false;
+    AppendLines(res.detail, {res.listError});
+  }
   {
     std::unique_lock lk(m_listLock);
     m_lastRunFailed = res.failedFiles;
@@ -169,8 +189,10 @@ void CBoxLink::Impl::FetchPass(DownloadRun& run, const Config& cfg) {
   // the last pass are fetched too.
   const RemoteList list = RemoteFiles();
   const int64_t lastRow = run.allRows ? static_cast<int64_t>(list.size()) - 1 : run.last;
+  // Rows picked on purpose take the files still being recorded as partial copies.
   DownloadPass plan = PlanDownloadPass(list, run.allRows ? 0 : run.first, lastRow, run.todayFilter,
-                                       [](const CFTPFileStatus& f) { return f.IsToday(); }, run.folder);
+                                       [](const CFTPFileStatus& f) { return f.IsToday(); }, run.folder,
+                                       !run.allRows);
   DeferFailedItems(plan.queue, run.tries, kDownloadTriesPerRun);
   run.pending.merge(plan.pending);
   for (const std::string& name : plan.recording) run.recording.try_emplace(name, kStillRecording);
@@ -200,24 +222,34 @@ bool CBoxLink::Impl::FetchFile(DownloadRun& run, const DownloadItem& item, std::
   const std::string local = item.localPath.string();
   if (const auto done = run.fetchedSizes.find(local); done != run.fetchedSizes.end() && done->second == item.size)
     return true;
+  const std::string name = item.localPath.filename().string();
+  const std::filesystem::path partialPath = PartialCopyPath(run.folder, name);
+  const std::string target = item.partial ? partialPath.string() : local;
   {
     // Under the lock a stop either sees this file or comes first and is
     // seen here: a stopped run never names a file after the stop.
     std::unique_lock lk(m_listLock);
     if (Cancelled()) return false;
-    m_curTransfer = {item.remotePath, local, item.size};
+    m_curTransfer = {item.remotePath, target, item.size};
   }
   Notify([&](IBoxLinkObserver& o) {
     o.OnStateChanged();
-    o.OnTransferStart(item.remotePath, local, item.size);
+    o.OnTransferStart(item.remotePath, target, item.size);
   });
+  const auto progress = [this](int64_t done, int64_t total) {
+    Notify([&](IBoxLinkObserver& o) { o.OnTransferProgress(done, total); });
+  };
   CFTPClient::DownloadOutcome outcome;
-  const FtpResult r = Client().DownloadFile(
-      item.remotePath, item.localPath, item.startTime, item.size,
-      [this](int64_t done, int64_t total) {
-        Notify([&](IBoxLinkObserver& o) { o.OnTransferProgress(done, total); });
-      },
-      outcome);
+  FtpResult r;
+  if (item.partial) {
+    r = Client().DownloadPartialCopy(item.remotePath, partialPath, progress, outcome.partialKept);
+    outcome.stillRecording = true;
+  } else {
+    // A picked file that turns out to grow is kept as far as it came, as one
+    // that the listing showed recording would be.
+    r = Client().DownloadFile(item.remotePath, item.localPath, item.startTime, item.size, progress, outcome,
+                              run.allRows ? std::filesystem::path() : partialPath);
+  }
   if (!r.Ok()) {
     if (Cancelled()) return false;
     run.failed[local] = r.text;
@@ -226,13 +258,16 @@ bool CBoxLink::Impl::FetchFile(DownloadRun& run, const DownloadItem& item, std::
     return true;
   }
   run.failed.erase(local);
-  const std::string name = item.localPath.filename().string();
   if (outcome.stillRecording) {
-    run.recording[name] = r.text + "; it is downloaded once its recording has ended";
+    if (outcome.partialKept > 0) run.partial[name] = outcome.partialKept;
+    else if (!item.partial) run.recording[name] = r.text + "; it is downloaded once its recording has ended";
     return true;
   }
   run.recording.erase(name);
   if (outcome.kept == 0) return true;  // nothing kept, nothing counted
+  // The whole file replaces a partial copy of it.
+  std::error_code ec;
+  std::filesystem::remove(partialPath, ec);
   run.fetchedSizes[local] = outcome.kept;
   ++run.fetched;
   {

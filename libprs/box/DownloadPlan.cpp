@@ -14,9 +14,13 @@ int PassLimit(DownloadKind kind) {
   return 1;
 }
 
+std::filesystem::path PartialCopyPath(const std::filesystem::path& localFolder, const std::string& name) {
+  return localFolder / kPartialCopyFolder / name;
+}
+
 DownloadPass PlanDownloadPass(const RemoteList& list, int64_t first, int64_t last, bool todayOnly,
                               const std::function<bool(const CFTPFileStatus&)>& isToday,
-                              const std::filesystem::path& localFolder) {
+                              const std::filesystem::path& localFolder, bool partialCopies) {
   DownloadPass pass;
   if (first > last) std::swap(first, last);
   first = std::max<int64_t>(first, 0);
@@ -28,7 +32,14 @@ DownloadPass PlanDownloadPass(const RemoteList& list, int64_t first, int64_t las
     const std::string local = item.localPath.string();
     switch (f.m_state) {
       case DownloadState::Acquiring:
-        pass.recording.push_back(f.m_name);
+        if (partialCopies) {
+          // Taken from the back: pushed to the front, they come after the
+          // others, the oldest first.
+          item.partial = true;
+          pass.queue.push_front(std::move(item));
+        } else {
+          pass.recording.push_back(f.m_name);
+        }
         break;
       case DownloadState::LastSite:
         pass.pending.insert(local);

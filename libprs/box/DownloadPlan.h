@@ -19,7 +19,18 @@ struct DownloadItem {
   std::string remotePath;              // remote folder followed by the name
   std::filesystem::path localPath;     // local download folder / name
   int64_t size = -1;                   // listed size, -1 when unknown
+  // Picked on purpose while the box records it: fetched as far as written
+  // into its partial copy (PartialCopyPath), never under localPath.
+  bool partial = false;
 };
+
+// Where a file the box is still recording is kept when it was picked on
+// purpose: the folder "Partial Copies" of the local download folder, under
+// the box's name. Such a copy is never counted, stamped with the file's
+// start time or taken by the processing commands (which read the download
+// folder itself); it is removed once the whole file is downloaded.
+inline constexpr const char* kPartialCopyFolder = "Partial Copies";
+std::filesystem::path PartialCopyPath(const std::filesystem::path& localFolder, const std::string& name);
 
 // The kinds of run: the rows picked in the dialog ("Download", one pass),
 // every row ("Download All", three passes) and the background worker
@@ -42,10 +53,12 @@ struct DownloadPass {
 
 // Plans a pass over list[first..last] (clamped to the list; swapped when
 // first > last). With todayOnly, entries for which isToday is false are
-// skipped.
+// skipped. With partialCopies (rows picked on purpose) the entries still
+// being recorded are queued as partial items after the others, from the
+// oldest to the newest; otherwise they are only named in recording.
 DownloadPass PlanDownloadPass(const RemoteList& list, int64_t first, int64_t last, bool todayOnly,
                               const std::function<bool(const CFTPFileStatus&)>& isToday,
-                              const std::filesystem::path& localFolder);
+                              const std::filesystem::path& localFolder, bool partialCopies = false);
 
 // A file that failed is tried again only after every other file of its
 // pass, and at most this many times in one run; a later run tries it anew.

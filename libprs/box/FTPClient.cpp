@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <system_error>
 
 #include "libprs/common/TimeHelpers.h"
 
@@ -56,10 +58,11 @@ class PartFile {
   }
   int64_t written() const { return m_written; }
 
-  // Flushes, stamps the time and renames over target.
-  bool Commit(const std::filesystem::path& target, int64_t mtime) {
-    const timespec times[2] = {{static_cast<time_t>(mtime), 0}, {static_cast<time_t>(mtime), 0}};
-    if (fdatasync(m_fd) != 0 || futimens(m_fd, times) != 0 || close(m_fd) != 0) {
+  // Flushes, stamps the time (when given) and renames over target.
+  bool Commit(const std::filesystem::path& target, std::optional<int64_t> mtime) {
+    const timespec times[2] = {{static_cast<time_t>(mtime.value_or(0)), 0},
+                               {static_cast<time_t>(mtime.value_or(0)), 0}};
+    if (fdatasync(m_fd) != 0 || (mtime && futimens(m_fd, times) != 0) || close(m_fd) != 0) {
       m_errno = errno;
       m_fd = -1;
       return false;
@@ -123,7 +126,7 @@ bool CFTPClient::ListWithState(const std::string& remoteFolder, RemoteList& list
 FtpResult CFTPClient::DownloadFile(const std::string& remotePath,
                                    const std::filesystem::path& localPath, int64_t startTime,
                                    int64_t listedSize, const FtpProgressFn& progress,
-                                   DownloadOutcome& outcome) {
+                                   DownloadOutcome& outcome, const std::filesystem::path& keepGrownAt) {
   outcome = {};
   PartFile part(localPath);
   if (!part.ok()) return {FtpStatus::Failed, 0, part.Error("Cannot create")};
@@ -150,11 +153,35 @@ FtpResult CFTPClient::DownloadFile(const std::string& remotePath,
     r.text = "RETR " + remotePath + ": still being recorded: " +
              (grewBefore ? "listed with " + std::to_string(listedSize) + " bytes, " + std::to_string(got) + " arrived"
                          : std::to_string(got) + " bytes arrived, the box now holds " + std::to_string(now));
+    // What arrived is a part of the file: kept only where a partial copy
+    // was asked for, under a name of its own.
+    if (!keepGrownAt.empty() && got > 0) {
+      std::error_code ec;
+      std::filesystem::create_directories(keepGrownAt.parent_path(), ec);
+      if (!ec && part.Commit(keepGrownAt, std::nullopt)) outcome.partialKept = got;
+    }
     return r;
   }
   if (got == 0) return r;  // an empty file is never kept
   if (!part.Commit(localPath, startTime)) return {FtpStatus::Failed, r.reply, part.Error("Cannot complete")};
   outcome.kept = got;
+  return r;
+}
+
+FtpResult CFTPClient::DownloadPartialCopy(const std::string& remotePath, const std::filesystem::path& partialPath,
+                                          const FtpProgressFn& progress, int64_t& kept) {
+  kept = 0;
+  std::error_code ec;
+  std::filesystem::create_directories(partialPath.parent_path(), ec);
+  if (ec) return {FtpStatus::Failed, 0, "Cannot create " + partialPath.parent_path().string() + ": " + ec.message()};
+  PartFile part(partialPath);
+  if (!part.ok()) return {FtpStatus::Failed, 0, part.Error("Cannot create")};
+  const FtpResult r = m_ftp->Retrieve(
+      remotePath, [&](std::span<const char> b) { return part.Write(b); }, progress);
+  if (!part.ok()) return {FtpStatus::Failed, r.reply, part.Error("Cannot write")};
+  if (!r.Ok() || part.written() == 0) return r;
+  if (!part.Commit(partialPath, std::nullopt)) return {FtpStatus::Failed, r.reply, part.Error("Cannot complete")};
+  kept = part.written();
   return r;
 }
 

@@ -35,7 +35,8 @@ class CFTPClient {
   // What a download kept.
   struct DownloadOutcome {
     int64_t kept = 0;             // bytes now under the final name; 0 when nothing was kept
-    bool stillRecording = false;  // the box's file grew: nothing was kept
+    bool stillRecording = false;  // the box's file grew: nothing was kept under the final name
+    int64_t partialKept = 0;      // bytes kept as a partial copy (keepGrownAt)
   };
 
   // Downloads remotePath into localPath: the bytes land in a hidden part file
@@ -45,11 +46,20 @@ class CFTPClient {
   // listedSize (when >= 0), removes the part file, leaves an earlier copy at
   // localPath as it was and fails; an empty result is not kept. A file the
   // box is still writing (more bytes than listed, or a size after the
-  // transfer that differs from what arrived) is not kept either: the result
-  // is a success with stillRecording set and the growth in its text.
+  // transfer that differs from what arrived) is not kept under localPath
+  // either: the result is a success with stillRecording set and the growth
+  // in its text; with keepGrownAt given, what arrived is kept there as a
+  // partial copy (not stamped).
   FtpResult DownloadFile(const std::string& remotePath, const std::filesystem::path& localPath,
                          int64_t startTime, int64_t listedSize, const FtpProgressFn& progress,
-                         DownloadOutcome& outcome);
+                         DownloadOutcome& outcome, const std::filesystem::path& keepGrownAt = {});
+
+  // Downloads remotePath as far as the box has written it into partialPath
+  // (its folder made when missing), through a part file beside it; the copy
+  // keeps the time it was made. An empty or failed transfer keeps nothing
+  // and leaves an earlier copy as it was. kept: the bytes kept.
+  FtpResult DownloadPartialCopy(const std::string& remotePath, const std::filesystem::path& partialPath,
+                                const FtpProgressFn& progress, int64_t& kept);
 
   // Downloads a small file into memory, keeping at most maxBytes of it.
   FtpResult ReadSmallFile(const std::string& remotePath, std::string& bytes,

@@ -81,6 +81,48 @@ TEST(DownloadTable, BackgroundDownloadNeedsAFileThatIsNotAllAcquiring) {
   }
 }
 
+TEST(DownloadTable, APartialCopyIsShownAsSuch) {
+  zr7test::TempDir dir;
+  const RemoteList list = Entries({{Acquiring, 10}, {LastSite, 10}, {LastSiteDownloaded, 10}, {Acquiring, 10}});
+  std::filesystem::create_directories(PartialCopyPath(dir.path(), "x").parent_path());
+  for (std::size_t i = 0; i < 3; ++i) {
+    ASSERT_TRUE(zr7test::WriteFileBytes(PartialCopyPath(dir.path(), list[i]->m_name), "part"));
+  }
+  std::vector<std::string> states;
+  for (const DownloadGridRow& row : MakeDownloadGridRows(list, false, dir.path().string())) states.push_back(row.stateText);
+  // A whole copy is whole, whatever partial copy is left; no copy, no mark.
+  EXPECT_EQ(states, (std::vector<std::string>{"Acquing... (partial copy)", "Last Site (partial copy)",
+                                              "Dwnld Last Site", "Acquing..."}));
+}
+
+TEST(DownloadTable, WhatARunSaysAtItsEnd) {
+  const auto run = [](int failed, std::vector<std::string> notTaken, std::string listError, bool ok,
+                      std::string detail = {}) {
+    BoxResult r;
+    r.ok = ok;
+    r.failedFiles = failed;
+    r.notTaken = std::move(notTaken);
+    r.listError = std::move(listError);
+    r.detail = std::move(detail);
+    return RunEndMessage(r);
+  };
+  const std::string listed =
+      "Zr7 could not be listed after the download (the table shows its files as listed before): LIST /Data/ failed";
+  EXPECT_FALSE(run(0, {}, "", true));
+  // A run that took every file but could not list the box afterwards says so.
+  const auto lost = run(0, {}, "LIST /Data/ failed", false, "LIST /Data/ failed");
+  ASSERT_TRUE(lost);
+  EXPECT_EQ(lost->text, listed);
+  EXPECT_EQ(lost->icon, MsgIcon::Warning);
+  const auto both = run(1, {"a.TS3: RETR failed"}, "LIST /Data/ failed", false);
+  ASSERT_TRUE(both);
+  EXPECT_EQ(both->text, "1 File(s) Failed to Download!\n\na.TS3: RETR failed\n\n" + listed);
+  EXPECT_EQ(both->icon, MsgIcon::Error);
+  const auto none = run(0, {}, "", false, "Cannot create /x: Permission denied");
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->text, "Failed to Download Zr7 Data Files!\n\nCannot create /x: Permission denied");
+}
+
 TEST(BoxCommands, AnUnreachableBoxShowsTheHintAndOpensNoDownloadDialog) {
   DocFixture f;
   f.doc.m_boxLink = UnreachableLink();

@@ -2,9 +2,9 @@
 // dialogs and the download window against the fake box on 127.0.0.1: listing
 // with states, foreground downloads and their abort, deletes, the background
 // download with the download pane, disconnect and the closing question, the
-// start-up parameters read, saved and reset, and the upgrades. The document
-// takes the box's address from a settings file under a temporary
-// XDG_CONFIG_HOME.
+// start-up parameters read, saved and reset, the upgrades, and the waits on a
+// box that stalls. The document takes the box's address from a settings file
+// under a temporary XDG_CONFIG_HOME.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -13,16 +13,20 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
+#include <QTest>
 #include <QTimer>
 
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "App/core/CommandIds.h"
 #include "App/core/DocBox.h"
+#include "App/ui/BoxWaitWindow.h"
 #include "App/ui/DownloadProgressWindow.h"
 #include "App/ui/FtpDownloadWindow.h"
 #include "App/ui/MainFrame.h"
@@ -30,6 +34,7 @@
 #include "App/ui/Zr7ProApp.h"
 #include "FakeBox.h"
 #include "libprs/box/BoxLink.h"
+#include "libprs/common/FileHelpers.h"
 #include "libprs/common/TimeHelpers.h"
 #include "support/BoxTestKit.h"
 #include "support/DocTestKit.h"
@@ -248,7 +253,7 @@ TEST_F(BoxPeer, AbortingAForegroundDownloadLeavesNothingAndClosesTheDialog) {
   m_router.Execute(Cmd::DownloadData);
   EXPECT_FALSE(m_doc->m_boxLink->IsRunning());
   EXPECT_TRUE(fs::is_empty(folder));  // neither the file nor its part
-  EXPECT_TRUE(WaitForBox(*m_doc, m_doc->m_boxLink->PingBox()).ok);  // after the queued log-out
+  EXPECT_TRUE(WaitForBox(*m_doc, kWaitPing, m_doc->m_boxLink->PingBox()).ok);  // after the queued log-out
   EXPECT_FALSE(m_doc->m_boxLink->IsConnected());
 }
 
@@ -454,6 +459,174 @@ TEST_F(BoxPeer, DownloadAllNamesAFileWhoseNameHoldsACr) {
   EXPECT_EQ(m_ui.unscripted, 0);
 }
 
+// A box that never answers the dialog's first request: the window goes on
+// answering, a wait window with "Cancel" comes within a moment, the clicks
+// made on the dialog meanwhile are dropped (no download starts afterwards),
+// and "Cancel" ends the wait at once, not after the box's 100 s.
+TEST_F(BoxPeer, TheDownloadWindowNeverFreezesOnASilentBox) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  TestApp();
+  const fs::path folder = UseLocalFolder();
+  AddFile(GetUtcTimeT() / 60 * 60 - 3600, 5000);
+  ASSERT_EQ(m_doc->m_boxLink->Settings().replyTimeoutSec, 100);
+  BoxLinkRelay relay(*m_doc->m_boxLink, nullptr);
+  QtDocDialogs windows(m_ui, nullptr);
+  windows.SetBoxRelay(&relay);
+  m_dialogs.ftpDownload = [&](CFtpDownloadDlg& dlg) { windows.RunFtpDownload(dlg); };
+  ASSERT_TRUE(m_box->Switch("stall_cmd RETR"));  // the start-up file never comes
+
+  const auto t0 = Clock::now();
+  std::optional<Clock::duration> shownAfter;
+  std::optional<Clock::time_point> cancelled;
+  std::string waitText;
+  ModalDriver driver([&](QWidget* modal) {
+    if (auto* wait = dynamic_cast<BoxWaitWindow*>(modal)) {
+      if (cancelled) return false;
+      shownAfter = Clock::now() - t0;
+      waitText = wait->TextLabel()->text().toStdString();
+      EXPECT_TRUE(m_box->WaitForStall(20000));  // the box holds the request
+      auto* window = dynamic_cast<FtpDownloadWindow*>(wait->parentWidget());
+      EXPECT_NE(window, nullptr);
+      if (window) {
+        QTest::mouseClick(window->Button("Download All"), Qt::LeftButton);
+        QTest::mouseClick(window->Button("Refresh"), Qt::LeftButton);
+      }
+      cancelled = Clock::now();
+      QTest::mouseClick(wait->CancelButton(), Qt::LeftButton);
+      return false;
+    }
+    auto* window = dynamic_cast<FtpDownloadWindow*>(modal);
+    if (!window || !cancelled) return false;
+    EXPECT_LT(Clock::now() - *cancelled, 5s);
+    EXPECT_FALSE(m_doc->m_boxLink->IsRunning());
+    window->Button("Hide")->click();
+    return true;
+  });
+  m_router.Execute(Cmd::DownloadData);
+  EXPECT_TRUE(driver.Done());
+  ASSERT_TRUE(shownAfter);
+  EXPECT_LT(*shownAfter, 10s);
+  EXPECT_EQ(waitText, kWaitStartUp);
+  // Nothing the clicks asked for ran, and the cancel says nothing.
+  EXPECT_TRUE(fs::is_empty(folder));
+  EXPECT_TRUE(m_ui.messages.empty());
+  EXPECT_EQ(m_ui.unscripted, 0);
+  // The stopped request is over: the box is listed at once.
+  ASSERT_TRUE(m_box->Switch("stall_cmd off"));
+  const auto t1 = Clock::now();
+  EXPECT_TRUE(m_doc->ConnectAndListBoxFiles());
+  EXPECT_LT(Clock::now() - t1, 10s);
+}
+
+// A listing the box never answers is waited for once (with "Cancel"), not
+// twice as "Download All" did; a listing or a read that fails says so.
+TEST_F(BoxPeer, AStalledListingIsWaitedForOnceAndAFailedOneIsSaid) {
+  UseLocalFolder();
+  AddFile(GetUtcTimeT() / 60 * 60 - 3600, 5000);
+  struct Recorder : IBoxLinkObserver {
+    void OnProtocolLine(FtpLogKind, std::string_view line) override {
+      std::lock_guard lk(m);
+      log += std::string(line) + "\n";
+    }
+    std::size_t Count(const std::string& what) {
+      std::lock_guard lk(m);
+      std::size_t n = 0;
+      for (auto p = log.find(what); p != std::string::npos; p = log.find(what, p + 1)) ++n;
+      return n;
+    }
+    std::mutex m;
+    std::string log;
+  } rec;
+  m_doc->m_boxLink->SetObserver(&rec);
+  m_dialogs.ftpDownload = [&](CFtpDownloadDlg& dlg) {
+    FakeDownloadView view;
+    dlg.SetView(&view);
+    dlg.OnInitDialog();
+    ASSERT_EQ(view.rows.size(), 1u);
+    dlg.m_todayOnly = false;
+    dlg.OnTodayOnly();
+
+    // "Download All" on a box that holds its listing: one wait, cancelled
+    // once the box has the request; nothing downloaded, nothing more sent.
+    ASSERT_TRUE(m_box->Switch("stall_cmd LIST"));
+    view.waits.clear();
+    view.whileWaiting = [&](const std::string& what) { return what == kWaitList && m_box->WaitForStall(20000); };
+    const std::size_t lists = rec.Count("LIST /Data");
+    dlg.OnDownloadAll();
+    EXPECT_EQ(view.waits, std::vector<std::string>{kWaitList});
+    EXPECT_EQ(view.progressRuns, 0);
+    EXPECT_EQ(rec.Count("LIST /Data"), lists + 1);
+    EXPECT_TRUE(m_ui.messages.empty());
+
+    // A box that answers too late: the listing fails and says why; nothing
+    // is downloaded from the old list.
+    BoxLinkSettings quick = m_doc->m_boxLink->Settings();
+    quick.replyTimeoutSec = 2;
+    m_doc->m_boxLink->SetSettings(quick);
+    view.whileWaiting = {};
+    dlg.OnDownloadAll();
+    ASSERT_EQ(m_ui.messages.size(), 1u);
+    EXPECT_EQ(m_ui.messages[0].text.rfind("Failed to List Zr7 Files!\n\nLIST /Data/ failed: ", 0), 0u)
+        << m_ui.messages[0].text;
+    EXPECT_EQ(view.progressRuns, 0);
+    EXPECT_EQ(rec.Count("RETR"), 1u);  // the start-up file only
+
+    // A start-up file that does not come is said, with the length taken.
+    ASSERT_TRUE(m_box->Switch("stall_cmd RETR"));
+    m_ui.messages.clear();
+    dlg.OnInitDialog();
+    ASSERT_EQ(m_ui.messages.size(), 1u);
+    EXPECT_EQ(m_ui.messages[0].text.rfind("Failed to Read Parameter File in Zr7!\n\nRETR /ZR/Zr7StartUp.prm failed", 0),
+              0u)
+        << m_ui.messages[0].text;
+    EXPECT_NE(m_ui.messages[0].text.find("\n\nThe files of Zr7 are taken as 5 minutes long."), std::string::npos);
+    EXPECT_EQ(m_ui.messages[0].icon, MsgIcon::Warning);
+    EXPECT_EQ(m_doc->m_boxLink->FileMinutes(), 5);
+    dlg.SetView(nullptr);
+  };
+  m_router.Execute(Cmd::DownloadData);
+  m_doc->m_boxLink->SetObserver(nullptr);
+  EXPECT_EQ(m_ui.unscripted, 0);
+}
+
+// A file the box still records, picked on purpose, comes as a partial copy
+// that the table shows as such, apart from the download folder the
+// processing reads; it is never counted or taken for the last site.
+TEST_F(BoxPeer, APickedFileStillBeingRecordedComesAsAPartialCopy) {
+  const fs::path folder = UseLocalFolder();
+  const int64_t now = GetUtcTimeT() / 60 * 60;
+  const std::string older = AddFile(now - 3600, 5000);
+  const std::string recording = AddFile(now - 60, 7000);  // the box's files are 10 minutes long
+  m_dialogs.ftpDownload = [&](CFtpDownloadDlg& dlg) {
+    FakeDownloadView view;
+    dlg.SetView(&view);
+    dlg.OnInitDialog();
+    ASSERT_EQ(view.rows.size(), 2u);
+    EXPECT_EQ(view.rows[1].stateText, "Acquing...");
+    view.selection = {2, 2};
+    dlg.OnGridClick();
+    dlg.OnDownload();
+    EXPECT_EQ(view.rows[1].stateText, "Acquing... (partial copy)");
+    dlg.SetView(nullptr);
+  };
+  m_router.Execute(Cmd::DownloadData);
+  const fs::path partial = PartialCopyPath(folder, recording);
+  EXPECT_EQ(zr7test::ReadFileBytes(partial), zr7test::ReadFileBytes(BoxPath("Data/" + recording)));
+  ASSERT_EQ(m_ui.messages.size(), 1u);
+  EXPECT_EQ(m_ui.messages[0].text, "1 File(s) Left on Zr7\n\n" + recording +
+                                       ": still being recorded; a partial copy of its first 7000 bytes is " +
+                                       partial.string() + "; it is downloaded whole once its recording has ended");
+  EXPECT_EQ(m_ui.messages[0].icon, MsgIcon::Warning);
+  std::vector<std::string> processed;
+  GetTsFileList(folder, processed);
+  EXPECT_TRUE(processed.empty());
+  EXPECT_TRUE(m_doc->m_boxLink->DownloadedPaths().empty());
+  EXPECT_TRUE(m_doc->m_boxLink->LastSitePaths().empty());
+  EXPECT_FALSE(m_router.Query(Cmd::ProcessLastSite).enabled);
+  EXPECT_FALSE(fs::exists(folder / older));
+  EXPECT_EQ(m_ui.unscripted, 0);
+}
+
 TEST_F(BoxPeer, ClosingDuringADownloadAsksAndThenStopsAndJoins) {
   StartStalledBackgroundRun();
   ASSERT_TRUE(WaitUntil([&] { return !Pane().value_or("").empty(); }, 20s));
@@ -569,7 +742,8 @@ TEST_F(BoxPeer, UpgradesPackTheImageAndReplaceTheBoxFiles) {
   ASSERT_TRUE(zr7test::WriteFileBytes(pagePath, page));
   ASSERT_TRUE(zr7test::WriteFileBytes(BoxPath("ZR/Gui.html"), "<html>old</html>"));
 
-  // The hidden command packs the image beside itself under today's date.
+  // The command packs the image beside itself under today's date and says
+  // where.
   m_ui.openFiles = {{imagePath.string()}};
   m_router.Execute(Cmd::EncodeFirmware);
   ASSERT_EQ(m_ui.fileRequests.size(), 1u);
@@ -577,7 +751,28 @@ TEST_F(BoxPeer, UpgradesPackTheImageAndReplaceTheBoxFiles) {
   EXPECT_EQ(m_ui.fileRequests[0].filter, "Zr7 Firmware (*.zr7)|*.zr7|All Files (*.*)|*.*||");
   const fs::path package = m_dir / "fw" / ("Zr7FirmWare-" + TimeToDateString(GetLocalTimeT()) + ".bin");
   ASSERT_TRUE(fs::exists(package));
-  EXPECT_TRUE(m_ui.messages.empty());
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Zr7 Firmware Is Encoded!\n\nThe firmware package is " +
+                                                     package.string()});
+
+  // A project picked in its picker (whose "*.zr7" matches "*.Zr7") is
+  // refused, whatever its name, and nothing is packed.
+  const std::string project = std::string("\x01\0\0\0", 4) + std::string(12, '\0') + std::string(420, '\0');
+  for (const char* name : {"survey.Zr7", "survey.zr7"}) {
+    SCOPED_TRACE(name);
+    const fs::path projectPath = m_dir / ("projects-" + fs::path(name).extension().string().substr(1)) / name;
+    fs::create_directories(projectPath.parent_path());
+    ASSERT_TRUE(zr7test::WriteFileBytes(projectPath, project));
+    m_ui.messages.clear();
+    m_ui.openFiles = {{projectPath.string()}};
+    m_router.Execute(Cmd::EncodeFirmware);
+    ASSERT_EQ(m_ui.messages.size(), 1u);
+    EXPECT_EQ(m_ui.messages[0].text.rfind(projectPath.string() + " is a Zr7Pro project, not a firmware image.", 0), 0u)
+        << m_ui.messages[0].text;
+    EXPECT_EQ(m_ui.messages[0].icon, MsgIcon::Error);
+    EXPECT_EQ(std::distance(fs::directory_iterator(projectPath.parent_path()), fs::directory_iterator()), 1);
+  }
+  m_ui.messages.clear();
+  m_ui.fileRequests.clear();
 
   struct Step {
     const char* name;
@@ -610,7 +805,7 @@ TEST_F(BoxPeer, UpgradesPackTheImageAndReplaceTheBoxFiles) {
       {"web page refused", Cmd::UpgradeGui, pagePath, "refuse_stor on",
        {"Failed to Upgrade Zr7 Gui!\n\nSTOR /ZR/Gui.html.part failed: the box answered " + refused}, "ZR/Gui.html",
        "<html>old</html>"},
-      {"web page", Cmd::UpgradeGui, pagePath, "clear", {}, "ZR/Gui.html", page},
+      {"web page", Cmd::UpgradeGui, pagePath, "clear", {"Zr7 Web Based Gui Is Upgraded!"}, "ZR/Gui.html", page},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
@@ -629,17 +824,66 @@ TEST_F(BoxPeer, UpgradesPackTheImageAndReplaceTheBoxFiles) {
   // The upgrades leave no file beside the program.
   EXPECT_TRUE(fs::is_empty(m_dir / "program"));
 
-  // While a download holds the box link an upgrade fails at once.
+  // While a download holds the box link the upgrades are off; one that
+  // comes anyway fails at once and says why.
+  EXPECT_TRUE(m_router.Query(Cmd::UpgradeFirmware).enabled);
+  EXPECT_TRUE(m_router.Query(Cmd::UpgradeGui).enabled);
   StartStalledBackgroundRun();
+  EXPECT_FALSE(m_router.Query(Cmd::UpgradeFirmware).enabled);
+  EXPECT_FALSE(m_router.Query(Cmd::UpgradeGui).enabled);
   m_ui.messages.clear();
   m_ui.fileRequests.clear();
   const auto t0 = Clock::now();
-  m_router.Execute(Cmd::UpgradeGui);
+  m_doc->OnUpgradeGui();
   EXPECT_LT(Clock::now() - t0, 5s);
-  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Failed to Upgrade Zr7 Gui!"});
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Failed to Upgrade Zr7 Gui!\n\nA download from Zr7 is going "
+                                                     "on: upgrade once it has ended, or stop it first."});
   EXPECT_TRUE(m_ui.fileRequests.empty());
   (void)StopAndLogOut(*m_doc).get();  // waits for the log-out; its outcome is not under test here
   EXPECT_EQ(m_ui.unscripted, 0);
+}
+
+// The box drops the link in the middle of a web-page upgrade and refuses to
+// answer for a while: the upgrade fails and says the replacement is finished
+// at the next connection; the next command that talks to the box does so
+// first, and the user is told.
+TEST_F(BoxPeer, AnUpgradeALostLinkCutIsFinishedAtTheNextConnectionAndSaid) {
+  const std::string page = "<html>new</html>";
+  const fs::path pagePath = m_dir / "Gui.html";
+  ASSERT_TRUE(zr7test::WriteFileBytes(pagePath, page));
+  ASSERT_TRUE(zr7test::WriteFileBytes(BoxPath("ZR/Gui.html"), "<html>old</html>"));
+  ASSERT_TRUE(m_doc->ConnectAndListBoxFiles());
+  ASSERT_TRUE(m_box->Switch("rename_free_only on"));
+  ASSERT_TRUE(m_box->Switch("drop_after RNTO 1 refuse"));  // the old page has stepped aside
+  m_ui.openFiles = {{pagePath.string()}};
+  m_router.Execute(Cmd::UpgradeGui);
+  ASSERT_EQ(m_ui.messages.size(), 1u);
+  EXPECT_EQ(m_ui.messages[0].text.rfind("Failed to Upgrade Zr7 Gui!\n\nThe link to the box was lost while /ZR/Gui.html "
+                                        "was replaced",
+                                        0),
+            0u)
+      << m_ui.messages[0].text;
+  EXPECT_NE(m_ui.messages[0].text.find("the replacement is finished, or else undone, at the next connection to the box"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(BoxPath("ZR/Gui.html")));
+  EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Gui.html.old")), "<html>old</html>");
+
+  ASSERT_TRUE(m_box->Switch("greet_421 off"));
+  m_ui.messages.clear();
+  m_dialogs.ftpDownload = [&](CFtpDownloadDlg& dlg) {
+    FakeDownloadView view;
+    dlg.SetView(&view);
+    dlg.OnInitDialog();
+    dlg.SetView(nullptr);
+  };
+  m_router.Execute(Cmd::DownloadData);
+  ASSERT_FALSE(m_ui.messages.empty());
+  EXPECT_EQ(m_ui.messages[0].text,
+            "The replacement of /ZR/Gui.html that a lost link interrupted was finished: the box holds the new file.");
+  EXPECT_EQ(m_ui.messages[0].icon, MsgIcon::Information);
+  EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Gui.html")), page);
+  EXPECT_FALSE(fs::exists(BoxPath("ZR/Gui.html.old")));
+  EXPECT_FALSE(fs::exists(BoxPath("ZR/Gui.html.part")));
 }
 
 TEST_F(BoxPeer, TheWindowsDownloadUnderTheProgressWindowAndLogTheProtocol) {

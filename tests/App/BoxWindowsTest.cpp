@@ -1,19 +1,24 @@
 // The windows of the box dialogs on the offscreen platform: what the download
 // window shows and reads back, the parameter window's checks and schedule
 // edits, the progress window's text and "Abort", and the relay that brings
-// the box link's notifications to the user-interface thread. No box is
-// contacted: the documents' box links never reach anything.
+// the box link's notifications to the user-interface thread, and the wait
+// window of the box link's jobs. No box is contacted: the documents' box
+// links never reach anything.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <thread>
 
 #include "App/ui/AcqPrmWindow.h"
 #include "App/ui/BoxLinkRelay.h"
+#include "App/ui/BoxWaitWindow.h"
 #include "App/ui/DownloadProgressWindow.h"
 #include "App/ui/FtpDownloadWindow.h"
 #include "libprs/box/BoxLink.h"
@@ -274,6 +279,63 @@ TEST(BoxLinkRelay, BringsWorkerNotificationsToTheWindowThread) {
   ASSERT_FALSE(progress.empty());
   EXPECT_LT(progress.size(), 20u);
   EXPECT_EQ(progress.back(), 1000);
+}
+
+// A wait for the box keeps the program answering; what the user clicks or
+// types meanwhile in another window is dropped, never run once the wait is
+// over (as it was when the window froze and replayed its queue); after a
+// moment the wait window names what it waits for, and "Cancel" ends it.
+TEST(BoxWait, KeepsTheProgramAnsweringDropsInputAndCancels) {
+  QApplication& app = TestApp();
+  QWidget other;
+  auto* button = new QPushButton(QStringLiteral("Download"), &other);
+  int clicks = 0;
+  QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+  other.show();
+  int ticks = 0;
+  QTimer timer;  // the program's own timers go on
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(10);
+
+  // Clicks and keys before the wait window shows, and while it shows.
+  QTimer::singleShot(0, [&] {
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClick(button, Qt::Key_Space);
+  });
+  std::string shownText;
+  bool earlyInputDropped = false;
+  ModalDriver driver([&](QWidget* modal) {
+    auto* wait = dynamic_cast<BoxWaitWindow*>(modal);
+    if (!wait) return false;
+    earlyInputDropped = clicks == 0;
+    shownText = wait->TextLabel()->text().toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClick(&other, Qt::Key_Return);
+    QTest::mouseClick(wait->CancelButton(), Qt::LeftButton);
+    return true;
+  });
+  const bool done = WaitWithCancel(&other, "Listing the files of Zr7...", [] { return false; });
+  EXPECT_FALSE(done);
+  EXPECT_TRUE(driver.Done());
+  EXPECT_TRUE(earlyInputDropped);
+  EXPECT_EQ(shownText, "Listing the files of Zr7...");
+  EXPECT_GT(ticks, 0);
+  EXPECT_FALSE(BoxWaitGoingOn());
+  app.processEvents();
+  EXPECT_EQ(clicks, 0);
+  // Once the wait is over the window takes input again.
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(clicks, 1);
+
+  // A quick job shows no window: it ends before the window's moment.
+  bool sawWindow = false;
+  ModalDriver watcher([&](QWidget* modal) {
+    sawWindow = sawWindow || dynamic_cast<BoxWaitWindow*>(modal) != nullptr;
+    return false;
+  }, std::chrono::seconds(5));
+  int polls = 0;
+  EXPECT_TRUE(WaitWithCancel(&other, "Looking for Zr7...", [&] { return ++polls > 3; }));
+  EXPECT_FALSE(sawWindow);
 }
 
 }  // namespace

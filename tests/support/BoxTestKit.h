@@ -6,11 +6,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "App/core/FtpDownloadDlg.h"
 #include "App/core/Zr7AcqPrmDlg.h"
 #include "libprs/box/BoxLink.h"
+#include "support/DocTestKit.h"
 
 // The download dialog's window: records what the logic shows; the controls
 // always read back valid, so tests set the logic's members directly.
@@ -28,6 +30,12 @@ class FakeDownloadView : public FtpDownloadView {
     if (whileRunning) whileRunning();
     return run.get();
   }
+  // Waits for the box (bounded: a wait past the bound fails the test and is
+  // cancelled); whileWaiting, polled meanwhile, cancels it by returning true.
+  bool WaitCancellable(const std::string& what, const std::function<bool()>& ready) override {
+    waits.push_back(what);
+    return BoundedBoxWait(what, ready, whileWaiting);
+  }
   void EndDialog(bool ok) override { ended = ok; }
 
   std::vector<DownloadGridRow> rows;
@@ -36,6 +44,8 @@ class FakeDownloadView : public FtpDownloadView {
   DownloadControls controls;
   int progressRuns = 0;
   std::function<void()> whileRunning;  // runs on the test thread while the progress window is up
+  std::function<bool(const std::string&)> whileWaiting;  // true cancels the wait it is given
+  std::vector<std::string> waits;       // the texts of the waits, in order
   std::optional<bool> ended;
 };
 

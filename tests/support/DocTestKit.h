@@ -3,10 +3,14 @@
 // document tells the window, and small hand-built records.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "App/core/CheckCurSiteTsDlg.h"
@@ -26,6 +30,24 @@
 #include "App/core/Zr7ProDoc.h"
 #include "support/ScriptedUiServices.h"
 #include "support/TestSupport.h"
+
+// The wait of the user-interface thread in tests: polls ready() until it
+// holds, calling whileWaiting (when given) each time, which cancels the wait
+// by returning true; a wait still going after 60 s fails the test and is
+// cancelled, so a stalled box never hangs it.
+inline bool BoundedBoxWait(const std::string& what, const std::function<bool()>& ready,
+                           const std::function<bool(const std::string&)>& whileWaiting) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!ready()) {
+    if (whileWaiting && whileWaiting(what)) return false;
+    if (std::chrono::steady_clock::now() > end) {
+      ADD_FAILURE() << "the wait \"" << what << "\" did not end within its bound";
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 class ScriptedDocDialogs : public DocDialogs {
  public:
@@ -69,6 +91,13 @@ class ScriptedDocDialogs : public DocDialogs {
   void WaitForJobs(CJobPool& jobs, const std::string&, const std::string&) override {
     ++progressWindows;
     jobs.Wait();
+  }
+  // A wait for the box: polls until the job is done, bounded (a wait past
+  // 60 s fails the test); boxWait, when set, is polled meanwhile and cancels
+  // the wait by returning true. The texts of the waits are kept.
+  bool WaitCancellable(const std::string& what, const std::function<bool()>& ready) override {
+    boxWaits.push_back(what);
+    return BoundedBoxWait(what, ready, boxWait);
   }
   // The box dialogs run these scripts (which attach a view of their own);
   // without one, a dialog counts as shown and closed at once.
@@ -182,6 +211,8 @@ class ScriptedDocDialogs : public DocDialogs {
   std::deque<std::function<void(CNoiseListDlg&)>> noiseListScripts;
   int noiseListsShown = 0;
   int progressWindows = 0;
+  std::function<bool(const std::string&)> boxWait;  // polled during a wait for the box: true cancels it
+  std::vector<std::string> boxWaits;                // the texts of the waits for the box
   std::deque<std::function<bool(CSetImgColorDlg&)>> imgColorScripts;
   int imgColorShown = 0;
 };

@@ -13,16 +13,27 @@ line, and answers each with "OK" or "ERR <why>":
   drop_retr <bytes>       every RETR sends that many bytes, then drops both connections
   short_retr <bytes>      every RETR sends that many bytes, closes the data connection and
                           still answers 226
+  refuse_retr on|off      RETR is answered 550
   retr_only <name>|off    the RETR faults above hit only files of that name (off: every file)
   retr_times <n>|off      the RETR faults above hit only the next n transfers they apply to
   list_450 on|off|<n>     LIST is answered 450, as a busy box does (always, never, or the next
                           n times)
   no_size on|off          SIZE is answered 502 (not implemented), so the client learns no size
-  greet_421 on|off        a new connection is greeted with 421 and closed
+  greet_421 on|off|<n>    a new connection is greeted with 421 and closed (always, never, or the
+                          next n connections), as a box that refuses connections for a while
   refuse_dele on|off      DELE is answered 550
+  stall_cmd <CMD>|off     the command (LIST, RETR, SIZE, ...) is never answered, as a box that hangs
+                          on a reply; counts as a stall for wait_stall
+  drop_after <CMD> <n> [refuse]|off
+                          the n-th next CMD (one answered at once: DELE, RNFR, RNTO, SIZE, ...) is
+                          answered, then the control connection is closed; with refuse, new
+                          connections are then refused (greet_421 on) until greet_421 off
+  list_nosize on|off      LIST lines give no size
   refuse_stor on|off|<n>  STOR is answered 553 (always, never, or the next n times)
   drop_stor <bytes>       every STOR takes that many bytes, keeps them and drops both
                           connections (a link lost during an upload)
+  cut_stor <bytes>        every STOR keeps only that many bytes of the upload and still answers
+                          226 (a box whose disk is full)
   stor_only <name>|off    the STOR faults above hit only files of that name (off: every file)
   refuse_rename on|off    RNFR is answered 502 (a server without rename)
   rename_free_only on|off RNTO onto an existing file is answered 550
@@ -55,9 +66,11 @@ from pyftpdlib.handlers import FTPHandler, FileProducer
 from pyftpdlib.servers import ThreadedFTPServer
 
 CLEAR = {"stall_retr": -1, "drop_retr": -1, "short_retr": -1, "retr_only": None,
-         "no_size": False, "greet_421": False, "refuse_dele": False, "refuse_stor": 0,
-         "drop_stor": -1, "stor_only": None, "refuse_rename": False, "rename_free_only": False,
-         "retr_times": None, "list_450": 0, "grow_on_retr": None, "hostile": False, "dos": False}
+         "no_size": False, "greet_421": 0, "refuse_dele": False, "refuse_stor": 0,
+         "drop_stor": -1, "cut_stor": -1, "stor_only": None, "refuse_rename": False,
+         "rename_free_only": False, "retr_times": None, "list_450": 0, "grow_on_retr": None,
+         "hostile": False, "dos": False, "stall_cmd": None, "drop_after": None,
+         "list_nosize": False, "refuse_retr": False}
 faults = dict(CLEAR)
 fault_changed = threading.Event()
 stopping = threading.Event()
@@ -80,15 +93,28 @@ def pattern(offset, count):
     return bytes((offset + i) % 251 for i in range(count))
 
 
+def note_stall():
+    with stall_reached:
+        stalls["reached"] += 1
+        stall_reached.notify_all()
+
+
 class BoxFS(AbstractedFS):
     def open(self, filename, mode):
         f = super().open(filename, mode)
         if "w" in mode and faults["drop_stor"] >= 0 and stor_fault_applies(filename):
             return CutFile(f, faults["drop_stor"], self.cmd_channel)
+        if "w" in mode and faults["cut_stor"] >= 0 and stor_fault_applies(filename):
+            return CutFile(f, faults["cut_stor"], None)
         return f
 
     def format_list(self, basedir, listing, ignore_err=True):
-        if faults["dos"]:
+        if faults["list_nosize"]:
+            for name in listing:
+                kind = "d" if os.path.isdir(os.path.join(basedir, name)) else "-"
+                yield ("%srw-r--r--   1 zr7      zr7             - Jan 01 12:00 %s\r\n"
+                       % (kind, name)).encode()
+        elif faults["dos"]:
             for name in listing:
                 st = os.stat(os.path.join(basedir, name))
                 t = time.gmtime(st.st_mtime)
@@ -110,7 +136,8 @@ def stor_fault_applies(path):
 
 class CutFile:
     """A file being uploaded that keeps its first bytes, then drops the
-    session's connections, as a link lost mid-upload leaves the box's file."""
+    session's connections, as a link lost mid-upload leaves the box's file;
+    without a handler the rest is dropped silently and the upload goes on."""
 
     def __init__(self, file, limit, handler):
         self.file, self.limit, self.handler = file, limit, handler
@@ -119,9 +146,11 @@ class CutFile:
         room = self.limit - self.file.tell()
         if len(data) <= room:
             return self.file.write(data)
-        self.file.write(data[:max(room, 0)])
+        if room > 0:
+            self.file.write(data[:room])
         self.file.flush()
-        self.handler.close()
+        if self.handler is not None:
+            self.handler.close()
         return len(data)
 
     def __getattr__(self, name):
@@ -150,9 +179,7 @@ class FaultProducer(FileProducer):
             return b""
         if not self.stalled:
             self.stalled = True
-            with stall_reached:
-                stalls["reached"] += 1
-                stall_reached.notify_all()
+            note_stall()
         # Stall until the fault is cleared or the server stops; the client's
         # low-speed time-out or its cancel ends the transfer first.
         while faults["stall_retr"] >= 0 and not stopping.is_set():
@@ -181,6 +208,8 @@ class BoxHandler(FTPHandler):
 
     def handle(self):
         if faults["greet_421"]:
+            if faults["greet_421"] > 0:
+                faults["greet_421"] -= 1
             # The connection is closed on the client's next line or by the
             # client: closing here, before the server's loop has taken the
             # channel, would leave the loop a dead socket.
@@ -194,6 +223,20 @@ class BoxHandler(FTPHandler):
             self.close()
             return
         super().found_terminator()
+
+    def process_command(self, cmd, *args, **kwargs):
+        if faults["stall_cmd"] == cmd:
+            note_stall()
+            return  # never answered
+        super().process_command(cmd, *args, **kwargs)
+        drop = faults["drop_after"]
+        if drop and drop[0] == cmd:
+            drop[1] -= 1
+            if drop[1] == 0:
+                faults["drop_after"] = None
+                if drop[2]:
+                    faults["greet_421"] = -1
+                self.close_when_done()  # after the reply has gone out
 
     def ftp_SIZE(self, path):
         if faults["no_size"]:
@@ -210,6 +253,9 @@ class BoxHandler(FTPHandler):
             self.push_dtp_data(producer, isproducer=True, file=None, cmd="RETR")
             return file
         only = faults["retr_only"]
+        if faults["refuse_retr"] and (only is None or os.path.basename(file) == only):
+            self.respond("550 Not enough privileges.")
+            return None
         modes = [(faults[k], m) for k, m in (("stall_retr", "stall"), ("drop_retr", "drop"),
                                               ("short_retr", "short")) if faults[k] >= 0]
         if not modes or (only is not None and os.path.basename(file) != only) or faults["retr_times"] == 0:
@@ -318,17 +364,25 @@ def command(line):
         return wait_stall(int(args[0]))
     if name == "stall_retr" or (name == "clear" and not args):
         forget_stalls()
-    if name in ("stall_retr", "drop_retr", "short_retr", "drop_stor") and len(args) == 1:
+    if name in ("stall_retr", "drop_retr", "short_retr", "drop_stor", "cut_stor") and len(args) == 1:
         faults[name] = int(args[0])
+    elif name == "stall_cmd" and len(args) == 1:
+        faults[name] = None if args[0] == "off" else args[0].upper()
+    elif name == "drop_after" and len(args) == 1 and args[0] == "off":
+        faults[name] = None
+    elif name == "drop_after" and len(args) in (2, 3) and int(args[1]) > 0:
+        if len(args) == 3 and args[2] != "refuse":
+            return "ERR unknown switch: " + line
+        faults[name] = [args[0].upper(), int(args[1]), len(args) == 3]
     elif name in ("retr_only", "stor_only") and len(args) == 1:
         faults[name] = None if args[0] == "off" else args[0]
     elif name == "retr_times" and len(args) == 1:
         faults[name] = None if args[0] == "off" else int(args[0])
-    elif name in ("refuse_stor", "list_450") and len(args) == 1:
+    elif name in ("refuse_stor", "list_450", "greet_421") and len(args) == 1:
         words = {"on": -1, "off": 0}
         faults[name] = words[args[0]] if args[0] in words else int(args[0])
-    elif name in ("refuse_dele", "hostile", "dos", "no_size", "greet_421", "refuse_rename",
-                  "rename_free_only") and len(args) == 1:
+    elif name in ("refuse_dele", "hostile", "dos", "no_size", "refuse_rename",
+                  "rename_free_only", "list_nosize", "refuse_retr") and len(args) == 1:
         faults[name] = args[0] == "on"
     elif name == "grow_on_retr" and len(args) == 3:
         faults[name] = [args[0], int(args[1]), int(args[2])]

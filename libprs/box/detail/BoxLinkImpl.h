@@ -13,8 +13,10 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <shared_mutex>
 #include <span>
@@ -28,6 +30,16 @@ class CFTPClient;
 
 namespace box_detail {
 struct DownloadRun;  // BoxLinkDownload.cpp
+struct BoxFolderState;  // BoxLinkUpload.cpp
+
+// A replacement of a box file that a lost link interrupted: what the file
+// must become, and its old bytes where they were read (a box without rename).
+struct PendingSwap {
+  std::string newBytes;
+  std::optional<std::string> oldBytes;
+  bool told = false;       // the replacement was done and said so; only its names are left
+  bool untouched = false;  // the box's file was never touched; only the upload's names are left
+};
 }  // namespace box_detail
 
 class CBoxLink::Impl {
@@ -39,6 +51,8 @@ class CBoxLink::Impl {
 
   // The public members of CBoxLink, as documented there.
   void Close();
+  void CancelJobs();
+  std::vector<std::string> TakeNotices();
   void SetSettings(const BoxLinkSettings& settings);
   void SetLocalFolder(const std::string& folder);
   void SetFileMinutes(int32_t minutes);
@@ -90,6 +104,9 @@ class CBoxLink::Impl {
   void WorkerLoop();
   bool Cancelled() const;
   CFTPClient& Client();
+  // Logs on when needed; then, before anything else, finishes or undoes the
+  // replacements a lost link interrupted (RecoverReplacements). Fails when
+  // the logon fails or the link is lost again during that.
   BoxResult Connect(const Config& cfg);
   // Lists the box's folder again and publishes the list: "" when it was
   // listed, else why not (the list stays as it was).
@@ -97,6 +114,11 @@ class CBoxLink::Impl {
   void Publish(RemoteList list, std::vector<SkippedBoxFile> skipped);
   void Notify(const std::function<void(IBoxLinkObserver&)>& call);
   bool PauseMs(int ms);
+
+  // Gives the entries of the remote list the states their local copies and
+  // the time have now, and publishes the list (its order stays).
+  void RefreshStates(const Config& cfg);
+  void AddNotice(std::string text);
 
   // Download runs (BoxLinkDownload.cpp): passes over the remote list, each
   // followed by a relisting in runs of more than one pass.
@@ -117,13 +139,39 @@ class CBoxLink::Impl {
   BoxResult DoReadStartUpPrm();
   BoxResult DoSaveStartUpPrm(const CZr7AcqPrm& prm);
   BoxResult DoResetStartUpPrm();
-  // Uploads (BoxLinkUpload.cpp). ReplaceBoxFile stores bytes as path, the
-  // box's file replaced by a rename of a checked temporary file path +
-  // ".part"; a box that renames only onto a free name, or not at all, gets
-  // the old file deleted first (kept in memory and put back when the new one
-  // cannot be stored). A failure leaves the box's file as it was and removes
-  // the temporary one. False with the causes in detail.
+  // Uploads (BoxLinkUpload.cpp). ReplaceBoxFile stores bytes as path: the
+  // new bytes go to path + ".part" and are checked there (SIZE, else the
+  // size in a listing, else read back; nothing is replaced when none can
+  // check them); then the new file is renamed over the old one. A box that
+  // renames only onto a free name first gets the old file renamed to the
+  // backup path + ".old", which is deleted once the new file is in place; a
+  // box without rename first gets a checked copy of the old file as the
+  // backup, then the new file stored and checked under its name. A failure
+  // leaves the box's file as it was (or, when the link is lost on the way,
+  // is noted to be finished or undone at the next connection) and removes
+  // the temporary files. False with the causes in detail.
   [[nodiscard]] bool ReplaceBoxFile(const std::string& path, std::span<const char> bytes, std::string& detail);
+  // ReplaceBoxFile without the second try: sets linkLost (and keeps the swap
+  // in m_swaps) when the link went once the box's file could have changed.
+  [[nodiscard]] bool ReplaceOnce(const std::string& path, std::span<const char> bytes, std::string& detail,
+                                 bool& linkLost);
+  // The steps of ReplaceOnce once the new bytes are checked as path +
+  // ".part" and the box's files are known.
+  [[nodiscard]] bool SwapInNewFile(const std::string& path, std::span<const char> bytes,
+                                   const box_detail::BoxFolderState& state, std::string& detail, bool& linkLost);
+  // A replacement that failed before the box's file was touched, with the
+  // link gone: the names it left are removed at the next connection.
+  void LeaveForTidying(const std::string& path, std::string& detail);
+  enum class SwapOutcome { Finished, Undone, Failed, Tidied, LinkLost };
+  // An interrupted replacement: puts the old file back under its name where
+  // the swap left it elsewhere, then replaces it again. Undone: the box
+  // refused and keeps the old file; Failed: the old file could not be put
+  // back either (why says where it is); Tidied: an untouched one's names
+  // were removed; LinkLost: kept in m_swaps for the next connection.
+  SwapOutcome FinishSwap(const std::string& path, const box_detail::PendingSwap& swap, std::string& why);
+  // FinishSwap for every replacement in m_swaps, each outcome told as a
+  // notice; false (why in detail) when the link was lost again.
+  [[nodiscard]] bool RecoverReplacements(std::string& detail);
   // Logs on when needed, then ReplaceBoxFile.
   [[nodiscard]] bool ConnectAndReplace(const std::string& path, const std::vector<uint8_t>& bytes, std::string& detail);
   BoxResult DoUpgradeFirmware(const std::filesystem::path& package);
@@ -161,6 +209,14 @@ class CBoxLink::Impl {
   int m_lastRunLeft = 0;
   bool m_lastRunEnded = false;  // a run ended, not stopped, since the last start or stop
   std::atomic<bool> m_connected{false};
+
+  std::mutex m_noticeMutex;
+  std::vector<std::string> m_notices;
+
+  // Replacements of box files that a lost link interrupted, by box path
+  // (worker only).
+  std::map<std::string, box_detail::PendingSwap> m_swaps;
+  bool m_recovering = false;  // worker only
 
   std::unique_ptr<CFTPClient> m_client;  // worker only
   std::thread m_worker;

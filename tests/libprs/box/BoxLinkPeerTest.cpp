@@ -13,6 +13,7 @@
 #include <chrono>
 #include <ctime>
 #include <mutex>
+#include <random>
 
 #include "FakeBox.h"
 #include "support/TestSupport.h"
@@ -154,7 +155,9 @@ TEST_F(BoxLinkPeerTest, ListsStatesAndDownloadsByteIdenticalInBothModes) {
         std::string("000120240101120.TS3") + notBoxName,
         std::string("..") + notBoxName};
     EXPECT_EQ(r2.notTaken, notTaken);
-    EXPECT_EQ(r2.message, "5 file(s) downloaded, 7 not downloaded");
+    // The two older files are whole since "Download": not fetched again.
+    EXPECT_EQ(r2.message, "3 file(s) downloaded, 7 not downloaded");
+    EXPECT_EQ(m_rec.Count("RETR /Data/" + older1), passive ? 2u : 1u);
     for (const auto& [name, start] : std::map<std::string, int64_t>{
              {older1, now - 3 * 3600}, {site1, now - 3600}, {site3, now - 3600 + 600}}) {
       EXPECT_EQ(zr7test::ReadFileBytes(Local(name)), BoxBytes("Data/" + name)) << name;
@@ -170,11 +173,10 @@ TEST_F(BoxLinkPeerTest, ListsStatesAndDownloadsByteIdenticalInBothModes) {
     const std::set<std::string> lastSite = {Local(site1).string(), Local(site2).string(),
                                             Local(site3).string()};
     EXPECT_EQ(link->LastSitePaths(), lastSite);
-    // The file still being recorded stays on the box; the oldest file, in
-    // state 3 since the listing before "Download", comes last; five files in
-    // this link's life.
+    // The file still being recorded stays on the box; the oldest file of the
+    // last site comes last; five files in this link's life.
     EXPECT_FALSE(fs::exists(Local(acquiring)));
-    EXPECT_EQ(link->DownloadStatus(), Local(older1).string() + " ( Files: 5)   Download Done!   7 File(s) Left on Zr7");
+    EXPECT_EQ(link->DownloadStatus(), Local(site1).string() + " ( Files: 5)   Download Done!   7 File(s) Left on Zr7");
 
     // Out-of-range rows do nothing; nothing was written outside the folder.
     EXPECT_FALSE(link->StartDownload(DownloadKind::Selected, -1, 0).valid());
@@ -188,6 +190,8 @@ TEST_F(BoxLinkPeerTest, ListsStatesAndDownloadsByteIdenticalInBothModes) {
 
 // A file the box is still recording is never kept under its name, stamped,
 // counted or taken for the last site: a copy now would be a truncated one.
+// Picked on purpose it is fetched as far as written into a partial copy of
+// its own, and whole once the box has finished it.
 TEST_F(BoxLinkPeerTest, AFileStillBeingRecordedIsNeverKeptOrCountedUntilItIsDone) {
   const int64_t now = NowMinute();
   const std::string older = AddFile(now - 3600, 2000);
@@ -201,34 +205,44 @@ TEST_F(BoxLinkPeerTest, AFileStillBeingRecordedIsNeverKeptOrCountedUntilItIsDone
     EXPECT_EQ(link->DownloadedPaths().count(Local(name).string()), 0u) << name;
     EXPECT_EQ(link->LastSitePaths().count(Local(name).string()), 0u) << name;
   };
+  const auto partial = [&](const std::string& name) { return PartialCopyPath(m_local.path() / "dl", name); };
+  const auto partialText = [&](const std::string& name, int bytes) {
+    return name + ": still being recorded; a partial copy of its first " + std::to_string(bytes) + " bytes is " +
+           partial(name).string() + "; it is downloaded whole once its recording has ended";
+  };
 
-  // The box appends to the file while it is fetched: the transfer is
-  // complete, but the file is not.
+  // Picked on purpose: the file the listing shows recording, and one the box
+  // appends to while it is fetched (complete as a transfer, not as a file).
   ASSERT_TRUE(m_box->Switch("grow_on_retr " + growing + " 5000 1"));
   const std::string waits = "; it is downloaded once its recording has ended";
   const BoxResult one = link->StartDownload(DownloadKind::Selected, 1, 2).get();
   EXPECT_EQ(one.message, "0 file(s) downloaded, 2 not downloaded");
-  EXPECT_EQ(one.notTaken,
-            (std::vector<std::string>{
-                growing + ": RETR /Data/" + growing + ": still being recorded: 20000 bytes arrived, the box now holds 25000" + waits,
-                acquiring + ": still being recorded" + waits}));
+  EXPECT_EQ(one.notTaken, (std::vector<std::string>{partialText(growing, 20000), partialText(acquiring, 10000)}));
   nothingOf(growing);
   nothingOf(acquiring);
-  EXPECT_EQ(m_rec.Count("RETR /Data/" + acquiring), 0u);  // the listing says it is recorded
-  EXPECT_EQ(std::distance(fs::directory_iterator(m_local.path() / "dl"), fs::directory_iterator()), 0);
+  EXPECT_EQ(zr7test::ReadFileBytes(partial(growing)), Content(growing, 20000));
+  EXPECT_EQ(zr7test::ReadFileBytes(partial(acquiring)), BoxBytes("Data/" + acquiring));
+  EXPECT_GT(MTime(partial(growing)), now - 3300 + 60);  // not stamped with the file's start
+  // Nothing but the folder of the partial copies in the download folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(m_local.path() / "dl"), fs::directory_iterator()), 1);
+  EXPECT_EQ(link->DownloadStatus(), partial(acquiring).string() + " ( Files: 0)   Download Done!   2 File(s) Left on Zr7");
 
-  // Once a listing shows it done, a later pass fetches it whole.
+  // Once a listing shows it done, a later pass fetches it whole; the file
+  // the box still records is left alone by a run that was not picked.
   const BoxResult all = link->StartDownload(DownloadKind::Background).get();
   EXPECT_EQ(all.message, "2 file(s) downloaded, 1 not downloaded");
   EXPECT_EQ(all.notTaken, std::vector<std::string>{acquiring + ": still being recorded" + waits});
   EXPECT_EQ(zr7test::ReadFileBytes(Local(growing)), BoxBytes("Data/" + growing));
   EXPECT_EQ(BoxBytes("Data/" + growing)->size(), 25000u);
   EXPECT_EQ(MTime(Local(growing)), now - 3300);
+  EXPECT_FALSE(fs::exists(partial(growing)));  // the whole file replaced it
   EXPECT_EQ(zr7test::ReadFileBytes(Local(older)), BoxBytes("Data/" + older));
   // Listed before it grew, fetched grown: still being recorded, as far as
   // the run could tell, until the relisting.
   EXPECT_EQ(m_rec.Count("RETR /Data/" + growing), 3u);
+  EXPECT_EQ(m_rec.Count("RETR /Data/" + acquiring), 1u);
   nothingOf(acquiring);
+  EXPECT_TRUE(fs::exists(partial(acquiring)));
   EXPECT_EQ(link->LastSitePaths(), (std::set<std::string>{Local(older).string(), Local(growing).string()}));
   EXPECT_EQ(link->DownloadedPaths().size(), 2u);
 
@@ -242,6 +256,19 @@ TEST_F(BoxLinkPeerTest, AFileStillBeingRecordedIsNeverKeptOrCountedUntilItIsDone
             (std::vector<std::string>{earlier + ": not recorded today (\"Download Today (Local Time) Data Only\")",
                                       acquiring + ": still being recorded" + waits}));
   EXPECT_FALSE(fs::exists(Local(earlier)));
+
+  // The box has finished the file (its files are taken as shorter): it is
+  // fetched whole, stamped and counted, and its partial copy goes.
+  link->SetFileMinutes(0);
+  ASSERT_TRUE(link->ConnectAndList().get().ok);
+  ASSERT_EQ(States(*link)[acquiring], LastSite);
+  const BoxResult done = link->StartDownload(DownloadKind::Selected, 3, 3).get();
+  EXPECT_TRUE(done.ok) << done.detail;
+  EXPECT_EQ(done.message, "1 file(s) downloaded");
+  EXPECT_EQ(zr7test::ReadFileBytes(Local(acquiring)), BoxBytes("Data/" + acquiring));
+  EXPECT_EQ(MTime(Local(acquiring)), now);
+  EXPECT_FALSE(fs::exists(partial(acquiring)));
+  EXPECT_EQ(link->DownloadedPaths().count(Local(acquiring).string()), 1u);
 }
 
 TEST_F(BoxLinkPeerTest, StopAndCloseEndAStalledRunAndKeepTheEarlierCopy) {
@@ -408,6 +435,36 @@ TEST_F(BoxLinkPeerTest, ABusyBoxAfterADroppedTransferNeverEmptiesTheList) {
   }
 }
 
+// A listing that fails leaves the list as it was: the next run still never
+// fetches a file whose local copy is whole, counts only what is new, and a
+// run whose last listing failed says so.
+TEST_F(BoxLinkPeerTest, AfterAFailedListingWholeCopiesAreNotFetchedAgain) {
+  const int64_t now = NowMinute();
+  const std::string a = AddFile(now - 3 * 3600, 4000);
+  const std::string b = AddFile(now - 3 * 3600 + 300, 5000);
+  auto link = MakeLink();
+  ASSERT_TRUE(link->ConnectAndList().get().ok);
+  ASSERT_TRUE(m_box->Switch("list_450 on"));
+  const BoxResult first = link->StartDownload(DownloadKind::All).get();
+  EXPECT_FALSE(first.ok);
+  EXPECT_EQ(first.message, "2 file(s) downloaded");
+  EXPECT_NE(first.listError.find("LIST /Data/ failed: the box answered \"450"), std::string::npos) << first.listError;
+  // The list is the one from before the run, its states as the copies are now.
+  EXPECT_EQ(States(*link), (std::map<std::string, DownloadState>{{a, LastSiteDownloaded}, {b, LastSiteDownloaded}}));
+
+  const std::string c = AddFile(now - 3600, 6000);
+  ASSERT_TRUE(m_box->Switch("list_450 off"));
+  const BoxResult second = link->StartDownload(DownloadKind::Background).get();
+  EXPECT_TRUE(second.ok) << second.detail;
+  EXPECT_EQ(second.message, "1 file(s) downloaded");
+  EXPECT_TRUE(second.listError.empty());
+  for (const std::string& name : {a, b, c}) {
+    EXPECT_EQ(zr7test::ReadFileBytes(Local(name)), BoxBytes("Data/" + name)) << name;
+    EXPECT_EQ(m_rec.Count("RETR /Data/" + name), 1u) << name;
+  }
+  EXPECT_EQ(link->DownloadedPaths().size(), 3u);
+}
+
 TEST_F(BoxLinkPeerTest, NamesOfTheBoxNeverMeetThePartFileOrSplitAtACr) {
   const int64_t now = NowMinute();
   const std::string name = AddFile(now - 3600, 30000);
@@ -435,15 +492,16 @@ TEST_F(BoxLinkPeerTest, NamesOfTheBoxNeverMeetThePartFileOrSplitAtACr) {
   EXPECT_FALSE(fs::exists(Local(crName)));
   EXPECT_FALSE(fs::exists(Local(hidden)));
 
-  // "Download All" takes neither, and says so with why.
+  // "Download All" takes neither, and says so with why; the two whole
+  // copies are not fetched again.
   const BoxResult all = link->StartDownload(DownloadKind::All).get();
-  EXPECT_EQ(all.message, "2 file(s) downloaded, 2 not downloaded");  // the states were listed before "Download"
+  EXPECT_EQ(all.message, "0 file(s) downloaded, 2 not downloaded");
   EXPECT_EQ(all.notTaken,
             (std::vector<std::string>{
                 crName + "\\r: its name holds a control character",
                 "x\\r-rw-r--r--   1 zr7 zr7 2 Jan 01 12:00 " + hidden +
                     ": its name does not begin with the 16 digits of a box file"}));
-  EXPECT_EQ(link->DownloadStatus(), Local(name).string() + " ( Files: 2)   Download Done!   2 File(s) Left on Zr7");
+  EXPECT_EQ(link->DownloadStatus(), "( Files: 2)   Download Done!   2 File(s) Left on Zr7");
 }
 
 TEST_F(BoxLinkPeerTest, DeletesOnlyListedFilesAndReportsRefusals) {
@@ -572,15 +630,16 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPageOrLeaveThemAsThey
       {"refused firmware upload", false, {"refuse_stor on"}, &good, false, "Failed to Upgrade Zr7!", older,
        "STOR /ZR7EXE.ZR7.part failed: the box answered \"553"},
       {"firmware upload cut short", false, {"drop_stor 5000"}, &good, false, "Failed to Upgrade Zr7!", older},
-      {"new page", true, {}, &page, true, "", newPage},
+      {"new page", true, {}, &page, true, "Zr7 Web Based Gui Is Upgraded!", newPage},
       // The box refuses the upload: its page was never touched.
       {"refused page upload", true, {"refuse_stor on"}, &page, false, "Failed to Upgrade Zr7 Gui!", oldPage,
        "STOR /ZR/Gui.html.part failed"},
       {"page upload cut short", true, {"drop_stor 30000"}, &page, false, "Failed to Upgrade Zr7 Gui!", oldPage},
-      {"refused delete", true, {"refuse_dele on"}, &page, true, "", newPage},
+      {"refused delete", true, {"refuse_dele on"}, &page, true, "Zr7 Web Based Gui Is Upgraded!", newPage},
       // A box that renames only onto a free name, or not at all.
-      {"rename onto a free name only", true, {"rename_free_only on"}, &page, true, "", newPage},
-      {"no rename", true, {"refuse_rename on"}, &page, true, "", newPage},
+      {"rename onto a free name only", true, {"rename_free_only on"}, &page, true, "Zr7 Web Based Gui Is Upgraded!",
+       newPage},
+      {"no rename", true, {"refuse_rename on"}, &page, true, "Zr7 Web Based Gui Is Upgraded!", newPage},
       {"no rename and the page refused once", true, {"refuse_rename on", "stor_only Gui.html", "refuse_stor 1"}, &page,
        false, "Failed to Upgrade Zr7 Gui!", oldPage, "the earlier /ZR/Gui.html was put back"},
       {"no page", true, {}, &missing, false, "Failed to Upgrade Zr7 Gui!", oldPage, "missing.html"},
@@ -603,6 +662,169 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPageOrLeaveThemAsThey
     if (std::string(r.message) == "Firmware File Is Corrupted!") {
       EXPECT_EQ(m_rec.Log(), "");
     }
+  }
+}
+
+// A link lost in the middle of replacing a box file never leaves the box
+// without it: the box keeps the old or the new file whole under its name,
+// and the next connection finishes the replacement (or undoes it where the
+// box refuses) before anything else, telling which. The box here drops the
+// link right after answering one command of the swap and refuses the
+// connection tried at once.
+TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsFinishedOrUndoneAtTheNextConnection) {
+  const std::string oldPage = "<html>old</html>";
+  const std::string newPage = "<html>" + std::string(3000, 'n') + "</html>";
+  const fs::path page = m_local.path() / "Gui.html";
+  ASSERT_TRUE(zr7test::WriteFileBytes(page, newPage));
+  const std::string image(30000, 'f');
+  std::mt19937 gen(5);
+  const std::vector<uint8_t> packed = PackFirmware({reinterpret_cast<const uint8_t*>(image.data()), image.size()}, gen);
+  const fs::path package = m_local.path() / "fw.bin";
+  ASSERT_TRUE(zr7test::WriteFileBytes(package, std::string(packed.begin(), packed.end())));
+  const std::string oldImage(20000, 'o');
+  const std::string finished = " that a lost link interrupted was finished: the box holds the new file.";
+  // What a box file holds, in short.
+  const auto what = [](const std::optional<std::string>& bytes, const std::string& oldBytes,
+                       const std::string& newBytes) -> std::string {
+    if (!bytes) return "none";
+    if (*bytes == oldBytes) return "old";
+    if (*bytes == newBytes) return "new";
+    return std::to_string(bytes->size()) + " other bytes";
+  };
+
+  struct Row {
+    const char* name;
+    bool firmware;
+    std::vector<const char*> box;  // the box's kind
+    const char* cut;               // the command after whose answer the link drops
+    bool refusedAtOnce;            // the box refuses connections after the drop
+    bool ok;                       // the upgrade's own result
+    const char* between;           // the box file while the link is down: "old", "new" or "none"
+    const char* later;             // a switch before the next connection
+    std::string notice;            // told at the next connection
+    bool replaced;                 // the new file in the end
+  };
+  const std::string gui = "/ZR/Gui.html";
+  const std::string undone = "The replacement of " + gui +
+                             " that a lost link interrupted was undone: the box holds its earlier file (STOR " + gui +
+                             ".part failed: the box answered \"553 Store operation not allowed.\").";
+  const Row rows[] = {
+      // A box that renames only onto a free name: the old file steps aside,
+      // the new one takes its name, the old one goes.
+      {"free names: the old file stepped aside", false, {"rename_free_only on"}, "RNTO 1", true, false, "none", "",
+       "The replacement of " + gui + finished, true},
+      // Done, and said so: the next connection only removes the backup.
+      {"free names: the new file is in", false, {"rename_free_only on"}, "RNTO 2", true, true, "new", "", "", true},
+      {"free names: after the backup's DELE", false, {"rename_free_only on"}, "DELE 1", true, true, "new", "", "",
+       true},
+      {"free names: the box answers again at once", false, {"rename_free_only on"}, "RNTO 1", false, true, "new", "",
+       "", true},
+      {"free names: the box refuses to finish", false, {"rename_free_only on"}, "RNTO 1", true, false, "none",
+       "refuse_stor on", undone, false},
+      {"firmware, free names", true, {"rename_free_only on"}, "RNTO 1", true, false, "none", "",
+       "The replacement of /ZR7EXE.ZR7" + finished + " Shutdown Zr7 and Restart Zr7 to Finish Upgrade!", true},
+      // Without rename: a checked copy of the old file stays as the backup.
+      {"no rename: after the DELE of the file", false, {"refuse_rename on"}, "DELE 1", true, false, "none", "",
+       "The replacement of " + gui + finished, true},
+      // SIZE: of the new file, of the old one read (libcurl's own), of the
+      // backup, of the new file under its name.
+      {"no rename: the new file stored, not checked", false, {"refuse_rename on"}, "SIZE 4", true, false, "new", "",
+       "The replacement of " + gui + finished, true},
+      {"no rename: the backup checked", false, {"refuse_rename on"}, "SIZE 3", true, false, "old", "", "", false},
+      {"no rename: the box refuses to finish", false, {"refuse_rename on", "stor_only Gui.html.part"}, "DELE 1", true,
+       false, "none", "refuse_stor on", undone, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string boxFile = r.firmware ? "ZR7EXE.ZR7" : "ZR/Gui.html";
+    const std::string& oldBytes = r.firmware ? oldImage : oldPage;
+    const std::string& newBytes = r.firmware ? image : newPage;
+    ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / boxFile, oldBytes));
+    fs::remove(m_root.path() / (boxFile + ".old"));
+    fs::remove(m_root.path() / (boxFile + ".part"));
+    ASSERT_TRUE(m_box->Switch("clear"));
+    auto link = MakeLink();
+    ASSERT_TRUE(link->ConnectAndList().get().ok);  // logged on: the upgrade's commands share the connection
+    for (const char* sw : r.box) ASSERT_TRUE(m_box->Switch(sw));
+    ASSERT_TRUE(m_box->Switch(std::string("drop_after ") + r.cut + (r.refusedAtOnce ? " refuse" : "")));
+    const BoxResult up = (r.firmware ? link->UpgradeFirmware(package) : link->UpgradeGui(page)).get();
+    EXPECT_EQ(up.ok, r.ok) << up.detail;
+    if (!r.ok && !r.notice.empty()) {
+      EXPECT_NE(up.detail.find("the replacement is finished, or else undone, at the next connection to the box"),
+                std::string::npos)
+          << up.detail;
+    }
+    EXPECT_EQ(what(BoxBytes(boxFile), oldBytes, newBytes), r.between);
+    // Whatever the box lacks under the name is there whole under another.
+    if (std::string(r.between) == "none") {
+      EXPECT_EQ(what(BoxBytes(boxFile + ".old"), oldBytes, newBytes), "old");
+      EXPECT_EQ(what(BoxBytes(boxFile + ".part"), oldBytes, newBytes), "new");
+    }
+    EXPECT_TRUE(link->TakeNotices().empty());
+
+    ASSERT_TRUE(m_box->Switch("greet_421 off"));
+    if (*r.later) {
+      ASSERT_TRUE(m_box->Switch(r.later));
+    }
+    m_rec.Clear();
+    EXPECT_EQ(link->ConnectAndList().get().ok, true);
+    const std::vector<std::string> notices = link->TakeNotices();
+    EXPECT_EQ(notices, r.notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{r.notice});
+    // Before anything else: the box file's folder is listed first.
+    if (!r.notice.empty()) {
+      EXPECT_EQ(m_rec.Log().find("LIST "), m_rec.Log().find(r.firmware ? "LIST /\n" : "LIST /ZR\n")) << m_rec.Log();
+    }
+    EXPECT_EQ(what(BoxBytes(boxFile), oldBytes, newBytes), r.replaced ? "new" : "old");
+    EXPECT_FALSE(fs::exists(m_root.path() / (boxFile + ".part")));
+    EXPECT_FALSE(fs::exists(m_root.path() / (boxFile + ".old")));
+    EXPECT_TRUE(link->TakeNotices().empty());  // told once
+  }
+}
+
+// An upload is never taken as whole on the box's word: where the box gives
+// no size (SIZE), the size in a listing or the bytes read back check it, and
+// where nothing can, nothing is replaced. The old file read for a put-back is
+// checked the same way.
+TEST_F(BoxLinkPeerTest, AnUploadTheBoxCutIsNeverTakenAsWhole) {
+  const std::string image(30000, 'f');
+  std::mt19937 gen(7);
+  const std::vector<uint8_t> packed = PackFirmware({reinterpret_cast<const uint8_t*>(image.data()), image.size()}, gen);
+  const fs::path package = m_local.path() / "fw.bin";
+  ASSERT_TRUE(zr7test::WriteFileBytes(package, std::string(packed.begin(), packed.end())));
+  const std::string older(20000, 'o');
+  const std::string cut = "STOR /ZR7EXE.ZR7.part: the box holds 15000 bytes after the upload of 30000";
+  struct Row {
+    const char* name;
+    std::vector<const char*> sw;
+    bool ok;
+    std::string detail;
+  };
+  const Row rows[] = {
+      {"SIZE tells", {"cut_stor 15000"}, false, cut},
+      {"the listing tells", {"no_size on", "cut_stor 15000"}, false, cut},
+      {"reading back tells", {"no_size on", "list_nosize on", "cut_stor 15000"}, false, cut},
+      {"nothing can tell", {"no_size on", "list_nosize on", "refuse_retr on"}, false,
+       "the upload of /ZR7EXE.ZR7.part cannot be checked: the box gives no size (SIZE), its listing gives no size, "
+       "and reading it back failed: RETR /ZR7EXE.ZR7.part failed: the box answered \"550 Not enough privileges.\""},
+      {"read back whole", {"no_size on", "list_nosize on"}, true, ""},
+      {"the old file read for the backup is cut",
+       {"refuse_rename on", "no_size on", "short_retr 100", "retr_only ZR7EXE.ZR7"}, false,
+       "nothing was replaced: RETR /ZR7EXE.ZR7: 100 of 20000 bytes arrived"},
+      {"no rename, the box gives no size", {"refuse_rename on", "no_size on"}, true, ""},
+  };
+  auto link = MakeLink();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR7EXE.ZR7", older));
+    ASSERT_TRUE(m_box->Switch("clear"));
+    for (const char* sw : r.sw) ASSERT_TRUE(m_box->Switch(sw));
+    const BoxResult up = link->UpgradeFirmware(package).get();
+    EXPECT_EQ(up.ok, r.ok) << up.detail;
+    EXPECT_EQ(up.message, r.ok ? "Shutdown Zr7 and Restart Zr7 to Finish Upgrade!" : "Failed to Upgrade Zr7!");
+    EXPECT_NE(up.detail.find(r.detail), std::string::npos) << up.detail;
+    EXPECT_EQ(BoxBytes("ZR7EXE.ZR7"), r.ok ? image : older);
+    EXPECT_FALSE(fs::exists(m_root.path() / "ZR7EXE.ZR7.part"));
+    EXPECT_FALSE(fs::exists(m_root.path() / "ZR7EXE.ZR7.old"));
   }
 }
 
