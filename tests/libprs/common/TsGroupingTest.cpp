@@ -214,6 +214,12 @@ TEST(Zr7FileHead, NamesWhyAFileAddsNothing) {
   odd.sampleRate = 2400;
   tsgen::Head none = good;
   none.sampleRate = 0;
+  tsgen::Head eGain = good;
+  eGain.eGain = 7;
+  tsgen::Head hGain = good;
+  hGain.hGain = 3;
+  tsgen::Head electric = tstest::TinyHead(2, 8, 6000);  // no magnetic channel: its H gain is not used
+  electric.hGain = 0;
   ASSERT_TRUE(zr7test::WriteFileBytes(dir / "none.TS2", tstest::HeadBytes(none) + std::string(400, '\0')));
   ASSERT_TRUE(zr7test::WriteFileBytes(dir / "head.TS2", tstest::HeadBytes(good)));
   ASSERT_TRUE(zr7test::WriteFileBytes(dir / "text.TS2", std::string(600, 'x')));
@@ -224,6 +230,9 @@ TEST(Zr7FileHead, NamesWhyAFileAddsNothing) {
       {write("good.TS2", good, {0}, {1}), ""},
       {write("odd.TS2", odd, {}, {}), "its head gives an impossible sample rate (2400 Hz)"},
       {(dir / "none.TS2").string(), "its head gives an impossible sample rate (0 Hz)"},
+      {write("egain.TS2", eGain, {}, {}), "its head gives an unknown E gain code (7)"},
+      {write("hgain.TS2", hGain, {}, {}), "its head gives an unknown H gain code (3)"},
+      {write("electric.TS2", electric, {}, {}), ""},
       {write("off.TS2", good, {0, 1, 2}, {}), "all its records are disabled"},
       {write("broken.TS2", good, {}, {0, 1, 2}), "all its records are damaged"},
       {write("both.TS2", good, {0, 2}, {1}), "all its records are disabled or damaged"},
