@@ -161,8 +161,9 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // Returns "" on success, else the first error: "Dataset is empty!",
   // "Failed to Open File " + path, a calibration error (ApplyCalibration),
   // a read error of an enabled local record. Local records without a remote
-  // record of the same time are skipped, and so are damaged records (named
-  // in options.notes). A site never takes one box's time twice: of records
+  // record of the same time are skipped, and so are damaged records, local
+  // or remote (a block without its tag, or a sample that is not a finite
+  // number; named in options.notes): no such sample reaches a result. A site never takes one box's time twice: of records
   // of the same box, rate and time in several files (a copy, a file joined
   // from the others) only the first file's, in processing order, is read.
   // Never throws.
