@@ -561,6 +561,23 @@ std::string ReadZxy(ImpedanceForm& form, std::vector<bool>& xyGone) {
   return "";
 }
 
+// A diagonal element from its pair of blocks; without both of them, each
+// with a number for every frequency, the element is 0, and a warning says so.
+void ReadDiagonal(ImpedanceForm& form, const char* re, const char* im, const char* name,
+                  std::complex<double> CImpTensor::*element, std::vector<bool>& gone) {
+  std::vector<double> reValues;
+  std::vector<double> imValues;
+  if (form.Pair(re, im, reValues, imValues)) {
+    form.SetElement(reValues, imValues, element, gone);
+    return;
+  }
+  const bool any = FindBlockHeader(form.lines, re) != form.lines.end() || FindBlockHeader(form.lines, im) != form.lines.end();
+  form.edi.m_warnings.push_back(
+      any ? std::string("The ") + re + " and " + im + " blocks do not hold a number for each of the " +
+                std::to_string(form.n) + " frequencies: " + name + " is taken as 0."
+          : std::string("The file has no ") + re + " and " + im + " blocks: " + name + " is taken as 0.");
+}
+
 // Zyx, and the diagonal elements when there are both of their parts, with
 // their variances; a missing diagonal element has no variance.
 std::string ReadZyxAndDiagonal(ImpedanceForm& form, std::vector<bool>& yxGone) {
@@ -570,8 +587,8 @@ std::string ReadZyxAndDiagonal(ImpedanceForm& form, std::vector<bool>& yxGone) {
   form.SetElement(re, im, &CImpTensor::Zyx, yxGone);
   std::vector<bool> xxGone(form.n, false);
   std::vector<bool> yyGone(form.n, false);
-  if (form.Pair("ZXXR", "ZXXI", re, im)) form.SetElement(re, im, &CImpTensor::Zxx, xxGone);
-  if (form.Pair("ZYYR", "ZYYI", re, im)) form.SetElement(re, im, &CImpTensor::Zyy, yyGone);
+  ReadDiagonal(form, "ZXXR", "ZXXI", "Zxx", &CImpTensor::Zxx, xxGone);
+  ReadDiagonal(form, "ZYYR", "ZYYI", "Zyy", &CImpTensor::Zyy, yyGone);
   form.SetVariance("ZXX.VAR", &CImpTensor::VarZxx);
   form.SetVariance("ZYX.VAR", &CImpTensor::VarZyx);
   form.SetVariance("ZYY.VAR", &CImpTensor::VarZyy);
@@ -640,6 +657,10 @@ std::string ReadImpedanceForm(CEdiFile& edi, const std::vector<std::string>& lin
   const bool hasYx = FindBlockHeader(lines, "ZYXR") != lines.end() || FindBlockHeader(lines, "ZYXI") != lines.end();
   if (hasYx) {
     if (std::string error = ReadZyxAndDiagonal(form, yxGone); !error.empty()) return error;
+  } else {
+    // No Zyx at all: the YX points have no data.
+    yxGone.assign(form.n, true);
+    edi.m_warnings.push_back("The file has no ZYXR and ZYXI blocks: it holds XY data only.");
   }
   if (!form.error.empty()) return form.error;
   return KeepFrequencies(edi, MarkMissingElements(form, xyGone, yxGone, hasYx));
@@ -926,5 +947,8 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole, SpectraSink& 
   }
   if (!error.empty()) return error;
   if (m_freqs.empty() && added == 0) return WrongFormat("The file holds no frequency.");
+  if (std::none_of(lines.begin(), lines.end(), [](const std::string& line) { return EqualsNoCase(line, ">END"); })) {
+    m_warnings.push_back("The file has no >END line: it may be cut short, and what followed is missing.");
+  }
   return "";
 }

@@ -2,6 +2,7 @@
 // the lenient reading of head keys, degrees, definitions and SPECTRA blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <optional>
@@ -22,6 +23,10 @@ using enum ChannelSlot::Index;  // the stacks' channel slots
 std::string Read(CEdiFile& edi, const std::string& text) {
   std::istringstream in(text);
   return edi.Read(in, 50.0);
+}
+
+bool Warns(const CEdiFile& edi, const std::string& warning) {
+  return std::find(edi.m_warnings.begin(), edi.m_warnings.end(), warning) != edi.m_warnings.end();
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -109,8 +114,10 @@ TEST(EdiReader, ReadsTheSpectraFixtureBackAsWritten) {
   }
 }
 
-// The data of one frequency in impedance form.
-constexpr const char* kOneFrequency = ">FREQ //1\n1\n>ZXYR //1\n1\n>ZXYI //1\n1\n";
+// The data of one frequency in impedance form: the four elements.
+constexpr const char* kOneFrequency =
+    ">FREQ //1\n1\n>ZXXR //1\n0\n>ZXXI //1\n0\n>ZXYR //1\n1\n>ZXYI //1\n1\n>ZYXR //1\n-1\n>ZYXI //1\n-1\n"
+    ">ZYYR //1\n0\n>ZYYI //1\n0\n";
 
 // A small impedance file: FREQ of three values and the given blocks.
 std::string ImpedanceFile(const std::string& blocks) {
@@ -135,13 +142,17 @@ TEST(EdiReader, ChecksTheImpedanceBlocksAgainstTheFrequencies) {
        "The ZXYR block holds more values than its count 3.", nullptr},
       {"a Z value that is not a number", ImpedanceFile(">ZXYR //3\n1 NaN 3\n>ZXYI //3\n4 5 6\n"),
        "ZXYR and ZXYI must hold", nullptr},
+      // No Zyx blocks: the YX points have no data, and the file says so.
       {"XY only, no ZROT", ImpedanceFile(xy), "",
        [](const CEdiFile& e) {
          EXPECT_EQ(e.m_rotAngles, (std::vector<double>{0, 0, 0}));
          EXPECT_EQ(e.m_impedances[2].Zxy, std::complex<double>(3, 6));
          EXPECT_EQ(e.m_impedances[2].Zyx, std::complex<double>());
          EXPECT_EQ(e.m_impedances[2].VarZxy, 0.0);
-         EXPECT_EQ(e.m_phsFlags[1], std::vector<bool>(3, true));
+         EXPECT_EQ(e.m_rhoFlags[0], std::vector<bool>(3, true));
+         EXPECT_EQ(e.m_rhoFlags[1], std::vector<bool>(3, false));
+         EXPECT_EQ(e.m_phsFlags[1], std::vector<bool>(3, false));
+         EXPECT_TRUE(Warns(e, "The file has no ZYXR and ZYXI blocks: it holds XY data only."));
        }},
       {"commas, one per line, ZXXI missing, a variance short",
        ImpedanceFile(xy + ">ZROT //3\n5,6,\n7\n>ZYXR //3\n-1\n-2\n-3\n>ZYXI //3\n-4, -5, -6\n>ZXXR //3\n9 9 9\n"
@@ -154,6 +165,10 @@ TEST(EdiReader, ChecksTheImpedanceBlocksAgainstTheFrequencies) {
          EXPECT_EQ(e.m_impedances[1].Zyy, std::complex<double>(1, 2));
          EXPECT_EQ(e.m_impedances[1].VarZyx, 7.0);
          EXPECT_EQ(e.m_impedances[1].VarZyy, 0.0);
+         EXPECT_EQ(e.m_rhoFlags[1], std::vector<bool>(3, true));
+         EXPECT_TRUE(Warns(e, "The ZXXR and ZXXI blocks do not hold a number for each of the 3 frequencies: Zxx is "
+                              "taken as 0."));
+         EXPECT_FALSE(Warns(e, "The file has no ZYYR and ZYYI blocks: Zyy is taken as 0."));
        }},
       {"INF and NaN variances are no error bars", ImpedanceFile(xy + ">ZXY.VAR //3\n0.5 INF -1.#IND\n"), "",
        [](const CEdiFile& e) {
@@ -183,6 +198,37 @@ TEST(EdiReader, ChecksTheImpedanceBlocksAgainstTheFrequencies) {
   edi.m_dataId = "kept";
   EXPECT_EQ(edi.Read("/no/such/file.edi", 50.0), "Fail to Open EDI file");
   EXPECT_EQ(edi.m_dataId, "kept");
+}
+
+// A file cut short says so, wherever the cut falls: here at every byte
+// from its ZXX blocks to its end, which leaves it without its >END line and
+// often without whole blocks. It is refused, or read with a warning that
+// it may be cut short; an element it lost is missing (the YX points of a
+// file without Zyx are disabled), never zero data.
+TEST(EdiReader, AFileCutShortSaysSo) {
+  const std::string whole = zr7test::ReadFileBytes(zr7test::DataDir() / "exchange" / "impedance.edi").value_or("");
+  const std::size_t from = whole.find(">ZXXR");
+  ASSERT_NE(from, std::string::npos);
+  const std::string cutShort = "The file has no >END line: it may be cut short, and what followed is missing.";
+  std::size_t refused = 0;
+  for (std::size_t cut = from; cut < whole.rfind(">END"); ++cut) {
+    SCOPED_TRACE(cut);
+    CEdiFile edi;
+    if (!Read(edi, whole.substr(0, cut)).empty()) {
+      ++refused;
+      continue;
+    }
+    EXPECT_TRUE(Warns(edi, cutShort));
+    for (std::size_t i = 0; i < edi.m_impedances.size(); ++i) {
+      if (edi.m_impedances[i].Zyx == std::complex<double>()) {
+        EXPECT_FALSE(edi.m_rhoFlags[1][i] || edi.m_phsFlags[1][i]) << i;
+      }
+    }
+  }
+  EXPECT_GT(refused, 0u);
+  CEdiFile edi;
+  ASSERT_EQ(Read(edi, whole), "");
+  EXPECT_TRUE(edi.m_warnings.empty());
 }
 
 // A file whose variance block holds one INF among its twelve values, as
