@@ -129,7 +129,10 @@ TEST(Processing, RemoteReferenceRemovesTheBiasOfLocalNoise) {
 // density, in every band: the processing's results are input-referred
 // volts per root hertz. (White noise written into the file as it stands
 // would read as 1 / (the box's response), high below the coupling
-// high-pass and at the FIR's edge, low where the FIR rises.)
+// high-pass and at the FIR's edge, low where the FIR rises.) The top 6 kHz
+// target (2646 Hz) too, whose window spans the edge of the box's FIR, where
+// the FIR's response falls five-fold: the response at the target's
+// frequency alone read such noise 1.5 times high there.
 TEST(Processing, ShortCircuitTestReadsTheBoxsFlatInputNoise) {
   constexpr double kAsd = 20e-9;  // V/rtHz at every input
   struct Band {
@@ -154,11 +157,6 @@ TEST(Processing, ShortCircuitTestReadsTheBoxsFlatInputNoise) {
       (void)r.GetChanAmps(amps[0], amps[1], amps[2], amps[3], amps[4]);
       double mean = 0.0;
       for (double a : amps) mean += a / kAsd / 5.0;
-      // Not the top 6 kHz target (2646 Hz): its window spans the edge of the
-      // box's FIR, whose response falls five-fold within it, and a
-      // calibration at the target's frequency alone cannot make broadband
-      // noise read flat there.
-      if (b.rate == 6000 && &r == &test.m_freqs.front()) continue;
       EXPECT_NEAR(mean, 1.0, 0.08) << r.m_freq;
       for (double a : amps) EXPECT_NEAR(a / kAsd, 1.0, 0.2) << r.m_freq;
     }
