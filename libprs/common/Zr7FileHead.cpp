@@ -86,6 +86,11 @@ std::string CZr7FileHead::ReadForProcessing(const std::string& path, double thre
     if (!IsBoxSampleRate(m_sampleRate)) {
       return "its head gives an impossible sample rate (" + std::to_string(m_sampleRate) + " Hz)";
     }
+    // Without the factor of its gain a channel's samples cannot be scaled.
+    if (!IsBoxGainCode(m_eGain)) return "its head gives an unknown E gain code (" + std::to_string(m_eGain) + ")";
+    if (m_nch > 2 && !IsBoxGainCode(m_hGain)) {
+      return "its head gives an unknown H gain code (" + std::to_string(m_hGain) + ")";
+    }
     CZr7TsFile file;
     if (!file.Open(path, false)) return "not a TS file";
     // Its records' times could be paired with no other file's.
@@ -125,6 +130,8 @@ std::string CZr7FileHead::ReadForProcessing(const std::string& path, double thre
 }
 
 bool IsBoxSampleRate(int32_t rate) { return rate == 75 || rate == 6000 || rate == 192000; }
+
+bool IsBoxGainCode(int32_t code) { return code == 1 || code == 2 || code == 5 || code == 10 || code == 20; }
 
 bool CZr7FileHead::HoldsSameTime(const CZr7FileHead& other) const {
   return m_boxSn == other.m_boxSn && m_sampleRate == other.m_sampleRate && SpansOverlap(other);

@@ -33,7 +33,9 @@ class CZr7FileHead {
   // processing: "not a TS file", "its head gives an impossible sample rate
   // (N Hz)" (not one the box records: 75, 6000 or 192000 Hz), "its head
   // gives an impossible start time (YYYY-MM-DD HH:MM)" (the fields as they
-  // stand, no date and time of the years 1970 to 9999), "too short to
+  // stand, no date and time of the years 1970 to 9999), "its head gives an
+  // unknown E gain code (N)" (or H gain code, for a file with magnetic
+  // channels; IsBoxGainCode), "too short to
   // hold a record", "all its records are disabled", "all its records are
   // damaged" or "all its records are disabled or damaged"; "" when it can
   // take part. The records' blocks are read up to the first enabled sound one.
@@ -109,6 +111,10 @@ class CZr7FileHead {
 // True for the sample rates the box records and the program processes: 75,
 // 6000 and 192000 Hz.
 bool IsBoxSampleRate(int32_t rate);
+
+// True for the gain codes of the box's channels, whose gain the program
+// knows: 1, 2, 5, 10 and 20.
+bool IsBoxGainCode(int32_t code);
 
 // One local TS file with the remote-reference files recorded at the same time
 // by another box. A dataset (vector of items) is one MT site or noise test.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -141,6 +142,52 @@ bool HasAvx2() {
   return avx2;
 }
 #endif
+
+#if defined(__x86_64__)
+// The floats from i on, in steps of 32, whose exponent bits are all set
+// (NaN or an infinity); i is left at the first float not looked at.
+__attribute__((target("avx2"))) inline __m256i ExponentAllSet(const float* p, __m256i exponent) {
+  return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_castps_si256(_mm256_loadu_ps(p)), exponent), exponent);
+}
+
+__attribute__((target("avx2"))) bool AnyNotFiniteWide(const float* data, std::size_t count, std::size_t& i) {
+  const __m256i exponent = _mm256_set1_epi32(0x7f800000);
+  __m256i seen = _mm256_setzero_si256();
+  for (; i + 32 <= count; i += 32) {
+    const __m256i a = _mm256_or_si256(ExponentAllSet(data + i, exponent), ExponentAllSet(data + i + 8, exponent));
+    const __m256i b =
+        _mm256_or_si256(ExponentAllSet(data + i + 16, exponent), ExponentAllSet(data + i + 24, exponent));
+    seen = _mm256_or_si256(seen, _mm256_or_si256(a, b));
+  }
+  return _mm256_movemask_epi8(seen) != 0;
+}
+
+// As AnyNotFiniteWide, eight floats at a time.
+bool AnyNotFinite(const float* data, std::size_t count, std::size_t& i) {
+  const __m128i exponent = _mm_set1_epi32(0x7f800000);
+  __m128i seen = _mm_setzero_si128();
+  for (; i + 8 <= count; i += 8) {
+    const __m128i a = _mm_and_si128(_mm_castps_si128(_mm_loadu_ps(data + i)), exponent);
+    const __m128i b = _mm_and_si128(_mm_castps_si128(_mm_loadu_ps(data + i + 4)), exponent);
+    seen = _mm_or_si128(seen, _mm_or_si128(_mm_cmpeq_epi32(a, exponent), _mm_cmpeq_epi32(b, exponent)));
+  }
+  return _mm_movemask_epi8(seen) != 0;
+}
+#endif
+
+// True when none of the count floats is NaN or an infinity. A record is
+// checked as it is read, while it is in the cache, by vector compares of the
+// exponents: a small part of the cost of the read.
+bool AllFinite(const float* data, std::size_t count) {
+  std::size_t i = 0;
+#if defined(__x86_64__)
+  if (HasAvx2() ? AnyNotFiniteWide(data, count, i) : AnyNotFinite(data, count, i)) return false;
+#endif
+  for (; i < count; ++i) {
+    if (!std::isfinite(data[i])) return false;
+  }
+  return true;
+}
 
 // Writes count samples of sample-major data of nch channels into the vectors
 // of out, from sample first on: out[k] takes the k-th channel that the mask
@@ -309,24 +356,36 @@ int CZr7TsFile::ReadRawRecord(int32_t index, float* samples, TsRecInfo& block) {
     m_lastError = "End of File for " + m_path;
     return 3;
   }
+  bool finite = true;
   if (!m_readFailed) {
-    const int64_t sampleBytes = TsRecordFloats(m_head) * 4;
-    TsRecInfoBytes bytes;
-    iovec iov[2] = {{samples, static_cast<std::size_t>(sampleBytes)}, {bytes.data(), bytes.size()}};
+    const auto floats = static_cast<std::size_t>(TsRecordFloats(m_head));
     const int64_t at = static_cast<int64_t>(kTsHeadSize) + int64_t{index} * TsRecordBytes(m_head);
-    const int64_t got = m_fd >= 0 ? ReadFullyAt(m_fd, iov, 2, at) : -1;
-    if (got == sampleBytes + static_cast<int64_t>(bytes.size())) {
+    // The samples a chunk at a time, each checked while it is in the cache.
+    for (std::size_t first = 0; first < floats && !m_readFailed; first += kChunkFloats) {
+      const std::size_t count = std::min(kChunkFloats, floats - first);
+      if (ReadAt(samples + first, count * sizeof(float), at + static_cast<int64_t>(first * sizeof(float)))) {
+        finite = finite && AllFinite(samples + first, count);
+      }
+    }
+    TsRecInfoBytes bytes;
+    if (!m_readFailed && ReadAt(bytes.data(), bytes.size(), at + static_cast<int64_t>(floats * sizeof(float)))) {
       block = DecodeTsRecInfo(bytes);
-    } else {
-      m_readFailed = true;
     }
   }
   if (m_readFailed) return CheckStatus(false);
   if (block.tag != kTsRecInfoTag) {
     m_lastError = "Wrong File Format for " + m_path;
-    return 4;
+    return kTsRecordDamaged;
+  }
+  if (!finite) {
+    m_lastError = NotFiniteText(index);
+    return kTsRecordDamaged;
   }
   return 0;
+}
+
+std::string CZr7TsFile::NotFiniteText(int32_t index) const {
+  return "Sample Not a Number in Record " + std::to_string(int64_t{index} + 1) + " of " + m_path;
 }
 
 int CZr7TsFile::ReadRecordBlock(int32_t index, TsRecInfo& block) {
@@ -439,10 +498,12 @@ int CZr7TsFile::ReadRecord(int32_t index, float* rawOut) {
     // The samples in chunks of whole samples, then the block.
     const int64_t start = static_cast<int64_t>(kTsHeadSize) + int64_t{index} * TsRecordBytes(m_head);
     const std::size_t chunk = std::max<std::size_t>(1, m_samples.size() / static_cast<std::size_t>(nch));
+    bool finite = true;
     for (std::size_t s = 0; s < nsamp && !m_readFailed; s += chunk) {
       const std::size_t count = std::min(chunk, nsamp - s);
-      const std::size_t bytes = count * static_cast<std::size_t>(nch) * sizeof(float);
-      if (ReadAt(m_samples.data(), bytes, start + static_cast<int64_t>(s * nch * sizeof(float)))) {
+      const std::size_t floats = count * static_cast<std::size_t>(nch);
+      if (ReadAt(m_samples.data(), floats * sizeof(float), start + static_cast<int64_t>(s * nch * sizeof(float)))) {
+        finite = finite && AllFinite(m_samples.data(), floats);
         SplitSamples(m_samples.data(), count, nch, m_chMask, m_chData, s);
       }
     }
@@ -453,7 +514,11 @@ int CZr7TsFile::ReadRecord(int32_t index, float* rawOut) {
     if (m_readFailed) return fail(CheckStatus(false));
     if (block.tag != kTsRecInfoTag) {
       m_lastError = "Wrong File Format for " + m_path;
-      return fail(4);
+      return fail(kTsRecordDamaged);
+    }
+    if (!finite) {
+      m_lastError = NotFiniteText(index);
+      return fail(kTsRecordDamaged);
     }
   }
   m_curRec = index;

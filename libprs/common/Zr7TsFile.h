@@ -10,11 +10,14 @@
 // Status codes of ReadRecord, ReadRawRecord, Reopen and CheckStatus:
 //   0 success or nothing to do, 1 the read failed ("File Read Fail for PATH"),
 //   3 end of file ("End of File for PATH"), 4 not a TS file or a record block
-//   without its tag ("Wrong File Format for PATH").
+//   without its tag ("Wrong File Format for PATH"), or a record holding a
+//   sample that is not a finite number, NaN or an infinity ("Sample Not a
+//   Number in Record N of PATH", N from 1).
 // A head is checked when the file is opened, so a 4 from a record read
 // (kTsRecordDamaged) means that one record is damaged: the file and its
 // other records stay readable, and readers skip the record (naming it with
-// SkippedRecordsText) rather than give up the file.
+// SkippedRecordsText) rather than give up the file. No sample that is not a
+// finite number leaves the reader.
 // Open reports by its result and the last error: "Failed to Open File!",
 // "Failed to Read File Tag!" or "Wrong File Format". Nothing is thrown.
 //
@@ -30,7 +33,8 @@
 #include <string>
 #include <vector>
 
-// Status of a record read whose block lacks its tag: the record is damaged.
+// Status of a record read whose block lacks its tag or whose samples are
+// not all finite numbers: the record is damaged.
 inline constexpr int kTsRecordDamaged = 4;
 
 // What CZr7TsFile::FindRecordByTime found: the record, no record of that
@@ -83,7 +87,8 @@ class CZr7TsFile {
   // Reads only the block of record index (its time and enabled flag), with
   // the checks and status codes of ReadRecord, without touching the current
   // record, channel data or record info. 3 ("End of File for PATH") for an
-  // index outside the records.
+  // index outside the records. The samples are not read: a record damaged
+  // only by a sample that is not a number reads as sound here.
   [[nodiscard]] int ReadRecordBlock(int32_t index, TsRecInfo& block);
 
   // Finds the record whose time is t wherever it lies in the file: the box
@@ -151,6 +156,8 @@ class CZr7TsFile {
   // Reads bytes at a file position; false, with the failure kept, when fewer
   // could be read.
   [[nodiscard]] bool ReadAt(void* buffer, std::size_t bytes, int64_t at);
+  // The last error of a record holding a sample that is not a finite number.
+  std::string NotFiniteText(int32_t index) const;
 
   int m_fd = -1;
   int64_t m_fileSize = 0;     // bytes of the file when its head was read

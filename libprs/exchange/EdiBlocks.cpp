@@ -20,7 +20,6 @@ using edi_detail::FindBlockHeader;
 using edi_detail::FindLineFrom;
 using edi_detail::IsDigit;
 using edi_detail::IsValueSeparator;
-using edi_detail::Number;
 using edi_detail::ReadValueRun;
 using edi_detail::ValueRun;
 
@@ -53,13 +52,14 @@ bool IsSpelledOut(std::string_view magnitude) {
   return StartsWithNoCase(magnitude, "nan") || StartsWithNoCase(magnitude, "inf");
 }
 
-// The value of a spelled-out magnitude (IsSpelledOut): INF and INFINITY
-// only as a whole piece.
+// The value of a spelled-out magnitude (IsSpelledOut): NAN, INF and
+// INFINITY only as a whole piece.
 std::optional<double> SpelledOutValue(std::string_view magnitude, bool minus) {
-  if (StartsWithNoCase(magnitude, "nan")) return std::nan("");
+  const bool nan = StartsWithNoCase(magnitude, "nan");
   std::string_view rest = magnitude.substr(3);
-  if (StartsWithNoCase(rest, "inity")) rest.remove_prefix(5);
-  if (!rest.empty() && !IsValueSeparator(rest.front())) return std::nullopt;
+  if (!nan && StartsWithNoCase(rest, "inity")) rest.remove_prefix(5);
+  if (!rest.empty()) return std::nullopt;
+  if (nan) return std::nan("");
   return minus ? -kInfinity : kInfinity;
 }
 
@@ -106,12 +106,16 @@ bool BeginsWithDigit(std::string_view magnitude) {
          (IsDigit(magnitude[0]) || (magnitude[0] == '.' && magnitude.size() > 1 && IsDigit(magnitude[1])));
 }
 
-// The C library of Windows writes 1.#INF, 1.#IND, 1.#QNAN and 1.#SNAN: not
-// the number 1. The value the text after the '#' (mark) stands for; nullopt
-// when it is none of these.
+// The C library of Windows writes 1.#INF, 1.#IND, 1.#QNAN and 1.#SNAN, and
+// with more decimals 1.#INF00: not the number 1. The value the text after
+// the '#' (mark) stands for; nullopt when it is none of these, or more than
+// digits follow it.
 std::optional<double> WindowsSpecialValue(std::string_view mark, bool minus) {
-  if (StartsWithNoCase(mark, "INF")) return minus ? -kInfinity : kInfinity;
-  if (StartsWithNoCase(mark, "IND") || StartsWithNoCase(mark, "QNAN") || StartsWithNoCase(mark, "SNAN")) {
+  for (const char* word : {"INF", "IND", "QNAN", "SNAN"}) {
+    if (!StartsWithNoCase(mark, word)) continue;
+    const std::string_view rest = mark.substr(std::string_view(word).size());
+    if (!std::all_of(rest.begin(), rest.end(), IsDigit)) return std::nullopt;
+    if (word[0] == 'I' && word[2] == 'F') return minus ? -kInfinity : kInfinity;
     return std::nan("");
   }
   return std::nullopt;
@@ -121,7 +125,11 @@ std::optional<double> WindowsSpecialValue(std::string_view mark, bool minus) {
 
 namespace edi_detail {
 
-double Number(const std::string& text) { return StringToDouble(text, true); }
+std::optional<double> FiniteNumber(std::string_view text) {
+  const std::optional<double> value = ParseEdiNumber(text);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  return value;
+}
 
 ValueRun ReadValueRun(const std::vector<std::string>& lines, std::size_t first, std::size_t count) {
   ValueRun run;
@@ -196,6 +204,7 @@ std::vector<std::string>::const_iterator FindBlockHeader(const std::vector<std::
 
 std::optional<double> ParseEdiNumber(std::string_view text) {
   while (!text.empty() && IsValueSeparator(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsValueSeparator(text.back())) text.remove_suffix(1);
   const bool hasSign = !text.empty() && (text[0] == '-' || text[0] == '+');
   const bool minus = hasSign && text[0] == '-';
   const std::string_view magnitude = text.substr(hasSign ? 1 : 0);
@@ -206,17 +215,19 @@ std::optional<double> ParseEdiNumber(std::string_view text) {
   const char* const end = number->buffer + number->length;
   double value = 0.0;
   const auto result = std::from_chars(number->buffer, end, value, std::chars_format::general);
+  // The whole piece is the number: "12abc", "1.5.5", "0x10" and "1e" are
+  // none, not 12, 1.5, 0 and 1.
+  if (result.ptr != end) return std::nullopt;
+  if (number->end < text.size()) {
+    if (text[number->end] != '#' || result.ec != std::errc()) return std::nullopt;
+    return WindowsSpecialValue(text.substr(number->end + 1), minus);
+  }
   if (result.ec == std::errc::result_out_of_range) {
     // Too small for a double: 0; too large: not a value.
     if (number->negativeExponent) return minus ? -0.0 : 0.0;
     return std::nullopt;
   }
   if (result.ec != std::errc() || !std::isfinite(value)) return std::nullopt;
-  if (result.ptr == end && number->end < text.size() && text[number->end] == '#') {
-    if (const std::optional<double> special = WindowsSpecialValue(text.substr(number->end + 1), minus)) {
-      return special;
-    }
-  }
   return value;
 }
 
@@ -226,11 +237,12 @@ EdiValueBlock ReadEdiBlock(const std::vector<std::string>& lines, const std::str
   if (header == lines.end()) return block;
   block.found = true;
   std::vector<std::string> pieces;
-  const int32_t count = SplitString(*header, pieces, "/") < 2
-                            ? 0
-                            : exchange_detail::ParseLeadingInt(pieces.back()).value_or(0);
+  const bool counted = SplitString(*header, pieces, "/") >= 2;
+  const int32_t count = counted ? exchange_detail::ParseInt(pieces.back()).value_or(0) : 0;
   if (count <= 0) {
-    block.error = "The " + key + " block has no count of values.";
+    block.error = counted && !exchange_detail::ParseInt(pieces.back())
+                      ? "The " + key + " block's count " + pieces.back() + " is not a number."
+                      : "The " + key + " block has no count of values.";
     return block;
   }
   ValueRun run = ReadValueRun(lines, static_cast<std::size_t>(header - lines.begin()) + 1,
@@ -267,15 +279,31 @@ EdiSpectraBlock edi_detail::ReadSpectraBlockAt(const std::vector<std::string>& l
     block.error = "A SPECTRA block has no FREQ: " + lines[header];
     return block;
   }
-  const auto valueOr = [&](const char* name, double missing) {
+  // A header value: missing when the header lacks it; a text that is not
+  // wholly a finite number refuses the block.
+  const auto value = [&](const char* name, double missing, double& out) {
     const std::string text = GetLineAfterKey(pieces, name);
-    return text.empty() ? missing : Number(text);
+    const std::optional<double> v = text.empty() ? std::optional<double>(missing) : edi_detail::FiniteNumber(text);
+    if (!v && block.error.empty()) block.error = where + " has " + name + "=" + text + ", which is not a number.";
+    out = v.value_or(0.0);
   };
-  const auto flag = [&](const char* name) {
+  // A flag: set when the header lacks it, else set unless its integer is 0.
+  const auto flag = [&](const char* name, bool& out) {
     const std::string text = GetLineAfterKey(pieces, name);
-    return text.empty() || exchange_detail::IntField(text) != 0;
+    const std::optional<int32_t> v = text.empty() ? std::optional<int32_t>(1) : exchange_detail::ParseInt(text);
+    if (!v && block.error.empty()) block.error = where + " has " + name + "=" + text + ", which is not an integer.";
+    out = v.value_or(0) != 0;
   };
-  const int32_t count = exchange_detail::IntField(pieces.back());
+  value("FREQ", 0.0, block.freq);
+  value("ROTSPEC", 0.0, block.angle);
+  value("BW", 0.0, block.bandwidth);
+  value("AVGT", 1.0, block.weight);
+  flag("RhoXFlag", block.rhoX);
+  flag("RhoYFlag", block.rhoY);
+  flag("PhsXFlag", block.phsX);
+  flag("PhsYFlag", block.phsY);
+  if (!block.error.empty()) return block;
+  const int32_t count = exchange_detail::ParseInt(pieces.back()).value_or(0);
   const int n = count < 1 ? 0 : static_cast<int>(std::lround(std::sqrt(static_cast<double>(count))));
   if (n < 1 || static_cast<int64_t>(n) * n != count) {
     block.error = where + " has a count that is not a number of channels squared: " + pieces.back() + ".";
@@ -294,14 +322,6 @@ EdiSpectraBlock edi_detail::ReadSpectraBlockAt(const std::vector<std::string>& l
   }
   block.values = std::move(run.values);
   block.channels = n;
-  block.freq = Number(freqText);
-  block.angle = valueOr("ROTSPEC", 0.0);
-  block.bandwidth = valueOr("BW", 0.0);
-  block.weight = valueOr("AVGT", 1.0);
-  block.rhoX = flag("RhoXFlag");
-  block.rhoY = flag("RhoYFlag");
-  block.phsX = flag("PhsXFlag");
-  block.phsY = flag("PhsYFlag");
   block.next = static_cast<int>(run.next);
   return block;
 }

@@ -20,10 +20,21 @@ namespace {
 
 constexpr const char* kIndent = "    ";
 
-// Fixed notation, not trimmed (F0 has no point and keeps the sign of -0.3).
-std::string Fixed(double value, int decimals) { return DoubleToString(value, decimals, false); }
+// The file's mark of a missing value (its EMPTY key): a number that is not
+// finite (NaN, an infinity) is written as this, never as itself, which no
+// reader takes for a number.
+constexpr double kEmpty = 1.0e32;
+constexpr const char* kEmptyText = "1.0E+32";
+
+double OrEmpty(double value) { return std::isfinite(value) ? value : kEmpty; }
+
+// Fixed notation, not trimmed (F0 has no point and keeps the sign of -0.3);
+// the EMPTY value's text for a value that is not finite.
+std::string Fixed(double value, int decimals) {
+  return std::isfinite(value) ? DoubleToString(value, decimals, false) : kEmptyText;
+}
 // Exponent notation with 4 decimals, no fill (100.0 gives 1.0000e+02).
-std::string E4(double value) { return DoubleToSciString(value, 4, 0); }
+std::string E4(double value) { return DoubleToSciString(OrEmpty(value), 4, 0); }
 // Exponent notation with 6 decimals filled to 16 characters, appended to
 // text: values written back to back stay apart. The text of
 // DoubleToSciString(value, 6, 16), without a string per value (a file may
@@ -31,7 +42,8 @@ std::string E4(double value) { return DoubleToSciString(value, 4, 0); }
 void AppendE616(std::string& text, double value) {
   constexpr std::size_t kWidth = 16;
   char digits[64];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, 6);
+  const auto result =
+      std::to_chars(digits, digits + sizeof digits, OrEmpty(value), std::chars_format::scientific, 6);
   const std::size_t size = result.ec == std::errc() ? static_cast<std::size_t>(result.ptr - digits) : 0;
   if (size < kWidth) text.append(kWidth - size, ' ');
   text.append(digits, size);
@@ -145,7 +157,7 @@ void CEdiFile::MakeHeadLines(std::vector<std::string>& pieces) const {
   pieces.push_back(std::string(kIndent) + "UNITS=M\n");
   pieces.push_back(std::string(kIndent) + "STDVERS=\"SEG 1.0\"\n");
   pieces.push_back(std::string(kIndent) + "PROGVERS=" + Quoted(m_progVers) + "\n");
-  pieces.push_back(std::string(kIndent) + "EMPTY=1.0E+32\n\n");
+  pieces.push_back(std::string(kIndent) + "EMPTY=" + kEmptyText + "\n\n");
   std::vector<std::string> location;
   MakeEdiLocationLines(location, false, m_lat, m_lon, m_elev);
   pieces.insert(pieces.end(), location.begin(), location.end());

@@ -5,8 +5,11 @@
 // lines dropped, and searches that list for each key wherever it stands,
 // comparing letter case neither in keys nor in words; a key is found on a
 // line that begins with it (LAT also finds LATITUDE=). A missing key gives a
-// default value. Number fields that do not begin with a number give 0.0,
-// integer fields that do not begin with an integer 2147483647.
+// default value. A number is the whole of its text: a value of a data block
+// or a SPECTRA header that is not wholly a number refuses the file, naming
+// its place; a number of the head or of a definition that is not is taken
+// as missing, with a warning that names it (CEdiFile::m_warnings). A value
+// equal to the file's EMPTY value is missing.
 //
 // Data are read in the impedance form when the file has a FREQ block (FREQ,
 // ZROT and the Z blocks), else as a sequence of SPECTRA blocks. Spectral
@@ -29,6 +32,9 @@ struct CEdiMeas {
   double m_id = 0.0;       // ID; 0 when the line has none
   double m_dipole = 0.0;   // E channels: metres
   double m_azimuth = 0.0;  // AZM: degrees
+  // The values of the line that are not wholly a number ("AZM=12abc"),
+  // taken as missing.
+  std::vector<std::string> m_unreadable;
 };
 
 // The block ">KEY ... //count" (also "> KEY") as read: count numbers from
@@ -90,13 +96,14 @@ std::vector<int> EdiSpectraChannels(const std::vector<std::string>& lines);
 // channels maps the file's channels as EdiSpectraChannels gives them.
 CCrossPow EdiSpectraToStack(const EdiSpectraBlock& block, const std::vector<int>& channels);
 
-// A number of an EDI value block: a decimal number with an optional sign,
-// an exponent with E or the Fortran D ("5.000000D+01" is 50), anything after
-// the number ignored. A value too small for a double reads as 0; "NaN" as a
-// quiet NaN; "INF" and "INFINITY" (a whole piece, signed or not) as an
-// infinity, and so do the Windows forms 1.#INF (infinity), 1.#IND, 1.#QNAN
-// and 1.#SNAN (NaN). Nothing for a text that is not a number or too large a
-// value.
+// A number of an EDI value block: a decimal number with an optional sign
+// and an exponent with E or the Fortran D ("5.000000D+01" is 50), that is
+// the whole piece (separators around it aside). A value too small for a
+// double reads as 0; "NaN" as a quiet NaN; "INF" and "INFINITY" (signed or
+// not) as an infinity, and so do the Windows forms 1.#INF (infinity),
+// 1.#IND, 1.#QNAN and 1.#SNAN (NaN), digits after them allowed. Nothing for
+// a text that is not wholly a number ("12abc", "1.5.5", "0x10", "1e") or
+// too large a value.
 std::optional<double> ParseEdiNumber(std::string_view text);
 
 // The measurement list: for each of EX, EY, HX, HY, HZ the first two
@@ -111,7 +118,10 @@ void CollectEdiMeas(const std::vector<std::string>& lines, std::vector<CEdiMeas>
 // electrode coordinates X, Y, X2, Y2 gives the distance between the
 // electrodes as dipole length and, without AZM, their direction (degrees
 // from X towards Y) as azimuth. Any other form gives dipole length 50.0 and
-// no sensor id. False when the type has no definition.
+// no sensor id. A value that is the file's EMPTY value is missing, and so is
+// one that is not wholly a number (listed in m_unreadable): a missing
+// azimuth or ID is 0, a missing dipole length 50.0. False when the type has
+// no definition.
 [[nodiscard]] bool ParseEdiMeas(const std::vector<std::string>& lines, const std::string& chType, CEdiMeas& first,
                   CEdiMeas* second);
 

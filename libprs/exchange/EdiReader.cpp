@@ -28,7 +28,7 @@ using edi_detail::FindBlockHeader;
 using edi_detail::FindLineFrom;
 using edi_detail::IsDigit;
 using edi_detail::IsValueSeparator;
-using edi_detail::Number;
+using edi_detail::FiniteNumber;
 using edi_detail::ReadValueRun;
 using edi_detail::ValueRun;
 
@@ -44,13 +44,23 @@ std::string Upper(std::string text) {
   return text;
 }
 
-// The definition pieces (after the key) into a record.
-CEdiMeas MeasFromPieces(const std::vector<std::string>& pieces, const std::string& chType) {
+// The definition pieces (after the key) into a record; mark is the file's
+// mark of a missing value.
+CEdiMeas MeasFromPieces(const std::vector<std::string>& pieces, const std::string& chType, double mark) {
   CEdiMeas meas;
   meas.m_chType = chType;
-  const std::string azimuth = GetLineAfterKey(pieces, "AZM");
-  meas.m_azimuth = Number(azimuth);
-  meas.m_id = Number(GetLineAfterKey(pieces, "ID"));
+  // A value of the line: nothing when it is absent, the mark, or not wholly
+  // a number (named).
+  const auto number = [&](const std::string& name, const std::string& text) -> std::optional<double> {
+    if (text.empty()) return std::nullopt;
+    const std::optional<double> value = FiniteNumber(text);
+    if (!value) meas.m_unreadable.push_back(name + text);
+    if (!value || edi_detail::IsEmptyMark(*value, mark)) return std::nullopt;
+    return value;
+  };
+  const std::optional<double> azimuth = number("AZM=", GetLineAfterKey(pieces, "AZM"));
+  meas.m_azimuth = azimuth.value_or(0.0);
+  meas.m_id = number("ID=", GetLineAfterKey(pieces, "ID")).value_or(0.0);
   const bool electric = chType[0] == 'E';
   // The standard form gives the electrode positions (metres north, east).
   const std::string x2 = GetLineAfterKey(pieces, "X2");
@@ -59,13 +69,15 @@ CEdiMeas MeasFromPieces(const std::vector<std::string>& pieces, const std::strin
   const bool writtenHz = !electric && pieces.size() == 5 && EqualsNoCase(pieces[0], "ID") &&
                          EqualsNoCase(pieces[2], "CHTYPE");
   if (!x2.empty() || !y2.empty()) {
-    const double dx = Number(x2) - Number(GetLineAfterKey(pieces, "X"));
-    const double dy = Number(y2) - Number(GetLineAfterKey(pieces, "Y"));
+    const auto at = [&](const char* key) { return number(std::string(key) + "=", GetLineAfterKey(pieces, key)); };
+    const std::optional<double> xa = at("X"), ya = at("Y"), xb = at("X2"), yb = at("Y2");
+    const double dx = xb.value_or(0.0) - xa.value_or(0.0);
+    const double dy = yb.value_or(0.0) - ya.value_or(0.0);
     const double length = std::hypot(dx, dy);
     meas.m_dipole = length > 0.0 && std::isfinite(length) ? length : 50.0;
-    if (azimuth.empty() && length > 0.0) meas.m_azimuth = std::atan2(dy, dx) * 180.0 / std::numbers::pi;
+    if (!azimuth && length > 0.0) meas.m_azimuth = std::atan2(dy, dx) * 180.0 / std::numbers::pi;
   } else if (pieces.size() == 7 || writtenHz) {
-    meas.m_dipole = electric ? Number(pieces.back()) : 0.0;
+    meas.m_dipole = electric ? number("dipole length ", pieces.back()).value_or(50.0) : 0.0;
     if (!electric) meas.m_sensorId = pieces.back();
   } else {
     meas.m_dipole = 50.0;
@@ -148,7 +160,7 @@ std::vector<Definition> AllDefinitions(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     if (!StartsWithNoCase(line, ">EMEAS") && !StartsWithNoCase(line, ">HMEAS")) continue;
     SplitString(line, pieces, "= ");
-    list.push_back({Number(GetLineAfterKey(pieces, "ID")), Upper(GetLineAfterKey(pieces, "CHTYPE"))});
+    list.push_back({FiniteNumber(GetLineAfterKey(pieces, "ID")).value_or(0.0), Upper(GetLineAfterKey(pieces, "CHTYPE"))});
   }
   std::stable_sort(list.begin(), list.end(), [](const Definition& a, const Definition& b) { return a.id < b.id; });
   return list;
@@ -174,7 +186,7 @@ int StackChannel(const std::string& type, int k) {
 // the IDs), and its NFREQ; empty, resp. nothing, when the file has none.
 struct SpectraSection {
   std::vector<double> ids;
-  std::optional<int32_t> frequencies;
+  std::optional<std::string> frequencies;  // the text of NFREQ
 };
 
 SpectraSection ReadSpectraSection(const std::vector<std::string>& lines) {
@@ -183,12 +195,12 @@ SpectraSection ReadSpectraSection(const std::vector<std::string>& lines) {
   if (header == std::string::npos) return section;
   std::size_t end = header + 1;
   while (end < lines.size() && lines[end][0] != '>') ++end;
-  if (const auto nfreq = ValueIn(lines, "NFREQ", header + 1, end)) section.frequencies = exchange_detail::IntField(*nfreq);
+  section.frequencies = ValueIn(lines, "NFREQ", header + 1, end);
   for (std::size_t i = header + 1; i < end; ++i) {
     if (lines[i].rfind("//", 0) != 0) continue;
     std::string_view rest = std::string_view(lines[i]).substr(2);
     while (!rest.empty() && IsValueSeparator(rest.front())) rest.remove_prefix(1);
-    const std::optional<int32_t> count = exchange_detail::ParseLeadingInt(rest);
+    const std::optional<int32_t> count = exchange_detail::ParseInt(rest);
     if (!count || *count <= 0) break;
     ValueRun run = ReadValueRun(lines, i + 1, static_cast<std::size_t>(*count));
     if (run.error.empty()) section.ids = std::move(run.values);
@@ -268,10 +280,11 @@ bool ParseEdiMeas(const std::vector<std::string>& lines, const std::string& chTy
   std::vector<std::string> pieces;
   const int next = GetKeyValues(pieces, lines, key, "= ", 0, "", type);
   if (next < 0) return false;
-  first = MeasFromPieces(pieces, type);
+  const double mark = edi_detail::EmptyMark(lines);
+  first = MeasFromPieces(pieces, type, mark);
   if (second) {
     if (GetKeyValues(pieces, lines, key, "= ", next, "", type) >= 0) {
-      *second = MeasFromPieces(pieces, type);
+      *second = MeasFromPieces(pieces, type, mark);
     } else {
       second->m_chType.clear();
     }
@@ -366,12 +379,27 @@ namespace {
 // head lacks is taken from the measurement reference (REFLAT, REFLONG,
 // REFELEV of >=DEFINEMEAS). REFLAT, REFLONG and REFELEV of the head are the
 // remote-reference site's. An elevation that is the file's mark of a
-// missing value (mark) is not given.
+// missing value (mark) is not given. A number that is not wholly one is
+// missing, and a warning names it.
 void ReadHead(CEdiFile& edi, const std::vector<std::string>& lines, double mark) {
   const auto value = [&](const char* key) { return GetKeyValue(lines, key, "=\"", ""); };
+  const auto unreadable = [&](const std::string& key, const std::string& text, const std::string& taken) {
+    edi.m_warnings.push_back("The value " + key + "=" + text + " is not a number; " + taken + ".");
+  };
+  // An integer of the head: fallback when the key is missing or empty, and
+  // when its value is not wholly an integer (warned).
+  const auto integer = [&](const char* key, int32_t fallback, const std::string& taken) {
+    const std::string text = value(key);
+    if (text.empty()) return fallback;
+    const std::optional<int32_t> read = exchange_detail::ParseInt(text);
+    if (!read) unreadable(key, text, taken);
+    return read.value_or(fallback);
+  };
   edi.m_dataId = value("DATAID");
-  const std::string boxSn = value("BOXSN");
-  edi.m_boxSn = boxSn.empty() ? 0 : exchange_detail::IntField(boxSn);
+  edi.m_boxSn = integer("BOXSN", 0, "the box serial is taken as 0");
+  if (const std::string empty = value("EMPTY"); !empty.empty() && !FiniteNumber(empty)) {
+    unreadable("EMPTY", empty, "the mark of a missing value is taken as 1.0E+32");
+  }
   edi.m_acqBy = value("ACQBY");
   const std::string date = value("ACQDATE");
   std::string time = value("ACQTIME");
@@ -381,8 +409,7 @@ void ReadHead(CEdiFile& edi, const std::vector<std::string>& lines, double mark)
   edi.m_refCode = (EqualsNoCase(refType, "RMT") || EqualsNoCase(refType, "CART")) ? 0
                   : EqualsNoCase(refType, "LOCH")                                          ? 1
                                                                                                    : 2;
-  const std::string maxMeas = value("MAXMEAS");
-  edi.m_maxMeas = maxMeas.empty() ? 4 : exchange_detail::IntField(maxMeas);
+  edi.m_maxMeas = integer("MAXMEAS", 4, "4 channels are taken");
   // Remote reference needs the two remote channels.
   if (edi.m_maxMeas != 7 && edi.m_refCode == 0) edi.m_refCode = 2;
 
@@ -394,28 +421,29 @@ void ReadHead(CEdiFile& edi, const std::vector<std::string>& lines, double mark)
     if (!read) edi.m_warnings.push_back("The position " + key + "=" + *text + " cannot be read.");
     return read;
   };
-  const auto metres = [&](const std::optional<std::string>& text) -> std::optional<double> {
-    if (!text) return std::nullopt;
-    const double value = Number(*text);
-    if (edi_detail::IsEmptyMark(value, mark)) return std::nullopt;
-    return value;
+  const auto metres = [&](const std::string& key, const std::optional<std::string>& text) -> std::optional<double> {
+    if (!text || text->empty()) return std::nullopt;
+    const std::optional<double> read = FiniteNumber(*text);
+    if (!read) unreadable(key, *text, "it is taken as missing");
+    if (!read || edi_detail::IsEmptyMark(*read, mark)) return std::nullopt;
+    return read;
   };
   std::optional<std::string> lonText = HeadValue(lines, "LONG", definitions);
   if (!lonText) lonText = HeadValue(lines, "LON", definitions);
   std::optional<double> lat = degrees("LAT", HeadValue(lines, "LAT", definitions));
   std::optional<double> lon = degrees("LONG", lonText);
-  std::optional<double> elev = metres(HeadValue(lines, "ELEV", definitions));
+  std::optional<double> elev = metres("ELEV", HeadValue(lines, "ELEV", definitions));
   const auto measured = [&](const char* key) { return ValueIn(lines, key, definitions.begin, definitions.end); };
   if (!lat) lat = degrees("REFLAT", measured("REFLAT"));
   if (!lon) lon = degrees("REFLONG", measured("REFLONG"));
-  if (!elev) elev = metres(measured("REFELEV"));
+  if (!elev) elev = metres("REFELEV", measured("REFELEV"));
   if (!lat || !lon) edi.m_warnings.push_back("The file gives no readable position; the site is placed at 0.");
   edi.m_lat = lat.value_or(0.0);
   edi.m_lon = lon.value_or(0.0);
   edi.m_elev = elev.value_or(0.0);
   edi.m_refLat = degrees("REFLAT", HeadValue(lines, "REFLAT", definitions)).value_or(0.0);
   edi.m_refLon = degrees("REFLONG", HeadValue(lines, "REFLONG", definitions)).value_or(0.0);
-  edi.m_refElev = metres(HeadValue(lines, "REFELEV", definitions)).value_or(0.0);
+  edi.m_refElev = metres("REFELEV", HeadValue(lines, "REFELEV", definitions)).value_or(0.0);
 }
 
 // The measurement fields: the lower ID of a channel type is the local
@@ -426,6 +454,11 @@ void ReadMeasurements(CEdiFile& edi, const std::vector<std::string>& lines, doub
   edi.m_exDipole = defaultDipole;
   std::vector<CEdiMeas> meas;
   CollectEdiMeas(lines, meas);
+  for (const CEdiMeas& m : meas) {
+    for (const std::string& value : m.m_unreadable) {
+      edi.m_warnings.push_back("The " + m.m_chType + " definition's " + value + " is not a number; it is taken as missing.");
+    }
+  }
   const bool hFirst = meas.size() >= 3 && meas[0].m_chType == "HX" && meas[1].m_chType == "HY" &&
                       meas[2].m_chType == "HZ";
   const auto take = [&](const char* type, auto local, auto remote) {
@@ -561,6 +594,23 @@ std::string ReadZxy(ImpedanceForm& form, std::vector<bool>& xyGone) {
   return "";
 }
 
+// A diagonal element from its pair of blocks; without both of them, each
+// with a number for every frequency, the element is 0, and a warning says so.
+void ReadDiagonal(ImpedanceForm& form, const char* re, const char* im, const char* name,
+                  std::complex<double> CImpTensor::*element, std::vector<bool>& gone) {
+  std::vector<double> reValues;
+  std::vector<double> imValues;
+  if (form.Pair(re, im, reValues, imValues)) {
+    form.SetElement(reValues, imValues, element, gone);
+    return;
+  }
+  const bool any = FindBlockHeader(form.lines, re) != form.lines.end() || FindBlockHeader(form.lines, im) != form.lines.end();
+  form.edi.m_warnings.push_back(
+      any ? std::string("The ") + re + " and " + im + " blocks do not hold a number for each of the " +
+                std::to_string(form.n) + " frequencies: " + name + " is taken as 0."
+          : std::string("The file has no ") + re + " and " + im + " blocks: " + name + " is taken as 0.");
+}
+
 // Zyx, and the diagonal elements when there are both of their parts, with
 // their variances; a missing diagonal element has no variance.
 std::string ReadZyxAndDiagonal(ImpedanceForm& form, std::vector<bool>& yxGone) {
@@ -570,8 +620,8 @@ std::string ReadZyxAndDiagonal(ImpedanceForm& form, std::vector<bool>& yxGone) {
   form.SetElement(re, im, &CImpTensor::Zyx, yxGone);
   std::vector<bool> xxGone(form.n, false);
   std::vector<bool> yyGone(form.n, false);
-  if (form.Pair("ZXXR", "ZXXI", re, im)) form.SetElement(re, im, &CImpTensor::Zxx, xxGone);
-  if (form.Pair("ZYYR", "ZYYI", re, im)) form.SetElement(re, im, &CImpTensor::Zyy, yyGone);
+  ReadDiagonal(form, "ZXXR", "ZXXI", "Zxx", &CImpTensor::Zxx, xxGone);
+  ReadDiagonal(form, "ZYYR", "ZYYI", "Zyy", &CImpTensor::Zyy, yyGone);
   form.SetVariance("ZXX.VAR", &CImpTensor::VarZxx);
   form.SetVariance("ZYX.VAR", &CImpTensor::VarZyx);
   form.SetVariance("ZYY.VAR", &CImpTensor::VarZyy);
@@ -640,6 +690,10 @@ std::string ReadImpedanceForm(CEdiFile& edi, const std::vector<std::string>& lin
   const bool hasYx = FindBlockHeader(lines, "ZYXR") != lines.end() || FindBlockHeader(lines, "ZYXI") != lines.end();
   if (hasYx) {
     if (std::string error = ReadZyxAndDiagonal(form, yxGone); !error.empty()) return error;
+  } else {
+    // No Zyx at all: the YX points have no data.
+    yxGone.assign(form.n, true);
+    edi.m_warnings.push_back("The file has no ZYXR and ZYXI blocks: it holds XY data only.");
   }
   if (!form.error.empty()) return form.error;
   return KeepFrequencies(edi, MarkMissingElements(form, xyGone, yxGone, hasYx));
@@ -693,9 +747,12 @@ std::string ReadSpectraForm(CEdiFile::SpectraSink& sink, const std::vector<std::
 // blocks read.
 std::string CheckBlockCount(const std::vector<std::string>& lines, std::size_t count) {
   const SpectraSection section = ReadSpectraSection(lines);
-  if (section.frequencies && *section.frequencies != static_cast<int64_t>(count)) {
-    return WrongFormat("NFREQ=" + std::to_string(*section.frequencies) + " but the file holds " +
-                       std::to_string(count) + " SPECTRA blocks.");
+  if (!section.frequencies) return "";
+  const std::optional<int32_t> nfreq = exchange_detail::ParseInt(*section.frequencies);
+  if (!nfreq) return WrongFormat("NFREQ=" + *section.frequencies + " is not a number.");
+  if (*nfreq != static_cast<int64_t>(count)) {
+    return WrongFormat("NFREQ=" + std::to_string(*nfreq) + " but the file holds " + std::to_string(count) +
+                       " SPECTRA blocks.");
   }
   return "";
 }
@@ -926,5 +983,8 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole, SpectraSink& 
   }
   if (!error.empty()) return error;
   if (m_freqs.empty() && added == 0) return WrongFormat("The file holds no frequency.");
+  if (std::none_of(lines.begin(), lines.end(), [](const std::string& line) { return EqualsNoCase(line, ">END"); })) {
+    m_warnings.push_back("The file has no >END line: it may be cut short, and what followed is missing.");
+  }
   return "";
 }

@@ -28,8 +28,8 @@ std::string HeaderValue(const std::vector<std::string>& lines, const char* key, 
 }
 
 // Seconds of a /DATE of eight characters (YYYYMMDD), with /DAYTIME hours
-// added; 0 for any other date or parts that are not numbers.
-int64_t UsfTime(const std::string& date, const std::string& dayTime) {
+// added (a number); 0 for any other date or parts that are not numbers.
+int64_t UsfTime(const std::string& date, double dayTime) {
   if (date.size() != 8) return 0;
   const auto part = [&](std::size_t at, std::size_t length) -> std::optional<int32_t> {
     const std::string text = date.substr(at, length);
@@ -42,20 +42,43 @@ int64_t UsfTime(const std::string& date, const std::string& dayTime) {
   if (!year || !month || !day) return 0;
   int64_t time = MakeTime(static_cast<uint16_t>(*year), static_cast<uint8_t>(*month),
                           static_cast<uint8_t>(*day), 0, 0);
-  if (!dayTime.empty()) {
-    const double shifted = static_cast<double>(time) + 3600.0 * StringToDouble(dayTime, true);
-    // Hours beyond any calendar leave the date alone.
-    if (std::fabs(shifted) < 1e15) time = static_cast<int64_t>(shifted);
-  }
+  const double shifted = static_cast<double>(time) + 3600.0 * dayTime;
+  // Hours beyond any calendar leave the date alone.
+  if (std::fabs(shifted) < 1e15) time = static_cast<int64_t>(shifted);
   return time;
+}
+
+// A number of the header: fallback when the key has no value, nothing (with
+// error set) when its value is not wholly a number.
+std::optional<double> HeaderNumber(const std::string& text, const char* key, double fallback, std::string& error) {
+  if (text.empty()) return fallback;
+  const std::optional<double> value = exchange_detail::ParseNumber(text);
+  if (!value && error.empty()) error = "The value \"" + text + "\" of " + key + " is not a number";
+  return value;
 }
 
 }  // namespace
 
-CUsfRow CUsfRow::Parse(const std::vector<std::string>& fields) {
-  const auto number = [&](std::size_t i) { return i < fields.size() ? StringToDouble(fields[i], true) : 0.0; };
-  const auto mask = [&](std::size_t i) { return i < fields.size() && exchange_detail::ParseLeadingInt(fields[i]) == 1; };
-  CUsfRow row;
+std::string CUsfRow::Parse(const std::vector<std::string>& fields, CUsfRow& row) {
+  static const char* const kNames[] = {"index", "frequency", "apparent resistivity", "resistivity error",
+                                       "resistivity mask", "phase", "phase error", "phase mask"};
+  std::string problem;
+  const auto text = [&](std::size_t i) { return i < fields.size() ? std::string(TrimSpace(fields[i])) : std::string(); };
+  const auto fail = [&](std::size_t i, const char* what) {
+    if (problem.empty()) problem = "holds \"" + text(i) + "\" as its " + kNames[i] + ", which is not " + what;
+  };
+  const auto number = [&](std::size_t i) {
+    if (text(i).empty()) return 0.0;
+    const std::optional<double> value = exchange_detail::ParseNumber(text(i));
+    if (!value) fail(i, "a number");
+    return value.value_or(0.0);
+  };
+  const auto mask = [&](std::size_t i) {
+    const std::optional<int32_t> value = exchange_detail::ParseInt(text(i));
+    if (!value) fail(i, "an integer");
+    return value == 1;
+  };
+  row = CUsfRow();
   row.m_freq = number(1);
   row.m_rho = number(2);
   row.m_rhoError = number(3);
@@ -63,7 +86,7 @@ CUsfRow CUsfRow::Parse(const std::vector<std::string>& fields) {
   row.m_phase = number(5);
   row.m_phaseError = number(6);
   row.m_phaseMask = mask(7);
-  return row;
+  return problem;
 }
 
 std::string CUsfSounding::ReadHeader(const std::vector<std::string>& lines, int start, int32_t& rows,
@@ -74,32 +97,34 @@ std::string CUsfSounding::ReadHeader(const std::vector<std::string>& lines, int 
   const std::string arrayType = GetKeyValue(lines, "/ARRAY", kSeparators, "/END", &array);
   if (array < 0 || !EqualsNoCase(arrayType, "CSAMT")) return "This file is not CSAMT USF file";
 
-  m_time = UsfTime(HeaderValue(lines, "/DATE", array), HeaderValue(lines, "/DAYTIME", array));
+  std::string error;
+  const std::optional<double> dayTime = HeaderNumber(HeaderValue(lines, "/DAYTIME", array), "/DAYTIME", 0.0, error);
+  m_time = UsfTime(HeaderValue(lines, "/DATE", array), dayTime.value_or(0.0));
   m_name = HeaderValue(lines, "/SOUNDING_NAME", array);
   m_profile = HeaderValue(lines, "/PROFILE", array);
   m_number = exchange_detail::ParseLeadingInt(HeaderValue(lines, "/SOUNDING_NUMBER", array)).value_or(0);
   const std::string points = HeaderValue(lines, "/POINTS", array);
   if (points.empty()) return "Number of frequency is not found in USF file!";
-  rows = exchange_detail::ParseLeadingInt(points).value_or(0);
+  const std::optional<int32_t> pointCount = exchange_detail::ParseInt(points);
+  if (!pointCount && error.empty()) error = "The value \"" + points + "\" of /POINTS is not a number";
+  rows = pointCount.value_or(0);
   GetKeyValuesAt(m_txElectrodes, lines, "/TX_ELECTRODES", kSeparators, array, "/END");
-  std::vector<double> location;
-  GetKeyValuesAt(location, lines, "/LOCATION", kSeparators, array, "/END");
+  std::vector<std::string> location;
+  GetKeyValues(location, lines, "/LOCATION", kSeparators, array, "/END", "");
+  m_x = m_y = m_z = 0.0;
   if (location.size() == 3) {
-    m_x = location[0];
-    m_y = location[1];
-    m_z = location[2];
-  } else {
-    m_x = m_y = m_z = 0.0;
+    double* const xyz[] = {&m_x, &m_y, &m_z};
+    for (std::size_t i = 0; i < 3; ++i) *xyz[i] = HeaderNumber(location[i], "/LOCATION", 0.0, error).value_or(0.0);
   }
-  const std::string staticShift = HeaderValue(lines, "/STATIC", array);
-  m_static = staticShift.empty() ? 1.0 : StringToDouble(staticShift, true);
-  m_azimuth = StringToDouble(HeaderValue(lines, "/AZIMUTH", array), true);
+  m_static = HeaderNumber(HeaderValue(lines, "/STATIC", array), "/STATIC", 1.0, error).value_or(1.0);
+  m_azimuth = HeaderNumber(HeaderValue(lines, "/AZIMUTH", array), "/AZIMUTH", 0.0, error).value_or(0.0);
   tableStart = FindTrimmedLineFrom(lines, "/END", array);
-  return "";
+  return error;
 }
 
-int CUsfSounding::ReadTable(const std::vector<std::string>& lines, int start, int32_t rows) {
+int CUsfSounding::ReadTable(const std::vector<std::string>& lines, int start, int32_t rows, std::string* problem) {
   m_rows.clear();
+  if (problem) problem->clear();
   if (start < 0) return -1;
   // The rows reserve room for at most the lines that remain.
   const std::size_t remaining = lines.size() > static_cast<std::size_t>(start) ? lines.size() - start : 0;
@@ -116,7 +141,13 @@ int CUsfSounding::ReadTable(const std::vector<std::string>& lines, int start, in
     line = TrimChars(line, " \t");
     if (line.empty()) continue;
     if (StartsWithNoCase(line, "/END")) return static_cast<int>(i + 1);
-    if (SplitString(line, fields, ",") == 8) m_rows.push_back(CUsfRow::Parse(fields));
+    if (SplitString(line, fields, ",") != 8) continue;
+    CUsfRow row;
+    if (const std::string wrong = CUsfRow::Parse(fields, row); !wrong.empty()) {
+      if (problem) *problem = "row " + std::to_string(m_rows.size() + 1) + " of the table " + wrong;
+      return -1;
+    }
+    m_rows.push_back(row);
   }
   return -1;
 }
@@ -136,7 +167,7 @@ std::string ReadUsfFile(std::istream& in, std::vector<CUsfSounding>& soundings) 
 
   int start = 0;
   const std::optional<int32_t> count =
-      exchange_detail::ParseLeadingInt(GetKeyValue(lines, "//SOUNDINGS", kSeparators, "//END", &start));
+      exchange_detail::ParseInt(GetKeyValue(lines, "//SOUNDINGS", kSeparators, "//END", &start));
   if (start < 0 || !count) return "SOUNDINGS is not found in USF File!";
   // The count only bounds the loop: soundings are added as they are read.
   for (int32_t k = 0; k < *count; ++k) {
@@ -144,11 +175,12 @@ std::string ReadUsfFile(std::istream& in, std::vector<CUsfSounding>& soundings) 
     int32_t rows = 0;
     int tableStart = -1;
     std::string error = sounding.ReadHeader(lines, start, rows, tableStart);
+    std::string problem;
     if (error.empty()) {
-      start = sounding.ReadTable(lines, tableStart, rows);
+      start = sounding.ReadTable(lines, tableStart, rows, &problem);
       if (start < 0) error = "Error in reading USF Data!";
     }
-    if (!error.empty()) return error + " in sounding " + std::to_string(k);
+    if (!error.empty()) return error + " in sounding " + std::to_string(k) + (problem.empty() ? "" : ": " + problem + ".");
     soundings.push_back(std::move(sounding));
   }
   return "";
@@ -180,8 +212,12 @@ void FromUsfSounding(CMtStn& site, const CUsfSounding& sounding) {
 
   site.m_freqs.clear();
   for (const CUsfRow& row : sounding.m_rows) {
-    // sqrt(5 f rho) needs both; other rows hold no impedance.
+    // sqrt(5 f rho) needs both; other rows hold no impedance, and neither
+    // do rows with a number that is not finite.
     if (!(row.m_freq > 0.0) || !(row.m_rho >= 0.0)) continue;
+    if (!std::isfinite(row.m_freq) || !std::isfinite(row.m_rho) || !std::isfinite(row.m_phase) ||
+        !std::isfinite(row.m_rhoError))
+      continue;
     CMtFreq f;
     f.m_freq = row.m_freq;
     f.m_angle = site.m_azimuth;

@@ -27,9 +27,11 @@ class CMtStn;
 struct CUsfRow {
   // The row of the eight fields index (not used), frequency, apparent
   // resistivity, its error, resistivity mask, phase (degrees), its error,
-  // phase mask. Numbers that are empty or not numbers give 0; a mask is true
-  // only for exactly 1.
-  static CUsfRow Parse(const std::vector<std::string>& fields);
+  // phase mask, into row. Every number must be wholly a finite number (blanks
+  // around it aside; an empty field is 0) and every mask wholly an integer,
+  // true only for 1. Returns "" or what is wrong: "holds \"1OO\" as its
+  // apparent resistivity, which is not a number" (NaN and INF are none).
+  [[nodiscard]] static std::string Parse(const std::vector<std::string>& fields, CUsfRow& row);
 
   double m_freq = 0.0;      // Hz
   double m_rho = 0.0;       // apparent resistivity, ohm-metres
@@ -48,13 +50,17 @@ class CUsfSounding {
   // the others). rows gets the row count of /POINTS, tableStart the line
   // after the header's /END (-1 when there is none). Returns "" or "This
   // file is not CSAMT USF file" (no /ARRAY: CSAMT) or "Number of frequency is
-  // not found in USF file!" (no /POINTS value).
+  // not found in USF file!" (no /POINTS value), or names a value of
+  // /POINTS, /DAYTIME, /LOCATION, /STATIC or /AZIMUTH that is not wholly a
+  // number ("The value \"1.2x\" of /STATIC is not a number").
   [[nodiscard]] std::string ReadHeader(const std::vector<std::string>& lines, int start, int32_t& rows, int& tableStart);
   // Reads the table from line start; rows only reserves room (the table may
   // hold more or fewer). Lines without exactly eight comma-separated fields
   // are skipped. Returns the line after the table's /END, or -1 when there is
-  // no INDEX column header or no /END.
-  [[nodiscard]] int ReadTable(const std::vector<std::string>& lines, int start, int32_t rows);
+  // no INDEX column header or no /END, or a row cannot be read (CUsfRow::Parse;
+  // problem, when given, then says which: "row 3 of the table holds ...").
+  [[nodiscard]] int ReadTable(const std::vector<std::string>& lines, int start, int32_t rows,
+                              std::string* problem = nullptr);
 
   double m_static = 1.0;           // static-shift factor (/STATIC)
   double m_azimuth = 0.0;          // degrees (/AZIMUTH)
@@ -77,7 +83,10 @@ class CUsfSounding {
 // were read; "Fail to Open USF file"; "SOUNDINGS is not found in USF File!"
 // (no count before //END, or a count that is not a number); or a sounding's
 // error ("Error in reading USF Data!" for its table) followed by
-// " in sounding " and its 0-based number.
+// " in sounding " and its 0-based number, and for a row that cannot be read
+// ": " and what is wrong with it ("Error in reading USF Data! in sounding 0:
+// row 3 of the table holds \"1OO\" as its apparent resistivity, which is not
+// a number."). A number is never read by its numeric start.
 [[nodiscard]] std::string ReadUsfFile(const std::string& path, std::vector<CUsfSounding>& soundings);
 [[nodiscard]] std::string ReadUsfFile(std::istream& in, std::vector<CUsfSounding>& soundings);
 
@@ -85,7 +94,7 @@ class CUsfSounding {
 // plane east (x) and north (y), dipole lengths 50 m, azimuth, TE/TM mode 1
 // (XY is TM), the XY static-shift factor, impedance reference type 8 (XY
 // only), and one record per row with a positive frequency and a resistivity
-// not below 0: Zxy = sqrt(5 f rho) (cos phase + i sin phase) at the site's
+// not below 0, all of its numbers finite: Zxy = sqrt(5 f rho) (cos phase + i sin phase) at the site's
 // azimuth, variance 12.5 e^2 f^2 / |Zxy|^2 (e the resistivity error; 0
 // when Zxy is 0), so that the point's error bar is e ohm-metres (its phase
 // error bar follows from it: e / (2 rho) radians; the file's phase error has

@@ -231,13 +231,15 @@ TEST(ExchangeCommands, EdiImportAsksBeforeItReplacesChangedSites) {
   EXPECT_EQ(SiteNames(f.doc), (std::vector<std::string>{"Old1", "Old2"}));
   EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 4);
 
-  // No: the sites are replaced; a position that cannot be read is named.
+  // No: the sites are replaced; a position that cannot be read is named,
+  // and so are the Zyx blocks the file lacks.
   f.ui.openFiles = {{(in / "X.EDI").string(), noPosition}};
   f.ui.answers = {MsgResult::Ok, MsgResult::No};  // the note, then the question
   f.doc.Execute(Cmd::ImportEdi);
   ASSERT_EQ(f.ui.messages.size(), 4u);
   EXPECT_EQ(f.ui.messages[2].text, noPosition + ":\nThe position LAT=north cannot be read.\n"
-                                               "The file gives no readable position; the site is placed at 0.");
+                                               "The file gives no readable position; the site is placed at 0.\n"
+                                               "The file has no ZYXR and ZYXI blocks: it holds XY data only.");
   EXPECT_EQ(f.ui.messages[3].text, "Save changes to " + f.doc.GetTitle() + "?");
   EXPECT_EQ(SiteNames(f.doc), (std::vector<std::string>{"P", "X"}));
   EXPECT_EQ(f.ui.unscripted, 0);

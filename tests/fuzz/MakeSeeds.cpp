@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <sstream>
 
@@ -42,6 +43,18 @@ int main(int argc, char** argv) {
   tstest::WritePattern(corpus / "fuzz_ts_file" / "two_channels.TS3", two, 2);
   tstest::WritePattern(corpus / "fuzz_ts_file" / "five_channels_75Hz.TS5", tstest::TinyHead(5, 3, 75), 3);
   Write(corpus / "fuzz_ts_file" / "head_only.TS3", tstest::HeadBytes(two));
+  {
+    // Records damaged by their samples: an infinity in record 0, a NaN in
+    // record 1.
+    const fs::path path = corpus / "fuzz_ts_file" / "nan_and_inf_samples.TS3";
+    tstest::WritePattern(path, two, 2);
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    const float inf = -std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    f.seekp(256);
+    f.write(reinterpret_cast<const char*>(&inf), sizeof inf);
+    f.seekp(256 + 64 + 4);
+    f.write(reinterpret_cast<const char*>(&nan), sizeof nan);
+  }
 
   CMtStn site = MakeSite("S1", 45.5, 120.25, 3);
   Write(corpus / "fuzz_record_archive" / "site", '\0' + Stored(site));

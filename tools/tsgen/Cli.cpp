@@ -57,7 +57,9 @@ Head and record blocks
 Content
   --content KIND          pattern (default): sample = record*1000 + s*10 + c;
                           sine: the sum of --sine terms on every channel;
-                          noise: independent noise per channel;
+                          noise: independent noise per channel (with
+                          --box-response at the box's inputs: a short-circuit
+                          test is --box-response --contact-resistance 0);
                           mt: the fields of an earth model (below)
   --sine F:A[:P]          cosine of F Hz, amplitude A, phase P degrees at the
                           start (repeatable)
@@ -79,6 +81,7 @@ MT physics (--content mt; E in mV/km, H in nT, samples in volts)
                           (default 1 V/nT, flat)
   --cal-dir DIR           write the coil files (<coil id>.rsp) into DIR
   --box-response          apply the box's channels, input network and filters
+                          (mt and noise contents)
   --e-input KIND          electric (default) or magnetic front end for E
   --contact-resistance R  electrode resistance in ohms (default 3000)
   --help                  this text
@@ -422,8 +425,12 @@ std::unique_ptr<RecordContent> MakeContent(const Options& o) {
     if (o.sines.empty()) throw UsageError("--content sine needs at least one --sine");
     return std::make_unique<SineContent>(o.sines);
   }
-  if (o.content == "noise")
-    return std::make_unique<NoiseContent>(o.seed, o.mt.sources.asd1Hz, o.mt.sources.alpha);
+  if (o.content == "noise") {
+    const InstrumentSpec& ins = o.mt.instrument;
+    return std::make_unique<NoiseContent>(
+        o.seed, o.mt.sources.asd1Hz, o.mt.sources.alpha,
+        NoiseInput{ins.boxResponse, ins.electricInput, ins.sourceResistance});
+  }
   if (o.content == "mt") return std::make_unique<MtContent>(o.mt);
   return std::make_unique<PatternContent>();
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "tools/tsgen/Instrument.h"
 #include "tools/tsgen/Random.h"
 #include "tools/tsgen/Spectrum.h"
 
@@ -43,13 +44,13 @@ void SineContent::Fill(int64_t, int64_t, const RecordBlock& block, float* sample
   }
 }
 
-NoiseContent::NoiseContent(uint64_t seed, double asd1Hz, double alpha)
-    : m_seed(seed), m_asd(asd1Hz), m_alpha(alpha) {}
+NoiseContent::NoiseContent(uint64_t seed, double asd1Hz, double alpha, NoiseInput input)
+    : m_seed(seed), m_asd(asd1Hz), m_alpha(alpha), m_input(input) {}
 
 NoiseContent::~NoiseContent() = default;
 
 std::unique_ptr<RecordContent> NoiseContent::Fresh() const {
-  return std::make_unique<NoiseContent>(m_seed, m_asd, m_alpha);
+  return std::make_unique<NoiseContent>(m_seed, m_asd, m_alpha, m_input);
 }
 
 std::string NoiseContent::Prepare(const Head& head) {
@@ -57,6 +58,17 @@ std::string NoiseContent::Prepare(const Head& head) {
   m_channels = head.channels;
   m_synth = std::make_unique<RealSynth>(head.samplesPerRecord);
   m_amp = NoiseBinAmplitudes(head.samplesPerRecord, head.sampleRate, m_asd, m_alpha);
+  m_ePath.clear();
+  m_hPath.clear();
+  if (m_input.atBoxInputs) {
+    const ChannelPath e{head.eGain, m_input.electricFrontEnd, m_input.sourceResistance, head.sampleRate};
+    const ChannelPath h{head.hGain, false, 0.0, head.sampleRate};
+    for (std::size_t k = 0; k < m_amp.size(); ++k) {
+      const double f = BinFrequency(static_cast<int>(k), head.samplesPerRecord, head.sampleRate);
+      m_ePath.push_back(e.Response(f));
+      m_hPath.push_back(h.Response(f));
+    }
+  }
   return "";
 }
 
@@ -64,7 +76,12 @@ void NoiseContent::Fill(int64_t, int64_t time, const RecordBlock&, float* sample
   const int n = m_synth->Size();
   for (int c = 0; c < m_channels; ++c) {
     Rng rng(MixSeed(m_seed, static_cast<uint64_t>(time), static_cast<uint64_t>(c)));
-    RandomBins(rng, m_amp, m_synth->Spectrum());
+    std::complex<double>* bins = m_synth->Spectrum();
+    RandomBins(rng, m_amp, bins);
+    if (m_input.atBoxInputs) {
+      const std::vector<std::complex<double>>& path = c < 2 ? m_ePath : m_hPath;
+      for (std::size_t k = 0; k < path.size(); ++k) bins[k] *= path[k];
+    }
     const double* x = m_synth->Inverse();
     for (int s = 0; s < n; ++s) samples[s * m_channels + c] = static_cast<float>(x[s]);
   }

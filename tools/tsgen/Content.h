@@ -2,6 +2,7 @@
 // sinusoids, and seeded white or coloured noise.
 #pragma once
 
+#include <complex>
 #include <memory>
 #include <vector>
 
@@ -47,13 +48,28 @@ class SineContent : public RecordContent {
   double m_rate = 0;
 };
 
+// Where noise enters the recording. In the recorded numbers: the file holds
+// the noise as asked. At the box's inputs: the density is that of a voltage
+// at the input of every channel, and the file holds it as the box records
+// it, through each channel's path (ChannelPath of the file's rate: channels
+// 0 and 1, Ex and Ey, with the E gain and the front end chosen here; the
+// others with the H gain and the magnetic-type front end). A short-circuit
+// test of the box is its own input noise with the inputs shorted: at the
+// box's inputs, with source resistance 0.
+struct NoiseInput {
+  bool atBoxInputs = false;
+  bool electricFrontEnd = true;  // Ex and Ey through the electric front end and input network
+  double sourceResistance = 0;   // ohms at the E inputs
+};
+
 // Independent stationary noise on every channel: amplitude spectral density
-// asd1Hz * f^(-alpha/2) per root hertz (alpha 0: white). Each record is drawn
-// from its own stream keyed by the seed, its start time and the channel, so a
-// record's samples do not depend on which other records the file holds.
+// asd1Hz * f^(-alpha/2) per root hertz (alpha 0: white) where it enters
+// (NoiseInput). Each record is drawn from its own stream keyed by the seed,
+// its start time and the channel, so a record's samples do not depend on
+// which other records the file holds.
 class NoiseContent : public RecordContent {
  public:
-  NoiseContent(uint64_t seed, double asd1Hz, double alpha);
+  NoiseContent(uint64_t seed, double asd1Hz, double alpha, NoiseInput input = {});
   ~NoiseContent() override;
   std::unique_ptr<RecordContent> Fresh() const override;
   std::string Prepare(const Head& head) override;
@@ -62,9 +78,12 @@ class NoiseContent : public RecordContent {
  private:
   uint64_t m_seed;
   double m_asd, m_alpha;
+  NoiseInput m_input;
   int m_channels = 0;
   std::unique_ptr<RealSynth> m_synth;
   std::vector<double> m_amp;
+  // At the box's inputs: per bin, the path of the E channels and of the others.
+  std::vector<std::complex<double>> m_ePath, m_hPath;
 };
 
 }  // namespace tsgen

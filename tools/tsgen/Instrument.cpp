@@ -157,6 +157,12 @@ double DigitalFilterGain(int sampleRate, double f) {
   return 1.0;
 }
 
+cplx ChannelPath::Response(double f) const {
+  cplx r = BoxChannelResponse(gainCode, electricFrontEnd, f) * DigitalFilterGain(sampleRate, f);
+  if (electricFrontEnd) r *= InputNetwork(f, sourceResistance);
+  return r;
+}
+
 cplx CoilModel::Response(double f) const {
   cplx r = sensitivity;
   if (lowCorner > 0) r *= (kJ * f / lowCorner) / (1.0 + kJ * f / lowCorner);

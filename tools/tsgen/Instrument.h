@@ -37,6 +37,19 @@ cplx FirFilter2(double f);
 // |FIR| x |FIR2| at 6000 Hz, |IIR| at 192000 Hz, 1 at other rates.
 double DigitalFilterGain(int sampleRate, double f);
 
+// How a box records a voltage at the input of one of its channels: the
+// analog channel of the gain code (an electric channel through the electric
+// front end and the electrode input network at the source resistance, or
+// through the magnetic-type front end; a magnetic channel through the
+// magnetic-type front end) and the digital filters of the sample rate.
+struct ChannelPath {
+  int gainCode = 1;
+  bool electricFrontEnd = false;  // electric front end and input network
+  double sourceResistance = 0;    // ohms at the input (electric front end only)
+  int sampleRate = 0;
+  cplx Response(double f) const;
+};
+
 // Induction coil: sensitivity (V/nT) x first-order high-pass at lowCorner x
 // first-order low-pass at highCorner (a corner of 0 leaves that filter out).
 struct CoilModel {

@@ -55,12 +55,10 @@ std::string MtContent::Prepare(const Head& head) {
   for (std::size_t k = 1; k < bins; ++k) {
     const double f = BinFrequency(static_cast<int>(k), n, fs);
     const MtResponse z = m_spec.model.Response(f);
-    const double digital = ins.boxResponse ? DigitalFilterGain(head.sampleRate, f) : 1.0;
     cplx eBox = 1.0, hBox = 1.0;
     if (ins.boxResponse) {
-      eBox = BoxChannelResponse(head.eGain, ins.electricInput, f) * digital;
-      if (ins.electricInput) eBox *= InputNetwork(f, ins.sourceResistance);
-      hBox = BoxChannelResponse(head.hGain, false, f) * digital;
+      eBox = ChannelPath{head.eGain, ins.electricInput, ins.sourceResistance, head.sampleRate}.Response(f);
+      hBox = ChannelPath{head.hGain, false, 0.0, head.sampleRate}.Response(f);
     }
     const cplx hVolts = InterpolateCoil(coil, f) * hBox;
     // Field to volts, signal coefficients and noise scale of Ex, Ey, Hx, Hy, Hz.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,9 +13,10 @@
 
 namespace edi_detail {
 
-// A number of the head and measurement fields (StringToDouble: blank text or
-// text that is not a number gives 0).
-double Number(const std::string& text);
+// A number of the head, the definitions and the SPECTRA headers:
+// ParseEdiNumber, and a finite value; nothing for a text that is not wholly
+// a finite number.
+std::optional<double> FiniteNumber(std::string_view text);
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 

@@ -302,6 +302,8 @@ void RobustStackCrossPowLists(std::vector<RobustStackJob>& jobs, ImpRefType refT
   second.Finish();
 }
 
+double RobustStackQuality(const CCrossPow& stack, ImpRefType refType) { return Quality(stack, refType); }
+
 void ShuffleCrossPowList(std::vector<CCrossPow>& list, std::mt19937& rng) { Shuffle(list, rng); }
 
 void ShuffleCrossPowList(std::vector<CCrossPow>& list) {

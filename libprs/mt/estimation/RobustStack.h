@@ -57,6 +57,13 @@ void RobustStackCrossPowLists(std::vector<RobustStackJob>& jobs, ImpRefType refT
                               double maxFraction, double cohLimit, double varDrop,
                               double minWeight, std::mt19937* rng, unsigned threads);
 
+// The quality the coherence phases measure: the coherency (not squared) of
+// Ex with Hy for the single-station type, else the product of the multiple
+// coherences (not squared) of Ex and of Ey with the local Hx and Hy,
+// sqrt(S_eH S_HH^-1 S_He / S_ee); 0 for a channel without power or H
+// channels that are fully correlated.
+double RobustStackQuality(const CCrossPow& stack, ImpRefType refType);
+
 // Puts the list into a random order (Fisher-Yates: for i from 1 to n - 1,
 // exchange element i with a uniformly drawn j in 0..i).
 void ShuffleCrossPowList(std::vector<CCrossPow>& list, std::mt19937& rng);

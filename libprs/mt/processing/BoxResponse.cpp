@@ -82,6 +82,62 @@ constexpr std::array<Section, 4> kIir = {{
     {1.0, -2.0, 1.0, 1.8454001325685534, -0.8515932689499235},
 }};
 
+// The sum over n of h(n) z^n for a symmetric filter of `taps` taps given by
+// its first half, by Horner's rule (z = e^{-j 2 pi f / fs}).
+template <size_t N>
+cplx SymmetricFirAt(const std::array<double, N>& half, int taps, cplx z) {
+  cplx sum = 0.0;
+  for (int n = taps; n-- > 0;) sum = sum * z + half[static_cast<size_t>(n < static_cast<int>(N) ? n : taps - 1 - n)];
+  return sum;
+}
+
+// Frequencies of the grid over a level-0 band on which a window's view of
+// the box's digital filters is summed: the middles of kGridPoints equal
+// parts of 0 .. rate / 2.
+constexpr int kGridPoints = 512;
+
+double GridFrequency(int g, double rate) { return (g + 0.5) * 0.5 * rate / kGridPoints; }
+
+// |B(f)|^2 of the digital filters of a rate (6000 or 192000 Hz) at the
+// grid's frequencies; empty for other rates (B = 1).
+std::vector<double> FilterPowerGrid(int64_t rate) {
+  std::vector<double> power;
+  if (rate != 6000 && rate != 192000) return power;
+  for (int g = 0; g < kGridPoints; ++g) {
+    const double f = GridFrequency(g, static_cast<double>(rate));
+    double b = 0.0;
+    if (rate == 6000) {
+      const cplx fir1 = SymmetricFirAt(kFir1, 101, std::exp(-kJ * (kTwoPi * f / 12000.0)));
+      const cplx fir2 = SymmetricFirAt(kFir2, 78, std::exp(-kJ * (kTwoPi * f / 192000.0)));
+      b = std::abs(f > 2650.0 ? fir1 * 2.3 : fir1) * std::abs(fir2);
+    } else {
+      b = std::abs(GetIirFilterResp(f));
+    }
+    power.push_back(b * b);
+  }
+  return power;
+}
+
+// The gain of the digital filters that broadband data see through a
+// level-0 window: sqrt(sum |W|^2 |B|^2 / sum |W|^2) over the grid, W the
+// window's response to e^{+j 2 pi f t} at f and at -f,
+// W(f) = sum K(t) e^{+j 2 pi f t / rate}. power holds |B|^2 on the grid.
+double WindowFilterGain(const std::vector<cplx>& kernel, double rate, const std::vector<double>& power) {
+  double num = 0.0, den = 0.0;
+  for (int g = 0; g < kGridPoints; ++g) {
+    const cplx z = std::exp(kJ * (kTwoPi * GridFrequency(g, rate) / rate));
+    cplx up = 0.0, down = 0.0;  // W(f) and W(-f), by Horner's rule
+    for (size_t t = kernel.size(); t-- > 0;) {
+      up = up * z + kernel[t];
+      down = down * std::conj(z) + kernel[t];
+    }
+    const double w = std::norm(up) + std::norm(down);
+    num += w * power[static_cast<size_t>(g)];
+    den += w;
+  }
+  return den > 0.0 ? std::sqrt(num / den) : 1.0;
+}
+
 // Response of the decimation low-pass h (m taps) at f for a stage running at
 // stageRate, centred on its middle tap so that it has no phase.
 double DecimationStage(const std::vector<double>& h, double f, double stageRate) {
@@ -152,6 +208,7 @@ cplx BoxChannelResponse(int32_t gain, bool kind, double f) {
 void CalcSystemResp(CSpecPlan& plan, int32_t channels) {
   const double rate = plan.m_rate;
   const int64_t rounded = static_cast<int64_t>(rate + 0.5);
+  const std::vector<double> filterPower = FilterPowerGrid(rounded);
   for (CSpecLevel& level : plan.m_levels) {
     const int k = level.m_level;
     for (CSpecFreq& e : level.m_freqs) {
@@ -164,8 +221,14 @@ void CalcSystemResp(CSpecPlan& plan, int32_t channels) {
       if (plan.m_decimFlag)
         for (int s = 1; s <= k; ++s)
           d *= DecimationStage(plan.m_decimFilter, f, rate / std::ldexp(1.0, s - 1));
+      // Level 0 reaches the edges of the box's filters: a window there sees
+      // its mean over the window (the top 6 kHz target lies on the FIR's
+      // edge, where |B| falls five-fold within the window). The decimated
+      // levels' windows are narrow beside the filters' features.
       double b = 1.0;
-      if (rounded == 6000)
+      if (k == 0 && !filterPower.empty())
+        b = WindowFilterGain(e.m_kernel, rate, filterPower);
+      else if (rounded == 6000)
         b = std::abs(GetFirFilterResp(f)) * std::abs(GetFirFilterResp2(f));
       else if (rounded == 192000)
         b = std::abs(GetIirFilterResp(f));

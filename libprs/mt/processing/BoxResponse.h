@@ -50,5 +50,10 @@ std::complex<double> BoxChannelResponse(int32_t gain, bool kind, double f);
 // values are densities per root hertz), D the zero-phase response of the
 // decimation stages above the level when its decimation flag is set, and B
 // the magnitude of the box's digital filters for the rate (|FIR| x |FIR2| at
-// 6000 Hz, |IIR| at 192000 Hz, else 1). R is common to every channel.
+// 6000 Hz, |IIR| at 192000 Hz, else 1). On level 0, whose windows reach the
+// filters' edges, B is the filters' magnitude as broadband data see it
+// through the target's window: the root of the mean of |B|^2 weighted by
+// the window's power response (at +f and -f) over the band, so that flat
+// noise reads at its density also at the top 6 kHz target, on the FIR's
+// edge. R is common to every channel: transfer functions do not depend on B.
 void CalcSystemResp(CSpecPlan& plan, int32_t channels);

@@ -76,9 +76,30 @@ std::string ReadSensors(const std::string& folder, GroupSensors& g) {
   return "";
 }
 
+// The gain codes of the boxes whose channels the group's slots take: a code
+// the program has no factor for refuses the file that gives it. A box's H
+// gain counts only when its file holds magnetic channels.
+std::string CheckGainCodes(const GroupSensors& g) {
+  const auto check = [](const CZr7FileHead& file, bool electric) -> std::string {
+    const int32_t code = electric ? file.m_eGain : file.m_hGain;
+    if (IsBoxGainCode(code)) return "";
+    return std::string("Unknown ") + (electric ? "E" : "H") + " gain code (" + std::to_string(code) + ") in " +
+           file.m_path;
+  };
+  if (std::string e = check(*g.local, true); !e.empty()) return e;
+  if (g.hBox->m_nch > 2) {
+    if (std::string e = check(*g.hBox, false); !e.empty()) return e;
+  }
+  if (g.hasHz && g.local->m_nch > 4) {
+    if (std::string e = check(*g.local, false); !e.empty()) return e;
+  }
+  if (g.refCode == RefChoice::RemoteE || g.refCode == RefChoice::RemoteEH) return check(*g.remote, true);
+  if (g.refCode == RefChoice::RemoteH) return check(*g.remote, false);
+  return "";
+}
+
 // Divides a target's factor of one slot. A response of exactly 0 (a coil
-// table without points, a gain code the box does not offer) leaves the slot
-// as it is.
+// table without points) leaves the slot as it is.
 void Divide(std::vector<cplx>& c, size_t slot, cplx by) {
   if (slot < c.size() && by != cplx(0.0)) c[slot] /= by;
 }
@@ -154,6 +175,7 @@ std::string CMtStnBase::ApplyCalibration(int32_t planIndex, const TsDatasetItem&
   CalcSystemResp(plan, CalibratedSlots(refCode, !m_hzCoil.empty()));
 
   GroupSensors g = SensorsOf(*this, local, remote, refCode, useInputNet);
+  if (std::string e = CheckGainCodes(g); !e.empty()) return e;
   // A short-circuit test is left in input-referred volts.
   const bool calibrated = refCode != RefChoice::ShortTest;
   if (calibrated) {

@@ -197,6 +197,10 @@ struct RecordJob {
   // merged, and the group ends with this error.
   std::string error;
   bool skipped = false;  // the remote record could not be read: no cross powers
+  // The local, or the remote, record is damaged (a sample that is not a
+  // number): it gives no cross powers and is named.
+  bool damaged = false;
+  bool remoteDamaged = false;
   std::vector<std::vector<SegmentSums>> segments, setSegments;
 };
 
@@ -219,22 +223,23 @@ struct WorkerFile {
   CZr7TsFile file;
   bool failed = false;
 
-  // Opens the file when first needed; false when it cannot be opened or
-  // the record cannot be read.
-  bool Read(const std::string& path, int32_t index, std::vector<float>& raw) {
-    if (failed) return false;
+  // Opens the file when first needed and reads the record: 0, the read's
+  // status (kTsRecordDamaged for a damaged record), or -1 when the file
+  // cannot be opened.
+  int Read(const std::string& path, int32_t index, std::vector<float>& raw) {
+    if (failed) return -1;
     if (!file.IsOpen()) {
       file.SetChannelMask({});
       if (!file.Open(path, false)) {
         failed = true;
-        return false;
+        return -1;
       }
     }
-    if (file.m_head.sampleRate == kMeansRemovedRate) return file.ReadRecord(index) == 0;
-    if (!file.HoldsRecord(index)) return file.ReadRecord(index) == 0;  // fails as ReadRecord does
+    if (file.m_head.sampleRate == kMeansRemovedRate) return file.ReadRecord(index);
+    if (!file.HoldsRecord(index)) return file.ReadRecord(index);  // fails as ReadRecord does
     raw.resize(static_cast<size_t>(TsRecordFloats(file.m_head)));
     TsRecInfo block;
-    return file.ReadRawRecord(index, raw.data(), block) == 0;
+    return file.ReadRawRecord(index, raw.data(), block);
   }
 
   // Where file channel c (0 Ex .. 4 Hz) of the record read begins and the
@@ -277,14 +282,18 @@ void TransformSide(const ChannelLayout& l, const SpecKernels& k, const CalibTabl
 }
 
 // Reads the job's records with the worker's handles and transforms their
-// channels; false, with the job marked, when a record cannot be read.
+// channels; false, with the job marked, when a record cannot be read or is
+// damaged.
 bool ReadAndTransform(const MtFileGroup& group, const ChannelLayout& l, RecordJob& job, Worker& w) {
   const SpecKernels& k = *job.kernels;
   const size_t size = k.ChannelSize();
   w.spectra.resize(size * static_cast<size_t>(l.nset));
-  if (!w.local.Read(group.local.m_path, job.localIndex, w.raw)) {
-    job.error = w.local.failed ? "Failed to Open File " + group.local.m_path
-                               : w.local.file.m_lastError;
+  if (const int status = w.local.Read(group.local.m_path, job.localIndex, w.raw); status != 0) {
+    if (status == kTsRecordDamaged) {
+      job.damaged = true;
+    } else {
+      job.error = w.local.failed ? "Failed to Open File " + group.local.m_path : w.local.file.m_lastError;
+    }
     return false;
   }
   for (size_t slot = 0; slot < static_cast<size_t>(l.nset); ++slot)
@@ -294,8 +303,9 @@ bool ReadAndTransform(const MtFileGroup& group, const ChannelLayout& l, RecordJo
   const auto r = static_cast<size_t>(job.remote);
   if (w.remotes.size() <= r) w.remotes.resize(group.remotes.size());
   if (!w.remotes[r]) w.remotes[r] = std::make_unique<WorkerFile>();
-  if (!w.remotes[r]->Read(group.remotes[r].m_path, job.remoteIndex, w.raw)) {
+  if (const int status = w.remotes[r]->Read(group.remotes[r].m_path, job.remoteIndex, w.raw); status != 0) {
     job.skipped = true;
+    job.remoteDamaged = status == kTsRecordDamaged;
     return false;
   }
   TransformSide(l, k, *job.calib, true, *w.remotes[r], w);
@@ -314,6 +324,7 @@ void TransformRecord(const GroupPlan& g, const MtFileGroup& group, RecordJob& jo
   }
   job.error.clear();
   job.skipped = false;
+  job.damaged = job.remoteDamaged = false;
   const ChannelLayout& l = *g.layout;
   if (!ReadAndTransform(group, l, job, w)) return;
   const size_t size = k.ChannelSize();
@@ -364,6 +375,10 @@ struct GroupRun {
   size_t current = 0;  // the batch being chosen
   size_t filled = 0;   // its records so far
   std::string error;   // a record of a merged batch could not be read
+  // Damaged records of the merged batches: local indices, and remote file
+  // with index.
+  std::vector<int32_t> damaged;
+  std::vector<std::pair<int, int32_t>> remoteDamaged;
   std::map<int32_t, SpecKernels> kernels;  // by level-0 length
   std::vector<std::unique_ptr<CalibTable>> tables;
   std::vector<Worker> workers;
@@ -486,11 +501,17 @@ GroupRun::GroupRun(unsigned threads, std::vector<CMtFreq>& freqs, MtFileGroup& g
         MergeDestination(freqs, group, *this, batch, merged, destinations[item]);
       }) {}
 
-// Waits for the batch in slot (helping with the work) and takes its error.
+// Waits for the batch in slot (helping with the work) and takes its error
+// and the damaged records among those merged.
 void Collect(GroupRun& run, size_t slot) {
   run.pipeline.Wait(slot);
   if (!run.handedOver[slot]) return;
   run.handedOver[slot] = false;
+  const std::vector<RecordJob>& batch = run.jobs[slot];
+  for (size_t i = 0; i < MergedCount(batch, run.counts[slot]); ++i) {
+    if (batch[i].damaged) run.damaged.push_back(batch[i].localIndex);
+    if (batch[i].remoteDamaged) run.remoteDamaged.emplace_back(batch[i].remote, batch[i].remoteIndex);
+  }
   if (run.error.empty()) run.error = run.errors[slot];
   run.errors[slot].clear();
 }
@@ -686,6 +707,9 @@ std::string ReadGroup(CMtStn& stn, MtFileGroup& group, RefChoice refCode, bool h
   LeftOut left;
   if (std::optional<std::string> e = ChooseRecords(files, run, hasRemote, taken, left)) return *e;
   if (std::string e = FlushJobs(run); !e.empty()) return e;
+  // Records that proved damaged by their samples when read.
+  left.damaged.insert(left.damaged.end(), run.damaged.begin(), run.damaged.end());
+  for (const auto& [r, index] : run.remoteDamaged) files.remotes[static_cast<size_t>(r)].damaged.insert(index);
   NoteLeftOut(files, left, notes);
   return "";
 }

@@ -168,8 +168,10 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // "Failed to Open File " + path, a calibration error (ApplyCalibration),
   // a read error of an enabled local record. Local records without a remote
   // record of the same time (found by its time wherever it lies in the remote
-  // files) are skipped and counted, damaged records skipped and named, both
-  // in options.notes. A site never takes one box's time twice: of records
+  // files) are skipped and counted, damaged records (a block without its
+  // tag, or a sample that is not a finite number), local or remote, skipped
+  // and named, both in options.notes: no such sample reaches a result. A
+  // site never takes one box's time twice: of records
   // of the same box, rate and time in several files (a copy, a file joined
   // from the others) only the first file's, in processing order, is read.
   // Never throws.

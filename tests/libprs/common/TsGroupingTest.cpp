@@ -247,6 +247,12 @@ TEST(Zr7FileHead, NamesWhyAFileAddsNothing) {
     h.minute = static_cast<uint8_t>(minute);
     return h;
   };
+  tsgen::Head eGain = good;
+  eGain.eGain = 7;
+  tsgen::Head hGain = good;
+  hGain.hGain = 3;
+  tsgen::Head electric = tstest::TinyHead(2, 8, 6000);  // no magnetic channel: its H gain is not used
+  electric.hGain = 0;
   ASSERT_TRUE(zr7test::WriteFileBytes(dir / "none.TS2", tstest::HeadBytes(none) + std::string(400, '\0')));
   ASSERT_TRUE(zr7test::WriteFileBytes(dir / "head.TS2", tstest::HeadBytes(good)));
   ASSERT_TRUE(zr7test::WriteFileBytes(dir / "text.TS2", std::string(600, 'x')));
@@ -267,6 +273,9 @@ TEST(Zr7FileHead, NamesWhyAFileAddsNothing) {
       {write("minute60.TS2", start(2024, 5, 1, 60), {}, {}),
        "its head gives an impossible start time (2024-05-01 10:60)"},
       {write("leap.TS2", start(2024, 2, 29, 59), {}, {}), ""},
+      {write("egain.TS2", eGain, {}, {}), "its head gives an unknown E gain code (7)"},
+      {write("hgain.TS2", hGain, {}, {}), "its head gives an unknown H gain code (3)"},
+      {write("electric.TS2", electric, {}, {}), ""},
       {write("off.TS2", good, {0, 1, 2}, {}), "all its records are disabled"},
       {write("broken.TS2", good, {}, {0, 1, 2}), "all its records are damaged"},
       {write("both.TS2", good, {0, 2}, {1}), "all its records are disabled or damaged"},

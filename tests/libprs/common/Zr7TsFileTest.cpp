@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <limits>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -257,6 +259,64 @@ TEST(Zr7TsFile, ARecordBlockWithoutItsTagIsAFormatError) {
   EXPECT_EQ(file.m_curRec, -1);
   EXPECT_TRUE(file.m_chData.empty());
   EXPECT_EQ(file.ReadRecord(2), 0);  // the file itself is still readable
+}
+
+// A sample that is not a finite number (NaN, an infinity) damages its whole
+// record, in whichever channel and chunk of the read it lies, kept or not:
+// no reader gets it, while finite extremes are samples like any other.
+TEST(Zr7TsFile, ARecordHoldingASampleThatIsNotANumberIsDamaged) {
+  constexpr int kSamples = 30001;  // read in several chunks, the last one ragged
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    int sample, channel;
+    float value;
+    bool damaged;
+  };
+  const Case cases[] = {
+      {"NaN first", 0, 0, nan, true},
+      {"infinity last", kSamples - 1, 4, inf, true},
+      {"minus infinity in a middle chunk of a channel left out", 20000, 1, -inf, true},
+      {"signalling NaN", 13107, 3, std::numeric_limits<float>::signaling_NaN(), true},
+      {"largest float", 5, 2, std::numeric_limits<float>::max(), false},
+      {"smallest denormal", 7, 2, -std::numeric_limits<float>::denorm_min(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path path = dir / "n.TS1";
+    WritePattern(path, TinyHead(5, kSamples, 192000), 3);
+    {
+      std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(256 + (5 * kSamples * 4 + 32) + (c.sample * 5 + c.channel) * 4);
+      f.write(reinterpret_cast<const char*>(&c.value), sizeof c.value);
+      ASSERT_TRUE(f.good());
+    }
+    CZr7TsFile file;
+    file.SetChannelMask({true, false, true, true, true});
+    ASSERT_TRUE(file.Open(path.string(), false));
+    ASSERT_EQ(file.ReadRecord(0), 0);
+    std::vector<float> raw(5 * kSamples);
+    TsRecInfo block;
+    if (!c.damaged) {
+      ASSERT_EQ(file.ReadRecord(1), 0);
+      EXPECT_EQ(file.ReadRawRecord(1, raw.data(), block), 0);
+      EXPECT_EQ(raw[c.sample * 5 + c.channel], c.value);
+      continue;
+    }
+    const std::string error = "Sample Not a Number in Record 2 of " + path.string();
+    EXPECT_EQ(file.ReadRecord(1), kTsRecordDamaged);
+    EXPECT_EQ(file.m_lastError, error);
+    EXPECT_EQ(file.m_curRec, -1);
+    EXPECT_TRUE(file.m_chData.empty());
+    EXPECT_EQ(file.ReadRecord(1, raw.data()), kTsRecordDamaged);
+    EXPECT_EQ(file.ReadRawRecord(1, raw.data(), block), kTsRecordDamaged);
+    EXPECT_EQ(file.m_lastError, error);
+    EXPECT_EQ(file.ReadRecordBlock(1, block), 0);  // the block alone is sound
+    EXPECT_EQ(file.ReadRecord(2), 0);              // and so are the other records
+    EXPECT_EQ(file.m_chData[0][kSamples - 1], Pattern(2, kSamples - 1, 0));
+  }
 }
 
 TEST(Zr7TsFile, ARecordsBlockAloneLeavesTheCurrentRecord) {

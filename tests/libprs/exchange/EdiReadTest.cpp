@@ -2,6 +2,7 @@
 // the lenient reading of head keys, degrees, definitions and SPECTRA blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <optional>
@@ -22,6 +23,10 @@ using enum ChannelSlot::Index;  // the stacks' channel slots
 std::string Read(CEdiFile& edi, const std::string& text) {
   std::istringstream in(text);
   return edi.Read(in, 50.0);
+}
+
+bool Warns(const CEdiFile& edi, const std::string& warning) {
+  return std::find(edi.m_warnings.begin(), edi.m_warnings.end(), warning) != edi.m_warnings.end();
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -109,8 +114,10 @@ TEST(EdiReader, ReadsTheSpectraFixtureBackAsWritten) {
   }
 }
 
-// The data of one frequency in impedance form.
-constexpr const char* kOneFrequency = ">FREQ //1\n1\n>ZXYR //1\n1\n>ZXYI //1\n1\n";
+// The data of one frequency in impedance form: the four elements.
+constexpr const char* kOneFrequency =
+    ">FREQ //1\n1\n>ZXXR //1\n0\n>ZXXI //1\n0\n>ZXYR //1\n1\n>ZXYI //1\n1\n>ZYXR //1\n-1\n>ZYXI //1\n-1\n"
+    ">ZYYR //1\n0\n>ZYYI //1\n0\n";
 
 // A small impedance file: FREQ of three values and the given blocks.
 std::string ImpedanceFile(const std::string& blocks) {
@@ -135,13 +142,17 @@ TEST(EdiReader, ChecksTheImpedanceBlocksAgainstTheFrequencies) {
        "The ZXYR block holds more values than its count 3.", nullptr},
       {"a Z value that is not a number", ImpedanceFile(">ZXYR //3\n1 NaN 3\n>ZXYI //3\n4 5 6\n"),
        "ZXYR and ZXYI must hold", nullptr},
+      // No Zyx blocks: the YX points have no data, and the file says so.
       {"XY only, no ZROT", ImpedanceFile(xy), "",
        [](const CEdiFile& e) {
          EXPECT_EQ(e.m_rotAngles, (std::vector<double>{0, 0, 0}));
          EXPECT_EQ(e.m_impedances[2].Zxy, std::complex<double>(3, 6));
          EXPECT_EQ(e.m_impedances[2].Zyx, std::complex<double>());
          EXPECT_EQ(e.m_impedances[2].VarZxy, 0.0);
-         EXPECT_EQ(e.m_phsFlags[1], std::vector<bool>(3, true));
+         EXPECT_EQ(e.m_rhoFlags[0], std::vector<bool>(3, true));
+         EXPECT_EQ(e.m_rhoFlags[1], std::vector<bool>(3, false));
+         EXPECT_EQ(e.m_phsFlags[1], std::vector<bool>(3, false));
+         EXPECT_TRUE(Warns(e, "The file has no ZYXR and ZYXI blocks: it holds XY data only."));
        }},
       {"commas, one per line, ZXXI missing, a variance short",
        ImpedanceFile(xy + ">ZROT //3\n5,6,\n7\n>ZYXR //3\n-1\n-2\n-3\n>ZYXI //3\n-4, -5, -6\n>ZXXR //3\n9 9 9\n"
@@ -154,6 +165,10 @@ TEST(EdiReader, ChecksTheImpedanceBlocksAgainstTheFrequencies) {
          EXPECT_EQ(e.m_impedances[1].Zyy, std::complex<double>(1, 2));
          EXPECT_EQ(e.m_impedances[1].VarZyx, 7.0);
          EXPECT_EQ(e.m_impedances[1].VarZyy, 0.0);
+         EXPECT_EQ(e.m_rhoFlags[1], std::vector<bool>(3, true));
+         EXPECT_TRUE(Warns(e, "The ZXXR and ZXXI blocks do not hold a number for each of the 3 frequencies: Zxx is "
+                              "taken as 0."));
+         EXPECT_FALSE(Warns(e, "The file has no ZYYR and ZYYI blocks: Zyy is taken as 0."));
        }},
       {"INF and NaN variances are no error bars", ImpedanceFile(xy + ">ZXY.VAR //3\n0.5 INF -1.#IND\n"), "",
        [](const CEdiFile& e) {
@@ -163,6 +178,14 @@ TEST(EdiReader, ChecksTheImpedanceBlocksAgainstTheFrequencies) {
        }},
       {"a piece that is no number is named", ImpedanceFile(xy + ">ZXY.VAR //3\n0.5 abc 2\n"),
        "The ZXY.VAR block holds \"abc\", which is not a number, as its value 2 of 3.", nullptr},
+      {"a piece with junk after its number", ImpedanceFile(">ZXYR //3\n1 12abc 3\n>ZXYI //3\n4 5 6\n"),
+       "The ZXYR block holds \"12abc\", which is not a number, as its value 2 of 3.", nullptr},
+      {"a piece with a second point", ImpedanceFile(">ZXYR //3\n1 2 3\n>ZXYI //3\n4 1.5.5 6\n"),
+       "The ZXYI block holds \"1.5.5\", which is not a number, as its value 2 of 3.", nullptr},
+      {"a frequency in hexadecimal", ">HEAD\n>FREQ //2\n0x10 1\n>END\n",
+       "The FREQ block holds \"0x10\", which is not a number, as its value 1 of 2.", nullptr},
+      {"a count with junk", ">HEAD\n>FREQ //3x\n1 2 3\n>END\n", "The FREQ block's count 3x is not a number.",
+       nullptr},
       {"FREQ short before the next header", ">HEAD\n>FREQ //3\n1 2\n>ZXYR //3\n1 2 3\n>END\n",
        "The FREQ block holds 2 of its 3 values.", nullptr},
       {"FREQ without a count", ">HEAD\n>FREQ\n1 2\n>END\n", "The FREQ block has no count of values.", nullptr},
@@ -183,6 +206,37 @@ TEST(EdiReader, ChecksTheImpedanceBlocksAgainstTheFrequencies) {
   edi.m_dataId = "kept";
   EXPECT_EQ(edi.Read("/no/such/file.edi", 50.0), "Fail to Open EDI file");
   EXPECT_EQ(edi.m_dataId, "kept");
+}
+
+// A file cut short says so, wherever the cut falls: here at every byte
+// from its ZXX blocks to its end, which leaves it without its >END line and
+// often without whole blocks. It is refused, or read with a warning that
+// it may be cut short; an element it lost is missing (the YX points of a
+// file without Zyx are disabled), never zero data.
+TEST(EdiReader, AFileCutShortSaysSo) {
+  const std::string whole = zr7test::ReadFileBytes(zr7test::DataDir() / "exchange" / "impedance.edi").value_or("");
+  const std::size_t from = whole.find(">ZXXR");
+  ASSERT_NE(from, std::string::npos);
+  const std::string cutShort = "The file has no >END line: it may be cut short, and what followed is missing.";
+  std::size_t refused = 0;
+  for (std::size_t cut = from; cut < whole.rfind(">END"); ++cut) {
+    SCOPED_TRACE(cut);
+    CEdiFile edi;
+    if (!Read(edi, whole.substr(0, cut)).empty()) {
+      ++refused;
+      continue;
+    }
+    EXPECT_TRUE(Warns(edi, cutShort));
+    for (std::size_t i = 0; i < edi.m_impedances.size(); ++i) {
+      if (edi.m_impedances[i].Zyx == std::complex<double>()) {
+        EXPECT_FALSE(edi.m_rhoFlags[1][i] || edi.m_phsFlags[1][i]) << i;
+      }
+    }
+  }
+  EXPECT_GT(refused, 0u);
+  CEdiFile edi;
+  ASSERT_EQ(Read(edi, whole), "");
+  EXPECT_TRUE(edi.m_warnings.empty());
 }
 
 // A file whose variance block holds one INF among its twelve values, as
@@ -290,18 +344,29 @@ TEST(EdiReader, ReadsHeadKeysLeniently) {
     std::function<void(const CEdiFile&)> check;
   };
   const Case cases[] = {
+      // A number of the head that is not wholly one is missing, and named.
       {"  dataid = \"Site 4\"  \r\n\tboxsn=12abc\nacqby=Ann\nREFTYPE=cart\nMAXMEAS=7\n",
        [](const CEdiFile& e) {
          EXPECT_EQ(e.m_dataId, "Site 4");
-         EXPECT_EQ(e.m_boxSn, 12);
+         EXPECT_EQ(e.m_boxSn, 0);
+         EXPECT_TRUE(Warns(e, "The value BOXSN=12abc is not a number; the box serial is taken as 0."));
          EXPECT_EQ(e.m_acqBy, "Ann");
          EXPECT_EQ(e.m_refCode, 0);
          EXPECT_EQ(e.m_maxMeas, 7);
        }},
-      {"BOXSN=A12\nREFTYPE=RMT\nMAXMEAS=5\n",
+      {"BOXSN=A12\nREFTYPE=RMT\nMAXMEAS=5\nELEV=1e\nEMPTY=0x10\n",
        [](const CEdiFile& e) {
-         EXPECT_EQ(e.m_boxSn, INT_MAX);
+         EXPECT_EQ(e.m_boxSn, 0);
          EXPECT_EQ(e.m_refCode, 2);  // a remote reference needs 7 channels
+         EXPECT_EQ(e.m_elev, 0.0);
+         EXPECT_TRUE(Warns(e, "The value ELEV=1e is not a number; it is taken as missing."));
+         EXPECT_TRUE(Warns(e, "The value EMPTY=0x10 is not a number; the mark of a missing value is taken as "
+                              "1.0E+32."));
+       }},
+      {"MAXMEAS=5.5\n",
+       [](const CEdiFile& e) {
+         EXPECT_EQ(e.m_maxMeas, 4);
+         EXPECT_TRUE(Warns(e, "The value MAXMEAS=5.5 is not a number; 4 channels are taken."));
        }},
       {"BOXSN=\nREFTYPE=LOCH\n",
        [](const CEdiFile& e) {
@@ -409,6 +474,22 @@ TEST(EdiReader, TakesLocalAndRemoteChannelsFromTheDefinitions) {
          EXPECT_EQ(e.m_azimuth, 0.0);
          EXPECT_EQ(e.m_hzId, "kept");
        }},
+      // A value that is not wholly a number, or is the EMPTY value, is
+      // missing; the first is named.
+      {"values with junk or missing",
+       ">EMEAS ID=1 CHTYPE=EX AZM=12abc 1.5.5\n>EMEAS ID=2 CHTYPE=EY AZM=1.0E+32 1.0E+32\n"
+       ">HMEAS ID=3 CHTYPE=HX AZM=1e H1\n",
+       [](const CEdiFile& e) {
+         EXPECT_EQ(e.m_azimuth, 0.0);
+         EXPECT_EQ(e.m_exDipole, 50.0);
+         EXPECT_EQ(e.m_eyDipole, 50.0);
+         EXPECT_EQ(e.m_hxId, "H1");
+         EXPECT_EQ(std::vector<std::string>(e.m_warnings.begin() + 1, e.m_warnings.end()),  // after the position's
+                   (std::vector<std::string>{"The EX definition's AZM=12abc is not a number; it is taken as missing.",
+                                             "The EX definition's dipole length 1.5.5 is not a number; it is taken "
+                                             "as missing.",
+                                             "The HX definition's AZM=1e is not a number; it is taken as missing."}));
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -469,7 +550,7 @@ TEST(EdiReader, ReadsTheSpectraOfOtherWritersWithTheirSignAndChannelOrder) {
 }
 
 TEST(EdiReader, TakesEveryWholeSpectraBlockAndRefusesOneThatDisagreesWithItsCount) {
-  const std::string block = ">SPECTRA FREQ=8 ROTSPEC=3 AVGT=2 RhoXFlag=0 RhoYFlag=x // 4\n1 2\n3 4\n";
+  const std::string block = ">SPECTRA FREQ=8 ROTSPEC=3 AVGT=2 RhoXFlag=0 RhoYFlag=2 // 4\n1 2\n3 4\n";
   std::string wrapped = ">SPECTRA FREQ=2 // 49\n";
   for (int v = 1; v <= 49; ++v) wrapped += std::to_string(v) + (v % 5 == 0 ? "\n" : " ");
   wrapped += "\n";
@@ -502,6 +583,19 @@ TEST(EdiReader, TakesEveryWholeSpectraBlockAndRefusesOneThatDisagreesWithItsCoun
       {"every block missing", ">SPECTRA FREQ=1.0E32 // 4\n1 2\n3 4\n>END\n", 0, "marked as a missing value"},
       {"SPECTRASECT NFREQ disagrees", ">=SPECTRASECT\nNFREQ=3\n" + block + block + ">END\n", 0,
        "NFREQ=3 but the file holds 2"},
+      // A header value or count that is not wholly a number is named, never
+      // read by its numeric start.
+      {"FREQ with junk", block + ">SPECTRA FREQ=12abc // 4\n1 2\n3 4\n>END\n", 0,
+       "The SPECTRA block after line 4 (FREQ=12abc) has FREQ=12abc, which is not a number."},
+      {"AVGT of two points", ">SPECTRA FREQ=4 AVGT=1.5.5 // 4\n1 2\n3 4\n>END\n", 0, "has AVGT=1.5.5, which is not"},
+      {"ROTSPEC in hexadecimal", ">SPECTRA FREQ=4 ROTSPEC=0x10 // 4\n1 2\n3 4\n>END\n", 0, "ROTSPEC=0x10, which"},
+      {"AVGT NaN", ">SPECTRA FREQ=4 AVGT=NaN // 4\n1 2\n3 4\n>END\n", 0, "has AVGT=NaN, which is not a number"},
+      {"a flag that is no integer", ">SPECTRA FREQ=4 PhsYFlag=1x // 4\n1 2\n3 4\n>END\n", 0,
+       "has PhsYFlag=1x, which is not an integer"},
+      {"a count with junk", ">SPECTRA FREQ=4 // 4x\n1 2\n3 4\n>END\n", 0, "not a number of channels squared: 4x"},
+      {"a matrix value with junk", ">SPECTRA FREQ=4 // 4\n1 2\n3 4O\n>END\n", 0,
+       "holds \"4O\", which is not a number, as its value 4 of 4"},
+      {"NFREQ with junk", ">=SPECTRASECT\nNFREQ=2x\n" + block + block + ">END\n", 0, "NFREQ=2x is not a number."},
       {"no block at all", ">END\n", 0, "holds no frequency"},
   };
   for (const Case& c : cases) {
@@ -535,7 +629,7 @@ TEST(EdiReader, TakesEveryWholeSpectraBlockAndRefusesOneThatDisagreesWithItsCoun
   EXPECT_EQ(edi.m_spectra[1].Weight, 2.0);
   EXPECT_EQ(edi.m_spectra[1].Matrix[1][0], 3.0);
   EXPECT_FALSE(edi.m_rhoFlags[0][1]);
-  EXPECT_TRUE(edi.m_rhoFlags[1][1]);  // a value that is no integer sets the flag
+  EXPECT_TRUE(edi.m_rhoFlags[1][1]);  // an integer other than 0 sets the flag
   EXPECT_TRUE(edi.m_phsFlags[0][1]);  // a missing flag is set
 
   // Header values that are missing take the values of missing keys.
@@ -588,8 +682,11 @@ TEST(EdiReader, ReadsTheLayoutsOfOtherWriters) {
   const std::pair<const char*, std::optional<double>> numbers[] = {
       {"5.000000D+01", 50.0}, {"-1.5d-2", -0.015}, {"+2", 2.0},     {"1e-400", 0.0},   {".5", 0.5},
       {"nan", nan},           {"-NaN", nan},       {"INF", inf},    {"-inf", -inf},    {"+Infinity", inf},
-      {"1.#INF00", inf},      {"-1.#INF", -inf},   {"-1.#IND", nan}, {"1.#QNAN", nan},  {"1.#", 1.0},
+      {"1.#INF00", inf},      {"-1.#INF", -inf},   {"-1.#IND", nan}, {"1.#QNAN", nan},  {"1.#", std::nullopt},
       {"INFO", std::nullopt}, {"1e400", std::nullopt}, {"x1", std::nullopt}, {"-", std::nullopt},
+      // A piece that is not wholly a number is none, not its numeric start.
+      {"12abc", std::nullopt}, {"1.5.5", std::nullopt}, {"0x10", std::nullopt}, {"1e", std::nullopt},
+      {"1OO", std::nullopt},   {"1e-400x", std::nullopt}, {"NaNa", std::nullopt}, {"1.#INFO", std::nullopt},
   };
   EXPECT_FALSE(ParseEdiNumber(std::string(100, '1')).has_value());  // refused, not cut short
   for (const auto& [text, value] : numbers) {

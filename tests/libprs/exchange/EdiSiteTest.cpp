@@ -266,8 +266,11 @@ TEST(EdiSite, ComesBackFromTheImpedanceForm) {
       EXPECT_EQ(f.m_tensor.Zxy, site.m_freqs[k].m_tensor.Zxy);
       EXPECT_EQ(f.m_tensor.Zyx, site.m_freqs[k].m_tensor.Zyx);
       EXPECT_EQ(f.m_crossPow.Weight, 0.0);
-      // The impedance form carries no flags: all come back set.
-      EXPECT_TRUE(f.m_bRhoX && f.m_bRhoY && f.m_bPhsX && f.m_bPhsY && f.m_bTipper);
+      // The impedance form carries no flags: all come back set, but for the
+      // YX points of a file with XY data only, which have no data.
+      EXPECT_TRUE(f.m_bRhoX && f.m_bPhsX && f.m_bTipper);
+      EXPECT_EQ(f.m_bRhoY && f.m_bPhsY, withZyx);
+      EXPECT_EQ(!f.m_bRhoY && !f.m_bPhsY, !withZyx);
     }
   }
 }

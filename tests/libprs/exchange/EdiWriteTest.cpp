@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numeric>
 #include <sstream>
 
@@ -277,6 +278,58 @@ TEST(EdiWriter, ImpedanceRunsAndBlocksFollowTheData) {
   EXPECT_NE(text.find(">=DEFINEMEAS"), std::string::npos);
   EXPECT_EQ(text.find(">FREQ"), std::string::npos);
   EXPECT_EQ(text.substr(text.size() - 12), "\r\n\r\n\r\n>END\r\n");
+}
+
+// A number that is not finite (NaN, an infinity) is written as the file's
+// EMPTY value, never as "nan" or "inf", which no reader takes: the file
+// reads back with those values missing.
+TEST(EdiWriter, WritesNumbersThatAreNotFiniteAsTheEmptyValue) {
+  const double nan = std::nan("");
+  const double inf = std::numeric_limits<double>::infinity();
+  const auto lower = [](std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+  };
+  CEdiFile spectra;
+  spectra.m_elev = nan;
+  spectra.m_freqs = {16.0, 8.0, 4.0};
+  spectra.m_rotAngles = {nan, 0.0, 0.0};
+  spectra.m_bandwidths = {1.0, 1.0, 1.0};
+  spectra.m_spectra.assign(3, CCrossPow(7, 2.0));
+  for (CCrossPow& stack : spectra.m_spectra)
+    for (int c = 0; c < 7; ++c) stack.Matrix[c][c] = 1.0 + c;
+  spectra.m_spectra[0].Weight = inf;
+  spectra.m_spectra[1].Matrix[3][1] = nan;  // Re S(Hy, Ey): the block has no data
+  spectra.m_freqs[2] = -inf;
+  const std::string spectraText = Text(spectra);
+  EXPECT_EQ(lower(spectraText).find("nan"), std::string::npos);
+  EXPECT_EQ(lower(spectraText).find("inf"), std::string::npos);
+  EXPECT_NE(spectraText.find(">SPECTRA  FREQ=1.6000e+01 ROTSPEC=1.0E+32 AVGT=1.0000e+32"), std::string::npos);
+  EXPECT_NE(spectraText.find("ELEV=1.0E+32\r\n"), std::string::npos);
+  EXPECT_NE(spectraText.find("    1.000000e+32"), std::string::npos);
+  CEdiFile back;
+  std::istringstream spectraIn(spectraText);
+  ASSERT_EQ(back.Read(spectraIn, 50.0), "");
+  EXPECT_EQ(back.m_freqs, std::vector<double>{16.0});  // the other two blocks are missing values
+  EXPECT_EQ(back.m_rotAngles, std::vector<double>{0.0});
+  EXPECT_EQ(back.m_spectra[0].Weight, 1.0);
+  EXPECT_EQ(back.m_elev, 0.0);
+
+  CEdiFile impedance;
+  impedance.m_freqs = {10.0, 1.0};
+  impedance.m_rotAngles = {0.0, inf};
+  impedance.m_impedances = {CImpTensor(0, 0, nan, 1, 2, 2, 0, 0), CImpTensor(0, 0, 3, 3, -4, -4, 0, 0)};
+  impedance.m_impedances[1].VarZxy = nan;
+  const std::string impedanceText = Text(impedance);
+  EXPECT_EQ(lower(impedanceText).find("nan"), std::string::npos);
+  EXPECT_EQ(lower(impedanceText).find("inf"), std::string::npos);
+  std::istringstream impedanceIn(impedanceText);
+  ASSERT_EQ(back.Read(impedanceIn, 50.0), "");
+  EXPECT_EQ(back.m_freqs, (std::vector<double>{10.0, 1.0}));
+  EXPECT_EQ(back.m_rotAngles, (std::vector<double>{0.0, 0.0}));
+  EXPECT_EQ(back.m_rhoFlags[0], (std::vector<bool>{false, true}));  // Zxy of 10 Hz is missing
+  EXPECT_EQ(back.m_impedances[1].Zxy, std::complex<double>(3, 3));
+  EXPECT_EQ(back.m_impedances[1].VarZxy, 0.0);
 }
 
 TEST(EdiWriter, NeverReplacesAFileAndLeavesNothingWhenItCannotWrite) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <sstream>
 
@@ -18,10 +19,17 @@ std::string Read(const std::string& text, std::vector<CUsfSounding>& soundings) 
   return ReadUsfFile(in, soundings);
 }
 
-// One sounding's header and a table of one row.
-std::string Sounding(const std::string& array, const std::string& extra = "/POINTS: 1\n") {
-  return "/ARRAY: " + array + "\n/SOUNDING_NAME: S\n" + extra +
-         "/END\nINDEX, FREQ\n1, 10, 100, 5, 1, 45, 2, 0\n/END\n";
+// One sounding's header and a table of its rows (one by default).
+std::string Sounding(const std::string& array, const std::string& extra = "/POINTS: 1\n",
+                     const std::string& rows = "1, 10, 100, 5, 1, 45, 2, 0\n") {
+  return "/ARRAY: " + array + "\n/SOUNDING_NAME: S\n" + extra + "/END\nINDEX, FREQ\n" + rows + "/END\n";
+}
+
+// A row of the given fields, which must read.
+CUsfRow Row(const std::vector<std::string>& fields) {
+  CUsfRow row;
+  EXPECT_EQ(CUsfRow::Parse(fields, row), "");
+  return row;
 }
 
 TEST(Usf, ReadsTheSoundingsOfTheFixture) {
@@ -81,6 +89,38 @@ TEST(Usf, ReportsWhereAFileGoesWrong) {
        "This file is not CSAMT USF file in sounding 2", 2},
       {"a huge count", "//SOUNDINGS: 2147483647\n" + Sounding("CSAMT", "/POINTS: 2147483647\n"),
        "This file is not CSAMT USF file in sounding 1", 1},
+      // A number is wholly a number or an error naming its place, never its
+      // numeric start (1OO with letters O is no 100, nor 1).
+      {"letters O in a resistivity", "//SOUNDINGS: 2\n" + Sounding("CSAMT") +
+           Sounding("CSAMT", "/POINTS: 2\n", "1, 10, 100, 5, 1, 45, 2, 0\n2, 20, 1OO, 5, 1, 45, 2, 0\n"),
+       "Error in reading USF Data! in sounding 1: row 2 of the table holds \"1OO\" as its apparent resistivity, which "
+       "is not a number.",
+       1},
+      {"a NaN resistivity", "//SOUNDINGS: 1\n" + Sounding("CSAMT", "/POINTS: 1\n", "1, 10, NaN, 5, 1, 45, 2, 0\n"),
+       "Error in reading USF Data! in sounding 0: row 1 of the table holds \"NaN\" as its apparent resistivity, which "
+       "is not a number.",
+       0},
+      {"an infinite resistivity", "//SOUNDINGS: 1\n" + Sounding("CSAMT", "/POINTS: 1\n", "1, 10, INF, 5, 1, 45, 2, 0\n"),
+       "Error in reading USF Data! in sounding 0: row 1 of the table holds \"INF\" as its apparent resistivity, which "
+       "is not a number.",
+       0},
+      {"a frequency with junk", "//SOUNDINGS: 1\n" + Sounding("CSAMT", "/POINTS: 1\n", "1, 12abc, 1, 5, 1, 45, 2, 0\n"),
+       "Error in reading USF Data! in sounding 0: row 1 of the table holds \"12abc\" as its frequency, which is not a "
+       "number.",
+       0},
+      {"a phase of two points", "//SOUNDINGS: 1\n" + Sounding("CSAMT", "/POINTS: 1\n", "1, 10, 1, 5, 1, 1.5.5, 2, 0\n"),
+       "Error in reading USF Data! in sounding 0: row 1 of the table holds \"1.5.5\" as its phase, which is not a "
+       "number.",
+       0},
+      {"a mask that is no integer", "//SOUNDINGS: 1\n" + Sounding("CSAMT", "/POINTS: 1\n", "1, 10, 1, 5, 1x, 45, 2, 0\n"),
+       "Error in reading USF Data! in sounding 0: row 1 of the table holds \"1x\" as its resistivity mask, which is "
+       "not an integer.",
+       0},
+      {"a static factor with junk", "//SOUNDINGS: 1\n" + Sounding("CSAMT", "/POINTS: 1\n/STATIC: 1e\n"),
+       "The value \"1e\" of /STATIC is not a number in sounding 0", 0},
+      {"a location in hexadecimal", "//SOUNDINGS: 1\n" + Sounding("CSAMT", "/POINTS: 1\n/LOCATION: 0x10, 2, 3\n"),
+       "The value \"0x10\" of /LOCATION is not a number in sounding 0", 0},
+      {"a count with junk", "//SOUNDINGS: 2x\n" + Sounding("CSAMT"), "SOUNDINGS is not found in USF File!", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,10 +158,10 @@ TEST(Usf, ASoundingBecomesAnXyOnlySite) {
   sounding.m_x = 100.0;
   sounding.m_y = 200.0;
   sounding.m_z = 5.0;
-  sounding.m_rows = {CUsfRow::Parse({"1", "10", "100", "5", "1", "45", "2", "0"}),
-                     CUsfRow::Parse({"2", "0", "100", "5", "1", "45", "2", "1"}),
-                     CUsfRow::Parse({"3", "20", "-1", "5", "1", "45", "2", "1"}),
-                     CUsfRow::Parse({"4", "20", "0", "5", "1", "45", "2", "1"})};
+  sounding.m_rows = {Row({"1", "10", "100", "5", "1", "45", "2", "0"}), Row({"2", "0", "100", "5", "1", "45", "2", "1"}),
+                     Row({"3", "20", "-1", "5", "1", "45", "2", "1"}), Row({"4", "20", "0", "5", "1", "45", "2", "1"}),
+                     Row({"5", "20", "1", "5", "1", "45", "2", "1"})};
+  sounding.m_rows.back().m_rho = std::numeric_limits<double>::infinity();  // made by hand: no impedance
   CMtStn site;
   FromUsfSounding(site, sounding);
   EXPECT_EQ(site.m_siteName, "L1");
@@ -157,8 +197,7 @@ TEST(Usf, ErrorBarsAreTheFilesErrorsInOhmMetres) {
   for (const auto& [freq, rho, error] : rows) {
     SCOPED_TRACE(freq);
     CUsfSounding sounding;
-    sounding.m_rows = {CUsfRow::Parse({"1", std::to_string(freq), std::to_string(rho), std::to_string(error), "1",
-                                       "-135", "9", "1"})};
+    sounding.m_rows = {Row({"1", std::to_string(freq), std::to_string(rho), std::to_string(error), "1", "-135", "9", "1"})};
     CMtStn site;
     FromUsfSounding(site, sounding);
     ASSERT_EQ(site.m_freqs.size(), 1u);

@@ -212,6 +212,8 @@ TEST(Calibration, ApplyCalibrationCases) {
     std::string hxCoil;
     size_t channels;
     std::string error;
+    int32_t eGain = 1;        // of the local box
+    int32_t remoteHGain = 2;  // of the remote box
   };
   const std::string missing = (dir / "H9.rsp").string() + " does not exist!";
   const Case cases[] = {
@@ -222,6 +224,13 @@ TEST(Calibration, ApplyCalibrationCases) {
       {"no dipole", 2, false, 0.0, "H1", 4, "Dipole length is not above 0 in /x/a.TS2"},
       {"short-circuit test", 6, false, 0.0, "H9", 5, ""},
       {"parallel-noise test", 7, false, 0.0, "H1", 4, ""},
+      // A gain code without a factor would leave its channels unscaled.
+      {"unknown E gain code", 1, false, 50.0, "H1", 4, "Unknown E gain code (7) in /x/a.TS2", 7},
+      {"unknown E gain code of a short-circuit test", 6, false, 0.0, "H1", 5,
+       "Unknown E gain code (0) in /x/a.TS2", 0},
+      {"unknown H gain code of the remote reference", 3, true, 50.0, "H1", 7, "Unknown H gain code (3) in /x/r.TS2",
+       1, 3},
+      {"the remote's H gain is not used with a local reference", 1, true, 50.0, "H1", 4, "", 1, 3},
   };
   for (const Case& c : cases) {
     CMtStn site;
@@ -232,13 +241,18 @@ TEST(Calibration, ApplyCalibrationCases) {
     ASSERT_TRUE(site.m_plans[0].SetupForRate(6000, false, 0.0));
     TsDatasetItem group;
     group.local.m_path = "/x/a.TS2";
-    group.local.m_eGain = group.local.m_hGain = 1;
+    group.local.m_nch = 5;
+    group.local.m_eGain = c.eGain;
+    group.local.m_hGain = 1;
     group.local.m_exDipole = c.exDipole;
     group.local.m_eyDipole = 50.0;
     if (c.withRemote) {
       CZr7FileHead r;
+      r.m_path = "/x/r.TS2";
+      r.m_nch = 5;
       r.m_hxCoil = r.m_hyCoil = "H1";
-      r.m_hGain = 2;
+      r.m_eGain = 1;
+      r.m_hGain = c.remoteHGain;
       group.remotes.push_back(r);
     }
     EXPECT_EQ(site.ApplyCalibration(0, group, RefChoice{c.refCode}, true), c.error) << c.name;

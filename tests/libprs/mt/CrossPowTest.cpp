@@ -171,6 +171,14 @@ TEST(CrossPow, CoherencyAmplitudesAndPolarity) {
   CCrossPow dead = cp;
   dead.Matrix[Ex][Ex] = 0.0;
   EXPECT_EQ(dead.Coherency(Ex, Hy), 0.0);
+
+  // Two windows, Ex = [1, 0] and Hy = [1, 2]: |S|^2 / (Sxx Syy) = 0.25 / 1.25.
+  // The coherency, not its square (0.2).
+  mtsynth::Spectra two(7, std::vector<cplx>(2));
+  two[Ex] = {1.0, 0.0};
+  two[Hy] = {1.0, 2.0};
+  EXPECT_DOUBLE_EQ(mtsynth::StackOf(two).Coherency(Ex, Hy), 1.0 / std::sqrt(5.0));
+  EXPECT_DOUBLE_EQ(mtsynth::StackOf(two).Coherency(Hy, Ex), 1.0 / std::sqrt(5.0));
 }
 
 // An EDI stack holds Hx, Hy, Hz, Ex, Ey, Rx, Ry; reordering must give the

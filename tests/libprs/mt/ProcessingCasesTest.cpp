@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <numbers>
 #include <thread>
 
@@ -103,8 +104,20 @@ void Damage(const std::string& path, int index, int samples) {
   ASSERT_TRUE(f.good());
 }
 
+// Writes value over sample `sample` of channel `channel` of record `index`
+// of a 5-channel TS file.
+void PutSample(const std::string& path, int index, int samples, int sample, int channel, float value) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(256 + index * (5 * samples * 4 + 32) + (sample * 5 + channel) * 4);
+  f.write(reinterpret_cast<const char*>(&value), sizeof value);
+  ASSERT_TRUE(f.good());
+}
+
 // A damaged record, local or remote, costs that record only: the site is
 // processed from the rest and the damaged records are named, once per file.
+// A record is damaged by its block (a wrong tag) or by one sample that is
+// not a number (NaN, an infinity), which would otherwise spoil every target
+// its windows reach. The results are the same on any number of threads.
 TEST(ProcessingCases, DamagedRecordsAreSkippedAndNamed) {
   zr7test::TempDir dir;
   const tsgen::MtSiteSpec spec = HalfSpace();
@@ -113,30 +126,55 @@ TEST(ProcessingCases, DamagedRecordsAreSkippedAndNamed) {
   item.local = synth::WriteBox(dir / "data", synth::FieldBox(6000, n, 20, 21), spec, dir / "cal");
   item.remotes = {synth::WriteBox(dir / "data", synth::FieldBox(6000, n, 20, 33), spec, dir / "cal")};
   for (int r : {7, 12}) Damage(item.local.m_path, r, n);
+  PutSample(item.local.m_path, 15, n, 600, Ex, std::numeric_limits<float>::quiet_NaN());
   Damage(item.remotes[0].m_path, 4, n);
+  PutSample(item.remotes[0].m_path, 9, n, 0, Hx, -std::numeric_limits<float>::infinity());
 
   struct Case {
     int choice;
     double records;
     std::string notes;
   } cases[] = {
-      {1, 18, "Damaged records 8 and 13 of " + item.local.m_path + " skipped\n"},
-      {3, 17,
-       "Damaged records 8 and 13 of " + item.local.m_path + " skipped\n1 record of " + item.local.m_path +
-           " skipped: no remote record of its time\nDamaged record 5 of " + item.remotes[0].m_path + " skipped\n"},
+      {1, 17, "Damaged records 8, 13 and 16 of " + item.local.m_path + " skipped\n"},
+      {3, 15,
+       "Damaged records 8, 13 and 16 of " + item.local.m_path + " skipped\n1 record of " + item.local.m_path +
+           " skipped: no remote record of its time\nDamaged records 5 and 10 of " + item.remotes[0].m_path +
+           " skipped\n"},
   };
   for (const Case& c : cases) {
-    CMtStn site;
-    std::string notes = "left from before";
-    ASSERT_EQ(site.ProcessTs({item}, (dir / "cal").string(), RefChoice{c.choice},
-                             {.hasHz = true, .stackOn = false, .notes = &notes}),
-              "")
-        << c.choice;
-    EXPECT_EQ(notes, c.notes);
-    EXPECT_DOUBLE_EQ(site.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * c.records) << c.choice;
-    for (size_t i = 2; i < 9; ++i) {
-      const CMtFreq& r = site.m_freqs[i];
-      EXPECT_NEAR(r.CalcRhoXy(nullptr, site.m_impRefType, 1.0) / 50.0, 1.0, 0.05) << r.m_freq;
+    CMtStn one;
+    for (unsigned threads : {1u, 3u}) {
+      SCOPED_TRACE(threads);
+      CMtStn site;
+      std::string notes = "left from before";
+      ASSERT_EQ(site.ProcessTs({item}, (dir / "cal").string(), RefChoice{c.choice},
+                               {.hasHz = true, .threads = threads, .notes = &notes}),
+                "")
+          << c.choice;
+      EXPECT_EQ(notes, c.notes);
+      for (const CMtFreq& r : site.m_freqs) {
+        for (const auto& row : r.m_crossPow.Matrix)
+          for (double v : row) ASSERT_TRUE(std::isfinite(v)) << r.m_freq;
+      }
+      for (size_t i = 2; i < 9; ++i) {
+        const CMtFreq& r = site.m_freqs[i];
+        EXPECT_NEAR(r.CalcRhoXy(nullptr, site.m_impRefType, 1.0) / 50.0, 1.0, 0.05) << r.m_freq;
+        EXPECT_NEAR(r.CalcRhoYx(nullptr, site.m_impRefType, 1.0) / 50.0, 1.0, 0.05) << r.m_freq;
+      }
+      if (threads == 1) {
+        one = site;
+        CMtStn unstacked;
+        ASSERT_EQ(unstacked.ProcessTs({item}, (dir / "cal").string(), RefChoice{c.choice},
+                                      {.hasHz = true, .stackOn = false}),
+                  "");
+        EXPECT_DOUBLE_EQ(unstacked.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * c.records) << c.choice;
+        continue;
+      }
+      ASSERT_EQ(site.m_freqs.size(), one.m_freqs.size());
+      for (size_t i = 0; i < site.m_freqs.size(); ++i) {
+        EXPECT_EQ(site.m_freqs[i].m_crossPow.Matrix, one.m_freqs[i].m_crossPow.Matrix);
+        EXPECT_EQ(site.m_freqs[i].m_crossPow.Weight, one.m_freqs[i].m_crossPow.Weight);
+      }
     }
   }
 }

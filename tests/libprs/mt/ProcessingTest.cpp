@@ -10,7 +10,9 @@
 #include "libprs/mt/processing/BoxResponse.h"
 #include "support/SynthSite.h"
 #include "support/TestSupport.h"
+#include "tools/tsgen/Content.h"
 #include "tools/tsgen/Instrument.h"
+#include "tools/tsgen/TsWriter.h"
 
 namespace {
 
@@ -119,6 +121,46 @@ TEST(Processing, RemoteReferenceRemovesTheBiasOfLocalNoise) {
   const synth::Deviation d = synth::CompareWithModel(rr, local.model);
   EXPECT_LT(d.rho, 0.05) << d.worstRhoFreq;
   EXPECT_LT(d.phase, 2.0) << d.worstPhaseFreq;
+}
+
+// A short-circuit test: with its inputs shorted the box records its own
+// input noise through each channel's gain, filters and front end. The
+// program divides by the same chain, so flat input noise reads flat, at its
+// density, in every band: the processing's results are input-referred
+// volts per root hertz. (White noise written into the file as it stands
+// would read as 1 / (the box's response), high below the coupling
+// high-pass and at the FIR's edge, low where the FIR rises.) The top 6 kHz
+// target (2646 Hz) too, whose window spans the edge of the box's FIR, where
+// the FIR's response falls five-fold: the response at the target's
+// frequency alone read such noise 1.5 times high there.
+TEST(Processing, ShortCircuitTestReadsTheBoxsFlatInputNoise) {
+  constexpr double kAsd = 20e-9;  // V/rtHz at every input
+  struct Band {
+    int rate, samples, records;
+  };
+  for (const Band& b : {Band{192000, 32768, 10}, Band{6000, 6000, 40}, Band{75, 4500, 20}}) {
+    SCOPED_TRACE(b.rate);
+    zr7test::TempDir dir;
+    const synth::Box box = synth::FieldBox(b.rate, b.samples, b.records, 41);
+    tsgen::NoiseContent noise(41, kAsd, 0.0, {.atBoxInputs = true, .electricFrontEnd = true, .sourceResistance = 0.0});
+    const fs::path path = dir / "short.TS2";
+    ASSERT_EQ(tsgen::WriteTsFile(path, tsgen::MakeFileSpec(box.head, b.records), noise), "");
+    TsDatasetItem item;
+    ASSERT_TRUE(item.local.ReadFromTsFile(path.string(), 10.0));
+    CMtStn test;
+    ASSERT_EQ(test.ProcessTs({item}, "", RefChoice::ShortTest,
+                             {.hasHz = true, .useInputNet = false, .stackOn = false, .minFreq = 3.0}),
+              "");
+    ASSERT_GE(test.m_freqs.size(), 8u);
+    for (const CMtFreq& r : test.m_freqs) {
+      double amps[5];
+      (void)r.GetChanAmps(amps[0], amps[1], amps[2], amps[3], amps[4]);
+      double mean = 0.0;
+      for (double a : amps) mean += a / kAsd / 5.0;
+      EXPECT_NEAR(mean, 1.0, 0.08) << r.m_freq;
+      for (double a : amps) EXPECT_NEAR(a / kAsd, 1.0, 0.2) << r.m_freq;
+    }
+  }
 }
 
 // One site recorded in all three bands of the box, processed in one call:

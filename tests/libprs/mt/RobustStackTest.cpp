@@ -186,6 +186,47 @@ TEST(RobustStack, PhaseLimits) {
   }
 }
 
+// The quality is the product of the multiple coherences of Ex and Ey with
+// Hx and Hy: with S_eH = <e H*>, 1 - (the power of e left after its least
+// squares fit on Hx and Hy) / (the power of e), squared. Hx and Hy here are
+// correlated with a complex factor, so that every cross term counts (with
+// uncorrelated H a coherence without the conjugate of a cross spectrum
+// reads the same).
+TEST(RobustStack, QualityIsTheProductOfTheMultipleCoherences) {
+  std::mt19937 rng(14);
+  Model m;
+  m.z = TestTensor();
+  m.eNoise = 40.0;
+  const Spectra sp = MakeSpectra(m, MakeSources(12, 0.1, rng, {.coupling = cplx(0.3, 0.8)}), rng);
+  const CCrossPow stack = StackOf(sp);
+  // Least squares of e on (Hx, Hy) from the windows: solve the 2 x 2 normal
+  // equations, then the residual power.
+  const auto multiple = [&](int e) {
+    cplx a11 = 0, a12 = 0, a22 = 0, b1 = 0, b2 = 0;
+    double ee = 0;
+    for (size_t t = 0; t < sp[0].size(); ++t) {
+      const cplx x = sp[2][t], y = sp[3][t], v = sp[e][t];
+      a11 += std::norm(x);
+      a12 += std::conj(x) * y;
+      a22 += std::norm(y);
+      b1 += std::conj(x) * v;
+      b2 += std::conj(y) * v;
+      ee += std::norm(v);
+    }
+    const cplx det = a11 * a22 - a12 * std::conj(a12);
+    const cplx p = (b1 * a22 - a12 * b2) / det, q = (a11 * b2 - std::conj(a12) * b1) / det;
+    double residual = 0;
+    for (size_t t = 0; t < sp[0].size(); ++t) residual += std::norm(sp[e][t] - p * sp[2][t] - q * sp[3][t]);
+    return std::sqrt(1.0 - residual / ee);
+  };
+  const double ex = multiple(0), ey = multiple(1);
+  EXPECT_GT(std::abs(stack.GetElement(2, 3)), 0.3 * stack.GetChanAmp(2) * stack.GetChanAmp(3));
+  EXPECT_LT(ex, 0.99);
+  EXPECT_NEAR(RobustStackQuality(stack, ImpRefType::Remote), ex * ey, 1e-9);
+  EXPECT_NEAR(RobustStackQuality(stack, ImpRefType::LocalH), ex * ey, 1e-9);
+  EXPECT_DOUBLE_EQ(RobustStackQuality(stack, ImpRefType::SingleStation), stack.Coherency(0, 3));
+}
+
 TEST(RobustStack, TrivialLists) {
   CCrossPow initial;
   initial.Matrix[ChannelSlot::Ex][ChannelSlot::Ex] = 2.0;
