@@ -26,6 +26,7 @@ class QtDocDialogs : public DocDialogs {
   [[nodiscard]] bool ShowMtPrcesDlg(CMtPrcesDlg& dialog) override;
   void ShowNoiseList(CNoiseListDlg& dialog) override;
   void WaitForJobs(CJobPool& jobs, const std::string& title, const std::string& what) override;
+  void WaitForTask(CJobPool& jobs, const std::string& title, const std::function<TaskProgress()>& poll) override;
   void RunFtpDownload(CFtpDownloadDlg& dialog) override;
   void RunAcqPrm(CZr7AcqPrmDlg& dialog) override;
   [[nodiscard]] bool ShowSetImgColorDlg(CSetImgColorDlg& dialog) override;

@@ -70,6 +70,11 @@ class ScriptedDocDialogs : public DocDialogs {
     ++progressWindows;
     jobs.Wait();
   }
+  // A long task's window: its title and what it showed once the task ended.
+  void WaitForTask(CJobPool& jobs, const std::string& title, const std::function<TaskProgress()>& poll) override {
+    jobs.Wait();
+    tasks.push_back({title, poll()});
+  }
   // The box dialogs run these scripts (which attach a view of their own);
   // without one, a dialog counts as shown and closed at once.
   void RunFtpDownload(CFtpDownloadDlg& dialog) override {
@@ -182,6 +187,11 @@ class ScriptedDocDialogs : public DocDialogs {
   std::deque<std::function<void(CNoiseListDlg&)>> noiseListScripts;
   int noiseListsShown = 0;
   int progressWindows = 0;
+  struct ShownTask {
+    std::string title;
+    TaskProgress last;
+  };
+  std::vector<ShownTask> tasks;
   std::deque<std::function<bool(CSetImgColorDlg&)>> imgColorScripts;
   int imgColorShown = 0;
 };
