@@ -137,26 +137,39 @@ struct CZr7ProDoc::LoadedProject {
     ar.CheckCount(h.nC, kMinRecordBytes, "short-circuit test count");
     ar.CheckCount(h.nP, kMinRecordBytes, "parallel-noise test count");
     ar.CheckCount(h.nU, 0, "undo frequency count");
-    sites.reserve(static_cast<size_t>(h.nS));
+    // The records differ in size: the lists grow as they are read, so that
+    // a count that only the bytes left could hold takes no memory ahead.
     for (int32_t i = 0; i < h.nS; ++i) {
-      CMtStn site;
+      CMtStn& site = sites.emplace_back();
       site.m_keepSegments = true;  // the main list keeps its segment stacks
-      site.Serialize(ar);
+      ReadRecord(ar, site, Nth("site record", i, h.nS));
       CheckStaticShiftFactors(site);  // the stored correction stays applied
-      sites.push_back(std::move(site));
     }
     if (h.nU > 0) {
-      undo.Serialize(ar);
+      ReadRecord(ar, undo, "the undo copy");
       CheckStaticShiftFactors(undo);
     }
-    shorts.resize(static_cast<size_t>(h.nC));
-    for (CMtStn& s : shorts) {
-      s.Serialize(ar);
-      CheckStaticShiftFactors(s);
+    for (int32_t i = 0; i < h.nC; ++i) {
+      CMtStn& test = shorts.emplace_back();
+      ReadRecord(ar, test, Nth("short-circuit test record", i, h.nC));
+      CheckStaticShiftFactors(test);
     }
-    pars.resize(static_cast<size_t>(h.nP));
-    for (CParNoise& t : pars) t.Serialize(ar);
+    for (int32_t i = 0; i < h.nP; ++i) ReadRecord(ar, pars.emplace_back(), Nth("parallel-noise test record", i, h.nP));
     IoTail(ar, h);
+  }
+
+  static std::string Nth(const char* what, int32_t i, int32_t count) {
+    return std::string(what) + " " + std::to_string(i + 1) + " of " + std::to_string(count);
+  }
+
+  // Reads a record; a failure names it (where).
+  template <typename Record>
+  static void ReadRecord(CArchive& ar, Record& record, const std::string& where) {
+    try {
+      record.Serialize(ar);
+    } catch (const CArchiveException& e) {
+      throw CArchiveException(e.m_cause, where + ": " + e.what());
+    }
   }
 };
 
@@ -328,6 +341,8 @@ bool CZr7ProDoc::OnOpenDocument(const std::string& path) {
     } catch (const CArchiveException& e) {
       if (e.m_cause == CArchiveException::endOfFile) {
         reason = "The file ends early: its " + std::to_string(size) + " bytes hold less than its contents claim.";
+      } else if (e.m_cause == CArchiveException::badCount) {
+        reason = std::string("The file is cut short or damaged: ") + e.what() + ".";
       } else {
         reason = std::string("The file is not a readable Zr7Pro project: ") + e.what() + ".";
       }

@@ -17,6 +17,7 @@
 #include "libprs/plot/MultiSitePlot.h"
 #include "libprs/plot/SiteMapPlot.h"
 #include "platform/archive/Archive.h"
+#include "support/AllocationMeter.h"
 #include "support/DocTestKit.h"
 
 namespace {
@@ -430,7 +431,8 @@ TEST(ProjectFile, OpeningSaysWhyAFileIsNoProject) {
       {"empty", file("empty.Zr7", ""), "The file is empty."},
       {"three bytes", file("three.Zr7", good.substr(0, 3)), "The file ends early, after 3 bytes."},
       {"cut in a site record", file("cut.Zr7", good.substr(0, 350)),
-       "The file ends early: its 350 bytes hold less than its contents claim."},
+       "The file is cut short or damaged: the file holds an impossible site count (1): its 47 bytes left cannot "
+       "hold that many."},
       {"cut in the tail", file("tail.Zr7", good.substr(0, good.size() - 1)),
        "The file ends early: its " + std::to_string(good.size() - 1) + " bytes hold less than its contents claim."},
       {"a TS file", file("0000202105041020.TS3", tsHead), "It is not a project file of Zr7Pro."},
@@ -448,6 +450,68 @@ TEST(ProjectFile, OpeningSaysWhyAFileIsNoProject) {
     EXPECT_EQ(g.ui.messages[0].text, "Failed to open \"" + c.path + "\".\n" + c.reason);
     EXPECT_EQ(g.ui.messages[0].icon, MsgIcon::Error);
     EXPECT_TRUE(g.doc.GetPathName().empty());
+  }
+}
+
+// A damaged count of a project: the open is refused at once, naming the
+// count, and takes from the heap no more than opening the undamaged file.
+TEST(ProjectFile, AnImpossibleCountIsNamedBeforeAnythingIsMadeForIt) {
+  DocFixture f;
+  CMtStn kept = MakeSite("Alpha", 45.5, 7.25, 2);
+  MtFileGroup group;
+  group.local.m_path = "/data/alpha.TS3";
+  for (int k = 0; k < 60; ++k) group.segments.push_back({100.0 / (k + 1), {CCrossPow(7, 1.0), CCrossPow(7, -1.0)}});
+  kept.m_fileGroups.push_back(group);
+  f.doc.Work().SetSites({kept, MakeSite("Beta", 45.6, 7.3, 1)});
+  f.doc.Work().SetShortTests({MakeSite("Short", 1.0, 2.0, 1)});
+  f.doc.Work().SetParTests({MakeParTest("P")});
+  const std::string good = SavedBytes(f.doc, f.dir / "good.Zr7");
+  const size_t sets = good.find("/data/alpha.TS3") + 15;
+  ASSERT_EQ(ReadAt<int32_t>(good, sets), 60);
+  // The most records of 120 bytes (the least a record takes) that the bytes
+  // after the fixed part could hold.
+  const auto most = static_cast<int32_t>((good.size() - 303) / 120);
+  // What opening the undamaged file takes.
+  int64_t goodHeap = 0;
+  {
+    DocFixture g;
+    const zr7test::PeakAllocation meter;
+    EXPECT_TRUE(g.doc.OnOpenDocument((f.dir / "good.Zr7").string()));
+    goodHeap = meter.Bytes();
+  }
+  struct Case {
+    const char* name;
+    size_t offset;
+    int32_t value;
+    std::string reason;  // a part of the message
+  };
+  const Case cases[] = {
+      {"segment set count with a flipped bit", sets, 60 ^ 2048,
+       "\nThe file is cut short or damaged: site record 1 of 2: file group 1 of 1: the file holds an impossible "
+       "number of segment sets (2108): what follows is no set"},
+      {"site count", 4, most, "site record 5 of " + std::to_string(most) + ": "},
+      {"short-circuit test count", 8, most, "short-circuit test record 3 of " + std::to_string(most) + ": "},
+      {"parallel-noise test count", 12, most, "parallel-noise test record 2 of " + std::to_string(most) + ": "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = good;
+    WriteAt<int32_t>(bytes, c.offset, c.value);
+    ASSERT_TRUE(zr7test::WriteFileBytes(f.dir / "bad.Zr7", bytes));
+    DocFixture g;
+    int64_t heap = 0;
+    {
+      const zr7test::PeakAllocation meter;
+      EXPECT_FALSE(g.doc.OnOpenDocument((f.dir / "bad.Zr7").string()));
+      heap = meter.Bytes();
+    }
+    EXPECT_LE(heap, goodHeap);
+    ASSERT_EQ(g.ui.messages.size(), 1u);
+    const std::string& text = g.ui.messages[0].text;
+    const std::string head = "Failed to open \"" + (f.dir / "bad.Zr7").string() + "\".";
+    ASSERT_EQ(text.substr(0, head.size()), head);
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    EXPECT_TRUE(g.doc.Sites().empty());
   }
 }
 
