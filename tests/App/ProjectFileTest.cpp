@@ -2,6 +2,7 @@
 // repairs made on loading.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 
 #include "App/core/CommandIds.h"
 #include "libprs/common/AtomicFile.h"
+#include "libprs/common/FileVersion.h"
 #include "libprs/plot/MultiSitePlot.h"
 #include "libprs/plot/SiteMapPlot.h"
 #include "platform/archive/Archive.h"
@@ -423,8 +425,11 @@ TEST(ProjectFile, OpeningSaysWhyAFileIsNoProject) {
     std::string reason;
   };
   std::filesystem::create_directory(f.dir / "folder.Zr7");
+  // A pipe is never read: opening one waits for a writer that may not come.
+  ASSERT_EQ(::mkfifo((f.dir / "pipe.Zr7").c_str(), 0600), 0);
   const Case cases[] = {
       {"a folder", (f.dir / "folder.Zr7").string(), "It is a folder, not a project file."},
+      {"a pipe", (f.dir / "pipe.Zr7").string(), "It is no regular file (a pipe or a device), not a project file."},
       {"missing", (f.dir / "missing.Zr7").string(), "The file cannot be read: No such file or directory."},
       // Reading the process's memory at address 0 fails in the system.
       {"unreadable", "/proc/self/mem", "The file cannot be read: Input/output error."},
@@ -552,6 +557,8 @@ TEST(ProjectFile, SaveAsksBeforeItReplacesAFileChangedOnDisk) {
   ASSERT_EQ(second.ui.messages.size(), 1u);
   EXPECT_EQ(second.ui.messages[0].text, question);
   EXPECT_EQ(second.ui.messages[0].buttons, MsgButtons::YesNoCancel);
+  // Enter keeps the other window's work.
+  EXPECT_EQ(second.ui.messages[0].defaultButton, MsgResult::Cancel);
   EXPECT_TRUE(second.doc.IsModified());
   EXPECT_EQ(sitesIn(project), (std::vector<std::string>{"A", "First"}));
 
@@ -589,6 +596,86 @@ TEST(ProjectFile, SaveAsksBeforeItReplacesAFileChangedOnDisk) {
   EXPECT_EQ(first.ui.messages.size(), 1u);
   EXPECT_EQ(sitesIn(project), (std::vector<std::string>{"A", "First"}));
   EXPECT_EQ(first.ui.unscripted + second.ui.unscripted, 0);
+}
+
+// Two windows on a file system that keeps whole seconds: the first window
+// saves twice within a second, edits of the same size, and gets its freed
+// inode back, so the file's inode, size and time are all as the second
+// window last saw them. Simulated by writing the first window's file into
+// the project in place and setting its time back.
+TEST(ProjectFile, SaveAsksWhenOnlyTheBytesTellAnotherWindowsSave) {
+  const int64_t second = 1000000000;
+  const int64_t whole = (NowNs() / second - 100) * second;
+  const auto setTime = [](const std::filesystem::path& path, int64_t ns) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {ns / 1000000000, ns % 1000000000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  };
+  const auto writeInPlace = [](const std::filesystem::path& path, const std::string& bytes) {
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(file);
+  };
+  struct Case {
+    const char* name;
+    const char* firstWindowsSite;  // what the first window saved
+    bool asked;
+  };
+  const Case cases[] = {{"other bytes", "B", true}, {"the same bytes", "A", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocFixture first;
+    first.doc.Work().SetSites({MakeSite("A", 1, 1, 1)});
+    const std::filesystem::path project = first.dir / "p.Zr7";
+    ASSERT_TRUE(first.doc.OnSaveDocument(project.string()));
+    setTime(project, whole);
+    DocFixture other;
+    ASSERT_TRUE(other.doc.OnOpenDocument(project.string()));
+    other.ui.messages.clear();
+    const std::optional<FileStamp> seen = GetFileStamp(project);
+
+    first.doc.Work().SetSites({MakeSite(c.firstWindowsSite, 1, 1, 1)});
+    const std::string firstBytes = SavedBytes(first.doc, first.dir / "saved.Zr7");
+    writeInPlace(project, firstBytes);
+    setTime(project, whole);
+    ASSERT_EQ(GetFileStamp(project), seen);  // the stamp cannot tell
+
+    other.doc.Work().AddSite(MakeSite("Other", 3, 3, 1));
+    other.doc.SetModifiedFlag();
+    other.ui.answers = {MsgResult::Cancel};
+    other.doc.Execute(Cmd::FileSave);
+    if (c.asked) {
+      ASSERT_EQ(other.ui.messages.size(), 1u);
+      EXPECT_NE(other.ui.messages[0].text.find("has changed on disk"), std::string::npos);
+      EXPECT_EQ(other.ui.messages[0].defaultButton, MsgResult::Cancel);
+      EXPECT_TRUE(other.doc.IsModified());
+      EXPECT_EQ(zr7test::ReadFileBytes(project).value(), firstBytes);
+    } else {
+      EXPECT_TRUE(other.ui.messages.empty());
+      EXPECT_FALSE(other.doc.IsModified());
+    }
+  }
+}
+
+// Opening and saving run under a progress window, which shows how many of
+// the file's bytes are done.
+TEST(ProjectFile, OpeningAndSavingShowTheirProgress) {
+  DocFixture f;
+  FillDocument(f.doc);
+  const std::filesystem::path project = f.dir / "p.Zr7";
+  ASSERT_TRUE(f.doc.OnSaveDocument(project.string()));
+  const auto size = static_cast<int64_t>(std::filesystem::file_size(project));
+  ASSERT_EQ(f.dialogs.tasks.size(), 1u);
+  EXPECT_EQ(f.dialogs.tasks[0].title, "Save Project");
+  EXPECT_EQ(f.dialogs.tasks[0].last.text, "Writing p.Zr7");
+  EXPECT_EQ(f.dialogs.tasks[0].last.done, size);
+  EXPECT_EQ(f.dialogs.tasks[0].last.total, size);
+  DocFixture g;
+  ASSERT_TRUE(g.doc.OnOpenDocument(project.string()));
+  ASSERT_EQ(g.dialogs.tasks.size(), 1u);
+  EXPECT_EQ(g.dialogs.tasks[0].title, "Open Project");
+  EXPECT_EQ(g.dialogs.tasks[0].last.text, "Reading p.Zr7");
+  EXPECT_EQ(g.dialogs.tasks[0].last.done, size);
+  EXPECT_EQ(g.dialogs.tasks[0].last.total, size);
 }
 
 TEST(ProjectFile, AReadOnlyProjectIsNotSavedIntoButSaveAsIsOffered) {
