@@ -51,9 +51,7 @@ void CArchive::CheckCount(int64_t count, uint64_t bytesEach, const char* what) c
   }
 }
 
-void CArchive::Put(const void* bytes, size_t n) {
-  m_stored += n;
-  if (!m_out) return;
+void CArchive::Write(const void* bytes, size_t n) {
   m_out->write(static_cast<const char*>(bytes), static_cast<std::streamsize>(n));
   if (!*m_out) throw CArchiveException(CArchiveException::writeFault, "the file cannot be written");
 }
@@ -110,13 +108,6 @@ T Load(const char* p) {
 
 }  // namespace
 
-void CArchive::WriteU8(uint8_t v) { Put(&v, sizeof v); }
-void CArchive::WriteU16(uint16_t v) { Put(&v, sizeof v); }
-void CArchive::WriteU32(uint32_t v) { Put(&v, sizeof v); }
-void CArchive::WriteI32(int32_t v) { Put(&v, sizeof v); }
-void CArchive::WriteI64(int64_t v) { Put(&v, sizeof v); }
-void CArchive::WriteU64(uint64_t v) { Put(&v, sizeof v); }
-void CArchive::WriteF64(double v) { Put(&v, sizeof v); }
 
 uint8_t CArchive::ReadU8() { return Load<uint8_t>(Take(1)); }
 uint16_t CArchive::ReadU16() { return Load<uint16_t>(Take(2)); }

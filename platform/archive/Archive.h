@@ -88,13 +88,13 @@ class CArchive {
   // <what> (<count>): it holds <n>").
   void CheckStringCount(int64_t count, const char* what);
 
-  void WriteU8(uint8_t v);
-  void WriteU16(uint16_t v);
-  void WriteU32(uint32_t v);
-  void WriteI32(int32_t v);
-  void WriteI64(int64_t v);
-  void WriteU64(uint64_t v);
-  void WriteF64(double v);
+  void WriteU8(uint8_t v) { Put(&v, sizeof v); }
+  void WriteU16(uint16_t v) { Put(&v, sizeof v); }
+  void WriteU32(uint32_t v) { Put(&v, sizeof v); }
+  void WriteI32(int32_t v) { Put(&v, sizeof v); }
+  void WriteI64(int64_t v) { Put(&v, sizeof v); }
+  void WriteU64(uint64_t v) { Put(&v, sizeof v); }
+  void WriteF64(double v) { Put(&v, sizeof v); }
   void WriteBool(bool v) { WriteU8(v ? 1 : 0); }
   void WriteString(std::string_view text);
 
@@ -125,7 +125,12 @@ class CArchive {
   }
 
  private:
-  void Put(const void* bytes, size_t n);
+  // Counted here, so that a counting archive costs an addition per value.
+  void Put(const void* bytes, size_t n) {
+    m_stored += n;
+    if (m_out) Write(bytes, n);
+  }
+  void Write(const void* bytes, size_t n);
   const char* Take(size_t n);
   // Makes n unread bytes available in m_in from m_pos on.
   void Fill(uint64_t n);
