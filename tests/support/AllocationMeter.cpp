@@ -21,21 +21,34 @@ void Count(int64_t delta) {
 
 }  // namespace
 
-// The sized, array and nothrow forms of the standard library call these.
+// Every form but the aligned ones, which keep the library's own pair (a
+// sanitizer's runtime replaces each form on its own).
 void* operator new(std::size_t size) {
   void* p = std::malloc(size == 0 ? 1 : size);
   if (p == nullptr) throw std::bad_alloc();
   Count(static_cast<int64_t>(malloc_usable_size(p)));
   return p;
 }
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
 
 void operator delete(void* p) noexcept {
   if (p == nullptr) return;
   Count(-static_cast<int64_t>(malloc_usable_size(p)));
   std::free(p);
 }
-
+void operator delete[](void* p) noexcept { operator delete(p); }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { operator delete(p); }
 
 namespace zr7test {
 
