@@ -34,6 +34,14 @@ struct StaticRefValues {
   int32_t filterOrder = 2;
 };
 
+// What the progress window of a long task shows: a text and how far the task
+// is (done of total, in any unit; a total of 0: not known yet).
+struct TaskProgress {
+  std::string text;
+  int64_t done = 0;
+  int64_t total = 0;
+};
+
 class DocDialogs {
  public:
   virtual ~DocDialogs() = default;
@@ -59,6 +67,13 @@ class DocDialogs {
   // window names what is awaited ("what") and offers "Cancel". False when
   // the user cancelled.
   [[nodiscard]] virtual bool WaitCancellable(const std::string& what, const std::function<bool()>& ready) = 0;
+
+  // Until the pool's jobs (one long task: a project opened or saved) have
+  // ended: a modal progress window titled title, shown once the task has
+  // lasted half a second, with the text and bar that poll gives (called on
+  // this thread, a few times a second; it reads what the task's thread
+  // counts). The window keeps painting meanwhile; the user cannot close it.
+  virtual void WaitForTask(CJobPool& jobs, const std::string& title, const std::function<TaskProgress()>& poll) = 0;
 
   // A noise-test list ("Parllel Noise Test List" or "Short Circuit Noise
   // Test List") over its logic, modal, until the user closes it.

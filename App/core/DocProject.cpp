@@ -17,6 +17,7 @@
 //   271 map geographic range lat min, lat max, lon min, lon max
 // Tail: static-shift frequency min and max, filter order, i32 0, 13 f64 0.
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -26,10 +27,12 @@
 #include <type_traits>
 
 #include "App/core/Zr7ProDoc.h"
+#include "App/core/JobPool.h"
 #include "libprs/box/BoxLink.h"
 #include "libprs/common/Ascii.h"
 #include "libprs/common/AtomicFile.h"
 #include "libprs/common/FileHelpers.h"
+#include "libprs/common/FileVersion.h"
 #include "libprs/mt/noise/ParNoise.h"
 #include "libprs/mt/records/MtStn.h"
 #include "libprs/plot/MultiSitePlot.h"
@@ -137,31 +140,45 @@ struct CZr7ProDoc::LoadedProject {
     ar.CheckCount(h.nC, kMinRecordBytes, "short-circuit test count");
     ar.CheckCount(h.nP, kMinRecordBytes, "parallel-noise test count");
     ar.CheckCount(h.nU, 0, "undo frequency count");
-    sites.reserve(static_cast<size_t>(h.nS));
+    // The records differ in size: the lists grow as they are read, so that
+    // a count that only the bytes left could hold takes no memory ahead.
     for (int32_t i = 0; i < h.nS; ++i) {
-      CMtStn site;
+      CMtStn& site = sites.emplace_back();
       site.m_keepSegments = true;  // the main list keeps its segment stacks
-      site.Serialize(ar);
+      ReadRecord(ar, site, Nth("site record", i, h.nS));
       CheckStaticShiftFactors(site);  // the stored correction stays applied
-      sites.push_back(std::move(site));
     }
     if (h.nU > 0) {
-      undo.Serialize(ar);
+      ReadRecord(ar, undo, "the undo copy");
       CheckStaticShiftFactors(undo);
     }
-    shorts.resize(static_cast<size_t>(h.nC));
-    for (CMtStn& s : shorts) {
-      s.Serialize(ar);
-      CheckStaticShiftFactors(s);
+    for (int32_t i = 0; i < h.nC; ++i) {
+      CMtStn& test = shorts.emplace_back();
+      ReadRecord(ar, test, Nth("short-circuit test record", i, h.nC));
+      CheckStaticShiftFactors(test);
     }
-    pars.resize(static_cast<size_t>(h.nP));
-    for (CParNoise& t : pars) t.Serialize(ar);
+    for (int32_t i = 0; i < h.nP; ++i) ReadRecord(ar, pars.emplace_back(), Nth("parallel-noise test record", i, h.nP));
     IoTail(ar, h);
+  }
+
+  static std::string Nth(const char* what, int32_t i, int32_t count) {
+    return std::string(what) + " " + std::to_string(i + 1) + " of " + std::to_string(count);
+  }
+
+  // Reads a record; a failure names it (where).
+  template <typename Record>
+  static void ReadRecord(CArchive& ar, Record& record, const std::string& where) {
+    try {
+      record.Serialize(ar);
+    } catch (const CArchiveException& e) {
+      throw CArchiveException(e.m_cause, where + ": " + e.what());
+    }
   }
 };
 
 void CZr7ProDoc::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
+    MarkSitesToKeepSegments();
     StoreProject(ar);
     return;
   }
@@ -170,7 +187,13 @@ void CZr7ProDoc::Serialize(CArchive& ar) {
   TakeProject(std::move(p));
 }
 
-void CZr7ProDoc::StoreProject(CArchive& ar) {
+void CZr7ProDoc::MarkSitesToKeepSegments() {
+  m_work.EditSites([](std::vector<CMtStn>& sites) {
+    for (CMtStn& s : sites) s.m_keepSegments = true;
+  });
+}
+
+void CZr7ProDoc::StoreProject(CArchive& ar) const {
   ProjectHead h;
   h.nS = static_cast<int32_t>(Sites().size());
   h.nC = static_cast<int32_t>(ShortTests().size());
@@ -185,21 +208,11 @@ void CZr7ProDoc::StoreProject(CArchive& ar) {
   h.multiLayout = m_multiPlot.m_layout;
   h.map = MapFields(m_siteMap);
   IoFixedPart(ar, h);
-  // Storing goes through the records' one Serialize, which takes them
-  // writable; the sites are marked to keep their segments.
-  m_work.EditSites([&](std::vector<CMtStn>& sites) {
-    for (CMtStn& s : sites) {
-      s.m_keepSegments = true;
-      s.Serialize(ar);
-    }
-  });
-  if (h.nU > 0) m_work.EditUndoStn().Serialize(ar);
-  m_work.EditShortTests([&](std::vector<CMtStn>& tests) {
-    for (CMtStn& s : tests) s.Serialize(ar);
-  });
-  m_work.EditParTests([&](std::vector<CParNoise>& tests) {
-    for (CParNoise& t : tests) t.Serialize(ar);
-  });
+  // Only read here: a save stores on a worker thread.
+  for (const CMtStn& s : Sites()) s.Store(ar);
+  if (h.nU > 0) UndoStn().Store(ar);
+  for (const CMtStn& s : ShortTests()) s.Store(ar);
+  for (const CParNoise& t : ParTests()) t.Store(ar);
   IoTail(ar, h);
 }
 
@@ -249,7 +262,7 @@ std::string CZr7ProDoc::GetTitle() const {
 
 void CZr7ProDoc::SetPathName(const std::string& path) {
   m_pathName = path;
-  m_fileStamp.reset();
+  m_fileVersion.reset();
   m_title.clear();
   if (m_listener) m_listener->OnDocTitleChanged();
 }
@@ -294,53 +307,79 @@ bool CZr7ProDoc::CanCloseFrame() {
 
 namespace {
 
-// Why the file at path cannot be opened as a project, "" when it can be
-// read; bytes gets its contents. A file whose first word is no project
-// version is not read further.
-std::string ReadProjectBytes(const std::string& path, std::string& bytes) {
-  const auto failure = [](int err) -> std::string {
-    if (err == EISDIR) return "It is a folder, not a project file.";
-    return "The file cannot be read: " + SystemErrorText(err) + ".";
-  };
-  if (const int err = LoadFileBytes(path, bytes, sizeof(int32_t)); err != 0) return failure(err);
-  if (bytes.empty()) return "The file is empty.";
-  if (bytes.size() < sizeof(int32_t)) return "The file ends early, after " + std::to_string(bytes.size()) + " bytes.";
+// The text of the progress window of a task on the file at path.
+std::string TaskText(const char* what, const std::string& path) {
+  return std::string(what) + " " + std::filesystem::path(path).filename().string();
+}
+
+// Why source (a project file being opened) cannot be read as a project, ""
+// when it can: a file that cannot be read, that is empty, too short, or
+// whose first word is no project version is not read further.
+std::string CheckProjectStart(FileSource& source, CArchive& ar) {
+  if (std::char_traits<char>::eq_int_type(source.sgetc(), std::char_traits<char>::eof())) {
+    if (source.Error() != 0) return "The file cannot be read: " + SystemErrorText(source.Error()) + ".";
+    return "The file is empty.";
+  }
   int32_t version = 0;
-  std::memcpy(&version, bytes.data(), sizeof version);
+  if (!ar.Peek(0, &version, sizeof version)) {
+    return "The file ends early, after " + std::to_string(ar.BytesLeft()) + " bytes.";
+  }
   if (version != 1) return "It is not a project file of Zr7Pro.";
-  if (const int err = LoadFileBytes(path, bytes); err != 0) return failure(err);
   return "";
 }
 
 }  // namespace
 
 bool CZr7ProDoc::OnOpenDocument(const std::string& path) {
-  // Taken before the file is read: a change while it is read counts as a
-  // change since it was opened.
-  const std::optional<FileStamp> stamp = GetFileStamp(path);
-  std::string bytes;
-  std::string reason = ReadProjectBytes(path, bytes);
-  if (reason.empty()) {
-    const size_t size = bytes.size();
-    try {
-      CArchive ar(std::move(bytes));
-      Serialize(ar);
-    } catch (const CArchiveException& e) {
-      if (e.m_cause == CArchiveException::endOfFile) {
-        reason = "The file ends early: its " + std::to_string(size) + " bytes hold less than its contents claim.";
-      } else {
-        reason = std::string("The file is not a readable Zr7Pro project: ") + e.what() + ".";
+  // The file is read on a worker thread into a project of its own, under a
+  // progress window; the document takes it only when all of it was read.
+  FileSource source;
+  std::string reason;
+  LoadedProject project;
+  std::optional<FileVersion> version;
+  if (const int err = source.Open(path); err == EISDIR) {
+    reason = "It is a folder, not a project file.";
+  } else if (err == FileSource::kNotRegularFile) {
+    reason = "It is no regular file (a pipe or a device), not a project file.";
+  } else if (err != 0) {
+    reason = "The file cannot be read: " + SystemErrorText(err) + ".";
+  } else {
+    const auto read = [&]() -> std::string {
+      const int64_t size = source.Size();
+      try {
+        CArchive ar(source, static_cast<uint64_t>(size));
+        reason = CheckProjectStart(source, ar);
+        if (!reason.empty()) return "";
+        project.Read(ar);
+        version = source.Finish();
+      } catch (const CArchiveException& e) {
+        if (e.m_cause == CArchiveException::endOfFile) {
+          reason = "The file ends early: its " + std::to_string(size) + " bytes hold less than its contents claim.";
+        } else if (e.m_cause == CArchiveException::badCount) {
+          reason = std::string("The file is cut short or damaged: ") + e.what() + ".";
+        } else {
+          reason = std::string("The file is not a readable Zr7Pro project: ") + e.what() + ".";
+        }
+      } catch (const std::exception& e) {
+        reason = std::string("The file cannot be read: ") + e.what() + ".";
       }
-    } catch (const std::exception& e) {
-      reason = std::string("The file cannot be read: ") + e.what() + ".";
-    }
+      // A failed read ends the bytes early: its own reason comes first.
+      if (source.Error() != 0) reason = "The file cannot be read: " + SystemErrorText(source.Error()) + ".";
+      return "";
+    };
+    CJobPool job({read}, 1);
+    m_dialogs.WaitForTask(job, "Open Project", [&] {
+      return TaskProgress{TaskText("Reading", path), source.BytesRead().load(), source.Size()};
+    });
+    (void)job.Wait();  // the job tells through reason
   }
   if (!reason.empty()) {
     m_ui.Message("Failed to open \"" + path + "\".\n" + reason, MsgButtons::Ok, MsgIcon::Error);
     return false;
   }
+  TakeProject(std::move(project));
   SetPathName(path);
-  m_fileStamp = stamp;
+  m_fileVersion = version;
   SetModifiedFlag(false);
   CheckProjectStacks();
   if (m_listener) m_listener->OnRecentFile(path);
@@ -353,26 +392,44 @@ bool CZr7ProDoc::OnOpenDocument(const std::string& path) {
 }
 
 bool CZr7ProDoc::OnSaveDocument(const std::string& path) {
+  // Written on a worker thread under a progress window; the store only
+  // reads the document, which nothing changes while the window is up.
+  MarkSitesToKeepSegments();
   std::string reason;
   AtomicFile file;
-  bool written = false;
-  try {
-    if (file.Create(path)) {
-      AtomicFileBuf buffer(file);
-      std::ostream out(&buffer);
-      CArchive ar(out);
-      Serialize(ar);
-      out.flush();
-      written = out && file.Commit();
+  std::optional<FileVersion> version;
+  std::atomic<int64_t> total{0};
+  const auto write = [&]() -> std::string {
+    try {
+      // The bytes to come, for the progress bar: a store that writes nothing.
+      CArchive counter{CArchive::CountOnly{}};
+      StoreProject(counter);
+      total = static_cast<int64_t>(counter.BytesStored());
+      if (file.Create(path)) {
+        AtomicFileBuf buffer(file);
+        std::ostream out(&buffer);
+        CArchive ar(out);
+        StoreProject(ar);
+        out.flush();
+        if (out && file.Commit()) version = file.Written();
+      }
+    } catch (const std::exception& e) {
+      reason = std::string("Writing the file failed: ") + e.what() + ".";
     }
-  } catch (const std::exception& e) {
-    reason = std::string("Writing the file failed: ") + e.what() + ".";
+    return "";
+  };
+  {
+    CJobPool job({write}, 1);
+    m_dialogs.WaitForTask(job, "Save Project", [&] {
+      return TaskProgress{TaskText("Writing", path), file.BytesWritten(), total.load()};
+    });
+    (void)job.Wait();  // the job tells through reason and version
   }
   // The writer's failure names the system's reason (a full disk, a lost
   // folder); the archive, which saw only the stream fail, does not.
   if (!file.Error().empty()) {
     reason = file.Error() + ".";
-  } else if (!written && reason.empty()) {
+  } else if (!version && reason.empty()) {
     reason = "Writing the file failed.";
   }
   if (!reason.empty()) {
@@ -380,7 +437,7 @@ bool CZr7ProDoc::OnSaveDocument(const std::string& path) {
     return false;
   }
   SetPathName(path);
-  m_fileStamp = GetFileStamp(path);
+  m_fileVersion = version;
   SetModifiedFlag(false);
   CheckProjectStacks();
   if (m_listener) m_listener->OnRecentFile(path);
@@ -432,15 +489,31 @@ bool CZr7ProDoc::SaveToOwnFile() {
     return SaveUnderNewName();
   }
   // A file that is gone is written anew without a question: nothing of it
-  // is lost.
-  const std::optional<FileStamp> now = GetFileStamp(m_pathName);
-  if (m_fileStamp && now && *now != *m_fileStamp) {
-    switch (m_ui.Message(quoted + " has changed on disk since it was opened or last saved here (another window or "
-                         "program saved it).\nReplace it with this project? No saves the project under another name.",
-                         MsgButtons::YesNoCancel, MsgIcon::Warning)) {
-      case MsgResult::Yes: break;
-      case MsgResult::No: return SaveUnderNewName();
-      default: return false;
+  // is lost. Where the file's stamp cannot tell, its bytes are compared,
+  // under a progress window as they may be many.
+  if (m_fileVersion) {
+    DiskChange change = DiskChange::None;
+    std::atomic<int64_t> compared{0};
+    CJobPool job({[&]() -> std::string {
+                   change = CompareWithDisk(m_pathName, *m_fileVersion, &compared);
+                   return "";
+                 }},
+                 1);
+    m_dialogs.WaitForTask(job, "Save Project", [&] {
+      return TaskProgress{TaskText("Comparing with the file on disk:", m_pathName), compared.load(),
+                          m_fileVersion->stamp.size};
+    });
+    (void)job.Wait();  // the job tells through change
+    // The default answer keeps the file on disk: Enter must not replace
+    // another window's work.
+    if (change == DiskChange::Changed) {
+      switch (m_ui.Message(quoted + " has changed on disk since it was opened or last saved here (another window or "
+                           "program saved it).\nReplace it with this project? No saves the project under another name.",
+                           MsgButtons::YesNoCancel, MsgIcon::Warning, {}, MsgResult::Cancel)) {
+        case MsgResult::Yes: break;
+        case MsgResult::No: return SaveUnderNewName();
+        default: return false;
+      }
     }
   }
   return OnSaveDocument(m_pathName);

@@ -34,6 +34,7 @@
 #include "App/core/SiteWorkspace.h"
 #include "libprs/box/BoxLinkSettings.h"
 #include "libprs/common/FileHelpers.h"
+#include "libprs/common/FileVersion.h"
 #include "libprs/mt/noise/ParNoise.h"
 #include "libprs/mt/records/MtStn.h"
 #include "libprs/plot/ImgPrm.h"
@@ -578,8 +579,12 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // The two directions of Serialize (DocProject.cpp): the project written
   // out; a project read completely (LoadedProject) put in place of the
   // stored parts, which cannot fail.
+  // Storing only reads the document, so a save may run it on a worker
+  // thread; the sites are marked to keep their segments first, on the
+  // document's thread.
   struct LoadedProject;
-  void StoreProject(CArchive& ar);
+  void MarkSitesToKeepSegments();
+  void StoreProject(CArchive& ar) const;
   void TakeProject(LoadedProject&& p);
 
   // The site lists, their current indices and the undo copy.
@@ -590,7 +595,7 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   DocListener* m_listener = nullptr;
   std::string m_pathName;
   // m_pathName's file as this document last read or wrote it.
-  std::optional<FileStamp> m_fileStamp;
+  std::optional<FileVersion> m_fileVersion;
   std::string m_title;  // shown instead of the path's name when not empty
   bool m_bModified = false;
   // The sites or the profile changed since the profile was last computed:

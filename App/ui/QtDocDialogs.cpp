@@ -3,11 +3,15 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QProgressDialog>
 #include <QSettings>
 #include <QTimer>
+
+#include <algorithm>
+#include <limits>
 
 #include "App/ui/AcqPrmWindow.h"
 #include "App/ui/BoxWaitWindow.h"
@@ -109,6 +113,45 @@ void QtDocDialogs::WaitForJobs(CJobPool& jobs, const std::string& title, const s
 
 bool QtDocDialogs::WaitCancellable(const std::string& what, const std::function<bool()>& ready) {
   return WaitWithCancel(m_parent, what, ready);
+}
+
+void QtDocDialogs::WaitForTask(CJobPool& jobs, const std::string& title,
+                               const std::function<TaskProgress()>& poll) {
+  // The bar runs in thousandths: byte counts pass what an int holds.
+  constexpr int kSteps = 1000;
+  constexpr qint64 kShowAfterMs = 500;
+  JobProgressDlg progress(QString(), QString(), 0, kSteps, m_parent);
+  progress.setWindowTitle(QString::fromStdString(title));
+  progress.setWindowModality(Qt::ApplicationModal);
+  progress.setCancelButton(nullptr);
+  progress.setAutoClose(false);
+  progress.setAutoReset(false);
+  // Shown here, not by the dialog's own guess of the time left.
+  progress.setMinimumDuration(std::numeric_limits<int>::max());
+  const auto show = [&] {
+    const TaskProgress now = poll();
+    QString text = QString::fromStdString(now.text);
+    if (now.total > 0) {
+      const qint64 mb = 1 << 20;
+      text += QStringLiteral("\n%1 of %2 MB").arg((now.done + mb / 2) / mb).arg((now.total + mb / 2) / mb);
+      progress.setValue(static_cast<int>(std::min<int64_t>(now.done, now.total) * kSteps / now.total));
+    }
+    progress.setLabelText(text);
+  };
+  QElapsedTimer clock;
+  clock.start();
+  QEventLoop loop;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+    if (jobs.Finished()) {
+      loop.quit();
+      return;
+    }
+    show();
+    if (!progress.isVisible() && clock.elapsed() >= kShowAfterMs) progress.show();
+  });
+  timer.start(50);
+  if (!jobs.Finished()) loop.exec();
 }
 
 void QtDocDialogs::RunFtpDownload(CFtpDownloadDlg& dialog) {

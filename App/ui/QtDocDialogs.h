@@ -27,6 +27,7 @@ class QtDocDialogs : public DocDialogs {
   void ShowNoiseList(CNoiseListDlg& dialog) override;
   void WaitForJobs(CJobPool& jobs, const std::string& title, const std::string& what) override;
   [[nodiscard]] bool WaitCancellable(const std::string& what, const std::function<bool()>& ready) override;
+  void WaitForTask(CJobPool& jobs, const std::string& title, const std::function<TaskProgress()>& poll) override;
   void RunFtpDownload(CFtpDownloadDlg& dialog) override;
   void RunAcqPrm(CZr7AcqPrmDlg& dialog) override;
   [[nodiscard]] bool ShowSetImgColorDlg(CSetImgColorDlg& dialog) override;

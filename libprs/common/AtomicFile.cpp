@@ -37,15 +37,16 @@ void SyncFolder(const fs::path& folder) {
   ::close(fd);
 }
 
-// Temporary files of target are named ".NAME.tmpPID-N": the writer's process
-// id and a counter.
+// Temporary files of a target NAME are named ".NAME.tmpPID-N": the writer's
+// process id and a counter.
 std::string TempPrefix(const fs::path& target) { return "." + target.filename().string() + ".tmp"; }
 
-// The writer's process id in name when name is a temporary file of the
-// target with prefix (TempPrefix), else 0.
-pid_t WriterOf(std::string_view name, std::string_view prefix) {
-  if (name.substr(0, prefix.size()) != prefix) return 0;
-  const char* p = name.data() + prefix.size();
+// The writer's process id in name when name is a temporary file of this
+// program (of any target), else 0.
+pid_t WriterOf(std::string_view name) {
+  const size_t tmp = name.rfind(".tmp");
+  if (name.size() < 2 || name[0] != '.' || tmp == std::string_view::npos || tmp < 2) return 0;
+  const char* p = name.data() + tmp + 4;
   const char* end = name.data() + name.size();
   pid_t pid = 0;
   auto [afterPid, pidError] = std::from_chars(p, end, pid);
@@ -56,19 +57,19 @@ pid_t WriterOf(std::string_view name, std::string_view prefix) {
   return pid;
 }
 
-// Removes the temporary files that writers of target left behind when they
-// ended before they put them in place (a crash, a power loss). Such a file
-// is gone from the view of its writer: its process no longer runs, and the
-// lock that every writer holds on its file while it writes is free. Both are
-// asked because a process id may be taken again and a shared folder may be
-// written from another machine; a file whose writer is in doubt stays.
-void RemoveStaleTemporaries(const fs::path& target) {
-  const std::string prefix = TempPrefix(target);
-  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+// Removes the temporary files that writers of this program left in folder
+// when they ended before they put them in place (a crash, a power loss, a
+// save killed half-way). Such a file is gone from the view of its writer:
+// its process no longer runs, and the lock that every writer holds on its
+// file while it writes is free. Both are asked because a process id may be
+// taken again and a shared folder may be written from another machine; a
+// file whose writer is in doubt stays.
+void RemoveStaleTemporaries(const fs::path& folder) {
   std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    const pid_t writer = WriterOf(name, prefix);
+    const pid_t writer = WriterOf(name);
     if (writer <= 0 || writer == ::getpid()) continue;
     if (::kill(writer, 0) == 0 || errno != ESRCH) continue;
     std::error_code statError;
@@ -109,7 +110,7 @@ bool AtomicFile::Create(const fs::path& target) {
     return SetError("Failed to write", S_ISDIR(existing.st_mode) ? EISDIR : EINVAL);
   }
 
-  RemoveStaleTemporaries(m_target);
+  RemoveStaleTemporaries(m_target.parent_path());
   // The process id and a counter keep concurrent writers apart.
   for (unsigned n = 0; n < 1000; ++n) {
     m_temp = m_target.parent_path() /
@@ -130,6 +131,9 @@ bool AtomicFile::Create(const fs::path& target) {
   // (RemoveStaleTemporaries). A file system without locks goes without.
   ::flock(m_fd, LOCK_EX | LOCK_NB);
   if (exists) ::fchmod(m_fd, existing.st_mode & 07777);
+  // The new file's time shows how finely the file system keeps times.
+  const std::optional<FileStamp> made = GetOpenFileStamp(m_fd);
+  m_keepDigest = made && HasCoarseTime(*made);
   return true;
 }
 
@@ -140,6 +144,8 @@ bool AtomicFile::Write(const void* data, std::size_t size) {
     if (g_faultBytesLeft.fetch_sub(n) < n) return SetError("Failed to write", fault);
   }
   const char* bytes = static_cast<const char*>(data);
+  if (m_keepDigest) m_digest.Add(bytes, size);
+  m_written.fetch_add(static_cast<int64_t>(size));
   while (size > 0) {
     const ssize_t written = ::write(m_fd, bytes, size);
     if (written < 0) {
@@ -148,7 +154,6 @@ bool AtomicFile::Write(const void* data, std::size_t size) {
     }
     bytes += written;
     size -= static_cast<std::size_t>(written);
-    m_written += written;
   }
   return true;
 }
@@ -158,6 +163,9 @@ bool AtomicFile::WriteAt(int64_t offset, const void* data, std::size_t size) {
   if (offset < 0 || static_cast<uint64_t>(offset) + size > static_cast<uint64_t>(m_written)) {
     return SetError("Failed to write", EINVAL);
   }
+  // The running digest holds the bytes as first written: the version is
+  // read back from the file instead.
+  m_keepDigest = false;
   const char* bytes = static_cast<const char*>(data);
   while (size > 0) {
     const ssize_t written = ::pwrite(m_fd, bytes, size, offset);
@@ -175,6 +183,7 @@ bool AtomicFile::WriteAt(int64_t offset, const void* data, std::size_t size) {
 bool AtomicFile::Finish() {
   if (m_fd < 0 || !m_error.empty()) return false;
   if (::fsync(m_fd) != 0) return SetError("Failed to write", errno);
+  m_stamp = GetOpenFileStamp(m_fd).value_or(FileStamp{});
   const int fd = m_fd;
   m_fd = -1;
   if (::close(fd) != 0) return SetError("Failed to write", errno);
@@ -187,7 +196,20 @@ bool AtomicFile::Commit() {
   if (::rename(m_temp.c_str(), m_target.c_str()) != 0) return SetError("Failed to replace", errno);
   m_temp.clear();
   SyncFolder(m_target.parent_path());
+  // Some network shares set the time when the file is closed: the target's
+  // stamp is taken when it is still the file written here.
+  const std::optional<FileStamp> placed = GetFileStamp(m_target);
+  if (placed && placed->device == m_stamp.device && placed->inode == m_stamp.inode) m_stamp = *placed;
   return true;
+}
+
+FileVersion AtomicFile::Written() const {
+  FileVersion version;
+  version.stamp = m_stamp;
+  version.stampCannotTell = StampCannotTell(m_stamp, NowNs());
+  if (!version.stampCannotTell) return version;
+  version.digest = m_keepDigest ? std::optional<uint64_t>(m_digest.Value()) : DigestOfFile(m_target);
+  return version;
 }
 
 bool AtomicFile::CommitNoReplace() {

@@ -7,13 +7,17 @@
 // for example "Failed to write /data/a.Zr7: No space left on device".
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "libprs/common/FileVersion.h"
 
 class AtomicFile {
  public:
@@ -23,12 +27,12 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   // Creates the temporary file in target's folder, after removing the
-  // temporary files of target that earlier writers left behind when they
-  // ended before their commit (their process is gone and their file
-  // unlocked). A target that is a symbolic link stands for the file it
-  // points to; a target that exists and is not a regular file (a folder, a
-  // device) is refused. An existing target's permissions carry over to the
-  // new file.
+  // temporary files that earlier writers of this program left in that folder
+  // when they ended before their commit (their process is gone and their
+  // file unlocked), whatever their target. A target that is a symbolic link
+  // stands for the file it points to; a target that exists and is not a
+  // regular file (a folder, a device) is refused. An existing target's
+  // permissions carry over to the new file.
   [[nodiscard]] bool Create(const std::filesystem::path& target);
 
   // Appends size bytes; false once any write failed.
@@ -52,6 +56,14 @@ class AtomicFile {
   // the path used.
   [[nodiscard]] bool CommitUnique(std::string& finalPath);
 
+  // Bytes written so far; any thread may look.
+  int64_t BytesWritten() const { return m_written.load(); }
+  // After a commit: the version written (FileVersion.h), its stamp as the
+  // target shows it; the digest of the bytes is taken as they are written
+  // where the folder's file system keeps coarse times, else read back from
+  // the file when its stamp cannot tell.
+  FileVersion Written() const;
+
   // The first failure, in the form above; "" while nothing failed.
   const std::string& Error() const { return m_error; }
   // The system's error number of that failure; 0 while nothing failed.
@@ -64,7 +76,10 @@ class AtomicFile {
   std::filesystem::path m_target;
   std::filesystem::path m_temp;
   int m_fd = -1;
-  int64_t m_written = 0;  // bytes appended so far
+  std::atomic<int64_t> m_written{0};
+  bool m_keepDigest = false;
+  ByteDigest m_digest;
+  FileStamp m_stamp;  // of the file written, once it is closed
   std::string m_error;
   int m_errno = 0;
 };

@@ -122,15 +122,29 @@ bool IsReadOnlyFile(const fs::path& path) {
   return errno == EACCES || errno == EPERM || errno == EROFS;
 }
 
-std::optional<FileStamp> GetFileStamp(const fs::path& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+namespace {
+
+FileStamp StampOf(const struct stat& st) {
   FileStamp stamp;
   stamp.device = static_cast<uint64_t>(st.st_dev);
   stamp.inode = static_cast<uint64_t>(st.st_ino);
   stamp.size = static_cast<int64_t>(st.st_size);
   stamp.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return stamp;
+}
+
+}  // namespace
+
+std::optional<FileStamp> GetFileStamp(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return StampOf(st);
+}
+
+std::optional<FileStamp> GetOpenFileStamp(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::nullopt;
+  return StampOf(st);
 }
 
 int LoadFileBytes(const fs::path& path, std::string& bytes, std::size_t limit) {

@@ -50,6 +50,8 @@ struct FileStamp {
 // The stamp of the file at path (a link stands for the file it points to);
 // nothing when there is no such file.
 std::optional<FileStamp> GetFileStamp(const std::filesystem::path& path);
+// The stamp of the open file fd; nothing when it cannot be read.
+std::optional<FileStamp> GetOpenFileStamp(int fd);
 
 // Reads the file at path into bytes: the whole file, or its first limit
 // bytes. Returns 0, or the system's error number of the failure (ENOENT,

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <istream>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <utility>
 
@@ -17,7 +18,16 @@ static_assert(std::endian::native == std::endian::little,
 CArchiveException::CArchiveException(Cause cause, const std::string& what)
     : std::runtime_error(what), m_cause(cause) {}
 
-CArchive::CArchive(std::ostream& out) : m_out(&out) {}
+namespace {
+
+// Bytes read from a source at a time.
+constexpr uint64_t kBlock = uint64_t{1} << 20;
+
+}  // namespace
+
+CArchive::CArchive(std::ostream& out) : m_storing(true), m_out(&out) {}
+
+CArchive::CArchive(CountOnly) : m_storing(true) {}
 
 CArchive::CArchive(std::istream& in) {
   m_in.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -26,27 +36,65 @@ CArchive::CArchive(std::istream& in) {
 
 CArchive::CArchive(std::string bytes) : m_in(std::move(bytes)) {}
 
+CArchive::CArchive(std::streambuf& source, uint64_t size) : m_source(&source), m_unread(size) {}
+
 void CArchive::CheckCount(int64_t count, uint64_t bytesEach, const char* what) const {
   if (count < 0) {
     throw CArchiveException(CArchiveException::badFormat, std::string("the file holds an impossible ") + what);
   }
   const uint64_t each = std::max<uint64_t>(bytesEach, 1);
   if (static_cast<uint64_t>(count) > BytesLeft() / each) {
-    throw CArchiveException(CArchiveException::endOfFile,
-                            std::string("the file ends before its ") + what + " (" + std::to_string(count) + ")");
+    throw CArchiveException(CArchiveException::badCount, std::string("the file holds an impossible ") + what + " (" +
+                                                             std::to_string(count) + "): its " +
+                                                             std::to_string(BytesLeft()) +
+                                                             " bytes left cannot hold that many");
   }
 }
 
-void CArchive::Put(const void* bytes, size_t n) {
+void CArchive::Write(const void* bytes, size_t n) {
   m_out->write(static_cast<const char*>(bytes), static_cast<std::streamsize>(n));
   if (!*m_out) throw CArchiveException(CArchiveException::writeFault, "the file cannot be written");
 }
 
+void CArchive::Fill(uint64_t n) {
+  const uint64_t have = m_in.size() - m_pos;
+  if (have >= n) return;
+  // Only a source remains to be read from; BytesLeft covered n.
+  m_in.erase(0, m_pos);
+  m_pos = 0;
+  const uint64_t want = std::min(std::max(n - have, kBlock), m_unread);
+  const size_t old = m_in.size();
+  m_in.resize(old + static_cast<size_t>(want));
+  uint64_t got = 0;
+  while (got < want) {
+    const std::streamsize read =
+        m_source->sgetn(m_in.data() + old + got, static_cast<std::streamsize>(want - got));
+    if (read <= 0) {
+      // The source ended before the size it was given (a file cut while it
+      // is read, or a read that failed): what it gave is all there is.
+      m_in.resize(old + static_cast<size_t>(got));
+      m_unread = 0;
+      if (got < n - have) throw CArchiveException(CArchiveException::endOfFile, "the file ends too early");
+      return;
+    }
+    got += static_cast<uint64_t>(read);
+  }
+  m_unread -= want;
+}
+
 const char* CArchive::Take(size_t n) {
   if (n > BytesLeft()) throw CArchiveException(CArchiveException::endOfFile, "the file ends too early");
+  Fill(n);
   const char* p = m_in.data() + m_pos;
   m_pos += n;
   return p;
+}
+
+bool CArchive::Peek(uint64_t ahead, void* out, size_t n) {
+  if (ahead > BytesLeft() || n > BytesLeft() - ahead) return false;
+  Fill(ahead + n);
+  std::memcpy(out, m_in.data() + m_pos + ahead, n);
+  return true;
 }
 
 namespace {
@@ -60,13 +108,6 @@ T Load(const char* p) {
 
 }  // namespace
 
-void CArchive::WriteU8(uint8_t v) { Put(&v, sizeof v); }
-void CArchive::WriteU16(uint16_t v) { Put(&v, sizeof v); }
-void CArchive::WriteU32(uint32_t v) { Put(&v, sizeof v); }
-void CArchive::WriteI32(int32_t v) { Put(&v, sizeof v); }
-void CArchive::WriteI64(int64_t v) { Put(&v, sizeof v); }
-void CArchive::WriteU64(uint64_t v) { Put(&v, sizeof v); }
-void CArchive::WriteF64(double v) { Put(&v, sizeof v); }
 
 uint8_t CArchive::ReadU8() { return Load<uint8_t>(Take(1)); }
 uint16_t CArchive::ReadU16() { return Load<uint16_t>(Take(2)); }
@@ -75,6 +116,53 @@ int32_t CArchive::ReadI32() { return Load<int32_t>(Take(4)); }
 int64_t CArchive::ReadI64() { return Load<int64_t>(Take(8)); }
 uint64_t CArchive::ReadU64() { return Load<uint64_t>(Take(8)); }
 double CArchive::ReadF64() { return Load<double>(Take(8)); }
+
+uint64_t CArchive::StringBytesAt(uint64_t ahead) {
+  // The length prefix at `at`, which moves past it; nothing when it does
+  // not fit.
+  const auto length = [this](uint64_t& at) -> std::optional<uint64_t> {
+    uint8_t b = 0;
+    uint16_t w = 0;
+    uint32_t d = 0;
+    uint64_t q = 0;
+    if (!Peek(at, &b, 1)) return std::nullopt;
+    at += 1;
+    if (b < 0xFF) return b;
+    if (!Peek(at, &w, 2)) return std::nullopt;
+    at += 2;
+    if (w < 0xFFFF) return w;  // 0xFFFE: the UTF-16 marker, told apart below
+    if (!Peek(at, &d, 4)) return std::nullopt;
+    at += 4;
+    if (d < 0xFFFFFFFF) return d;
+    if (!Peek(at, &q, 8)) return std::nullopt;
+    at += 8;
+    return q;
+  };
+  uint64_t at = ahead;
+  std::optional<uint64_t> n = length(at);
+  uint64_t unit = 1;
+  if (n == 0xFFFE && at == ahead + 3) {
+    unit = 2;
+    n = length(at);
+    if (n == 0xFFFE && at == ahead + 6) return 0;
+  }
+  if (!n || *n > (BytesLeft() - at) / unit) return 0;
+  return at - ahead + *n * unit;
+}
+
+void CArchive::CheckStringCount(int64_t count, const char* what) {
+  CheckCount(count, 1, what);
+  uint64_t ahead = 0;
+  for (int64_t i = 0; i < count; ++i) {
+    const uint64_t bytes = StringBytesAt(ahead);
+    if (bytes == 0) {
+      throw CArchiveException(CArchiveException::badCount, std::string("the file holds an impossible ") + what +
+                                                               " (" + std::to_string(count) + "): it holds " +
+                                                               std::to_string(i));
+    }
+    ahead += bytes;
+  }
+}
 
 void CArchive::WriteLength(uint64_t length) {
   if (length < 0xFF) return WriteU8(static_cast<uint8_t>(length));
@@ -129,8 +217,9 @@ std::string CArchive::ReadString() {
     throw CArchiveException(CArchiveException::endOfFile, "the file ends too early");
   std::string text;
   if (utf16) {
+    const char* p = Take(static_cast<size_t>(length * 2));
     std::u16string wide(static_cast<size_t>(length), u'\0');
-    for (auto& u : wide) u = static_cast<char16_t>(ReadU16());
+    for (size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<char16_t>(Load<uint16_t>(p + 2 * i));
     text = Utf8FromUtf16(wide);
   } else {
     const char* p = Take(static_cast<size_t>(length));

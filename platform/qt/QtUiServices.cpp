@@ -44,7 +44,8 @@ void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
 
 QtUiServices::QtUiServices(QWidget* parent, std::string title) : m_parent(parent), m_title(std::move(title)) {}
 
-MsgResult QtUiServices::Message(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& caption) {
+MsgResult QtUiServices::Message(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& caption,
+                                std::optional<MsgResult> defaultButton) {
   QMessageBox box(ToIcon(icon, buttons), Q(caption.empty() ? m_title : caption), Q(text), QMessageBox::NoButton,
                   m_parent);
   switch (buttons) {
@@ -54,6 +55,14 @@ MsgResult QtUiServices::Message(const std::string& text, MsgButtons buttons, Msg
     case MsgButtons::YesNoCancel:
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
       break;
+  }
+  if (defaultButton) {
+    switch (*defaultButton) {
+      case MsgResult::Ok: box.setDefaultButton(QMessageBox::Ok); break;
+      case MsgResult::Cancel: box.setDefaultButton(QMessageBox::Cancel); break;
+      case MsgResult::Yes: box.setDefaultButton(QMessageBox::Yes); break;
+      case MsgResult::No: box.setDefaultButton(QMessageBox::No); break;
+    }
   }
   // The wait cursor of a running operation must not hide the box's buttons.
   const bool waiting = m_waitDepth > 0;

@@ -15,7 +15,8 @@ class QtUiServices : public UiServices {
 
   void SetParent(QWidget* parent) { m_parent = parent; }
 
-  MsgResult Message(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& caption) override;
+  MsgResult Message(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& caption,
+                    std::optional<MsgResult> defaultButton) override;
   std::vector<std::string> PickOpenFiles(const FileDialogRequest& request) override;
   [[nodiscard]] std::optional<std::string> PickSaveFile(const FileDialogRequest& request) override;
   [[nodiscard]] std::optional<std::string> PickFolder(const std::string& title, const std::string& startFolder) override;

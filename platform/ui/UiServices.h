@@ -34,8 +34,11 @@ class UiServices {
   virtual ~UiServices() = default;
 
   // A message box; an empty caption gives the program's title ("Zr7Pro").
+  // defaultButton is the button that Enter presses (one of buttons); none:
+  // the toolkit's choice (Ok, or Yes).
   virtual MsgResult Message(const std::string& text, MsgButtons buttons = MsgButtons::Ok,
-                            MsgIcon icon = MsgIcon::Default, const std::string& caption = {}) = 0;
+                            MsgIcon icon = MsgIcon::Default, const std::string& caption = {},
+                            std::optional<MsgResult> defaultButton = std::nullopt) = 0;
   // The chosen files (UTF-8 paths); empty when cancelled.
   virtual std::vector<std::string> PickOpenFiles(const FileDialogRequest& request) = 0;
   // The chosen file, or nothing when cancelled.

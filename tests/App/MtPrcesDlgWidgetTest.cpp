@@ -208,4 +208,36 @@ TEST(ProgressWindow, AnswersWhileTheJobsRunAndStaysUntilTheyEnd) {
   EXPECT_FALSE(closedEarly);
 }
 
+// A long task (a project opened or saved): the window comes up once the task
+// has lasted a moment, with the task's text, its megabytes and its bar.
+TEST(ProgressWindow, ShowsALongTasksBytesUntilItEnds) {
+  TestApp();
+  ScriptedUiServices ui;
+  QtDocDialogs dialogs(ui, nullptr);
+  std::atomic<bool> release{false};
+  std::atomic<int64_t> done{0};
+  const int64_t total = int64_t{8} << 20;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  CJobPool pool({[&]() -> std::string {
+                  done = total / 4;
+                  while (!release && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+                  done = total;
+                  return {};
+                }},
+                1);
+  ModalDriver driver([&](QWidget* modal) {
+    auto* progress = qobject_cast<QProgressDialog*>(modal);
+    if (progress == nullptr || progress->value() != 250) return false;
+    EXPECT_EQ(progress->windowTitle(), "Save Project");
+    EXPECT_EQ(progress->labelText(), "Writing p.Zr7\n2 of 8 MB");
+    progress->close();
+    EXPECT_TRUE(progress->isVisible());
+    release = true;
+    return true;
+  }, std::chrono::minutes(2));
+  dialogs.WaitForTask(pool, "Save Project", [&] { return TaskProgress{"Writing p.Zr7", done.load(), total}; });
+  EXPECT_TRUE(driver.Done());
+  EXPECT_TRUE(pool.Finished());
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // repairs made on loading.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,9 +15,11 @@
 
 #include "App/core/CommandIds.h"
 #include "libprs/common/AtomicFile.h"
+#include "libprs/common/FileVersion.h"
 #include "libprs/plot/MultiSitePlot.h"
 #include "libprs/plot/SiteMapPlot.h"
 #include "platform/archive/Archive.h"
+#include "support/AllocationMeter.h"
 #include "support/DocTestKit.h"
 
 namespace {
@@ -465,15 +468,19 @@ TEST(ProjectFile, OpeningSaysWhyAFileIsNoProject) {
     std::string reason;
   };
   std::filesystem::create_directory(f.dir / "folder.Zr7");
+  // A pipe is never read: opening one waits for a writer that may not come.
+  ASSERT_EQ(::mkfifo((f.dir / "pipe.Zr7").c_str(), 0600), 0);
   const Case cases[] = {
       {"a folder", (f.dir / "folder.Zr7").string(), "It is a folder, not a project file."},
+      {"a pipe", (f.dir / "pipe.Zr7").string(), "It is no regular file (a pipe or a device), not a project file."},
       {"missing", (f.dir / "missing.Zr7").string(), "The file cannot be read: No such file or directory."},
       // Reading the process's memory at address 0 fails in the system.
       {"unreadable", "/proc/self/mem", "The file cannot be read: Input/output error."},
       {"empty", file("empty.Zr7", ""), "The file is empty."},
       {"three bytes", file("three.Zr7", good.substr(0, 3)), "The file ends early, after 3 bytes."},
       {"cut in a site record", file("cut.Zr7", good.substr(0, 350)),
-       "The file ends early: its 350 bytes hold less than its contents claim."},
+       "The file is cut short or damaged: the file holds an impossible site count (1): its 47 bytes left cannot "
+       "hold that many."},
       {"cut in the tail", file("tail.Zr7", good.substr(0, good.size() - 1)),
        "The file ends early: its " + std::to_string(good.size() - 1) + " bytes hold less than its contents claim."},
       {"a TS file", file("0000202105041020.TS3", tsHead), "It is not a project file of Zr7Pro."},
@@ -491,6 +498,68 @@ TEST(ProjectFile, OpeningSaysWhyAFileIsNoProject) {
     EXPECT_EQ(g.ui.messages[0].text, "Failed to open \"" + c.path + "\".\n" + c.reason);
     EXPECT_EQ(g.ui.messages[0].icon, MsgIcon::Error);
     EXPECT_TRUE(g.doc.GetPathName().empty());
+  }
+}
+
+// A damaged count of a project: the open is refused at once, naming the
+// count, and takes from the heap no more than opening the undamaged file.
+TEST(ProjectFile, AnImpossibleCountIsNamedBeforeAnythingIsMadeForIt) {
+  DocFixture f;
+  CMtStn kept = MakeSite("Alpha", 45.5, 7.25, 2);
+  MtFileGroup group;
+  group.local.m_path = "/data/alpha.TS3";
+  for (int k = 0; k < 60; ++k) group.segments.push_back({100.0 / (k + 1), {CCrossPow(7, 1.0), CCrossPow(7, -1.0)}});
+  kept.m_fileGroups.push_back(group);
+  f.doc.Work().SetSites({kept, MakeSite("Beta", 45.6, 7.3, 1)});
+  f.doc.Work().SetShortTests({MakeSite("Short", 1.0, 2.0, 1)});
+  f.doc.Work().SetParTests({MakeParTest("P")});
+  const std::string good = SavedBytes(f.doc, f.dir / "good.Zr7");
+  const size_t sets = good.find("/data/alpha.TS3") + 15;
+  ASSERT_EQ(ReadAt<int32_t>(good, sets), 60);
+  // The most records of 120 bytes (the least a record takes) that the bytes
+  // after the fixed part could hold.
+  const auto most = static_cast<int32_t>((good.size() - 303) / 120);
+  // What opening the undamaged file takes.
+  int64_t goodHeap = 0;
+  {
+    DocFixture g;
+    const zr7test::PeakAllocation meter;
+    EXPECT_TRUE(g.doc.OnOpenDocument((f.dir / "good.Zr7").string()));
+    goodHeap = meter.Bytes();
+  }
+  struct Case {
+    const char* name;
+    size_t offset;
+    int32_t value;
+    std::string reason;  // a part of the message
+  };
+  const Case cases[] = {
+      {"segment set count with a flipped bit", sets, 60 ^ 2048,
+       "\nThe file is cut short or damaged: site record 1 of 2: file group 1 of 1: the file holds an impossible "
+       "number of segment sets (2108): what follows is no set"},
+      {"site count", 4, most, "site record 5 of " + std::to_string(most) + ": "},
+      {"short-circuit test count", 8, most, "short-circuit test record 3 of " + std::to_string(most) + ": "},
+      {"parallel-noise test count", 12, most, "parallel-noise test record 2 of " + std::to_string(most) + ": "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = good;
+    WriteAt<int32_t>(bytes, c.offset, c.value);
+    ASSERT_TRUE(zr7test::WriteFileBytes(f.dir / "bad.Zr7", bytes));
+    DocFixture g;
+    int64_t heap = 0;
+    {
+      const zr7test::PeakAllocation meter;
+      EXPECT_FALSE(g.doc.OnOpenDocument((f.dir / "bad.Zr7").string()));
+      heap = meter.Bytes();
+    }
+    EXPECT_LE(heap, goodHeap);
+    ASSERT_EQ(g.ui.messages.size(), 1u);
+    const std::string& text = g.ui.messages[0].text;
+    const std::string head = "Failed to open \"" + (f.dir / "bad.Zr7").string() + "\".";
+    ASSERT_EQ(text.substr(0, head.size()), head);
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    EXPECT_TRUE(g.doc.Sites().empty());
   }
 }
 
@@ -531,6 +600,8 @@ TEST(ProjectFile, SaveAsksBeforeItReplacesAFileChangedOnDisk) {
   ASSERT_EQ(second.ui.messages.size(), 1u);
   EXPECT_EQ(second.ui.messages[0].text, question);
   EXPECT_EQ(second.ui.messages[0].buttons, MsgButtons::YesNoCancel);
+  // Enter keeps the other window's work.
+  EXPECT_EQ(second.ui.messages[0].defaultButton, MsgResult::Cancel);
   EXPECT_TRUE(second.doc.IsModified());
   EXPECT_EQ(sitesIn(project), (std::vector<std::string>{"A", "First"}));
 
@@ -568,6 +639,86 @@ TEST(ProjectFile, SaveAsksBeforeItReplacesAFileChangedOnDisk) {
   EXPECT_EQ(first.ui.messages.size(), 1u);
   EXPECT_EQ(sitesIn(project), (std::vector<std::string>{"A", "First"}));
   EXPECT_EQ(first.ui.unscripted + second.ui.unscripted, 0);
+}
+
+// Two windows on a file system that keeps whole seconds: the first window
+// saves twice within a second, edits of the same size, and gets its freed
+// inode back, so the file's inode, size and time are all as the second
+// window last saw them. Simulated by writing the first window's file into
+// the project in place and setting its time back.
+TEST(ProjectFile, SaveAsksWhenOnlyTheBytesTellAnotherWindowsSave) {
+  const int64_t second = 1000000000;
+  const int64_t whole = (NowNs() / second - 100) * second;
+  const auto setTime = [](const std::filesystem::path& path, int64_t ns) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {ns / 1000000000, ns % 1000000000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  };
+  const auto writeInPlace = [](const std::filesystem::path& path, const std::string& bytes) {
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(file);
+  };
+  struct Case {
+    const char* name;
+    const char* firstWindowsSite;  // what the first window saved
+    bool asked;
+  };
+  const Case cases[] = {{"other bytes", "B", true}, {"the same bytes", "A", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocFixture first;
+    first.doc.Work().SetSites({MakeSite("A", 1, 1, 1)});
+    const std::filesystem::path project = first.dir / "p.Zr7";
+    ASSERT_TRUE(first.doc.OnSaveDocument(project.string()));
+    setTime(project, whole);
+    DocFixture other;
+    ASSERT_TRUE(other.doc.OnOpenDocument(project.string()));
+    other.ui.messages.clear();
+    const std::optional<FileStamp> seen = GetFileStamp(project);
+
+    first.doc.Work().SetSites({MakeSite(c.firstWindowsSite, 1, 1, 1)});
+    const std::string firstBytes = SavedBytes(first.doc, first.dir / "saved.Zr7");
+    writeInPlace(project, firstBytes);
+    setTime(project, whole);
+    ASSERT_EQ(GetFileStamp(project), seen);  // the stamp cannot tell
+
+    other.doc.Work().AddSite(MakeSite("Other", 3, 3, 1));
+    other.doc.SetModifiedFlag();
+    other.ui.answers = {MsgResult::Cancel};
+    other.doc.Execute(Cmd::FileSave);
+    if (c.asked) {
+      ASSERT_EQ(other.ui.messages.size(), 1u);
+      EXPECT_NE(other.ui.messages[0].text.find("has changed on disk"), std::string::npos);
+      EXPECT_EQ(other.ui.messages[0].defaultButton, MsgResult::Cancel);
+      EXPECT_TRUE(other.doc.IsModified());
+      EXPECT_EQ(zr7test::ReadFileBytes(project).value(), firstBytes);
+    } else {
+      EXPECT_TRUE(other.ui.messages.empty());
+      EXPECT_FALSE(other.doc.IsModified());
+    }
+  }
+}
+
+// Opening and saving run under a progress window, which shows how many of
+// the file's bytes are done.
+TEST(ProjectFile, OpeningAndSavingShowTheirProgress) {
+  DocFixture f;
+  FillDocument(f.doc);
+  const std::filesystem::path project = f.dir / "p.Zr7";
+  ASSERT_TRUE(f.doc.OnSaveDocument(project.string()));
+  const auto size = static_cast<int64_t>(std::filesystem::file_size(project));
+  ASSERT_EQ(f.dialogs.tasks.size(), 1u);
+  EXPECT_EQ(f.dialogs.tasks[0].title, "Save Project");
+  EXPECT_EQ(f.dialogs.tasks[0].last.text, "Writing p.Zr7");
+  EXPECT_EQ(f.dialogs.tasks[0].last.done, size);
+  EXPECT_EQ(f.dialogs.tasks[0].last.total, size);
+  DocFixture g;
+  ASSERT_TRUE(g.doc.OnOpenDocument(project.string()));
+  ASSERT_EQ(g.dialogs.tasks.size(), 1u);
+  EXPECT_EQ(g.dialogs.tasks[0].title, "Open Project");
+  EXPECT_EQ(g.dialogs.tasks[0].last.text, "Reading p.Zr7");
+  EXPECT_EQ(g.dialogs.tasks[0].last.done, size);
+  EXPECT_EQ(g.dialogs.tasks[0].last.total, size);
 }
 
 TEST(ProjectFile, AReadOnlyProjectIsNotSavedIntoButSaveAsIsOffered) {

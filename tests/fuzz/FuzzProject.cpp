@@ -1,6 +1,6 @@
 // A project file opened by the user: the document's own Serialize over the
-// file's bytes (as its open does), then the loaded project saved and opened
-// again, which must succeed.
+// file's bytes, read by blocks from a stream buffer as its open reads the
+// file, then the loaded project saved and opened again, which must succeed.
 #include "FuzzSupport.h"
 
 #include "platform/archive/Archive.h"
@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static DocFixture* const fixture = new DocFixture;  // one document for the whole run
   CZr7ProDoc& doc = fixture->doc;
   try {
-    std::istringstream in{std::string(zr7fuzz::Text(data, size))};
-    CArchive ar(in);
+    std::stringbuf source{std::string(zr7fuzz::Text(data, size))};
+    CArchive ar(source, size);
     doc.Serialize(ar);
   } catch (const CArchiveException&) {
     return 0;

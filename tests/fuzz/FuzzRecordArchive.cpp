@@ -1,6 +1,7 @@
 // The records of a project file: a site (CMtStn) or a parallel-noise test
 // (CParNoise) loaded from archive bytes, stored again and reloaded; and the
-// archive's own strings and numbers. The first byte picks which.
+// archive's own strings, numbers, counts and looks ahead. The first byte
+// picks which.
 #include "FuzzSupport.h"
 
 #include "libprs/mt/noise/ParNoise.h"
@@ -15,8 +16,9 @@ template <typename Record>
 void LoadStoreLoad(std::string_view bytes) {
   Record record;
   try {
-    std::istringstream in{std::string(bytes)};
-    CArchive load(in);
+    // By blocks from a stream buffer, as a project's open reads.
+    std::stringbuf source{std::string(bytes)};
+    CArchive load(source, bytes.size());
     record.Serialize(load);
   } catch (const CArchiveException&) {
     return;
@@ -35,10 +37,16 @@ void ReadPrimitives(std::string_view bytes) {
   try {
     CArchive ar(in);
     while (ar.BytesLeft() > 0) {
-      switch (ar.ReadU8() % 4) {
+      switch (ar.ReadU8() % 6) {
         case 0: ar.ReadString(); break;
         case 1: ar.CheckCount(ar.ReadI32(), 8, "values"); break;
         case 2: ar.ReadF64(); break;
+        case 3: ar.CheckStringCount(ar.ReadU8(), "texts"); break;
+        case 4: {
+          uint64_t value = 0;
+          (void)ar.Peek(ar.ReadU16(), &value, sizeof value);
+          break;
+        }
         default: ar.ReadU64(); break;
       }
     }

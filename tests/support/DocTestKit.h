@@ -99,6 +99,11 @@ class ScriptedDocDialogs : public DocDialogs {
     boxWaits.push_back(what);
     return BoundedBoxWait(what, ready, boxWait);
   }
+  // A long task's window: its title and what it showed once the task ended.
+  void WaitForTask(CJobPool& jobs, const std::string& title, const std::function<TaskProgress()>& poll) override {
+    jobs.Wait();
+    tasks.push_back({title, poll()});
+  }
   // The box dialogs run these scripts (which attach a view of their own);
   // without one, a dialog counts as shown and closed at once.
   void RunFtpDownload(CFtpDownloadDlg& dialog) override {
@@ -213,6 +218,11 @@ class ScriptedDocDialogs : public DocDialogs {
   int progressWindows = 0;
   std::function<bool(const std::string&)> boxWait;  // polled during a wait for the box: true cancels it
   std::vector<std::string> boxWaits;                // the texts of the waits for the box
+  struct ShownTask {
+    std::string title;
+    TaskProgress last;
+  };
+  std::vector<ShownTask> tasks;
   std::deque<std::function<bool(CSetImgColorDlg&)>> imgColorScripts;
   int imgColorShown = 0;
 };

@@ -14,8 +14,8 @@ bool Take(std::deque<T>& queue, T& out) {
 }  // namespace
 
 MsgResult ScriptedUiServices::Message(const std::string& text, MsgButtons buttons, MsgIcon icon,
-                                      const std::string& caption) {
-  messages.push_back({text, caption, buttons, icon});
+                                      const std::string& caption, std::optional<MsgResult> defaultButton) {
+  messages.push_back({text, caption, buttons, icon, defaultButton});
   MsgResult answer = MsgResult::Ok;
   if (Take(answers, answer)) return answer;
   if (buttons == MsgButtons::Ok) return MsgResult::Ok;

@@ -15,9 +15,11 @@ class ScriptedUiServices : public UiServices {
     std::string caption;  // as passed (empty: the program's title)
     MsgButtons buttons;
     MsgIcon icon;
+    std::optional<MsgResult> defaultButton;  // as passed
   };
 
-  MsgResult Message(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& caption) override;
+  MsgResult Message(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& caption,
+                    std::optional<MsgResult> defaultButton) override;
   std::vector<std::string> PickOpenFiles(const FileDialogRequest& request) override;
   std::optional<std::string> PickSaveFile(const FileDialogRequest& request) override;
   std::optional<std::string> PickFolder(const std::string& title, const std::string& startFolder) override;

@@ -84,6 +84,7 @@ void IoAcc(CArchive& ar, CParNoiseAcc& a) {
   ar.Io(a.m_enabled);
 }
 
+// Stores t; the archive's storing direction only reads it.
 void Store(CArchive& ar, CParNoise& t) {
   if (t.m_schema != 1)
     throw CArchiveException(CArchiveException::badFormat,
@@ -112,9 +113,9 @@ void Load(CArchive& ar, CParNoise& t) {
                             "a noise-test record has an unknown version");
   int32_t n = 0, p = 0, f = 0;
   IoHeader(ar, t, n, p, f);
-  ar.CheckCount(f, 1, "number of file names");
-  t.m_fileNames.resize(f);
-  for (std::string& name : t.m_fileNames) name = ar.ReadString();
+  ar.CheckStringCount(f, "number of file names");
+  t.m_fileNames.clear();
+  for (int32_t i = 0; i < f; ++i) t.m_fileNames.push_back(ar.ReadString());
   ar.CheckCount(p, kAccBytes, "number of channel pairs");
   ar.CheckCount(n, 8 + kAccBytes * p, "number of frequencies");
   for (int32_t i = 0; i < n; ++i) {
@@ -133,10 +134,12 @@ void Load(CArchive& ar, CParNoise& t) {
 
 void CParNoise::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
-    Store(ar, *this);
+    ::Store(ar, *this);
     return;
   }
   CParNoise fresh;
   Load(ar, fresh);
   *this = std::move(fresh);
 }
+
+void CParNoise::Store(CArchive& ar) const { ::Store(ar, const_cast<CParNoise&>(*this)); }

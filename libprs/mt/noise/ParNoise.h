@@ -53,6 +53,9 @@ class CParNoise : public CMtStnBase {
   // when the whole record was read (layout in ParNoise.cpp); throws
   // CArchiveException on bad data or a schema word other than 1.
   void Serialize(CArchive& ar) override;
+  // The storing half of Serialize, which leaves the record as it is: ar must
+  // be a storing archive. Several threads may store one record at once.
+  void Store(CArchive& ar) const;
 
   // ----- Processing (ParNoiseProcess.cpp) --------------------------------------
   // Evaluates one test from its TS file groups (the simultaneous files of one

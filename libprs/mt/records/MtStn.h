@@ -147,6 +147,9 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // and replaces this one only when the whole record was read; impossible
   // counts or sizes throw CArchiveException.
   void Serialize(CArchive& ar) override;
+  // The storing half of Serialize, which leaves the record as it is: ar must
+  // be a storing archive. Several threads may store one record at once.
+  void Store(CArchive& ar) const;
 
   // Clears freqs, then appends the frequency of every entry of every plan
   // whose rate equals the given rate exactly, level by level.

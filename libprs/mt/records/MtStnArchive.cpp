@@ -30,6 +30,7 @@
 // descriptors of the file groups.
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "libprs/mt/detail/RecordArchive.h"
 #include "libprs/mt/records/MtStn.h"
@@ -128,6 +129,51 @@ void StoreGroup(CArchive& ar, const MtFileGroup& group) {
   }
 }
 
+// Throws CArchiveException with `where` put before the failure's text.
+[[noreturn]] void Rethrow(const CArchiveException& e, const std::string& where) {
+  throw CArchiveException(e.m_cause, where + ": " + e.what());
+}
+
+// The bytes of the segment set that begins `ahead` bytes past the read
+// position, from its head alone; throws when that head cannot begin a set.
+uint64_t SetBytesAt(CArchive& ar, uint64_t ahead) {
+  int32_t head[2] = {0, 0};  // K, D
+  if (!ar.Peek(ahead, head, sizeof head)) {
+    throw CArchiveException(CArchiveException::endOfFile, "the file ends too early");
+  }
+  const int32_t k = head[0];
+  const int32_t d = mt_detail::CheckDimension(head[1]);
+  if (k < 0) throw CArchiveException(CArchiveException::badFormat, "the file holds an impossible number of segments");
+  const uint64_t segment = 8 + 8ull * static_cast<uint64_t>(d) * static_cast<uint64_t>(d);
+  if (static_cast<uint64_t>(k) > (ar.BytesLeft() - ahead - kSetBytes) / segment) {
+    throw CArchiveException(CArchiveException::badCount,
+                            "the file holds an impossible number of segments (" + std::to_string(k) + ")");
+  }
+  return kSetBytes + static_cast<uint64_t>(k) * segment;
+}
+
+// The sets of a group differ in size, so their count is checked by walking
+// their heads before anything is made for them. A count that runs past the
+// file's end, or onto bytes that are no set, is named with the number of
+// sets that are whole.
+void CheckSetCount(CArchive& ar, int32_t sets) {
+  ar.CheckCount(sets, kSetBytes, "number of segment sets");
+  const auto impossible = [sets](int32_t whole, const std::string& why) {
+    throw CArchiveException(CArchiveException::badCount, "the file holds an impossible number of segment sets (" +
+                                                             std::to_string(sets) + "): " + why +
+                                                             std::to_string(whole) + " are whole");
+  };
+  uint64_t ahead = 0;
+  for (int32_t i = 0; i < sets; ++i) {
+    if (ar.BytesLeft() - ahead < kSetBytes) impossible(i, "the file ends after ");
+    try {
+      ahead += SetBytesAt(ar, ahead);
+    } catch (const CArchiveException& e) {
+      impossible(i, std::string("what follows is no set (") + e.what() + "); ");
+    }
+  }
+}
+
 MtFileGroup LoadGroup(CArchive& ar) {
   MtFileGroup group;
   CZr7FileHead& head = group.local;
@@ -138,14 +184,15 @@ MtFileGroup LoadGroup(CArchive& ar) {
   head.m_nrec = ar.ReadI32();
   head.m_exDipole = ar.ReadF64();
   head.m_eyDipole = ar.ReadF64();
-  ar.CheckCount(sets, kSetBytes, "number of segment sets");
-  group.segments.resize(sets);
-  for (CFreqSegments& set : group.segments) {
+  CheckSetCount(ar, sets);
+  group.segments.reserve(static_cast<size_t>(sets));
+  for (int32_t i = 0; i < sets; ++i) {
+    CFreqSegments& set = group.segments.emplace_back();
     const int32_t k = ar.ReadI32();
     const int32_t d = mt_detail::CheckDimension(ar.ReadI32());
     set.m_freq = ar.ReadF64();
     ar.CheckCount(k, 8 + 8ull * d * d, "number of segments");
-    for (int32_t i = 0; i < k; ++i) {
+    for (int32_t j = 0; j < k; ++j) {
       CCrossPow seg(d, ar.ReadF64());
       mt_detail::IoMatrix(ar, seg, d);
       set.m_segments.push_back(std::move(seg));
@@ -154,6 +201,8 @@ MtFileGroup LoadGroup(CArchive& ar) {
   return group;
 }
 
+// Stores s; the archive's storing direction only reads it (the fields are
+// passed by reference because the same lists serve loading).
 void Store(CArchive& ar, CMtStn& s) {
   // Skipping the record would leave the file's site count wrong and every
   // later record misread: refuse to save instead.
@@ -184,12 +233,18 @@ void Load(CArchive& ar, CMtStn& s) {
   mt_detail::CheckDimension(m);
   ar.CheckCount(g, kGroupBytes, "number of file groups");
   s.m_fileGroups.clear();
-  for (int32_t i = 0; i < g; ++i) s.m_fileGroups.push_back(LoadGroup(ar));
+  for (int32_t i = 0; i < g; ++i) {
+    try {
+      s.m_fileGroups.push_back(LoadGroup(ar));
+    } catch (const CArchiveException& e) {
+      Rethrow(e, "file group " + std::to_string(i + 1) + " of " + std::to_string(g));
+    }
+  }
   if (!s.m_keepSegments) s.m_fileGroups.clear();
   IoReserved<int32_t>(ar, 7);
-  ar.CheckCount(f, 1, "number of file names");
-  s.m_fileNames.resize(f);
-  for (std::string& name : s.m_fileNames) name = ar.ReadString();
+  ar.CheckStringCount(f, "number of file names");
+  s.m_fileNames.clear();
+  for (int32_t i = 0; i < f; ++i) s.m_fileNames.push_back(ar.ReadString());
   ar.CheckCount(n, RecordBytes(m), "number of frequencies");
   s.m_freqs.assign(n, CMtFreq());
   for (CMtFreq& r : s.m_freqs) IoFreq(ar, r, m);
@@ -199,7 +254,7 @@ void Load(CArchive& ar, CMtStn& s) {
 
 void CMtStn::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
-    Store(ar, *this);
+    ::Store(ar, *this);
     return;
   }
   CMtStn fresh;
@@ -207,3 +262,5 @@ void CMtStn::Serialize(CArchive& ar) {
   Load(ar, fresh);
   *this = std::move(fresh);
 }
+
+void CMtStn::Store(CArchive& ar) const { ::Store(ar, const_cast<CMtStn&>(*this)); }

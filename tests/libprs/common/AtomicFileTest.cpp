@@ -257,6 +257,7 @@ class ChildWriter {
   int m_status = -1;
 };
 
+// The temporary files of writers that are gone, of any target in the folder.
 TEST(AtomicFile, TheNextWriteRemovesTheTemporaryFilesOfWritersThatAreGone) {
   TempDir dir;
   const fs::path target = dir / "a.Zr7";
@@ -282,10 +283,19 @@ TEST(AtomicFile, TheNextWriteRemovesTheTemporaryFilesOfWritersThatAreGone) {
   const int lockFd = ::open((dir / locked).c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(lockFd, 0);
   ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);
-  // Names that are not this target's temporary files.
-  const std::vector<std::string> others = {".b.Zr7.tmp" + dead + "-0", "a.Zr7.tmp" + dead + "-0",
-                                           ".a.Zr7.tmp" + dead + "-x", ".a.Zr7.tmp" + dead,
-                                           ".a.Zr7.tmp" + dead + "-0.bak"};
+  // A "Save As" under a new name that was killed half-way: its temporary
+  // file goes with the next write into the folder, whatever its target.
+  {
+    ChildWriter writer(dir / "new.Zr7", big, true);
+    const int status = writer.Wait();
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_TRUE(fs::exists(dir / (".new.Zr7.tmp" + std::to_string(writer.Pid()) + "-0")));
+  }
+  ASSERT_TRUE(WriteFileBytes(dir / (".b.Zr7.tmp" + dead + "-0"), "stale"));
+  // Names that are no temporary files of this program.
+  const std::vector<std::string> others = {"a.Zr7.tmp" + dead + "-0", ".a.Zr7.tmp" + dead + "-x",
+                                           ".a.Zr7.tmp" + dead, ".a.Zr7.tmp" + dead + "-0.bak",
+                                           "..tmp" + dead + "-0"};
   for (const std::string& name : others) ASSERT_TRUE(WriteFileBytes(dir / name, "other"));
   // One writer is still at work.
   ChildWriter running(target, "theirs", false);

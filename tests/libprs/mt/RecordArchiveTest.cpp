@@ -11,6 +11,7 @@
 #include "libprs/mt/noise/ParNoise.h"
 #include "libprs/mt/records/MtStn.h"
 #include "platform/archive/Archive.h"
+#include "support/AllocationMeter.h"
 
 namespace {
 
@@ -276,6 +277,12 @@ void ExpectRejected(const std::string& name, const std::string& bytes, Record& t
   EXPECT_EQ(Store(target), before) << name;
 }
 
+int32_t ReadI32At(const std::string& bytes, size_t offset) {
+  int32_t v = 0;
+  std::memcpy(&v, &bytes[offset], 4);
+  return v;
+}
+
 std::string Patched(std::string bytes, size_t offset, int32_t value) {
   std::memcpy(&bytes[offset], &value, 4);
   return bytes;
@@ -297,10 +304,10 @@ TEST(RecordArchive, HostileInputsFailCleanly) {
   const Case cases[] = {
       {"schema 2", 0, 2, CArchiveException::badFormat},
       {"negative N", 115, -1, CArchiveException::badFormat},
-      {"N beyond the data", 115, 2, CArchiveException::endOfFile},
+      {"N beyond the data", 115, 2, CArchiveException::badCount},
       {"M = 8", 119, 8, CArchiveException::badFormat},
       {"negative M", 119, -3, CArchiveException::badFormat},
-      {"F beyond the data", 197, 1000000, CArchiveException::endOfFile},
+      {"F beyond the data", 197, 1000000, CArchiveException::badCount},
       {"negative G", 225, -1, CArchiveException::badFormat},
   };
   for (const Case& c : cases) {
@@ -308,8 +315,9 @@ TEST(RecordArchive, HostileInputsFailCleanly) {
     ExpectRejected(c.name, Patched(bytes, c.offset, c.value), target, c.cause);
   }
   CMtStn target = RichSite();
+  // A name that runs past the end: its list is not whole.
   ExpectRejected("string past the end", bytes.substr(0, 257) + std::string(1, '\x40'), target,
-                 CArchiveException::endOfFile);
+                 CArchiveException::badCount);
 
   // Every truncation of a complete site and noise record fails cleanly.
   const std::string site = RichSiteGolden();
@@ -340,7 +348,7 @@ TEST(RecordArchive, HostileInputsFailCleanly) {
   const NoiseCase noiseCases[] = {{"schema 2", 0, 2, CArchiveException::badFormat},
                                   {"negative N", n, -1, CArchiveException::badFormat},
                                   {"negative P", n + 4, -1, CArchiveException::badFormat},
-                                  {"F beyond", n + 8, 99, CArchiveException::endOfFile}};
+                                  {"F beyond", n + 8, 99, CArchiveException::badCount}};
   CParNoise emptyNoise;
   const std::string noiseBytes = Store(emptyNoise);
   for (const NoiseCase& c : noiseCases) {
@@ -353,6 +361,83 @@ TEST(RecordArchive, HostileInputsFailCleanly) {
               &nan, 8);
   CParNoise t = RichNoise();
   ExpectRejected("NaN frequency", nanFreq, t, CArchiveException::badFormat);
+}
+
+// A site of two file groups of 20 segment sets of two segments each, as a
+// record's bytes; groupPaths[i] is the path of group i, which the group's set
+// count follows.
+std::string SiteOfManySets(std::vector<std::string>& groupPaths) {
+  CMtStn s;
+  s.m_keepSegments = true;
+  s.m_fileNames = {"/d/a.TS3", "/d/b.TS3"};
+  s.m_freqs.emplace_back(1.0);
+  for (int g = 0; g < 2; ++g) {
+    MtFileGroup group;
+    group.local.m_path = "/d/group" + std::to_string(g) + ".TS3";
+    groupPaths.push_back(group.local.m_path);
+    for (int k = 0; k < 20; ++k) group.segments.push_back({100.0 / (k + 1), {CCrossPow(7, 1.0), CCrossPow(7, 2.0)}});
+    s.m_fileGroups.push_back(std::move(group));
+  }
+  return Store(s);
+}
+
+// A count that the bytes left could hold is still refused before anything
+// is made for its items when the items that follow are not there; the
+// message names the count. What the loading takes from the heap stays
+// within what the file's own items make (the file's size, twice over).
+TEST(RecordArchive, ACountIsCheckedAgainstItsItemsBeforeAnythingIsMade) {
+  std::vector<std::string> paths;
+  const std::string bytes = SiteOfManySets(paths);
+  const size_t sets0 = bytes.find(paths[0]) + paths[0].size();
+  const size_t sets1 = bytes.find(paths[1]) + paths[1].size();
+  constexpr size_t kNames = 197;  // F, with empty texts before it
+  ASSERT_EQ(ReadI32At(bytes, kNames), 2);
+  struct Case {
+    const char* name;
+    size_t offset;
+    int32_t value;
+    std::string message;
+  };
+  const Case cases[] = {
+      // 20 sets of 816 bytes; 16 bytes is the least a set takes, and the
+      // 1044 sets claimed would fit into that many.
+      {"set count of the first group, a high bit", sets0, 20 + 1024,
+       "file group 1 of 2: the file holds an impossible number of segment sets (1044): what follows is no set ("
+       "a site record holds an impossible matrix size); 20 are whole"},
+      {"set count of the last group", sets1, 20 + 8,
+       "file group 2 of 2: the file holds an impossible number of segment sets (28): "},
+      {"one set more than there are", sets0, 21,
+       "file group 1 of 2: the file holds an impossible number of segment sets (21): what follows is no set"},
+      {"file names", kNames, 400, "the file holds an impossible number of file names (400): it holds "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMtStn target;
+    target.m_keepSegments = true;
+    CArchive ar(Patched(bytes, c.offset, c.value));
+    int64_t heap = 0;
+    try {
+      const zr7test::PeakAllocation meter;
+      try {
+        target.Serialize(ar);
+      } catch (...) {
+        heap = meter.Bytes();
+        throw;
+      }
+      ADD_FAILURE() << "loaded";
+    } catch (const CArchiveException& e) {
+      EXPECT_EQ(e.m_cause, CArchiveException::badCount);
+      EXPECT_EQ(std::string(e.what()).substr(0, c.message.size()), c.message);
+    }
+    EXPECT_LT(heap, static_cast<int64_t>(2 * bytes.size()));
+  }
+  // The same file, undamaged, loads through the same checks.
+  CMtStn whole;
+  whole.m_keepSegments = true;
+  Load(whole, bytes);
+  ASSERT_EQ(whole.m_fileGroups.size(), 2u);
+  EXPECT_EQ(whole.m_fileGroups[1].segments.size(), 20u);
+  EXPECT_EQ(whole.m_fileNames.size(), 2u);
 }
 
 }  // namespace

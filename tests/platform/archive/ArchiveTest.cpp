@@ -2,7 +2,9 @@
 // single-byte and UTF-16 forms, text encodings and the failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "platform/archive/Archive.h"
@@ -104,6 +106,66 @@ TEST(Archive, TextEncodings) {
             Bytes({0xFF, 0xFE, 0xFF, 1, 0xAC, 0x20}));
 }
 
+// A source that hands out at most a few bytes per call, as a file read in
+// pieces does.
+class TrickleBuf : public std::stringbuf {
+ public:
+  using std::stringbuf::stringbuf;
+
+ protected:
+  std::streamsize xsgetn(char* s, std::streamsize n) override {
+    return std::stringbuf::xsgetn(s, std::min<std::streamsize>(n, 3));
+  }
+};
+
+TEST(Archive, ReadsFromASourceAsItGoes) {
+  // More than one block of the source, with a long string across blocks.
+  const std::string text(3 << 20, 'x');
+  const std::string bytes = Stored([&](CArchive& ar) {
+    ar.WriteI32(7);
+    ar.WriteString(text);
+    ar.WriteString("Z\xC3\xBC");
+    for (int i = 0; i < 1000; ++i) ar.WriteF64(i);
+  });
+  std::stringbuf source(bytes + "beyond");
+  CArchive ar(source, bytes.size());
+  EXPECT_EQ(ar.BytesLeft(), bytes.size());
+  EXPECT_EQ(ar.ReadI32(), 7);
+  int32_t ahead[2] = {0, 0};
+  ASSERT_TRUE(ar.Peek(7, ahead, 4));  // the string's first characters, after its 7-byte prefix
+  EXPECT_EQ(ahead[0], 0x78787878);
+  EXPECT_FALSE(ar.Peek(ar.BytesLeft() - 3, ahead, 4));
+  EXPECT_EQ(ar.ReadString(), text);
+  EXPECT_EQ(ar.ReadString(), "Z\xC3\xBC");
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(ar.ReadF64(), i);
+  EXPECT_EQ(ar.BytesLeft(), 0u);
+  EXPECT_THROW(ar.ReadU8(), CArchiveException);  // the source's further bytes are not the archive's
+
+  // A source that ends before its announced size (a file cut while it is
+  // read) fails where the bytes are missing; one that hands out a few bytes
+  // at a time is read whole.
+  std::stringbuf cut(bytes.substr(0, 100));
+  CArchive short1(cut, bytes.size());
+  EXPECT_EQ(short1.ReadI32(), 7);
+  try {
+    short1.ReadString();
+    ADD_FAILURE() << "read past the source's end";
+  } catch (const CArchiveException& e) {
+    EXPECT_EQ(e.m_cause, CArchiveException::endOfFile);
+  }
+  TrickleBuf trickle(bytes);
+  CArchive slow(trickle, bytes.size());
+  EXPECT_EQ(slow.ReadI32(), 7);
+  EXPECT_EQ(slow.ReadString(), text);
+
+  // The counting archive stores nothing but the count.
+  CArchive counter{CArchive::CountOnly{}};
+  EXPECT_TRUE(counter.IsStoring());
+  counter.WriteI32(7);
+  counter.WriteString(text);
+  EXPECT_EQ(counter.BytesStored(), 4 + 7 + text.size());
+}
+
 TEST(Archive, Utf8Validation) {
   struct Case {
     std::string bytes;
@@ -137,22 +199,36 @@ TEST(Archive, FailuresThrowWithTheirCause) {
       {"negative count", Bytes({1, 2, 3, 4}), [](CArchive& ar) { ar.CheckCount(-1, 1, "count"); },
        CArchiveException::badFormat},
       {"count beyond the data", Bytes({1, 2, 3, 4}),
-       [](CArchive& ar) { ar.CheckCount(2, 3, "count"); }, CArchiveException::endOfFile},
+       [](CArchive& ar) { ar.CheckCount(2, 3, "count"); }, CArchiveException::badCount},
   };
   for (const Case& c : cases) {
-    std::istringstream in(c.bytes);
-    CArchive ar(in);
-    try {
-      c.read(ar);
-      ADD_FAILURE() << c.name << ": no exception";
-    } catch (const CArchiveException& e) {
-      EXPECT_EQ(e.m_cause, c.cause) << c.name;
-      EXPECT_STRNE(e.what(), "") << c.name;
+    // Held whole, and read from a source by blocks.
+    for (const bool streamed : {false, true}) {
+      std::stringbuf source(c.bytes);
+      std::optional<CArchive> ar;
+      if (streamed) {
+        ar.emplace(source, c.bytes.size());
+      } else {
+        ar.emplace(c.bytes);
+      }
+      try {
+        c.read(*ar);
+        ADD_FAILURE() << c.name << ": no exception";
+      } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.m_cause, c.cause) << c.name;
+        EXPECT_STRNE(e.what(), "") << c.name;
+      }
     }
   }
   std::istringstream in(Bytes({1, 2, 3, 4}));
   CArchive ar(in);
   EXPECT_NO_THROW(ar.CheckCount(4, 1, "count"));
+  try {
+    ar.CheckCount(3, 2, "number of things");
+    ADD_FAILURE() << "three things of two bytes in four";
+  } catch (const CArchiveException& e) {
+    EXPECT_STREQ(e.what(), "the file holds an impossible number of things (3): its 4 bytes left cannot hold that many");
+  }
 
   std::ostream broken(nullptr);
   CArchive out(broken);
