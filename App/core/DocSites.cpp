@@ -255,7 +255,8 @@ void CZr7ProDoc::OnDeleteAllStacks() {
   if (holding == 0) return;
   const std::string whose =
       holding == 1 ? "the 1 site that has them" : "the " + std::to_string(holding) + " sites that have them";
-  if (m_ui.Message(DeleteStacksQuestion(whose, holding > 1), MsgButtons::YesNo, MsgIcon::Warning) != MsgResult::Yes) {
+  if (m_ui.Message(DeleteStacksQuestion(whose, holding > 1), MsgButtons::YesNo, MsgIcon::Warning, {},
+                   MsgResult::No) != MsgResult::Yes) {
     return;
   }
   // The stack page's edits go into the sites before their segments go.
@@ -273,8 +274,9 @@ void CZr7ProDoc::OnDeleteAllStacks() {
 void CZr7ProDoc::OnDeleteCurStack() {
   const CMtStn* site = GetCurStn();
   if (!site || !KeepsSegments(*site)) return;
+  // Enter keeps them: hours of stack editing go only by a deliberate Yes.
   if (m_ui.Message(DeleteStacksQuestion("site " + site->GetStnName(CurStn()), false), MsgButtons::YesNo,
-                   MsgIcon::Warning) != MsgResult::Yes) {
+                   MsgIcon::Warning, {}, MsgResult::No) != MsgResult::Yes) {
     return;
   }
   const bool left = EndStackEditing();

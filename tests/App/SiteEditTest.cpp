@@ -639,6 +639,7 @@ TEST(SiteWideCommands, DeletingTheStacksAsksFirstAndLeavesTheResults) {
                                    "The site can no longer be stack-edited, and its stack edits are lost for good.");
   EXPECT_EQ(f.ui.messages[0].buttons, MsgButtons::YesNo);
   EXPECT_EQ(f.ui.messages[0].icon, MsgIcon::Warning);
+  EXPECT_EQ(f.ui.messages[0].defaultButton, MsgResult::No);  // Enter keeps the segments
   EXPECT_EQ(f.doc.Sites()[1].m_fileGroups.size(), 2u);
   EXPECT_EQ(f.doc.m_stackPlot.m_savedSegs.size(), 2u);
   EXPECT_FALSE(f.doc.IsModified());
@@ -661,6 +662,7 @@ TEST(SiteWideCommands, DeletingTheStacksAsksFirstAndLeavesTheResults) {
   EXPECT_EQ(f.ui.messages[2].text, "Delete the cross-power stacks (the segments kept for stack editing) of the 1 site "
                                    "that has them?\nThe site can no longer be stack-edited, and its stack edits are "
                                    "lost for good.");
+  EXPECT_EQ(f.ui.messages[2].defaultButton, MsgResult::No);
   EXPECT_EQ(f.doc.Sites()[0].m_fileGroups.size(), 2u);
   f.ui.answers = {MsgResult::Yes};
   f.doc.Execute(Cmd::DeleteAllStacks);
