@@ -31,7 +31,7 @@ constexpr int kBarStep = 60;
 constexpr int kBarLabelGap = 5;      // level label right of its box
 constexpr int kBarTitleIndent = 10;  // value title above the highest box
 constexpr int kBarTitleRise = 12;
-constexpr int kMaxBarDecimals = 3;  // the most a narrow range gets on the bar
+constexpr int kMaxBarDigits = 7;  // the most significant digits a narrow range gets on the bar
 // The title's box above the image, clear of the site names.
 constexpr DcRect kTitleBox{0, 1170, 900, 1070};
 // Label font: this many times the 10-point height.
@@ -165,7 +165,10 @@ void DrawColourBar(Dc& dc, const CImgPrm& prm) {
     }
     return true;
   };
-  while (decimals < kMaxBarDecimals && !labelsApart()) ++decimals;
+  double largest = 0.0;
+  for (int i = 0; i < colours; ++i) largest = std::max(largest, std::abs(value(i)));
+  const int whole = largest >= 1.0 ? static_cast<int>(std::floor(std::log10(largest))) + 1 : 1;
+  while (decimals < kMaxBarDigits - whole && !labelsApart()) ++decimals;
   for (int i = 0; i < colours; ++i) {
     const int upper = kBarTop - kBarStep * (colours - 1 - i);
     const int lower = upper - kBarStep;

@@ -15,6 +15,13 @@ namespace {
 constexpr std::array<uint32_t, 12> kDefaultColours = {0xff0000, 0xff7f00, 0xffff00, 0xadff2f, 0x7fff00, 0x00ff00,
                                                       0x00ff7f, 0x00ffff, 0x00cccc, 0x007fff, 0x0000ff, 0x000099};
 
+// The narrowest range the default table spans: values that differ by less
+// (a uniform earth, or one read to a fraction of its error bars) share a
+// colour or two instead of being spread over the whole rainbow. In decades
+// for logarithmic values (about 2 %), else as a share of the values.
+constexpr double kMinLogSpan = 0.01;
+constexpr double kMinLinearShare = 0.02;
+
 }  // namespace
 
 CImgPrm::CImgPrm() = default;
@@ -23,6 +30,12 @@ bool CImgPrm::SetDefaultColors(const std::vector<SectionColumn>& columns) {
   double min = 0.0;
   double max = 0.0;
   if (!GetColumnsValueRange(columns, min, max, m_logValue)) return false;
+  const double mid = 0.5 * (min + max);
+  const double least = m_logValue ? kMinLogSpan : std::max(kMinLinearShare * std::abs(mid), 1e-9);
+  if (max - min < least) {
+    min = mid - 0.5 * least;
+    max = mid + 0.5 * least;
+  }
   m_colors.assign(kDefaultColours.begin(), kDefaultColours.end());
   m_levels.clear();
   // The largest value is no level: the top interval runs from 11/12 of the range up.

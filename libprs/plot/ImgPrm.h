@@ -33,9 +33,11 @@ class CImgPrm {
   // The default table from the value range of the columns (base-10
   // logarithms while m_logValue is set): 12 colours from red (lowest values)
   // through yellow, greens and cyans to dark blue, and 12 levels evenly from
-  // the smallest value up, level i = min + i (max - min) / 12. False, nothing
-  // changed, when the columns hold no value or, with m_logValue, a value not
-  // above 0.
+  // the smallest value up, level i = min + i (max - min) / 12; a range
+  // narrower than 0.01 decade (2 % of the values when they are not
+  // logarithms) is widened to that about its middle, so that a nearly
+  // uniform section reads as one. False, nothing changed, when the columns
+  // hold no value or, with m_logValue, a value not above 0.
   [[nodiscard]] bool SetDefaultColors(const std::vector<SectionColumn>& columns);
 
   // The colour table as the settings command shows it: one level per colour, 10

@@ -536,7 +536,12 @@ TEST(ImgPrm, DefaultColourTableFromTheValues) {
     double first, step;
   } cases[] = {
       {"1 to 1000 ohm.m", {1, 10, 1000}, true, true, 0.0, 0.25},
-      {"all equal", {50, 50}, true, true, std::log10(50.0), 0.0},
+      // A range narrower than 0.01 decade (2 % of linear values) is widened
+      // to that about its middle: a uniform section shows one colour, not a
+      // rainbow of rounding errors.
+      {"all equal", {50, 50}, true, true, std::log10(50.0) - 0.005, 0.01 / 12},
+      {"nearly equal", {100, 100.0001}, true, true, std::log10(100.00005) - 0.005, 0.01 / 12},
+      {"nearly equal, linear", {45, 45.01}, false, true, 45.005 - 0.45005, 0.9001 / 12},
       {"a value of 0, logarithmic", {0, 10}, true, false, 0, 0},
       {"a value of 0, linear", {0, 120}, false, true, 0.0, 10.0},
   };
