@@ -191,7 +191,11 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // remote fields by choice, file names, time span, one fresh spectral plan
   // per sample rate and one empty frequency record per target. A remote
   // choice without remote files in the first group falls back to 1 (LocE).
-  // "Dataset is empty!" without groups.
+  // "Dataset is empty!" without groups; "Impossible declination (nan) in "
+  // + path when a head number that would reach the record is not finite
+  // (CZr7FileHead::ImpossibleNumber): any of a local file, or the position,
+  // Ex azimuth or, with a remote E reference, dipole lengths of a group's
+  // first remote file.
   [[nodiscard]] std::string PrepareDataset(bool hasHz, RefChoice& refChoice, bool keepSegments, double minFreq);
   // Reads the records of every group and accumulates their cross powers
   // (see ProcessTs; options.useInputNet, keepSegments and threads are used);
