@@ -182,7 +182,8 @@ std::string CParNoise::PrepareDataset(const std::vector<TsDatasetItem>& groups, 
     names.insert(d.m_path);
     rates.insert(d.m_sampleRate);
     m_startTime = std::min(m_startTime, d.m_startTime);
-    m_endTime = std::max(m_endTime, d.m_startTime + int64_t{d.m_nrec} * d.m_recInterval);
+    // Where the records end: a file with a gap ends after its last record.
+    m_endTime = std::max(m_endTime, d.EndTime());
   }
   m_fileNames.assign(names.begin(), names.end());
   SetupPlans(rates, minFreq);

@@ -66,7 +66,8 @@ unsigned InnerThreadsPerSite(size_t sites, unsigned cores = 0);
 
 // What the stack editing page shows of one frequency: per file group that
 // holds a segment set there, in group order, the group's local TS file name
-// (without folder), start and end time (UTC seconds), one kept bit per
+// (without folder), start and end time (UTC seconds; the end where the
+// file's records end, CZr7FileHead::EndTime), one kept bit per
 // segment (weight above 0), the single-station apparent resistivities and
 // phases (XY, YX), the electric amplitudes (Ex, Ey in nV/m per root hertz,
 // and the remote Rx, Ry with a remote E reference) and the magnetic ones (Hx,

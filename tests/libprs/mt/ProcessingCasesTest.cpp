@@ -17,6 +17,7 @@
 #include "libprs/common/TsFileModel.h"
 #include "libprs/common/TsGrouping.h"
 #include "libprs/exchange/EdiSite.h"
+#include "libprs/mt/noise/ParNoise.h"
 #include "libprs/mt/records/SiteList.h"
 #include "support/SynthSite.h"
 #include "support/TestSupport.h"
@@ -588,6 +589,32 @@ TEST(ProcessingCases, HeadNumbersThatWouldReachTheSiteAreFinite) {
     }
     EXPECT_EQ(error, c.error + (c.remoteFile ? group.remotes[0] : group.local).m_path);
   }
+}
+
+// A file that lacks two records in its middle ends where its last record
+// does, not at its start plus its records: for the site, for the stack
+// page's groups and for a parallel-noise test alike.
+TEST(ProcessingCases, AFileWithAGapEndsWhereItsRecordsEnd) {
+  zr7test::TempDir dir;
+  synth::Box box = synth::FieldBox(6000, 6000, 6, 12);
+  box.missing = {2, 3};
+  TsDatasetItem group;
+  group.local = synth::WriteBox(dir / "local", box, HalfSpace(), dir / "cal");
+  ASSERT_EQ(group.local.m_nrec, 4);
+  const int64_t end = group.local.m_startTime + 6;  // the last record, at 5 s, lasts 1 s
+
+  CMtStn site;
+  ASSERT_EQ(site.ProcessTs({group}, (dir / "cal").string(), RefChoice::LocalH, {.hasHz = true, .keepSegments = true}),
+            "");
+  EXPECT_EQ(site.m_endTime, end);
+  FreqStackData stacks;
+  ASSERT_EQ(site.RecalcFromStacks(site.m_freqs.front().m_freq, stacks), 1);
+  EXPECT_EQ(stacks.startTimes, std::vector<int64_t>{group.local.m_startTime});
+  EXPECT_EQ(stacks.endTimes, std::vector<int64_t>{end});
+
+  CParNoise test;
+  ASSERT_EQ(test.PrepareDataset({group}, 3.0), "");
+  EXPECT_EQ(test.m_endTime, end);
 }
 
 // Sites share nothing: processing them on threads at once gives the same
