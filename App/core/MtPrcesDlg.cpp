@@ -29,13 +29,20 @@ constexpr std::array<const char*, CMtPrcesDlg::kColumns> kHeaders = {
 
 std::string Fixed(double value, int decimals) { return DoubleToString(value, decimals, false); }
 
+// The head numbers that the processing of a mode takes from a file: a
+// parallel-noise test has no use for the orientation of the dipoles.
+unsigned HeadNumbersOf(int32_t mode) {
+  return mode == CMtPrcesDlg::kParNoise ? CZr7FileHead::kPosition | CZr7FileHead::kDipoles
+                                        : CZr7FileHead::kAllNumbers;
+}
+
 // Reads the head of a chosen file into head; "" when it can take part in
-// processing, else why not.
-std::string ReadHead(const std::string& path, double maxGpsErr, CZr7FileHead& head) {
+// processing of the mode, else why not.
+std::string ReadHead(const std::string& path, double maxGpsErr, int32_t mode, CZr7FileHead& head) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return "cannot be read";
   if (GetFileSize(path) <= kTooSmall) return "too short to hold a record";
-  return head.ReadForProcessing(path, maxGpsErr);
+  return head.ReadForProcessing(path, maxGpsErr, HeadNumbersOf(mode));
 }
 
 // The file-list message: the files left out with their reasons, then the
@@ -175,7 +182,7 @@ std::string CMtPrcesDlg::ReadTsFileHeads(const std::vector<std::string>& paths, 
   std::string leftOut;
   for (const std::string& path : paths) {
     CZr7FileHead head;
-    if (const std::string reason = ReadHead(path, m_maxGpsErr, head); !reason.empty()) {
+    if (const std::string reason = ReadHead(path, m_maxGpsErr, m_mode, head); !reason.empty()) {
       leftOut += "\n" + GetFileName(path) + ": " + reason;
       continue;
     }
@@ -234,7 +241,7 @@ void CMtPrcesDlg::OnAddTsFiles() {
 
 std::string CMtPrcesDlg::ReadTsFileHead(const std::string& path) {
   CZr7FileHead head;
-  if (std::string reason = ReadHead(path, m_maxGpsErr, head); !reason.empty()) return reason;
+  if (std::string reason = ReadHead(path, m_maxGpsErr, m_mode, head); !reason.empty()) return reason;
   AddCoilFileNames(head, m_coilFiles);
   m_heads.push_back(std::move(head));
   return {};

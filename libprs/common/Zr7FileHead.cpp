@@ -8,6 +8,7 @@
 #include "libprs/common/Zr7TsFile.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -81,7 +82,28 @@ bool CZr7FileHead::ReadFromTsFile(const std::string& path, double threshold) {
   return GetFileSize(path) >= static_cast<int64_t>(kTsHeadSize) + TsRecordBytes(file.m_head);
 }
 
-std::string CZr7FileHead::ReadForProcessing(const std::string& path, double threshold) {
+std::string CZr7FileHead::ImpossibleNumber(unsigned numbers) const {
+  struct Field {
+    unsigned group;
+    const char* name;
+    double value;
+  };
+  const Field fields[] = {{kPosition, "latitude", m_lat},
+                          {kPosition, "longitude", m_lon},
+                          {kPosition, "elevation", m_elev},
+                          {kDipoles, "Ex dipole length", m_exDipole},
+                          {kDipoles, "Ey dipole length", m_eyDipole},
+                          {kAzimuth, "Ex azimuth", m_exAzimuth},
+                          {kDeclination, "declination", m_declination}};
+  for (const Field& f : fields) {
+    if ((numbers & f.group) == 0 || std::isfinite(f.value)) continue;
+    const char* value = std::isnan(f.value) ? "nan" : f.value > 0.0 ? "inf" : "-inf";
+    return std::string(f.name) + " (" + value + ")";
+  }
+  return "";
+}
+
+std::string CZr7FileHead::ReadForProcessing(const std::string& path, double threshold, unsigned numbers) {
   if (ReadFromTsFile(path, threshold)) {
     if (!IsBoxSampleRate(m_sampleRate)) {
       return "its head gives an impossible sample rate (" + std::to_string(m_sampleRate) + " Hz)";
@@ -90,6 +112,10 @@ std::string CZr7FileHead::ReadForProcessing(const std::string& path, double thre
     if (!IsBoxGainCode(m_eGain)) return "its head gives an unknown E gain code (" + std::to_string(m_eGain) + ")";
     if (m_nch > 2 && !IsBoxGainCode(m_hGain)) {
       return "its head gives an unknown H gain code (" + std::to_string(m_hGain) + ")";
+    }
+    // A number that is not finite would reach the site's results.
+    if (const std::string number = ImpossibleNumber(numbers); !number.empty()) {
+      return "its head gives an impossible " + number;
     }
     CZr7TsFile file;
     if (!file.Open(path, false)) return "not a TS file";

@@ -15,6 +15,17 @@ struct TsHead;
 
 class CZr7FileHead {
  public:
+  // The floating-point numbers of the head that a processing takes from a
+  // file (ImpossibleNumber): its position (latitude, longitude,
+  // elevation), its dipole lengths, its Ex azimuth and its declination.
+  enum HeadNumbers : unsigned {
+    kPosition = 1,
+    kDipoles = 2,
+    kAzimuth = 4,
+    kDeclination = 8,
+    kAllNumbers = 15,
+  };
+
   // Site rules of IsSameSite.
   enum SiteRule : int32_t {
     kSameBoxSerial = 0,
@@ -39,7 +50,17 @@ class CZr7FileHead {
   // hold a record", "all its records are disabled", "all its records are
   // damaged" or "all its records are disabled or damaged"; "" when it can
   // take part. The records' blocks are read up to the first enabled sound one.
-  [[nodiscard]] std::string ReadForProcessing(const std::string& path, double threshold);
+  // A head number of those named by numbers (HeadNumbers) that is NaN or
+  // infinite would reach the results: "its head gives an impossible
+  // declination (nan)" (ImpossibleNumber).
+  [[nodiscard]] std::string ReadForProcessing(const std::string& path, double threshold,
+                                              unsigned numbers = kAllNumbers);
+
+  // The first of the head numbers named by numbers (HeadNumbers) that is NaN
+  // or infinite, as its name and value: "latitude (nan)", "Ex dipole length
+  // (inf)", "Ex azimuth (-inf)", "declination (nan)"; "" when each is a
+  // finite number.
+  std::string ImpossibleNumber(unsigned numbers = kAllNumbers) const;
 
   // Fills every head-derived member from a head (remote flag back to 0; the
   // texts up to their NUL or field end; floats widened). The versions and the

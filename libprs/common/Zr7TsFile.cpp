@@ -310,7 +310,10 @@ bool CZr7TsFile::Open(const std::string& path, bool closeAfterHead) {
 
 bool CZr7TsFile::OpenWithLastPos(const std::string& path) {
   if (!OpenFile(path, false)) return false;
-  if (m_head.nrec > 0 && ReadRecord(m_head.nrec - 1) == 0) {
+  // A position that is no number (a record without a GPS fix, a spoilt
+  // block) would reach the site: the head's own is kept then.
+  if (m_head.nrec > 0 && ReadRecord(m_head.nrec - 1) == 0 && std::isfinite(m_recInfo.lat) &&
+      std::isfinite(m_recInfo.lon) && std::isfinite(m_recInfo.elev)) {
     m_head.lat = m_recInfo.lat;
     m_head.lon = m_recInfo.lon;
     m_head.elev = m_recInfo.elev;

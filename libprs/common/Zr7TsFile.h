@@ -60,8 +60,9 @@ class CZr7TsFile {
 
   // As Open without the rate-75 rule and without closing, then takes the last
   // record's GPS position (latitude, longitude, elevation) into the head; a
-  // file without records, or whose last record cannot be read, keeps the
-  // head's own position. False only when Open would fail.
+  // file without records, whose last record cannot be read, or whose last
+  // position is not all finite numbers, keeps the head's own position. False
+  // only when Open would fail.
   [[nodiscard]] bool OpenWithLastPos(const std::string& path);
 
   // Reads only the head of path (from byte 0), its record count and start

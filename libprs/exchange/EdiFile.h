@@ -73,6 +73,13 @@ class CEdiFile {
   // variance, like a variance that is not a number (NaN, INF), is 0: no
   // error bar; a missing rotation angle or elevation is 0, a missing
   // SPECTRA weight 1.
+  //
+  // A channel that the SPECTRA blocks do not hold is missing, never zeros:
+  // a block without HX or HY, or without both EX and EY, has no impedance
+  // and is left out (the file is refused when every block is); a block
+  // without EX (EY) has its XY (YX) points disabled; a file without a
+  // channel of its own reference (the remote pair, or EX and EY of the local
+  // E reference) gets the local H reference. Each is named in m_warnings.
   [[nodiscard]] std::string Read(const std::string& path, double defaultDipole);
   [[nodiscard]] std::string Read(std::istream& in, double defaultDipole);
 

@@ -3,6 +3,7 @@
 #include "libprs/exchange/EdiRead.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <tuple>
 
 #include "libprs/common/FileHelpers.h"
 #include "libprs/common/NumberHelpers.h"
@@ -712,30 +714,123 @@ bool TakeOutMissing(EdiSpectraBlock& block, double empty) {
   return true;
 }
 
-CEdiFile::SpectraEntry EntryOf(const EdiSpectraBlock& block, const std::vector<int>& channels) {
-  return {block.freq, block.angle, block.bandwidth, EdiSpectraToStack(block, channels),
-          block.rhoX, block.rhoY, block.phsX, block.phsY};
+// What the SPECTRA blocks of a file lack of the channels an impedance needs.
+// A block without HX or HY, or without both EX and EY, has no impedance
+// (left out); a block without EX (EY) has no XY (YX) element. The remote pair
+// and, for the local E reference, EX and EY are the reference channels.
+struct ChannelTally {
+  std::size_t taken = 0;    // blocks with data given to the sink
+  std::size_t leftOut = 0;  // blocks with data and no impedance
+  std::array<std::size_t, CCrossPow::kChannels> lacking{};        // taken blocks without each channel
+  std::array<bool, CCrossPow::kChannels> lackingInLeftOut{};      // a left-out block lacks each channel
+};
+
+// The stack channels that the first block.channels channels of the file
+// fill.
+std::array<bool, CCrossPow::kChannels> ChannelsOfBlock(const EdiSpectraBlock& block, const std::vector<int>& channels) {
+  std::array<bool, CCrossPow::kChannels> present{};
+  for (int p = 0; p < block.channels && p < static_cast<int>(channels.size()); ++p) {
+    const int slot = channels[static_cast<std::size_t>(p)];
+    if (slot >= 0 && slot < CCrossPow::kChannels) present[static_cast<std::size_t>(slot)] = true;
+  }
+  return present;
+}
+
+// Gives a block with data to sink in the stacks' channel order and packing,
+// with the points of a missing E channel disabled, unless it has no
+// impedance at all; counts what its channels lack in tally. False when the
+// block is left out.
+bool TakeBlock(const EdiSpectraBlock& block, const std::vector<int>& channels, CEdiFile::SpectraSink& sink,
+               ChannelTally& tally) {
+  using enum ChannelSlot::Index;
+  const std::array<bool, CCrossPow::kChannels> present = ChannelsOfBlock(block, channels);
+  if (!present[Hx] || !present[Hy] || (!present[Ex] && !present[Ey])) {
+    ++tally.leftOut;
+    for (int c : {Ex, Ey, Hx, Hy}) {
+      if (!present[static_cast<std::size_t>(c)]) tally.lackingInLeftOut[static_cast<std::size_t>(c)] = true;
+    }
+    return false;
+  }
+  ++tally.taken;
+  for (std::size_t c = 0; c < present.size(); ++c) {
+    if (!present[c]) ++tally.lacking[c];
+  }
+  sink.Add({block.freq, block.angle, block.bandwidth, EdiSpectraToStack(block, channels), block.rhoX && present[Ex],
+            block.rhoY && present[Ey], block.phsX && present[Ex], block.phsY && present[Ey]});
+  return true;
+}
+
+// The channels marked in lacking among EX, EY, HX, HY: "HX channel", "EX
+// and EY channels", "EY, HX and HY channels".
+std::string LackingChannels(const std::array<bool, CCrossPow::kChannels>& lacking) {
+  static constexpr const char* kNames[] = {"EX", "EY", "HX", "HY"};
+  std::vector<std::string> names;
+  for (std::size_t c = 0; c < 4; ++c) {
+    if (lacking[c]) names.emplace_back(kNames[c]);
+  }
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += names[i];
+  }
+  return text + (names.size() == 1 ? " channel" : " channels");
+}
+
+// The warnings of what the channels of the taken blocks lack, and the
+// file's reference turned to the local H one where the file lacks a channel
+// of its own reference; an error when no block has an impedance.
+std::string TakeChannelTally(CEdiFile& edi, const ChannelTally& tally) {
+  using enum ChannelSlot::Index;
+  const std::string lackingInLeftOut = LackingChannels(tally.lackingInLeftOut);
+  if (tally.taken == 0) {
+    return WrongFormat("The SPECTRA blocks have no " + lackingInLeftOut + ": no impedance can be estimated.");
+  }
+  const std::size_t all = tally.taken + tally.leftOut;
+  if (tally.leftOut > 0) {
+    edi.m_warnings.push_back(std::to_string(tally.leftOut) + " of the file's " + std::to_string(all) +
+                             " SPECTRA blocks have no " + lackingInLeftOut +
+                             ": no impedance can be estimated from them, and they are left out.");
+  }
+  const auto lacks = [&](int c) { return tally.lacking[static_cast<std::size_t>(c)]; };
+  for (const auto& [channel, name, element] : {std::tuple{Ex, "EX", "XY"}, std::tuple{Ey, "EY", "YX"}}) {
+    const std::size_t n = lacks(channel);
+    if (n == 0) continue;
+    edi.m_warnings.push_back(
+        n == tally.taken ? std::string("The file has no ") + name + " channel: its " + element + " points are disabled."
+                         : std::to_string(n) + " of the file's " + std::to_string(all) + " SPECTRA blocks have no " +
+                               name + " channel: their " + element + " points are disabled.");
+  }
+  if (edi.m_refCode == 0 && (lacks(Rx) > 0 || lacks(Ry) > 0)) {
+    edi.m_refCode = 1;
+    edi.m_warnings.push_back(
+        "The SPECTRA blocks lack the remote-reference channels: the impedance is estimated with the local H "
+        "reference.");
+  } else if (edi.m_refCode == 2 && (lacks(Ex) > 0 || lacks(Ey) > 0)) {
+    edi.m_refCode = 1;
+    edi.m_warnings.push_back(
+        "The local E reference needs EX and EY: the impedance is estimated with the local H reference.");
+  }
+  return "";
 }
 
 // The spectra form: SPECTRA blocks one after the other up to >END, each
 // brought into the stacks' channel order and packing; a block with a
-// missing value (TakeOutMissing with empty) is left out. count becomes the
-// number of blocks read, added the number of those given to sink.
+// missing value (TakeOutMissing with empty) or without an impedance
+// (TakeBlock) is left out. count becomes the number of blocks read, added
+// the number of those given to sink; tally tells what their channels lack.
 std::string ReadSpectraForm(CEdiFile::SpectraSink& sink, const std::vector<std::string>& lines, double empty,
-                            std::size_t& count, std::size_t& added) {
+                            std::size_t& count, std::size_t& added, ChannelTally& tally) {
   const std::vector<int> channels = EdiSpectraChannels(lines);
   count = 0;
   added = 0;
+  tally = ChannelTally();
   int start = 1;
   for (;;) {
     EdiSpectraBlock block = ReadEdiSpectraBlock(lines, start);
     if (!block.error.empty()) return WrongFormat(block.error);
     if (block.next < 0) break;
     ++count;
-    if (TakeOutMissing(block, empty)) {
-      sink.Add(EntryOf(block, channels));
-      ++added;
-    }
+    if (TakeOutMissing(block, empty) && TakeBlock(block, channels, sink, tally)) ++added;
     const std::size_t next = static_cast<std::size_t>(block.next);
     if (next >= lines.size() || EqualsNoCase(lines[next], ">END")) break;
     start = block.next;
@@ -804,6 +899,7 @@ class SpectraStream {
   std::string error;       // of the first block that could not be read
   std::size_t count = 0;   // blocks read
   std::size_t added = 0;   // blocks given to the sink
+  ChannelTally tally;      // what the channels of the blocks with data lack
 
  private:
   void ReadWindow() {
@@ -814,10 +910,7 @@ class SpectraStream {
       m_done = true;
     } else {
       ++count;
-      if (TakeOutMissing(block, m_empty)) {
-        m_sink.Add(EntryOf(block, m_channels));
-        ++added;
-      }
+      if (TakeOutMissing(block, m_empty) && TakeBlock(block, m_channels, m_sink, tally)) ++added;
       if (!m_marked) kept.emplace_back(">SPECTRA");
       m_marked = true;
       rest = static_cast<std::size_t>(block.next);
@@ -933,6 +1026,7 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole, SpectraSink& 
   std::optional<std::string> spectraError;  // set when the blocks were read while streaming
   std::size_t count = 0;  // SPECTRA blocks read
   std::size_t added = 0;  // of them, those with data
+  ChannelTally tally;     // what the channels of those with data lack
   if (start != std::istream::pos_type(-1)) {
     sink.Expect(CountBlockHeaders(in));
     if (in.bad()) return kOpenFailed;
@@ -946,6 +1040,7 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole, SpectraSink& 
       spectraError = std::move(stream.error);
       count = stream.count;
       added = stream.added;
+      tally = stream.tally;
     } else {
       sink.Reset();
       in.clear();
@@ -977,9 +1072,11 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole, SpectraSink& 
     count = added = 0;
     error = ReadImpedanceForm(*this, lines, std::move(freqs), empty);
   } else {
-    if (!spectraError) spectraError = ReadSpectraForm(sink, lines, empty, count, added);
+    if (!spectraError) spectraError = ReadSpectraForm(sink, lines, empty, count, added, tally);
     error = !spectraError->empty() ? *spectraError : CheckBlockCount(lines, count);
-    if (error.empty() && count > 0 && added == 0) error = WrongFormat(kAllMissing);
+    if (error.empty() && count > 0 && added == 0 && tally.leftOut == 0) error = WrongFormat(kAllMissing);
+    // The reference code of the head is known now.
+    if (error.empty() && count > 0) error = TakeChannelTally(*this, tally);
   }
   if (!error.empty()) return error;
   if (m_freqs.empty() && added == 0) return WrongFormat("The file holds no frequency.");

@@ -1,13 +1,14 @@
 // The older box's "@" index files and their data files.
 #include "libprs/exchange/Zr6Import.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "libprs/common/FileHelpers.h"
-#include "libprs/common/NumberHelpers.h"
 #include "libprs/common/TextHelpers.h"
 #include "libprs/exchange/detail/TextFile.h"
 #include "libprs/mt/records/MtStn.h"
@@ -27,6 +28,20 @@ int64_t WriteTime(const std::string& path) {
 
 double PhaseDeg(std::complex<double> z) { return std::atan2(z.imag(), z.real()) * kRadToDeg; }
 
+// The number that text wholly is; nothing (with problem set to what holds
+// the text as what) for anything else.
+std::optional<double> Number(const std::string& text, const std::string& holder, const char* what,
+                             std::string& problem) {
+  const std::optional<double> value = exchange_detail::ParseNumber(text);
+  if (!value) problem = holder + " holds \"" + text + "\" as its " + what + ", which is not a number";
+  return value;
+}
+
+// The names of the eight values of a data pair's second line.
+constexpr const char* kTensorParts[] = {"real part of Zxx", "imaginary part of Zxx", "real part of Zxy",
+                                        "imaginary part of Zxy", "real part of Zyx", "imaginary part of Zyx",
+                                        "real part of Zyy", "imaginary part of Zyy"};
+
 }  // namespace
 
 bool ImportZr6Files(const std::string& indexPath, std::vector<CMtStn>& sites, std::string& error) {
@@ -42,11 +57,19 @@ bool ImportZr6Files(const std::string& indexPath, std::vector<CMtStn>& sites, st
     error = "Fail to Open " + indexPath;
     return false;
   }
+  // Every line that fails with a message is told, each message once: a
+  // later line that reads well does not hide an earlier failure.
+  std::vector<std::string> messages;
   for (const std::string& line : lines) {
     if (line.size() <= 20) continue;
     CMtStn site;
-    if (ParseZr6IndexLine(site, indexPath, line, error)) sites.push_back(std::move(site));
+    std::string message;
+    if (ParseZr6IndexLine(site, indexPath, line, message)) sites.push_back(std::move(site));
+    if (!message.empty() && std::find(messages.begin(), messages.end(), message) == messages.end()) {
+      messages.push_back(std::move(message));
+    }
   }
+  for (const std::string& message : messages) error += (error.empty() ? "" : "\n") + message;
   for (CMtStn& site : sites) FixImportedPhase(site);
   return !sites.empty();
 }
@@ -74,10 +97,21 @@ bool ParseZr6IndexLine(CMtStn& site, const std::string& indexPath, const std::st
   site.m_hxCoil.clear();
   site.m_hyCoil.clear();
   site.m_hzCoil.clear();
-  site.m_planeY = StringToDouble(pieces[8], true);
-  site.m_planeX = StringToDouble(pieces[10], true);
-  site.m_exDipole = StringToDouble(pieces[14], true) * 0.01;
-  site.m_eyDipole = StringToDouble(pieces[16], true) * 0.01;
+  // The numbers of the line, each wholly a number.
+  const std::string holder = indexPath + ": the line of " + pieces[0];
+  std::string problem;
+  const std::optional<double> east = Number(pieces[8], holder, "east coordinate", problem);
+  const std::optional<double> north = east ? Number(pieces[10], holder, "north coordinate", problem) : std::nullopt;
+  const std::optional<double> ex = north ? Number(pieces[14], holder, "Ex dipole length", problem) : std::nullopt;
+  const std::optional<double> ey = ex ? Number(pieces[16], holder, "Ey dipole length", problem) : std::nullopt;
+  if (!ey) {
+    error = problem + ".";
+    return false;
+  }
+  site.m_planeY = *east;
+  site.m_planeX = *north;
+  site.m_exDipole = *ex * 0.01;
+  site.m_eyDipole = *ey * 0.01;
   site.m_azimuth = 90.0;
   site.m_rmtLat = site.m_rmtLon = site.m_rmtElev = 0.0;
   site.m_rmtExDipole = site.m_rmtEyDipole = 0.0;
@@ -97,22 +131,45 @@ bool ReadZr6DataFile(CMtStn& site, const std::string& path, std::string& error) 
     error = "Fail to Open " + path;
     return false;
   }
-  return ReadZr6Data(site, in);
+  std::string problem;
+  const bool read = ReadZr6Data(site, in, &problem);
+  if (!problem.empty()) error = path + ": " + problem + ".";
+  return read;
 }
 
-bool ReadZr6Data(CMtStn& site, std::istream& in) {
+bool ReadZr6Data(CMtStn& site, std::istream& in, std::string* problem) {
   site.m_freqs.clear();
-  const std::vector<std::string> lines = exchange_detail::ReadTrimmedLines(in);
+  if (problem) problem->clear();
+  const std::vector<exchange_detail::NumberedLine> lines = exchange_detail::ReadNumberedLines(in);
   std::vector<std::string> head;
   std::vector<std::string> values;
+  std::string wrong;
+  const auto refuse = [&] {
+    site.m_freqs.clear();
+    if (problem) *problem = std::move(wrong);
+    return false;
+  };
   for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
-    if (SplitString(lines[i], head, " ") != 7 || head[1] == "0") continue;
-    const double freq = StringToDouble(head[0], true);
-    if (!(freq > 0.0)) continue;
-    if (SplitString(lines[i + 1], values, " ") != 8) continue;
-    const double s = std::sqrt(5.0 * freq);
-    const auto v = [&](std::size_t k) { return StringToDouble(values[k], true) * s; };
-    site.m_freqs.emplace_back(CImpTensor(v(0), v(1), v(2), v(3), v(4), v(5), v(6), v(7)), freq, 0.0);
+    if (SplitString(lines[i].text, head, " ") != 7 || head[1] == "0") continue;
+    const std::optional<double> freq =
+        Number(head[0], "line " + std::to_string(lines[i].number), "frequency", wrong);
+    if (!freq) return refuse();
+    if (!(*freq > 0.0)) continue;
+    if (SplitString(lines[i + 1].text, values, " ") != 8) continue;
+    const std::string holder = "line " + std::to_string(lines[i + 1].number);
+    const double s = std::sqrt(5.0 * *freq);
+    double z[8];
+    for (std::size_t k = 0; k < 8; ++k) {
+      const std::optional<double> value = Number(values[k], holder, kTensorParts[k], wrong);
+      if (!value) return refuse();
+      z[k] = *value * s;
+      if (!std::isfinite(z[k])) {
+        wrong = holder + " holds \"" + values[k] + "\" as its " + kTensorParts[k] +
+                ", which gives an impedance beyond any number at " + head[0] + " Hz";
+        return refuse();
+      }
+    }
+    site.m_freqs.emplace_back(CImpTensor(z[0], z[1], z[2], z[3], z[4], z[5], z[6], z[7]), *freq, 0.0);
   }
   SortFreqsDescending(site.m_freqs);
   return !site.m_freqs.empty();

@@ -13,7 +13,9 @@
 // pair has 7 pieces: the frequency (Hz) and a second piece that is "0" for a
 // pair to skip; the second has 8: real and imaginary parts of Zxx, Zxy, Zyx
 // and Zyy, which times sqrt(5 f) give the tensor. Other pairs are skipped;
-// pairing does not resynchronise, and a last odd line is ignored.
+// pairing does not resynchronise, and a last odd line is ignored. A number
+// of either file is the whole of its piece: a piece that is not refuses the
+// site, naming its place, never gives a different number.
 #pragma once
 
 #include <iosfwd>
@@ -24,10 +26,12 @@ class CMtStn;
 
 // Reads the sites of an index file into sites (emptied first), corrects the
 // sign of their XY and YX impedances (FixImportedPhase) and returns true when
-// sites holds at least one site. error is "" or the message of the last
-// index line that counted: "Fail to Open " followed by the index or data
-// path, or the index path followed by " is not valide Zr6 @ file!" for an
-// index file named other than "@" and "@l".
+// sites holds at least one site. error is "" or the messages of the index
+// lines that failed with one, each once, one a line: "Fail to Open "
+// followed by the index or data path, the index path followed by " is not
+// valide Zr6 @ file!" for an index file named other than "@" and "@l", or
+// where a number of a line or of its data file is not one
+// (ParseZr6IndexLine, ReadZr6DataFile).
 bool ImportZr6Files(const std::string& indexPath, std::vector<CMtStn>& sites, std::string& error);
 
 // Fills a newly constructed site from one index line: name, plane position,
@@ -36,16 +40,24 @@ bool ImportZr6Files(const std::string& indexPath, std::vector<CMtStn>& sites, st
 // of its data file. False (error set only as ImportZr6Files says) when the
 // line has fewer than 17 pieces, the index file has another name, the data
 // file is missing (or the site name is no plain file name), or the data file
-// gives no record.
+// gives no record. A coordinate or dipole length that is not wholly a number
+// ("12abc", "1.5.5", "NaN") refuses the line: error "<index path>: the line
+// of <site> holds "12abc" as its east coordinate, which is not a number."
 bool ParseZr6IndexLine(CMtStn& site, const std::string& indexPath, const std::string& line, std::string& error);
 
 // Replaces the site's records by those of a data file, highest frequency
 // first: tensor from the pair, rotation angle 0, all flags set, no cross
 // powers. True when the site holds a record afterwards; error "Fail to Open "
-// followed by the path when the file cannot be read.
+// followed by the path when the file cannot be read, or the path, ": " and
+// the problem of ReadZr6Data.
 bool ReadZr6DataFile(CMtStn& site, const std::string& path, std::string& error);
-// The same from a stream (no error text).
-bool ReadZr6Data(CMtStn& site, std::istream& in);
+// The same from a stream. A frequency or tensor value of a pair that is not
+// wholly a number refuses the whole file (no record, false), and so does a
+// value that times sqrt(5 f) is beyond a double; problem, when given, gets
+// where: "line 4 holds "12abc" as its frequency, which is not a number", ""
+// otherwise. Pairs skipped by their form (pieces, a second piece "0") are
+// not read further.
+bool ReadZr6Data(CMtStn& site, std::istream& in, std::string* problem = nullptr);
 
 // Turns the XY (YX) impedances of the site by 180 degrees when the sum of
 // its enabled XY phases (YX phases of -Zyx) is below 0: records without

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 
 #include "App/core/MtPrcesDlg.h"
@@ -418,6 +419,36 @@ TEST(MtPrcesDlg, NamesTheFilesNoSiteTakes) {
             "q.TS1: no local file of another box at its sample rate covers its time");
   EXPECT_EQ(ui.messages[0].icon, MsgIcon::Warning);
   EXPECT_EQ(ui.waitDepth, 0);
+}
+
+// A head number that is not finite and that the processing of the mode
+// takes is named with the file; the others leave the file in.
+TEST(MtPrcesDlg, NamesTheFilesWhoseHeadNumbersAreNotFinite) {
+  zr7test::TempDir dir;
+  WriteCoils(dir / "cal", {"H1", "H2", "H3"});
+  tsgen::Head declination = BoxHead(12);
+  declination.declination = std::numeric_limits<float>::quiet_NaN();
+  tsgen::Head latitude = BoxHead(12);
+  latitude.latitude = std::numeric_limits<float>::infinity();
+  const std::vector<std::string> files = {Write(dir / "a.TS1", BoxHead(12)), Write(dir / "d.TS1", declination),
+                                          Write(dir / "l.TS1", latitude)};
+  ScriptedUiServices ui;
+  CMtPrcesDlg mt(ui, CMtPrcesDlg::kMt, false);
+  mt.m_calFolder = (dir / "cal").string();
+  Add(mt, ui, files);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text,
+            "These files were left out:\n"
+            "d.TS1: its head gives an impossible declination (nan)\n"
+            "l.TS1: its head gives an impossible latitude (inf)");
+  EXPECT_EQ(mt.FileCount(), 1u);
+
+  // A parallel-noise test has no use for the declination.
+  CMtPrcesDlg parallel(ui, CMtPrcesDlg::kParNoise, false);
+  parallel.m_calFolder = (dir / "cal").string();
+  EXPECT_EQ(parallel.ReadTsFileHeads(files, 0),
+            "These files were left out:\nl.TS1: its head gives an impossible latitude (inf)");
+  EXPECT_EQ(parallel.FileCount(), 2u);
 }
 
 TEST(MtPrcesDlg, OkChecksTheCoilsOfTheTableAsEdited) {

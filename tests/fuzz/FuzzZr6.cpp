@@ -1,12 +1,31 @@
 // Results of the older Zr6 box: an "@" index file and the data file of its
 // site "A" (named "zA" beside it). The input holds the index, a line
-// "====", then the data file.
+// "====", then the data file. Whatever the bytes, every number that reaches
+// a site is finite.
 #include "FuzzSupport.h"
 
 #include "libprs/exchange/Zr6Import.h"
 #include "libprs/mt/records/MtStn.h"
 
+#include <cmath>
+#include <complex>
+#include <cstdlib>
 #include <sstream>
+
+namespace {
+
+void CheckFinite(const CMtStn& site) {
+  const auto finite = [](std::complex<double> z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); };
+  if (!std::isfinite(site.m_planeX) || !std::isfinite(site.m_planeY) || !std::isfinite(site.m_exDipole) ||
+      !std::isfinite(site.m_eyDipole))
+    std::abort();
+  for (const CMtFreq& f : site.m_freqs) {
+    const CImpTensor& z = f.m_tensor;
+    if (!std::isfinite(f.m_freq) || !finite(z.Zxx) || !finite(z.Zxy) || !finite(z.Zyx) || !finite(z.Zyy)) std::abort();
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view text = zr7fuzz::Text(data, size);
@@ -17,7 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   {
     CMtStn site;
     std::istringstream in{std::string(rest)};
-    ReadZr6Data(site, in);
+    std::string problem;
+    // A refused file gives no record.
+    const bool read = ReadZr6Data(site, in, &problem);
+    if (!problem.empty() && (read || !site.m_freqs.empty())) std::abort();
+    CheckFinite(site);
   }
   zr7fuzz::ClearScratchFolder();
   const std::string indexPath = zr7fuzz::WriteScratchFile("@", index);
@@ -25,5 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::vector<CMtStn> sites;
   std::string error;
   ImportZr6Files(indexPath, sites, error);
+  for (const CMtStn& site : sites) CheckFinite(site);
   return 0;
 }

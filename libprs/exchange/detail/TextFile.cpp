@@ -25,21 +25,18 @@ bool IsControl(char c) {
   return u < 0x20 || u == 0x7F;
 }
 
-}  // namespace
-
-std::vector<std::string> ReadTrimmedLines(std::istream& in) {
-  std::vector<std::string> lines;
-  ForEachTrimmedLine(in, [&](std::string_view line) { lines.emplace_back(line); });
-  return lines;
-}
-
-void ForEachTrimmedLine(std::istream& in, const std::function<void(std::string_view)>& takeLine) {
+// Hands each line of in that is not blank, trimmed, to takeLine with its
+// number in the text (from 1).
+template <typename Take>
+void ForEachLine(std::istream& in, const Take& takeLine) {
+  std::size_t number = 0;
   const auto take = [&](std::string_view line) {
+    ++number;
     std::size_t b = 0;
     std::size_t e = line.size();
     while (b < e && IsSpace(line[b])) ++b;
     while (e > b && IsSpace(line[e - 1])) --e;
-    if (e > b) takeLine(line.substr(b, e - b));
+    if (e > b) takeLine(number, line.substr(b, e - b));
   };
   // Read in blocks: a file of a million frequencies has millions of lines,
   // and a line read at a time costs more than the lines themselves. The
@@ -68,6 +65,24 @@ void ForEachTrimmedLine(std::istream& in, const std::function<void(std::string_v
   take(partial);
   // A read that ended at the end of the file is not a failure of the stream.
   if (in.eof() && !in.bad()) in.clear(std::ios::eofbit);
+}
+
+}  // namespace
+
+std::vector<std::string> ReadTrimmedLines(std::istream& in) {
+  std::vector<std::string> lines;
+  ForEachLine(in, [&](std::size_t, std::string_view line) { lines.emplace_back(line); });
+  return lines;
+}
+
+void ForEachTrimmedLine(std::istream& in, const std::function<void(std::string_view)>& takeLine) {
+  ForEachLine(in, [&](std::size_t, std::string_view line) { takeLine(line); });
+}
+
+std::vector<NumberedLine> ReadNumberedLines(std::istream& in) {
+  std::vector<NumberedLine> lines;
+  ForEachLine(in, [&](std::size_t number, std::string_view line) { lines.push_back({number, std::string(line)}); });
+  return lines;
 }
 
 std::optional<int32_t> ParseLeadingInt(std::string_view text) {

@@ -21,6 +21,13 @@ namespace exchange_detail {
 std::vector<std::string> ReadTrimmedLines(std::istream& in);
 // The same lines handed to take one at a time, none of them kept.
 void ForEachTrimmedLine(std::istream& in, const std::function<void(std::string_view)>& take);
+// The same lines, each with its number in the text (from 1, blank lines
+// counted), for a message that names a line.
+struct NumberedLine {
+  std::size_t number = 0;
+  std::string text;
+};
+std::vector<NumberedLine> ReadNumberedLines(std::istream& in);
 
 // A decimal integer at the start of text: an optional sign, then digits;
 // whatever follows is ignored ("12abc" gives 12). Nothing when text does not

@@ -75,10 +75,12 @@ class CParNoise : public CMtStnBase {
   // Hx-Hy with four or more channels; Hx-Hz with five, only when every group
   // has five channels and an Hz coil) and channel list, identity, gains,
   // position, dipoles and coils of the first group's file, the file names
-  // (sorted, without repeats), the time span of all files, one spectral plan
+  // (sorted, without repeats), the time span of all files (to where their
+  // records end, CZr7FileHead::EndTime), one spectral plan
   // per sample rate (minFreq: lowest target of 75 Hz data) and an empty
   // accumulator per pair at every target frequency. "Dataset is empty!"
-  // without groups.
+  // without groups; "Impossible latitude (nan) in " + path when a file's
+  // position or dipole length is not finite (CZr7FileHead::ImpossibleNumber).
   [[nodiscard]] std::string PrepareDataset(const std::vector<TsDatasetItem>& groups, double minFreq);
   // Reads every enabled record of every group's file, calibrates its
   // channels (electric: box, input network and dipole length, in uV/m;

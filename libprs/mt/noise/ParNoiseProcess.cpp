@@ -134,6 +134,12 @@ std::string CParNoise::Process(const std::vector<TsDatasetItem>& groups,
 
 std::string CParNoise::PrepareDataset(const std::vector<TsDatasetItem>& groups, double minFreq) {
   if (groups.empty()) return "Dataset is empty!";
+  // The position and the dipole lengths reach the test; a number that is not
+  // finite would make its noise or its place one.
+  for (const TsDatasetItem& g : groups) {
+    const std::string number = g.local.ImpossibleNumber(CZr7FileHead::kPosition | CZr7FileHead::kDipoles);
+    if (!number.empty()) return "Impossible " + number + " in " + g.local.m_path;
+  }
   const bool allHz = AllHaveHz(groups);
   const CZr7FileHead& first = groups.front().local;
   int32_t channels = first.m_nch;
@@ -176,7 +182,8 @@ std::string CParNoise::PrepareDataset(const std::vector<TsDatasetItem>& groups, 
     names.insert(d.m_path);
     rates.insert(d.m_sampleRate);
     m_startTime = std::min(m_startTime, d.m_startTime);
-    m_endTime = std::max(m_endTime, d.m_startTime + int64_t{d.m_nrec} * d.m_recInterval);
+    // Where the records end: a file with a gap ends after its last record.
+    m_endTime = std::max(m_endTime, d.EndTime());
   }
   m_fileNames.assign(names.begin(), names.end());
   SetupPlans(rates, minFreq);

@@ -56,13 +56,19 @@ int32_t CalibratedSlots(RefChoice refCode, bool hzCoil) {
   return 4;
 }
 
-// Checks a site's dipoles and reads the coil responses of the slots Hx, Hy,
-// Hz (when it has a coil) and, with a remote H reference, of the remote pair;
-// "" or the first error.
+// Checks the dipoles the electric slots are divided by (the local ones and,
+// with a remote E reference, the remote ones) and reads the coil responses
+// of the slots Hx, Hy, Hz (when it has a coil) and, with a remote H
+// reference, of the remote pair; "" or the first error.
 std::string ReadSensors(const std::string& folder, GroupSensors& g) {
-  const CZr7FileHead& local = *g.local;
-  if (g.refCode != RefChoice::ParallelTest && !(local.m_exDipole > 0.0 && local.m_eyDipole > 0.0))
-    return "Dipole length is not above 0 in " + local.m_path;
+  const auto dipoles = [](const CZr7FileHead& file) -> std::string {
+    if (file.m_exDipole > 0.0 && file.m_eyDipole > 0.0) return "";
+    return "Dipole length is not above 0 in " + file.m_path;
+  };
+  if (std::string e = dipoles(*g.local); !e.empty()) return e;
+  if (g.refCode == RefChoice::RemoteE || g.refCode == RefChoice::RemoteEH) {
+    if (std::string e = dipoles(*g.remote); !e.empty()) return e;
+  }
   for (auto [id, table] : {std::pair{&g.hxCoil, &g.hx}, std::pair{&g.hyCoil, &g.hy}}) {
     if (std::string e = ReadRspFile(folder, *id, *table); !e.empty()) return e;
   }

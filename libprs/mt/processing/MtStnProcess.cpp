@@ -46,6 +46,26 @@ bool CircularMean(const std::vector<double>& degrees, double& mean) {
 
 // --- The steps of PrepareDataset ---
 
+// The first head number of the groups' files that would reach the site and
+// is not finite: any of a local file; the position, the Ex azimuth and,
+// with a remote E reference, the dipole lengths of each group's first
+// remote file (whose declination nothing uses). "" when there is none.
+std::string CheckHeadNumbers(const std::vector<MtFileGroup>& groups, RefChoice choice) {
+  const bool remoteE = choice == RefChoice::RemoteE || choice == RefChoice::RemoteEH;
+  const unsigned remoteNumbers =
+      CZr7FileHead::kPosition | CZr7FileHead::kAzimuth | (remoteE ? CZr7FileHead::kDipoles : 0u);
+  const auto check = [](const CZr7FileHead& file, unsigned numbers) -> std::string {
+    const std::string number = file.ImpossibleNumber(numbers);
+    return number.empty() ? "" : "Impossible " + number + " in " + file.m_path;
+  };
+  for (const MtFileGroup& g : groups) {
+    if (std::string e = check(g.local, CZr7FileHead::kAllNumbers); !e.empty()) return e;
+    if (g.remotes.empty()) continue;
+    if (std::string e = check(g.remotes.front(), remoteNumbers); !e.empty()) return e;
+  }
+  return "";
+}
+
 // The first remote file of the first group that has one; null when no
 // group has one.
 const CZr7FileHead* FirstRemoteFile(const std::vector<MtFileGroup>& groups) {
@@ -197,6 +217,7 @@ std::string CMtStn::PrepareDataset(bool hasHz, RefChoice& refChoice, bool keepSe
   m_rotateType = RotateType::OrigAxis;
   m_tipRefType = ImpRefType::LocalE;
   if (m_fileGroups.front().remotes.empty() && IsRmtRefCode(refChoice)) refChoice = RefChoice::LocalE;
+  if (std::string e = CheckHeadNumbers(m_fileGroups, refChoice); !e.empty()) return e;
   m_impRefType = ImpRefTypeOfChoice(refChoice);
   FillFromLocalFile(*this, m_fileGroups.front().local, hasHz);
   FillFileNamesAndSpan(*this);

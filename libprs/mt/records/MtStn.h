@@ -66,7 +66,8 @@ unsigned InnerThreadsPerSite(size_t sites, unsigned cores = 0);
 
 // What the stack editing page shows of one frequency: per file group that
 // holds a segment set there, in group order, the group's local TS file name
-// (without folder), start and end time (UTC seconds), one kept bit per
+// (without folder), start and end time (UTC seconds; the end where the
+// file's records end, CZr7FileHead::EndTime), one kept bit per
 // segment (weight above 0), the single-station apparent resistivities and
 // phases (XY, YX), the electric amplitudes (Ex, Ey in nV/m per root hertz,
 // and the remote Rx, Ry with a remote E reference) and the magnetic ones (Hx,
@@ -191,7 +192,11 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // remote fields by choice, file names, time span, one fresh spectral plan
   // per sample rate and one empty frequency record per target. A remote
   // choice without remote files in the first group falls back to 1 (LocE).
-  // "Dataset is empty!" without groups.
+  // "Dataset is empty!" without groups; "Impossible declination (nan) in "
+  // + path when a head number that would reach the record is not finite
+  // (CZr7FileHead::ImpossibleNumber): any of a local file, or the position,
+  // Ex azimuth or, with a remote E reference, dipole lengths of a group's
+  // first remote file.
   [[nodiscard]] std::string PrepareDataset(bool hasHz, RefChoice& refChoice, bool keepSegments, double minFreq);
   // Reads the records of every group and accumulates their cross powers
   // (see ProcessTs; options.useInputNet, keepSegments and threads are used);

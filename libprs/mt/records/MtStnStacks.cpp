@@ -18,9 +18,13 @@ auto SetAt(Group& group, double freq) -> decltype(&group.segments.front()) {
   return nullptr;
 }
 
-// End of a local file: its records last 60 s at 75 Hz, 1 s at 6000 Hz and
-// 2 s at 192000 Hz; a file of another rate is given no length.
+// End of a local file: where its records end (CZr7FileHead::EndTime, so
+// that a file with a gap is not shown shorter than it is). A descriptor that
+// knows neither that end nor its record interval (one read from a project
+// file) ends after its records at the length of its rate: 60 s at 75 Hz, 1 s
+// at 6000 Hz and 2 s at 192000 Hz; a file of another rate is given no length.
 int64_t FileEnd(const CZr7FileHead& head) {
+  if (head.m_endTime != 0 || head.m_recInterval > 0) return head.EndTime();
   const int64_t records = head.m_nrec;
   switch (head.m_sampleRate) {
     case 75:

@@ -253,6 +253,14 @@ TEST(Zr7FileHead, NamesWhyAFileAddsNothing) {
   hGain.hGain = 3;
   tsgen::Head electric = tstest::TinyHead(2, 8, 6000);  // no magnetic channel: its H gain is not used
   electric.hGain = 0;
+  // A head float that is not finite would reach the results.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const auto number = [&](float tsgen::Head::*field, float value) {
+    tsgen::Head h = good;
+    h.*field = value;
+    return h;
+  };
   ASSERT_TRUE(zr7test::WriteFileBytes(dir / "none.TS2", tstest::HeadBytes(none) + std::string(400, '\0')));
   ASSERT_TRUE(zr7test::WriteFileBytes(dir / "head.TS2", tstest::HeadBytes(good)));
   ASSERT_TRUE(zr7test::WriteFileBytes(dir / "text.TS2", std::string(600, 'x')));
@@ -276,6 +284,21 @@ TEST(Zr7FileHead, NamesWhyAFileAddsNothing) {
       {write("egain.TS2", eGain, {}, {}), "its head gives an unknown E gain code (7)"},
       {write("hgain.TS2", hGain, {}, {}), "its head gives an unknown H gain code (3)"},
       {write("electric.TS2", electric, {}, {}), ""},
+      {write("decl.TS2", number(&tsgen::Head::declination, nan), {}, {}),
+       "its head gives an impossible declination (nan)"},
+      {write("azim.TS2", number(&tsgen::Head::exAzimuth, -inf), {}, {}),
+       "its head gives an impossible Ex azimuth (-inf)"},
+      {write("exlen.TS2", number(&tsgen::Head::exDipole, inf), {}, {}),
+       "its head gives an impossible Ex dipole length (inf)"},
+      {write("eylen.TS2", number(&tsgen::Head::eyDipole, nan), {}, {}),
+       "its head gives an impossible Ey dipole length (nan)"},
+      {write("lat.TS2", number(&tsgen::Head::latitude, nan), {}, {}), "its head gives an impossible latitude (nan)"},
+      {write("lon.TS2", number(&tsgen::Head::longitude, inf), {}, {}), "its head gives an impossible longitude (inf)"},
+      {write("elev.TS2", number(&tsgen::Head::elevation, -inf), {}, {}),
+       "its head gives an impossible elevation (-inf)"},
+      // A dipole of 0 is no number that is not finite: the processing that
+      // divides by it refuses it.
+      {write("nodipole.TS2", number(&tsgen::Head::exDipole, 0.0f), {}, {}), ""},
       {write("off.TS2", good, {0, 1, 2}, {}), "all its records are disabled"},
       {write("broken.TS2", good, {}, {0, 1, 2}), "all its records are damaged"},
       {write("both.TS2", good, {0, 2}, {1}), "all its records are disabled or damaged"},
@@ -287,6 +310,14 @@ TEST(Zr7FileHead, NamesWhyAFileAddsNothing) {
     CZr7FileHead d;
     EXPECT_EQ(d.ReadForProcessing(c.path, 10.0), c.reason) << c.path;
   }
+  // Only the numbers asked for count: a parallel-noise test has no use for
+  // the orientation.
+  CZr7FileHead d;
+  const unsigned positionAndDipoles = CZr7FileHead::kPosition | CZr7FileHead::kDipoles;
+  EXPECT_EQ(d.ReadForProcessing((dir / "decl.TS2").string(), 10.0, positionAndDipoles), "");
+  EXPECT_EQ(d.ReadForProcessing((dir / "azim.TS2").string(), 10.0, positionAndDipoles), "");
+  EXPECT_EQ(d.ReadForProcessing((dir / "eylen.TS2").string(), 10.0, positionAndDipoles),
+            "its head gives an impossible Ey dipole length (nan)");
 }
 
 TEST(Zr7FileHead, ReadsTheHeadOfAFileWithAWholeRecord) {

@@ -459,6 +459,10 @@ TEST(Zr7TsFile, OpenWithLastPosTakesTheLastRecordsPosition) {
   badLast.records[0].tag = 0;
   badLast.records[0].latitude = 99.0f;
   WritePattern(dir / "bad.TS2", badLast);
+  tsgen::FileSpec noFix = tsgen::MakeFileSpec(head, 1);
+  noFix.records[0].latitude = 12.0f;
+  noFix.records[0].elevation = std::numeric_limits<float>::infinity();
+  WritePattern(dir / "nofix.TS2", noFix);
 
   CZr7TsFile file;
   ASSERT_TRUE(file.OpenWithLastPos((dir / "one.TS2").string()));
@@ -466,7 +470,7 @@ TEST(Zr7TsFile, OpenWithLastPosTakesTheLastRecordsPosition) {
   EXPECT_EQ(file.m_head.lon, 21.5f);
   EXPECT_EQ(file.m_head.elev, 31.5f);
   EXPECT_TRUE(file.IsOpen());
-  for (const char* name : {"none.TS2", "bad.TS2"}) {  // the head keeps its own position
+  for (const char* name : {"none.TS2", "bad.TS2", "nofix.TS2"}) {  // the head keeps its own position
     ASSERT_TRUE(file.OpenWithLastPos((dir / name).string())) << name;
     EXPECT_EQ(file.m_head.lat, -5.0f) << name;
     EXPECT_EQ(file.m_head.lon, 20.0f) << name;

@@ -14,6 +14,8 @@
 #include "libprs/common/TimeHelpers.h"
 #include "libprs/exchange/EdiFile.h"
 #include "libprs/exchange/EdiRead.h"
+#include "libprs/exchange/EdiSite.h"
+#include "libprs/mt/records/MtStn.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -549,8 +551,104 @@ TEST(EdiReader, ReadsTheSpectraOfOtherWritersWithTheirSignAndChannelOrder) {
   }
 }
 
+// kKnownSpectra without its Ey: Hx, Hy, Hz and Ex, 16 values.
+constexpr const char* kSpectraWithoutEy =
+    ">SPECTRA FREQ=10 ROTSPEC=0 AVGT=20 // 16\n"
+    "1 0 0 0\n"
+    "0 1 0 2\n"
+    "0.1 0 0.01 0\n"
+    "0 1 0 5\n";
+
+// A channel that the SPECTRA blocks lack is missing, never zeros: the
+// elements that need it have their points disabled, a file without an
+// impedance is refused, and the file's own reference gives way to the local
+// H one where it lacks a channel. Each is named.
+TEST(EdiReader, AChannelTheSpectraLackIsMissing) {
+  const std::string hFirst = ">HMEAS ID=1 CHTYPE=HX\n>HMEAS ID=2 CHTYPE=HY\n>HMEAS ID=3 CHTYPE=HZ\n";
+  const std::string noEy = hFirst + ">EMEAS ID=4 CHTYPE=EX\n";
+  const std::string allFive = noEy + ">EMEAS ID=5 CHTYPE=EY\n";
+  const std::string noEyWarning = "The file has no EY channel: its YX points are disabled.";
+  const std::string localH =
+      "The local E reference needs EX and EY: the impedance is estimated with the local H reference.";
+  struct Case {
+    const char* name;
+    std::string head;     // keys of the head
+    std::string defs;     // >=DEFINEMEAS lines
+    std::string blocks;
+    std::string error;    // of a refused file
+    int32_t refCode;      // of a file read
+    std::vector<bool> xy, yx;  // RhoX (= PhsX), RhoY (= PhsY) of each block
+    std::vector<std::string> warnings;
+  };
+  const std::string eyBlock = std::string(kKnownSpectra);
+  const Case cases[] = {
+      {"every channel", "", allFive, eyBlock + eyBlock, "", 2, {true, true}, {true, true}, {}},
+      {"no EY with the local E reference", "", noEy, std::string(kSpectraWithoutEy) + kSpectraWithoutEy, "", 1,
+       {true, true}, {false, false}, {noEyWarning, localH}},
+      {"no EY with the local H reference", "REFTYPE=LOCH\n", noEy, kSpectraWithoutEy, "", 1, {true}, {false},
+       {noEyWarning}},
+      {"no EY, defined after the data", "", "", kSpectraWithoutEy + noEy, "", 1, {true}, {false},
+       {noEyWarning, localH}},
+      // Without definitions the blocks hold Ex, Ey, Hx, Hy, Hz, Rx, Ry in turn.
+      {"one block of two without HY", "REFTYPE=LOCH\n", "",
+       ">SPECTRA FREQ=10 // 16\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n"
+       ">SPECTRA FREQ=5 // 9\n1 0 0\n0 1 0\n0 0 1\n",
+       "", 1, {true}, {true},
+       {"1 of the file's 2 SPECTRA blocks have no HY channel: no impedance can be estimated from them, and they are "
+        "left out."}},
+      {"a remote reference without its remote channels", "REFTYPE=RMT\n", "MAXMEAS=7\n" + allFive, eyBlock, "", 1,
+       {true}, {true},
+       {"The SPECTRA blocks lack the remote-reference channels: the impedance is estimated with the local H "
+        "reference."}},
+      {"no HX", "", ">HMEAS ID=2 CHTYPE=HY\n>HMEAS ID=3 CHTYPE=HZ\n>EMEAS ID=4 CHTYPE=EX\n>EMEAS ID=5 CHTYPE=EY\n",
+       eyBlock, "Wrong EDI Format! The SPECTRA blocks have no HX channel: no impedance can be estimated.", 0, {}, {},
+       {}},
+      {"no E channel", "", hFirst, ">SPECTRA FREQ=10 // 9\n1 0 0\n0 1 0\n0 0 1\n",
+       "Wrong EDI Format! The SPECTRA blocks have no EX and EY channels: no impedance can be estimated.", 0, {}, {},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text =
+        ">HEAD\nLAT=1:0:0\nLONG=2:0:0\n" + c.head + ">=DEFINEMEAS\n" + c.defs + c.blocks + ">END\n";
+    CEdiFile edi;
+    const std::string error = Read(edi, text);
+    EXPECT_EQ(error, c.error);
+    if (!c.error.empty()) continue;
+    EXPECT_EQ(edi.m_refCode, c.refCode);
+    EXPECT_EQ(edi.m_rhoFlags[0], c.xy);
+    EXPECT_EQ(edi.m_phsFlags[0], c.xy);
+    EXPECT_EQ(edi.m_rhoFlags[1], c.yx);
+    EXPECT_EQ(edi.m_phsFlags[1], c.yx);
+    EXPECT_EQ(edi.m_warnings, c.warnings);
+  }
+
+  // The site of a file without EY: Zxy as the file holds it, no YX point.
+  zr7test::TempDir dir;
+  const std::string path = (dir / "noey.edi").string();
+  ASSERT_TRUE(zr7test::WriteFileBytes(path, ">HEAD\nLAT=1:0:0\nLONG=2:0:0\n>=DEFINEMEAS\n" + noEy +
+                                                std::string(kSpectraWithoutEy) + ">END\n"));
+  CMtStn site;
+  std::vector<std::string> warnings;
+  ASSERT_EQ(ImportEdiFile(path, 50.0, site, warnings), "");
+  EXPECT_EQ(warnings, (std::vector<std::string>{noEyWarning, localH}));
+  EXPECT_EQ(site.m_impRefType, ImpRefType::LocalH);
+  ASSERT_EQ(site.m_freqs.size(), 1u);
+  const CMtFreq& f = site.m_freqs[0];
+  EXPECT_TRUE(f.m_bRhoX && f.m_bPhsX);
+  EXPECT_FALSE(f.m_bRhoY || f.m_bPhsY);
+  const CImpTensor z = f.m_crossPow.CalcImpedance(false, site.m_impRefType);
+  EXPECT_NEAR(std::abs(z.Zxy - std::complex<double>(1, 2)), 0.0, 1e-12);
+  double rho = 0.0;
+  EXPECT_TRUE(f.GetRhoXy(rho, nullptr, site.m_impRefType, 1.0));
+  EXPECT_NEAR(rho, 0.2 / 10.0 * 5.0, 1e-12);
+  EXPECT_FALSE(f.GetRhoYx(rho, nullptr, site.m_impRefType, 1.0));
+}
+
 TEST(EdiReader, TakesEveryWholeSpectraBlockAndRefusesOneThatDisagreesWithItsCount) {
-  const std::string block = ">SPECTRA FREQ=8 ROTSPEC=3 AVGT=2 RhoXFlag=0 RhoYFlag=2 // 4\n1 2\n3 4\n";
+  // Blocks of Ex, Ey, Hx and Hy, the fewest channels that give an impedance.
+  const std::string block =
+      ">SPECTRA FREQ=8 ROTSPEC=3 AVGT=2 RhoXFlag=0 RhoYFlag=2 // 16\n1 2 3 4\n5 6 7 8\n9 10 11 12\n13 14 15 16\n";
   std::string wrapped = ">SPECTRA FREQ=2 // 49\n";
   for (int v = 1; v <= 49; ++v) wrapped += std::to_string(v) + (v % 5 == 0 ? "\n" : " ");
   wrapped += "\n";
@@ -565,7 +663,8 @@ TEST(EdiReader, TakesEveryWholeSpectraBlockAndRefusesOneThatDisagreesWithItsCoun
   const Case cases[] = {
       {"closed by >END", block + block + ">END\n", 2, ""},
       {"the last block ends the file", block + block, 2, ""},
-      {"tab-separated row", block + ">SPECTRA FREQ=4 // 4\n1\t2\n3 4\n" + block + ">END\n", 3, ""},
+      {"tab-separated row", block + ">SPECTRA FREQ=4 // 16\n1\t2\t3\t4\n5 6 7 8\n9 10 11 12\n13 14 15 16\n" + block +
+       ">END\n", 3, ""},
       {"49 values wrapped 5 a line", wrapped + block + ">END\n", 2, ""},
       {"eight channels keep seven", eight + ">END\n", 1, ""},
       {"SPECTRASECT NFREQ agrees", ">=SPECTRASECT\nNFREQ=2\n" + block + block + ">END\n", 2, ""},
@@ -586,7 +685,7 @@ TEST(EdiReader, TakesEveryWholeSpectraBlockAndRefusesOneThatDisagreesWithItsCoun
       // A header value or count that is not wholly a number is named, never
       // read by its numeric start.
       {"FREQ with junk", block + ">SPECTRA FREQ=12abc // 4\n1 2\n3 4\n>END\n", 0,
-       "The SPECTRA block after line 4 (FREQ=12abc) has FREQ=12abc, which is not a number."},
+       "The SPECTRA block after line 6 (FREQ=12abc) has FREQ=12abc, which is not a number."},
       {"AVGT of two points", ">SPECTRA FREQ=4 AVGT=1.5.5 // 4\n1 2\n3 4\n>END\n", 0, "has AVGT=1.5.5, which is not"},
       {"ROTSPEC in hexadecimal", ">SPECTRA FREQ=4 ROTSPEC=0x10 // 4\n1 2\n3 4\n>END\n", 0, "ROTSPEC=0x10, which"},
       {"AVGT NaN", ">SPECTRA FREQ=4 AVGT=NaN // 4\n1 2\n3 4\n>END\n", 0, "has AVGT=NaN, which is not a number"},
@@ -627,13 +726,15 @@ TEST(EdiReader, TakesEveryWholeSpectraBlockAndRefusesOneThatDisagreesWithItsCoun
   EXPECT_EQ(edi.m_freqs[1], 8.0);
   EXPECT_EQ(edi.m_rotAngles[1], 3.0);
   EXPECT_EQ(edi.m_spectra[1].Weight, 2.0);
-  EXPECT_EQ(edi.m_spectra[1].Matrix[1][0], 3.0);
+  EXPECT_EQ(edi.m_spectra[1].Matrix[1][0], 5.0);
   EXPECT_FALSE(edi.m_rhoFlags[0][1]);
   EXPECT_TRUE(edi.m_rhoFlags[1][1]);  // an integer other than 0 sets the flag
   EXPECT_TRUE(edi.m_phsFlags[0][1]);  // a missing flag is set
 
   // Header values that are missing take the values of missing keys.
-  ASSERT_EQ(Read(edi, ">HEAD\nEMPTY=-1\n>SPECTRA FREQ=8 ROTSPEC=-1 AVGT=-1 BW=-1.0 // 4\n1 2\n3 4\n>END\n"), "");
+  ASSERT_EQ(Read(edi, ">HEAD\nEMPTY=-1\n>SPECTRA FREQ=8 ROTSPEC=-1 AVGT=-1 BW=-1.0 // 16\n1 2 3 4\n5 6 7 8\n"
+                      "9 10 11 12\n13 14 15 16\n>END\n"),
+            "");
   ASSERT_EQ(edi.m_spectra.size(), 1u);
   EXPECT_EQ(edi.m_spectra[0].Weight, 1.0);
   EXPECT_EQ(edi.m_rotAngles[0], 0.0);

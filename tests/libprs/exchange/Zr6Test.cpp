@@ -109,6 +109,88 @@ TEST(Zr6, SaysWhyAnIndexFileGivesNoSites) {
   EXPECT_EQ(error, "");
 }
 
+// A number of the index line or of the data file is the whole of its piece:
+// one that is not refuses the site with a message that names its place,
+// never a different number; a later site that reads well does not hide it.
+TEST(Zr6, ANumberIsTheWholeOfItsPiece) {
+  const std::string line = "A a=1 b=2 c=3 d=100 n=200 f=4 dx=5000 dy=4000";
+  const std::string pair = "10 1 x x x x x\n1 2 3 4 5 6 7 8\n";
+  struct Case {
+    const char* name;
+    std::string index;  // the line of site A
+    std::string data;   // its data file
+    std::string error;  // after the index or data path and ": "; "" when read
+  };
+  const Case cases[] = {
+      {"plain numbers", line, "\n1e1 1 x x x x x\n+1 -.5 3 4 5 6 7 8.0\n", ""},
+      {"a frequency with junk", line, "\n\n12abc 1 x x x x x\n1 2 3 4 5 6 7 8\n",
+       "line 3 holds \"12abc\" as its frequency, which is not a number."},
+      {"a frequency of INF", line, "INF 1 x x x x x\n1 2 3 4 5 6 7 8\n",
+       "line 1 holds \"INF\" as its frequency, which is not a number."},
+      {"two points", line, pair + "10 1 x x x x x\n1.5.5 2 3 4 5 6 7 8\n",
+       "line 4 holds \"1.5.5\" as its real part of Zxx, which is not a number."},
+      {"hexadecimal", line, "10 1 x x x x x\n1 2 3 4 5 0x10 7 8\n",
+       "line 2 holds \"0x10\" as its imaginary part of Zyx, which is not a number."},
+      {"an exponent without digits", line, "10 1 x x x x x\n1 2 3 4 5 6 7 1e\n",
+       "line 2 holds \"1e\" as its imaginary part of Zyy, which is not a number."},
+      {"NaN", line, "10 1 x x x x x\n1 NaN 3 4 5 6 7 8\n",
+       "line 2 holds \"NaN\" as its imaginary part of Zxx, which is not a number."},
+      {"beyond a double", line, "10 1 x x x x x\n1 2 1e999 4 5 6 7 8\n",
+       "line 2 holds \"1e999\" as its real part of Zxy, which is not a number."},
+      {"an impedance beyond any number", line, "1e300 1 x x x x x\n1 2 3 1e200 5 6 7 8\n",
+       "line 2 holds \"1e200\" as its imaginary part of Zxy, which gives an impedance beyond any number at 1e300 Hz."},
+      // Pairs skipped by their form are not read further.
+      {"a skipped pair", line, "12abc 0 x x x x x\n1 2 3 4 5 6 7 x\n1x 1 x x x\n1 2\n" + pair, ""},
+      {"an east coordinate with junk", "A a=1 b=2 c=3 d=12abc n=200 f=4 dx=5000 dy=4000", pair,
+       "the line of A holds \"12abc\" as its east coordinate, which is not a number."},
+      {"a north coordinate of letters O", "A a=1 b=2 c=3 d=100 n=2OO f=4 dx=5000 dy=4000", pair,
+       "the line of A holds \"2OO\" as its north coordinate, which is not a number."},
+      {"an Ex dipole length in hexadecimal", "A a=1 b=2 c=3 d=100 n=200 f=4 dx=0x10 dy=4000", pair,
+       "the line of A holds \"0x10\" as its Ex dipole length, which is not a number."},
+      {"an Ey dipole length of NaN", "A a=1 b=2 c=3 d=100 n=200 f=4 dx=5000 dy=NaN", pair,
+       "the line of A holds \"NaN\" as its Ey dipole length, which is not a number."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zr7test::TempDir dir;
+    const fs::path index = dir / "@";
+    // Site B, on the line after A, reads well.
+    ASSERT_TRUE(zr7test::WriteFileBytes(index, c.index + "\nB a=1 b=2 c=3 d=1 n=2 f=4 dx=100 dy=100\n"));
+    ASSERT_TRUE(zr7test::WriteFileBytes(dir / "zA", c.data));
+    ASSERT_TRUE(zr7test::WriteFileBytes(dir / "zB", pair));
+    std::vector<CMtStn> sites;
+    std::string error;
+    EXPECT_TRUE(ImportZr6Files(index.string(), sites, error));
+    if (!c.error.empty()) {
+      const bool inIndex = c.error.rfind("the line of", 0) == 0;
+      EXPECT_EQ(error, (inIndex ? index : dir / "zA").string() + ": " + c.error);
+      EXPECT_EQ(sites.size(), 1u);
+      EXPECT_EQ(sites.back().m_siteName, "B");
+      continue;
+    }
+    EXPECT_EQ(error, "");
+    if (sites.size() != 2u) {
+      ADD_FAILURE() << sites.size() << " sites";
+      continue;
+    }
+    const CMtStn& a = sites[0];
+    EXPECT_EQ(a.m_planeY, 100.0);
+    EXPECT_EQ(a.m_planeX, 200.0);
+    EXPECT_EQ(a.m_exDipole, 50.0);
+    EXPECT_EQ(a.m_eyDipole, 40.0);
+    EXPECT_EQ(a.m_freqs.size(), 1u);
+    EXPECT_EQ(a.m_freqs.front().m_freq, 10.0);
+    EXPECT_DOUBLE_EQ(a.m_freqs.front().m_tensor.Zyy.imag(), 8.0 * std::sqrt(50.0));
+  }
+  // "plain numbers": 1e1 Hz and "+1" and "-.5" as they stand.
+  CMtStn site;
+  std::istringstream in("1e1 1 x x x x x\n+1 -.5 3 4 5 6 7 8.0\n");
+  std::string problem = "stale";
+  ASSERT_TRUE(ReadZr6Data(site, in, &problem));
+  EXPECT_EQ(problem, "");
+  EXPECT_EQ(site.m_freqs[0].m_tensor.Zxx, std::complex<double>(std::sqrt(50.0), -0.5 * std::sqrt(50.0)));
+}
+
 TEST(Zr6, TurnsImpedancesWhosePhasesLieInTheWrongHalfPlane) {
   CMtStn site;
   site.m_impRefType = ImpRefType{1};

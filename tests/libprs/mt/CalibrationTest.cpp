@@ -214,6 +214,7 @@ TEST(Calibration, ApplyCalibrationCases) {
     std::string error;
     int32_t eGain = 1;        // of the local box
     int32_t remoteHGain = 2;  // of the remote box
+    double remoteDipole = 10.0;  // both of the remote box
   };
   const std::string missing = (dir / "H9.rsp").string() + " does not exist!";
   const Case cases[] = {
@@ -223,7 +224,15 @@ TEST(Calibration, ApplyCalibrationCases) {
       {"missing coil", 1, false, 50.0, "H9", 4, missing},
       {"no dipole", 2, false, 0.0, "H1", 4, "Dipole length is not above 0 in /x/a.TS2"},
       {"short-circuit test", 6, false, 0.0, "H9", 5, ""},
-      {"parallel-noise test", 7, false, 0.0, "H1", 4, ""},
+      // A parallel-noise test divides its E channels by the dipoles too.
+      {"parallel-noise test", 7, false, 50.0, "H1", 4, ""},
+      {"parallel-noise test without a dipole", 7, false, 0.0, "H1", 4, "Dipole length is not above 0 in /x/a.TS2"},
+      {"remote E", 4, true, 50.0, "H1", 7, ""},
+      {"remote E without a remote dipole", 4, true, 50.0, "H1", 7, "Dipole length is not above 0 in /x/r.TS2", 1, 2,
+       0.0},
+      {"remote E and H with a negative remote dipole", 5, true, 50.0, "H1", 7,
+       "Dipole length is not above 0 in /x/r.TS2", 1, 2, -10.0},
+      {"remote H has no use for the remote dipoles", 3, true, 50.0, "H1", 7, "", 1, 2, 0.0},
       // A gain code without a factor would leave its channels unscaled.
       {"unknown E gain code", 1, false, 50.0, "H1", 4, "Unknown E gain code (7) in /x/a.TS2", 7},
       {"unknown E gain code of a short-circuit test", 6, false, 0.0, "H1", 5,
@@ -253,6 +262,7 @@ TEST(Calibration, ApplyCalibrationCases) {
       r.m_hxCoil = r.m_hyCoil = "H1";
       r.m_eGain = 1;
       r.m_hGain = c.remoteHGain;
+      r.m_exDipole = r.m_eyDipole = c.remoteDipole;
       group.remotes.push_back(r);
     }
     EXPECT_EQ(site.ApplyCalibration(0, group, RefChoice{c.refCode}, true), c.error) << c.name;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -175,6 +177,34 @@ TEST(ParNoiseProcess, FailuresNameTheirCause) {
   missing.local.m_nch = 4;
   missing.local.m_sampleRate = 6000;
   EXPECT_EQ(test.Process({missing}, "", 3.0), "Failed to Open File /nonexistent/000720240601080.TS3");
+
+  // A head number the test takes that is not finite, and a dipole the
+  // electric channels would be divided by that is not above 0 (its noise
+  // would be 0); the declination, which the test does not take, may be
+  // anything.
+  struct Case {
+    const char* name;
+    std::function<void(tsgen::Head&)> spoil;
+    const char* error;  // followed by the path; "" when processed
+  };
+  const Case cases[] = {
+      {"latitude", [](tsgen::Head& h) { h.latitude = std::numeric_limits<float>::quiet_NaN(); },
+       "Impossible latitude (nan) in "},
+      {"Ex dipole", [](tsgen::Head& h) { h.exDipole = std::numeric_limits<float>::infinity(); },
+       "Impossible Ex dipole length (inf) in "},
+      {"Ey dipole of 0", [](tsgen::Head& h) { h.eyDipole = 0.0f; }, "Dipole length is not above 0 in "},
+      {"declination", [](tsgen::Head& h) { h.declination = std::numeric_limits<float>::quiet_NaN(); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zr7test::TempDir dir;
+    tsgen::Head head = TestHead(4);
+    c.spoil(head);
+    const TsDatasetItem group = WriteTest(dir, head, 2);
+    CParNoise spoilt;
+    const std::string error = spoilt.Process({group}, (dir / "cal").string(), 3.0);
+    EXPECT_EQ(error, *c.error == 0 ? std::string() : c.error + group.local.m_path);
+  }
 }
 
 }  // namespace

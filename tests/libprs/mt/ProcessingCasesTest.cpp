@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "libprs/common/TsFileModel.h"
 #include "libprs/common/TsGrouping.h"
 #include "libprs/exchange/EdiSite.h"
+#include "libprs/mt/noise/ParNoise.h"
 #include "libprs/mt/records/SiteList.h"
 #include "support/SynthSite.h"
 #include "support/TestSupport.h"
@@ -530,6 +532,89 @@ TEST(ProcessingCases, ReferenceChoicesAndChannelSets) {
             "Failed to Open File " + missing.local.m_path);
   EXPECT_EQ(empty.ProcessTs({alone}, (dir / "nocal").string(), RefChoice{1}, {.hasHz = true}),
             (dir / "nocal" / "C101.rsp").string() + " does not exist!");
+}
+
+// A head number that is not finite and would reach the site refuses it,
+// naming the file, when the processing is called without the dialog's
+// check; one that nothing uses is left as it stands. A remote E reference
+// divides by the remote dipoles, which must then be above 0.
+TEST(ProcessingCases, HeadNumbersThatWouldReachTheSiteAreFinite) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    std::function<void(tsgen::Head&)> local, remote;
+    int choice;
+    const char* error;  // after the file's path; "" when processed
+    bool remoteFile;    // the error names the remote file
+  };
+  const auto none = [](tsgen::Head&) {};
+  const Case cases[] = {
+      {"local declination", [&](tsgen::Head& h) { h.declination = nan; }, none, 1, "Impossible declination (nan) in ",
+       false},
+      {"local Ex azimuth", [&](tsgen::Head& h) { h.exAzimuth = inf; }, none, 3, "Impossible Ex azimuth (inf) in ",
+       false},
+      {"local Ey dipole", [&](tsgen::Head& h) { h.eyDipole = -inf; }, none, 6,
+       "Impossible Ey dipole length (-inf) in ", false},
+      {"local elevation", [&](tsgen::Head& h) { h.elevation = nan; }, none, 1, "Impossible elevation (nan) in ",
+       false},
+      {"remote latitude", none, [&](tsgen::Head& h) { h.latitude = nan; }, 3, "Impossible latitude (nan) in ", true},
+      {"remote dipole with a remote E reference", none, [&](tsgen::Head& h) { h.exDipole = inf; }, 4,
+       "Impossible Ex dipole length (inf) in ", true},
+      {"remote dipole of 0 with a remote E reference", none, [&](tsgen::Head& h) { h.eyDipole = 0.0f; }, 4,
+       "Dipole length is not above 0 in ", true},
+      // Nothing takes a remote file's declination, nor its dipoles with a
+      // remote H reference.
+      {"remote declination", none, [&](tsgen::Head& h) { h.declination = nan; }, 3, "", false},
+      {"remote dipole with a remote H reference", none, [&](tsgen::Head& h) { h.exDipole = nan; }, 3, "", false},
+  };
+  const tsgen::MtSiteSpec spec = HalfSpace();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zr7test::TempDir dir;
+    synth::Box local = synth::FieldBox(6000, 6000, 2, 12);
+    synth::Box remote = synth::FieldBox(6000, 6000, 2, 33);
+    c.local(local.head);
+    c.remote(remote.head);
+    TsDatasetItem group;
+    group.local = synth::WriteBox(dir / "local", local, spec, dir / "cal");
+    group.remotes = {synth::WriteBox(dir / "remote", remote, spec, dir / "cal")};
+    CMtStn site;
+    const std::string error = site.ProcessTs({group}, (dir / "cal").string(), RefChoice{c.choice}, {.hasHz = true});
+    if (*c.error == 0) {
+      EXPECT_EQ(error, "");
+      for (const CMtFreq& r : site.m_freqs) EXPECT_TRUE(std::isfinite(r.CalcRhoXy(nullptr, site.m_impRefType, 1.0)));
+      EXPECT_TRUE(std::isfinite(site.m_azimuth) && std::isfinite(site.m_rmtLat) && std::isfinite(site.m_rmtExDipole));
+      continue;
+    }
+    EXPECT_EQ(error, c.error + (c.remoteFile ? group.remotes[0] : group.local).m_path);
+  }
+}
+
+// A file that lacks two records in its middle ends where its last record
+// does, not at its start plus its records: for the site, for the stack
+// page's groups and for a parallel-noise test alike.
+TEST(ProcessingCases, AFileWithAGapEndsWhereItsRecordsEnd) {
+  zr7test::TempDir dir;
+  synth::Box box = synth::FieldBox(6000, 6000, 6, 12);
+  box.missing = {2, 3};
+  TsDatasetItem group;
+  group.local = synth::WriteBox(dir / "local", box, HalfSpace(), dir / "cal");
+  ASSERT_EQ(group.local.m_nrec, 4);
+  const int64_t end = group.local.m_startTime + 6;  // the last record, at 5 s, lasts 1 s
+
+  CMtStn site;
+  ASSERT_EQ(site.ProcessTs({group}, (dir / "cal").string(), RefChoice::LocalH, {.hasHz = true, .keepSegments = true}),
+            "");
+  EXPECT_EQ(site.m_endTime, end);
+  FreqStackData stacks;
+  ASSERT_EQ(site.RecalcFromStacks(site.m_freqs.front().m_freq, stacks), 1);
+  EXPECT_EQ(stacks.startTimes, std::vector<int64_t>{group.local.m_startTime});
+  EXPECT_EQ(stacks.endTimes, std::vector<int64_t>{end});
+
+  CParNoise test;
+  ASSERT_EQ(test.PrepareDataset({group}, 3.0), "");
+  EXPECT_EQ(test.m_endTime, end);
 }
 
 // Sites share nothing: processing them on threads at once gives the same
