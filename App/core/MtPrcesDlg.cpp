@@ -81,12 +81,12 @@ std::vector<CZr7FileHead*> EditedHeads(std::vector<CZr7FileHead>& heads, const C
 
 // The value typed into a number column: 7 and 8 the dipole lengths (above
 // 0), 9 the azimuth and 10 the declination (-360 to 360, kept as 0 to 360).
-// None when refused; text that is no number is refused rather than taken
-// as 0.
+// None when refused; text that is not wholly a number ("12abc") is
+// refused rather than taken as the number it begins with; a blank is 0.
 std::optional<double> GridNumber(int column, const std::string& text) {
-  bool ok = false;
-  const double value = StringToDouble(text, true, &ok);
-  if (!ok) return std::nullopt;
+  const std::optional<double> number = TrimSpace(text).empty() ? 0.0 : ParseWholeNumber(text);
+  if (!number) return std::nullopt;
+  const double value = *number;
   if (column <= 8) return value > 0.0 ? std::optional<double>(value) : std::nullopt;
   if (value < -360.0 || value > 360.0) return std::nullopt;
   return value < 0.0 ? value + 360.0 : value;

@@ -2,7 +2,6 @@
 #include "App/core/MtStnListDlg.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cctype>
 #include <cmath>
 
@@ -55,16 +54,6 @@ int32_t RefTypeFromText(const std::string& text, int32_t old) {
   if (EqualsNoCase(text, "LocH")) return 1;
   if (StartsWithNoCase(text, "Rmt")) return 0;
   return old;
-}
-
-// The whole text as a finite number ("C" notation, whatever the locale):
-// "12abc", "" and "nan" are not.
-bool ReadWholeNumber(const std::string& text, double& value) {
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  if (begin != end && *begin == '+') ++begin;
-  const auto [stop, error] = std::from_chars(begin, end, value);
-  return error == std::errc() && stop == end && begin != end && std::isfinite(value);
 }
 
 SiteGridCell Fixed(double value, int decimals) { return {DoubleToString(value, decimals, false), {}}; }
@@ -201,8 +190,9 @@ void CMtStnListDlg::OnGridEndEdit(int row, int column, const std::string& text) 
       m_doc.SetModifiedFlag();
     }
   } else if (column == kLatitude || column == kLongitude || column == kElevation) {
-    double v = 0.0;
-    bool ok = ReadWholeNumber(value, v);
+    const std::optional<double> number = ParseWholeNumber(value);
+    const double v = number.value_or(0.0);
+    bool ok = number.has_value();
     double* field = nullptr;
     double* undoField = nullptr;
     std::string rule;

@@ -43,9 +43,12 @@ bool CSetImgColorDlg::OnGridBeginEdit(int row, int column) const {
   return column == 1 && row >= 1 && static_cast<size_t>(row) <= m_levels.size();
 }
 
-void CSetImgColorDlg::OnGridEndEdit(int row, int column, const std::string& text) {
-  if (!OnGridBeginEdit(row, column)) return;
-  m_levels[static_cast<size_t>(row - 1)] = StringToDouble(text, true);
+bool CSetImgColorDlg::OnGridEndEdit(int row, int column, const std::string& text) {
+  if (!OnGridBeginEdit(row, column)) return false;
+  const std::optional<double> level = ParseWholeNumber(text);
+  if (!level) return false;
+  m_levels[static_cast<size_t>(row - 1)] = *level;
+  return true;
 }
 
 bool CSetImgColorDlg::OnColorCellDblClk(int row) {

@@ -44,10 +44,11 @@ class CSetImgColorDlg {
   // "1152", "0.5"); a depth range holds no finer detail than that.
   static std::string RangeText(double metres);
 
-  // The table: only levels are typed in; a typed text becomes the number it
-  // begins with (0 when it is none, also for an empty text).
+  // The table: only levels are typed in; a typed text that is wholly a
+  // number becomes the level (true); anything else ("1.5x", "abc", a blank)
+  // leaves the level as it was (false), and the table shows it again.
   bool OnGridBeginEdit(int row, int column) const;
-  void OnGridEndEdit(int row, int column, const std::string& text);
+  bool OnGridEndEdit(int row, int column, const std::string& text);
   // A double click on a colour cell picks that row's colour; true when a new
   // colour was chosen.
   [[nodiscard]] bool OnColorCellDblClk(int row);

@@ -71,7 +71,12 @@ SetImgColorWindow::SetImgColorWindow(CSetImgColorDlg& dialog, UiServices& ui, QW
   m_topography->setEnabled(m_dlg.IncludeTopoEnabled());
 
   connect(m_grid, &CLumGrid::EndEdit, this, [this](int row, int column) {
-    RunGuarded(Ui(), [&] { m_dlg.OnGridEndEdit(row, column, m_grid->GetItemTextStr(row, column)); });
+    RunGuarded(Ui(), [&] {
+      // A refused text gives way to the level as it stays.
+      if (!m_dlg.OnGridEndEdit(row, column, m_grid->GetItemTextStr(row, column)) && m_dlg.OnGridBeginEdit(row, column)) {
+        m_grid->SetItemText(row, column, m_dlg.LevelText(static_cast<size_t>(row - 1)));
+      }
+    });
   });
   connect(m_grid, &CLumGrid::CellClick, this, [this](int row, int) {
     if (row != 0) return;

@@ -77,6 +77,28 @@ double StringToDouble(std::string text, bool emptyIsZero, bool* ok) {
   return read ? value : 0.0;
 }
 
+std::optional<double> ParseWholeNumber(std::string_view text) {
+  text = TrimSpace(text);
+  if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
+  // std::from_chars would read "inf", "nan" and hexadecimal digits after
+  // "0x" as numbers: a number begins with a digit, or a point and a digit.
+  const std::string_view magnitude = !text.empty() && text[0] == '-' ? text.substr(1) : text;
+  const bool number = !magnitude.empty() && (IsDigit(magnitude[0]) || (magnitude[0] == '.' && magnitude.size() > 1 &&
+                                                                        IsDigit(magnitude[1])));
+  if (!number) return std::nullopt;
+  double value = 0.0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (result.ptr != text.data() + text.size()) return std::nullopt;
+  if (result.ec == std::errc::result_out_of_range) {
+    // Too small for a double: 0; too large: no value.
+    const std::size_t e = text.find_first_of("eE");
+    if (e != std::string_view::npos && e + 1 < text.size() && text[e + 1] == '-') return text[0] == '-' ? -0.0 : 0.0;
+    return std::nullopt;
+  }
+  if (result.ec != std::errc() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
 double InterpLinear(const std::vector<double>& xs, const std::vector<double>& ys, double x,
                     bool fill, double fillValue) {
   const std::size_t n = std::min(xs.size(), ys.size());

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Fixed notation with `decimals` decimals (rounded; no point at 0 decimals;
@@ -29,6 +31,13 @@ std::string DoubleToSciString(double value, int decimals, int width);
 // and ok true. Otherwise text that does not begin with a finite number (also
 // "nan", "inf" and values beyond the double range) gives 0.0 and ok false.
 double StringToDouble(std::string text, bool emptyIsZero, bool* ok = nullptr);
+
+// A decimal number that is the whole of text, white space around it aside:
+// an optional sign, digits with an optional point, an optional exponent, and
+// a finite value (one too small for a double reads as 0). Nothing for
+// anything else: "", "12abc", "1.5.5", "0x10", "1e", "1OO", "NaN", "INF",
+// "1e999". The reader of every number a file or a user gives as a whole.
+std::optional<double> ParseWholeNumber(std::string_view text);
 
 // y at x on the table (xs ascending, ys of the same length). With fill set, an
 // x outside [xs.front(), xs.back()] gives fillValue; without it, the nearest

@@ -276,6 +276,9 @@ TEST(MtPrcesDlg, EditsReachTheRelatedFiles) {
   const Case cases[] = {
       {7, "0", false, false, exLen, {d50, d50, d50, d50}},
       {7, "abc", false, false, exLen, {d50, d50, d50, d50}},
+      {7, "1OO", false, false, exLen, {d50, d50, d50, d50}},  // letter O: never 1 m
+      {8, "75m", false, false, [](const CZr7FileHead& h) { return std::to_string(h.m_eyDipole); },
+       {d50, d50, d50, d50}},
       {7, " 100 ", false, true, exLen, {d100, d100, d50, d50}},
       {7, "100", true, true, exLen, {d100, d100, d100, d50}},
       {9, "-90", false, true, azim, {std::to_string(270.0), std::to_string(270.0), d0, d0}},

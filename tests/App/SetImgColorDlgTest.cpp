@@ -88,11 +88,14 @@ TEST(SetImgColorDlg, ColourTable) {
   EXPECT_FALSE(dlg.OnGridBeginEdit(1, 0));
   EXPECT_TRUE(dlg.OnGridBeginEdit(3, 1));
   EXPECT_FALSE(dlg.OnGridBeginEdit(4, 1));
-  dlg.OnGridEndEdit(2, 1, "1.5x");
+  // A level is a text that is wholly a number; anything else leaves it.
+  EXPECT_TRUE(dlg.OnGridEndEdit(2, 1, " 1.5 "));
   EXPECT_EQ(dlg.m_levels[1], 1.5);
-  dlg.OnGridEndEdit(2, 1, "abc");
-  EXPECT_EQ(dlg.m_levels[1], 0.0);
-  dlg.OnGridEndEdit(2, 1, "1");
+  for (const char* text : {"1.5x", "abc", "", "1OO", "nan"}) {
+    EXPECT_FALSE(dlg.OnGridEndEdit(2, 1, text)) << text;
+    EXPECT_EQ(dlg.m_levels[1], 1.5) << text;
+  }
+  EXPECT_TRUE(dlg.OnGridEndEdit(2, 1, "1"));
 
   // A colour picked for a row; cancelling the picker keeps it.
   ui.colors = {0x123456, std::nullopt};

@@ -41,11 +41,6 @@ int32_t IntField(std::string_view text);
 // optional sign, then digits, within 32 bits. Nothing for anything else
 // ("12abc", "1.0", "0x10").
 std::optional<int32_t> ParseInt(std::string_view text);
-// A decimal number that is the whole of text, blanks around it aside: an
-// optional sign, digits with an optional point, an optional exponent, and a
-// finite value (one too small for a double reads as 0). Nothing for anything
-// else: "12abc", "1.5.5", "0x10", "1e", "1OO", "NaN", "INF", "1e999".
-std::optional<double> ParseNumber(std::string_view text);
 
 // text with every LF written as CR LF: the line ends of the exported texts.
 std::string ToCrLf(std::string_view text);

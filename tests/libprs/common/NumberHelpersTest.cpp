@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -110,6 +111,23 @@ TEST_F(NumberTexts, StringToDouble) {
     EXPECT_EQ(ok, c.ok) << c.text;
   }
   EXPECT_EQ(StringToDouble("7.25", false), 7.25);
+}
+
+// Numbers that files and users give as a whole: junk after the digits is
+// no number, never the number it begins with.
+TEST_F(NumberTexts, ParseWholeNumber) {
+  struct Case {
+    const char* text;
+    std::optional<double> value;
+  };
+  const Case cases[] = {
+      {" \t-1.25e2\r\n", -125.0}, {"+.5", 0.5},           {"7", 7.0},          {"1e-400", 0.0},
+      {"12abc", std::nullopt},     {"1.5.5", std::nullopt}, {"0x10", std::nullopt}, {"1e", std::nullopt},
+      {"1OO", std::nullopt},       {"NaN", std::nullopt},   {"INF", std::nullopt}, {"1e999", std::nullopt},
+      {"", std::nullopt},          {"   ", std::nullopt},   {"+-1", std::nullopt}, {"3,5", std::nullopt},
+      {".", std::nullopt},         {"-", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseWholeNumber(c.text), c.value) << c.text;
 }
 
 TEST_F(NumberTexts, RoundTripKeepsEveryDigit) {
