@@ -240,4 +240,28 @@ TEST_F(CurlFtpClientTest, CancelStopsAStalledTransferAtOnce) {
   EXPECT_EQ(got.size(), 100000u);
 }
 
+// A box that went silent holds up the log-out, and the client's end (the
+// program's exit), for a moment only, not for the reply time-out.
+TEST_F(CurlFtpClientTest, ASilentBoxHoldsUpTheLogOutForAMomentOnly) {
+  ASSERT_TRUE(s_box->Switch("stall_cmd QUIT"));
+  FtpEndpoint ep = Endpoint(false);
+  ep.replyTimeoutSec = 100;
+  for (bool logout : {true, false}) {
+    SCOPED_TRACE(logout ? "log-out" : "end of the client");
+    auto c = CreateCurlFtpClient();
+    ASSERT_TRUE(c->Logon(ep).Ok());
+    std::string raw;
+    ASSERT_TRUE(c->List("/ZR/", raw).Ok());
+    const auto t0 = Clock::now();
+    if (logout) {
+      EXPECT_TRUE(c->Logout().Ok());
+      EXPECT_FALSE(c->IsLoggedOn());
+    } else {
+      c.reset();
+    }
+    EXPECT_TRUE(s_box->WaitForStall(20000));  // QUIT was sent and never answered
+    EXPECT_LT(Clock::now() - t0, 10s);
+  }
+}
+
 }  // namespace
