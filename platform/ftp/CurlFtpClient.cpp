@@ -46,7 +46,9 @@ class CurlFtpClient final : public IFtpClient {
   CurlFtpClient& operator=(const CurlFtpClient&) = delete;
 
   FtpResult Logon(const FtpEndpoint& endpoint) override;
+  FtpResult Ready() override;
   bool IsLoggedOn() const override { return m_loggedOn; }
+  uint64_t Connections() const override { return m_connections; }
   FtpResult List(const std::string& folder, std::string& raw) override;
   FtpResult Retrieve(const std::string& path, const FtpSinkFn& sink,
                      const FtpProgressFn& progress) override;
@@ -87,6 +89,7 @@ class CurlFtpClient final : public IFtpClient {
   CURL* m_curl = nullptr;
   FtpEndpoint m_endpoint;
   bool m_loggedOn = false;
+  uint64_t m_connections = 0;
   FtpLogFn m_log;
   FtpCancelFn m_cancel;
   const FtpProgressFn* m_progress = nullptr;
@@ -183,6 +186,9 @@ FtpResult CurlFtpClient::Perform(const char* what, const std::string& path) {
   const CURLcode rc = curl_easy_perform(m_curl);
   long reply = 0;
   curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &reply);
+  long connects = 0;
+  curl_easy_getinfo(m_curl, CURLINFO_NUM_CONNECTS, &connects);
+  if (connects > 0) m_connections += static_cast<uint64_t>(connects);
   FtpResult r;
   r.reply = static_cast<int>(reply);
   switch (rc) {
@@ -241,6 +247,15 @@ FtpResult CurlFtpClient::Logon(const FtpEndpoint& endpoint) {
   // Best effort: the new session does not depend on how the old one ended.
   if (m_loggedOn) (void)Logout();
   m_endpoint = endpoint;
+  FtpResult r;
+  if (!Prepare("/", r)) return r;
+  curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
+  return Perform("Logon to", m_endpoint.host + ":" + std::to_string(m_endpoint.port));
+}
+
+FtpResult CurlFtpClient::Ready() {
+  // An operation without a file and without a body sends nothing on an open
+  // connection; libcurl opens a closed one again and logs on.
   FtpResult r;
   if (!Prepare("/", r)) return r;
   curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
