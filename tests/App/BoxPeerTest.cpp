@@ -82,6 +82,17 @@ class BoxPeer : public ::testing::Test {
     fs::create_directories(m_settings);
     fs::create_directories(m_dir / "program");
     std::ofstream(m_settings / "Zr7Pro.ini") << "[Box]\nHost=127.0.0.1\nPort=" << m_box->port() << "\n";
+    NewDocument();
+  }
+
+  // The document as the program makes it at its start, from the settings
+  // file; the one before (if any) is closed as the program's end does.
+  void NewDocument() {
+    if (m_doc) {
+      m_router.SetTargets({});
+      EXPECT_TRUE(m_doc->CanCloseFrame());
+      m_doc.reset();
+    }
     QSettings ini(QString::fromStdString((m_settings / "Zr7Pro.ini").string()), QSettings::IniFormat);
     m_doc = std::make_unique<CZr7ProDoc>(m_ui, m_dialogs, AppFolders{m_settings, m_dir / "program"},
                                          LoadBoxLinkSettings(ini));
@@ -559,11 +570,16 @@ TEST_F(BoxPeer, AStalledListingIsWaitedForOnceAndAFailedOneIsSaid) {
     EXPECT_TRUE(m_ui.messages.empty());
 
     // A box that answers too late: the listing fails and says why; nothing
-    // is downloaded from the old list.
+    // is downloaded from the old list. (The cancel ended the connection:
+    // the next logon takes the short time-out, and its look at the box's
+    // own folders comes first.)
     BoxLinkSettings quick = m_doc->m_boxLink->Settings();
     quick.replyTimeoutSec = 2;
     m_doc->m_boxLink->SetSettings(quick);
     view.whileWaiting = {};
+    ASSERT_TRUE(m_box->Switch("stall_cmd off"));
+    dlg.OnRefresh();
+    ASSERT_TRUE(m_box->Switch("stall_cmd LIST"));
     dlg.OnDownloadAll();
     ASSERT_EQ(m_ui.messages.size(), 1u);
     EXPECT_EQ(m_ui.messages[0].text.rfind("Failed to List Zr7 Files!\n\nLIST /Data/ failed: ", 0), 0u)
@@ -847,43 +863,54 @@ TEST_F(BoxPeer, UpgradesPackTheImageAndReplaceTheBoxFiles) {
 // answer for a while: the upgrade fails and says the replacement is finished
 // at the next connection; the next command that talks to the box does so
 // first, and the user is told.
+// An upgrade a lost link cut is settled at the next connection to the box,
+// before anything else, and the user is told: also when the program was
+// closed meanwhile and the next connection is a new program's.
 TEST_F(BoxPeer, AnUpgradeALostLinkCutIsFinishedAtTheNextConnectionAndSaid) {
   const std::string page = "<html>new</html>";
   const fs::path pagePath = m_dir / "Gui.html";
   ASSERT_TRUE(zr7test::WriteFileBytes(pagePath, page));
-  ASSERT_TRUE(zr7test::WriteFileBytes(BoxPath("ZR/Gui.html"), "<html>old</html>"));
-  ASSERT_TRUE(m_doc->ConnectAndListBoxFiles());
-  ASSERT_TRUE(m_box->Switch("rename_free_only on"));
-  ASSERT_TRUE(m_box->Switch("drop_after RNTO 1 refuse"));  // the old page has stepped aside
-  m_ui.openFiles = {{pagePath.string()}};
-  m_router.Execute(Cmd::UpgradeGui);
-  ASSERT_EQ(m_ui.messages.size(), 1u);
-  EXPECT_EQ(m_ui.messages[0].text.rfind("Failed to Upgrade Zr7 Gui!\n\nThe link to the box was lost while /ZR/Gui.html "
-                                        "was replaced",
-                                        0),
-            0u)
-      << m_ui.messages[0].text;
-  EXPECT_NE(m_ui.messages[0].text.find("the replacement is finished, or else undone, at the next connection to the box"),
-            std::string::npos);
-  EXPECT_FALSE(fs::exists(BoxPath("ZR/Gui.html")));
-  EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Gui.html.old")), "<html>old</html>");
+  for (bool restart : {false, true}) {
+    SCOPED_TRACE(restart ? "a new program connects" : "the same program connects");
+    ASSERT_TRUE(zr7test::WriteFileBytes(BoxPath("ZR/Gui.html"), "<html>old</html>"));
+    ASSERT_TRUE(m_box->Switch("clear"));
+    m_ui.messages.clear();
+    ASSERT_TRUE(m_doc->ConnectAndListBoxFiles());
+    ASSERT_TRUE(m_box->Switch("rename_free_only on"));
+    ASSERT_TRUE(m_box->Switch("drop_after RNTO 1 refuse"));  // the old page has stepped aside
+    m_ui.openFiles = {{pagePath.string()}};
+    m_router.Execute(Cmd::UpgradeGui);
+    ASSERT_EQ(m_ui.messages.size(), 1u);
+    EXPECT_EQ(m_ui.messages[0].text.rfind("Failed to Upgrade Zr7 Gui!\n\nThe link to the box was lost while "
+                                          "/ZR/Gui.html was replaced",
+                                          0),
+              0u)
+        << m_ui.messages[0].text;
+    EXPECT_NE(
+        m_ui.messages[0].text.find("the replacement is finished, or else undone, at the next connection to the box"),
+        std::string::npos);
+    EXPECT_FALSE(fs::exists(BoxPath("ZR/Gui.html")));
+    EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Gui.html.old")), "<html>old</html>");
 
-  ASSERT_TRUE(m_box->Switch("greet_421 off"));
-  m_ui.messages.clear();
-  m_dialogs.ftpDownload = [&](CFtpDownloadDlg& dlg) {
-    FakeDownloadView view;
-    dlg.SetView(&view);
-    dlg.OnInitDialog();
-    dlg.SetView(nullptr);
-  };
-  m_router.Execute(Cmd::DownloadData);
-  ASSERT_FALSE(m_ui.messages.empty());
-  EXPECT_EQ(m_ui.messages[0].text,
-            "The replacement of /ZR/Gui.html that a lost link interrupted was finished: the box holds the new file.");
-  EXPECT_EQ(m_ui.messages[0].icon, MsgIcon::Information);
-  EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Gui.html")), page);
-  EXPECT_FALSE(fs::exists(BoxPath("ZR/Gui.html.old")));
-  EXPECT_FALSE(fs::exists(BoxPath("ZR/Gui.html.part")));
+    if (restart) NewDocument();
+    ASSERT_TRUE(m_box->Switch("greet_421 off"));
+    m_ui.messages.clear();
+    m_dialogs.ftpDownload = [&](CFtpDownloadDlg& dlg) {
+      FakeDownloadView view;
+      dlg.SetView(&view);
+      dlg.OnInitDialog();
+      dlg.SetView(nullptr);
+    };
+    m_router.Execute(Cmd::DownloadData);
+    ASSERT_FALSE(m_ui.messages.empty());
+    EXPECT_EQ(m_ui.messages[0].text,
+              "The replacement of /ZR/Gui.html that a lost link interrupted was finished: the box holds the new file.");
+    EXPECT_EQ(m_ui.messages[0].icon, MsgIcon::Information);
+    EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Gui.html")), page);
+    EXPECT_FALSE(fs::exists(BoxPath("ZR/Gui.html.old")));
+    EXPECT_FALSE(fs::exists(BoxPath("ZR/Gui.html.part")));
+    m_dialogs.ftpDownload = {};
+  }
 }
 
 TEST_F(BoxPeer, TheWindowsDownloadUnderTheProgressWindowAndLogTheProtocol) {
