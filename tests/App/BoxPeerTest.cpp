@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -527,6 +528,81 @@ TEST_F(BoxPeer, TheDownloadWindowNeverFreezesOnASilentBox) {
   const auto t1 = Clock::now();
   EXPECT_TRUE(m_doc->ConnectAndListBoxFiles());
   EXPECT_LT(Clock::now() - t1, 10s);
+}
+
+// The reachability test (an echo the box may leave unanswered for about
+// 2 s) waits in the wait window: the program keeps answering, a click made
+// meanwhile is dropped, and "Cancel" stops the test itself at once, so that
+// the next job does not wait for it.
+TEST_F(BoxPeer, TheReachabilityTestNeverFreezesTheWindow) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  TestApp();
+  QtDocDialogs windows(m_ui, nullptr);
+  QSettings ini(QString::fromStdString((m_settings / "Zr7Pro.ini").string()), QSettings::IniFormat);
+  CZr7ProDoc doc(m_ui, windows, AppFolders{m_settings, m_dir / "program"}, LoadBoxLinkSettings(ini));
+  // A box that never answers the echo: the test waits until it is stopped.
+  std::atomic<bool> probing{false};
+  std::atomic<bool> stopped{false};
+  doc.m_boxLink = std::make_unique<CBoxLink>(
+      doc.m_boxLink->Settings(), CreateCurlFtpClient,
+      [&](const BoxLinkSettings&, const std::function<bool()>& cancelled) {
+        probing = true;
+        const auto end = Clock::now() + 60s;
+        while (!cancelled() && Clock::now() < end) std::this_thread::sleep_for(5ms);
+        stopped = cancelled();
+        return false;
+      });
+  CommandRouter router;
+  router.SetTargets({&doc});
+  QWidget other;  // a window of the program
+  auto* button = new QPushButton(QStringLiteral("Process"), &other);
+  int clicks = 0;
+  QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+  other.show();
+  int ticks = 0;
+  QTimer timer;  // the program's own timers go on
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(10);
+
+  std::string waitText;
+  int ticksAtWindow = -1;
+  ModalDriver driver([&](QWidget* modal) {
+    auto* wait = dynamic_cast<BoxWaitWindow*>(modal);
+    if (!wait || !probing) return false;
+    waitText = wait->TextLabel()->text().toStdString();
+    ticksAtWindow = ticks;
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(wait->CancelButton(), Qt::LeftButton);
+    return true;
+  });
+  router.Execute(Cmd::DownloadData);
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(waitText, kWaitPing);
+  EXPECT_GT(ticksAtWindow, 0);
+  // The click made during the wait never ran; the cancel says nothing and
+  // opens no download dialog.
+  QApplication::processEvents();
+  EXPECT_EQ(clicks, 0);
+  EXPECT_TRUE(m_ui.messages.empty());
+  EXPECT_EQ(m_ui.unscripted, 0);
+  // The test itself stopped: the next job runs at once.
+  EXPECT_TRUE(WaitUntil([&] { return stopped.load(); }, 10s));
+  const auto t0 = Clock::now();
+  EXPECT_TRUE(doc.ConnectAndListBoxFiles());
+  EXPECT_LT(Clock::now() - t0, 10s);
+}
+
+// Closing the program while the box has gone silent: the goodbye to the box
+// takes a moment, not the reply time-out.
+TEST_F(BoxPeer, ClosingOnASilentBoxTakesAMomentOnly) {
+  ASSERT_EQ(m_doc->m_boxLink->Settings().replyTimeoutSec, 100);
+  ASSERT_TRUE(m_doc->ConnectAndListBoxFiles());
+  ASSERT_TRUE(m_box->Switch("stall_cmd QUIT"));
+  const auto t0 = Clock::now();
+  EXPECT_TRUE(m_doc->CanCloseFrame());
+  EXPECT_LT(Clock::now() - t0, 10s);
+  EXPECT_TRUE(m_box->WaitForStall(20000));  // the box was told goodbye
+  EXPECT_TRUE(m_ui.messages.empty());
 }
 
 // A listing the box never answers is waited for once (with "Cancel"), not
