@@ -284,8 +284,10 @@ SettleResult CBoxLink::Impl::SettleSwap(const std::string& path, const BoxFolder
     }
   }
   res.quiet = res.outcome == told;
-  // A name the box refused to remove stays; the outcome is not told again.
-  if (res.leftover) m_swaps[path] = {std::nullopt, res.outcome};
+  // Names the box keeps (it refused to remove one, or nothing could be
+  // made of them) are looked at again at the next connection, which does
+  // not tell the same outcome again.
+  if (res.leftover || res.outcome == Outcome::Failed) m_swaps[path] = {std::nullopt, res.outcome};
   else m_swaps.erase(path);
   return res;
 }

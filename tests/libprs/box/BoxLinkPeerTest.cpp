@@ -706,6 +706,7 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsFinishedOrUndoneAtTheNe
   const std::string finished = interrupted + " was finished: the box holds the new file.";
   const std::string mayBeCut = "what was uploaded as " + gui + ".part may be incomplete";
   const std::string cutStore = "STOR " + gui + ": the box holds 1000 bytes after the upload of 3013";
+  const std::string refusedStore = "STOR " + gui + " failed: the box answered \"553 Store operation not allowed.\"";
   const auto undone = [&](const std::string& why) {
     return interrupted + " was undone: the box holds its earlier file" + (why.empty() ? "" : " (" + why + ")") + ".";
   };
@@ -721,6 +722,7 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsFinishedOrUndoneAtTheNe
     bool restart;                   // a new link connects next, as after the end of the program
     std::string notice;             // told at the next connection
     std::string after;              // the box file in the end
+    bool settled = true;            // nothing of the replacement is left in the end
   };
   const Row rows[] = {
       // A box that renames only onto a free name: the old file steps aside,
@@ -739,6 +741,12 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsFinishedOrUndoneAtTheNe
       // The box takes the old file back, not the new one (a full disk).
       {"free names: the box refuses to finish", false, true, {"rename_free_only on", "drop_after RNTO 1 refuse"},
        false, "none", {"refuse_rename on", "stor_only Gui.html", "cut_stor 1000"}, false, undone(cutStore), "old"},
+      // The box takes neither file: both stay, and the user is told where.
+      {"free names: the box takes neither file", false, true, {"rename_free_only on", "drop_after RNTO 1 refuse"},
+       false, "none", {"refuse_rename on", "refuse_stor on"}, false,
+       interrupted + " could not be finished or undone: " + refusedStore + "; putting the earlier " + gui +
+           " back failed: " + refusedStore + "; it is kept as " + gui + ".old.",
+       "none", false},
       // The upload checked, the old file not yet aside: the link remembers
       // the new bytes and does it again; a new link cannot know them whole.
       {"free names: the upload checked", false, true, {"rename_free_only on", "drop_after RNFR 1 refuse"}, false,
@@ -845,8 +853,18 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsFinishedOrUndoneAtTheNe
       EXPECT_EQ(log.find("LIST /Data"), log.rfind("LIST ")) << log;
     }
     EXPECT_EQ(what(BoxBytes(boxFile), oldBytes, newBytes), r.after);
-    for (const char* ext : {".old", ".part", ".copy"}) EXPECT_FALSE(fs::exists(m_root.path() / (boxFile + ext))) << ext;
     EXPECT_TRUE(link->TakeNotices().empty());  // told once
+    if (!r.settled) {
+      // The old and the new bytes stay whole beside the name; the next
+      // logon tries again and says nothing new.
+      EXPECT_EQ(what(BoxBytes(boxFile + ".old"), oldBytes, newBytes), "old");
+      EXPECT_EQ(what(BoxBytes(boxFile + ".part"), oldBytes, newBytes), "new");
+      EXPECT_TRUE(link->Disconnect().get().ok);
+      EXPECT_TRUE(link->ConnectAndList().get().ok);
+      EXPECT_TRUE(link->TakeNotices().empty());
+      continue;
+    }
+    for (const char* ext : {".old", ".part", ".copy"}) EXPECT_FALSE(fs::exists(m_root.path() / (boxFile + ext))) << ext;
     // Nothing is left to settle: the next logon only looks.
     EXPECT_TRUE(link->Disconnect().get().ok);
     m_rec.Clear();
