@@ -67,9 +67,10 @@ CBoxLink::Impl::Impl(BoxLinkSettings settings, ClientFactory makeClient, Prober 
     : m_makeClient(std::move(makeClient)), m_probe(std::move(probe)) {
   m_config.settings = std::move(settings);
   if (!m_probe) {
-    m_probe = [](const BoxLinkSettings& s) {
+    m_probe = [](const BoxLinkSettings& s, const std::function<bool()>& cancelled) {
       ReachOptions o;
       o.tcpPort = s.port;
+      o.cancelled = cancelled;
       return PingHost(s.host, o).reachable;
     };
   }
@@ -222,11 +223,14 @@ CFTPClient& CBoxLink::Impl::Client() {
   return *m_client;
 }
 
-BoxResult CBoxLink::Impl::Connect(const Config& cfg) {
+BoxResult CBoxLink::Impl::Connect(const Config& cfg, box_detail::SwapReport* report) {
+  // A new connection (a logon, or one an operation made by itself since the
+  // last job): the box may have been left half way through a replacement
+  // since it was last looked at, by this link or by any other.
   const FtpResult r = Client().Connect(cfg.settings);
   m_connected = Client().IsConnected();
   BoxResult res{r.Ok(), {}, r.text, {}};
-  if (res.ok && !RecoverReplacements(res.detail)) {
+  if (res.ok && m_checkedConnection != Client().Ftp().Connections() && !SettleBoxFiles(res.detail, report)) {
     res.ok = false;
     m_connected = Client().IsConnected();
   }
@@ -256,7 +260,8 @@ std::string CBoxLink::Impl::Relist(const Config& cfg) {
 std::future<BoxResult> CBoxLink::Impl::PingBox() {
   return Submit([this] {
     const Config cfg = ConfigCopy();
-    if (m_probe(cfg.settings)) return BoxResult{true, {}, {}, {}};
+    if (m_probe(cfg.settings, [this] { return Cancelled(); })) return BoxResult{true, {}, {}, {}};
+    if (Cancelled()) return BoxResult{false, {}, "stopped", {}};
     return BoxResult{false, BoxNotReachableText(cfg.settings), "no answer from " + cfg.settings.host, {}};
   });
 }

@@ -19,8 +19,11 @@
 // Replacing a box file ("/ZR7EXE.ZR7", "/ZR/Gui.html", "/ZR/Zr7StartUp.prm")
 // keeps the earlier file's bytes on the box until the new file is complete
 // and checked under its final name. A replacement that a lost link (or a
-// cancel) interrupts is finished, or else undone, at the next connection to
-// the box before anything else; the user hears which through TakeNotices().
+// cancel, or the end of the program) interrupts is finished, or else undone,
+// at the next connection to the box before anything else, by any link: each
+// new connection lists "/" and "/ZR/" and the names a replacement uses
+// beside the file tell how far it came. The user hears which through
+// TakeNotices().
 //
 // The worker, its queue and the shared state are the link's own (its
 // implementation in detail/BoxLinkImpl.h): this header names only what a
@@ -89,7 +92,9 @@ class IBoxLinkObserver {
 class CBoxLink {
  public:
   using ClientFactory = std::function<std::unique_ptr<IFtpClient>()>;
-  using Prober = std::function<bool(const BoxLinkSettings&)>;
+  // The reachability test: true when the box answers; it ends early (false)
+  // once cancelled() says the job was stopped.
+  using Prober = std::function<bool(const BoxLinkSettings&, const std::function<bool()>& cancelled)>;
 
   // makeClient builds the FTP client on the worker (libcurl by default);
   // probe is the reachability test (an ICMP echo with its fallbacks by default).
@@ -106,7 +111,8 @@ class CBoxLink {
   void CancelJobs();
   // What the link did on its own that the user must hear of: a replacement
   // of a box file that a lost link interrupted, finished or undone at the
-  // next connection. Each text is handed out once.
+  // next connection (also one that another program run left). Each text is
+  // handed out once.
   std::vector<std::string> TakeNotices();
 
   // Settings read by the jobs queued after the call.

@@ -3,16 +3,17 @@
 // The bytes travel through memory: no temporary file is left anywhere.
 #include "libprs/box/BoxLink.h"
 #include "libprs/box/FTPClient.h"
+#include "libprs/box/detail/BoxFiles.h"
 #include "libprs/box/detail/BoxLinkImpl.h"
 
-namespace {
-
-constexpr const char* kStartUpPath = "/ZR/Zr7StartUp.prm";
-
-}  // namespace
+using box_detail::kStartUpPath;
 
 bool CBoxLink::Impl::ReachAndConnect(const Config& cfg, BoxResult& failure) {
-  if (!m_probe(cfg.settings)) {
+  if (!m_probe(cfg.settings, [this] { return Cancelled(); })) {
+    if (Cancelled()) {
+      failure.detail = "stopped";
+      return false;
+    }
     failure.message = BoxNotReachableText(cfg.settings);
     failure.detail = "no answer from " + cfg.settings.host;
     return false;

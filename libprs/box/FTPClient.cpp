@@ -90,7 +90,7 @@ class PartFile {
 CFTPClient::CFTPClient(std::unique_ptr<IFtpClient> ftp) : m_ftp(std::move(ftp)) {}
 
 FtpResult CFTPClient::Connect(const BoxLinkSettings& s) {
-  if (m_ftp->IsLoggedOn()) return {FtpStatus::Ok, 0, {}};
+  if (m_ftp->IsLoggedOn()) return m_ftp->Ready();
   FtpEndpoint ep;
   ep.host = s.host;
   ep.port = s.port;

@@ -20,7 +20,8 @@ class CFTPClient {
   IFtpClient& Ftp() { return *m_ftp; }
   bool IsConnected() const { return m_ftp->IsLoggedOn(); }
 
-  // Logs on unless logged on already (then nothing is sent).
+  // Logs on unless logged on already (then nothing is sent, unless the box
+  // had closed the connection, which is opened again and logged on).
   FtpResult Connect(const BoxLinkSettings& settings);
 
   // Lists remoteFolder and replaces list by its TS files with their states

@@ -41,14 +41,14 @@ class CurlFtpClient final : public IFtpClient {
     GlobalInitOnce();
     m_curl = curl_easy_init();
   }
-  ~CurlFtpClient() override {
-    if (m_curl) curl_easy_cleanup(m_curl);
-  }
+  ~CurlFtpClient() override { Close(); }
   CurlFtpClient(const CurlFtpClient&) = delete;
   CurlFtpClient& operator=(const CurlFtpClient&) = delete;
 
   FtpResult Logon(const FtpEndpoint& endpoint) override;
+  FtpResult Ready() override;
   bool IsLoggedOn() const override { return m_loggedOn; }
+  uint64_t Connections() const override { return m_connections; }
   FtpResult List(const std::string& folder, std::string& raw) override;
   FtpResult Retrieve(const std::string& path, const FtpSinkFn& sink,
                      const FtpProgressFn& progress) override;
@@ -65,6 +65,13 @@ class CurlFtpClient final : public IFtpClient {
   // Largest listing accepted from the server; a box folder holds a few
   // thousand files at most.
   static constexpr std::size_t kMaxListing = 16u << 20;
+  // Longest wait for the answer to QUIT: a box that went silent must not
+  // hold up the close (the program's own exit among them) for the reply
+  // time-out.
+  static constexpr long kQuitReplySec = 2;
+
+  // Closes the handle's connection (QUIT on a healthy one).
+  void Close();
 
   bool Prepare(const std::string& path, FtpResult& fail);
   // Sends commands after the logon (libcurl's quote list); what and path
@@ -82,6 +89,7 @@ class CurlFtpClient final : public IFtpClient {
   CURL* m_curl = nullptr;
   FtpEndpoint m_endpoint;
   bool m_loggedOn = false;
+  uint64_t m_connections = 0;
   FtpLogFn m_log;
   FtpCancelFn m_cancel;
   const FtpProgressFn* m_progress = nullptr;
@@ -178,6 +186,9 @@ FtpResult CurlFtpClient::Perform(const char* what, const std::string& path) {
   const CURLcode rc = curl_easy_perform(m_curl);
   long reply = 0;
   curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &reply);
+  long connects = 0;
+  curl_easy_getinfo(m_curl, CURLINFO_NUM_CONNECTS, &connects);
+  if (connects > 0) m_connections += static_cast<uint64_t>(connects);
   FtpResult r;
   r.reply = static_cast<int>(reply);
   switch (rc) {
@@ -236,6 +247,15 @@ FtpResult CurlFtpClient::Logon(const FtpEndpoint& endpoint) {
   // Best effort: the new session does not depend on how the old one ended.
   if (m_loggedOn) (void)Logout();
   m_endpoint = endpoint;
+  FtpResult r;
+  if (!Prepare("/", r)) return r;
+  curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
+  return Perform("Logon to", m_endpoint.host + ":" + std::to_string(m_endpoint.port));
+}
+
+FtpResult CurlFtpClient::Ready() {
+  // An operation without a file and without a body sends nothing on an open
+  // connection; libcurl opens a closed one again and logs on.
   FtpResult r;
   if (!Prepare("/", r)) return r;
   curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
@@ -350,14 +370,34 @@ FtpResult CurlFtpClient::Size(const std::string& path, int64_t& size) {
   return r;
 }
 
+void CurlFtpClient::Close() {
+  if (!m_curl) return;
+  // Cleaning up the handle sends QUIT on a healthy connection and waits for
+  // its answer as long as the reply time-out of the handle's last operation
+  // said (libcurl's connection cache keeps it). An operation that sends
+  // nothing (no file, no body, on the open connection) makes that short; it
+  // does not look at the cancel, so that a closing link still says goodbye.
+  if (m_loggedOn) {
+    FtpResult r;
+    if (Prepare("/", r)) {
+      curl_easy_setopt(m_curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, kQuitReplySec);
+      curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, kQuitReplySec);
+      curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
+      curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 1L);
+      (void)curl_easy_perform(m_curl);
+    }
+  }
+  curl_easy_cleanup(m_curl);
+  m_curl = nullptr;
+}
+
 FtpResult CurlFtpClient::Logout() {
   FtpResult r;
-  // Cleaning up the handle sends QUIT on a healthy connection and closes it.
+  const bool was = m_loggedOn;
   if (m_curl) {
-    curl_easy_cleanup(m_curl);
+    Close();
     m_curl = curl_easy_init();
   }
-  const bool was = m_loggedOn;
   m_loggedOn = false;
   r.status = was ? FtpStatus::Ok : FtpStatus::Failed;
   if (!was) r.text = "QUIT failed: not connected";

@@ -61,6 +61,12 @@ class IFtpClient {
   virtual FtpResult Logon(const FtpEndpoint& endpoint) = 0;
   // True from a successful logon until QUIT or a failure that broke the link.
   virtual bool IsLoggedOn() const = 0;
+  // Control connections made so far: the logons', and those an operation
+  // made by itself because the server had closed the one before.
+  virtual uint64_t Connections() const = 0;
+  // For a logged-on client: sends nothing on an open control connection,
+  // and connects and logs on again where the server has closed it.
+  virtual FtpResult Ready() = 0;
   // LIST of a folder ("/Data/"); the raw listing text goes to raw.
   virtual FtpResult List(const std::string& folder, std::string& raw) = 0;
   // RETR of an absolute path in binary, from its first byte.

@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -63,6 +64,38 @@ int MsLeft(Clock::time_point end) {
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
+bool Stopped(const ReachOptions& o) { return o.cancelled && o.cancelled(); }
+
+// Waits up to end for events on fd, looking at the cancel between slices:
+// poll's result (0 when the time ran out or the test was stopped, which
+// stopped then tells).
+int PollUntil(int fd, short events, Clock::time_point end, const ReachOptions& o, bool& stopped) {
+  stopped = false;
+  for (int left = MsLeft(end); left > 0; left = MsLeft(end)) {
+    if ((stopped = Stopped(o))) return 0;
+    pollfd p{fd, events, 0};
+    const int n = poll(&p, 1, o.cancelled ? std::min(left, kReachCancelPollMs) : left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n != 0) return n;
+  }
+  stopped = Stopped(o);
+  return 0;
+}
+
+// Waits out the time up to end unless the test is stopped; false when stopped.
+bool WaitUntil(Clock::time_point end, const ReachOptions& o) {
+  bool stopped = false;
+  (void)PollUntil(-1, 0, end, o, stopped);  // a negative descriptor is never ready
+  return !stopped;
+}
+
+ReachResult StoppedResult(ReachMethod method) {
+  ReachResult res;
+  res.method = method;
+  res.detail = "stopped";
+  return res;
+}
+
 // Echo over an ICMP socket: per try one request, then every datagram that
 // arrives within the time-out is examined; only the matching reply counts.
 ReachResult EchoOver(int fd, bool raw, const sockaddr_in& to, const ReachOptions& o) {
@@ -73,10 +106,10 @@ ReachResult EchoOver(int fd, bool raw, const sockaddr_in& to, const ReachOptions
     IcmpEchoPacket sent;
     SendNextEcho(fd, to, sent);
     const auto end = Clock::now() + std::chrono::milliseconds(o.timeoutMs);
-    for (int left = MsLeft(end); left > 0; left = MsLeft(end)) {
-      pollfd p{fd, POLLIN, 0};
-      const int n = poll(&p, 1, left);
-      if (n < 0 && errno == EINTR) continue;
+    while (MsLeft(end) > 0) {
+      bool stopped = false;
+      const int n = PollUntil(fd, POLLIN, end, o, stopped);
+      if (stopped) return StoppedResult(res.method);
       if (n < 0) {
         res.detail = std::string("waiting for the echo reply failed: ") + std::strerror(errno);
         return res;
@@ -118,11 +151,11 @@ ReachResult TcpConnect(const sockaddr_in& base, const ReachOptions& o) {
       res.detail = std::string("connect: ") + std::strerror(errno);
       // A refused or unroutable connection fails at once; wait out the try
       // so that two tries take their time like the echo does.
-      usleep(static_cast<useconds_t>(MsLeft(end)) * 1000);
+      if (!WaitUntil(end, o)) return StoppedResult(res.method);
       continue;
     }
-    pollfd p{fd.get(), POLLOUT, 0};
-    if (poll(&p, 1, MsLeft(end)) == 1) {
+    bool stopped = false;
+    if (PollUntil(fd.get(), POLLOUT, end, o, stopped) == 1) {
       int err = 0;
       socklen_t len = sizeof err;
       getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &err, &len);
@@ -131,7 +164,9 @@ ReachResult TcpConnect(const sockaddr_in& base, const ReachOptions& o) {
         return res;
       }
       res.detail = std::string("connect: ") + std::strerror(err);
-      usleep(static_cast<useconds_t>(MsLeft(end)) * 1000);
+      if (!WaitUntil(end, o)) return StoppedResult(res.method);
+    } else if (stopped) {
+      return StoppedResult(res.method);
     } else {
       res.detail = "connect: no answer";
     }

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -46,7 +47,12 @@ struct ReachOptions {
   // Methods to try in order (a test may force one); the first whose socket
   // can be created decides.
   bool raw = true, pingSocket = true, tcp = true;
+  // Polled while the test waits (at least every kReachCancelPollMs): true
+  // ends it at once, unreachable with detail "stopped".
+  std::function<bool()> cancelled;
 };
+
+inline constexpr int kReachCancelPollMs = 50;
 
 struct [[nodiscard]] ReachResult {
   bool reachable = false;
@@ -55,5 +61,6 @@ struct [[nodiscard]] ReachResult {
 };
 
 // Tests whether the IPv4 literal host answers. No name lookup: a host that
-// is no dotted IPv4 literal is unreachable. Blocks up to tries x timeoutMs.
+// is no dotted IPv4 literal is unreachable. Blocks up to tries x timeoutMs,
+// or until options.cancelled says stop.
 ReachResult PingHost(const std::string& host, const ReachOptions& options = {});

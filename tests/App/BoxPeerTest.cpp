@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -82,6 +83,17 @@ class BoxPeer : public ::testing::Test {
     fs::create_directories(m_settings);
     fs::create_directories(m_dir / "program");
     std::ofstream(m_settings / "Zr7Pro.ini") << "[Box]\nHost=127.0.0.1\nPort=" << m_box->port() << "\n";
+    NewDocument();
+  }
+
+  // The document as the program makes it at its start, from the settings
+  // file; the one before (if any) is closed as the program's end does.
+  void NewDocument() {
+    if (m_doc) {
+      m_router.SetTargets({});
+      EXPECT_TRUE(m_doc->CanCloseFrame());
+      m_doc.reset();
+    }
     QSettings ini(QString::fromStdString((m_settings / "Zr7Pro.ini").string()), QSettings::IniFormat);
     m_doc = std::make_unique<CZr7ProDoc>(m_ui, m_dialogs, AppFolders{m_settings, m_dir / "program"},
                                          LoadBoxLinkSettings(ini));
@@ -518,6 +530,81 @@ TEST_F(BoxPeer, TheDownloadWindowNeverFreezesOnASilentBox) {
   EXPECT_LT(Clock::now() - t1, 10s);
 }
 
+// The reachability test (an echo the box may leave unanswered for about
+// 2 s) waits in the wait window: the program keeps answering, a click made
+// meanwhile is dropped, and "Cancel" stops the test itself at once, so that
+// the next job does not wait for it.
+TEST_F(BoxPeer, TheReachabilityTestNeverFreezesTheWindow) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  TestApp();
+  QtDocDialogs windows(m_ui, nullptr);
+  QSettings ini(QString::fromStdString((m_settings / "Zr7Pro.ini").string()), QSettings::IniFormat);
+  CZr7ProDoc doc(m_ui, windows, AppFolders{m_settings, m_dir / "program"}, LoadBoxLinkSettings(ini));
+  // A box that never answers the echo: the test waits until it is stopped.
+  std::atomic<bool> probing{false};
+  std::atomic<bool> stopped{false};
+  doc.m_boxLink = std::make_unique<CBoxLink>(
+      doc.m_boxLink->Settings(), CreateCurlFtpClient,
+      [&](const BoxLinkSettings&, const std::function<bool()>& cancelled) {
+        probing = true;
+        const auto end = Clock::now() + 60s;
+        while (!cancelled() && Clock::now() < end) std::this_thread::sleep_for(5ms);
+        stopped = cancelled();
+        return false;
+      });
+  CommandRouter router;
+  router.SetTargets({&doc});
+  QWidget other;  // a window of the program
+  auto* button = new QPushButton(QStringLiteral("Process"), &other);
+  int clicks = 0;
+  QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+  other.show();
+  int ticks = 0;
+  QTimer timer;  // the program's own timers go on
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(10);
+
+  std::string waitText;
+  int ticksAtWindow = -1;
+  ModalDriver driver([&](QWidget* modal) {
+    auto* wait = dynamic_cast<BoxWaitWindow*>(modal);
+    if (!wait || !probing) return false;
+    waitText = wait->TextLabel()->text().toStdString();
+    ticksAtWindow = ticks;
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(wait->CancelButton(), Qt::LeftButton);
+    return true;
+  });
+  router.Execute(Cmd::DownloadData);
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(waitText, kWaitPing);
+  EXPECT_GT(ticksAtWindow, 0);
+  // The click made during the wait never ran; the cancel says nothing and
+  // opens no download dialog.
+  QApplication::processEvents();
+  EXPECT_EQ(clicks, 0);
+  EXPECT_TRUE(m_ui.messages.empty());
+  EXPECT_EQ(m_ui.unscripted, 0);
+  // The test itself stopped: the next job runs at once.
+  EXPECT_TRUE(WaitUntil([&] { return stopped.load(); }, 10s));
+  const auto t0 = Clock::now();
+  EXPECT_TRUE(doc.ConnectAndListBoxFiles());
+  EXPECT_LT(Clock::now() - t0, 10s);
+}
+
+// Closing the program while the box has gone silent: the goodbye to the box
+// takes a moment, not the reply time-out.
+TEST_F(BoxPeer, ClosingOnASilentBoxTakesAMomentOnly) {
+  ASSERT_EQ(m_doc->m_boxLink->Settings().replyTimeoutSec, 100);
+  ASSERT_TRUE(m_doc->ConnectAndListBoxFiles());
+  ASSERT_TRUE(m_box->Switch("stall_cmd QUIT"));
+  const auto t0 = Clock::now();
+  EXPECT_TRUE(m_doc->CanCloseFrame());
+  EXPECT_LT(Clock::now() - t0, 10s);
+  EXPECT_TRUE(m_box->WaitForStall(20000));  // the box was told goodbye
+  EXPECT_TRUE(m_ui.messages.empty());
+}
+
 // A listing the box never answers is waited for once (with "Cancel"), not
 // twice as "Download All" did; a listing or a read that fails says so.
 TEST_F(BoxPeer, AStalledListingIsWaitedForOnceAndAFailedOneIsSaid) {
@@ -559,11 +646,16 @@ TEST_F(BoxPeer, AStalledListingIsWaitedForOnceAndAFailedOneIsSaid) {
     EXPECT_TRUE(m_ui.messages.empty());
 
     // A box that answers too late: the listing fails and says why; nothing
-    // is downloaded from the old list.
+    // is downloaded from the old list. (The cancel ended the connection:
+    // the next logon takes the short time-out, and its look at the box's
+    // own folders comes first.)
     BoxLinkSettings quick = m_doc->m_boxLink->Settings();
     quick.replyTimeoutSec = 2;
     m_doc->m_boxLink->SetSettings(quick);
     view.whileWaiting = {};
+    ASSERT_TRUE(m_box->Switch("stall_cmd off"));
+    dlg.OnRefresh();
+    ASSERT_TRUE(m_box->Switch("stall_cmd LIST"));
     dlg.OnDownloadAll();
     ASSERT_EQ(m_ui.messages.size(), 1u);
     EXPECT_EQ(m_ui.messages[0].text.rfind("Failed to List Zr7 Files!\n\nLIST /Data/ failed: ", 0), 0u)
@@ -847,43 +939,54 @@ TEST_F(BoxPeer, UpgradesPackTheImageAndReplaceTheBoxFiles) {
 // answer for a while: the upgrade fails and says the replacement is finished
 // at the next connection; the next command that talks to the box does so
 // first, and the user is told.
+// An upgrade a lost link cut is settled at the next connection to the box,
+// before anything else, and the user is told: also when the program was
+// closed meanwhile and the next connection is a new program's.
 TEST_F(BoxPeer, AnUpgradeALostLinkCutIsFinishedAtTheNextConnectionAndSaid) {
   const std::string page = "<html>new</html>";
   const fs::path pagePath = m_dir / "Gui.html";
   ASSERT_TRUE(zr7test::WriteFileBytes(pagePath, page));
-  ASSERT_TRUE(zr7test::WriteFileBytes(BoxPath("ZR/Gui.html"), "<html>old</html>"));
-  ASSERT_TRUE(m_doc->ConnectAndListBoxFiles());
-  ASSERT_TRUE(m_box->Switch("rename_free_only on"));
-  ASSERT_TRUE(m_box->Switch("drop_after RNTO 1 refuse"));  // the old page has stepped aside
-  m_ui.openFiles = {{pagePath.string()}};
-  m_router.Execute(Cmd::UpgradeGui);
-  ASSERT_EQ(m_ui.messages.size(), 1u);
-  EXPECT_EQ(m_ui.messages[0].text.rfind("Failed to Upgrade Zr7 Gui!\n\nThe link to the box was lost while /ZR/Gui.html "
-                                        "was replaced",
-                                        0),
-            0u)
-      << m_ui.messages[0].text;
-  EXPECT_NE(m_ui.messages[0].text.find("the replacement is finished, or else undone, at the next connection to the box"),
-            std::string::npos);
-  EXPECT_FALSE(fs::exists(BoxPath("ZR/Gui.html")));
-  EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Gui.html.old")), "<html>old</html>");
+  for (bool restart : {false, true}) {
+    SCOPED_TRACE(restart ? "a new program connects" : "the same program connects");
+    ASSERT_TRUE(zr7test::WriteFileBytes(BoxPath("ZR/Gui.html"), "<html>old</html>"));
+    ASSERT_TRUE(m_box->Switch("clear"));
+    m_ui.messages.clear();
+    ASSERT_TRUE(m_doc->ConnectAndListBoxFiles());
+    ASSERT_TRUE(m_box->Switch("rename_free_only on"));
+    ASSERT_TRUE(m_box->Switch("drop_after RNTO 1 refuse"));  // the old page has stepped aside
+    m_ui.openFiles = {{pagePath.string()}};
+    m_router.Execute(Cmd::UpgradeGui);
+    ASSERT_EQ(m_ui.messages.size(), 1u);
+    EXPECT_EQ(m_ui.messages[0].text.rfind("Failed to Upgrade Zr7 Gui!\n\nThe link to the box was lost while "
+                                          "/ZR/Gui.html was replaced",
+                                          0),
+              0u)
+        << m_ui.messages[0].text;
+    EXPECT_NE(
+        m_ui.messages[0].text.find("the replacement is finished, or else undone, at the next connection to the box"),
+        std::string::npos);
+    EXPECT_FALSE(fs::exists(BoxPath("ZR/Gui.html")));
+    EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Gui.html.old")), "<html>old</html>");
 
-  ASSERT_TRUE(m_box->Switch("greet_421 off"));
-  m_ui.messages.clear();
-  m_dialogs.ftpDownload = [&](CFtpDownloadDlg& dlg) {
-    FakeDownloadView view;
-    dlg.SetView(&view);
-    dlg.OnInitDialog();
-    dlg.SetView(nullptr);
-  };
-  m_router.Execute(Cmd::DownloadData);
-  ASSERT_FALSE(m_ui.messages.empty());
-  EXPECT_EQ(m_ui.messages[0].text,
-            "The replacement of /ZR/Gui.html that a lost link interrupted was finished: the box holds the new file.");
-  EXPECT_EQ(m_ui.messages[0].icon, MsgIcon::Information);
-  EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Gui.html")), page);
-  EXPECT_FALSE(fs::exists(BoxPath("ZR/Gui.html.old")));
-  EXPECT_FALSE(fs::exists(BoxPath("ZR/Gui.html.part")));
+    if (restart) NewDocument();
+    ASSERT_TRUE(m_box->Switch("greet_421 off"));
+    m_ui.messages.clear();
+    m_dialogs.ftpDownload = [&](CFtpDownloadDlg& dlg) {
+      FakeDownloadView view;
+      dlg.SetView(&view);
+      dlg.OnInitDialog();
+      dlg.SetView(nullptr);
+    };
+    m_router.Execute(Cmd::DownloadData);
+    ASSERT_FALSE(m_ui.messages.empty());
+    EXPECT_EQ(m_ui.messages[0].text,
+              "The replacement of /ZR/Gui.html that a lost link interrupted was finished: the box holds the new file.");
+    EXPECT_EQ(m_ui.messages[0].icon, MsgIcon::Information);
+    EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Gui.html")), page);
+    EXPECT_FALSE(fs::exists(BoxPath("ZR/Gui.html.old")));
+    EXPECT_FALSE(fs::exists(BoxPath("ZR/Gui.html.part")));
+    m_dialogs.ftpDownload = {};
+  }
 }
 
 TEST_F(BoxPeer, TheWindowsDownloadUnderTheProgressWindowAndLogTheProtocol) {

@@ -75,5 +75,5 @@ inline BoxLinkSettings LoopbackBox(uint16_t port) {
 }
 
 inline std::unique_ptr<CBoxLink> UnreachableLink() {
-  return std::make_unique<CBoxLink>(LoopbackBox(9), CreateCurlFtpClient, [](const BoxLinkSettings&) { return false; });
+  return std::make_unique<CBoxLink>(LoopbackBox(9), CreateCurlFtpClient, [](const BoxLinkSettings&, const std::function<bool()>&) { return false; });
 }

@@ -16,8 +16,9 @@ line, and answers each with "OK" or "ERR <why>":
   refuse_retr on|off      RETR is answered 550
   retr_only <name>|off    the RETR faults above hit only files of that name (off: every file)
   retr_times <n>|off      the RETR faults above hit only the next n transfers they apply to
-  list_450 on|off|<n>     LIST is answered 450, as a busy box does (always, never, or the next
-                          n times)
+  list_450 on|off|<n> [<folder>]
+                          LIST is answered 450, as a busy box does (always, never, or the next
+                          n times); with a folder name ("Data"), only LISTs of that folder
   no_size on|off          SIZE is answered 502 (not implemented), so the client learns no size
   greet_421 on|off|<n>    a new connection is greeted with 421 and closed (always, never, or the
                           next n connections), as a box that refuses connections for a while
@@ -66,7 +67,7 @@ from pyftpdlib.handlers import FTPHandler, FileProducer
 from pyftpdlib.servers import ThreadedFTPServer
 
 CLEAR = {"stall_retr": -1, "drop_retr": -1, "short_retr": -1, "retr_only": None,
-         "no_size": False, "greet_421": 0, "refuse_dele": False, "refuse_stor": 0,
+         "no_size": False, "greet_421": 0, "list_450_only": None, "refuse_dele": False, "refuse_stor": 0,
          "drop_stor": -1, "cut_stor": -1, "stor_only": None, "refuse_rename": False,
          "rename_free_only": False, "retr_times": None, "list_450": 0, "grow_on_retr": None,
          "hostile": False, "dos": False, "stall_cmd": None, "drop_after": None,
@@ -273,7 +274,8 @@ class BoxHandler(FTPHandler):
         return file
 
     def ftp_LIST(self, path):
-        if faults["list_450"]:
+        only = faults["list_450_only"]
+        if faults["list_450"] and (only is None or os.path.basename(path.rstrip("/")) == only):
             if faults["list_450"] > 0:
                 faults["list_450"] -= 1
             self.respond("450 Requested file action not taken.")
@@ -378,7 +380,11 @@ def command(line):
         faults[name] = None if args[0] == "off" else args[0]
     elif name == "retr_times" and len(args) == 1:
         faults[name] = None if args[0] == "off" else int(args[0])
-    elif name in ("refuse_stor", "list_450", "greet_421") and len(args) == 1:
+    elif name == "list_450" and len(args) in (1, 2):
+        words = {"on": -1, "off": 0}
+        faults[name] = words[args[0]] if args[0] in words else int(args[0])
+        faults["list_450_only"] = args[1] if len(args) == 2 else None
+    elif name in ("refuse_stor", "greet_421") and len(args) == 1:
         words = {"on": -1, "off": 0}
         faults[name] = words[args[0]] if args[0] in words else int(args[0])
     elif name in ("refuse_dele", "hostile", "dos", "no_size", "refuse_rename",

@@ -3,7 +3,8 @@
 // read, the observer, and the shared state under the list lock. CBoxLink
 // forwards every public member here. The jobs are in BoxLink.cpp (queue,
 // listing, deletes), BoxLinkDownload.cpp (download runs), BoxLinkPrm.cpp (the
-// start-up file) and BoxLinkUpload.cpp (box file replacement, upgrades).
+// start-up file), BoxLinkUpload.cpp (box file replacement, upgrades) and
+// BoxLinkSettle.cpp (replacements left half done, settled at a connection).
 #pragma once
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,15 +32,37 @@ class CFTPClient;
 
 namespace box_detail {
 struct DownloadRun;  // BoxLinkDownload.cpp
-struct BoxFolderState;  // BoxLinkUpload.cpp
+struct BoxFolderState;  // detail/BoxFiles.h
 
-// A replacement of a box file that a lost link interrupted: what the file
-// must become, and its old bytes where they were read (a box without rename).
+// How the settling of a box file's replacement ended: nothing was left to do
+// (None), the new file is in place (Finished), the box holds what it held
+// before (Undone), neither could be made (Failed: the names that hold the
+// bytes stay), or the link went meanwhile (LinkLost: left for the next
+// connection).
+enum class SwapOutcome { None, Finished, Undone, Failed, LinkLost };
+
+struct SettleResult {
+  SwapOutcome outcome = SwapOutcome::None;
+  std::string why;        // the cause of an undo or a failure
+  bool noFile = false;    // undone: the box held no such file before
+  bool quiet = false;     // the user has heard this outcome already
+  bool leftover = false;  // the box refused to remove a name of the replacement
+};
+
+// What the link keeps in memory of a replacement of a box file. It is a help
+// only: the names on the box tell what is left to do. The new bytes let a
+// replacement whose upload the box cannot show whole be done again; what
+// the user was told keeps a notice from being given twice.
 struct PendingSwap {
-  std::string newBytes;
-  std::optional<std::string> oldBytes;
-  bool told = false;       // the replacement was done and said so; only its names are left
-  bool untouched = false;  // the box's file was never touched; only the upload's names are left
+  std::optional<std::string> newBytes;   // set once the box's file may change
+  SwapOutcome told = SwapOutcome::None;  // the outcome the user has heard of
+};
+
+// The settling of one box file that a job reports itself (instead of a
+// notice).
+struct SwapReport {
+  std::string path;
+  SettleResult result;
 };
 }  // namespace box_detail
 
@@ -104,10 +128,13 @@ class CBoxLink::Impl {
   void WorkerLoop();
   bool Cancelled() const;
   CFTPClient& Client();
-  // Logs on when needed; then, before anything else, finishes or undoes the
-  // replacements a lost link interrupted (RecoverReplacements). Fails when
-  // the logon fails or the link is lost again during that.
-  BoxResult Connect(const Config& cfg);
+  // Logs on when needed (and opens again a connection the box closed); then,
+  // on each new connection and before anything else, looks at what the box
+  // holds of its own files and settles every replacement that was left half
+  // done (SettleBoxFiles). Fails when the
+  // logon fails or the link is lost again during that. report (when given)
+  // gets the outcome of its path instead of a notice.
+  BoxResult Connect(const Config& cfg, box_detail::SwapReport* report = nullptr);
   // Lists the box's folder again and publishes the list: "" when it was
   // listed, else why not (the list stays as it was).
   [[nodiscard]] std::string Relist(const Config& cfg);
@@ -139,39 +166,47 @@ class CBoxLink::Impl {
   BoxResult DoReadStartUpPrm();
   BoxResult DoSaveStartUpPrm(const CZr7AcqPrm& prm);
   BoxResult DoResetStartUpPrm();
-  // Uploads (BoxLinkUpload.cpp). ReplaceBoxFile stores bytes as path: the
-  // new bytes go to path + ".part" and are checked there (SIZE, else the
-  // size in a listing, else read back; nothing is replaced when none can
-  // check them); then the new file is renamed over the old one. A box that
-  // renames only onto a free name first gets the old file renamed to the
-  // backup path + ".old", which is deleted once the new file is in place; a
-  // box without rename first gets a checked copy of the old file as the
-  // backup, then the new file stored and checked under its name. A failure
-  // leaves the box's file as it was (or, when the link is lost on the way,
-  // is noted to be finished or undone at the next connection) and removes
-  // the temporary files. False with the causes in detail.
+  // Uploads and box file replacement (BoxLinkUpload.cpp). ReplaceBoxFile
+  // stores bytes as path so that the box never lacks a whole file under its
+  // name: on a box that renames, the new bytes go to path + ".part" and are
+  // checked there, the old file steps aside to path + ".old", the new one
+  // takes its name and the backup goes; on a box without rename, a checked
+  // copy of the old file is stored as path + ".copy" (an empty one when the
+  // box had none), then the new bytes as path + ".part", then the file is
+  // stored anew and checked before the copy and the upload go. An upload is
+  // checked by SIZE, else by the size in a listing, else by reading it
+  // back; nothing is replaced when none can check it. A refusal leaves the
+  // box's file as it was; a lost link leaves the replacement to be settled
+  // at the next connection (at once when the box answers again). False with
+  // the causes in detail.
   [[nodiscard]] bool ReplaceBoxFile(const std::string& path, std::span<const char> bytes, std::string& detail);
-  // ReplaceBoxFile without the second try: sets linkLost (and keeps the swap
-  // in m_swaps) when the link went once the box's file could have changed.
+  // ReplaceBoxFile without its settling after a lost link, which sets
+  // linkLost (the memory of the replacement is in m_swaps then).
   [[nodiscard]] bool ReplaceOnce(const std::string& path, std::span<const char> bytes, std::string& detail,
                                  bool& linkLost);
-  // The steps of ReplaceOnce once the new bytes are checked as path +
-  // ".part" and the box's files are known.
-  [[nodiscard]] bool SwapInNewFile(const std::string& path, std::span<const char> bytes,
-                                   const box_detail::BoxFolderState& state, std::string& detail, bool& linkLost);
-  // A replacement that failed before the box's file was touched, with the
-  // link gone: the names it left are removed at the next connection.
-  void LeaveForTidying(const std::string& path, std::string& detail);
-  enum class SwapOutcome { Finished, Undone, Failed, Tidied, LinkLost };
-  // An interrupted replacement: puts the old file back under its name where
-  // the swap left it elsewhere, then replaces it again. Undone: the box
-  // refused and keeps the old file; Failed: the old file could not be put
-  // back either (why says where it is); Tidied: an untouched one's names
-  // were removed; LinkLost: kept in m_swaps for the next connection.
-  SwapOutcome FinishSwap(const std::string& path, const box_detail::PendingSwap& swap, std::string& why);
-  // FinishSwap for every replacement in m_swaps, each outcome told as a
-  // notice; false (why in detail) when the link was lost again.
-  [[nodiscard]] bool RecoverReplacements(std::string& detail);
+  // The two ways of ReplaceOnce once the box's files are known.
+  [[nodiscard]] bool SwapByRename(const std::string& path, std::span<const char> bytes,
+                                  const box_detail::BoxFolderState& state, std::string& detail, bool& linkLost);
+  [[nodiscard]] bool SwapByCopy(const std::string& path, std::span<const char> bytes,
+                                const box_detail::BoxFolderState& state, std::string& detail, bool& linkLost);
+  // Remembers a replacement the link interrupted (newBytes when the box's
+  // file may have changed, else the user was told it failed) and sets
+  // linkLost; false.
+  bool LinkLostDuring(const std::string& path, std::span<const char> newBytes, bool begun, bool& linkLost);
+  // Removes the names a replacement used once the new file is in place;
+  // true. One the box keeps (refused, or the link went) is left to the next
+  // connection.
+  bool DropAfterSwap(const std::string& path, std::initializer_list<std::string> names, bool& linkLost);
+  // Settles what a replacement left on the box beside path, from the names
+  // there (state) and the memory of it (m_swaps): finishes it where the new
+  // file is known whole, else undoes it.
+  box_detail::SettleResult SettleSwap(const std::string& path, const box_detail::BoxFolderState& state);
+  // Lists "/" and "/ZR/" and settles each box file's replacement, telling
+  // the outcomes as notices (one into report); false (why in detail) when
+  // the link went. A listing the box refuses for now leaves the look for
+  // the next job.
+  [[nodiscard]] bool SettleBoxFiles(std::string& detail, box_detail::SwapReport* report);
+  void TellSettled(const std::string& path, const box_detail::SettleResult& settled);
   // Logs on when needed, then ReplaceBoxFile.
   [[nodiscard]] bool ConnectAndReplace(const std::string& path, const std::vector<uint8_t>& bytes, std::string& detail);
   BoxResult DoUpgradeFirmware(const std::filesystem::path& package);
@@ -213,10 +248,14 @@ class CBoxLink::Impl {
   std::mutex m_noticeMutex;
   std::vector<std::string> m_notices;
 
-  // Replacements of box files that a lost link interrupted, by box path
+  // Replacements of box files under way or interrupted, by box path
   // (worker only).
   std::map<std::string, box_detail::PendingSwap> m_swaps;
-  bool m_recovering = false;  // worker only
+  // The control connection (IFtpClient::Connections) on which the box's own
+  // files were last looked at, 0 for none (worker only).
+  uint64_t m_checkedConnection = 0;
+  // The box refused a rename: replacements store copies (worker only).
+  bool m_noRename = false;
 
   std::unique_ptr<CFTPClient> m_client;  // worker only
   std::thread m_worker;

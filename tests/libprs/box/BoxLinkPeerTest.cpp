@@ -74,7 +74,7 @@ class BoxLinkPeerTest : public ::testing::Test {
     s.replyTimeoutSec = 3;
     s.connectTimeoutSec = 3;
     auto link = std::make_unique<CBoxLink>(s, CreateCurlFtpClient,
-                                           [reachable](const BoxLinkSettings&) { return reachable; });
+                                           [reachable](const BoxLinkSettings&, const std::function<bool()>&) { return reachable; });
     link->SetLocalFolder((m_local.path() / "dl").string());
     link->SetTodayOnly(false);
     link->SetObserver(&m_rec);
@@ -409,7 +409,7 @@ TEST_F(BoxLinkPeerTest, ABusyBoxAfterADroppedTransferNeverEmptiesTheList) {
     m_rec.Clear();
     auto link = MakeLink(passive);
     ASSERT_TRUE(link->ConnectAndList().get().ok);
-    for (const char* sw : {"drop_retr 1000", "retr_only", "retr_times 1", "list_450 1"})
+    for (const char* sw : {"drop_retr 1000", "retr_only", "retr_times 1", "list_450 1 Data"})
       ASSERT_TRUE(m_box->Switch(std::string(sw) == "retr_only" ? "retr_only " + newer : sw));
     auto run = link->StartDownload(DownloadKind::All);
     ASSERT_TRUE(run.valid());
@@ -427,7 +427,7 @@ TEST_F(BoxLinkPeerTest, ABusyBoxAfterADroppedTransferNeverEmptiesTheList) {
     EXPECT_EQ(m_rec.Count("450 Requested file action not taken."), 1u);
 
     // A listing the busy box refuses fails and keeps the list.
-    ASSERT_TRUE(m_box->Switch("list_450 1"));
+    ASSERT_TRUE(m_box->Switch("list_450 1 Data"));
     const BoxResult listed = link->ConnectAndList().get();
     EXPECT_FALSE(listed.ok);
     EXPECT_NE(listed.detail.find("LIST /Data/ failed: the box answered \"450"), std::string::npos) << listed.detail;
@@ -656,8 +656,17 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPageOrLeaveThemAsThey
     EXPECT_EQ(up.message, r.message);
     EXPECT_NE(up.detail.find(r.detail), std::string::npos) << up.detail;
     EXPECT_EQ(BoxBytes(boxFile), r.after);
-    // Nothing of the upload stays beside the box's file.
-    EXPECT_FALSE(fs::exists(m_root.path() / (std::string(boxFile) + ".part")));
+    // Nothing of the upload stays beside the box's file (but the earlier
+    // page where the box refuses to delete it).
+    for (const char* ext : {".part", ".old", ".copy"}) {
+      const fs::path left = m_root.path() / (std::string(boxFile) + ext);
+      if (std::string(r.name) == "refused delete" && std::string(ext) == ".old") {
+        EXPECT_EQ(zr7test::ReadFileBytes(left), oldPage);
+        fs::remove(left);
+      } else {
+        EXPECT_FALSE(fs::exists(left)) << ext;
+      }
+    }
     // A package that is refused sends nothing.
     if (std::string(r.message) == "Firmware File Is Corrupted!") {
       EXPECT_EQ(m_rec.Log(), "");
@@ -666,11 +675,13 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPageOrLeaveThemAsThey
 }
 
 // A link lost in the middle of replacing a box file never leaves the box
-// without it: the box keeps the old or the new file whole under its name,
-// and the next connection finishes the replacement (or undoes it where the
-// box refuses) before anything else, telling which. The box here drops the
-// link right after answering one command of the swap and refuses the
-// connection tried at once.
+// without it: the box keeps the old or the new file whole under its name or
+// beside it, and the next connection finishes the replacement (or undoes it
+// where the new file is not known whole, or the box refuses) before
+// anything else, telling which: the same link, or a new one as after the
+// program was closed, knowing nothing of the replacement. The box here
+// drops the link after answering one command of the replacement (or during
+// an upload) and refuses the connection tried at once.
 TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsFinishedOrUndoneAtTheNextConnection) {
   const std::string oldPage = "<html>old</html>";
   const std::string newPage = "<html>" + std::string(3000, 'n') + "</html>";
@@ -682,7 +693,6 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsFinishedOrUndoneAtTheNe
   const fs::path package = m_local.path() / "fw.bin";
   ASSERT_TRUE(zr7test::WriteFileBytes(package, std::string(packed.begin(), packed.end())));
   const std::string oldImage(20000, 'o');
-  const std::string finished = " that a lost link interrupted was finished: the box holds the new file.";
   // What a box file holds, in short.
   const auto what = [](const std::optional<std::string>& bytes, const std::string& oldBytes,
                        const std::string& newBytes) -> std::string {
@@ -691,93 +701,177 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsFinishedOrUndoneAtTheNe
     if (*bytes == newBytes) return "new";
     return std::to_string(bytes->size()) + " other bytes";
   };
+  const std::string gui = "/ZR/Gui.html";
+  const std::string interrupted = "The replacement of " + gui + " that a lost link interrupted";
+  const std::string finished = interrupted + " was finished: the box holds the new file.";
+  const std::string mayBeCut = "what was uploaded as " + gui + ".part may be incomplete";
+  const std::string cutStore = "STOR " + gui + ": the box holds 1000 bytes after the upload of 3013";
+  const std::string refusedStore = "STOR " + gui + " failed: the box answered \"553 Store operation not allowed.\"";
+  const auto undone = [&](const std::string& why) {
+    return interrupted + " was undone: the box holds its earlier file" + (why.empty() ? "" : " (" + why + ")") + ".";
+  };
 
   struct Row {
     const char* name;
     bool firmware;
-    std::vector<const char*> box;  // the box's kind
-    const char* cut;               // the command after whose answer the link drops
-    bool refusedAtOnce;            // the box refuses connections after the drop
-    bool ok;                       // the upgrade's own result
-    const char* between;           // the box file while the link is down: "old", "new" or "none"
-    const char* later;             // a switch before the next connection
-    std::string notice;            // told at the next connection
-    bool replaced;                 // the new file in the end
+    bool oldThere;                  // the box holds the file before
+    std::vector<const char*> box;   // the box's kind and the cut: switches after the logon
+    bool ok;                        // the upgrade's own result
+    std::string between;            // the box file while the link is down
+    std::vector<const char*> later; // switches before the next connection
+    bool restart;                   // a new link connects next, as after the end of the program
+    std::string notice;             // told at the next connection
+    std::string after;              // the box file in the end
+    bool settled = true;            // nothing of the replacement is left in the end
   };
-  const std::string gui = "/ZR/Gui.html";
-  const std::string undone = "The replacement of " + gui +
-                             " that a lost link interrupted was undone: the box holds its earlier file (STOR " + gui +
-                             ".part failed: the box answered \"553 Store operation not allowed.\").";
   const Row rows[] = {
       // A box that renames only onto a free name: the old file steps aside,
       // the new one takes its name, the old one goes.
-      {"free names: the old file stepped aside", false, {"rename_free_only on"}, "RNTO 1", true, false, "none", "",
-       "The replacement of " + gui + finished, true},
+      {"free names: the old file stepped aside", false, true, {"rename_free_only on", "drop_after RNTO 1 refuse"},
+       false, "none", {}, false, finished, "new"},
+      {"free names: the old file stepped aside, restarted", false, true,
+       {"rename_free_only on", "drop_after RNTO 1 refuse"}, false, "none", {}, true, finished, "new"},
       // Done, and said so: the next connection only removes the backup.
-      {"free names: the new file is in", false, {"rename_free_only on"}, "RNTO 2", true, true, "new", "", "", true},
-      {"free names: after the backup's DELE", false, {"rename_free_only on"}, "DELE 1", true, true, "new", "", "",
-       true},
-      {"free names: the box answers again at once", false, {"rename_free_only on"}, "RNTO 1", false, true, "new", "",
-       "", true},
-      {"free names: the box refuses to finish", false, {"rename_free_only on"}, "RNTO 1", true, false, "none",
-       "refuse_stor on", undone, false},
-      {"firmware, free names", true, {"rename_free_only on"}, "RNTO 1", true, false, "none", "",
-       "The replacement of /ZR7EXE.ZR7" + finished + " Shutdown Zr7 and Restart Zr7 to Finish Upgrade!", true},
-      // Without rename: a checked copy of the old file stays as the backup.
-      {"no rename: after the DELE of the file", false, {"refuse_rename on"}, "DELE 1", true, false, "none", "",
-       "The replacement of " + gui + finished, true},
-      // SIZE: of the new file, of the old one read (libcurl's own), of the
-      // backup, of the new file under its name.
-      {"no rename: the new file stored, not checked", false, {"refuse_rename on"}, "SIZE 4", true, false, "new", "",
-       "The replacement of " + gui + finished, true},
-      {"no rename: the backup checked", false, {"refuse_rename on"}, "SIZE 3", true, false, "old", "", "", false},
-      {"no rename: the box refuses to finish", false, {"refuse_rename on", "stor_only Gui.html.part"}, "DELE 1", true,
-       false, "none", "refuse_stor on", undone, false},
+      {"free names: the new file is in", false, true, {"rename_free_only on", "drop_after RNTO 2 refuse"}, true, "new",
+       {}, false, "", "new"},
+      {"free names: after the backup's DELE", false, true, {"rename_free_only on", "drop_after DELE 1 refuse"}, true,
+       "new", {}, false, "", "new"},
+      {"free names: the box answers again at once", false, true, {"rename_free_only on", "drop_after RNTO 1"}, true,
+       "new", {}, false, "", "new"},
+      // The box takes the old file back, not the new one (a full disk).
+      {"free names: the box refuses to finish", false, true, {"rename_free_only on", "drop_after RNTO 1 refuse"},
+       false, "none", {"refuse_rename on", "stor_only Gui.html", "cut_stor 1000"}, false, undone(cutStore), "old"},
+      // The box takes neither file: both stay, and the user is told where.
+      {"free names: the box takes neither file", false, true, {"rename_free_only on", "drop_after RNTO 1 refuse"},
+       false, "none", {"refuse_rename on", "refuse_stor on"}, false,
+       interrupted + " could not be finished or undone: " + refusedStore + "; putting the earlier " + gui +
+           " back failed: " + refusedStore + "; it is kept as " + gui + ".old.",
+       "none", false},
+      // The upload checked, the old file not yet aside: the link remembers
+      // the new bytes and does it again; a new link cannot know them whole.
+      {"free names: the upload checked", false, true, {"rename_free_only on", "drop_after RNFR 1 refuse"}, false,
+       "old", {}, false, finished, "new"},
+      {"free names: the upload checked, restarted", false, true, {"rename_free_only on", "drop_after RNFR 1 refuse"},
+       false, "old", {}, true, undone(mayBeCut), "old"},
+      // A cut upload: the job said it failed; a new link tells what it did.
+      {"free names: the upload cut", false, true,
+       {"rename_free_only on", "stor_only Gui.html.part", "drop_stor 1000", "greet_421 on"}, false, "old", {}, false,
+       "", "old"},
+      {"free names: the upload cut, restarted", false, true,
+       {"rename_free_only on", "stor_only Gui.html.part", "drop_stor 1000", "greet_421 on"}, false, "old", {}, true,
+       undone(mayBeCut), "old"},
+      {"firmware, free names, restarted", true, true, {"rename_free_only on", "drop_after RNTO 1 refuse"}, false,
+       "none", {}, true,
+       "The replacement of /ZR7EXE.ZR7 that a lost link interrupted was finished: the box holds the new file. "
+       "Shutdown Zr7 and Restart Zr7 to Finish Upgrade!",
+       "new"},
+      // Without rename: a checked copy of the old file comes first, then the
+      // upload; the file is stored anew, then both go. DELE: of the upload
+      // after the refused rename, of the file. SIZE: of the upload, of the
+      // old file read (libcurl's own), of the copy, of the upload, of the
+      // file stored anew.
+      {"no rename: after the DELE of the file, restarted", false, true, {"refuse_rename on", "drop_after DELE 2 refuse"},
+       false, "none", {}, true, finished, "new"},
+      {"no rename: the copy made, restarted", false, true, {"refuse_rename on", "drop_after SIZE 3 refuse"}, false,
+       "old", {}, true, undone(""), "old"},
+      {"no rename: the copy made", false, true, {"refuse_rename on", "drop_after SIZE 3 refuse"}, false, "old", {},
+       false, "", "old"},
+      {"no rename: the upload's check cut", false, true, {"refuse_rename on", "drop_after SIZE 4 refuse"}, false,
+       "old", {}, false, "", "old"},
+      {"no rename: the upload's check cut, restarted", false, true, {"refuse_rename on", "drop_after SIZE 4 refuse"},
+       false, "old", {}, true, undone(mayBeCut), "old"},
+      {"no rename: the file stored anew, its check cut", false, true, {"refuse_rename on", "drop_after SIZE 5 refuse"},
+       false, "new", {}, false, finished, "new"},
+      // The file stored anew is cut, and cut again when the box answers at
+      // once: the copy and the upload stay whole beside it.
+      {"no rename: the file stored anew was cut", false, true,
+       {"refuse_rename on", "stor_only Gui.html", "drop_stor 1000"}, false, "1000 other bytes", {"clear"}, false,
+       finished, "new"},
+      {"no rename: the file stored anew was cut, restarted", false, true,
+       {"refuse_rename on", "stor_only Gui.html", "drop_stor 1000"}, false, "1000 other bytes", {"clear"}, true,
+       finished, "new"},
+      {"no rename: the box refuses to finish", false, true, {"refuse_rename on", "drop_after DELE 2 refuse"}, false,
+       "none", {"stor_only Gui.html", "cut_stor 1000"}, true, undone(cutStore), "old"},
+      // The box had no such file: an empty copy says so.
+      {"no rename, no file: the upload's check cut", false, false, {"refuse_rename on", "drop_after SIZE 3 refuse"},
+       false, "none", {}, false, "", "none"},
+      {"no rename, no file: the upload's check cut, restarted", false, false,
+       {"refuse_rename on", "drop_after SIZE 3 refuse"}, false, "none", {}, true,
+       interrupted + " was undone: the box holds no " + gui + ", as before (" + mayBeCut + ").", "none"},
+      {"no rename, no file: the file stored was cut, restarted", false, false,
+       {"refuse_rename on", "stor_only Gui.html", "drop_stor 0"}, false, "0 other bytes", {"clear"}, true, finished,
+       "new"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     const std::string boxFile = r.firmware ? "ZR7EXE.ZR7" : "ZR/Gui.html";
     const std::string& oldBytes = r.firmware ? oldImage : oldPage;
     const std::string& newBytes = r.firmware ? image : newPage;
-    ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / boxFile, oldBytes));
-    fs::remove(m_root.path() / (boxFile + ".old"));
-    fs::remove(m_root.path() / (boxFile + ".part"));
+    fs::remove(m_root.path() / boxFile);
+    if (r.oldThere) {
+      ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / boxFile, oldBytes));
+    }
+    for (const char* ext : {".old", ".part", ".copy"}) fs::remove(m_root.path() / (boxFile + ext));
     ASSERT_TRUE(m_box->Switch("clear"));
     auto link = MakeLink();
     ASSERT_TRUE(link->ConnectAndList().get().ok);  // logged on: the upgrade's commands share the connection
     for (const char* sw : r.box) ASSERT_TRUE(m_box->Switch(sw));
-    ASSERT_TRUE(m_box->Switch(std::string("drop_after ") + r.cut + (r.refusedAtOnce ? " refuse" : "")));
     const BoxResult up = (r.firmware ? link->UpgradeFirmware(package) : link->UpgradeGui(page)).get();
     EXPECT_EQ(up.ok, r.ok) << up.detail;
-    if (!r.ok && !r.notice.empty()) {
+    if (!r.ok && !r.notice.empty() && !r.restart) {
       EXPECT_NE(up.detail.find("the replacement is finished, or else undone, at the next connection to the box"),
                 std::string::npos)
           << up.detail;
     }
     EXPECT_EQ(what(BoxBytes(boxFile), oldBytes, newBytes), r.between);
     // Whatever the box lacks under the name is there whole under another.
-    if (std::string(r.between) == "none") {
-      EXPECT_EQ(what(BoxBytes(boxFile + ".old"), oldBytes, newBytes), "old");
+    if (r.between != "old" && r.between != "new") {
+      if (r.oldThere) {
+        const std::optional<std::string> aside = BoxBytes(boxFile + ".old");
+        EXPECT_EQ(what(aside ? aside : BoxBytes(boxFile + ".copy"), oldBytes, newBytes), "old");
+      }
       EXPECT_EQ(what(BoxBytes(boxFile + ".part"), oldBytes, newBytes), "new");
     }
     EXPECT_TRUE(link->TakeNotices().empty());
 
+    if (r.restart) link = MakeLink();
     ASSERT_TRUE(m_box->Switch("greet_421 off"));
-    if (*r.later) {
-      ASSERT_TRUE(m_box->Switch(r.later));
-    }
+    for (const char* sw : r.later) ASSERT_TRUE(m_box->Switch(sw));
     m_rec.Clear();
-    EXPECT_EQ(link->ConnectAndList().get().ok, true);
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
     const std::vector<std::string> notices = link->TakeNotices();
     EXPECT_EQ(notices, r.notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{r.notice});
-    // Before anything else: the box file's folder is listed first.
-    if (!r.notice.empty()) {
-      EXPECT_EQ(m_rec.Log().find("LIST "), m_rec.Log().find(r.firmware ? "LIST /\n" : "LIST /ZR\n")) << m_rec.Log();
+    // A new connection (every one but where the box answered again at
+    // once): before anything else the box's folders are listed, and the
+    // replacement is settled before the data folder is listed.
+    const std::string log = m_rec.Log();
+    const bool loggedOn = log.find("USER ZR7") != std::string::npos;
+    EXPECT_EQ(loggedOn, r.restart || !r.ok || std::string(r.name).find("at once") == std::string::npos) << log;
+    if (loggedOn) {
+      EXPECT_EQ(log.find("LIST "), log.find("LIST /\n")) << log;
+      EXPECT_LT(log.find("LIST /\n"), log.find("LIST /ZR\n")) << log;
+      EXPECT_EQ(log.find("LIST /Data"), log.rfind("LIST ")) << log;
     }
-    EXPECT_EQ(what(BoxBytes(boxFile), oldBytes, newBytes), r.replaced ? "new" : "old");
-    EXPECT_FALSE(fs::exists(m_root.path() / (boxFile + ".part")));
-    EXPECT_FALSE(fs::exists(m_root.path() / (boxFile + ".old")));
+    EXPECT_EQ(what(BoxBytes(boxFile), oldBytes, newBytes), r.after);
     EXPECT_TRUE(link->TakeNotices().empty());  // told once
+    if (!r.settled) {
+      // The old and the new bytes stay whole beside the name; the next
+      // logon tries again and says nothing new.
+      EXPECT_EQ(what(BoxBytes(boxFile + ".old"), oldBytes, newBytes), "old");
+      EXPECT_EQ(what(BoxBytes(boxFile + ".part"), oldBytes, newBytes), "new");
+      EXPECT_TRUE(link->Disconnect().get().ok);
+      EXPECT_TRUE(link->ConnectAndList().get().ok);
+      EXPECT_TRUE(link->TakeNotices().empty());
+      continue;
+    }
+    for (const char* ext : {".old", ".part", ".copy"}) EXPECT_FALSE(fs::exists(m_root.path() / (boxFile + ext))) << ext;
+    // Nothing is left to settle: the next logon only looks.
+    EXPECT_TRUE(link->Disconnect().get().ok);
+    m_rec.Clear();
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    EXPECT_TRUE(link->TakeNotices().empty());
+    for (const char* cmd : {"RETR", "STOR", "DELE", "RNFR"}) EXPECT_EQ(m_rec.Count(cmd), 0u) << cmd << "\n" << m_rec.Log();
+    EXPECT_EQ(m_rec.Count("LIST "), 3u) << m_rec.Log();
   }
 }
 
@@ -823,8 +917,7 @@ TEST_F(BoxLinkPeerTest, AnUploadTheBoxCutIsNeverTakenAsWhole) {
     EXPECT_EQ(up.message, r.ok ? "Shutdown Zr7 and Restart Zr7 to Finish Upgrade!" : "Failed to Upgrade Zr7!");
     EXPECT_NE(up.detail.find(r.detail), std::string::npos) << up.detail;
     EXPECT_EQ(BoxBytes("ZR7EXE.ZR7"), r.ok ? image : older);
-    EXPECT_FALSE(fs::exists(m_root.path() / "ZR7EXE.ZR7.part"));
-    EXPECT_FALSE(fs::exists(m_root.path() / "ZR7EXE.ZR7.old"));
+    for (const char* ext : {".part", ".old", ".copy"}) EXPECT_FALSE(fs::exists(m_root.path() / ("ZR7EXE.ZR7" + std::string(ext)))) << ext;
   }
 }
 

@@ -212,6 +212,7 @@ TEST_F(CurlFtpClientTest, CancelStopsAStalledTransferAtOnce) {
   ep.replyTimeoutSec = 60;
   auto c = CreateCurlFtpClient();
   ASSERT_TRUE(c->Logon(ep).Ok());
+  EXPECT_EQ(c->Connections(), 1u);
   std::atomic<bool> cancel{false};
   c->SetCancelCheck([&] { return cancel.load(); });
   // The cancel comes once the box has sent its first bytes and stalls (or,
@@ -233,11 +234,54 @@ TEST_F(CurlFtpClientTest, CancelStopsAStalledTransferAtOnce) {
   EXPECT_LE(got.size(), 1000u);  // nothing after the stall
   EXPECT_FALSE(c->IsLoggedOn());
 
-  // The next operation connects again by itself.
+  // The next operation connects again by itself, and says so.
   cancel = false;
   ASSERT_TRUE(s_box->Switch("clear"));
   EXPECT_TRUE(Fetch(*c, "/ZR/Gui.html", got).Ok());
   EXPECT_EQ(got.size(), 100000u);
+  EXPECT_EQ(c->Connections(), 2u);
+  EXPECT_TRUE(Fetch(*c, "/ZR/Gui.html", got).Ok());
+  EXPECT_EQ(c->Connections(), 2u);
+
+  // Ready sends nothing on an open connection, and logs on again on one
+  // the box has closed (once its close has arrived).
+  std::string log;
+  c->SetProtocolLog([&log](FtpLogKind, std::string_view line) { log += std::string(line) + "\n"; });
+  EXPECT_TRUE(c->Ready().Ok());
+  EXPECT_EQ(log, "");
+  ASSERT_TRUE(zr7test::WriteFileBytes(s_root->path() / "ZR" / "scratch", "s"));
+  ASSERT_TRUE(s_box->Switch("drop_after DELE 1"));
+  ASSERT_TRUE(c->Delete("/ZR/scratch").Ok());
+  EXPECT_TRUE(c->IsLoggedOn());
+  const auto end = Clock::now() + 20s;
+  while (c->Connections() == 2 && Clock::now() < end) ASSERT_TRUE(c->Ready().Ok());
+  EXPECT_EQ(c->Connections(), 3u);
+  EXPECT_EQ(log.find("DELE /ZR/scratch"), 0u) << log;
+  EXPECT_NE(log.find("USER ZR7"), std::string::npos) << log;
+}
+
+// A box that went silent holds up the log-out, and the client's end (the
+// program's exit), for a moment only, not for the reply time-out.
+TEST_F(CurlFtpClientTest, ASilentBoxHoldsUpTheLogOutForAMomentOnly) {
+  ASSERT_TRUE(s_box->Switch("stall_cmd QUIT"));
+  FtpEndpoint ep = Endpoint(false);
+  ep.replyTimeoutSec = 100;
+  for (bool logout : {true, false}) {
+    SCOPED_TRACE(logout ? "log-out" : "end of the client");
+    auto c = CreateCurlFtpClient();
+    ASSERT_TRUE(c->Logon(ep).Ok());
+    std::string raw;
+    ASSERT_TRUE(c->List("/ZR/", raw).Ok());
+    const auto t0 = Clock::now();
+    if (logout) {
+      EXPECT_TRUE(c->Logout().Ok());
+      EXPECT_FALSE(c->IsLoggedOn());
+    } else {
+      c.reset();
+    }
+    EXPECT_TRUE(s_box->WaitForStall(20000));  // QUIT was sent and never answered
+    EXPECT_LT(Clock::now() - t0, 10s);
+  }
 }
 
 }  // namespace

@@ -154,6 +154,15 @@ TEST(IcmpEcho, LoopbackAnswersEveryMethod) {
   const auto t0 = Clock::now();
   EXPECT_FALSE(PingHost("127.0.0.1", o).reachable);
   EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(350));
+  // The waits between the tries end when the test is stopped.
+  o.timeoutMs = 60000;
+  int looks = 0;
+  o.cancelled = [&looks] { return ++looks > 2; };
+  const auto t1 = Clock::now();
+  const ReachResult stopped = PingHost("127.0.0.1", o);
+  EXPECT_FALSE(stopped.reachable);
+  EXPECT_EQ(stopped.detail, "stopped");
+  EXPECT_LT(Clock::now() - t1, std::chrono::seconds(5));
 
   // Host names are never looked up.
   const ReachResult named = PingHost("localhost");
@@ -161,7 +170,7 @@ TEST(IcmpEcho, LoopbackAnswersEveryMethod) {
   EXPECT_EQ(named.detail, "'localhost' is no IPv4 address");
 }
 
-TEST(IcmpEcho, SilentHostIsUnreachableAfterTwoOneSecondTries) {
+TEST(IcmpEcho, SilentHostIsUnreachableAfterTwoOneSecondTriesUnlessStopped) {
   // A private network namespace has its loopback down, so 127.0.0.1 answers
   // nothing there and no packet leaves this machine's own namespace.
   const pid_t pid = fork();
@@ -171,7 +180,16 @@ TEST(IcmpEcho, SilentHostIsUnreachableAfterTwoOneSecondTries) {
     const auto t0 = Clock::now();
     const ReachResult r = PingHost("127.0.0.1");
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0);
-    _exit(!r.reachable && ms.count() >= 1900 && ms.count() < 3500 ? 0 : 1);
+    if (r.reachable || ms.count() < 1900 || ms.count() >= 3500) _exit(1);
+    // A wait that is stopped ends at once: the cancel is looked at while
+    // nothing arrives, not only after the tries.
+    int looks = 0;
+    ReachOptions o;
+    o.cancelled = [&looks] { return ++looks > 2; };
+    const auto t1 = Clock::now();
+    const ReachResult stopped = PingHost("127.0.0.1", o);
+    const auto stoppedMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t1);
+    _exit(!stopped.reachable && stopped.detail == "stopped" && stoppedMs.count() < 500 ? 0 : 3);
   }
   int status = 0;
   waitpid(pid, &status, 0);
