@@ -43,9 +43,16 @@ bool CZr7ProDoc::PingBox(bool quiet) {
 
 bool CZr7ProDoc::ConnectAndListBoxFiles() { return WaitForBox(*this, kWaitList, m_boxLink->ConnectAndList()).ok; }
 
-bool CZr7ProDoc::ReadBoxStartUpPrm(CZr7AcqPrm& prm) {
+bool CZr7ProDoc::ReadBoxStartUpPrm(CZr7AcqPrm& prm, std::string& failure) {
   const BoxResult r = WaitForBox(*this, kWaitStartUp, m_boxLink->ReadStartUpPrm());
-  if (!r.ok || !r.prm) return false;
+  failure.clear();
+  if (!r.ok || !r.prm) {
+    if (!r.cancelled) {
+      failure = r.message.empty() ? "Failed to Read Parameter File in Zr7!" : r.message;
+      if (!r.detail.empty()) failure += "\n\n" + r.detail;
+    }
+    return false;
+  }
   prm = *r.prm;
   return true;
 }

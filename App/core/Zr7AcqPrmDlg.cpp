@@ -32,8 +32,17 @@ void ShowBoxResult(UiServices& ui, const BoxResult& r, const char* failure, MsgI
 }  // namespace
 
 CZr7AcqPrmDlg::CZr7AcqPrmDlg(CZr7ProDoc& doc) : m_doc(doc) {
-  m_bBoxRead = m_doc.ReadBoxStartUpPrm(m_prm);
-  if (!m_bBoxRead) m_prm = CZr7AcqPrm::FailedReadDefaults();
+  std::string failure;
+  m_bBoxRead = m_doc.ReadBoxStartUpPrm(m_prm, failure);
+  if (!m_bBoxRead) {
+    m_prm = CZr7AcqPrm::FailedReadDefaults();
+    // The values shown are no box's: the user is told why before the
+    // dialog opens (nothing when the wait was stopped on purpose).
+    if (!failure.empty()) {
+      m_doc.Ui().Message(failure + "\n\nThe dialog shows default parameters, and its Zr7 buttons stay off.",
+                         MsgButtons::Ok, MsgIcon::Warning);
+    }
+  }
   PrmToControls();
   PrmToCombos(false);
 }

@@ -313,8 +313,9 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // states; false when that failed (the list stays as it was).
   [[nodiscard]] bool ConnectAndListBoxFiles();
   // Reads the box's start-up file into prm; false (prm unchanged) when the
-  // box does not answer or the file cannot be read. No message.
-  [[nodiscard]] bool ReadBoxStartUpPrm(CZr7AcqPrm& prm);
+  // box does not answer or the file cannot be read, with the failure and its
+  // cause in failure ("" when the user stopped the wait). No message.
+  [[nodiscard]] bool ReadBoxStartUpPrm(CZr7AcqPrm& prm, std::string& failure);
   // Starts the background run (four passes); false when a run is going on.
   // The document keeps the run until ReportBackgroundRun has told its end.
   [[nodiscard]] bool DownloadInBackground();

@@ -141,8 +141,9 @@ TEST(BoxCommands, AnUnreachableBoxShowsTheHintAndOpensNoDownloadDialog) {
   EXPECT_EQ(f.ui.waitDepth, 0);
   EXPECT_FALSE(std::filesystem::exists(f.dir / "settings" / "DataFolder.txt"));
 
-  // The parameter dialog opens with the defaults of a failed read, its box
-  // buttons off, and no message.
+  // The parameter dialog opens with the defaults of a failed read and its
+  // box buttons off, after a message that says the box was not read, why,
+  // and what the dialog shows instead.
   f.dialogs.acqPrm = [](CZr7AcqPrmDlg& dialog) {
     FakeAcqPrmView view;
     dialog.SetView(&view);
@@ -157,7 +158,13 @@ TEST(BoxCommands, AnUnreachableBoxShowsTheHintAndOpensNoDownloadDialog) {
   };
   router.Execute(Cmd::AcqPrm);
   EXPECT_EQ(f.dialogs.acqPrms, 1);
-  EXPECT_EQ(f.ui.messages.size(), 1u);
+  ASSERT_EQ(f.ui.messages.size(), 2u);
+  const std::string& said = f.ui.messages[1].text;
+  EXPECT_EQ(said.rfind("\n\nThe dialog shows default parameters, and its Zr7 buttons stay off."),
+            said.size() - std::string("\n\nThe dialog shows default parameters, and its Zr7 buttons stay off.").size())
+      << said;
+  EXPECT_GT(said.find("\n\n"), 0u) << said;  // the failure, and its cause, come first
+  EXPECT_EQ(f.ui.messages[1].icon, MsgIcon::Warning);
 }
 
 TEST(BoxCommands, TheDownloadFolderIsKeptInTheSettingsFolder) {
@@ -173,9 +180,13 @@ TEST(BoxCommands, TheDownloadFolderIsKeptInTheSettingsFolder) {
   EXPECT_EQ(f.doc.ReadDataFolder(), "/survey/2024-05-04/");
 }
 
-// A parameter dialog on a box that is never reached, with a fake window.
+// A parameter dialog on a box that is never reached, with a fake window;
+// the message of the failed read (tested above) is left behind.
 struct AcqFixture {
-  AcqFixture() { dialog.SetView(&view); }
+  AcqFixture() {
+    dialog.SetView(&view);
+    f.ui.messages.clear();
+  }
   DocFixture f;
   bool unreachable = (f.doc.m_boxLink = UnreachableLink(), true);  // before the dialog reads the box
   CZr7AcqPrmDlg dialog{f.doc};
