@@ -50,15 +50,7 @@ class KeepingQtDc : public QtDc {
   using QtDc::QtDc;
   std::vector<DcRecord> records;
 
-  std::vector<RecordingDc::Text> Texts() const {
-    std::vector<RecordingDc::Text> found;
-    for (const DcRecord& r : records) {
-      if (r.op != DcOp::TextOut && r.op != DcOp::DrawText) continue;
-      if (r.text.find_first_not_of(' ') == std::string::npos) continue;
-      found.push_back({r.text, RecordingDc::TextBox(r)});
-    }
-    return found;
-  }
+  std::vector<RecordingDc::Text> Texts() const { return pagecases::Texts(records); }
 
  protected:
   void Render(const DcRecord& record) override {
