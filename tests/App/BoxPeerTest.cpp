@@ -554,15 +554,10 @@ TEST_F(BoxPeer, TheReachabilityTestNeverFreezesTheWindow) {
       });
   CommandRouter router;
   router.SetTargets({&doc});
-  QWidget other;  // a window of the program
-  auto* button = new QPushButton(QStringLiteral("Process"), &other);
-  int clicks = 0;
-  QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
-  other.show();
-  int ticks = 0;
-  QTimer timer;  // the program's own timers go on
-  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-  timer.start(10);
+  BusyWindow busy("Process");  // a window of the program; its timers go on
+  QPushButton* button = busy.button;
+  const int& clicks = busy.clicks;
+  const int& ticks = busy.ticks;
 
   std::string waitText;
   int ticksAtWindow = -1;

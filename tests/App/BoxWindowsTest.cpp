@@ -287,15 +287,11 @@ TEST(BoxLinkRelay, BringsWorkerNotificationsToTheWindowThread) {
 // moment the wait window names what it waits for, and "Cancel" ends it.
 TEST(BoxWait, KeepsTheProgramAnsweringDropsInputAndCancels) {
   QApplication& app = TestApp();
-  QWidget other;
-  auto* button = new QPushButton(QStringLiteral("Download"), &other);
-  int clicks = 0;
-  QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
-  other.show();
-  int ticks = 0;
-  QTimer timer;  // the program's own timers go on
-  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-  timer.start(10);
+  BusyWindow busy("Download");  // the program's own timers go on
+  QWidget& other = busy.window;
+  QPushButton* button = busy.button;
+  const int& clicks = busy.clicks;
+  const int& ticks = busy.ticks;
 
   // Clicks and keys before the wait window shows, and while it shows.
   QTimer::singleShot(0, [&] {

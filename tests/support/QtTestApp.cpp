@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QTableWidget>
 #include <QWidget>
@@ -96,4 +97,11 @@ bool ColumnShowsWhole(QTableWidget* table, int column, std::string* why) {
     }
   }
   return true;
+}
+
+BusyWindow::BusyWindow(const char* buttonText) : button(new QPushButton(QString::fromUtf8(buttonText), &window)) {
+  QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
+  window.show();
+  QObject::connect(&m_timer, &QTimer::timeout, [this] { ++ticks; });
+  m_timer.start(10);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QTimer>
+#include <QWidget>
 
 #include <chrono>
 #include <functional>
@@ -11,8 +12,8 @@
 
 class QApplication;
 class QLineEdit;
+class QPushButton;
 class QTableWidget;
-class QWidget;
 
 QApplication& TestApp();
 
@@ -54,3 +55,18 @@ bool ShowsWholeText(QLineEdit* edit);
 // Whether the header and every cell of a table column read in full: their
 // texts fit between the margins the style keeps (no eliding).
 bool ColumnShowsWhole(QTableWidget* table, int column, std::string* why = nullptr);
+
+// Another window of the program while it waits: a shown window with one
+// button that counts its clicks, and a 10 ms timer of the program that
+// counts its ticks (the program answers while they go up).
+class BusyWindow {
+ public:
+  explicit BusyWindow(const char* buttonText);
+  QWidget window;
+  QPushButton* button = nullptr;
+  int clicks = 0;
+  int ticks = 0;
+
+ private:
+  QTimer m_timer;
+};
