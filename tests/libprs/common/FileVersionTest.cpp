@@ -4,6 +4,7 @@
 #include "libprs/common/FileVersion.h"
 
 #include "libprs/common/AtomicFile.h"
+#include "support/FifoTrap.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -161,8 +162,9 @@ TEST(FileVersion, TheDigestDoesNotDependOnHowTheBytesCome) {
 
 TEST(FileVersion, OnlyRegularFilesAreRead) {
   TempDir dir;
-  const fs::path fifo = dir / "p.Zr7";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  zr7test::FifoTrap pipe(dir / "p.Zr7");
+  ASSERT_TRUE(pipe.ok());
+  const fs::path fifo = pipe.path();
   FileSource source;
   EXPECT_EQ(source.Open(fifo), FileSource::kNotRegularFile);  // at once: no writer is waited for
   FileSource folder;
@@ -170,6 +172,7 @@ TEST(FileVersion, OnlyRegularFilesAreRead) {
   FileSource missing;
   EXPECT_EQ(missing.Open(dir / "missing.Zr7"), ENOENT);
   EXPECT_FALSE(DigestOfFile(fifo));
+  EXPECT_TRUE(pipe.Done()) << "a reader waited on the pipe";
 }
 
 }  // namespace
