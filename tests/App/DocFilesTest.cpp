@@ -1,6 +1,11 @@
-// The files the user offers the program: a pipe (FIFO) where a file is
-// expected is refused at once wherever the user picks one.
+// The files the user offers the program and the folders it saves into: a
+// pipe (FIFO) where a file is expected is refused at once wherever the user
+// picks one, and a save sweeps only the program's own leftover temporary
+// files from the project's folder.
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -94,6 +99,34 @@ TEST(DocFiles, APipePickedWhereAFileIsExpectedIsRefusedAtOnce) {
     }
     if (c.check) c.check(f);
   }
+}
+
+// A process id that no process has (its process has ended).
+pid_t GonePid() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return pid;
+}
+
+// A save sweeps the temporary files that the program's own writers left in
+// the folder when they were killed (a "Save As" under another name among
+// them), and never another program's hidden file of a like name.
+TEST(DocFiles, ASaveSweepsOnlyTheProgramsOwnLeftovers) {
+  DocFixture f;
+  f.doc.Work().SetSites({MakeSite("Alpha", 45.5, 7.25, 2)});
+  const std::string gone = std::to_string(GonePid());
+  const std::vector<std::string> theirs = {".thesis.docx.tmp" + gone + "-1", ".notes.txt.tmp" + gone + "-0",
+                                           ".Alpha.Zr7.tmp" + gone + "-0"};
+  const std::string ours = ".Other.Zr7.Zr7Pro-" + gone + "-0.tmp";  // a Save As killed half-way
+  for (const std::string& name : theirs) ASSERT_TRUE(zr7test::WriteFileBytes(f.dir / name, "their work"));
+  ASSERT_TRUE(zr7test::WriteFileBytes(f.dir / ours, "a cut project"));
+
+  ASSERT_TRUE(f.doc.OnSaveDocument((f.dir / "Alpha.Zr7").string()));
+  for (const std::string& name : theirs) EXPECT_EQ(zr7test::ReadFileBytes(f.dir / name), "their work") << name;
+  EXPECT_FALSE(fs::exists(f.dir / ours));
+  EXPECT_TRUE(fs::exists(f.dir / "Alpha.Zr7"));
 }
 
 }  // namespace
