@@ -1,7 +1,6 @@
 // The MT processing commands: the coil calibration folder, the processing
 // road from the dialog through one job per site to the site list, undo of a
 // re-processing, and the commands that process the download folder.
-#include <fstream>
 
 #include "App/core/CommandIds.h"
 #include "App/core/JobPool.h"
@@ -45,7 +44,7 @@ void CZr7ProDoc::FindCalFiles(const std::string& folder) {
   }
   m_calFolder.clear();
   if (const std::filesystem::path file = m_folders.Find(kCoilIdFile); !file.empty()) {
-    std::ifstream in(file);
+    RegularFileStream in(file);
     std::string line;
     if (std::getline(in, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();

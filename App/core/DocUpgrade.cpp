@@ -5,13 +5,13 @@
 // link.
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 
 #include "App/core/CommandIds.h"
 #include "App/core/DocBox.h"
 #include "App/core/Zr7ProDoc.h"
 #include "libprs/box/BoxLink.h"
 #include "libprs/box/FirmwarePackage.h"
+#include "libprs/common/FileHelpers.h"
 #include "libprs/common/TimeHelpers.h"
 
 namespace {
@@ -23,7 +23,7 @@ constexpr const char* kBusy = "A download from Zr7 is going on: upgrade once it 
 // version 1 and three list sizes that are no negative numbers.
 bool IsProjectFile(const std::filesystem::path& path) {
   if (path.extension() == ".Zr7") return true;
-  std::ifstream in(path, std::ios::binary);
+  RegularFileStream in(path);
   int32_t head[4] = {};
   if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
   return head[0] == 1 && head[1] >= 0 && head[2] >= 0 && head[3] >= 0 && head[1] < 100000 && head[2] < 100000 &&

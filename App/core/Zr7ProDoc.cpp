@@ -2,7 +2,6 @@
 #include "App/core/Zr7ProDoc.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "App/core/DocBox.h"
 #include "App/core/DocPages.h"
@@ -150,7 +149,7 @@ void CZr7ProDoc::OnClose() {
 std::string CZr7ProDoc::ReadDataFolder() {
   const std::filesystem::path file = m_folders.Find("DataFolder.txt");
   if (!file.empty()) {
-    std::ifstream in(file);
+    RegularFileStream in(file);
     std::string line;
     if (in && std::getline(in, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -371,7 +371,7 @@ void SortEdiMeasById(std::vector<CEdiMeas>& list) {
 
 std::string CEdiFile::Read(const std::string& path, double defaultDipole) {
   if (!FileExists(path)) return kOpenFailed;
-  std::ifstream in(path, std::ios::binary);
+  RegularFileStream in(path);
   return Read(in, defaultDipole);
 }
 
@@ -1012,7 +1012,7 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole) {
 
 std::string CEdiFile::Read(const std::string& path, double defaultDipole, SpectraSink& sink) {
   if (!FileExists(path)) return kOpenFailed;
-  std::ifstream in(path, std::ios::binary);
+  RegularFileStream in(path);
   return Read(in, defaultDipole, sink);
 }
 

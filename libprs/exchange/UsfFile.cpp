@@ -155,7 +155,7 @@ int CUsfSounding::ReadTable(const std::vector<std::string>& lines, int start, in
 std::string ReadUsfFile(const std::string& path, std::vector<CUsfSounding>& soundings) {
   soundings.clear();
   if (!FileExists(path)) return "Fail to Open USF file";
-  std::ifstream in(path, std::ios::binary);
+  RegularFileStream in(path);
   return ReadUsfFile(in, soundings);
 }
 

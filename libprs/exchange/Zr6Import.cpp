@@ -48,7 +48,7 @@ constexpr const char* kTensorParts[] = {"real part of Zxx", "imaginary part of Z
 bool ImportZr6Files(const std::string& indexPath, std::vector<CMtStn>& sites, std::string& error) {
   error.clear();
   sites.clear();
-  std::ifstream in(indexPath, std::ios::binary);
+  RegularFileStream in(indexPath);
   if (!FileExists(indexPath) || !in) {
     error = "Fail to Open " + indexPath;
     return false;
@@ -127,7 +127,7 @@ bool ParseZr6IndexLine(CMtStn& site, const std::string& indexPath, const std::st
 bool ReadZr6DataFile(CMtStn& site, const std::string& path, std::string& error) {
   error.clear();
   site.m_freqs.clear();
-  std::ifstream in(path, std::ios::binary);
+  RegularFileStream in(path);
   if (!FileExists(path) || !in) {
     error = "Fail to Open " + path;
     return false;

@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <locale>
 #include <numbers>
 
@@ -54,7 +53,7 @@ bool ParseDataLine(const std::string& line, CRspPoint& point) {
 // than the reader's buffer is cut and ends the list. False when the file
 // cannot be read.
 bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
-  std::ifstream in(path, std::ios::binary);
+  RegularFileStream in(path);
   if (!in) return false;
   std::string line;
   while (std::getline(in, line)) {
