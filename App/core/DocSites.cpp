@@ -318,6 +318,11 @@ void CZr7ProDoc::OnDeleteUnusedRemoteFiles() {
     WaitCursor wait(m_ui);
     FindUnusedRemoteFiles(Sites(), unused);
   }
+  if (unused.empty()) {
+    m_ui.Message("No unused remote reference file is in the folders of the sites' TS files.", MsgButtons::Ok,
+                 MsgIcon::Information);
+    return;
+  }
   CDelRmtFileDlg dlg(m_ui, std::move(unused));
   if (!m_dialogs.RunDelRmtFile(dlg)) return;
   std::string failed;

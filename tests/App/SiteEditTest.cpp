@@ -433,6 +433,18 @@ TEST(SiteWideCommands, ReferenceTypeAndTeTmModeOfAllSites) {
   for (const CMtStn& s : f.doc.Sites()) EXPECT_EQ(ToInt(s.m_teTmMode), 2);
 }
 
+// "Delete Unused Remote Files..." with nothing to delete says so instead of
+// asking about an empty list.
+TEST(SiteWideCommands, NoUnusedRemoteFileIsSaidWithoutTheDialog) {
+  DocFixture f;
+  ThreeSites(f.doc);
+  f.doc.Execute(Cmd::DeleteUnusedRemote);
+  EXPECT_EQ(f.dialogs.delRmtFileShown, 0);
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_EQ(f.ui.messages[0].text, "No unused remote reference file is in the folders of the sites' TS files.");
+  EXPECT_EQ(f.ui.messages[0].buttons, MsgButtons::Ok);
+}
+
 TEST(SiteWideCommands, EnableAllFrequencies) {
   DocFixture f;
   ThreeSites(f.doc);

@@ -718,6 +718,7 @@ TEST(TsView, UnusedRemoteFilesAreMovedOrLeftForDeletion) {
   EXPECT_EQ(f.ui.messages[0].text, " Do You Want Delete Unused Remote Reference Files?");
   EXPECT_EQ(f.ui.messages[0].buttons, MsgButtons::YesNo);
   EXPECT_EQ(f.ui.messages[0].icon, MsgIcon::Question);
+  EXPECT_EQ(f.ui.messages[0].defaultButton, MsgResult::No);  // Enter keeps the recordings
 
   dialog.OnMoveFiles();  // no folder chosen
   EXPECT_EQ(dialog.Paths().size(), 3u);
