@@ -182,8 +182,15 @@ void CZr7ProDoc::OnProcessDownloadFolder(bool todayOnly) {
     GetTsFileList(folder, files);
   }
   // A background download may be writing into the folder.
+  const bool listed = !files.empty();
   if (m_boxLink->IsRunning()) KeepFinishedDownloads(files, m_boxLink->RemoteFiles(), folder);
-  if (files.empty()) return;
+  if (files.empty()) {
+    const std::string which = todayOnly ? " of today (local time)" : "";
+    m_ui.Message(listed ? "The TS files" + which + " in the download folder " + folder + " are still being recorded or downloaded."
+                        : "No TS file" + which + " is in the download folder " + folder + ".",
+                 MsgButtons::Ok, MsgIcon::Information);
+    return;
+  }
   MtProcess(false, files, true);
 }
 

@@ -8,6 +8,8 @@
 
 void CZr7ProDoc::MapTimeSeriesCommands() {
   OnCommand(Cmd::SaveRecordAscii, [this] { OnSaveRecordToAscii(); });
+  // The record saved is the one the time-series page shows.
+  OnUpdate(Cmd::SaveRecordAscii, [this](CmdUI& ui) { ui.Enable(m_nDisplayMode == DisplayMode::TimeSeries); });
   OnUpdate(Cmd::CheckCurSiteTs, [this](CmdUI& ui) { ui.Enable(!GetCurTsFiles().empty()); });
 }
 

@@ -258,6 +258,13 @@ void CMtPrcesDlg::CheckCalibrationAfterAdd() {
     m_dummyCal = m_ui.Message(text, MsgButtons::YesNo) == MsgResult::Yes;
   }
   m_okEnabled = m_dummyCal || (!m_heads.empty() && check.empty());
+  NoteCalCheck(check);
+}
+
+void CMtPrcesDlg::NoteCalCheck(const std::string& check) {
+  m_calNote.clear();
+  if (m_okEnabled || check.empty()) return;
+  m_calNote = m_calFolder.empty() ? std::string(kEmptyCalFolder) : check;
 }
 
 void CMtPrcesDlg::OnSelectCalFolder() {
@@ -273,6 +280,15 @@ void CMtPrcesDlg::OnSelectCalFolder() {
   }
   // A list whose files have no coils needs no coil file.
   m_okEnabled = !m_heads.empty() && check.empty();
+  NoteCalCheck(check);
+}
+
+void CMtPrcesDlg::OnCalFolderEdited() {
+  // Noise of shorted inputs is judged without the coils.
+  if (m_mode == kShortNoise) return;
+  const std::string check = m_coilFiles.empty() ? std::string() : CheckFilesInFolder(m_coilFiles, m_calFolder);
+  m_okEnabled = m_dummyCal || (!m_heads.empty() && check.empty());
+  NoteCalCheck(check);
 }
 
 void CMtPrcesDlg::OnClearTsFiles() {

@@ -56,6 +56,9 @@ FtpDownloadWindow::FtpDownloadWindow(CFtpDownloadDlg& logic, UiServices& ui, Box
 
   connect(m_localTime, &QCheckBox::clicked, this, [this] { RunGuarded(Ui(), [this] { m_logic.OnLocalTime(); }); });
   connect(m_todayOnly, &QCheckBox::clicked, this, [this] { RunGuarded(Ui(), [this] { m_logic.OnTodayOnly(); }); });
+  connect(m_folder, &QLineEdit::textEdited, this, [this](const QString& text) {
+    RunGuarded(Ui(), [&] { m_logic.OnChangeFolder(text.toStdString()); });
+  });
   connect(m_interval, &QLineEdit::textEdited, this,
           [this] { RunGuarded(Ui(), [this] { m_logic.OnChangeSiteInterval(); }); });
   connect(m_grid, &QTableWidget::itemSelectionChanged, this, [this] {

@@ -92,6 +92,11 @@ void CMainFrame::BuildMenus() {
       if (entry.id == -1) {
         m_fileMenu = menu;
         m_recentAnchor = menu->addSeparator();
+        // The list as another window of the program may have left it.
+        connect(menu, &QMenu::aboutToShow, this, [this] {
+          m_app.ReloadRecentFiles();
+          RebuildRecentMenu();
+        });
         continue;
       }
       const QString label = QString::fromUtf8(entry.label);

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -182,7 +183,7 @@ TEST_F(BoxPeer, DownloadDialogListsDownloadsAndDeletes) {
     EXPECT_EQ(zr7test::ReadFileBytes(local(older)), zr7test::ReadFileBytes(BoxPath("Data/" + older)));
     EXPECT_EQ(MTime(local(older)), now - 3 * 3600);
     EXPECT_FALSE(fs::exists(local(site1)));
-    EXPECT_EQ(states(view)[0], "Acq. Done");  // one pass, no relisting: "Refresh" shows it
+    EXPECT_EQ(states(view)[0], "Downloaded");  // one pass, no relisting: the local copy says it
     dlg.OnRefresh();
     EXPECT_EQ(states(view)[0], "Downloaded");
 
@@ -1021,6 +1022,56 @@ TEST_F(BoxPeer, TheWindowsDownloadUnderTheProgressWindowAndLogTheProtocol) {
   }
   EXPECT_FALSE(m_doc->m_boxLink->TodayOnly());
   EXPECT_TRUE(m_ui.messages.empty());
+}
+
+// The states the table shows are those of the folder the window shows: a
+// file just downloaded says so at once, and a folder typed in its place (no
+// copies there) shows every file as not downloaded, before and after
+// "Refresh". Clicked and typed as the user does.
+TEST_F(BoxPeer, TheDownloadTableShowsTheStatesOfTheFolderShown) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  TestApp();
+  const fs::path folder = UseLocalFolder();
+  const fs::path other = m_dir / "other";
+  fs::create_directories(other);
+  const int64_t now = GetUtcTimeT() / 60 * 60;
+  const std::string older = AddFile(now - 3 * 3600, 5000);
+  const std::string last = AddFile(now - 3600, 7000);
+  QtDocDialogs windows(m_ui, nullptr);
+  m_dialogs.ftpDownload = [&](CFtpDownloadDlg& dlg) { windows.RunFtpDownload(dlg); };
+  std::vector<std::vector<std::string>> seen;  // the state column after each step
+  ModalDriver driver([&](QWidget* modal) {
+    auto* window = dynamic_cast<FtpDownloadWindow*>(modal);
+    if (!window || window->Grid()->GetItemText(2, 1).empty() || !window->isActiveWindow()) return false;
+    CLumGrid* grid = window->Grid();
+    const auto states = [grid] { return std::vector<std::string>{grid->GetItemText(1, 2), grid->GetItemText(2, 2)}; };
+    seen.push_back(states());
+    // The older file's row, then "Download".
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 1)).center());
+    QTest::mouseClick(window->Button("Download"), Qt::LeftButton);
+    seen.push_back(states());
+    // Another folder, typed over the one shown.
+    QLineEdit* edit = window->FolderEdit();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QString::fromStdString(other.string() + "/"));
+    seen.push_back(states());
+    QTest::mouseClick(window->Button("Refresh"), Qt::LeftButton);
+    seen.push_back(states());
+    QTest::mouseClick(window->Button("Hide"), Qt::LeftButton);
+    return true;
+  });
+  m_router.Execute(Cmd::DownloadData);
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(zr7test::ReadFileBytes(folder / older), zr7test::ReadFileBytes(BoxPath("Data/" + older)));
+  const std::vector<std::vector<std::string>> expected = {{"Acq. Done", "Last Site"},
+                                                          {"Downloaded", "Last Site"},
+                                                          {"Acq. Done", "Last Site"},
+                                                          {"Acq. Done", "Last Site"}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_TRUE(m_ui.messages.empty()) << m_ui.messages.front().text;
+  // "Hide" keeps the folder shown.
+  EXPECT_EQ(zr7test::ReadFileBytes(m_settings / "DataFolder.txt"), other.string() + "/");
 }
 
 // The run starts before its progress window: the file it fetches already is

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTest>
 
 #include <atomic>
 #include <chrono>
@@ -87,6 +88,53 @@ TEST(MtPrcesWindow, ShowsTheTableAndForwardsEdits) {
   EXPECT_EQ(window.RefTypeGroup()->checkedId(), 4);
   EXPECT_EQ(grid->GetItemText(1, 2), "Base");
   EXPECT_EQ(grid->GetItemText(2, 2), "Remote");
+}
+
+// A calibration folder typed into its edit counts as a picked one: OK
+// follows the folder as it is typed, and while it waits for coil files the
+// window says which.
+TEST(MtPrcesWindow, ATypedCalibrationFolderEnablesOk) {
+  TestApp();
+  zr7test::TempDir dir;
+  for (const auto& [folder, ids] : {std::pair{"cal", std::vector<const char*>{"H1", "H2"}},
+                                    std::pair{"full", std::vector<const char*>{"H1", "H2", "H3"}}}) {
+    fs::create_directories(dir / folder);
+    for (const char* id : ids) ASSERT_TRUE(zr7test::WriteFileBytes(dir / folder / (std::string(id) + ".rsp"), "x"));
+  }
+  tsgen::Head head = tstest::TinyHead(5);
+  head.serial = 12;
+  head.hxCoil = "H1";
+  head.hyCoil = "H2";
+  head.hzCoil = "H3";
+  const fs::path file = dir / "a.TS2";
+  tstest::WritePattern(file, head, 2);
+  ScriptedUiServices ui;
+  CMtPrcesDlg dlg(ui, CMtPrcesDlg::kMt, false);
+  MtPrcesDlgWidget window(dlg, ui, nullptr);
+  window.show();
+  // Added with no calibration folder; the dummy coil file declined.
+  ui.openFiles.push_back({file.string()});
+  ui.answers.push_back(MsgResult::No);
+  QTest::mouseClick(window.AddButton(), Qt::LeftButton);
+  EXPECT_FALSE(window.OkButton()->isEnabled());
+  EXPECT_EQ(window.CalNote()->text().toStdString(), "OK waits for the coil calibration: Cal Folder Is Empty!");
+
+  QLineEdit* edit = window.CalFolderEdit();
+  QTest::keyClicks(edit, QString::fromStdString((dir / "cal").string()));
+  EXPECT_FALSE(window.OkButton()->isEnabled());
+  EXPECT_EQ(window.CalNote()->text().toStdString(),
+            "OK waits for the coil calibration: " + (dir / "cal" / "H3.rsp").string() + " Does Not Exit!");
+  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(edit, QString::fromStdString((dir / "full").string()));
+  EXPECT_TRUE(window.OkButton()->isEnabled());
+  EXPECT_EQ(window.CalNote()->text().toStdString(), "");
+  EXPECT_EQ(ui.messages.size(), 1u);  // the question when the file was added, no more
+
+  QTest::mouseClick(window.OkButton(), Qt::LeftButton);
+  EXPECT_EQ(window.result(), QDialog::Accepted);
+  EXPECT_EQ(dlg.m_calFolder, (dir / "full").string());
+  EXPECT_EQ(dlg.m_datasets.size(), 1u);
+  EXPECT_EQ(ui.unscripted, 0);
 }
 
 // The start and end times name their zone, local or UTC as "Local Time"

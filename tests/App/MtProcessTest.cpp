@@ -297,15 +297,22 @@ TEST(MtProcess, DownloadFolderCommands) {
   EXPECT_TRUE(enabled(Cmd::ProcessToday));
   EXPECT_FALSE(enabled(Cmd::ProcessLastSite));
 
-  // No TS file: no dialog, no "Close".
+  // No TS file: no dialog, no "Close"; the user is told why.
   f.doc.Execute(Cmd::ProcessDownloadFolder);
   EXPECT_EQ(f.dialogs.prcesShown, 0);
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_EQ(f.ui.messages[0].text, "No TS file is in the download folder " + folder.string() + ".");
+  tstest::WritePattern(folder / "0021202405011000.TS2", tstest::TinyHead(), 2);
+  f.doc.Execute(Cmd::ProcessToday);
+  EXPECT_EQ(f.dialogs.prcesShown, 0);
+  ASSERT_EQ(f.ui.messages.size(), 2u);
+  EXPECT_EQ(f.ui.messages[1].text, "No TS file of today (local time) is in the download folder " + folder.string() + ".");
+  EXPECT_EQ(f.doc.Sites().size(), 1u);
 
   std::string date = TimeToDateString(GetLocalTimeT());
   std::erase(date, '-');
   const fs::path todays = folder / ("0021" + date + "0000.TS2");
   tstest::WritePattern(todays, tstest::TinyHead(), 2);
-  tstest::WritePattern(folder / "0021202405011000.TS2", tstest::TinyHead(), 2);
 
   // Cancelling the dialog keeps the sites.
   f.dialogs.prcesScripts.push_back([&](CMtPrcesDlg& dlg) {
