@@ -10,6 +10,9 @@ line, and answers each with "OK" or "ERR <why>":
   wait_stall <ms>         answers OK once a RETR has stalled (sent its bytes under stall_retr)
                           since the last wait_stall or the last stall_retr or clear switch,
                           ERR when none did within <ms> milliseconds
+  wait_idle <ms> <bound>  answers OK once no command has come on any connection for <ms>
+                          milliseconds (a link left idle), ERR when that did not happen within
+                          <bound> milliseconds
   drop_retr <bytes>       every RETR sends that many bytes, then drops both connections
   short_retr <bytes>      every RETR sends that many bytes, closes the data connection and
                           still answers 226
@@ -36,6 +39,11 @@ line, and answers each with "OK" or "ERR <why>":
   cut_stor <bytes>        every STOR keeps only that many bytes of the upload and still answers
                           226 (a box whose disk is full)
   stor_only <name>|off    the STOR faults above hit only files of that name (off: every file)
+  stor_426 <bytes>        every STOR keeps that many bytes of the upload and answers 426, as a box
+                          whose transfer broke
+  hold_226 <CMD>|off      the final reply of a LIST, RETR or STOR (226, after the data moved) is
+                          never sent, as a box that hangs at the end of a transfer; counts as a
+                          stall for wait_stall
   refuse_rename on|off    RNFR is answered 502 (a server without rename)
   rename_free_only on|off RNTO onto an existing file is answered 550
   hostile on|off          LIST adds lines with hostile names ("../", separators, blanks,
@@ -71,13 +79,15 @@ CLEAR = {"stall_retr": -1, "drop_retr": -1, "short_retr": -1, "retr_only": None,
          "drop_stor": -1, "cut_stor": -1, "stor_only": None, "refuse_rename": False,
          "rename_free_only": False, "retr_times": None, "list_450": 0, "grow_on_retr": None,
          "hostile": False, "dos": False, "stall_cmd": None, "drop_after": None,
-         "list_nosize": False, "refuse_retr": False}
+         "list_nosize": False, "refuse_retr": False, "stor_426": -1, "hold_226": None}
 faults = dict(CLEAR)
 fault_changed = threading.Event()
 stopping = threading.Event()
 # Stalls reached by RETRs, and how many of them a wait_stall has seen.
 stalls = {"reached": 0, "seen": 0}
 stall_reached = threading.Condition()
+# When the last command arrived (time.monotonic()).
+last_command = {"at": time.monotonic()}
 
 HOSTILE = [
     "../0001202401011200.TS3",
@@ -107,6 +117,9 @@ class BoxFS(AbstractedFS):
             return CutFile(f, faults["drop_stor"], self.cmd_channel)
         if "w" in mode and faults["cut_stor"] >= 0 and stor_fault_applies(filename):
             return CutFile(f, faults["cut_stor"], None)
+        if "w" in mode and faults["stor_426"] >= 0 and stor_fault_applies(filename):
+            self.cmd_channel.zr7_426 = True
+            return CutFile(f, faults["stor_426"], None)
         return f
 
     def format_list(self, basedir, listing, ignore_err=True):
@@ -206,6 +219,20 @@ class GrowProducer(FileProducer):
 
 class BoxHandler(FTPHandler):
     refused = False
+    zr7_cmd = None
+    zr7_426 = False
+
+    def respond(self, resp, logfun=None):
+        if resp.startswith("226 Transfer complete") and faults["hold_226"] == self.zr7_cmd:
+            note_stall()
+            return  # never sent
+        if resp.startswith("226 Transfer complete") and self.zr7_426:
+            self.zr7_426 = False
+            resp = "426 Connection closed; transfer aborted."
+        if logfun is None:
+            super().respond(resp)
+        else:
+            super().respond(resp, logfun)
 
     def handle(self):
         if faults["greet_421"]:
@@ -226,6 +253,8 @@ class BoxHandler(FTPHandler):
         super().found_terminator()
 
     def process_command(self, cmd, *args, **kwargs):
+        self.zr7_cmd = cmd
+        last_command["at"] = time.monotonic()
         if faults["stall_cmd"] == cmd:
             note_stall()
             return  # never answered
@@ -357,6 +386,16 @@ def wait_stall(ms):
     return "OK"
 
 
+def wait_idle(ms, bound_ms):
+    """Waits until no command has arrived for ms milliseconds."""
+    end = time.monotonic() + bound_ms / 1000.0
+    while time.monotonic() < end:
+        if time.monotonic() - last_command["at"] >= ms / 1000.0:
+            return "OK"
+        stopping.wait(0.05)
+    return "ERR no idle time of %d ms within %d ms" % (ms, bound_ms)
+
+
 def command(line):
     words = line.split()
     if not words:
@@ -364,11 +403,13 @@ def command(line):
     name, args = words[0], words[1:]
     if name == "wait_stall" and len(args) == 1:
         return wait_stall(int(args[0]))
+    if name == "wait_idle" and len(args) == 2:
+        return wait_idle(int(args[0]), int(args[1]))
     if name == "stall_retr" or (name == "clear" and not args):
         forget_stalls()
-    if name in ("stall_retr", "drop_retr", "short_retr", "drop_stor", "cut_stor") and len(args) == 1:
+    if name in ("stall_retr", "drop_retr", "short_retr", "drop_stor", "cut_stor", "stor_426") and len(args) == 1:
         faults[name] = int(args[0])
-    elif name == "stall_cmd" and len(args) == 1:
+    elif name in ("stall_cmd", "hold_226") and len(args) == 1:
         faults[name] = None if args[0] == "off" else args[0].upper()
     elif name == "drop_after" and len(args) == 1 and args[0] == "off":
         faults[name] = None
@@ -424,7 +465,9 @@ def main():
     handler.auth_failed_timeout = 0.1
     handler.passive_ports = None
     server = ThreadedFTPServer(("127.0.0.1", 0), handler)
-    server.max_cons = 32
+    # A busy test machine closes the server's side of finished sessions
+    # late: the limit is far above what a test keeps open at once.
+    server.max_cons = 512
     print("PORT %d" % server.address[1], flush=True)
 
     thread = threading.Thread(target=server.serve_forever,
