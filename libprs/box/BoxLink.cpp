@@ -66,6 +66,7 @@ BoxTransfer CBoxLink::CurrentTransfer() const { return m_impl->CurrentTransfer()
 CBoxLink::Impl::Impl(BoxLinkSettings settings, ClientFactory makeClient, Prober probe)
     : m_makeClient(std::move(makeClient)), m_probe(std::move(probe)) {
   m_config.settings = std::move(settings);
+  m_record = BoxReplacementRecord(m_config.settings.recordFile);
   if (!m_probe) {
     m_probe = [](const BoxLinkSettings& s, const std::function<bool()>& cancelled) {
       ReachOptions o;

@@ -49,7 +49,7 @@ BoxResult CBoxLink::Impl::DoSaveStartUpPrm(const CZr7AcqPrm& prm) {
   if (!ReachAndConnect(cfg, r)) return r;
   const auto* data = reinterpret_cast<const char*>(prm.data());
   if (!ReplaceBoxFile(kStartUpPath, {data, CZr7AcqPrm::kSize}, r.detail)) return r;
-  return {true, "Parameter File Is Saved to Zr7!", {}, {}};
+  return {true, "Parameter File Is Saved to Zr7!", r.detail, {}};
 }
 
 BoxResult CBoxLink::Impl::DoResetStartUpPrm() {
