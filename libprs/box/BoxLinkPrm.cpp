@@ -30,7 +30,7 @@ BoxResult CBoxLink::Impl::DoReadStartUpPrm() {
   std::string bytes;
   const FtpResult got = Client().ReadSmallFile(kStartUpPath, bytes, CZr7AcqPrm::kSize);
   if (!got.Ok()) {
-    r.detail = got.text;
+    r.detail = Cancelled() ? "Stopped: reading left " + std::string(kStartUpPath) + " on the box as it was" : got.text;
     return r;
   }
   CZr7AcqPrm prm;
@@ -46,7 +46,10 @@ BoxResult CBoxLink::Impl::DoReadStartUpPrm() {
 BoxResult CBoxLink::Impl::DoSaveStartUpPrm(const CZr7AcqPrm& prm) {
   const Config cfg = ConfigCopy();
   BoxResult r{false, "Failed to Save Parameter File in Zr7!", {}, {}};
-  if (!ReachAndConnect(cfg, r)) return r;
+  if (!ReachAndConnect(cfg, r)) {
+    if (Cancelled()) r.detail = "Stopped before anything was stored: the box's " + std::string(kStartUpPath) + " was not changed";
+    return r;
+  }
   const auto* data = reinterpret_cast<const char*>(prm.data());
   if (!ReplaceBoxFile(kStartUpPath, {data, CZr7AcqPrm::kSize}, r.detail)) return r;
   return {true, "Parameter File Is Saved to Zr7!", r.detail, {}};

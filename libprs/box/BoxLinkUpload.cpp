@@ -197,6 +197,10 @@ bool CBoxLink::Impl::ReplaceBoxFile(const std::string& path, std::span<const cha
       return true;
     }
     const BoxReplacement* entry = m_record.Find(path);
+    if (linkLost && !entry && Cancelled()) {
+      detail = "Stopped before anything was stored: the box's " + path + " was not changed";
+      return false;
+    }
     if (!linkLost || !entry) {
       Note(detail, why);
       return false;
@@ -273,7 +277,7 @@ BoxResult CBoxLink::Impl::DoUpgradeGui(const std::filesystem::path& page) {
 bool CBoxLink::Impl::ConnectAndReplace(const std::string& path, const std::vector<uint8_t>& bytes, std::string& detail) {
   const BoxResult conn = Connect(ConfigCopy());
   if (!conn.ok) {
-    detail = conn.detail;
+    detail = Cancelled() ? "Stopped before anything was stored: the box's " + path + " was not changed" : conn.detail;
     return false;
   }
   const auto* data = reinterpret_cast<const char*>(bytes.data());
