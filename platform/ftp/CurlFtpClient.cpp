@@ -280,11 +280,18 @@ FtpResult CurlFtpClient::Logon(const FtpEndpoint& endpoint) {
 
 FtpResult CurlFtpClient::Ready() {
   // An operation without a file and without a body sends nothing on an open
-  // connection; libcurl opens a closed one again and logs on.
+  // connection; libcurl opens a closed one again and logs on. A box that
+  // closes the connection just as it is taken up fails that try (libcurl
+  // found it open a moment before): the connection is shut then, and one
+  // more try connects anew.
   FtpResult r;
-  if (!Prepare("/", r)) return r;
-  curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
-  return Perform("Logon to", m_endpoint.host + ":" + std::to_string(m_endpoint.port));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!Prepare("/", r)) return r;
+    curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
+    r = Perform("Logon to", m_endpoint.host + ":" + std::to_string(m_endpoint.port));
+    if (r.status != FtpStatus::Failed) break;
+  }
+  return r;
 }
 
 FtpResult CurlFtpClient::List(const std::string& folder, std::string& raw) {
