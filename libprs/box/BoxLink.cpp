@@ -233,6 +233,10 @@ BoxResult CBoxLink::Impl::Connect(const Config& cfg, box_detail::SwapReport* rep
   BoxResult res{r.Ok(), {}, r.text, {}};
   if (res.ok && m_checkedConnection != Client().Ftp().Connections() && !SettleBoxFiles(res.detail, report)) {
     res.ok = false;
+    if (Cancelled()) {
+      res.detail = "stopped while the box was looked at for what an earlier replacement left beside its files; "
+                   "that is settled at the next connection to the box";
+    }
     m_connected = Client().IsConnected();
   }
   return res;

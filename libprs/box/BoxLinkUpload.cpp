@@ -277,7 +277,9 @@ BoxResult CBoxLink::Impl::DoUpgradeGui(const std::filesystem::path& page) {
 bool CBoxLink::Impl::ConnectAndReplace(const std::string& path, const std::vector<uint8_t>& bytes, std::string& detail) {
   const BoxResult conn = Connect(ConfigCopy());
   if (!conn.ok) {
-    detail = Cancelled() ? "Stopped before anything was stored: the box's " + path + " was not changed" : conn.detail;
+    detail = Cancelled() && conn.detail.rfind("stopped while", 0) != 0
+                 ? "Stopped before anything was stored: the box's " + path + " was not changed"
+                 : conn.detail;
     return false;
   }
   const auto* data = reinterpret_cast<const char*>(bytes.data());

@@ -1041,6 +1041,84 @@ TEST_F(BoxPeer, StoppingAnUpgradeSaysAtOnceWhatTheBoxHolds) {
   EXPECT_EQ(m_ui.unscripted, 0);
 }
 
+// Stopped during a save or a read of the start-up parameters, the dialog
+// says at once what the box's file holds.
+TEST_F(BoxPeer, StoppingAParameterSaveOrReadSaysAtOnceWhatTheBoxHolds) {
+  CZr7AcqPrm edited = m_startUp;
+  edited.SetFileMinutes(30);
+  struct Step {
+    const char* name;
+    const char* hold;  // the command whose last reply the box holds
+    const char* wait;  // the wait that is cancelled
+    std::function<void(CZr7AcqPrmDlg&)> act;
+    std::string message;
+  };
+  const Step steps[] = {
+      {"read", "hold_226 RETR", kWaitStartUp, [](CZr7AcqPrmDlg& d) { d.OnReadPrmFromBox(); },
+       "Failed to Read Parameter File in Zr7!\n\nStopped: reading left /ZR/Zr7StartUp.prm on the box as it was"},
+      {"save", "hold_226 STOR", "Saving the parameters to Zr7...",
+       [](CZr7AcqPrmDlg& d) {
+         d.m_fileMinutes = 30;
+         d.OnSavePrmToBox();
+       },
+       "Failed to Save Parameter File in Zr7!\n\nStopped while /ZR/Zr7StartUp.prm was replaced: the box's "
+       "/ZR/Zr7StartUp.prm was not changed; what was stored beside it is removed at the next connection to the box"},
+  };
+  m_dialogs.acqPrm = [&](CZr7AcqPrmDlg& dlg) {
+    FakeAcqPrmView view;
+    dlg.SetView(&view);
+    dlg.OnInitDialog();
+    ASSERT_TRUE(dlg.m_bBoxRead);
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.name);
+      ASSERT_TRUE(m_box->Switch("clear"));
+      ASSERT_TRUE(m_box->Switch(s.hold));
+      m_ui.messages.clear();
+      m_dialogs.boxWait = [&](const std::string& what) { return what == s.wait && m_box->WaitForStall(20000); };
+      const auto t0 = Clock::now();
+      s.act(dlg);
+      EXPECT_LT(Clock::now() - t0, 30s);  // not the reply time-out of 100 s
+      m_dialogs.boxWait = {};
+      ASSERT_FALSE(m_ui.messages.empty());
+      EXPECT_EQ(m_ui.messages[0].text, s.message);
+      EXPECT_EQ(m_ui.messages[0].icon, MsgIcon::Warning);
+      EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Zr7StartUp.prm")), Bytes(m_startUp));
+    }
+    dlg.SetView(nullptr);
+  };
+  m_router.Execute(Cmd::AcqPrm);
+  // The next connection removes what the stopped save stored beside the file.
+  ASSERT_TRUE(m_box->Switch("clear"));
+  ASSERT_TRUE(m_doc->ConnectAndListBoxFiles());
+  EXPECT_TRUE(Beside("ZR/Zr7StartUp.prm").empty());
+  EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Zr7StartUp.prm")), Bytes(m_startUp));
+  EXPECT_EQ(m_ui.unscripted, 0);
+}
+
+// A link left idle longer than the reply time-out is opened anew when the
+// download dialog opens: the start-up file is read, and no failure of the
+// box is told.
+TEST_F(BoxPeer, ALinkLeftIdleIsOpenedAnewNotReportedAsAFailureOfTheBox) {
+  UseLocalFolder();
+  AddFile(GetUtcTimeT() / 60 * 60 - 3600, 5000);
+  BoxLinkSettings quick = m_doc->m_boxLink->Settings();
+  quick.replyTimeoutSec = 1;
+  m_doc->m_boxLink->SetSettings(quick);
+  ASSERT_TRUE(m_doc->ConnectAndListBoxFiles());
+  ASSERT_TRUE(m_box->WaitForIdle(1500, 30000));  // nothing on the link for longer than the time-out
+  m_dialogs.ftpDownload = [&](CFtpDownloadDlg& dlg) {
+    FakeDownloadView view;
+    dlg.SetView(&view);
+    dlg.OnInitDialog();
+    EXPECT_EQ(view.rows.size(), 1u);
+    dlg.SetView(nullptr);
+  };
+  m_router.Execute(Cmd::DownloadData);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{});
+  EXPECT_EQ(m_doc->m_boxLink->FileMinutes(), 10);  // read from the box's start-up file
+  EXPECT_EQ(m_ui.unscripted, 0);
+}
+
 TEST_F(BoxPeer, TheWindowsDownloadUnderTheProgressWindowAndLogTheProtocol) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   TestApp();

@@ -804,6 +804,10 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsSettledFromTheRecordAtT
       // The box takes the old file back, not the new one (a full disk).
       {"free names: the box refuses to finish", false, true, {"rename_free_only on", "drop_after RNTO 1 refuse"},
        false, "none", {"refuse_rename on", "stor_only Gui.html", "cut_stor 1000"}, false, undone(cutStore), "old"},
+      // The upload is whole on the box, but the box cannot send it: the
+      // earlier file goes back, and the connection goes on.
+      {"free names: the upload cannot be read", false, true, {"rename_free_only on", "drop_after RNTO 1 refuse"},
+       false, "none", {"drop_retr 10", "retr_only Gui.html.*.part"}, true, undone(""), "old"},
       // The box takes neither file: both stay, and the user is told where.
       {"free names: the box takes neither file", false, true, {"rename_free_only on", "drop_after RNTO 1 refuse"},
        false, "none", {"refuse_rename on", "refuse_stor on"}, false,
