@@ -84,7 +84,10 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
   // with no earlier file, none): its own names go, and the record.
   const auto withdraw = [&]() {
     for (const std::string& name : {temp, keep}) {
-      if (const FtpResult del = DropName(ftp, name); !del.Ok()) return lost(del);
+      if (name == keep && !old) continue;
+      bool left = false;
+      if (const FtpResult del = RemoveName(ftp, name, left); !del.Ok()) return lost(del);
+      if (left) Note(detail, "the box refused to remove " + name + " of the replacement");
     }
     (void)m_record.Erase(path);
     m_swapBytes.erase(path);
