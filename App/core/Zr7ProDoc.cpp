@@ -34,7 +34,7 @@ CZr7ProDoc::CZr7ProDoc(UiServices& ui, DocDialogs& dialogs, AppFolders folders, 
       m_parPlot(m_pages->parPlot),
       m_phasePlot(m_pages->phasePlot),
       m_tsPlot(m_pages->tsPlot),
-      m_boxLink(std::make_unique<CBoxLink>(std::move(box))),
+      m_boxLink(std::make_unique<CBoxLink>(WithReplacementRecord(std::move(box), folders.settings))),
       m_ui(ui),
       m_dialogs(dialogs),
       m_folders(std::move(folders)) {

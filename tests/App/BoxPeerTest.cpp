@@ -102,6 +102,15 @@ class BoxPeer : public ::testing::Test {
   }
 
   fs::path BoxPath(const std::string& rel) const { return m_boxRoot.path() / rel; }
+  // The names beside a box file ("ZR/Gui.html"): NAME.<anything>.
+  std::vector<std::string> Beside(const std::string& rel) const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(BoxPath(rel).parent_path())) {
+      const std::string n = e.path().filename().string();
+      if (n.rfind(BoxPath(rel).filename().string() + ".", 0) == 0) names.push_back(n);
+    }
+    return names;
+  }
   // A box file with known content that started at UTC time start.
   std::string AddFile(int64_t start, std::size_t size) {
     const std::string name = TsName(start);
@@ -887,11 +896,15 @@ TEST_F(BoxPeer, UpgradesPackTheImageAndReplaceTheBoxFiles) {
         " is no firmware package of the box: it holds only its head, no firmware bytes"},
        "ZR7EXE.ZR7", image},
       {"firmware refused", Cmd::UpgradeFirmware, package, "refuse_stor on",
-       {"Failed to Upgrade Zr7!\n\nSTOR /ZR7EXE.ZR7.part failed: the box answered " + refused}, "ZR7EXE.ZR7", image},
+       {"Failed to Upgrade Zr7!\n\nSTOR /ZR7EXE.ZR7.{T}.part failed: the box answered " + refused +
+        "; nothing was replaced (the box did not take the new file)"},
+       "ZR7EXE.ZR7", image},
       {"no package chosen", Cmd::UpgradeFirmware, std::nullopt, "clear", {}, "ZR7EXE.ZR7", image},
       // The box refuses the new page: the old one was never touched.
       {"web page refused", Cmd::UpgradeGui, pagePath, "refuse_stor on",
-       {"Failed to Upgrade Zr7 Gui!\n\nSTOR /ZR/Gui.html.part failed: the box answered " + refused}, "ZR/Gui.html",
+       {"Failed to Upgrade Zr7 Gui!\n\nSTOR /ZR/Gui.html.{T}.part failed: the box answered " + refused +
+        "; nothing was replaced (the box did not take the new file)"},
+       "ZR/Gui.html",
        "<html>old</html>"},
       {"web page", Cmd::UpgradeGui, pagePath, "clear", {"Zr7 Web Based Gui Is Upgraded!"}, "ZR/Gui.html", page},
   };
@@ -905,7 +918,19 @@ TEST_F(BoxPeer, UpgradesPackTheImageAndReplaceTheBoxFiles) {
     m_router.Execute(s.command);
     ASSERT_EQ(m_ui.fileRequests.size(), 1u);
     EXPECT_EQ(m_ui.fileRequests[0].title, s.command == Cmd::UpgradeGui ? "Upgrade Zr7 Gui" : "Upgrade Zr7 Firmware");
-    EXPECT_EQ(MessageTexts(), s.messages);
+    ASSERT_EQ(MessageTexts().size(), s.messages.size());
+    for (std::size_t i = 0; i < s.messages.size(); ++i) {
+      // A replacement's own names carry its token.
+      const std::string& want = s.messages[i];
+      const std::size_t t = want.find("{T}");
+      const std::string got = MessageTexts()[i];
+      if (t == std::string::npos || got.size() != want.size() + 5) {
+        EXPECT_EQ(got, want);
+      } else {
+        EXPECT_EQ(got.substr(0, t), want.substr(0, t));
+        EXPECT_EQ(got.substr(t + 8), want.substr(t + 3));
+      }
+    }
     EXPECT_EQ(zr7test::ReadFileBytes(BoxPath(s.boxFile)), s.boxAfter);
     EXPECT_EQ(m_ui.waitDepth, 0);
   }
@@ -962,7 +987,7 @@ TEST_F(BoxPeer, AnUpgradeALostLinkCutIsFinishedAtTheNextConnectionAndSaid) {
         m_ui.messages[0].text.find("the replacement is finished, or else undone, at the next connection to the box"),
         std::string::npos);
     EXPECT_FALSE(fs::exists(BoxPath("ZR/Gui.html")));
-    EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Gui.html.old")), "<html>old</html>");
+    EXPECT_EQ(Beside("ZR/Gui.html").size(), 2u);  // the earlier page and the new one, whole
 
     if (restart) NewDocument();
     ASSERT_TRUE(m_box->Switch("greet_421 off"));
@@ -976,13 +1001,123 @@ TEST_F(BoxPeer, AnUpgradeALostLinkCutIsFinishedAtTheNextConnectionAndSaid) {
     m_router.Execute(Cmd::DownloadData);
     ASSERT_FALSE(m_ui.messages.empty());
     EXPECT_EQ(m_ui.messages[0].text,
-              "The replacement of /ZR/Gui.html that a lost link interrupted was finished: the box holds the new file.");
+              "The replacement of /ZR/Gui.html that was left half done was finished: the box holds the new file.");
     EXPECT_EQ(m_ui.messages[0].icon, MsgIcon::Information);
     EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Gui.html")), page);
-    EXPECT_FALSE(fs::exists(BoxPath("ZR/Gui.html.old")));
-    EXPECT_FALSE(fs::exists(BoxPath("ZR/Gui.html.part")));
+    EXPECT_TRUE(Beside("ZR/Gui.html").empty());
     m_dialogs.ftpDownload = {};
   }
+}
+
+// Stopped during an upgrade, the command says at once what the box's file
+// holds; the next connection settles what the stop left, and says so.
+TEST_F(BoxPeer, StoppingAnUpgradeSaysAtOnceWhatTheBoxHolds) {
+  const fs::path pagePath = m_dir / "Gui.html";
+  ASSERT_TRUE(zr7test::WriteFileBytes(pagePath, "<html>new</html>"));
+  ASSERT_TRUE(zr7test::WriteFileBytes(BoxPath("ZR/Gui.html"), "<html>old</html>"));
+  ASSERT_TRUE(m_doc->ConnectAndListBoxFiles());
+  ASSERT_TRUE(m_box->Switch("hold_226 STOR"));  // the upload's last reply never comes
+  m_dialogs.boxWait = [&](const std::string& what) {
+    return what == "Upgrading the web page of Zr7..." && m_box->WaitForStall(20000);
+  };
+  m_ui.openFiles = {{pagePath.string()}};
+  const auto t0 = Clock::now();
+  m_router.Execute(Cmd::UpgradeGui);
+  EXPECT_LT(Clock::now() - t0, 30s);  // not the reply time-out of 100 s
+  m_dialogs.boxWait = {};
+  ASSERT_EQ(m_ui.messages.size(), 1u);
+  EXPECT_EQ(m_ui.messages[0].text,
+            "Failed to Upgrade Zr7 Gui!\n\nStopped while /ZR/Gui.html was replaced: the box's /ZR/Gui.html was not "
+            "changed; what was stored beside it is removed at the next connection to the box");
+  EXPECT_EQ(m_ui.messages[0].icon, MsgIcon::Warning);
+  EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Gui.html")), "<html>old</html>");
+
+  ASSERT_TRUE(m_box->Switch("clear"));
+  m_ui.messages.clear();
+  ASSERT_TRUE(m_doc->ConnectAndListBoxFiles());
+  ASSERT_EQ(MessageTexts(), std::vector<std::string>{"The replacement of /ZR/Gui.html that was left half done was "
+                                                     "undone: the box holds its earlier file."});
+  EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Gui.html")), "<html>old</html>");
+  EXPECT_TRUE(Beside("ZR/Gui.html").empty());
+  EXPECT_EQ(m_ui.unscripted, 0);
+}
+
+// Stopped during a save or a read of the start-up parameters, the dialog
+// says at once what the box's file holds.
+TEST_F(BoxPeer, StoppingAParameterSaveOrReadSaysAtOnceWhatTheBoxHolds) {
+  CZr7AcqPrm edited = m_startUp;
+  edited.SetFileMinutes(30);
+  struct Step {
+    const char* name;
+    const char* hold;  // the command whose last reply the box holds
+    const char* wait;  // the wait that is cancelled
+    std::function<void(CZr7AcqPrmDlg&)> act;
+    std::string message;
+  };
+  const Step steps[] = {
+      {"read", "hold_226 RETR", kWaitStartUp, [](CZr7AcqPrmDlg& d) { d.OnReadPrmFromBox(); },
+       "Failed to Read Parameter File in Zr7!\n\nStopped: reading left /ZR/Zr7StartUp.prm on the box as it was"},
+      {"save", "hold_226 STOR", "Saving the parameters to Zr7...",
+       [](CZr7AcqPrmDlg& d) {
+         d.m_fileMinutes = 30;
+         d.OnSavePrmToBox();
+       },
+       "Failed to Save Parameter File in Zr7!\n\nStopped while /ZR/Zr7StartUp.prm was replaced: the box's "
+       "/ZR/Zr7StartUp.prm was not changed; what was stored beside it is removed at the next connection to the box"},
+  };
+  m_dialogs.acqPrm = [&](CZr7AcqPrmDlg& dlg) {
+    FakeAcqPrmView view;
+    dlg.SetView(&view);
+    dlg.OnInitDialog();
+    ASSERT_TRUE(dlg.m_bBoxRead);
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.name);
+      ASSERT_TRUE(m_box->Switch("clear"));
+      ASSERT_TRUE(m_box->Switch(s.hold));
+      m_ui.messages.clear();
+      m_dialogs.boxWait = [&](const std::string& what) { return what == s.wait && m_box->WaitForStall(20000); };
+      const auto t0 = Clock::now();
+      s.act(dlg);
+      EXPECT_LT(Clock::now() - t0, 30s);  // not the reply time-out of 100 s
+      m_dialogs.boxWait = {};
+      ASSERT_FALSE(m_ui.messages.empty());
+      EXPECT_EQ(m_ui.messages[0].text, s.message);
+      EXPECT_EQ(m_ui.messages[0].icon, MsgIcon::Warning);
+      EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Zr7StartUp.prm")), Bytes(m_startUp));
+    }
+    dlg.SetView(nullptr);
+  };
+  m_router.Execute(Cmd::AcqPrm);
+  // The next connection removes what the stopped save stored beside the file.
+  ASSERT_TRUE(m_box->Switch("clear"));
+  ASSERT_TRUE(m_doc->ConnectAndListBoxFiles());
+  EXPECT_TRUE(Beside("ZR/Zr7StartUp.prm").empty());
+  EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Zr7StartUp.prm")), Bytes(m_startUp));
+  EXPECT_EQ(m_ui.unscripted, 0);
+}
+
+// A link left idle longer than the reply time-out is opened anew when the
+// download dialog opens: the start-up file is read, and no failure of the
+// box is told.
+TEST_F(BoxPeer, ALinkLeftIdleIsOpenedAnewNotReportedAsAFailureOfTheBox) {
+  UseLocalFolder();
+  AddFile(GetUtcTimeT() / 60 * 60 - 3600, 5000);
+  BoxLinkSettings quick = m_doc->m_boxLink->Settings();
+  quick.replyTimeoutSec = 1;
+  m_doc->m_boxLink->SetSettings(quick);
+  ASSERT_TRUE(m_doc->ConnectAndListBoxFiles());
+  ASSERT_TRUE(m_box->WaitForIdle(1500, 30000));  // nothing on the link for longer than the time-out
+  m_dialogs.ftpDownload = [&](CFtpDownloadDlg& dlg) {
+    FakeDownloadView view;
+    dlg.SetView(&view);
+    dlg.OnInitDialog();
+    EXPECT_EQ(view.rows.size(), 1u);
+    dlg.SetView(nullptr);
+  };
+  m_router.Execute(Cmd::DownloadData);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{});
+  EXPECT_EQ(m_doc->m_boxLink->FileMinutes(), 10);  // read from the box's start-up file
+  EXPECT_EQ(m_ui.unscripted, 0);
 }
 
 TEST_F(BoxPeer, TheWindowsDownloadUnderTheProgressWindowAndLogTheProtocol) {
