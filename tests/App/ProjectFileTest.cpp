@@ -721,6 +721,74 @@ TEST(ProjectFile, OpeningAndSavingShowTheirProgress) {
   EXPECT_EQ(g.dialogs.tasks[0].last.total, size);
 }
 
+// While a project is written, the user thread may change it (nothing the
+// user does reaches the document then, but a change that came anyway): the
+// file holds the project as the save began and the project stays modified.
+// "Cancel" stops a save before its rename (the old file stays, nothing is
+// said) and an open (the document stays as it was).
+TEST(ProjectFile, AChangeOrACancelDuringTheWaitLosesNothing) {
+  DocFixture f;
+  f.doc.Work().SetSites({MakeSite("A", 1, 1, 3)});
+  const std::filesystem::path project = f.dir / "p.Zr7";
+  const std::string first = SavedBytes(f.doc, project);
+  ASSERT_FALSE(first.empty());
+  f.doc.Work().AddSite(MakeSite("B", 2, 2, 3));
+  f.doc.SetModifiedFlag();
+
+  // A change while the file is written.
+  {
+    ScopedProjectIoHold hold;
+    f.dialogs.taskWait = [&](const std::string& title, const TaskProgress&) {
+      if (title != "Save Project" || !hold.Holding()) return false;
+      f.doc.Work().EditSite(0).m_freqs[1].m_bRhoX = false;
+      f.doc.SetModifiedFlag();
+      hold.Release();
+      return false;
+    };
+    EXPECT_TRUE(f.doc.OnSaveDocument(project.string()));
+  }
+  EXPECT_TRUE(f.doc.IsModified());
+  {
+    DocFixture g;
+    ASSERT_TRUE(g.doc.OnOpenDocument(project.string()));
+    ASSERT_EQ(g.doc.Sites().size(), 2u);
+    EXPECT_TRUE(g.doc.Sites()[0].m_freqs[1].m_bRhoX);
+  }
+  const std::string second = zr7test::ReadFileBytes(project).value_or("");
+
+  // "Cancel" while the file is written.
+  {
+    ScopedProjectIoHold hold(100);
+    f.dialogs.taskWait = [&](const std::string& title, const TaskProgress&) {
+      return title == "Save Project" && hold.Holding();
+    };
+    EXPECT_FALSE(f.doc.OnSaveDocument(project.string()));
+  }
+  ASSERT_FALSE(f.dialogs.tasks.empty());
+  EXPECT_TRUE(f.dialogs.tasks.back().cancelled);
+  EXPECT_TRUE(zr7test::ReadFileBytes(project) == second);
+  EXPECT_TRUE(f.doc.IsModified());
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(f.dir.path())) ++files;
+  EXPECT_EQ(files, 3);  // p.Zr7, settings, program
+
+  // "Cancel" while a project is read.
+  {
+    DocFixture g;
+    g.doc.Work().SetSites({MakeSite("Kept", 3, 3, 2)});
+    ScopedProjectIoHold hold(100);
+    g.dialogs.taskWait = [&](const std::string& title, const TaskProgress&) {
+      return title == "Open Project" && hold.Holding();
+    };
+    EXPECT_FALSE(g.doc.OnOpenDocument(project.string()));
+    ASSERT_EQ(g.doc.Sites().size(), 1u);
+    EXPECT_EQ(g.doc.Sites()[0].m_siteName, "Kept");
+    EXPECT_TRUE(g.doc.GetPathName().empty());
+    EXPECT_TRUE(g.ui.messages.empty());
+  }
+  EXPECT_TRUE(f.ui.messages.empty());
+}
+
 TEST(ProjectFile, AReadOnlyProjectIsNotSavedIntoButSaveAsIsOffered) {
   DocFixture f;
   f.doc.Work().SetSites({MakeSite("A", 1, 1, 1)});
