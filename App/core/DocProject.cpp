@@ -463,6 +463,10 @@ bool CZr7ProDoc::OnOpenDocument(const std::string& path) {
           return true;
         });
     (void)job.Wait();  // the job tells through reason
+    if (!finished || !reason.empty()) {
+      project = LoadedProject{};  // what was read of it goes
+      ReturnFreedMemory();
+    }
     // A cancelled open leaves the document as it was and needs no word.
     if (!finished) return false;
   }
@@ -471,6 +475,7 @@ bool CZr7ProDoc::OnOpenDocument(const std::string& path) {
     return false;
   }
   TakeProject(std::move(project));
+  ReturnFreedMemory();  // what the project replaced held
   SetPathName(path);
   m_fileVersion = version;
   SetModifiedFlag(false);

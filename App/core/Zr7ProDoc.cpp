@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <fstream>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "App/core/DocBox.h"
 #include "App/core/DocPages.h"
 #include "libprs/box/BoxLink.h"
@@ -126,6 +130,12 @@ std::vector<std::string> CZr7ProDoc::GetCurTsFiles() const {
   return files(Sites(), CurStn());
 }
 
+void CZr7ProDoc::ReturnFreedMemory() {
+#if defined(__GLIBC__)
+  (void)malloc_trim(0);
+#endif
+}
+
 void CZr7ProDoc::ForgetPageRecords() {
   m_siteMap.Reset();
   m_tipperPlot.Reset();
@@ -141,6 +151,7 @@ void CZr7ProDoc::OnClose() {
   if (!SaveModified()) return;
   m_work.ClearSites();
   ForgetPageRecords();
+  ReturnFreedMemory();
   OnNewDocument();
   UpdateAllViews();
   ResetSettings();

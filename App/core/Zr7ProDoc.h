@@ -590,6 +590,12 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // the document's thread and stores the records on a worker thread, after
   // the sites were marked to keep their segments.
   struct LoadedProject;
+  // Hands the memory that records of a project left free back to the
+  // system once they are gone (a project replaced, closed or read in part):
+  // the C library's allocator keeps what was freed in its free lists, in
+  // one arena for each thread that allocated, so a project of gigabytes
+  // closed or opened again over itself would stay resident.
+  static void ReturnFreedMemory();
   void MarkSitesToKeepSegments();
   void StoreProject(CArchive& ar) const;
   void TakeProject(LoadedProject&& p);
