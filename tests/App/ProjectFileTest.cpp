@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -502,7 +503,8 @@ TEST(ProjectFile, OpeningSaysWhyAFileIsNoProject) {
 }
 
 // A damaged count of a project: the open is refused at once, naming the
-// count, and takes from the heap no more than opening the undamaged file.
+// count, and takes from the heap no more than opening the undamaged file
+// (and the few records read before the damage).
 TEST(ProjectFile, AnImpossibleCountIsNamedBeforeAnythingIsMadeForIt) {
   DocFixture f;
   CMtStn kept = MakeSite("Alpha", 45.5, 7.25, 2);
@@ -519,7 +521,15 @@ TEST(ProjectFile, AnImpossibleCountIsNamedBeforeAnythingIsMadeForIt) {
   // The most records of 120 bytes (the least a record takes) that the bytes
   // after the fixed part could hold.
   const auto most = static_cast<int32_t>((good.size() - 303) / 120);
-  // What opening the undamaged file takes.
+  // What opening the undamaged file takes. Every file opened here is an
+  // hour old: a file written a moment ago is also digested as it is read
+  // (its stamp cannot tell a later write yet), which takes heap of its own.
+  const auto anHourOld = [](const std::filesystem::path& path) {
+    const auto then = std::chrono::floor<std::chrono::seconds>(std::filesystem::file_time_type::clock::now() -
+                                                                std::chrono::hours(1));
+    std::filesystem::last_write_time(path, then + std::chrono::microseconds(123457));
+  };
+  anHourOld(f.dir / "good.Zr7");
   int64_t goodHeap = 0;
   {
     DocFixture g;
@@ -546,6 +556,7 @@ TEST(ProjectFile, AnImpossibleCountIsNamedBeforeAnythingIsMadeForIt) {
     std::string bytes = good;
     WriteAt<int32_t>(bytes, c.offset, c.value);
     ASSERT_TRUE(zr7test::WriteFileBytes(f.dir / "bad.Zr7", bytes));
+    anHourOld(f.dir / "bad.Zr7");
     DocFixture g;
     int64_t heap = 0;
     {
@@ -553,7 +564,9 @@ TEST(ProjectFile, AnImpossibleCountIsNamedBeforeAnythingIsMadeForIt) {
       EXPECT_FALSE(g.doc.OnOpenDocument((f.dir / "bad.Zr7").string()));
       heap = meter.Bytes();
     }
-    EXPECT_LE(heap, goodHeap);
+    // Beyond what the undamaged file takes, at most the room that the list
+    // of the few records read before the damage made as it grew.
+    EXPECT_LE(heap, goodHeap + 16 * static_cast<int64_t>(sizeof(CMtStn)));
     ASSERT_EQ(g.ui.messages.size(), 1u);
     const std::string& text = g.ui.messages[0].text;
     const std::string head = "Failed to open \"" + (f.dir / "bad.Zr7").string() + "\".";
