@@ -348,9 +348,7 @@ IoHold g_hold;
 class StoppableBuf : public std::streambuf {
  public:
   StoppableBuf(std::streambuf& inner, std::function<bool()> stopped)
-      : m_inner(inner), m_stopped(std::move(stopped)), m_out(size_t{1} << 20) {
-    setp(m_out.data(), m_out.data() + m_out.size());
-  }
+      : m_inner(inner), m_stopped(std::move(stopped)) {}
   ~StoppableBuf() override { (void)Pass(); }
   StoppableBuf(const StoppableBuf&) = delete;
   StoppableBuf& operator=(const StoppableBuf&) = delete;
@@ -361,6 +359,10 @@ class StoppableBuf : public std::streambuf {
   std::streamsize xsgetn(char* s, std::streamsize n) override { return Goes(n) ? m_inner.sgetn(s, n) : 0; }
   int_type overflow(int_type ch) override {
     if (!Pass()) return traits_type::eof();
+    if (m_out.empty()) {  // made when first written to
+      m_out.resize(size_t{1} << 20);
+      setp(m_out.data(), m_out.data() + m_out.size());
+    }
     if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
     *pptr() = traits_type::to_char_type(ch);
     pbump(1);
@@ -420,7 +422,9 @@ bool CZr7ProDoc::OnOpenDocument(const std::string& path) {
   // of it was read and the user did not cancel.
   FileSource source;
   std::string reason;
-  LoadedProject project;
+  // Emptied in place when the open fails: a second project is never made
+  // beside it.
+  std::optional<LoadedProject> project(std::in_place);
   std::optional<FileVersion> version;
   if (const int err = source.Open(path); err == EISDIR) {
     reason = "It is a folder, not a project file.";
@@ -437,7 +441,7 @@ bool CZr7ProDoc::OnOpenDocument(const std::string& path) {
         CArchive ar(bytes, static_cast<uint64_t>(size));
         reason = CheckProjectStart(source, ar);
         if (!reason.empty()) return "";
-        project.Read(ar);
+        project->Read(ar);
         version = source.Finish();
       } catch (const CArchiveException& e) {
         if (e.m_cause == CArchiveException::endOfFile) {
@@ -464,7 +468,7 @@ bool CZr7ProDoc::OnOpenDocument(const std::string& path) {
         });
     (void)job.Wait();  // the job tells through reason
     if (!finished || !reason.empty()) {
-      project = LoadedProject{};  // what was read of it goes
+      project.reset();  // what was read of it goes
       ReturnFreedMemory();
     }
     // A cancelled open leaves the document as it was and needs no word.
@@ -474,7 +478,7 @@ bool CZr7ProDoc::OnOpenDocument(const std::string& path) {
     m_ui.Message("Failed to open \"" + path + "\".\n" + reason, MsgButtons::Ok, MsgIcon::Error);
     return false;
   }
-  TakeProject(std::move(project));
+  TakeProject(std::move(*project));
   ReturnFreedMemory();  // what the project replaced held
   SetPathName(path);
   m_fileVersion = version;

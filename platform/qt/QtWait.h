@@ -3,9 +3,10 @@
 // MT processing): the program keeps painting and answering its timers while
 // the job runs; input meant for its windows is dropped from the first moment
 // of the wait, so that nothing the user clicked or typed meanwhile reaches
-// the document while the job works on it, nor runs once the wait is over;
-// after a moment a window names what is awaited, shows how far the job is
-// and, where the job can stop, offers "Cancel".
+// the document while the job works on it, nor runs once the wait is over
+// (a message that a timer shows meanwhile takes its answer); after a
+// moment a window names what is awaited, shows how far the job is and,
+// where the job can stop, offers "Cancel".
 #pragma once
 
 #include <QDialog>

@@ -91,8 +91,10 @@ TEST(ProjectMemory, WhatAReplacedOrClosedProjectHeldIsGivenBack) {
   // each arena, a threshold it raises up to 64 MiB as the program frees
   // large blocks: fixed at 4 MiB here, what stays resident is the
   // program's own doing.
-  ASSERT_EQ(mallopt(M_MMAP_THRESHOLD, 4 << 20), 1);
-  ASSERT_EQ(mallopt(M_TRIM_THRESHOLD, 4 << 20), 1);
+  if (kResidentTells) {
+    ASSERT_EQ(mallopt(M_MMAP_THRESHOLD, 4 << 20), 1);
+    ASSERT_EQ(mallopt(M_TRIM_THRESHOLD, 4 << 20), 1);
+  }
   DocFixture f;
   OtherThreadsAllocate();
   (void)malloc_trim(0);
