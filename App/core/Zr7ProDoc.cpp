@@ -3,6 +3,10 @@
 
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "App/core/DocBox.h"
 #include "App/core/DocPages.h"
 #include "libprs/box/BoxLink.h"
@@ -125,6 +129,12 @@ std::vector<std::string> CZr7ProDoc::GetCurTsFiles() const {
   return files(Sites(), CurStn());
 }
 
+void CZr7ProDoc::ReturnFreedMemory() {
+#if defined(__GLIBC__)
+  (void)malloc_trim(0);
+#endif
+}
+
 void CZr7ProDoc::ForgetPageRecords() {
   m_siteMap.Reset();
   m_tipperPlot.Reset();
@@ -140,6 +150,7 @@ void CZr7ProDoc::OnClose() {
   if (!SaveModified()) return;
   m_work.ClearSites();
   ForgetPageRecords();
+  ReturnFreedMemory();
   OnNewDocument();
   UpdateAllViews();
   ResetSettings();

@@ -2,10 +2,10 @@
 #include "App/ui/FtpDownloadWindow.h"
 
 #include "App/ui/BoxLinkRelay.h"
-#include "App/ui/BoxWaitWindow.h"
 #include "App/ui/DownloadProgressWindow.h"
 #include "App/ui/FitText.h"
 #include "App/ui/SlotGuard.h"
+#include "platform/qt/QtWait.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -166,7 +166,7 @@ BoxResult FtpDownloadWindow::RunProgress(std::future<BoxResult>& run) {
 }
 
 bool FtpDownloadWindow::WaitCancellable(const std::string& what, const std::function<bool()>& ready) {
-  return WaitWithCancel(this, what, ready);
+  return WaitUntil(this, what, ready);
 }
 
 void FtpDownloadWindow::EndDialog(bool ok) { done(ok ? QDialog::Accepted : QDialog::Rejected); }

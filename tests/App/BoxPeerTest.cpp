@@ -28,7 +28,7 @@
 
 #include "App/core/CommandIds.h"
 #include "App/core/DocBox.h"
-#include "App/ui/BoxWaitWindow.h"
+#include "platform/qt/QtWait.h"
 #include "App/ui/DownloadProgressWindow.h"
 #include "App/ui/FtpDownloadWindow.h"
 #include "App/ui/MainFrame.h"
@@ -502,7 +502,7 @@ TEST_F(BoxPeer, TheDownloadWindowNeverFreezesOnASilentBox) {
   std::optional<Clock::time_point> cancelled;
   std::string waitText;
   ModalDriver driver([&](QWidget* modal) {
-    if (auto* wait = dynamic_cast<BoxWaitWindow*>(modal)) {
+    if (auto* wait = dynamic_cast<WaitWindow*>(modal)) {
       if (cancelled) return false;
       shownAfter = Clock::now() - t0;
       waitText = wait->TextLabel()->text().toStdString();
@@ -572,7 +572,7 @@ TEST_F(BoxPeer, TheReachabilityTestNeverFreezesTheWindow) {
   std::string waitText;
   int ticksAtWindow = -1;
   ModalDriver driver([&](QWidget* modal) {
-    auto* wait = dynamic_cast<BoxWaitWindow*>(modal);
+    auto* wait = dynamic_cast<WaitWindow*>(modal);
     if (!wait || !probing) return false;
     waitText = wait->TextLabel()->text().toStdString();
     ticksAtWindow = ticks;

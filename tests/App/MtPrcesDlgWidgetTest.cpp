@@ -11,7 +11,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressDialog>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -23,6 +23,7 @@
 #include "App/ui/LumGrid.h"
 #include "App/ui/MtPrcesDlgWidget.h"
 #include "App/ui/QtDocDialogs.h"
+#include "platform/qt/QtWait.h"
 #include "support/QtTestApp.h"
 #include "support/ScriptedUiServices.h"
 #include "support/TestSupport.h"
@@ -240,10 +241,11 @@ TEST(ProgressWindow, AnswersWhileTheJobsRunAndStaysUntilTheyEnd) {
   // jobs end; closing the window on the way is refused.
   bool closedEarly = false;
   ModalDriver driver([&](QWidget* modal) {
-    auto* progress = qobject_cast<QProgressDialog*>(modal);
+    auto* progress = dynamic_cast<WaitWindow*>(modal);
     if (progress == nullptr) return false;
     EXPECT_EQ(progress->windowTitle(), "MT Processing");
-    EXPECT_EQ(progress->labelText(), "0 of 3 MT Sites Processed");
+    EXPECT_EQ(progress->TextLabel()->text(), "0 of 3 MT Sites Processed");
+    EXPECT_FALSE(progress->CancelButton()->isVisible());
     progress->close();
     closedEarly = !progress->isVisible();
     release = true;
@@ -274,16 +276,18 @@ TEST(ProgressWindow, ShowsALongTasksBytesUntilItEnds) {
                 }},
                 1);
   ModalDriver driver([&](QWidget* modal) {
-    auto* progress = qobject_cast<QProgressDialog*>(modal);
-    if (progress == nullptr || progress->value() != 250) return false;
+    auto* progress = dynamic_cast<WaitWindow*>(modal);
+    if (progress == nullptr || progress->Bar()->value() != 250) return false;
     EXPECT_EQ(progress->windowTitle(), "Save Project");
-    EXPECT_EQ(progress->labelText(), "Writing p.Zr7\n2 of 8 MB");
+    EXPECT_EQ(progress->TextLabel()->text(), "Writing p.Zr7\n2 of 8 MB");
+    EXPECT_TRUE(progress->Bar()->isVisible());
     progress->close();
     EXPECT_TRUE(progress->isVisible());
     release = true;
     return true;
   }, std::chrono::minutes(2));
-  dialogs.WaitForTask(pool, "Save Project", [&] { return TaskProgress{"Writing p.Zr7", done.load(), total}; });
+  EXPECT_TRUE(dialogs.WaitForTask(pool, "Save Project", [&] { return TaskProgress{"Writing p.Zr7", done.load(), total}; },
+                                  {}));
   EXPECT_TRUE(driver.Done());
   EXPECT_TRUE(pool.Finished());
 }
