@@ -10,6 +10,7 @@
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/common/TimeHelpers.h"
 #include "libprs/plot/detail/PageParts.h"
+#include "libprs/plot/detail/RoundTicks.h"
 #include "platform/dc/Dc.h"
 
 namespace {
@@ -64,15 +65,11 @@ PlotCurve MakeCurve(const std::vector<double>& values, const std::vector<bool>& 
 // The phase of Zyx from the phase of -Zyx: half a turn away, in (-180, 180].
 double OppositePhase(double phase) { return phase > 0.0 ? phase - 180.0 : phase + 180.0; }
 
-// The step of the segment axis for n segments: 1, 2 or 5 times a power of
-// ten, the least that needs no more than kMostSegmentSteps steps.
+// The step of the segment axis for n segments: the least round step, a
+// whole number, that needs no more than kMostSegmentSteps steps.
 int SegmentStep(size_t n) {
-  for (int decade = 1; decade < 100000000; decade *= 10) {
-    for (const int k : {1, 2, 5}) {
-      if (n <= static_cast<size_t>(kMostSegmentSteps) * static_cast<size_t>(k * decade)) return k * decade;
-    }
-  }
-  return 1000000000;
+  const double step = plot_detail::RoundStep(static_cast<double>(n), kMostSegmentSteps, 1.0);
+  return step > 0.0 && step < 1e9 ? static_cast<int>(step) : 1000000000;
 }
 
 // Widens lo..hi (lo above 0) to whole decades that also hold the frame's
