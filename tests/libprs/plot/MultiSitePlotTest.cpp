@@ -243,20 +243,14 @@ TEST(MultiSitePlot, AxisTitlesFitTheirFramesInEveryLayoutAndSize) {
           }
           EXPECT_EQ(count, pageTitle.empty() ? std::min(36, CMultiSitePlot::GetSitesPerScreen(layout)) : 1);
         }
-        // Every frame's title inside its frame, and its bottom value labelled.
+        // Every frame's title inside its frame, and every tick label on its
+        // line, at even steps.
         for (const auto& row : page.m_rows) {
           for (const CPlotFrame& f : row) {
             const DcRecord* title = dc.FindText(f.m_title);
             ASSERT_NE(title, nullptr);
             EXPECT_TRUE(Inside(RecordingDc::TextBox(*title), f.m_rcCell)) << f.m_title;
-            std::string bottom;
-            f.FormatTickLabel(f.GetYAxisMin(), bottom);
-            bool labelled = false;
-            for (const RecordingDc::Text& t : dc.TextBoxes()) {
-              labelled = labelled || (t.text == bottom && t.box.right <= f.m_rcPlot.left && t.box.bottom <= f.m_rcPlot.bottom &&
-                                      t.box.bottom > f.m_rcPlot.top + f.m_rcPlot.Height() / 2 && t.box.left >= f.m_rcCell.left);
-            }
-            EXPECT_TRUE(labelled) << f.m_title << " " << bottom;
+            EXPECT_EQ(plottest::TickLabelFaults(dc.Records(), f), "") << f.m_title;
           }
         }
       }

@@ -315,17 +315,18 @@ TEST(ParNoisePlot, QuietCoilsShowTheirNoiseInNumbersThatSayIt) {
   page.Draw(dc, kPage);
   EXPECT_EQ(TextColour(dc, "HxHy Parallel Noise (Avg=0.00002500pT/rtHz)"), kDcBlack);
   const CPlotFrame& hxhy = page.m_frames[1];
+  ASSERT_EQ(hxhy.GetYAxisMin(), 1e-5);  // the bottom decade, where the data reach
   std::vector<std::string> labels;
-  for (const DcRecord& r : dc.Find(DcOp::TextOut)) {
-    const DcRect& plot = hxhy.m_rcPlot;
-    if (r.font.escapement == 900 && r.font.weight == 700 && r.points[0].x < plot.left &&
-        r.points[0].x > hxhy.m_rcYLabel.left && r.points[0].y <= plot.bottom && r.points[0].y >= plot.top - 50)
-      labels.push_back(r.text);
+  for (const plottest::TickText& t : plottest::TickTexts(dc.Records(), hxhy)) {
+    if (t.side == 'l') labels.push_back(t.text);
   }
-  ASSERT_FALSE(labels.empty());
-  EXPECT_EQ(labels.front(), "1e-5");  // the bottom decade, where the data reach
+  ASSERT_GE(labels.size(), 2u);
+  // The lowest labelled decade (1e-5, or 1e-4 where the bottom label would
+  // meet an x label) says its value.
+  EXPECT_TRUE(labels.front() == "1e-5" || labels.front() == "1e-4") << labels.front();
   EXPECT_EQ(std::count(labels.begin(), labels.end(), "0"), 0);
   EXPECT_EQ(labels.back(), "1e4");  // in the form of the bottom one
+  EXPECT_EQ(plottest::TickLabelFaults(dc.Records(), hxhy), "");
 }
 
 TEST(ParNoisePlot, AveragesOfAPageShareTheirPrecision) {
