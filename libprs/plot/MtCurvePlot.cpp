@@ -194,11 +194,13 @@ void CMtCurvePlot::SetRange(double freqMin, double freqMax, double rhoMin, doubl
   m_frames[kPhase].SetMode(1, autoRange, false, freqMin, freqMax, phaseMin, phaseMax, 0, 0);
   m_frames[kCoherence].SetRange(freqMin, freqMax, 0, 1, true, false, true, false, 0, 0);
   m_frames[kCoherence].m_yDivs = 5;
-  // The depth axis spans the depths of the data with the auto-range flag;
-  // with a fixed range, points beyond it are marked at its ends.
+  // The depth axis spans the decades of the data's depths with the
+  // auto-range flag, from the shallowest to the deepest; with a fixed
+  // range, points beyond it are marked at its ends.
   CPlotFrame& bostick = m_frames[kBostick];
   bostick.SetRange(depthMin, depthMax, rhoMin, rhoMax, true, true, false, autoRange, 0, 0);
-  if (autoRange) bostick.ExtendXToData();
+  double shallowest, deepest;
+  if (autoRange && bostick.CalcXDataRange(shallowest, deepest)) bostick.SetXSpan(shallowest, deepest);
   m_frames[kStrike].SetRange(freqMin, freqMax, -180, 180, true, false, true, false, 0, 1);
   m_frames[kStrike].m_yDivs = 8;
   // With the auto-range flag the power frame spans the decades of its own

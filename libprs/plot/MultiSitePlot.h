@@ -114,11 +114,32 @@ class CMultiSitePlot {
   bool m_withBeta = true;         // the strike kind shows beta
   std::vector<std::vector<CPlotFrame>> m_rows;  // frames of the screen shown
   // The titles the page gave for all its frames at the last drawing, empty
-  // where each frame has its own: along the left and the right edge.
+  // where each frame has its own: along the left and the right edge, and
+  // the x title and the legends along the bottom.
   std::string m_pageYTitle;
   std::string m_pageY2Title;
+  std::string m_pageXTitle;
+  std::vector<std::string> m_pageLegends;
 
  private:
+  // The strip of the x title and the legends given once for the page: its
+  // font, height, the widths of its texts and a frame whose symbols the
+  // legends show.
+  struct StripText {
+    DcFont font;
+    int height = 0;
+    int line = 0;
+    int titleWidth = 0;
+    int legendsWidth = 0;
+    CPlotFrame symbol;
+  };
+  // Where a frame's x band cannot hold its tick labels, x title and legends
+  // at its share of the frame, takes the x title (and the legends, when all
+  // frames have the same) from the frames for the page (m_pageXTitle,
+  // m_pageLegends) and measures their strip; nothing otherwise.
+  StripText GiveXTextsOnce(Dc& dc);
+  // That strip in band: the title centred, the legends beside it.
+  void DrawXStrip(Dc& dc, const StripText& strip, const DcRect& band) const;
   // The record behind a hit of the resistivity or phase screen on a point of
   // curve 0 or 1, provided its site in sites still holds that record at the
   // point's frequency; else null.
