@@ -18,6 +18,10 @@ namespace {
 
 // Beyond this many decimals a small value is written as an exponent.
 constexpr int kMostDecimals = 8;
+// From this magnitude on an average is written as an exponent: four
+// significant digits of a larger number would end in zeros that look
+// measured.
+constexpr double kExponentAverageFrom = 1e4;
 
 }  // namespace
 
@@ -90,12 +94,26 @@ std::string SignificantText(double value, int decimals) {
 bool MakeAverageNote(const CPlotFrame& frame, const char* unit, double& average, std::string& note) {
   note.clear();
   if (!frame.GetCurveAverage(average)) return false;
-  // Four significant digits: decimals by the value's magnitude.
-  int decimals = 0;
-  if (average != 0.0 && std::isfinite(average)) {
-    decimals = std::max(0, 3 - static_cast<int>(std::floor(std::log10(std::fabs(average)))));
+  // Four significant digits: decimals by the value's magnitude; from 10^4
+  // up, as an exponent (1.022e9), not every digit of the number.
+  std::string text;
+  // (A value that four digits round up to 10^4 counts as from 10^4.)
+  if (std::isfinite(average) && std::fabs(average) >= kExponentAverageFrom - 0.5) {
+    int exponent = static_cast<int>(std::floor(std::log10(std::fabs(average))));
+    double mantissa = average / std::pow(10.0, exponent);
+    if (std::fabs(std::round(mantissa * 1000.0) / 1000.0) >= 10.0) {
+      mantissa /= 10.0;
+      ++exponent;
+    }
+    text = DoubleToString(mantissa, 3, false) + "e" + std::to_string(exponent);
+  } else {
+    int decimals = 0;
+    if (average != 0.0 && std::isfinite(average)) {
+      decimals = std::max(0, 3 - static_cast<int>(std::floor(std::log10(std::fabs(average)))));
+    }
+    text = SignificantText(average, decimals);
   }
-  note = " (Avg=" + SignificantText(average, decimals) + unit;
+  note = " (Avg=" + text + unit;
   return true;
 }
 

@@ -46,8 +46,9 @@ std::string SignificantText(double value, int decimals);
 
 // The note " (Avg=" value unit of a noise graph's title, the value with
 // four significant digits (1098, 12.34, 0.03125; SignificantText beyond
-// eight decimals), the same on every graph of a page, of the mean of the
-// frame's enabled points of curve 0; false, note empty, when there is none.
+// eight decimals; from 10^4 up an exponent, 1.022e9), the same on every
+// graph of a page, of the mean of the frame's enabled points of curve 0;
+// false, note empty, when there is none.
 [[nodiscard]] bool MakeAverageNote(const CPlotFrame& frame, const char* unit, double& average, std::string& note);
 
 // The frequency axes of a page's frames, fitted to the data: each spans the

@@ -344,6 +344,29 @@ TEST(ParNoisePlot, AveragesOfAPageShareTheirPrecision) {
   EXPECT_NE(dc.FindText("HxHz Parallel Noise (Avg=31.20pT/rtHz)"), nullptr);
 }
 
+TEST(ParNoisePlot, LargeAveragesReadInFourDigits) {
+  // A pair far above its limit (a coil unplugged): averages from 10^4 up
+  // are written with four significant digits as an exponent, not with
+  // every digit of the number; below 10^4 as before.
+  struct Case {
+    double e;  // noise of the electric pair
+    const char* note;
+  };
+  const Case cases[] = {{1022.439232, "1.022e9"}, {0.0123456, "1.235e4"}, {0.0099994, "9999"},
+                        {0.00999996, "1.000e4"}, {9.99999, "1.000e7"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    std::vector<CParNoise> tests{ParTest(2)};
+    tests[0].m_freqMap = {{100.0, {AccWithNoise(c.e)}}};
+    CParNoisePlot page;
+    ASSERT_TRUE(page.Fill(tests, 0));
+    page.SetRange(1, 100000, 0.0001, 10000, true);
+    RecordingDc dc;
+    page.Draw(dc, kPage);
+    EXPECT_NE(dc.FindText(std::string("ExEy Parallel Noise (Avg=") + c.note + "nV/rtHz)"), nullptr);
+  }
+}
+
 // The em height in pixels of a text record's font.
 int Em(const DcRecord& r) {
   const DcTextMetrics m = RecordingDc::ModelMetrics(r.deviceFont.height);
