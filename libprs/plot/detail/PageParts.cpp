@@ -35,6 +35,24 @@ DcRect DrawPageTitle(Dc& dc, const DcRect& page, const std::string& title, bool 
   return {page.left, strip.bottom, page.right, page.bottom};
 }
 
+void DrawFittedTitle(Dc& dc, const std::string& text, DcFont font, const DcRect& box) {
+  constexpr int kMinTitleCellPixels = 11;
+  const DcFont old = dc.SelectFont(font);
+  const int width = std::abs(box.right - box.left);
+  const int cx = dc.GetTextExtent(text).cx;
+  if (cx > width && cx > 0 && font.height != 0) {
+    // The least height in logical units whose cell is that many pixels.
+    const int unit = std::max(1, std::abs(dc.LPtoDP({0, 1000}).y - dc.LPtoDP({0, 0}).y));
+    const int least = (kMinTitleCellPixels * 1000 + unit - 1) / unit;
+    const int sign = font.height < 0 ? -1 : 1;
+    const int fitted = TruncToInt(std::abs(font.height) * static_cast<double>(width) / cx);
+    font.height = sign * std::max(fitted, std::min(least, std::abs(font.height)));
+    dc.SelectFont(font);
+  }
+  dc.DrawText(text, box, DcFormat::Center | DcFormat::VCenter | DcFormat::SingleLine | DcFormat::NoClip);
+  dc.SelectFont(old);
+}
+
 DcRect NoiseGraphArea(const DcRect& page, bool title, bool limitText) {
   DcRect area = page;
   if (title) area.top += TruncToInt(0.06 * page.Height());
