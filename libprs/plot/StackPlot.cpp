@@ -250,8 +250,14 @@ void CStackPlot::Draw(Dc& dc, const DcRect& rc, const std::vector<CMtStn>& sites
   for (const std::vector<std::string>& names : m_legends) {
     for (const std::string& name : names) widest = std::max(widest, dc.GetTextExtent(name).cx);
   }
-  const int legendLeft = area.right - (widest + std::max(symbol, 5) + 3 * kGap);
-  const int framesBottom = area.bottom - (2 * line + 2 * kGap);
+  // The widest symbol: a hollow one of the frames' size; the segment
+  // labels stand below the reach of the symbols on the last plot's edge.
+  CPlotFrame sized;
+  sized.m_compact = true;
+  sized.SetLayout(DcRect{area.left, area.top, area.right, area.top + std::max(0, area.Height()) / 4}, symbol);
+  const int legendLeft = area.right - (widest + 2 * sized.HollowHalf() + 1 + 3 * kGap);
+  const int labelGap = std::max(kGap, CPlotFrame::SymbolReach(sized.m_symbolSize) + 1);
+  const int framesBottom = area.bottom - (2 * line + kGap + labelGap);
   const int q = std::max(0, framesBottom - area.top) / 4;
   for (size_t k = 0; k < m_frames.size(); ++k) {
     const int top = area.top + static_cast<int>(k) * q;
@@ -269,13 +275,16 @@ void CStackPlot::DrawLegends(Dc& dc, int left) const {
   for (size_t k = 0; k < m_frames.size(); ++k) {
     const CPlotFrame& frame = m_frames[k];
     const size_t n = std::min(m_legends[k].size(), frame.m_curves.size());
-    const int size = frame.m_symbolSize;
+    // Each symbol as the curve draws it, filled or hollow, in room for a
+    // hollow one.
+    const int half = frame.HollowHalf();
     // The lines centred on the plot area, from its top where they are more.
     const int height = static_cast<int>(n) * line;
     int y = std::max(frame.m_rcPlot.top, (frame.m_rcPlot.top + frame.m_rcPlot.bottom - height) / 2);
     for (size_t c = 0; c < n; ++c, y += line) {
-      frame.DrawLegendSymbol(dc, g_plotShapes[c % 7], g_plotColours[c % 7], left + kGap + size / 2, y + line / 2);
-      dc.TextOut(left + 2 * kGap + size, y, m_legends[k][c]);
+      frame.DrawLegendSymbol(dc, g_plotShapes[c % 7], g_plotColours[c % 7], left + kGap + half, y + line / 2,
+                             CPlotFrame::IsHollowCurve(c));
+      dc.TextOut(left + 2 * kGap + 2 * half + 1, y, m_legends[k][c]);
     }
   }
 }
@@ -285,7 +294,8 @@ void CStackPlot::DrawSegmentAxis(Dc& dc, int bandBottom) const {
   const DcRect& plot = frame.m_rcPlot;
   const DcTextMetrics tm = dc.GetTextMetrics();
   const int line = tm.height + tm.externalLeading;
-  const int top = plot.bottom + kGap;
+  // Below the symbols of the points on the plot's bottom edge.
+  const int top = plot.bottom + std::max(kGap, CPlotFrame::SymbolReach(frame.m_symbolSize) + 1);
   // Each step's number under its grid line; one that would meet the last
   // one drawn is left out.
   const int steps = std::max(frame.m_xDivs, 1);
