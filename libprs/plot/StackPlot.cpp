@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr std::array<const char*, 4> kYTitles{"App. Res.(ohm.m)", "Phase(degree)", "E ASD(nV/m/rtHz)",
-                                              "H ASD(pT/rtHz)"};
+constexpr std::array<const char*, 4> kYTitles{"App. Res.(ohm.m)", "Phase(degree)", "E PSD(nV/m/rtHz)",
+                                              "H PSD(pT/rtHz)"};
 // The curves of the amplitude frames: the site's channels, then the remote
 // reference's.
 constexpr std::array<const char*, 4> kEChannels{"Ex", "Ey", "Rmt Ex", "Rmt Ey"};

@@ -60,7 +60,7 @@ TEST(ShortNoisePlot, FillTakesTheStackedRecordsAndTheLimitLine) {
     EXPECT_NEAR(page.m_frames[k].m_dataMax, 10.0 * (k + 1) + 2, 1e-9);
   }
   EXPECT_EQ(page.m_frames[2].m_title, "Hx Short Circuit Noise");
-  EXPECT_EQ(page.m_frames[2].m_yTitle, "Amplitude Spectral Density(nV/rtHz)");
+  EXPECT_EQ(page.m_frames[2].m_yTitle, "Power Spectral Density(nV/rtHz)");
 
   CMtStn empty;
   empty.m_eGain = 1;

@@ -289,7 +289,7 @@ TEST(StackPlot, EveryFrameNamesItsCurvesAndEveryAxisItsUnit) {
         EXPECT_LE(box.bottom, f.m_rcCell.bottom);
       }
     }
-    for (const char* title : {"App. Res.(ohm.m)", "Phase(degree)", "E ASD(nV/m/rtHz)", "H ASD(pT/rtHz)"}) {
+    for (const char* title : {"App. Res.(ohm.m)", "Phase(degree)", "E PSD(nV/m/rtHz)", "H PSD(pT/rtHz)"}) {
       EXPECT_NE(t.dc.FindText(title), nullptr) << title;
     }
     // The segment axis under the bottom frame: a number under each step,
