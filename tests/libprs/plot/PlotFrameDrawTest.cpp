@@ -595,6 +595,85 @@ TEST(PlotFrameDraw, EveryLabelOfAnAxisIsWrittenInOneForm) {
   }
 }
 
+// The device box of a symbol record.
+DcRect SymbolBox(const DcRecord& r) {
+  DcRect b{r.device[0].x, r.device[0].y, r.device[0].x, r.device[0].y};
+  for (const DcPoint& p : r.device) {
+    b = {std::min(b.left, p.x), std::min(b.top, p.y), std::max(b.right, p.x), std::max(b.bottom, p.y)};
+  }
+  return b;
+}
+
+TEST(PlotFrameDraw, AnOutlineStandsAroundAFilledSymbolAtItsPlace) {
+  // XY and YX at the same value, in a 6 x 6 page's frame and a site-curve
+  // page's: the YX ring stands around the XY square with room between
+  // them, not over its edges (where the two read as one purple square).
+  for (const DcRect& cell : {DcRect{0, 0, 213, 115}, DcRect{0, 0, 426, 320}}) {
+    SCOPED_TRACE(cell.right);
+    CPlotFrame f;
+    ASSERT_TRUE(f.SetRange(1, 1e5, 1, 1e4, true, true, true, false, 0, 0));
+    f.m_curves = {{PlotPoint(true, 100, 100, 0)}, {PlotPoint(true, 100, 100, 0)}};
+    f.SetLayout(cell, 1);
+    RecordingDc dc;
+    f.Draw(dc, false, kDcBlack, "");
+    const auto square = std::find_if(dc.Records().begin(), dc.Records().end(), [](const DcRecord& r) {
+      return r.op == DcOp::Rectangle && r.brush == DcBrush::Solid(g_plotColours[0]);
+    });
+    const auto ring = std::find_if(dc.Records().begin(), dc.Records().end(), [](const DcRecord& r) {
+      return r.op == DcOp::Ellipse && r.pen.color == g_plotColours[1];
+    });
+    ASSERT_NE(square, dc.Records().end());
+    ASSERT_NE(ring, dc.Records().end());
+    const DcRect s = SymbolBox(*square);
+    const DcRect o = SymbolBox(*ring);
+    // The ring's inside reaches past the square's sides by a pixel at least.
+    const int pen = ring->pen.width;
+    EXPECT_GE(s.left - (o.left + pen), 1);
+    EXPECT_GE((o.right - pen) - s.right, 1);
+    EXPECT_GE(s.top - (o.top + pen), 1);
+    EXPECT_GE((o.bottom - pen) - s.bottom, 1);
+  }
+}
+
+TEST(PlotFrameDraw, PointsOnTheBottomEdgeStayClearOfTheXLabels) {
+  // A strike frame whose skew and beta are 0, on the bottom edge of their
+  // right axis, in frames of a 4 x 4 and a 2 x 2 page: no symbol reaches
+  // an x label.
+  for (const DcRect& cell : {DcRect{0, 0, 320, 172}, DcRect{0, 0, 640, 345}}) {
+    SCOPED_TRACE(cell.right);
+    CPlotFrame f;
+    f.SetMode(4, false, true, 1, 1e5, -180, 180, 0, 1);
+    f.m_legends = {"Strike", "Skew", "Beta"};
+    f.m_curves.assign(3, {});
+    for (double x = 2; x < 1e5; x *= 3) {
+      f.m_curves[0].emplace_back(true, x, 0.0, 0.0);
+      f.m_curves[1].emplace_back(true, x, 0.0, 0.0);
+      f.m_curves[2].emplace_back(true, x, 0.0, 0.0);
+    }
+    f.SetLayout(cell, 7);
+    RecordingDc dc;
+    f.Draw(dc, false, kDcBlack, "");
+    std::vector<DcRect> labels;
+    for (const plottest::TickText& t : plottest::TickTexts(dc.Records(), f)) {
+      if (t.side == 'x') labels.push_back(t.box);
+    }
+    ASSERT_GE(labels.size(), 2u);
+    int symbols = 0;
+    for (const DcRecord& r : dc.Records()) {
+      if (r.op != DcOp::Rectangle && r.op != DcOp::Ellipse && r.op != DcOp::Polygon) continue;
+      if (r.pen.color != g_plotColours[1] && r.pen.color != g_plotColours[2]) continue;
+      const DcRect b = SymbolBox(r);
+      if (b.bottom < f.m_rcPlot.bottom) continue;  // a legend's
+      ++symbols;
+      for (const DcRect& l : labels) {
+        EXPECT_FALSE(b.left < l.right && l.left < b.right && b.top < l.bottom && l.top < b.bottom)
+            << "a symbol at " << b.left << "," << b.top;
+      }
+    }
+    EXPECT_GT(symbols, 10);
+  }
+}
+
 TEST(PlotFrameDraw, FramesWithoutCurvesAndLineCurves) {
   CPlotFrame none = PageFrame(1, 1000, true);
   none.ClearCurves();
