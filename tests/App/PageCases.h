@@ -557,3 +557,36 @@ inline std::string TitlesOffCentre(const CZr7ProDoc& doc, const std::vector<DcRe
 }
 
 }  // namespace pagecases
+
+namespace pagecases {
+
+// Every data symbol that stands on a tick label of its frame (the symbols
+// of points on a plot's edge reach past it); as a message.
+inline std::string SymbolsOnTickLabels(const std::vector<DcRecord>& records,
+                                       const std::vector<const CPlotFrame*>& frames) {
+  std::string found;
+  for (const CPlotFrame* f : frames) {
+    const std::vector<plottest::TickText> labels = plottest::TickTexts(records, *f);
+    for (const DcRecord& r : records) {
+      if (r.op != DcOp::Rectangle && r.op != DcOp::Ellipse && r.op != DcOp::Polygon) continue;
+      const bool curveColour = std::find(g_plotColours.begin(), g_plotColours.end(), r.pen.color) !=
+                                   g_plotColours.end() || r.pen.color == f->m_disabledColour;
+      if (!curveColour || r.device.empty()) continue;
+      DcRect b{r.device[0].x, r.device[0].y, r.device[0].x, r.device[0].y};
+      for (const DcPoint& p : r.device) {
+        b = {std::min(b.left, p.x), std::min(b.top, p.y), std::max(b.right, p.x), std::max(b.bottom, p.y)};
+      }
+      if (b.Width() > 40 || b.Height() > 40) continue;  // a colour bar's box, not a symbol
+      for (const plottest::TickText& t : labels) {
+        const DcRect& l = t.box;
+        if (b.left < l.right && l.left < b.right && b.top < l.bottom && l.top < b.bottom) {
+          found += "a symbol " + BoxText(b) + " stands on the label \"" + t.text + "\" " + BoxText(l) + " of frame \"" +
+                   f->m_title + "\"\n";
+        }
+      }
+    }
+  }
+  return found;
+}
+
+}  // namespace pagecases

@@ -182,6 +182,16 @@ TEST_P(PageText, TheFramesOfAMultiSitePageShareOneScale) {
   }
 }
 
+TEST_P(PageText, NoSymbolStandsOnATickLabel) {
+  // Points on a plot's edge (the skew and beta of a one-dimensional earth
+  // at 0, on the strike frames' bottom edge) stay clear of the labels
+  // beyond it.
+  ViewFixture f;
+  DrawPage(f, page(), client());
+  const std::vector<const CPlotFrame*> frames = pagecases::DrawnFrames(f.doc, page().mode, client());
+  EXPECT_EQ(pagecases::SymbolsOnTickLabels(f.host.page.Records(), frames), "");
+}
+
 TEST_P(PageText, CentredTitlesStandCentred) {
   ViewFixture f;
   DrawPage(f, page(), client());
