@@ -410,15 +410,14 @@ CMultiSitePlot::StripText CMultiSitePlot::GiveXTextsOnce(Dc& dc) {
   m_pageXTitle = first->m_xTitle;
   if (sameLegends && first->m_legends.size() >= 2 && first->m_legends.size() <= 4) m_pageLegends = first->m_legends;
   strip.font = first->CreateFonts(dc, false).xTitle;
-  strip.symbol = *first;
+  strip.symbol.m_symbolSize = first->m_symbolSize;
   for (std::vector<CPlotFrame>& row : m_rows) {
     for (CPlotFrame& frame : row) {
       frame.m_xTitle.clear();
       if (!m_pageLegends.empty()) frame.m_showLegends = false;
     }
   }
-  // One line when the legends, from the left, end clear of the centred
-  // title; else the title above them.
+  // One line of the x title's font.
   const DcFont old = dc.SelectFont(strip.font);
   strip.line = dc.GetTextExtent("0").cy;
   strip.titleWidth = dc.GetTextExtent(m_pageXTitle).cx;

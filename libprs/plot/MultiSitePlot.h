@@ -60,10 +60,12 @@ class CMultiSitePlot {
   void Arrange(int32_t rows, int32_t cols);
 
   // Lays out the screen shown (ShownPage) in the grid of m_layout and draws
-  // its frames. Where a frame's y axis title (or right-axis title) would
-  // not fit along its plot area at the smallest readable size, the frames
-  // go without it and the page gives one title for them all, along its
-  // left (or right) edge, in a strip of its own.
+  // its frames, all on one scale spanning the data of all the sites. Where
+  // a frame's y axis title (or right-axis title) would not fit along its
+  // plot area at the smallest readable size, the frames go without it and
+  // the page gives one title for them all, along its left (or right) edge,
+  // in a strip of its own; where the frames' x bands cannot hold their x
+  // title and legends, the page gives them once along its bottom.
   void Draw(Dc& dc, const DcRect& page);
 
   // Frames in the first row; 0 before the first drawing.
@@ -123,8 +125,8 @@ class CMultiSitePlot {
 
  private:
   // The strip of the x title and the legends given once for the page: its
-  // font, height, the widths of its texts and a frame whose symbols the
-  // legends show.
+  // font, height, the widths of its texts and a frame of the frames'
+  // symbol size, whose symbols the legends show.
   struct StripText {
     DcFont font;
     int height = 0;
@@ -138,7 +140,8 @@ class CMultiSitePlot {
   // frames have the same) from the frames for the page (m_pageXTitle,
   // m_pageLegends) and measures their strip; nothing otherwise.
   StripText GiveXTextsOnce(Dc& dc);
-  // That strip in band: the title centred, the legends beside it.
+  // That strip in band: the title centred on the frames, the legends
+  // from the left, or right of the title where they would reach it.
   void DrawXStrip(Dc& dc, const StripText& strip, const DcRect& band) const;
   // The record behind a hit of the resistivity or phase screen on a point of
   // curve 0 or 1, provided its site in sites still holds that record at the
