@@ -188,6 +188,7 @@ void CZr7ProDoc::UpdateBarCombos() {
   // still names the closed project's page, rotation, reference or layout.
   BarSelection sel;
   sel.plotType = sel.rotation = sel.reference = sel.layout = -1;
+  sel.plotTypeName = "";  // nor the name of a page that is none of its items
   // The time-series page shows a file, lists or not.
   if (HasAnyList() || (m_nDisplayMode == DisplayMode::TimeSeries && m_tsPlot.IsFileOpen())) {
     // A page that is no item of the box (the stack page, the static-shift

@@ -243,3 +243,38 @@ TEST(Settings, TheBoxConnectionComesFromTheSettingsFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlotToolbar, CloseLeavesThePlotTypeBoxBlankAsAtStartUp) {
+  // Blank at start-up; "Impedance Curves" once a project is shown; blank
+  // again after Close, whichever page was shown before (an item of the box
+  // or a page that names itself there), as nothing is left to show.
+  for (const int32_t shown : {0, 4, 100}) {
+    SCOPED_TRACE(shown);
+    TestApp();
+    DocFixture f;
+    CommandRouter router;
+    router.SetTargets({&f.doc});
+    QtCommandBinder binder(router, nullptr);
+    CZr7Bar bar(f.doc, binder, nullptr, nullptr);
+    BarListener listener;
+    listener.bar = &bar;
+    f.doc.SetListener(&listener);
+    EXPECT_EQ(bar.PlotTypeBox()->currentText(), "");
+
+    f.doc.Work().SetSites({MakeSite("A", 1, 1, 1), MakeSite("B", 2, 2, 1)});
+    f.doc.m_nDisplayMode = DisplayMode{shown};
+    f.doc.UpdateBarCombos();
+    EXPECT_NE(bar.PlotTypeBox()->currentText().toStdString() + bar.PlotTypeBox()->placeholderText().toStdString(), "");
+
+    f.doc.SetModifiedFlag(false);
+    f.doc.OnClose();
+    binder.UpdateAll();
+    EXPECT_EQ(bar.PlotTypeBox()->currentIndex(), -1);
+    EXPECT_EQ(bar.PlotTypeBox()->currentText(), "");
+    EXPECT_EQ(bar.PlotTypeBox()->placeholderText(), "");
+  }
+}
+
+}  // namespace
