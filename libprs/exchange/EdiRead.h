@@ -96,14 +96,14 @@ std::vector<int> EdiSpectraChannels(const std::vector<std::string>& lines);
 // channels maps the file's channels as EdiSpectraChannels gives them.
 CCrossPow EdiSpectraToStack(const EdiSpectraBlock& block, const std::vector<int>& channels);
 
-// A number of an EDI value block: a decimal number with an optional sign
-// and an exponent with E or the Fortran D ("5.000000D+01" is 50), that is
-// the whole piece (separators around it aside). A value too small for a
-// double reads as 0; "NaN" as a quiet NaN; "INF" and "INFINITY" (signed or
-// not) as an infinity, and so do the Windows forms 1.#INF (infinity),
-// 1.#IND, 1.#QNAN and 1.#SNAN (NaN), digits after them allowed. Nothing for
-// a text that is not wholly a number ("12abc", "1.5.5", "0x10", "1e") or
-// too large a value.
+// A number of an EDI value block: a number that is the whole piece
+// (separators around it aside) by the rules of ParseNumber (NumberHelpers.h),
+// which also takes the Fortran D exponent ("5.000000D+01" is 50) and reads a
+// value too small for a double as 0; or a spelled-out non-finite value:
+// "NaN" as a quiet NaN, "INF" and "INFINITY" (signed or not) as an infinity,
+// and so do the Windows forms 1.#INF (infinity), 1.#IND, 1.#QNAN and 1.#SNAN
+// (NaN), digits after them allowed. Nothing for a text that is not wholly a
+// number ("12abc", "1.5.5", "0x10", "1e") or too large a value.
 std::optional<double> ParseEdiNumber(std::string_view text);
 
 // The measurement list: for each of EX, EY, HX, HY, HZ the first two

@@ -52,7 +52,7 @@ int64_t UsfTime(const std::string& date, double dayTime) {
 // error set) when its value is not wholly a number.
 std::optional<double> HeaderNumber(const std::string& text, const char* key, double fallback, std::string& error) {
   if (text.empty()) return fallback;
-  const std::optional<double> value = ParseWholeNumber(text);
+  const std::optional<double> value = ParseNumber(text);
   if (!value && error.empty()) error = "The value \"" + text + "\" of " + key + " is not a number";
   return value;
 }
@@ -69,7 +69,7 @@ std::string CUsfRow::Parse(const std::vector<std::string>& fields, CUsfRow& row)
   };
   const auto number = [&](std::size_t i) {
     if (text(i).empty()) return 0.0;
-    const std::optional<double> value = ParseWholeNumber(text(i));
+    const std::optional<double> value = ParseNumber(text(i));
     if (!value) fail(i, "a number");
     return value.value_or(0.0);
   };

@@ -33,7 +33,7 @@ double PhaseDeg(std::complex<double> z) { return std::atan2(z.imag(), z.real()) 
 // the text as what) for anything else.
 std::optional<double> Number(const std::string& text, const std::string& holder, const char* what,
                              std::string& problem) {
-  const std::optional<double> value = ParseWholeNumber(text);
+  const std::optional<double> value = ParseNumber(text);
   if (!value) problem = holder + " holds \"" + text + "\" as its " + what + ", which is not a number";
   return value;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <functional>
 #include <limits>
@@ -789,7 +790,8 @@ TEST(EdiReader, ReadsTheLayoutsOfOtherWriters) {
       {"12abc", std::nullopt}, {"1.5.5", std::nullopt}, {"0x10", std::nullopt}, {"1e", std::nullopt},
       {"1OO", std::nullopt},   {"1e-400x", std::nullopt}, {"NaNa", std::nullopt}, {"1.#INFO", std::nullopt},
   };
-  EXPECT_FALSE(ParseEdiNumber(std::string(100, '1')).has_value());  // refused, not cut short
+  // A long number is read whole, never cut short.
+  EXPECT_EQ(ParseEdiNumber(std::string(100, '1')), std::strtod(std::string(100, '1').c_str(), nullptr));
   for (const auto& [text, value] : numbers) {
     SCOPED_TRACE(text);
     const std::optional<double> got = ParseEdiNumber(text);
