@@ -742,6 +742,103 @@ TEST(EdiReader, TakesEveryWholeSpectraBlockAndRefusesOneThatDisagreesWithItsCoun
   EXPECT_EQ(edi.m_bandwidths[0], 0.0);
 }
 
+// A sounding of another writer (tests/data/exchange/local-reference-spectra.edi):
+// channels HX, HY, HZ, EX, EY with the IDs 11.001 to 15.001, whose
+// reference pair is the local HX and HY, defined again under their IDs and
+// named again in the >=SPECTRASECT list. Its spectra, of three windows each, were made from Zxy of 100 ohm-m
+// at 45 degrees and Zyx of 400 ohm-m whose phase (of -Zyx) is 60 degrees,
+// with small diagonal elements, at 100, 10 and 1 Hz.
+TEST(EdiReader, ReadsLocalReferenceSpectraWhoseRemotePairRepeatsTheLocalH) {
+  const std::string path = (zr7test::DataDir() / "exchange" / "local-reference-spectra.edi").string();
+  CMtStn site;
+  std::vector<std::string> warnings;
+  ASSERT_EQ(ImportEdiFile(path, 50.0, site, warnings), "");
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "The SPECTRA blocks repeat the local channels HX 11.001 and HY 12.001 as their reference "
+                          "channels: the spectra have no separate remote reference, and the impedance is estimated "
+                          "with the local H reference."}));
+  EXPECT_EQ(site.m_impRefType, ImpRefType::LocalH);
+  EXPECT_EQ(site.m_rmtHxCoil, "");  // no remote channel of its own
+  EXPECT_EQ(site.m_exDipole, 100.0);
+  ASSERT_EQ(site.m_freqs.size(), 3u);
+  for (const CMtFreq& f : site.m_freqs) {
+    SCOPED_TRACE(f.m_freq);
+    EXPECT_TRUE(f.m_bRhoX && f.m_bRhoY && f.m_bPhsX && f.m_bPhsY);
+    double rho = 0.0;
+    double phase = 0.0;
+    ASSERT_TRUE(f.GetRhoXy(rho, nullptr, site.m_impRefType, 1.0));
+    EXPECT_NEAR(rho, 100.0, 1e-4 * 100.0);
+    ASSERT_TRUE(f.GetRhoYx(rho, nullptr, site.m_impRefType, 1.0));
+    EXPECT_NEAR(rho, 400.0, 1e-4 * 400.0);
+    phase = f.CalcPhaseXy(nullptr, site.m_impRefType);
+    EXPECT_NEAR(phase, 45.0, 1e-3);
+    phase = f.CalcPhaseYx(nullptr, site.m_impRefType, true);
+    EXPECT_NEAR(phase, 60.0, 1e-3);
+  }
+}
+
+// The channels of SPECTRA matrices by their place in the file's order and
+// their type; IDs that cannot be matched refuse the file, by name.
+TEST(EdiReader, MatchesSpectraChannelsByPlaceAndType) {
+  const std::string fixture =
+      zr7test::ReadFileBytes(zr7test::DataDir() / "exchange" / "local-reference-spectra.edi").value();
+  const auto edit = [](std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  };
+  const auto edited = [&](const std::string& from, const std::string& to) { return edit(fixture, from, to); };
+  const std::string list = "11.001      12.001      13.001      14.001      15.001      11.001      12.001";
+  const std::string section = ">=SPECTRASECT";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string error;
+    std::vector<int> slots;  // EdiSpectraChannels
+  };
+  const Case cases[] = {
+      {"the list", fixture, "", {2, 3, 4, 0, 1, -1, -1}},
+      {"an ID no line defines", edited(list, "11.001 12.001 13.001 14.001 15.001 21.001 22.5"),
+       "Wrong EDI Format! The >=SPECTRASECT list names the channel IDs 21.001, 22.5, which no >EMEAS or >HMEAS "
+       "line defines.",
+       {}},
+      {"an ID of two types",
+       edited(">EMEAS ID=15.001 CHTYPE=EY", ">EMEAS ID=15.001 CHTYPE=EY X=0\n>EMEAS ID=13.001 CHTYPE=EX"),
+       "Wrong EDI Format! The channel ID 13.001 of the >=SPECTRASECT list is defined both as HZ and as EX.", {}},
+      {"a list cut short", edited(list, "11.001 12.001 13.001"),
+       "Wrong EDI Format! The >=SPECTRASECT list of channel IDs holds 3 of its 7 values.", {}},
+      {"a list count that is no number", edited("// 7", "// seven"),
+       "Wrong EDI Format! The >=SPECTRASECT list of channel IDs has the count \"seven\", which is no number above 0.",
+       {}},
+      // Without a list: the definitions, those that repeat an ID after the
+      // others.
+      {"the definitions alone", edited(section, ">=SPECTRAX"), "", {2, 3, 4, 0, 1, -1, -1}},
+      // A remote pair of its own, by place: the second HX and HY.
+      {"a remote pair of its own",
+       edit(edited(list, "11.001 12.001 13.001 14.001 15.001 16.001 17.001"), section,
+            ">HMEAS ID=16.001 CHTYPE=HX\n>HMEAS ID=17.001 CHTYPE=HY\n" + section),
+       "", {2, 3, 4, 0, 1, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEdiFile edi;
+    EXPECT_EQ(Read(edi, c.text), c.error);
+    if (!c.error.empty()) continue;
+    std::vector<std::string> lines;
+    std::istringstream in(c.text);
+    for (std::string line; std::getline(in, line);) {
+      while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+      while (!line.empty() && line.front() == ' ') line.erase(0, 1);
+      if (!line.empty()) lines.push_back(line);
+    }
+    EXPECT_EQ(EdiSpectraChannels(lines).slots, c.slots);
+    ASSERT_EQ(edi.m_spectra.size(), 3u);
+    const CImpTensor z = edi.m_spectra[2].CalcImpedance(false, ImpRefType{edi.m_refCode});
+    EXPECT_NEAR(0.2 * std::norm(z.Zxy) / edi.m_freqs[2], 100.0, 1e-2);
+  }
+}
+
 TEST(EdiReader, ReadsTheLayoutsOfOtherWriters) {
   struct Case {
     const char* name;
