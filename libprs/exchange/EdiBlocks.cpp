@@ -213,6 +213,7 @@ EdiSpectraBlock ReadEdiSpectraBlock(const std::vector<std::string>& lines, int s
 EdiSpectraBlock edi_detail::ReadSpectraBlockAt(const std::vector<std::string>& lines, std::size_t header,
                                                std::size_t lineNumber) {
   EdiSpectraBlock block;
+  block.header = lineNumber;
   std::vector<std::string> pieces;
   SplitString(lines[header], pieces, "= /");
   const std::string freqText = GetLineAfterKey(pieces, "FREQ");

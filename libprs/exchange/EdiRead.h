@@ -17,6 +17,7 @@
 // the file's channel order (EdiSpectraChannels).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -61,6 +62,7 @@ EdiValueBlock ReadEdiBlock(const std::vector<std::string>& lines, const std::str
 // values of its matrix, row by row in the file's channel order and packing.
 struct EdiSpectraBlock {
   int next = -1;           // index of the line after the block; -1: none read
+  std::size_t header = 0;  // the line of its header, as error texts name it
   std::string error;       // why a block that was found cannot be read
   int channels = 0;        // n of a count of n * n
   std::vector<double> values;  // n * n, row by row

@@ -456,8 +456,10 @@ namespace {
 // REFELEV of >=DEFINEMEAS). REFLAT, REFLONG and REFELEV of the head are the
 // remote-reference site's. An elevation that is the file's mark of a
 // missing value (mark) is not given. A number that is not wholly one is
-// missing, and a warning names it.
-void ReadHead(CEdiFile& edi, const std::vector<std::string>& lines, double mark) {
+// missing, and a warning names it. A latitude beyond 90 degrees or a
+// longitude beyond 360 degrees (either way) is no place on the earth: the
+// error names it.
+std::string ReadHead(CEdiFile& edi, const std::vector<std::string>& lines, double mark) {
   const auto value = [&](const char* key) { return GetKeyValue(lines, key, "=\"", ""); };
   const auto unreadable = [&](const std::string& key, const std::string& text, const std::string& taken) {
     edi.m_warnings.push_back("The value " + key + "=" + text + " is not a number; " + taken + ".");
@@ -490,11 +492,18 @@ void ReadHead(CEdiFile& edi, const std::vector<std::string>& lines, double mark)
   if (edi.m_maxMeas != 7 && edi.m_refCode == 0) edi.m_refCode = 2;
 
   const LineRange definitions = DefineMeasSection(lines);
-  // A degrees value: what is given, warned about when it cannot be read.
+  std::string error;
+  // A degrees value: what is given, warned about when it cannot be read;
+  // beyond limit degrees it is an error.
   const auto degrees = [&](const std::string& key, const std::optional<std::string>& text) -> std::optional<double> {
     if (!text) return std::nullopt;
     const std::optional<double> read = ParseEdiDegrees(*text);
     if (!read) edi.m_warnings.push_back("The position " + key + "=" + *text + " cannot be read.");
+    const double limit = key.find("LAT") != std::string::npos ? 90.0 : 360.0;
+    if (read && std::fabs(*read) > limit && error.empty()) {
+      error = WrongFormat("The position " + key + "=" + *text + " lies beyond " + ShortText(limit) +
+                          " degrees: it is no place on the earth.");
+    }
     return read;
   };
   const auto metres = [&](const std::string& key, const std::optional<std::string>& text) -> std::optional<double> {
@@ -520,6 +529,7 @@ void ReadHead(CEdiFile& edi, const std::vector<std::string>& lines, double mark)
   edi.m_refLat = degrees("REFLAT", HeadValue(lines, "REFLAT", definitions)).value_or(0.0);
   edi.m_refLon = degrees("REFLONG", HeadValue(lines, "REFLONG", definitions)).value_or(0.0);
   edi.m_refElev = metres("REFELEV", HeadValue(lines, "REFELEV", definitions)).value_or(0.0);
+  return error;
 }
 
 // The measurement fields: the lower ID of a channel type is the local
@@ -755,6 +765,12 @@ std::string ReadImpedanceForm(CEdiFile& edi, const std::vector<std::string>& lin
                               double mark) {
   if (!freqs.error.empty()) return WrongFormat(freqs.error);
   if (!AllFinite(freqs.values)) return WrongFormat("The FREQ block holds a value that is not a number.");
+  for (std::size_t i = 0; i < freqs.values.size(); ++i) {
+    const double f = freqs.values[i];
+    if (f > 0.0 || edi_detail::IsEmptyMark(f, mark)) continue;
+    return WrongFormat("The FREQ block holds " + ShortText(f) + " as its value " + std::to_string(i + 1) + " of " +
+                       std::to_string(freqs.values.size()) + ", which is not above 0.");
+  }
   edi.m_freqs = std::move(freqs.values);
   ImpedanceForm form{edi, lines, edi.m_freqs.size(), mark, {}};
   if (std::string error = ReadRotations(form); !error.empty()) return error;
@@ -786,6 +802,14 @@ bool TakeOutMissing(EdiSpectraBlock& block, double empty) {
   if (missing(block.bandwidth)) block.bandwidth = 0.0;
   if (missing(block.weight)) block.weight = 1.0;
   return true;
+}
+
+// A block whose frequency is not above 0 holds nothing a sounding can
+// have: the file is refused with the block named.
+std::string ImpossibleFrequency(const EdiSpectraBlock& block) {
+  if (block.freq > 0.0) return "";
+  return WrongFormat("The SPECTRA block after line " + std::to_string(block.header) + " has FREQ=" +
+                     ShortText(block.freq) + ", which is not above 0.");
 }
 
 // What the SPECTRA blocks of a file lack of the channels an impedance needs.
@@ -924,7 +948,10 @@ std::string ReadSpectraForm(CEdiFile::SpectraSink& sink, const std::vector<std::
     if (block.next < 0) break;
     if (!map.error.empty()) return WrongFormat(map.error);
     ++count;
-    if (TakeOutMissing(block, empty) && TakeBlock(block, channels, sink, tally)) ++added;
+    if (TakeOutMissing(block, empty)) {
+      if (std::string error = ImpossibleFrequency(block); !error.empty()) return error;
+      if (TakeBlock(block, channels, sink, tally)) ++added;
+    }
     const std::size_t next = static_cast<std::size_t>(block.next);
     if (next >= lines.size() || EqualsNoCase(lines[next], ">END")) break;
     start = block.next;
@@ -1011,7 +1038,14 @@ class SpectraStream {
       m_done = true;
     } else {
       ++count;
-      if (TakeOutMissing(block, m_empty) && TakeBlock(block, m_channels.slots, m_sink, tally)) ++added;
+      if (TakeOutMissing(block, m_empty)) {
+        error = ImpossibleFrequency(block);
+        if (!error.empty()) {
+          m_done = true;
+        } else if (TakeBlock(block, m_channels.slots, m_sink, tally)) {
+          ++added;
+        }
+      }
       if (!m_marked) kept.emplace_back(">SPECTRA");
       m_marked = true;
       rest = static_cast<std::size_t>(block.next);
@@ -1155,7 +1189,7 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole, SpectraSink& 
 
   m_warnings.clear();
   const double empty = edi_detail::EmptyMark(lines);
-  ReadHead(*this, lines, empty);
+  if (std::string error = ReadHead(*this, lines, empty); !error.empty()) return error;
   ReadMeasurements(*this, lines, defaultDipole);
 
   m_freqs.clear();
@@ -1180,7 +1214,10 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole, SpectraSink& 
     if (error.empty() && count > 0) error = TakeChannelTally(*this, tally);
   }
   if (!error.empty()) return error;
-  if (m_freqs.empty() && added == 0) return WrongFormat("The file holds no frequency.");
+  if (m_freqs.empty() && added == 0) {
+    const std::string problem = exchange_detail::TextProblem(lines);
+    return WrongFormat("The file holds no frequency" + (problem.empty() ? "" : "; " + problem) + ".");
+  }
   if (std::none_of(lines.begin(), lines.end(), [](const std::string& line) { return EqualsNoCase(line, ">END"); })) {
     m_warnings.push_back("The file has no >END line: it may be cut short, and what followed is missing.");
   }

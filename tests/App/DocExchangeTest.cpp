@@ -215,11 +215,13 @@ TEST(ExchangeCommands, EdiImportAsksBeforeItReplacesChangedSites) {
   ShowOldSites(f.doc);
   f.doc.SetModifiedFlag();
 
-  // Random bytes yield no frequency: refused by name, nothing asked or replaced.
+  // Random bytes yield no frequency: refused by name and why, nothing asked
+  // or replaced.
   f.ui.openFiles = {{noise}};
   f.doc.Execute(Cmd::ImportEdi);
   ASSERT_EQ(f.ui.messages.size(), 1u);
-  EXPECT_EQ(f.ui.messages[0].text, noise + ": Wrong EDI Format! The file holds no frequency.");
+  EXPECT_EQ(f.ui.messages[0].text,
+            noise + ": Wrong EDI Format! The file holds no frequency; it is no text file (it holds NUL bytes).");
   EXPECT_EQ(SiteNames(f.doc), (std::vector<std::string>{"Old1", "Old2"}));
 
   // A readable file: the changed document's question first; Cancel keeps it.

@@ -950,3 +950,80 @@ TEST(EdiReader, ValueBlocksNeedTheirWholeCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// A number that no sounding can have, or that gives no finite apparent
+// resistivity or phase, refuses the file with its place named; so does a
+// text the reader cannot take, with the true reason.
+TEST(EdiReader, RefusesImpossibleNumbersNamingTheirPlace) {
+  const std::string head = ">HEAD\nLAT=1\nLONG=2\n";
+  const std::string yx = ">ZYXR //2\n-1 -1\n>ZYXI //2\n-1 -1\n";
+  // kKnownSpectra with every value times 1e300: its products overflow.
+  std::string huge = ">SPECTRA FREQ=10 ROTSPEC=0 AVGT=20 // 25\n";
+  for (const char* v : {"1", "0", "0", "0", "-1", "0", "1", "0", "2", "0", "0.1", "0", "0.01", "0", "-0.1", "0", "1",
+                        "0", "5", "0", "-3", "0", "-0.3", "0", "10"}) {
+    huge += std::string(v) + "e300 ";
+  }
+  huge += "\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string error;  // a prefix of it
+  };
+  const Case cases[] = {
+      {"a Zxy of 1e308", head + ">FREQ //2\n10 1\n>ZXYR //2\n1 1e308\n>ZXYI //2\n1 1\n" + yx,
+       "Wrong EDI Format! At FREQ=1.0000e+00 the values of ZXYR, ZXYI and ZXY.VAR give no finite number for the XY "
+       "apparent resistivity."},
+      {"a Zyx of 1.0e+200", head + ">FREQ //2\n10 1\n>ZXYR //2\n1 1\n>ZXYI //2\n1 1\n>ZYXR //2\n-1.0e+200 -1\n"
+                                   ">ZYXI //2\n-1 -1\n",
+       "Wrong EDI Format! At FREQ=1.0000e+01 the values of ZYXR, ZYXI and ZYX.VAR give no finite number for the YX "
+       "apparent resistivity."},
+      {"a frequency of 0", head + ">FREQ //2\n10 0\n>ZXYR //2\n1 1\n>ZXYI //2\n1 1\n" + yx,
+       "Wrong EDI Format! The FREQ block holds 0 as its value 2 of 2, which is not above 0."},
+      {"a SPECTRA frequency of 0",
+       head + ">SPECTRA FREQ=0 // 16\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
+       "Wrong EDI Format! The SPECTRA block after line 3 has FREQ=0, which is not above 0."},
+      {"a negative SPECTRA frequency",
+       head + ">SPECTRA FREQ=8 // 16\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n>SPECTRA FREQ=-5 // 16\n1 0 0 0\n0 1 0 0\n"
+              "0 0 1 0\n0 0 0 1\n",
+       "Wrong EDI Format! The SPECTRA block after line 8 has FREQ=-5, which is not above 0."},
+      {"spectra whose products overflow", head + ">=DEFINEMEAS\n>HMEAS ID=1 CHTYPE=HX\n>HMEAS ID=2 CHTYPE=HY\n"
+                                                 ">HMEAS ID=3 CHTYPE=HZ\n>EMEAS ID=4 CHTYPE=EX\n>EMEAS ID=5 CHTYPE=EY\n" +
+                                                 huge,
+       "Wrong EDI Format! The SPECTRA block of FREQ=1.0000e+01 gives no finite number for the "},
+      {"a latitude of 95", ">HEAD\nLAT=95:00:00\nLONG=2\n" + std::string(kOneFrequency),
+       "Wrong EDI Format! The position LAT=95:00:00 lies beyond 90 degrees: it is no place on the earth."},
+      {"a reference latitude of -90.5", ">HEAD\nLAT=1\nLONG=2\nREFLAT=-90.5\nREFLONG=3\n" + std::string(kOneFrequency),
+       "Wrong EDI Format! The position REFLAT=-90.5 lies beyond 90 degrees: it is no place on the earth."},
+      {"a longitude of -400", ">HEAD\nLAT=1\nLONG=-400\n" + std::string(kOneFrequency),
+       "Wrong EDI Format! The position LONG=-400 lies beyond 360 degrees: it is no place on the earth."},
+      {"lines that end with CR alone",
+       ">HEAD\rLAT=1\rLONG=2\r>FREQ //1\r1\r>ZXYR //1\r1\r>ZXYI //1\r1\r>END\r",
+       "Wrong EDI Format! The file holds no frequency; its lines end with CR alone, and the reader takes lines that "
+       "end with LF or CR LF."},
+  };
+  zr7test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (dir / "x.edi").string();
+    ASSERT_TRUE(zr7test::WriteFileBytes(path, c.text + ">END\n"));
+    CMtStn site;
+    std::vector<std::string> warnings;
+    const std::string error = ImportEdiFile(path, 50.0, site, warnings);
+    EXPECT_EQ(error.substr(0, c.error.size()), c.error) << error;
+  }
+  // The lines stay within a degree's range: 90 and 360 are places.
+  CEdiFile edi;
+  EXPECT_EQ(Read(edi, ">HEAD\nLAT=-90\nLONG=360\n" + std::string(kOneFrequency) + ">END\n"), "");
+  // UTF-16 text, with its byte-order mark, or without it.
+  for (const bool mark : {true, false}) {
+    std::string utf16 = mark ? "\xFF\xFE" : "";
+    for (char ch : std::string(">HEAD\r\nLAT=1\r\n") + kOneFrequency + ">END\r\n") utf16 += std::string{ch, '\0'};
+    EXPECT_EQ(Read(edi, utf16),
+              "Wrong EDI Format! The file holds no frequency; it is UTF-16 text, and the reader takes 8-bit text "
+              "(ASCII or UTF-8).");
+  }
+}
+
+}  // namespace
