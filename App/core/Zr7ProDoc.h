@@ -378,6 +378,10 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // After a project was read: the segment sets of a site that do not match
   // its records are dropped, and the user is told which sites lost them.
   void CheckProjectStacks();
+  // After a project was opened: values of its sites and of the undo copy
+  // that no page can show are set aside (CheckLoadedValues), and one warning
+  // names each site that had any, with what was done.
+  void CheckProjectValues();
   // Leaves the stack editing page (display mode 200), the one way every exit
   // takes (Escape, "Switch Display", the plot-type box, "Save", "Save As", a
   // command that shows another page or replaces the sites): the frequency is
