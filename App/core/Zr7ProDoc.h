@@ -564,8 +564,13 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // user could save a changed document (SaveModified; nothing changes when
   // that is cancelled). Sites placed by plane offsets (USF, "@") first get
   // their positions and fitted plot ranges, and the one site of such an
-  // import shows its curves. The document loses its path.
-  void TakeImportedSites(std::vector<CMtStn> sites, bool fromPlaneOffsets);
+  // import shows its curves. The document loses its path. False when the
+  // user cancelled.
+  bool TakeImportedSites(std::vector<CMtStn> sites, bool fromPlaneOffsets);
+  // The sites of a USF or "@" import (placed by plane offsets) taken, when
+  // there are any, then notes (what the file left out, and why) shown; a
+  // cancelled import shows nothing.
+  void ShowImportNotes(const std::string& notes, std::vector<CMtStn> sites);
   // Every page is Reset: after the site list was emptied or replaced, the
   // indices and saved copies the pages hold belong to sites gone.
   void ForgetPageRecords();
