@@ -346,7 +346,8 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // shows the file's message; damaged records found on the way are named
   // (ShowSkipNotes), each once. Returns the read's status.
   [[nodiscard]] int ReadTsRecord(int32_t index, int step);
-  // Shows lines of skipped records (SkippedRecordsText) in one warning box;
+  // Shows lines of skipped records (SkippedRecordsText) in one warning box,
+  // each line once (sites that share a remote file name its records alike);
   // nothing for "".
   void ShowSkipNotes(const std::string& notes);
 
