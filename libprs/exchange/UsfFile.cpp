@@ -243,7 +243,12 @@ std::string ReadUsfFile(std::istream& in, std::vector<CUsfSounding>& soundings) 
   int start = 0;
   const std::optional<int32_t> count =
       exchange_detail::ParseInt(GetKeyValue(lines, "//SOUNDINGS", kSeparators, "//END", &start));
-  if (start < 0 || !count) return "SOUNDINGS is not found in USF File!";
+  if (start < 0 || !count) {
+    // A text the reader cannot take says so.
+    std::string problem = exchange_detail::TextProblem(lines);
+    if (!problem.empty()) problem = " " + std::string(1, static_cast<char>(problem[0] - 'a' + 'A')) + problem.substr(1) + ".";
+    return "SOUNDINGS is not found in USF File!" + problem;
+  }
   // The count only bounds the loop: soundings are added as they are read.
   for (int32_t k = 0; k < *count; ++k) {
     CUsfSounding sounding;

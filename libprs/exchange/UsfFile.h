@@ -87,7 +87,8 @@ class CUsfSounding {
 // Reads every sounding that //SOUNDINGS announces. soundings is emptied
 // first; the soundings read before an error stay in it. Returns "" when all
 // were read; "Fail to Open USF file"; "SOUNDINGS is not found in USF File!"
-// (no count before //END, or a count that is not a number); or a sounding's
+// (no count before //END, or a count that is not a number), followed, when
+// the text is the cause, by why (" It is UTF-16 text, ..."); or a sounding's
 // error ("Error in reading USF Data!" for its table) followed by
 // " in sounding " and its 0-based number, and for a row that cannot be read
 // ": " and what is wrong with it ("Error in reading USF Data! in sounding 0:

@@ -2,6 +2,7 @@
 // the site made from a sounding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -68,6 +69,10 @@ TEST(Usf, ReadsTheSoundingsOfTheFixture) {
 }
 
 TEST(Usf, ReportsWhereAFileGoesWrong) {
+  const auto crOnly = [](std::string text) {
+    std::replace(text.begin(), text.end(), '\n', '\r');
+    return text;
+  };
   struct Case {
     const char* name;
     std::string text;
@@ -122,6 +127,10 @@ TEST(Usf, ReportsWhereAFileGoesWrong) {
       {"a location in hexadecimal", "//SOUNDINGS: 1\n" + Sounding("CSAMT", "/POINTS: 1\n/LOCATION: 0x10, 2, 3\n"),
        "The value \"0x10\" of /LOCATION is not a number in sounding 0", 0},
       {"a count with junk", "//SOUNDINGS: 2x\n" + Sounding("CSAMT"), "SOUNDINGS is not found in USF File!", 0},
+      {"lines ended by CR alone", crOnly("//SOUNDINGS: 1\n" + Sounding("CSAMT")),
+       "SOUNDINGS is not found in USF File! Its lines end with CR alone, and the reader takes lines that end with LF "
+       "or CR LF.",
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
