@@ -155,7 +155,7 @@ std::string AcqDateText(const std::string& date) {
 // The measurement definitions of the file, every channel type, in file
 // order.
 struct Definition {
-  double id = 0.0;  // 0 for a line without an ID
+  std::optional<double> id;  // none for a line without an ID (or one that is no number)
   std::string type;
 };
 
@@ -165,7 +165,7 @@ std::vector<Definition> AllDefinitions(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     if (!StartsWithNoCase(line, ">EMEAS") && !StartsWithNoCase(line, ">HMEAS")) continue;
     SplitString(line, pieces, "= ");
-    list.push_back({FiniteNumber(GetLineAfterKey(pieces, "ID")).value_or(0.0), Upper(GetLineAfterKey(pieces, "CHTYPE"))});
+    list.push_back({FiniteNumber(GetLineAfterKey(pieces, "ID")), Upper(GetLineAfterKey(pieces, "CHTYPE"))});
   }
   return list;
 }
@@ -279,12 +279,13 @@ std::vector<FileChannel> FileChannels(const std::vector<std::string>& lines, std
     for (const char* type : {"EX", "EY", "HX", "HY", "HZ", "RX", "RY"}) order.push_back({std::nullopt, type});
     return order;
   }
-  // Each definition with the number of earlier definitions of its ID.
+  // Each definition with the number of earlier definitions of its ID (a
+  // line without an ID repeats none and sorts as ID 0).
   std::vector<std::pair<int, const Definition*>> ranked;
   std::map<double, int> seen;
-  for (const Definition& d : definitions) ranked.emplace_back(seen[d.id]++, &d);
+  for (const Definition& d : definitions) ranked.emplace_back(d.id ? seen[*d.id]++ : 0, &d);
   std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first < b.first : a.second->id < b.second->id;
+    return a.first != b.first ? a.first < b.first : a.second->id.value_or(0.0) < b.second->id.value_or(0.0);
   });
   for (const auto& [rank, d] : ranked) order.push_back({d->id, d->type});
   return order;

@@ -837,6 +837,12 @@ TEST(EdiReader, MatchesSpectraChannelsByPlaceAndType) {
     const CImpTensor z = edi.m_spectra[2].CalcImpedance(false, ImpRefType{edi.m_refCode});
     EXPECT_NEAR(0.2 * std::norm(z.Zxy) / edi.m_freqs[2], 100.0, 1e-2);
   }
+  // Definitions without an ID repeat none: each is a channel of its own, in
+  // the file's order.
+  EXPECT_EQ(EdiSpectraChannels({">HMEAS CHTYPE=HX", ">HMEAS CHTYPE=HY", ">EMEAS CHTYPE=EX", ">EMEAS CHTYPE=EY",
+                                ">HMEAS CHTYPE=HX"})
+                .slots,
+            (std::vector<int>{2, 3, 0, 1, 5}));
 }
 
 TEST(EdiReader, ReadsTheLayoutsOfOtherWriters) {
