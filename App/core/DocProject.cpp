@@ -483,6 +483,7 @@ bool CZr7ProDoc::OnOpenDocument(const std::string& path) {
   SetPathName(path);
   m_fileVersion = version;
   SetModifiedFlag(false);
+  CheckProjectValues();
   CheckProjectStacks();
   if (m_listener) m_listener->OnRecentFile(path);
   UpdateAllViews();

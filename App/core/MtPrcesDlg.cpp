@@ -84,7 +84,7 @@ std::vector<CZr7FileHead*> EditedHeads(std::vector<CZr7FileHead>& heads, const C
 // None when refused; text that is not wholly a number ("12abc") is
 // refused rather than taken as the number it begins with; a blank is 0.
 std::optional<double> GridNumber(int column, const std::string& text) {
-  const std::optional<double> number = TrimSpace(text).empty() ? 0.0 : ParseWholeNumber(text);
+  const std::optional<double> number = TrimSpace(text).empty() ? 0.0 : ParseNumber(text);
   if (!number) return std::nullopt;
   const double value = *number;
   if (column <= 8) return value > 0.0 ? std::optional<double>(value) : std::nullopt;

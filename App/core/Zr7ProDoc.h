@@ -352,7 +352,8 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // shows the file's message; damaged records found on the way are named
   // (ShowSkipNotes), each once. Returns the read's status.
   [[nodiscard]] int ReadTsRecord(int32_t index, int step);
-  // Shows lines of skipped records (SkippedRecordsText) in one warning box;
+  // Shows lines of skipped records (SkippedRecordsText) in one warning box,
+  // each line once (sites that share a remote file name its records alike);
   // nothing for "".
   void ShowSkipNotes(const std::string& notes);
 
@@ -384,6 +385,10 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // After a project was read: the segment sets of a site that do not match
   // its records are dropped, and the user is told which sites lost them.
   void CheckProjectStacks();
+  // After a project was opened: values of its sites and of the undo copy
+  // that no page can show are set aside (CheckLoadedValues), and one warning
+  // names each site that had any, with what was done.
+  void CheckProjectValues();
   // Leaves the stack editing page (display mode 200), the one way every exit
   // takes (Escape, "Switch Display", the plot-type box, "Save", "Save As", a
   // command that shows another page or replaces the sites): the frequency is
@@ -566,8 +571,13 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // user could save a changed document (SaveModified; nothing changes when
   // that is cancelled). Sites placed by plane offsets (USF, "@") first get
   // their positions and fitted plot ranges, and the one site of such an
-  // import shows its curves. The document loses its path.
-  void TakeImportedSites(std::vector<CMtStn> sites, bool fromPlaneOffsets);
+  // import shows its curves. The document loses its path. False when the
+  // user cancelled.
+  bool TakeImportedSites(std::vector<CMtStn> sites, bool fromPlaneOffsets);
+  // The sites of a USF or "@" import (placed by plane offsets) taken, when
+  // there are any, then notes (what the file left out, and why) shown; a
+  // cancelled import shows nothing.
+  void ShowImportNotes(const std::string& notes, std::vector<CMtStn> sites);
   // Every page is Reset: after the site list was emptied or replaced, the
   // indices and saved copies the pages hold belong to sites gone.
   void ForgetPageRecords();

@@ -182,6 +182,32 @@ TEST(MtProcess, ADamagedRecordIsNamedAndTheSiteAdded) {
   EXPECT_EQ(f.ui.messages[0].icon, MsgIcon::Warning);
 }
 
+// A damaged record of a remote file that three sites share is named once
+// in the run's message, not once per site.
+TEST(MtProcess, ADamagedRemoteRecordIsNamedOnce) {
+  DocFixture f;
+  const fs::path& dir = f.dir.path();
+  std::vector<std::string> files;
+  for (uint16_t serial : {21, 22, 23}) files.push_back(Record(dir, serial, 45.50 + 0.01 * (serial - 21), Layered(), 6));
+  const std::string remote = Record(dir, 30, 45.60, Layered(), 6);
+  files.push_back(remote);
+  {
+    std::fstream file(remote, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(256 + 3 * (5 * 6000 * 4 + 32) + 5 * 6000 * 4);  // record 4's block
+    file.write("\x34\x12", 2);
+    ASSERT_TRUE(file.good());
+  }
+  f.dialogs.prcesScripts.push_back(UserRun(f.ui, dir / "cal", files, 30));
+  f.doc.Execute(Cmd::MtProcess);
+
+  EXPECT_EQ(f.doc.Sites().size(), 3u);
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  const std::string& text = f.ui.messages[0].text;
+  const std::string named = "Damaged record 4 of " + remote + " skipped";
+  EXPECT_NE(text.find(named), std::string::npos) << text;
+  EXPECT_EQ(text.find(named), text.rfind(named)) << text;
+}
+
 TEST(MtProcess, ReprocessingReplacesTheSiteOnceAndUndoSwapsIt) {
   DocFixture f;
   const fs::path& dir = f.dir.path();

@@ -230,6 +230,66 @@ TEST(ProjectFile, ReadsBackWhatItWrote) {
   EXPECT_EQ(FirstDifference(second, first), -1);
 }
 
+// Values that no page can show (a damaged stack entry, a NaN azimuth) are
+// set aside on opening, with one warning naming each site: the points turn
+// off, the azimuth becomes 0 and the segments held in its axes go; every
+// other value stays as stored.
+TEST(ProjectFile, ValuesThatAreNoFiniteNumbersAreSetAsideWithOneWarning) {
+  DocFixture f;
+  CMtStn huge = MakeSite("Huge", 45.5, 7.25, 3);
+  CCrossPow stack(7, 1.0);
+  for (int c = 0; c < 5; ++c) stack.Matrix[c][c] = 1.0;
+  stack.Matrix[3][0] = 3e302;  // Re S(Ex, Hy), as one flipped byte gives it
+  huge.m_freqs[1].m_crossPow = stack;
+  CMtStn tilted = MakeSite("Tilted", 45.6, 7.3, 2);
+  tilted.m_azimuth = std::nan("");
+  MtFileGroup group;
+  group.local.m_path = "/data/Tilted/0000202105041020.TS3";
+  group.segments.push_back(CFreqSegments());
+  group.segments.back().m_freq = tilted.m_freqs[0].m_freq;
+  group.segments.back().m_segments = {CCrossPow(0, 2.0)};
+  tilted.m_fileGroups = {group};
+  f.doc.Work().SetSites({MakeSite("Good", 45.4, 7.2, 2), huge, tilted});
+  CMtStn undo = huge;
+  undo.m_siteName = "Huge";
+  f.doc.Work().SetUndo(undo, 1);
+  ASSERT_FALSE(SavedBytes(f.doc, f.dir / "a.Zr7").empty());
+
+  DocFixture g;
+  g.doc.OnNewDocument();
+  ASSERT_TRUE(g.doc.OnOpenDocument((f.dir / "a.Zr7").string()));
+  const RecordPoints off = NonFinitePoints(huge.m_freqs[1], huge.m_impRefType);
+  const int count = int{off.rhoX} + off.rhoY + off.phsX + off.phsY + off.tipper;
+  ASSERT_GT(count, 0);
+  const std::string points = std::to_string(count) + (count == 1 ? " point" : " points");
+  ASSERT_EQ(g.ui.messages.size(), 1u);
+  EXPECT_EQ(g.ui.messages[0].text,
+            "Values of this project that are no finite numbers (the file may be damaged) were set aside; the rest of "
+            "each site is kept:\nHuge: " + points + " whose value is no finite number turned off\n"
+            "Tilted: its azimuth, not a number, taken as 0 and its segment stacks dropped\n"
+            "the undo copy of Huge: " + points + " whose value is no finite number turned off");
+  EXPECT_EQ(g.ui.messages[0].icon, MsgIcon::Warning);
+  EXPECT_FALSE(g.doc.IsModified());
+  for (const CMtStn& site : g.doc.Sites()) {
+    for (const CMtFreq& r : site.m_freqs) EXPECT_FALSE(NonFinitePoints(r, site.m_impRefType).Any()) << site.m_siteName;
+  }
+  const CMtStn& read = g.doc.Sites()[1];
+  EXPECT_TRUE(read.m_freqs[0].m_bRhoX && read.m_freqs[2].m_bRhoX);  // the sound records keep their points
+  EXPECT_EQ(read.m_freqs[1].m_crossPow.Matrix[3][0], 3e302);         // the value itself stays as stored
+  EXPECT_EQ(g.doc.Sites()[2].m_azimuth, 0.0);
+  EXPECT_TRUE(g.doc.Sites()[2].m_fileGroups.empty() || g.doc.Sites()[2].m_fileGroups[0].segments.empty());
+  EXPECT_EQ(g.doc.Sites()[0].m_freqs.size(), 2u);
+
+  // A project of sound values opens without a word.
+  DocFixture h;
+  h.doc.Work().SetSites({MakeSite("Good", 45.4, 7.2, 2)});
+  ASSERT_FALSE(SavedBytes(h.doc, h.dir / "b.Zr7").empty());
+  DocFixture k;
+  k.doc.OnNewDocument();
+  ASSERT_TRUE(k.doc.OnOpenDocument((h.dir / "b.Zr7").string()));
+  EXPECT_TRUE(k.ui.messages.empty());
+}
+
 TEST(ProjectFile, LoadingRepairsSettingsAndIndices) {
   DocFixture f;
   f.doc.Work().SetSites({MakeSite("A", 1, 1, 1), MakeSite("B", 2, 2, 1)});

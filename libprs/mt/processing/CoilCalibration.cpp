@@ -2,15 +2,16 @@
 #include "libprs/mt/processing/CoilCalibration.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <locale>
 #include <numbers>
+#include <optional>
 
 #include <boost/algorithm/string/predicate.hpp>
 
 #include "libprs/common/FileHelpers.h"
+#include "libprs/common/NumberHelpers.h"
 #include "libprs/common/TextHelpers.h"
 
 using cplx = std::complex<double>;
@@ -115,18 +116,11 @@ std::vector<std::string> GetSupportFolders() {
 }
 
 bool StrToDouble(const std::string& text, double& value, double min, double max) {
-  const char* first = text.data();
-  const char* last = first + text.size();
-  // from_chars takes no '+'; one is allowed in front of the digits.
-  if (first != last && *first == '+') {
-    ++first;
-    if (first == last || *first == '-') return false;
-  }
-  double v = 0.0;
-  const auto [end, ec] = std::from_chars(first, last, v);
-  if (ec != std::errc() || end != last || !std::isfinite(v)) return false;
-  if (!(min == 0.0 && max == 0.0) && (v < min || v > max)) return false;
-  value = v;
+  // The program's one reader of numbers, as every file and dialog reads them.
+  const std::optional<double> v = ParseNumber(text);
+  if (!v) return false;
+  if (!(min == 0.0 && max == 0.0) && (*v < min || *v > max)) return false;
+  value = *v;
   return true;
 }
 
