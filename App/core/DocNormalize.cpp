@@ -86,6 +86,14 @@ void CZr7ProDoc::LayoutSection() {
   CEmapSection& section = m_emapSection;
   section.m_columns.clear();
   if (m_nDisplayMode == DisplayMode::EmapSection && CanDrawSection()) {
+    // What the user did not fix follows the sites shown: the layout takes
+    // the depth range and the colour table from their data every time.
+    if (!m_imgPrm.m_depthFixed) m_imgPrm.m_depthMin = m_imgPrm.m_depthMax = 0.0;
+    if (!m_imgPrm.m_tableFixed) {
+      m_imgPrm.m_levels.clear();
+      m_imgPrm.m_colors.clear();
+      m_imgPrm.m_barDecimals = 1;
+    }
     // The builder reports no error of its own; a section it could not build
     // is not shown.
     if (BuildEmapSection(Sites(), m_emapSmooth, 0.0, 0.0, section.m_columns).empty()) {

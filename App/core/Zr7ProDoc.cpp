@@ -73,6 +73,7 @@ void CZr7ProDoc::ResetSettings() {
   m_imgPrm.m_depthDecimals = 0;
   m_imgPrm.m_depthTitle = "Depth(m)";
   m_imgPrm.m_valueTitle = "(ohm.m)";
+  m_imgPrm.ClearRanges();
   ReadDataFolder();
 }
 
@@ -166,10 +167,7 @@ std::string CZr7ProDoc::StartFolder() const {
 }
 
 void CZr7ProDoc::ClearSectionData() {
-  m_imgPrm.m_colors.clear();
-  m_imgPrm.m_levels.clear();
-  m_imgPrm.m_depthMin = 0.0;
-  m_imgPrm.m_depthMax = 0.0;
+  m_imgPrm.ClearRanges();
   UpdateAllViews();
 }
 

@@ -80,8 +80,9 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   DocSettings& Settings() { return *this; }
   const DocSettings& Settings() const { return *this; }
   // The settings' defaults, the current site and short-circuit test 0, no
-  // undo index, the section's axis defaults (CImgPrm), then the local
-  // download folder (ReadDataFolder).
+  // undo index, the section's axis defaults (CImgPrm) with no depth range
+  // and no colour table (the next section takes both from its data), then
+  // the local download folder (ReadDataFolder).
   void ResetSettings();
   // The framework's new-document step: no path, title "Untitled", not
   // modified; the data stays. Clears m_bFirstOpen.
@@ -136,7 +137,8 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // the data folder (the local download folder, "DataFolder.txt") while it
   // exists, else "" (the toolkit's choice).
   std::string StartFolder() const;
-  // Empties the section's colour table and depth range, then refreshes.
+  // Empties the section's colour table and depth range, fixed or not, so
+  // that the next section takes both from its data; then refreshes.
   void ClearSectionData();
   // Puts the toolbar boxes in step with the document.
   void UpdateBarCombos();
@@ -190,7 +192,10 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // site marks, the depth range (emptied when the logarithmic depth axis was
   // switched), and the colour table (emptied with "Default Color Table",
   // kept when colour and level counts differ or a level is not above 0 with
-  // logarithmic values). Refreshes the views, also after Cancel.
+  // logarithmic values). A depth range or table the user changed is fixed:
+  // the section keeps it and says so until the project shown changes (Close,
+  // open, import) or "Default Color Table" frees both; one left as shown
+  // keeps following the data. Refreshes the views, also after Cancel.
   void OnEmapDisplaySettings();
 
   // --- Profile line and static shift (DocProfile.cpp) ---
@@ -530,7 +535,8 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   DisplayMode OpeningMode(DisplayMode stored) const;
   // The section of mode 8 as it is drawn: the builder's columns of the sites
   // (in profile order), the titles and the layout, which fills in the image
-  // parameters' defaults (depth range, colour table, highest elevation). No
+  // parameters' defaults (the depth range and colour table from the data
+  // unless the user fixed them, the highest elevation). No
   // columns, so nothing drawn or exported, in other modes or when no section
   // can be drawn.
   void LayoutSection();
