@@ -47,8 +47,9 @@ void CZr7ProDoc::Normalize() {
       if (const std::vector<int32_t> order = CalcProfileLine(m_work.SitesToReorder(), m_siteMap); !order.empty()) {
         FollowSiteOrder(order);
       }
+      m_profileStale = false;
     }
-    m_profileStale = false;
+    // Without sites it stays stale: the sites to come get their profile.
   } else if (IsSectionMode(m_nDisplayMode) && CanDrawSection()) {
     OnSitesChanged();
     if (InfoOf(m_nDisplayMode).sectionQuantity) {

@@ -8,7 +8,9 @@
 #include "App/core/DocPages.h"
 #include "libprs/box/BoxLink.h"
 #include "libprs/common/FileHelpers.h"
+#include "libprs/plot/MultiSitePlot.h"
 #include "libprs/plot/ProfileLine.h"
+#include "libprs/plot/SiteMapPlot.h"
 
 namespace {
 
@@ -137,11 +139,22 @@ void CZr7ProDoc::ForgetPageRecords() {
   m_multiPlot.Reset();
 }
 
+void CZr7ProDoc::ForgetProject() {
+  ForgetPageRecords();
+  m_siteMap.NewSurvey();
+  m_profileStale = true;
+  m_multiPlot.m_page = 0;
+  m_ssRef0.clear();
+  m_ssRef1.clear();
+  m_ssRef2.clear();
+  m_imgPrm.ClearRanges();
+}
+
 void CZr7ProDoc::OnClose() {
   if (Sites().empty()) return;
   if (!SaveModified()) return;
   m_work.ClearSites();
-  ForgetPageRecords();
+  ForgetProject();
   OnNewDocument();
   UpdateAllViews();
   ResetSettings();

@@ -126,9 +126,10 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // The TS file paths of the current item of the display mode: mode 11 the
   // parallel-noise test's, 12 the short-circuit test's, else the site's.
   std::vector<std::string> GetCurTsFiles() const;
-  // Command "Close": empties the site list and returns the settings to their
-  // defaults; the noise tests, the undo copy, CurPar() and the multi-site
-  // layout stay. Asks first to save a changed document.
+  // Command "Close": empties the site list, the pages forget the project
+  // (ForgetProject) and the settings return to their defaults; the noise
+  // tests, the undo copy, CurPar() and the multi-site layout stay. Asks
+  // first to save a changed document.
   void OnClose();
   // First line of "DataFolder.txt" as the box link's local download folder
   // (kept when there is none); returns the folder.
@@ -571,6 +572,12 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // Every page is Reset: after the site list was emptied or replaced, the
   // indices and saved copies the pages hold belong to sites gone.
   void ForgetPageRecords();
+  // The project shown is gone (Close, an import, a project opened): the
+  // pages forget its records (ForgetPageRecords), the map its frame, profile,
+  // zoom and pans (computed again for the sites then in hand), the
+  // multi-site page its screen, the static-shift reference its curves and
+  // the section its depth range and colour table, fixed or not.
+  void ForgetProject();
   // The workspace's sites moved or went (its move listener): newIndex[i] is
   // the new index of former site i, -1 when it is gone (a site combined
   // from several former ones is a new site, none of them). The site indices

@@ -164,7 +164,8 @@ uint64_t Fnv1a(const std::string& bytes) {
 
 // Whole project files as this program has always written them: a new
 // document's, the filled document's, the filled one after a round trip and
-// after "Close" (which holds no undo copy: it went with its site).
+// after "Close" (which holds no undo copy: it went with its site, and no
+// map view, profile or multi-site screen of the closed survey).
 // The digests were taken from files saved by earlier builds; a change here
 // means the project file changed.
 TEST(ProjectFile, SavesTheSameFilesAsBefore) {
@@ -187,7 +188,7 @@ TEST(ProjectFile, SavesTheSameFilesAsBefore) {
       {"new document", fresh, 431, 0xe2ceb9c10dfbaa67},
       {"filled document", filled, 5266, 0x8883bf377c14a681},
       {"filled document opened and saved", reopened, 5266, 0x03c7fba42dde41be},
-      {"closed", closed, 969, 0x4e58e25f77ec1709},
+      {"closed", closed, 969, 0x1d7c2546ca4457ea},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -196,6 +197,11 @@ TEST(ProjectFile, SavesTheSameFilesAsBefore) {
   }
   EXPECT_EQ(ReadAt<int32_t>(closed, 157), -1);  // no undo site
   EXPECT_EQ(ReadAt<int32_t>(closed, 161), 0);   // and no undo copy
+  EXPECT_EQ(ReadAt<int32_t>(closed, 170), 0);   // the first multi-site screen
+  EXPECT_EQ(ReadAt<int32_t>(closed, 174), 4);   // in the layout kept
+  EXPECT_EQ(ReadAt<double>(closed, 186), 1.0);  // no zoom,
+  EXPECT_EQ(closed[198], 1);                    // the default profile
+  EXPECT_EQ(ReadAt<double>(closed, 207), 0.0);  // without ends
 }
 
 TEST(ProjectFile, ReadsBackWhatItWrote) {
