@@ -66,17 +66,16 @@ void CZr7ProDoc::Normalize() {
 DisplayMode CZr7ProDoc::OpeningMode(DisplayMode stored) const {
   if (Sites().size() > 1) return DisplayMode::SiteMap;
   const ModeInfo info = InfoOf(stored);
+  // The section quantities show the site map.
+  if (info.sectionQuantity && !Sites().empty()) return DisplayMode::SiteMap;
   bool shows = false;
-  if (info.sitePage || info.multiSite || stored == DisplayMode::SiteMap) {
+  if (info.sitePage || info.multiSite || stored == DisplayMode::SiteMap || stored == DisplayMode::EmapSection) {
     shows = !Sites().empty();
-  } else if (stored == DisplayMode::TimeSeries) {
-    shows = m_tsPlot.IsFileOpen();
-  } else if (stored == DisplayMode::ParNoise) {
-    shows = !ParTests().empty();
-  } else if (stored == DisplayMode::ShortNoise) {
-    shows = !ShortTests().empty();
+  } else if (stored == DisplayMode::TimeSeries || stored == DisplayMode::ParNoise ||
+             stored == DisplayMode::ShortNoise) {
+    // Without a file or a test the page says what fills it.
+    shows = true;
   }
-  // A section needs sites at two places at least, which open onto the map.
   if (shows) return stored;
   if (Sites().empty() && !ShortTests().empty()) return DisplayMode::ShortNoise;
   if (Sites().empty() && !ParTests().empty()) return DisplayMode::ParNoise;

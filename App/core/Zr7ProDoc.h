@@ -527,12 +527,14 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // (LayoutSection); the status-bar hint is set.
   void Normalize();
   // The page a project just read opens onto: the site location map for
-  // more than one site; else the stored page when it can show what the
-  // project holds (a site page with a site, a noise page with its tests, the
-  // time series with a file open); else the site curves, or a noise page
-  // when the project holds only tests. The stack page, the static-shift
-  // reference and the phase response show what no file keeps, and a value
-  // that names no page shows nothing: neither is opened onto.
+  // more than one site; else the stored page where it can be shown: a site
+  // page, a multi-site page, the map or the EMAP section with a site (a
+  // section quantity shows the map), the time series and the noise pages
+  // always (without a file or a test they say what fills them). Else the
+  // site curves, or a noise page when the project holds only tests. The
+  // stack page, the static-shift reference and the phase response show what
+  // no file keeps, and a value that names no page shows nothing: neither is
+  // opened onto.
   DisplayMode OpeningMode(DisplayMode stored) const;
   // The section of mode 8 as it is drawn: the builder's columns of the sites
   // (in profile order), the titles and the layout, which fills in the image

@@ -284,11 +284,15 @@ TEST(ProjectFile, LoadingRepairsSettingsAndIndices) {
 
 }
 
-// One site keeps the stored display mode when its page can show what the
-// project holds; a project never opens onto a page that cannot (the stack
-// page and the static-shift reference show what no file keeps, other
-// values name no page): it opens onto the site curves, or the noise page of
-// a project of tests only, and the plot-type box names the page.
+// One site keeps the stored display mode wherever its page can be shown:
+// every page of a site, the map and the EMAP section (which says why one
+// site makes no section), the time series and the noise pages (which say
+// what fills them), and the map for a section quantity, which shows it. A
+// project never opens onto a page that cannot be shown (the stack page and
+// the static-shift reference show what no file keeps, the phase response
+// nothing, other values name no page): it opens onto the site curves, or
+// the noise page of a project of tests only, and the plot-type box names
+// the page.
 TEST(ProjectFile, OpensOntoAPageItCanShow) {
   struct Case {
     const char* name;
@@ -297,17 +301,20 @@ TEST(ProjectFile, OpensOntoAPageItCanShow) {
   } cases[] = {
       {"multi-site resistivity", 1, 0, 0, 4, 4},
       {"site map", 1, 0, 0, 9, 9},
+      {"impedance polars", 1, 0, 0, 1, 1},
       {"tipper polars", 1, 0, 0, 3, 3},
       {"stack editing", 1, 0, 0, 200, 0},
       {"static-shift reference", 1, 0, 0, 100, 0},
       {"phase response", 1, 0, 0, 25, 0},
-      {"section of one site", 1, 0, 0, 8, 0},
-      {"section quantity of one site", 1, 0, 0, 17, 0},
+      {"section of one site", 1, 0, 0, 8, 8},
+      {"section quantity of one site", 1, 0, 0, 17, 9},
       {"no page", 1, 0, 0, 57, 0},
       {"a key-stepped mode", 1, 0, 0, 1005, 0},
-      {"time series without a file", 1, 0, 0, 10, 0},
-      {"parallel noise without a test", 1, 0, 0, 11, 0},
+      {"time series without a file", 1, 0, 0, 10, 10},
+      {"parallel noise without a test", 1, 0, 0, 11, 11},
+      {"short-circuit noise without a test", 1, 0, 0, 12, 12},
       {"parallel noise with a test", 1, 0, 1, 11, 11},
+      {"section without a site", 0, 0, 1, 8, 11},
       {"short-circuit tests only", 0, 1, 0, 0, 12},
       {"parallel tests only", 0, 0, 1, 200, 11},
       {"nothing at all", 0, 0, 0, 200, 0},

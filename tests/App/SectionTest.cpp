@@ -78,14 +78,17 @@ TEST(Section, ViewDrawsTheEmapSectionOfTheSites) {
   f.doc.UpdateAllViews();
   EXPECT_EQ(f.doc.m_imgPrm.m_title.rfind("XY(TM) EMAP Resistivity Section ( ", 0), 0u);
 
-  // With all sites at one place nothing is drawn, and nothing is left to export.
+  // With all sites at one place no section is drawn, the page says why, and
+  // nothing is left to export.
   f.doc.Work().EditSites([&](std::vector<CMtStn>& sites) {
     for (CMtStn& s : sites) s.m_lat = 45.5;
   });
   f.doc.UpdateAllViews();  // as after a command
   dc.Clear();
   view.OnDraw(dc, kClient);
-  EXPECT_TRUE(dc.Records().empty());
+  EXPECT_TRUE(dc.Find(DcOp::Image).empty());
+  ASSERT_EQ(dc.TextBoxes().size(), 1u);
+  EXPECT_EQ(dc.TextBoxes()[0].text, "No EMAP section: it needs sites at two places at least");
   EXPECT_TRUE(f.doc.m_emapSection.m_columns.empty());
 }
 
