@@ -139,6 +139,10 @@ void CSiteMapPlot::Prepare(Dc& dc, const DcRect& client) {
   SetLogicalFrame(dc);
 }
 
+bool CSiteMapPlot::ShowsProfile(const std::vector<CMtStn>& sites) const {
+  return sites.size() > 1 && !m_profileHidden;
+}
+
 void CSiteMapPlot::Reset() { m_rcClient = {}; }
 
 void CSiteMapPlot::NewSurvey() {
@@ -246,7 +250,7 @@ void CSiteMapPlot::Draw(Dc& dc, const std::vector<CMtStn>& sites, int32_t labelM
   dc.SelectFont(m_yTitleFont);
   dc.TextOut(std::min(kYTitleX, labelsLeft - kTitleGap), 380, "Latitude (Degree) ");
 
-  if (profile && !m_profileHidden && !hideProfile) {
+  if (ShowsProfile(sites) && !hideProfile) {
     dc.SelectPen({DcPenStyle::Solid, 1, kDcBlack});
     const DcPoint a = PlaneToLogical(m_x1, m_y1);
     const DcPoint b = PlaneToLogical(m_x2, m_y2);

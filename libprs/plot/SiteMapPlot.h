@@ -45,6 +45,9 @@ class CSiteMapPlot {
   // without a client area.
   void Draw(Dc& dc, const std::vector<CMtStn>& sites, int32_t labelMode, int32_t currentSite,
             bool hideProfile = false) const;
+  // Whether Draw draws the profile line (unless told to hide it): not for
+  // a single site, nor while m_profileHidden.
+  bool ShowsProfile(const std::vector<CMtStn>& sites) const;
   // Forgets the last preparation: no client area, so no click finds a site
   // until the next Prepare. The profile and the zoom and pan stay.
   void Reset();
