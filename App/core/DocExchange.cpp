@@ -176,8 +176,9 @@ bool CZr7ProDoc::TakeImportedSites(std::vector<CMtStn> sites, bool fromPlaneOffs
     (void)SetLatLonFromOffsets(sites);
   }
   m_work.SetSites(std::move(sites));
-  ForgetPageRecords();
-  m_siteMap.m_profileHidden = false;
+  // Nothing of the sites held before stays on a page: the map fits the
+  // imported sites with a profile of their own.
+  ForgetProject();
   // The sites in their profile order first: the first of them is shown.
   OnSitesChanged();
   m_work.SelectStn(0);

@@ -47,8 +47,9 @@ void CZr7ProDoc::Normalize() {
       if (const std::vector<int32_t> order = CalcProfileLine(m_work.SitesToReorder(), m_siteMap); !order.empty()) {
         FollowSiteOrder(order);
       }
+      m_profileStale = false;
     }
-    m_profileStale = false;
+    // Without sites it stays stale: the sites to come get their profile.
   } else if (IsSectionMode(m_nDisplayMode) && CanDrawSection()) {
     OnSitesChanged();
     if (InfoOf(m_nDisplayMode).sectionQuantity) {
@@ -65,17 +66,16 @@ void CZr7ProDoc::Normalize() {
 DisplayMode CZr7ProDoc::OpeningMode(DisplayMode stored) const {
   if (Sites().size() > 1) return DisplayMode::SiteMap;
   const ModeInfo info = InfoOf(stored);
+  // The section quantities show the site map.
+  if (info.sectionQuantity && !Sites().empty()) return DisplayMode::SiteMap;
   bool shows = false;
-  if (info.sitePage || info.multiSite || stored == DisplayMode::SiteMap) {
+  if (info.sitePage || info.multiSite || stored == DisplayMode::SiteMap || stored == DisplayMode::EmapSection) {
     shows = !Sites().empty();
-  } else if (stored == DisplayMode::TimeSeries) {
-    shows = m_tsPlot.IsFileOpen();
-  } else if (stored == DisplayMode::ParNoise) {
-    shows = !ParTests().empty();
-  } else if (stored == DisplayMode::ShortNoise) {
-    shows = !ShortTests().empty();
+  } else if (stored == DisplayMode::TimeSeries || stored == DisplayMode::ParNoise ||
+             stored == DisplayMode::ShortNoise) {
+    // Without a file or a test the page says what fills it.
+    shows = true;
   }
-  // A section needs sites at two places at least, which open onto the map.
   if (shows) return stored;
   if (Sites().empty() && !ShortTests().empty()) return DisplayMode::ShortNoise;
   if (Sites().empty() && !ParTests().empty()) return DisplayMode::ParNoise;
@@ -86,6 +86,14 @@ void CZr7ProDoc::LayoutSection() {
   CEmapSection& section = m_emapSection;
   section.m_columns.clear();
   if (m_nDisplayMode == DisplayMode::EmapSection && CanDrawSection()) {
+    // What the user did not fix follows the sites shown: the layout takes
+    // the depth range and the colour table from their data every time.
+    if (!m_imgPrm.m_depthFixed) m_imgPrm.m_depthMin = m_imgPrm.m_depthMax = 0.0;
+    if (!m_imgPrm.m_tableFixed) {
+      m_imgPrm.m_levels.clear();
+      m_imgPrm.m_colors.clear();
+      m_imgPrm.m_barDecimals = 1;
+    }
     // The builder reports no error of its own; a section it could not build
     // is not shown.
     if (BuildEmapSection(Sites(), m_emapSmooth, 0.0, 0.0, section.m_columns).empty()) {

@@ -260,16 +260,15 @@ void CZr7ProDoc::TakeProject(LoadedProject&& p) {
   s.m_nDisplayMode = OpeningMode(s.m_nDisplayMode);
   Settings() = s;
 
+  // Nothing of the project shown before stays on a page; the multi-site
+  // page and the map take the view the project stored (the pans are not
+  // stored: none).
+  ForgetProject();
   m_multiPlot.m_page = h.multiPage < 0 ? 0 : h.multiPage;
   m_multiPlot.m_layout = h.multiLayout;
   MapFields(m_siteMap) = h.map;
   if (!Within(m_siteMap.m_zoom, 1.0, 5.0)) m_siteMap.m_zoom = 1.0;
   m_profileStale = false;  // the sites' positions and the profile as stored
-  m_imgPrm.m_colors.clear();
-  m_imgPrm.m_levels.clear();
-  m_imgPrm.m_depthMin = 0.0;
-  m_imgPrm.m_depthMax = 0.0;
-  ForgetPageRecords();
 }
 
 std::string CZr7ProDoc::GetTitle() const {

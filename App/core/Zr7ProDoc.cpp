@@ -11,7 +11,9 @@
 #include "App/core/DocPages.h"
 #include "libprs/box/BoxLink.h"
 #include "libprs/common/FileHelpers.h"
+#include "libprs/plot/MultiSitePlot.h"
 #include "libprs/plot/ProfileLine.h"
+#include "libprs/plot/SiteMapPlot.h"
 
 namespace {
 
@@ -76,6 +78,7 @@ void CZr7ProDoc::ResetSettings() {
   m_imgPrm.m_depthDecimals = 0;
   m_imgPrm.m_depthTitle = "Depth(m)";
   m_imgPrm.m_valueTitle = "(ohm.m)";
+  m_imgPrm.ClearRanges();
   ReadDataFolder();
 }
 
@@ -145,11 +148,22 @@ void CZr7ProDoc::ForgetPageRecords() {
   m_multiPlot.Reset();
 }
 
+void CZr7ProDoc::ForgetProject() {
+  ForgetPageRecords();
+  m_siteMap.NewSurvey();
+  m_profileStale = true;
+  m_multiPlot.m_page = 0;
+  m_ssRef0.clear();
+  m_ssRef1.clear();
+  m_ssRef2.clear();
+  m_imgPrm.ClearRanges();
+}
+
 void CZr7ProDoc::OnClose() {
   if (Sites().empty()) return;
   if (!SaveModified()) return;
   m_work.ClearSites();
-  ForgetPageRecords();
+  ForgetProject();
   ReturnFreedMemory();
   OnNewDocument();
   UpdateAllViews();
@@ -176,10 +190,7 @@ std::string CZr7ProDoc::StartFolder() const {
 }
 
 void CZr7ProDoc::ClearSectionData() {
-  m_imgPrm.m_colors.clear();
-  m_imgPrm.m_levels.clear();
-  m_imgPrm.m_depthMin = 0.0;
-  m_imgPrm.m_depthMax = 0.0;
+  m_imgPrm.ClearRanges();
   UpdateAllViews();
 }
 

@@ -80,8 +80,9 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   DocSettings& Settings() { return *this; }
   const DocSettings& Settings() const { return *this; }
   // The settings' defaults, the current site and short-circuit test 0, no
-  // undo index, the section's axis defaults (CImgPrm), then the local
-  // download folder (ReadDataFolder).
+  // undo index, the section's axis defaults (CImgPrm) with no depth range
+  // and no colour table (the next section takes both from its data), then
+  // the local download folder (ReadDataFolder).
   void ResetSettings();
   // The framework's new-document step: no path, title "Untitled", not
   // modified; the data stays. Clears m_bFirstOpen.
@@ -125,9 +126,10 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // The TS file paths of the current item of the display mode: mode 11 the
   // parallel-noise test's, 12 the short-circuit test's, else the site's.
   std::vector<std::string> GetCurTsFiles() const;
-  // Command "Close": empties the site list and returns the settings to their
-  // defaults; the noise tests, the undo copy, CurPar() and the multi-site
-  // layout stay. Asks first to save a changed document.
+  // Command "Close": empties the site list, the pages forget the project
+  // (ForgetProject) and the settings return to their defaults; the noise
+  // tests, the undo copy, CurPar() and the multi-site layout stay. Asks
+  // first to save a changed document.
   void OnClose();
   // First line of "DataFolder.txt" as the box link's local download folder
   // (kept when there is none); returns the folder.
@@ -136,7 +138,8 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // the data folder (the local download folder, "DataFolder.txt") while it
   // exists, else "" (the toolkit's choice).
   std::string StartFolder() const;
-  // Empties the section's colour table and depth range, then refreshes.
+  // Empties the section's colour table and depth range, fixed or not, so
+  // that the next section takes both from its data; then refreshes.
   void ClearSectionData();
   // Puts the toolbar boxes in step with the document.
   void UpdateBarCombos();
@@ -190,7 +193,10 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // site marks, the depth range (emptied when the logarithmic depth axis was
   // switched), and the colour table (emptied with "Default Color Table",
   // kept when colour and level counts differ or a level is not above 0 with
-  // logarithmic values). Refreshes the views, also after Cancel.
+  // logarithmic values). A depth range or table the user changed is fixed:
+  // the section keeps it and says so until the project shown changes (Close,
+  // open, import) or "Default Color Table" frees both; one left as shown
+  // keeps following the data. Refreshes the views, also after Cancel.
   void OnEmapDisplaySettings();
 
   // --- Profile line and static shift (DocProfile.cpp) ---
@@ -532,16 +538,19 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // (LayoutSection); the status-bar hint is set.
   void Normalize();
   // The page a project just read opens onto: the site location map for
-  // more than one site; else the stored page when it can show what the
-  // project holds (a site page with a site, a noise page with its tests, the
-  // time series with a file open); else the site curves, or a noise page
-  // when the project holds only tests. The stack page, the static-shift
-  // reference and the phase response show what no file keeps, and a value
-  // that names no page shows nothing: neither is opened onto.
+  // more than one site; else the stored page where it can be shown: a site
+  // page, a multi-site page, the map or the EMAP section with a site (a
+  // section quantity shows the map), the time series and the noise pages
+  // always (without a file or a test they say what fills them). Else the
+  // site curves, or a noise page when the project holds only tests. The
+  // stack page, the static-shift reference and the phase response show what
+  // no file keeps, and a value that names no page shows nothing: neither is
+  // opened onto.
   DisplayMode OpeningMode(DisplayMode stored) const;
   // The section of mode 8 as it is drawn: the builder's columns of the sites
   // (in profile order), the titles and the layout, which fills in the image
-  // parameters' defaults (depth range, colour table, highest elevation). No
+  // parameters' defaults (the depth range and colour table from the data
+  // unless the user fixed them, the highest elevation). No
   // columns, so nothing drawn or exported, in other modes or when no section
   // can be drawn.
   void LayoutSection();
@@ -581,6 +590,12 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // Every page is Reset: after the site list was emptied or replaced, the
   // indices and saved copies the pages hold belong to sites gone.
   void ForgetPageRecords();
+  // The project shown is gone (Close, an import, a project opened): the
+  // pages forget its records (ForgetPageRecords), the map its frame, profile,
+  // zoom and pans (computed again for the sites then in hand), the
+  // multi-site page its screen, the static-shift reference its curves and
+  // the section its depth range and colour table, fixed or not.
+  void ForgetProject();
   // The workspace's sites moved or went (its move listener): newIndex[i] is
   // the new index of former site i, -1 when it is gone (a site combined
   // from several former ones is a new site, none of them). The site indices

@@ -132,7 +132,14 @@ void DrawShortNoise(const CZr7ProDoc& doc, CShortNoisePlot& page, Dc& dc, const 
 // and laid the section out (CZr7ProDoc::LayoutSection), or left no image
 // where none can be drawn.
 void DrawSection(const CZr7ProDoc& doc, const CEmapSection& page, Dc& dc, const DcRect& client) {
-  if (doc.m_nDisplayMode == DisplayMode::EmapSection) page.Draw(dc, client, doc.m_imgPrm);
+  if (doc.m_nDisplayMode != DisplayMode::EmapSection) return;
+  // Sites at one place make no section: the page says so instead of
+  // staying blank.
+  if (!doc.Sites().empty() && !doc.CanDrawSection()) {
+    DrawEmptyPageHint(dc, client, "No EMAP section: it needs sites at two places at least");
+    return;
+  }
+  page.Draw(dc, client, doc.m_imgPrm);
 }
 
 }  // namespace

@@ -309,7 +309,7 @@ void CZr7ProView::SiteMapRightClick(DcPoint p) {
 void CZr7ProView::BeginProfileDrag(DcPoint p) {
   if (m_bDragging) return;
   CSiteMapPlot& map = m_doc.m_siteMap;
-  m_eraseProfile = !map.m_profileHidden;
+  m_eraseProfile = map.ShowsProfile(m_doc.Sites());
   m_oldProfile[0] = map.PlaneToLogical(map.m_x1, map.m_y1);
   m_oldProfile[1] = map.PlaneToLogical(map.m_x2, map.m_y2);
   // The first end takes effect with the second, so that a repaint during

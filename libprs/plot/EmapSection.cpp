@@ -9,6 +9,7 @@
 #include <locale>
 #include <new>
 #include <sstream>
+#include <utility>
 
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/plot/ImgPrm.h"
@@ -33,6 +34,7 @@ constexpr int kBarLabelGap = 5;      // level label right of its box
 constexpr int kBarTitleIndent = 10;  // value title above the highest box
 constexpr int kBarTitleRise = 12;
 constexpr int kMaxBarDigits = 7;  // the most significant digits a narrow range gets on the bar
+constexpr int kFixedNoteGap = 8;   // between the bar's last label and the notes under it
 // The title's box above the image, clear of the site names, and half the
 // width it may take centred over the image: as far as the frame reaches
 // left of the image's centre (the frame spans -150 to 1050).
@@ -182,6 +184,22 @@ void DrawColourBar(Dc& dc, const CImgPrm& prm) {
     dc.TextOut(kBarRight + kBarLabelGap, lower + half, DoubleToString(value(i), decimals, false));
   }
   dc.TextOut(kBarLeft + kBarTitleIndent, kBarTop + kBarTitleRise + 2 * half, prm.m_valueTitle);
+}
+
+// Under the colour bar, what the user fixed in the section settings: the
+// colour table, the depth range; the data of the sites shown did not give
+// them.
+void DrawFixedNotes(Dc& dc, const CImgPrm& prm) {
+  const int colours = static_cast<int>(std::min(prm.m_levels.size(), prm.m_colors.size()));
+  const int height = dc.GetTextExtent("0").cy;
+  // Clear of the lowest level's label, which stands on the bar's lower edge.
+  int top = kBarTop - kBarStep * colours - height / 2 - kFixedNoteGap;
+  for (const auto& [fixed, text] : {std::pair{prm.m_tableFixed, "Color table fixed"},
+                                    std::pair{prm.m_depthFixed, "Depth range fixed"}}) {
+    if (!fixed) continue;
+    dc.TextOut(kBarLeft, top, text);
+    top -= height + kFixedNoteGap;
+  }
 }
 
 // Offset axis under the image: ticks at round offsets from the first column
@@ -390,6 +408,7 @@ bool CEmapSection::DrawImage(Dc& dc, const DcRect& client, const CImgPrm& prm, s
   dc.LineTo(kImage.right, 0);
   dc.LineTo(0, 0);
   DrawColourBar(dc, prm);
+  DrawFixedNotes(dc, prm);
   DrawOffsetAxis(dc, offsets);
   DrawDepthAxis(dc, prm);
   if (prm.m_markSites) {

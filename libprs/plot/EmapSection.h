@@ -50,7 +50,9 @@ class CEmapSection {
   // both ends of the depths and round depths between them), a colour bar
   // from the lowest level at the bottom to the highest at the top, titles
   // and site marks: the offsets given, or the columns' offsets, each with
-  // its site's name above it where the names before it leave room. Reads
+  // its site's name above it where the names before it leave room; under
+  // the colour bar a note for a colour table or depth range the user fixed
+  // (m_tableFixed, m_depthFixed). Reads
   // prm and the page only. False, and nothing of the image drawn, when the
   // last Layout made no image.
   [[nodiscard]] bool DrawImage(Dc& dc, const DcRect& client, const CImgPrm& prm, std::vector<double> marks, int32_t width,

@@ -15,11 +15,12 @@ namespace {
 constexpr std::array<uint32_t, 12> kDefaultColours = {0xff0000, 0xff7f00, 0xffff00, 0xadff2f, 0x7fff00, 0x00ff00,
                                                       0x00ff7f, 0x00ffff, 0x00cccc, 0x007fff, 0x0000ff, 0x000099};
 
-// The narrowest range the default table spans: values that differ by less
-// (a uniform earth, or one read to a fraction of its error bars) share a
-// colour or two instead of being spread over the whole rainbow. In decades
-// for logarithmic values (about 2 %), else as a share of the values.
-constexpr double kMinLogSpan = 0.01;
+// The finest step between two levels of the default table: values that
+// differ by less (a uniform earth, or one read to a fraction of its error
+// bars) share one colour instead of being spread over the rainbow as
+// layers. In decades for logarithmic values (about 2 %), else as a share of
+// the values.
+constexpr double kMinLogStep = 0.01;
 constexpr double kMinLinearShare = 0.02;
 
 }  // namespace
@@ -30,18 +31,21 @@ bool CImgPrm::SetDefaultColors(const std::vector<SectionColumn>& columns) {
   double min = 0.0;
   double max = 0.0;
   if (!GetColumnsValueRange(columns, min, max, m_logValue)) return false;
+  const double count = static_cast<double>(kDefaultColours.size());
   const double mid = 0.5 * (min + max);
-  const double least = m_logValue ? kMinLogSpan : std::max(kMinLinearShare * std::abs(mid), 1e-9);
-  if (max - min < least) {
-    min = mid - 0.5 * least;
-    max = mid + 0.5 * least;
+  const double least = m_logValue ? kMinLogStep : std::max(kMinLinearShare * std::abs(mid), 1e-9);
+  double step = (max - min) / count;
+  if (!(step >= least)) {
+    // Too narrow a range for the whole table: the finest step, the values'
+    // middle in the middle of one interval, so that values within a step
+    // of each other read as one colour.
+    step = least;
+    min = mid - (std::floor(count / 2.0) - 0.5) * step;
   }
   m_colors.assign(kDefaultColours.begin(), kDefaultColours.end());
   m_levels.clear();
-  // The largest value is no level: the top interval runs from 11/12 of the range up.
-  for (size_t i = 0; i < kDefaultColours.size(); ++i) {
-    m_levels.push_back(min + static_cast<double>(i) * (max - min) / static_cast<double>(kDefaultColours.size()));
-  }
+  // The largest value is no level: the top interval runs from the last level up.
+  for (size_t i = 0; i < kDefaultColours.size(); ++i) m_levels.push_back(min + static_cast<double>(i) * step);
   return true;
 }
 
@@ -54,6 +58,15 @@ bool CImgPrm::GetColorTable(std::vector<double>& levels, std::vector<DcColor>& c
     colours.push_back(DcColor::FromRgb(m_colors[i]));
   }
   return true;
+}
+
+void CImgPrm::ClearRanges() {
+  m_colors.clear();
+  m_levels.clear();
+  m_depthMin = 0.0;
+  m_depthMax = 0.0;
+  m_depthFixed = false;
+  m_tableFixed = false;
 }
 
 std::string CImgPrm::GetYAxisTitle() const {

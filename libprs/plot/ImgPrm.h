@@ -33,17 +33,22 @@ class CImgPrm {
   // The default table from the value range of the columns (base-10
   // logarithms while m_logValue is set): 12 colours from red (lowest values)
   // through yellow, greens and cyans to dark blue, and 12 levels evenly from
-  // the smallest value up, level i = min + i (max - min) / 12; a range
-  // narrower than 0.01 decade (2 % of the values when they are not
-  // logarithms) is widened to that about its middle, so that a nearly
-  // uniform section reads as one. False, nothing changed, when the columns
-  // hold no value or, with m_logValue, a value not above 0.
+  // the smallest value up, level i = min + i (max - min) / 12. The levels
+  // are never closer than 0.01 decade (2 % of the values when they are not
+  // logarithms): a narrower range gets that step with the values' middle in
+  // the middle of the sixth interval, so that a nearly uniform section reads
+  // as one colour (or two), not as layers. False, nothing changed, when the
+  // columns hold no value or, with m_logValue, a value not above 0.
   [[nodiscard]] bool SetDefaultColors(const std::vector<SectionColumn>& columns);
 
   // The colour table as the settings command shows it: one level per colour, 10
   // to the power of each stored level while m_logValue is set, and the colours.
   // False, with both outputs empty, when colours and levels differ in count.
   [[nodiscard]] bool GetColorTable(std::vector<double>& levels, std::vector<DcColor>& colours) const;
+
+  // Empties the colour table and the depth range, so that the next layout
+  // takes both from the data; neither is fixed any more.
+  void ClearRanges();
 
   // "Elevation(m)" with the elevation axis, else m_depthTitle.
   std::string GetYAxisTitle() const;
@@ -73,4 +78,10 @@ class CImgPrm {
   double m_maxElevation = 0.0;  // highest column elevation of the last layout, m
   std::vector<uint32_t> m_colors;  // one colour per level, 0xRRGGBB
   std::vector<double> m_levels;    // lower bound of each colour interval, ascending
+  // The user fixed the depth range or the colour table in the section
+  // settings: the section keeps it, and says so, until the project shown
+  // changes. Otherwise the document takes both from the data of every
+  // layout. Not stored.
+  bool m_depthFixed = false;
+  bool m_tableFixed = false;
 };

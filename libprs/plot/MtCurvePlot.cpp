@@ -4,6 +4,7 @@
 
 #include "libprs/plot/detail/PageParts.h"
 #include "libprs/mt/estimation/CrossPow.h"
+#include "libprs/mt/estimation/RobustStack.h"
 #include "libprs/mt/records/MtFreq.h"
 #include "libprs/mt/records/MtStn.h"
 #include "libprs/common/NumberHelpers.h"
@@ -25,17 +26,9 @@ double Psd(const CCrossPow& stack, int channel) { return stack.GetChanAmp(channe
 }  // namespace
 
 double CalcMultipleCoherence(const CCrossPow& stack, int e) {
-  using enum ChannelSlot::Index;
-  const double see = stack.GetElement(e, e).real();
-  const double sxx = stack.GetElement(Hx, Hx).real();
-  const double syy = stack.GetElement(Hy, Hy).real();
-  const std::complex<double> sex = stack.GetElement(e, Hx);
-  const std::complex<double> sey = stack.GetElement(e, Hy);
-  const std::complex<double> sxy = stack.GetElement(Hx, Hy);
-  const double d = see * (sxx * syy - std::norm(sxy));
-  if (!(d > 0.0)) return 0.0;
-  const double n = std::norm(sey) * sxx + std::norm(sex) * syy - 2.0 * (sex * std::conj(sey) * sxy).real();
-  return std::sqrt(std::fabs(n) / d);
+  // The stacking's own measure, so that the page shows what it judged.
+  const double coherence = MultipleCoherence(stack, e);
+  return std::isfinite(coherence) ? coherence : 0.0;
 }
 
 CMtCurvePlot::CMtCurvePlot() {

@@ -101,9 +101,6 @@ class CMtCurvePlot {
 };
 
 // Multiple coherence of an electric channel e (the slot Ex or Ey) with Hx
-// and Hy from a stack's packed cross powers: sqrt(|N| / D) with
-// D = S(e,e) (S(Hx,Hx) S(Hy,Hy) - |S(Hx,Hy)|^2) and
-// N = |S(e,Hy)|^2 S(Hx,Hx) + |S(e,Hx)|^2 S(Hy,Hy)
-//     - 2 Re(S(e,Hx) conj S(e,Hy) S(Hx,Hy));
-// 0 when D is not above 0.
+// and Hy from a stack's cross powers, as the robust stacking measures it
+// (MultipleCoherence); 0 where that is no number.
 double CalcMultipleCoherence(const CCrossPow& stack, int e);

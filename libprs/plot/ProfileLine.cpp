@@ -130,7 +130,20 @@ std::vector<int32_t> CalcProfileLine(std::vector<CMtStn>& sites, CSiteMapPlot& m
   const size_t n = sites.size();
   if (n == 0) return {};
   if (n == 1) {
-    sites[0].m_planeX = sites[0].m_planeY = sites[0].m_offset = 0.0;
+    // No profile through one site: it stands at the plane's origin, in the
+    // middle of a frame of twice the margin, its own ends the profile's.
+    CMtStn& site = sites[0];
+    site.m_planeX = site.m_planeY = site.m_offset = 0.0;
+    map.m_margin = kDefaultMargin;
+    map.m_xMin = map.m_yMin = -kDefaultMargin;
+    map.m_xMax = map.m_yMax = kDefaultMargin;
+    if (map.m_defaultProfile) map.m_x1 = map.m_y1 = map.m_x2 = map.m_y2 = 0.0;
+    // Where the geodesy fails (a position that is none) the corners are
+    // the site's own.
+    map.m_latMin = map.m_latMax = site.m_lat;
+    map.m_lonMin = map.m_lonMax = site.m_lon;
+    PlaneToGeo(site.m_lat, site.m_lon, kDefaultMargin, kDefaultMargin, map.m_latMax, map.m_lonMax);
+    PlaneToGeo(site.m_lat, site.m_lon, -kDefaultMargin, -kDefaultMargin, map.m_latMin, map.m_lonMin);
     return {};
   }
   std::vector<double> lats, lons, x, y, offsets;

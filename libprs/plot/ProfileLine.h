@@ -31,8 +31,9 @@ class CSiteMapPlot;
 // whole), the map's margin (the mean spacing of sites closer than 20 m
 // together, else 50 m), for the default profile its end points (first and
 // last site), the square plane frame around the sites and its geographic
-// corners. One site gets 0, 0, 0 and the map is left alone; with fewer than
-// two sites or a failed fit nothing changes.
+// corners. One site gets 0, 0, 0 and a map frame of its own, the margin
+// (50 m) around it, a default profile both of whose ends lie at it; with no
+// site or a failed fit nothing changes.
 //
 // Returns, for a re-sorted list, the former position of the site now at each
 // position (empty when nothing was sorted). The list keeps its storage, so

@@ -143,12 +143,42 @@ void CSiteMapPlot::Prepare(Dc& dc, const DcRect& client) {
   SetLogicalFrame(dc);
 }
 
+bool CSiteMapPlot::ShowsProfile(const std::vector<CMtStn>& sites) const {
+  return sites.size() > 1 && !m_profileHidden;
+}
+
 void CSiteMapPlot::Reset() { m_rcClient = {}; }
+
+void CSiteMapPlot::NewSurvey() {
+  const CSiteMapPlot fresh;
+  m_xMin = fresh.m_xMin;
+  m_xMax = fresh.m_xMax;
+  m_yMin = fresh.m_yMin;
+  m_yMax = fresh.m_yMax;
+  m_latMin = fresh.m_latMin;
+  m_latMax = fresh.m_latMax;
+  m_lonMin = fresh.m_lonMin;
+  m_lonMax = fresh.m_lonMax;
+  m_margin = fresh.m_margin;
+  m_reverse = fresh.m_reverse;
+  m_zoom = fresh.m_zoom;
+  m_x1 = fresh.m_x1;
+  m_y1 = fresh.m_y1;
+  m_x2 = fresh.m_x2;
+  m_y2 = fresh.m_y2;
+  m_defaultProfile = fresh.m_defaultProfile;
+  m_panNorth = fresh.m_panNorth;
+  m_panEast = fresh.m_panEast;
+  m_profileHidden = fresh.m_profileHidden;
+}
 
 void CSiteMapPlot::Draw(Dc& dc, const std::vector<CMtStn>& sites, int32_t labelMode, int32_t currentSite,
                         bool hideProfile) const {
   if (m_rcClient.Width() <= 0 || m_rcClient.Height() <= 0) return;
-  const std::string title = "Site Location Map ( Line Azimuth: " + std::to_string(CalcProfileAzimuth()) + " )";
+  // A profile needs two sites at least.
+  const bool profile = sites.size() > 1;
+  const std::string title = profile ? "Site Location Map ( Line Azimuth: " + std::to_string(CalcProfileAzimuth()) + " )"
+                                    : std::string("Site Location Map");
   const DcFont oldFont = dc.SelectFont(m_labelFont);
   const DcPen oldPen = dc.SelectPen({DcPenStyle::Solid, 3, kDcBlack});
   const std::array<DcPoint, 5> square{{{0, 0}, {0, kMap}, {kMap, kMap}, {kMap, 0}, {0, 0}}};
@@ -229,7 +259,7 @@ void CSiteMapPlot::Draw(Dc& dc, const std::vector<CMtStn>& sites, int32_t labelM
   dc.TextOut(std::min(kYTitleX, labelsLeft - kTitleGap), kMap / 2, "Latitude (Degree) ");
   dc.SetTextAlign(oldTitleAlign);
 
-  if (!m_profileHidden && !hideProfile) {
+  if (ShowsProfile(sites) && !hideProfile) {
     dc.SelectPen({DcPenStyle::Solid, 1, kDcBlack});
     const DcPoint a = PlaneToLogical(m_x1, m_y1);
     const DcPoint b = PlaneToLogical(m_x2, m_y2);

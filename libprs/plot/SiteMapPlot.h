@@ -35,7 +35,8 @@ class CSiteMapPlot {
   // Draws the map after Prepare: title, square, grid, the sites (labelled by
   // number with label mode 1, by name with 2, not with any other), the
   // latitude and longitude labels, the axis titles and, unless
-  // m_profileHidden or hideProfile, the profile line. A label stands under
+  // m_profileHidden or hideProfile, the profile line. A single site has no
+  // profile: no line, and the title names no azimuth. A label stands under
   // its marker, else right of it, left of it, above it or off one of its
   // corners, inside the square,
   // wherever it covers no other label and no marker; where none of these is
@@ -44,9 +45,16 @@ class CSiteMapPlot {
   // without a client area.
   void Draw(Dc& dc, const std::vector<CMtStn>& sites, int32_t labelMode, int32_t currentSite,
             bool hideProfile = false) const;
+  // Whether Draw draws the profile line (unless told to hide it): not for
+  // a single site, nor while m_profileHidden.
+  bool ShowsProfile(const std::vector<CMtStn>& sites) const;
   // Forgets the last preparation: no client area, so no click finds a site
   // until the next Prepare. The profile and the zoom and pan stay.
   void Reset();
+  // Forgets the survey shown, for another one (Close, an import): no frame,
+  // the default profile not reversed and shown, zoom 1 and no pan; the next
+  // CalcProfileLine fits the map to the sites then in hand.
+  void NewSurvey();
   // A site's marker at a logical point: a filled triangle, tip up, about
   // 11 x 9 device pixels whatever the window's size; grey when disabled,
   // red for the current site, blue otherwise; a non-empty label under it.

@@ -13,6 +13,8 @@
 #include "libprs/exchange/EdiSite.h"
 #include "libprs/plot/MtCurvePlot.h"
 #include "libprs/plot/SiteMapPlot.h"
+#include "App/core/Zr7ProView.h"
+#include "support/RecordingDc.h"
 #include "support/DocTestKit.h"
 
 namespace fs = std::filesystem;
@@ -200,6 +202,88 @@ TEST(ExchangeCommands, EdiImportTakesTheSitesOfTheFilesRead) {
   f.ui.openFiles = {{}};  // cancelled
   f.doc.Execute(Cmd::ImportEdi);
   EXPECT_EQ(f.doc.Sites().size(), 2u);
+}
+
+// What the site map draws in a client area of 1280 x 690: the markers'
+// centres, the square's device corners, the lines of the profile and the
+// title.
+struct DrawnMap {
+  std::vector<DcPoint> markers;
+  DcRect square;
+  int profileLines = 0;
+  std::string title;
+  std::vector<std::string> texts;
+};
+
+DrawnMap DrawMap(CZr7ProDoc& doc) {
+  CZr7ProView view(doc);
+  RecordingDc dc;
+  view.OnDraw(dc, {0, 0, 1280, 690});
+  DrawnMap map;
+  for (const DcRecord& r : dc.Records()) {
+    if (r.op == DcOp::Polygon && r.device.size() == 3) {
+      map.markers.push_back({(r.device[1].x + r.device[2].x) / 2, (r.device[0].y + r.device[1].y) / 2});
+    } else if (r.op == DcOp::Polyline && r.pen.width == 3) {
+      map.square = {r.device[0].x, r.device[1].y, r.device[2].x, r.device[0].y};
+    } else if (r.op == DcOp::Line && r.pen.color == kDcBlack) {
+      ++map.profileLines;
+    } else if (r.op == DcOp::DrawText && r.text.rfind("Site Location Map", 0) == 0) {
+      map.title = r.text;
+    } else if (r.op == DcOp::TextOut || r.op == DcOp::DrawText) {
+      map.texts.push_back(r.text);
+    }
+  }
+  return map;
+}
+
+// An import shows its own sites on the map: the frame, the labels and the
+// profile are the imported sites', nothing of the project shown before
+// (its frame, its profile drawn by the user, its zoom and pan) stays. One
+// site stands in the middle of a map of its own, without a profile.
+TEST(ExchangeCommands, TheSiteMapShowsTheImportedSitesAlone) {
+  DocFixture f;
+  const fs::path in = f.dir / "in";
+  fs::create_directories(in);
+  ASSERT_TRUE(ExportEdiFiles({MakeSite("A01", 45.5, 7.25, 3), MakeSite("A03", 45.51, 7.25, 3)}, in.string()).empty());
+  f.doc.Work().SetSites({MakeSite("Old1", 0.0, 0.0, 2), MakeSite("Old2", 0.01, 0.0, 2)});
+  f.doc.ShowMode(DisplayMode::SiteMap);
+  f.doc.SetUserProfile(1000.0, 900.0, 2100.0, 1100.0);
+  f.doc.m_siteMap.m_zoom = 2.0;
+  f.doc.m_siteMap.m_panEast = 0.5;
+  ASSERT_EQ(DrawMap(f.doc).markers.size(), 2u);
+  f.doc.SetModifiedFlag(false);
+
+  const auto inside = [](const DcPoint& p, const DcRect& r) {
+    return p.x > r.left && p.x < r.right && p.y > r.top && p.y < r.bottom;
+  };
+  f.ui.openFiles = {{(in / "A03.EDI").string()}};
+  f.doc.Execute(Cmd::ImportEdi);
+  ASSERT_EQ(SiteNames(f.doc), (std::vector<std::string>{"A03"}));
+  DrawnMap map = DrawMap(f.doc);
+  ASSERT_EQ(map.markers.size(), 1u);
+  ASSERT_GT(map.square.Width(), 100);
+  EXPECT_NEAR(map.markers[0].x, (map.square.left + map.square.right) / 2, 3);
+  EXPECT_NEAR(map.markers[0].y, (map.square.top + map.square.bottom) / 2, 3);
+  EXPECT_EQ(map.profileLines, 0);
+  EXPECT_EQ(map.title, "Site Location Map");
+  // Its latitudes are labelled, nothing near the equator.
+  EXPECT_NE(std::find_if(map.texts.begin(), map.texts.end(), [](const std::string& t) { return t.rfind("45.51", 0) == 0; }),
+            map.texts.end());
+  EXPECT_EQ(std::find_if(map.texts.begin(), map.texts.end(), [](const std::string& t) { return t.rfind("0.0", 0) == 0; }),
+            map.texts.end());
+
+  // Two sites: both inside the frame, the default profile through them.
+  f.doc.SetModifiedFlag(false);
+  f.ui.openFiles = {{(in / "A01.EDI").string(), (in / "A03.EDI").string()}};
+  f.doc.Execute(Cmd::ImportEdi);
+  map = DrawMap(f.doc);
+  ASSERT_EQ(map.markers.size(), 2u);
+  for (const DcPoint& p : map.markers) EXPECT_TRUE(inside(p, map.square)) << p.x << "," << p.y;
+  EXPECT_EQ(map.profileLines, 1);
+  EXPECT_EQ(map.title, "Site Location Map ( Line Azimuth: 0 )");
+  EXPECT_TRUE(f.doc.m_siteMap.m_defaultProfile);
+  EXPECT_EQ(f.doc.m_siteMap.m_zoom, 1.0);
+  EXPECT_EQ(f.doc.m_siteMap.m_panEast, 0.0);
 }
 
 TEST(ExchangeCommands, EdiImportAsksBeforeItReplacesChangedSites) {

@@ -169,32 +169,43 @@ inline std::string WriteFieldTsFile(const std::filesystem::path& dir) {
   return path.string();
 }
 
-// Fills the document for the page: the sites made from site (the demo's
-// three, or the 36 of the profile, each a copy), a parallel-noise test, a
-// short-circuit test whose densities lie far above the default range (a test
-// of a box whose inputs were not shorted), and what the page needs beyond:
-// the time series opened, the stack loaded, the static-shift correction
-// made. The page is then shown as after a command.
-inline void ShowPage(DocFixture& f, CZr7ProView& view, const Page& page, const CMtStn& site) {
-  CZr7ProDoc& doc = f.doc;
-  if (page.survey == Survey::Demo) {
-    doc.Work().SetSites(ThreeSites(site));
-  } else {
-    std::vector<CMtStn> sites(36, site);
-    for (size_t k = 0; k < sites.size(); ++k) {
-      sites[k].m_siteName = "P" + std::string(k < 9 ? "0" : "") + std::to_string(k + 1);
-      sites[k].m_lat = 45.5 + 200.0 * static_cast<double>(k) / 111132.0;
-    }
-    doc.Work().SetSites(sites);
+// The sites of the page's survey, each a copy of site: the demo's three, or
+// the 36 of the profile; the stack page's one site with its segments.
+inline std::vector<CMtStn> SurveySites(const Page& page, const CMtStn& site) {
+  if (page.mode == DisplayMode::StackEdit) return {synth::SiteWithSegments()};
+  if (page.survey == Survey::Demo) return ThreeSites(site);
+  std::vector<CMtStn> sites(36, site);
+  for (size_t k = 0; k < sites.size(); ++k) {
+    sites[k].m_siteName = "P" + std::string(k < 9 ? "0" : "") + std::to_string(k + 1);
+    sites[k].m_lat = 45.5 + 200.0 * static_cast<double>(k) / 111132.0;
   }
+  return sites;
+}
+
+// Fills the document with the page's project: its survey's sites
+// (SurveySites), for the static-shift reference with their factors after a
+// correction.
+inline void FillProject(CZr7ProDoc& doc, const Page& page, const CMtStn& site) {
+  std::vector<CMtStn> sites = SurveySites(page, site);
+  if (page.mode == DisplayMode::StaticShiftRef) {
+    for (CMtStn& s : sites) s.m_staticShift = {1.2, 0.9, 100.0, 1000.0, 110.0, 950.0};
+  }
+  doc.Work().SetSites(sites);
+}
+
+// Goes to the page as a user does with the project in the document: a
+// parallel-noise test and a short-circuit test whose densities lie far
+// above the default range (a test of a box whose inputs were not shorted)
+// processed, and what the page needs beyond: the time series opened (the
+// file written into tsDir), the stack loaded, the static-shift reference
+// curves of a correction. The page is then shown as after a command.
+inline void GoToPage(DocFixture& f, CZr7ProView& view, const Page& page, const std::filesystem::path& tsDir) {
+  CZr7ProDoc& doc = f.doc;
   if (page.mode == DisplayMode::StaticShiftRef) {
     // After a correction: both references and factors, all four legends shown.
     doc.m_ssRef0 = {0.0, 550.0, 1100.0};
     doc.m_ssRef1 = {100.0, 120.0, 110.0};
     doc.m_ssRef2 = {1000.0, 900.0, 950.0};
-    doc.Work().EditSites([&](std::vector<CMtStn>& sites) {
-      for (CMtStn& s : sites) s.m_staticShift = {1.2, 0.9, 100.0, 1000.0, 110.0, 950.0};
-    });
   }
   doc.Work().SetParTests({MakeParTest("P1")});
   CMtStn shorted = DemoSite("S1", 45.5);
@@ -205,20 +216,25 @@ inline void ShowPage(DocFixture& f, CZr7ProView& view, const Page& page, const C
   doc.m_multiPlot.m_layout = page.layout;
   if (page.mode == DisplayMode::TimeSeries) {
     // Opened as "Open TS File..." does, on its first record.
-    f.ui.openFiles.push_back({WriteFieldTsFile(f.dir.path())});
+    f.ui.openFiles.push_back({WriteFieldTsFile(tsDir)});
     view.OnOpenTsFile();
     ASSERT_EQ(doc.m_nDisplayMode, DisplayMode::TimeSeries);
     doc.m_tsPlot.m_viewKind = page.tsView;
   } else if (page.mode == DisplayMode::StackEdit) {
     // The stack of the site's fullest segment set, as a Ctrl+click on its
     // resistivity point loads it.
-    doc.Work().SetSites({synth::SiteWithSegments()});
     bool loaded = false;
     doc.Work().EditSites(
         [&](std::vector<CMtStn>& sites) { loaded = doc.m_stackPlot.Load(sites, 0, FullestStack(sites[0])); });
     ASSERT_TRUE(loaded);
   }
   doc.UpdateAllViews();  // as after a command
+}
+
+// Fills the document for the page (FillProject) and goes to it (GoToPage).
+inline void ShowPage(DocFixture& f, CZr7ProView& view, const Page& page, const CMtStn& site) {
+  FillProject(f.doc, page, site);
+  GoToPage(f, view, page, f.dir.path());
 }
 
 // The graph frames the page of the mode drew in the client area (frames

@@ -2,7 +2,8 @@
 // survive the list moving to new storage when it grows, and follow their
 // site when another site is deleted, or let go of it when it is deleted
 // itself. Each page's clicks reach the right record, and no record of a site
-// that is gone.
+// that is gone, nor of the project shown before "Close", an opened project
+// or an import.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "App/core/CommandIds.h"
+#include "libprs/exchange/EdiSite.h"
 #include "libprs/plot/MtCurvePlot.h"
 #include "libprs/plot/MultiSitePlot.h"
 #include "libprs/plot/ParNoisePlot.h"
@@ -138,7 +141,8 @@ const std::vector<PageCase>& PageCases() {
          page.Draw(dc, kPage);
          return PointPixel(page.m_rows.at(0).at(1), 0, 0);
        },
-       [](const CZr7ProDoc& d) { return d.m_multiPlot.m_siteIndex.at(1); },
+       // (-1 also once the page holds no site at all.)
+       [](const CZr7ProDoc& d) { return d.m_multiPlot.m_siteIndex.size() > 1 ? d.m_multiPlot.m_siteIndex[1] : -1; },
        [](CZr7ProDoc& d, RecordingDc& dc, DcPoint p) {
          d.Work().EditSites(
              [&](std::vector<CMtStn>& sites) { d.m_multiPlot.OnLButtonDown(dc, p, CMultiSitePlot::kRho, sites); });
@@ -220,6 +224,72 @@ TEST(PageSites, PagesSurviveAGrowingListAndDeletedSites) {
     before = SiteBytes(d);
     if (c.click) c.click(d, dc, point);
     EXPECT_EQ(SiteBytes(d), before);
+  }
+}
+
+// After "Close", an opened project or an import, no page holds a site of
+// the project shown before: a click where its site was changes nothing, and
+// shown again the page takes the current site of the project in hand.
+TEST(PageSites, PagesLetGoOfTheProjectShownBefore) {
+  enum class Road { Close, Open, Import };
+  const std::vector<CMtStn> next = {PageSite("N1", 46.0), PageSite("N2", 46.01), PageSite("N3", 46.02)};
+  zr7test::TempDir files;
+  {
+    DocFixture source;
+    source.doc.Work().SetSites(next);
+    ASSERT_TRUE(source.doc.OnSaveDocument((files.path() / "next.Zr7").string()));
+    ASSERT_TRUE(ExportEdiFiles(next, files.path().string()).empty());
+  }
+  for (const PageCase& c : PageCases()) {
+    for (const Road road : {Road::Close, Road::Open, Road::Import}) {
+      // Imported sites keep no segments to edit.
+      if (road == Road::Import && std::string(c.name) == "stack editing") continue;
+      SCOPED_TRACE(testing::Message() << c.name << ", road " << static_cast<int>(road));
+      DocFixture f;
+      CZr7ProDoc& d = f.doc;
+      d.Work().SetSites({PageSite("A", 45.0), PageSite("B", 45.01), PageSite("C", 45.02)});
+      d.OnSitesChanged();
+      d.Work().SelectStn(1);
+      RecordingDc dc;
+      const DcPoint point = c.show(d, dc);
+      d.SetModifiedFlag(false);
+      switch (road) {
+        case Road::Close:
+          d.Execute(Cmd::Close);
+          d.Work().SetSites(next);  // as the processing adds them
+          d.OnSitesChanged();
+          break;
+        case Road::Open:
+          ASSERT_TRUE(d.OpenDocumentFile((files.path() / "next.Zr7").string()));
+          break;
+        case Road::Import:
+          f.ui.openFiles.push_back({(files.path() / "N1.EDI").string(), (files.path() / "N2.EDI").string(),
+                                    (files.path() / "N3.EDI").string()});
+          d.Execute(Cmd::ImportEdi);
+          break;
+      }
+      ASSERT_EQ(d.Sites().size(), 3u);
+      ASSERT_EQ(d.Sites()[0].m_siteName, "N1");
+      if (c.pageSite) {
+        EXPECT_EQ(c.pageSite(d), -1);
+      }
+      std::vector<std::string> before = SiteBytes(d);
+      if (c.click) {
+        c.click(d, dc, point);
+        EXPECT_EQ(SiteBytes(d), before);
+      }
+      d.Work().SelectStn(1);
+      RecordingDc again;
+      const DcPoint shown = c.show(d, again);
+      if (c.pageSite) {
+        EXPECT_EQ(c.pageSite(d), 1);
+      }
+      before = SiteBytes(d);
+      if (c.click) {
+        c.click(d, again, shown);
+        EXPECT_EQ(Changed(before, SiteBytes(d)), (std::vector<size_t>{1}));
+      }
+    }
   }
 }
 

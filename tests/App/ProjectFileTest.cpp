@@ -165,7 +165,8 @@ uint64_t Fnv1a(const std::string& bytes) {
 
 // Whole project files as this program has always written them: a new
 // document's, the filled document's, the filled one after a round trip and
-// after "Close" (which holds no undo copy: it went with its site).
+// after "Close" (which holds no undo copy: it went with its site, and no
+// map view, profile or multi-site screen of the closed survey).
 // The digests were taken from files saved by earlier builds; a change here
 // means the project file changed.
 TEST(ProjectFile, SavesTheSameFilesAsBefore) {
@@ -188,7 +189,7 @@ TEST(ProjectFile, SavesTheSameFilesAsBefore) {
       {"new document", fresh, 431, 0xe2ceb9c10dfbaa67},
       {"filled document", filled, 5266, 0x8883bf377c14a681},
       {"filled document opened and saved", reopened, 5266, 0x03c7fba42dde41be},
-      {"closed", closed, 969, 0x4e58e25f77ec1709},
+      {"closed", closed, 969, 0x1d7c2546ca4457ea},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,6 +198,11 @@ TEST(ProjectFile, SavesTheSameFilesAsBefore) {
   }
   EXPECT_EQ(ReadAt<int32_t>(closed, 157), -1);  // no undo site
   EXPECT_EQ(ReadAt<int32_t>(closed, 161), 0);   // and no undo copy
+  EXPECT_EQ(ReadAt<int32_t>(closed, 170), 0);   // the first multi-site screen
+  EXPECT_EQ(ReadAt<int32_t>(closed, 174), 4);   // in the layout kept
+  EXPECT_EQ(ReadAt<double>(closed, 186), 1.0);  // no zoom,
+  EXPECT_EQ(closed[198], 1);                    // the default profile
+  EXPECT_EQ(ReadAt<double>(closed, 207), 0.0);  // without ends
 }
 
 TEST(ProjectFile, ReadsBackWhatItWrote) {
@@ -339,11 +345,15 @@ TEST(ProjectFile, LoadingRepairsSettingsAndIndices) {
 
 }
 
-// One site keeps the stored display mode when its page can show what the
-// project holds; a project never opens onto a page that cannot (the stack
-// page and the static-shift reference show what no file keeps, other
-// values name no page): it opens onto the site curves, or the noise page of
-// a project of tests only, and the plot-type box names the page.
+// One site keeps the stored display mode wherever its page can be shown:
+// every page of a site, the map and the EMAP section (which says why one
+// site makes no section), the time series and the noise pages (which say
+// what fills them), and the map for a section quantity, which shows it. A
+// project never opens onto a page that cannot be shown (the stack page and
+// the static-shift reference show what no file keeps, the phase response
+// nothing, other values name no page): it opens onto the site curves, or
+// the noise page of a project of tests only, and the plot-type box names
+// the page.
 TEST(ProjectFile, OpensOntoAPageItCanShow) {
   struct Case {
     const char* name;
@@ -352,17 +362,20 @@ TEST(ProjectFile, OpensOntoAPageItCanShow) {
   } cases[] = {
       {"multi-site resistivity", 1, 0, 0, 4, 4},
       {"site map", 1, 0, 0, 9, 9},
+      {"impedance polars", 1, 0, 0, 1, 1},
       {"tipper polars", 1, 0, 0, 3, 3},
       {"stack editing", 1, 0, 0, 200, 0},
       {"static-shift reference", 1, 0, 0, 100, 0},
       {"phase response", 1, 0, 0, 25, 0},
-      {"section of one site", 1, 0, 0, 8, 0},
-      {"section quantity of one site", 1, 0, 0, 17, 0},
+      {"section of one site", 1, 0, 0, 8, 8},
+      {"section quantity of one site", 1, 0, 0, 17, 9},
       {"no page", 1, 0, 0, 57, 0},
       {"a key-stepped mode", 1, 0, 0, 1005, 0},
-      {"time series without a file", 1, 0, 0, 10, 0},
-      {"parallel noise without a test", 1, 0, 0, 11, 0},
+      {"time series without a file", 1, 0, 0, 10, 10},
+      {"parallel noise without a test", 1, 0, 0, 11, 11},
+      {"short-circuit noise without a test", 1, 0, 0, 12, 12},
       {"parallel noise with a test", 1, 0, 1, 11, 11},
+      {"section without a site", 0, 0, 1, 8, 11},
       {"short-circuit tests only", 0, 1, 0, 0, 12},
       {"parallel tests only", 0, 0, 1, 200, 11},
       {"nothing at all", 0, 0, 0, 200, 0},

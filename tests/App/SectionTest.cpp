@@ -7,6 +7,7 @@
 #include <complex>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "App/core/CommandIds.h"
 #include "App/core/Zr7ProView.h"
@@ -22,11 +23,27 @@ constexpr DcRect kClient{0, 0, 1200, 900};
 
 // Site k of a north-south profile, 500 m apart, over a 100 ohm.m half-space
 // (Zxy of phase 45 degrees) at 100, 50, 25 and 12.5 Hz.
-CMtStn SectionSite(int k) {
+CMtStn SectionSite(int k, double rho = 100.0) {
   CMtStn s = MakeSite(std::string(1, static_cast<char>('A' + k)), 45.5 + k * 500.0 / 111132.0, 7.25, 4);
   s.m_offset = 500.0 * k;
-  for (CMtFreq& r : s.m_freqs) r.m_tensor.Zxy = std::sqrt(100.0 * r.m_freq / 0.4) * std::complex<double>(1, 1);
+  for (CMtFreq& r : s.m_freqs) r.m_tensor.Zxy = std::sqrt(rho * r.m_freq / 0.4) * std::complex<double>(1, 1);
   return s;
+}
+
+// The colours of the section image, the white of cells without data left out.
+std::set<uint8_t> ImageColours(const CEmapSection& page) {
+  std::set<uint8_t> colours(page.m_hDib.pixels.begin(), page.m_hDib.pixels.end());
+  colours.erase(static_cast<uint8_t>(page.m_hDib.palette.size() - 1));
+  return colours;
+}
+
+// The section settings opened and closed with OK after the user's steps.
+void ChangeSectionSettings(DocFixture& f, std::function<void(CSetImgColorDlg&)> steps) {
+  f.dialogs.imgColorScripts.push_back([steps](CSetImgColorDlg& d) {
+    steps(d);
+    return d.OnOK();
+  });
+  f.doc.Execute(Cmd::EmapDisplaySettings);
 }
 
 SectionColumn OneSample(double offset) {
@@ -61,15 +78,107 @@ TEST(Section, ViewDrawsTheEmapSectionOfTheSites) {
   f.doc.UpdateAllViews();
   EXPECT_EQ(f.doc.m_imgPrm.m_title.rfind("XY(TM) EMAP Resistivity Section ( ", 0), 0u);
 
-  // With all sites at one place nothing is drawn, and nothing is left to export.
+  // With all sites at one place no section is drawn, the page says why, and
+  // nothing is left to export.
   f.doc.Work().EditSites([&](std::vector<CMtStn>& sites) {
     for (CMtStn& s : sites) s.m_lat = 45.5;
   });
   f.doc.UpdateAllViews();  // as after a command
   dc.Clear();
   view.OnDraw(dc, kClient);
-  EXPECT_TRUE(dc.Records().empty());
+  EXPECT_TRUE(dc.Find(DcOp::Image).empty());
+  ASSERT_EQ(dc.TextBoxes().size(), 1u);
+  EXPECT_EQ(dc.TextBoxes()[0].text, "No EMAP section: it needs sites at two places at least");
   EXPECT_TRUE(f.doc.m_emapSection.m_columns.empty());
+}
+
+// A nearly uniform earth (20 sites reading 99.45 to 101.57 ohm.m, less than
+// 0.01 decade apart) reads as one colour or two, never as layers; so it
+// does after "Default Color Table".
+TEST(Section, ANearlyUniformSectionReadsAsOneOrTwoColours) {
+  DocFixture f;
+  std::vector<CMtStn> sites;
+  for (int k = 0; k < 20; ++k) sites.push_back(SectionSite(k, 99.45 + k * (101.57 - 99.45) / 19.0));
+  f.doc.Work().SetSites(sites);
+  f.doc.ShowMode(DisplayMode::EmapSection);
+  ASSERT_EQ(f.doc.m_emapSection.m_columns.size(), 20u);
+  ASSERT_FALSE(f.doc.m_emapSection.m_hDib.pixels.empty());
+  EXPECT_LE(ImageColours(f.doc.m_emapSection).size(), 2u);
+
+  ChangeSectionSettings(f, [](CSetImgColorDlg& d) { d.m_defaultTable = true; });
+  ASSERT_FALSE(f.doc.m_emapSection.m_hDib.pixels.empty());
+  EXPECT_LE(ImageColours(f.doc.m_emapSection).size(), 2u);
+}
+
+// The depth range and colour table the program computes follow the sites
+// shown; those the user fixed in the section settings stay, and the page
+// says so, until "Default Color Table" or until the project changes.
+TEST(Section, ComputedRangesFollowTheSitesAndFixedOnesStay) {
+  DocFixture f;
+  CZr7ProView view(f.doc);
+  const CImgPrm& prm = f.doc.m_imgPrm;
+  const auto show = [&](double rho) {
+    std::vector<CMtStn> sites;
+    for (int k = 0; k < 4; ++k) sites.push_back(SectionSite(k, rho * (1 + k)));
+    f.doc.Work().SetSites(sites);
+    f.doc.UpdateAllViews();  // as after the processing
+  };
+  const auto drawn = [&] {
+    RecordingDc dc;
+    view.OnDraw(dc, kClient);
+    std::vector<std::string> notes;
+    for (const char* note : {"Color table fixed", "Depth range fixed"}) {
+      if (dc.FindText(note)) notes.push_back(note);
+    }
+    return notes;
+  };
+  show(10.0);
+  f.doc.ShowMode(DisplayMode::EmapSection);
+  const std::vector<double> levels10 = prm.m_levels;
+  const double deepest10 = prm.m_depthMax;
+  ASSERT_EQ(levels10.size(), 12u);
+  // Sites of 10 to 40 ohm.m.
+  EXPECT_GT(levels10.front(), 0.9);
+  EXPECT_LT(levels10.front(), std::log10(40.0));
+  EXPECT_EQ(drawn(), std::vector<std::string>{});
+
+  // Sites of ten times the resistivity: a table and depths of their own.
+  show(100.0);
+  EXPECT_GT(prm.m_levels.front(), levels10.front() + 0.9);
+  EXPECT_GT(prm.m_depthMax, 2.0 * deepest10);
+  // The settings closed with OK as they were shown fix nothing.
+  ChangeSectionSettings(f, [](CSetImgColorDlg&) {});
+  EXPECT_FALSE(prm.m_tableFixed || prm.m_depthFixed);
+  show(10.0);
+  EXPECT_EQ(prm.m_levels, levels10);
+  EXPECT_EQ(prm.m_depthMax, deepest10);
+
+  // The user's colours and depth range stay with other sites, and the page
+  // says that they are fixed.
+  ChangeSectionSettings(f, [](CSetImgColorDlg& d) {
+    d.OnReverseColor();
+    d.m_end = 200.0;
+  });
+  const std::vector<uint32_t> colours = prm.m_colors;
+  EXPECT_EQ(colours.front(), 0x000099u);
+  show(100.0);
+  EXPECT_EQ(prm.m_levels, levels10);
+  EXPECT_EQ(prm.m_colors, colours);
+  EXPECT_EQ(prm.m_depthMax, 200.0);
+  EXPECT_EQ(drawn(), (std::vector<std::string>{"Color table fixed", "Depth range fixed"}));
+  // Only the depth range fixed.
+  ChangeSectionSettings(f, [](CSetImgColorDlg& d) { d.m_defaultTable = true; });
+  ChangeSectionSettings(f, [](CSetImgColorDlg& d) { d.m_end = 300.0; });
+  EXPECT_GT(prm.m_levels.front(), levels10.front() + 0.9);
+  EXPECT_EQ(drawn(), std::vector<std::string>{"Depth range fixed"});
+
+  // "Close": the next sites get a table and depths of their own.
+  f.doc.Execute(Cmd::Close);
+  show(10.0);
+  f.doc.ShowMode(DisplayMode::EmapSection);
+  EXPECT_EQ(prm.m_levels, levels10);
+  EXPECT_EQ(prm.m_depthMax, deepest10);
+  EXPECT_EQ(drawn(), std::vector<std::string>{});
 }
 
 TEST(Section, ExportWritesTheSectionLinesWithCrLf) {

@@ -811,6 +811,26 @@ TEST(View, ProfileDraggedOnTheSiteMap) {
   EXPECT_EQ(map.CalcProfileAzimuth(), -90);
 }
 
+// A single site has no profile: the map draws no line, and a drag begun on
+// it inverts in the rubber line alone (no line to invert away).
+TEST(View, ProfileDraggedOnTheMapOfOneSite) {
+  ViewFixture f;
+  f.doc.Work().SetSites({SitesEastward()[0]});
+  f.doc.m_bMouseEdit = true;
+  f.doc.ShowMode(DisplayMode{9});
+  f.host.Draw();
+  EXPECT_TRUE(ProfileLines(f.host.page).empty());
+  const DcPoint site = SitePixel(f.doc, f.doc.Sites()[0].m_siteName);
+  f.view.OnLButtonDown(kMkControl, site);
+  ASSERT_TRUE(f.view.m_bDragging);
+  f.view.OnMouseMove(0, {site.x + 40, site.y});
+  RecordingDc overlay;
+  f.view.DrawOverlay(overlay);
+  const std::vector<DcRecord> lines = overlay.Find(DcOp::Line);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].device, (std::vector<DcPoint>{site, {site.x + 40, site.y}}));
+}
+
 TEST(View, StaticShiftReferencePage) {
   ViewFixture f;
   f.doc.m_nDisplayMode = DisplayMode{100};

@@ -14,20 +14,6 @@ namespace {
 
 using enum ChannelSlot::Index;
 
-// Multiple coherence (not squared) of channel e with the local Hx and Hy.
-double MultipleCoherence(const CCrossPow& l, int e) {
-  const double sxx = l.GetElement(Hx, Hx).real();
-  const double syy = l.GetElement(Hy, Hy).real();
-  const std::complex<double> sxy = l.GetElement(Hx, Hy);
-  const double den = (sxx * syy - std::norm(sxy)) * l.GetElement(e, e).real();
-  if (den <= 0.0) return 0.0;
-  const std::complex<double> ex = l.GetElement(e, Hx);
-  const std::complex<double> ey = l.GetElement(e, Hy);
-  const double num = std::norm(ex) * syy + std::norm(ey) * sxx -
-                     2.0 * std::real(ex * l.GetElement(Hy, e) * sxy);
-  return std::sqrt(std::abs(num) / den);
-}
-
 // Quality of a stack: Ex-Hy coherency for the single-station type, else the
 // product of the multiple coherences of Ex and Ey with the local H.
 double Quality(const CCrossPow& l, ImpRefType refType) {
@@ -300,6 +286,20 @@ void RobustStackCrossPowLists(std::vector<RobustStackJob>& jobs, ImpRefType refT
     second.Ready(k);
   }
   second.Finish();
+}
+
+double MultipleCoherence(const CCrossPow& l, int e) {
+  using enum ChannelSlot::Index;
+  const double sxx = l.GetElement(Hx, Hx).real();
+  const double syy = l.GetElement(Hy, Hy).real();
+  const std::complex<double> sxy = l.GetElement(Hx, Hy);
+  const double den = (sxx * syy - std::norm(sxy)) * l.GetElement(e, e).real();
+  if (den <= 0.0) return 0.0;
+  const std::complex<double> ex = l.GetElement(e, Hx);
+  const std::complex<double> ey = l.GetElement(e, Hy);
+  const double num = std::norm(ex) * syy + std::norm(ey) * sxx -
+                     2.0 * std::real(ex * l.GetElement(Hy, e) * sxy);
+  return std::sqrt(std::abs(num) / den);
 }
 
 double RobustStackQuality(const CCrossPow& stack, ImpRefType refType) { return Quality(stack, refType); }

@@ -57,6 +57,13 @@ void RobustStackCrossPowLists(std::vector<RobustStackJob>& jobs, ImpRefType refT
                               double maxFraction, double cohLimit, double varDrop,
                               double minWeight, std::mt19937* rng, unsigned threads);
 
+// Multiple coherence (not squared) of the electric channel e (the slot Ex or
+// Ey) with the local Hx and Hy, sqrt(S_eH S_HH^-1 S_He / S_ee): 1 minus the
+// power of e left after its least-squares fit on Hx and Hy, over the power
+// of e, under the root. 0 for a channel without power or H channels that
+// are fully correlated. The pages show the same value the stacking judges.
+double MultipleCoherence(const CCrossPow& stack, int e);
+
 // The quality the coherence phases measure: the coherency (not squared) of
 // Ex with Hy for the single-station type, else the product of the multiple
 // coherences (not squared) of Ex and of Ey with the local Hx and Hy,

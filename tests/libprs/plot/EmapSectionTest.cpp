@@ -561,12 +561,14 @@ TEST(ImgPrm, DefaultColourTableFromTheValues) {
     double first, step;
   } cases[] = {
       {"1 to 1000 ohm.m", {1, 10, 1000}, true, true, 0.0, 0.25},
-      // A range narrower than 0.01 decade (2 % of linear values) is widened
-      // to that about its middle: a uniform section shows one colour, not a
-      // rainbow of rounding errors.
-      {"all equal", {50, 50}, true, true, std::log10(50.0) - 0.005, 0.01 / 12},
-      {"nearly equal", {100, 100.0001}, true, true, std::log10(100.00005) - 0.005, 0.01 / 12},
-      {"nearly equal, linear", {45, 45.01}, false, true, 45.005 - 0.45005, 0.9001 / 12},
+      // Levels are never closer than 0.01 decade (2 % of linear values); a
+      // narrower range has the values' middle in the middle of the sixth
+      // interval: a uniform section shows one colour, not a rainbow of
+      // rounding errors.
+      {"all equal", {50, 50}, true, true, std::log10(50.0) - 0.055, 0.01},
+      {"nearly equal", {100, 100.0001}, true, true, std::log10(std::sqrt(100.0 * 100.0001)) - 0.055, 0.01},
+      {"nearly equal, linear", {45, 45.01}, false, true, 45.005 - 5.5 * 0.9001, 0.9001},
+      {"0.24 decade", {1, std::pow(10.0, 0.24)}, true, true, 0.0, 0.02},
       {"a value of 0, logarithmic", {0, 10}, true, false, 0, 0},
       {"a value of 0, linear", {0, 120}, false, true, 0.0, 10.0},
   };

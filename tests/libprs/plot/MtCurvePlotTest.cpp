@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,70 @@ TEST(MtCurvePlot, MultipleCoherenceOfSyntheticStacks) {
   EXPECT_NEAR(CalcMultipleCoherence(noisy, 0), std::sqrt(25.0 / 50.0), 1e-12);
   EXPECT_NEAR(CalcMultipleCoherence(noisy, 1), 1.0, 1e-12);
   EXPECT_EQ(CalcMultipleCoherence(CCrossPow(), 0), 0.0);  // no power at all
+}
+
+// The page's multiple coherence is that of a least-squares fit of E on Hx
+// and Hy, also where Hx and Hy are linked (here by a complex factor, so
+// that every cross term and its conjugate count: with uncorrelated H a
+// formula that drops a conjugate reads the same).
+TEST(MtCurvePlot, MultipleCoherenceIsThatOfALeastSquaresFit) {
+  std::mt19937 rng(7);
+  std::normal_distribution<double> gauss(0.0, 1.0);
+  const auto noise = [&](double size) { return size * cd(gauss(rng), gauss(rng)); };
+  const cd coupling(0.3, 0.8);
+  const cd zxx(0.5, -0.2), zxy(30, 28), zyx(-9, -8), zyy(0.3, 0.4);
+  std::vector<std::vector<cd>> spectra(4);
+  for (int t = 0; t < 60; ++t) {
+    const cd hx = noise(1.0);
+    const cd hy = coupling * hx + noise(0.4);
+    spectra[ChannelSlot::Hx].push_back(hx);
+    spectra[ChannelSlot::Hy].push_back(hy);
+    spectra[ChannelSlot::Ex].push_back(zxx * hx + zxy * hy + noise(2.0));
+    spectra[ChannelSlot::Ey].push_back(zyx * hx + zyy * hy + noise(1.5));
+  }
+  CCrossPow stack;
+  std::vector<CCrossPow> segments;
+  ASSERT_TRUE(CalcSegCrossPow(stack, segments, spectra, 0, 1));
+  // The fit from the windows themselves: the 2 x 2 normal equations, then
+  // the power left over.
+  const auto fitted = [&](int e) {
+    cd a11 = 0, a12 = 0, a22 = 0, b1 = 0, b2 = 0;
+    double power = 0;
+    for (size_t t = 0; t < spectra[0].size(); ++t) {
+      const cd x = spectra[ChannelSlot::Hx][t], y = spectra[ChannelSlot::Hy][t], v = spectra[e][t];
+      a11 += std::norm(x);
+      a12 += std::conj(x) * y;
+      a22 += std::norm(y);
+      b1 += std::conj(x) * v;
+      b2 += std::conj(y) * v;
+      power += std::norm(v);
+    }
+    const cd det = a11 * a22 - a12 * std::conj(a12);
+    const cd p = (b1 * a22 - a12 * b2) / det;
+    const cd q = (a11 * b2 - std::conj(a12) * b1) / det;
+    double left = 0;
+    for (size_t t = 0; t < spectra[0].size(); ++t) {
+      left += std::norm(spectra[e][t] - p * spectra[ChannelSlot::Hx][t] - q * spectra[ChannelSlot::Hy][t]);
+    }
+    return std::sqrt(1.0 - left / power);
+  };
+  // The H channels are far from independent.
+  ASSERT_GT(stack.Coherency(ChannelSlot::Hx, ChannelSlot::Hy), 0.8);
+
+  std::vector<CMtStn> sites{TensorSite()};
+  sites[0].m_freqs[2].m_crossPow = stack;
+  CMtCurvePlot page;
+  RecordingDc dc;
+  FillAndDraw(page, sites, dc);
+  const auto& coh = page.m_frames[CMtCurvePlot::kCoherence].m_curves;
+  ASSERT_EQ(coh.size(), 4u);
+  ASSERT_EQ(coh[0].size(), 1u);
+  ASSERT_EQ(coh[1].size(), 1u);
+  const double xy = fitted(ChannelSlot::Ex), yx = fitted(ChannelSlot::Ey);
+  ASSERT_GT(xy, 0.9);
+  ASSERT_LT(xy, 0.999);
+  EXPECT_NEAR(coh[0][0].y, xy, 1e-9);
+  EXPECT_NEAR(coh[1][0].y, yx, 1e-9);
 }
 
 TEST(MtCurvePlot, StackRecordsFillCoherenceAndPowerInThreeColumns) {

@@ -132,16 +132,40 @@ TEST(ProfileLine, UserProfileProjectsTheSitesOntoItsLine) {
   EXPECT_EQ(map.m_y2, 2000.0);
 }
 
+// One site has no profile, but a map of its own: the frame of an earlier
+// survey (and its profile line) would leave it off the map.
+TEST(ProfileLine, OneSiteGetsAFrameOfItsOwn) {
+  CSiteMapPlot map;
+  std::vector<CMtStn> earlier = {SiteFrom("a", 0, 0), SiteFrom("b", 0, 1100)};
+  (void)CalcProfileLine(earlier, map);
+  ASSERT_GT(map.m_xMax, 1000.0);
+  std::vector<CMtStn> one = {SiteFrom("c", 45, 40000)};
+  one[0].m_planeX = one[0].m_planeY = one[0].m_offset = 5.0;
+  const std::vector<int32_t> order = CalcProfileLine(one, map);
+  EXPECT_TRUE(order.empty());
+  EXPECT_EQ(one[0].m_planeX + one[0].m_planeY + one[0].m_offset, 0.0);
+  // A square of twice the margin about it, both ends of the profile at it.
+  EXPECT_EQ(map.m_xMin, -50.0);
+  EXPECT_EQ(map.m_xMax, 50.0);
+  EXPECT_EQ(map.m_yMin, -50.0);
+  EXPECT_EQ(map.m_yMax, 50.0);
+  EXPECT_EQ(map.m_x1 + map.m_y1 + map.m_x2 + map.m_y2, 0.0);
+  // Its corners 50 m north and east, and south and west, of the site.
+  double az = 0.0, back = 0.0, north = 0.0, east = 0.0;
+  ASSERT_TRUE(GeoInverse(one[0].m_lat, one[0].m_lon, map.m_latMax, one[0].m_lon, kGrs80A, kGrs80F, az, back, north));
+  ASSERT_TRUE(GeoInverse(one[0].m_lat, one[0].m_lon, one[0].m_lat, map.m_lonMax, kGrs80A, kGrs80F, az, back, east));
+  EXPECT_NEAR(north, 50.0, 0.1);
+  EXPECT_NEAR(east, 50.0, 0.1);
+  EXPECT_LT(map.m_latMin, one[0].m_lat);
+  EXPECT_LT(map.m_lonMin, one[0].m_lon);
+  // The site stands in the middle of the map square.
+  EXPECT_EQ(map.PlaneToLogical(0.0, 0.0), (DcPoint{500, 500}));
+}
+
 TEST(ProfileLine, NothingChangesWithoutALine) {
   CSiteMapPlot map;
   map.m_xMax = 77.0;
-  std::vector<CMtStn> one = {SiteFrom("a", 0, 0)};
-  one[0].m_planeX = one[0].m_planeY = one[0].m_offset = 5.0;
-  std::vector<int32_t> order = CalcProfileLine(one, map);
-  EXPECT_EQ(one[0].m_planeX + one[0].m_planeY + one[0].m_offset, 0.0);
-  EXPECT_EQ(map.m_xMax, 77.0);
-  EXPECT_TRUE(order.empty());
-
+  std::vector<int32_t> order;
   std::vector<CMtStn> bad = {SiteFrom("b", 90, 500), SiteFrom("a", 0, 0)};
   bad[0].m_lat = 95.0;
   bad[0].m_offset = 9.0;
