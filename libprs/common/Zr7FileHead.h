@@ -61,6 +61,15 @@ class CZr7FileHead {
   // (inf)", "Ex azimuth (-inf)", "declination (nan)"; "" when each is a
   // finite number.
   std::string ImpossibleNumber(unsigned numbers = kAllNumbers) const;
+  // Every one of them, in that form, in the order latitude, longitude,
+  // elevation, Ex and Ey dipole length, Ex azimuth, declination.
+  std::vector<std::string> ImpossibleNumbers(unsigned numbers = kAllNumbers) const;
+
+  // Why the electric channels cannot be divided by the dipole lengths: "its
+  // head gives an impossible Ex dipole length (nan)" or "its Ey dipole
+  // length is not above 0 (-5)", for the first of Ex and Ey that is so; ""
+  // when both are finite numbers above 0.
+  std::string DipoleFault() const;
 
   // Fills every head-derived member from a head (remote flag back to 0; the
   // texts up to their NUL or field end; floats widened). The versions and the
