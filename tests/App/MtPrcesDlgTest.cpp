@@ -432,11 +432,12 @@ TEST(MtPrcesDlg, NamesTheFilesNoSiteTakes) {
 TEST(MtPrcesDlg, NamesTheFilesWhoseHeadNumbersAreNotFinite) {
   zr7test::TempDir dir;
   WriteCoils(dir / "cal", {"H1", "H2", "H3"});
-  tsgen::Head declination = BoxHead(12);
+  // Boxes of their own: files of one box's time are named apart.
+  tsgen::Head declination = BoxHead(13);
   declination.declination = std::numeric_limits<float>::quiet_NaN();
-  tsgen::Head latitude = BoxHead(12);
+  tsgen::Head latitude = BoxHead(14);
   latitude.latitude = std::numeric_limits<float>::infinity();
-  tsgen::Head elevation = BoxHead(12);
+  tsgen::Head elevation = BoxHead(15);
   elevation.elevation = std::numeric_limits<float>::quiet_NaN();
   tsgen::FileSpec fixed = tsgen::MakeFileSpec(elevation, 2);
   for (tsgen::RecordBlock& b : fixed.records) {
