@@ -737,12 +737,11 @@ std::optional<std::string> ChooseRecords(GroupFiles& files, GroupRun& run, bool 
   return std::nullopt;
 }
 
-// "N records of PATH skipped: " and why, "their" made "its" for one.
-std::string SkippedCountText(const std::string& path, int64_t count, const std::string& why) {
-  std::string text = std::to_string(count) + (count == 1 ? " record of " : " records of ") + path + " skipped: ";
-  const size_t their = why.find("their");
-  return text + (count == 1 && their != std::string::npos ? why.substr(0, their) + "its" + why.substr(their + 5) : why) +
-         "\n";
+// "N records of PATH skipped: " and why: "their" for many, "its" for one.
+std::string SkippedCountText(const std::string& path, int64_t count, const std::string& before,
+                             const std::string& after) {
+  return std::to_string(count) + (count == 1 ? " record of " : " records of ") + path + " skipped: " + before +
+         (count == 1 ? "its" : "their") + after + "\n";
 }
 
 // Names in notes the damaged records of the local and remote files and
@@ -753,14 +752,14 @@ void NoteLeftOut(const GroupFiles& files, const LeftOut& left, std::string& note
   };
   const std::string& local = files.group.local.m_path;
   note(local, left.damaged);
-  const auto count = [&](int64_t n, const std::string& why) {
-    if (n > 0) notes += SkippedCountText(local, n, why);
+  const auto count = [&](int64_t n, const std::string& before, const std::string& after) {
+    if (n > 0) notes += SkippedCountText(local, n, before, after);
   };
-  count(left.clockFaults, "a clock fault repeated their time");
-  count(left.unpaired, "no remote record of their time");
+  count(left.clockFaults, "a clock fault repeated ", " time");
+  count(left.unpaired, "no remote record of ", " time");
   const auto remotePath = [&](int r) { return files.remotes[static_cast<size_t>(r)].desc->m_path; };
-  for (const auto& [r, n] : left.unreadable) count(n, "their remote file " + remotePath(r) + " could not be read");
-  for (const auto& [r, n] : left.leftOut) count(n, "their remote file " + remotePath(r) + " was left out");
+  for (const auto& [r, n] : left.unreadable) count(n, "", " remote file " + remotePath(r) + " could not be read");
+  for (const auto& [r, n] : left.leftOut) count(n, "", " remote file " + remotePath(r) + " was left out");
   for (const RemoteFile& r : files.remotes) note(r.desc->m_path, {r.damaged.begin(), r.damaged.end()});
 }
 
