@@ -187,9 +187,10 @@ uint32_t MagnitudeBits(float value) { return std::bit_cast<uint32_t>(value) & 0x
 // How the count floats stand against a limit (the bits of a finite,
 // non-negative float): all within it, one beyond it but none that is not a
 // number, or one that is not a number (NaN or an infinity), which names the
-// record first (the order of the values). A record is checked as it is read, while it is in the cache, by
-// vector compares of the magnitudes' bits: a small part of the cost of the
-// read. Only a record that fails is looked at again, sample by sample.
+// record first (the order of the values). A record is checked as it is
+// read, while it is in the cache, by vector compares of the magnitudes'
+// bits: a small part of the cost of the read. Only a chunk that fails is
+// looked at again, sample by sample.
 enum class SampleCheck { Within, Beyond, NotFinite };
 
 SampleCheck CheckSamples(const float* data, std::size_t count, uint32_t limitBits) {
