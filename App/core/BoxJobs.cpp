@@ -7,19 +7,28 @@
 #include "platform/ui/UiServices.h"
 
 BoxResult WaitForBox(const BoxWaitFn& wait, UiServices& ui, CBoxLink& link, const std::string& what,
-                     std::future<BoxResult> job) {
+                     std::future<BoxResult> job, const char* stopping) {
   if (!job.valid()) return {};
   BoxResult result;
-  if (wait(what, [&job] { return job.wait_for(std::chrono::seconds(0)) == std::future_status::ready; })) {
+  const auto ready = [&job] { return job.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+  if (wait(what, ready)) {
     result = job.get();
   } else {
-    // The job ends on its own within about a second; its result is dropped.
+    // The job ends on its own within about a second; its result is dropped
+    // unless it tells what the box's file holds now.
     link.CancelJobs();
+    if (stopping && wait(stopping, ready)) result = job.get();
+    else result.detail = "stopped";
     result.cancelled = true;
-    result.detail = "stopped";
   }
   TellBoxNotices(ui, link);
   return result;
+}
+
+BoxLinkSettings WithReplacementRecord(BoxLinkSettings settings, const std::filesystem::path& settingsFolder) {
+  if (settings.recordFile.empty() && !settingsFolder.empty())
+    settings.recordFile = (settingsFolder / "BoxReplacements.txt").string();
+  return settings;
 }
 
 void TellBoxNotices(UiServices& ui, CBoxLink& link) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <string>
@@ -24,8 +25,16 @@ using BoxWaitFn = std::function<bool(const std::string& what, const std::functio
 // are stopped (CBoxLink::CancelJobs) and the result is failed with cancelled
 // set and detail "stopped"; a job that was never started gives an empty
 // result.
+// With stopping given (a job that changes or reads a box file), a cancel
+// waits on (through wait, named by stopping) for the stopped job to end,
+// which takes about a second, and returns its result with cancelled set:
+// its detail says what state the box's file is in.
 BoxResult WaitForBox(const BoxWaitFn& wait, UiServices& ui, CBoxLink& link, const std::string& what,
-                     std::future<BoxResult> job);
+                     std::future<BoxResult> job, const char* stopping = nullptr);
+
+// The settings with the file of the link's record of its box-file
+// replacements in the settings folder, unless they name one already.
+BoxLinkSettings WithReplacementRecord(BoxLinkSettings settings, const std::filesystem::path& settingsFolder);
 
 // Shows each notice of the link (CBoxLink::TakeNotices) in its own message.
 void TellBoxNotices(UiServices& ui, CBoxLink& link);
@@ -46,3 +55,4 @@ inline constexpr const char* kWaitPing = "Looking for Zr7...";
 inline constexpr const char* kWaitStartUp = "Reading the parameters of Zr7...";
 inline constexpr const char* kWaitList = "Listing the files of Zr7...";
 inline constexpr const char* kWaitDelete = "Deleting files on Zr7...";
+inline constexpr const char* kWaitStopping = "Stopping, and looking at what Zr7 holds...";

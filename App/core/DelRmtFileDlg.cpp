@@ -17,6 +17,7 @@ void CDelRmtFileDlg::OnMoveFiles() {
 }
 
 bool CDelRmtFileDlg::OnOK() {
-  return m_ui.Message(" Do You Want Delete Unused Remote Reference Files?", MsgButtons::YesNo, MsgIcon::Question) ==
-         MsgResult::Yes;
+  // Recordings go only by a deliberate Yes: Enter keeps them.
+  return m_ui.Message(" Do You Want Delete Unused Remote Reference Files?", MsgButtons::YesNo, MsgIcon::Question, {},
+                      MsgResult::No) == MsgResult::Yes;
 }

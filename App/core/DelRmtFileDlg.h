@@ -23,7 +23,7 @@ class CDelRmtFileDlg {
   // that failed are named afterwards. The dialog stays open.
   void OnMoveFiles();
   // "Delete Unused Files": asks " Do You Want Delete Unused Remote Reference
-  // Files?"; true (the dialog ends with OK) on Yes.
+  // Files?" (No is the default answer); true (the dialog ends with OK) on Yes.
   [[nodiscard]] bool OnOK();
 
  private:

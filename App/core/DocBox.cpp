@@ -26,12 +26,12 @@ void CZr7ProDoc::MapBoxCommands() {
   OnUpdate(Cmd::UpgradeGui, idle);
 }
 
-BoxResult WaitForBox(CZr7ProDoc& doc, const std::string& what, std::future<BoxResult> job) {
+BoxResult WaitForBox(CZr7ProDoc& doc, const std::string& what, std::future<BoxResult> job, const char* stopping) {
   DocDialogs& dialogs = doc.Dialogs();
   return WaitForBox([&dialogs](const std::string& w, const std::function<bool()>& ready) {
                       return dialogs.WaitCancellable(w, ready);
                     },
-                    doc.Ui(), *doc.m_boxLink, what, std::move(job));
+                    doc.Ui(), *doc.m_boxLink, what, std::move(job), stopping);
 }
 
 bool CZr7ProDoc::PingBox(bool quiet) {

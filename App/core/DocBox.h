@@ -22,7 +22,8 @@ struct BackgroundRun {
 // The jobs of BoxJobs.h on the document's box link and user-interface
 // services.
 // WaitForBox in the document's wait window (DocDialogs::WaitCancellable).
-BoxResult WaitForBox(CZr7ProDoc& doc, const std::string& what, std::future<BoxResult> job);
+BoxResult WaitForBox(CZr7ProDoc& doc, const std::string& what, std::future<BoxResult> job,
+                     const char* stopping = nullptr);
 // StartForegroundDownload. A background run not yet reported is not told any
 // more: the dialog reports the new run.
 std::future<BoxResult> DownloadFiles(CZr7ProDoc& doc, int32_t first, int32_t last);

@@ -57,23 +57,30 @@ class DocDialogs {
   // The processing dialog over its logic, modal: true when it closed with OK
   // (after the logic's OnOK accepted).
   [[nodiscard]] virtual bool ShowMtPrcesDlg(CMtPrcesDlg& dialog) = 0;
-  // A modal progress window titled title, showing how many of the pool's
-  // jobs ("what", e.g. "MT Sites") have ended, until all have. The window
-  // keeps painting and answering meanwhile; the user cannot close it.
-  virtual void WaitForJobs(CJobPool& jobs, const std::string& title, const std::string& what) = 0;
-  // Waits until ready() holds (a job of the box link has ended) without
-  // freezing the program: the windows keep painting, input meant for them is
-  // dropped (never replayed once the wait is over), and after a moment a
-  // window names what is awaited ("what") and offers "Cancel". False when
-  // the user cancelled.
-  [[nodiscard]] virtual bool WaitCancellable(const std::string& what, const std::function<bool()>& ready) = 0;
+  // The waits of the user-interface thread for work done elsewhere. All
+  // three are one wait: the program keeps painting and answering its
+  // timers, input meant for its windows is dropped from the first moment
+  // (nothing clicked or typed meanwhile reaches the document, nor runs once
+  // the wait is over), and after a moment a modal window titled title names
+  // what is awaited; the user cannot close it but by its "Cancel", where
+  // there is one.
 
+  // Until all of the pool's jobs have ended, showing how many have
+  // ("N of M <what> Processed", e.g. what "MT Sites"), with no "Cancel".
+  virtual void WaitForJobs(CJobPool& jobs, const std::string& title, const std::string& what) = 0;
+  // Until ready() holds (a job of the box link has ended), naming what is
+  // awaited ("what"), with "Cancel", which ends the wait at once (the caller
+  // stops the job). False when the user cancelled.
+  [[nodiscard]] virtual bool WaitCancellable(const std::string& what, const std::function<bool()>& ready) = 0;
   // Until the pool's jobs (one long task: a project opened or saved) have
-  // ended: a modal progress window titled title, shown once the task has
-  // lasted half a second, with the text and bar that poll gives (called on
-  // this thread, a few times a second; it reads what the task's thread
-  // counts). The window keeps painting meanwhile; the user cannot close it.
-  virtual void WaitForTask(CJobPool& jobs, const std::string& title, const std::function<TaskProgress()>& poll) = 0;
+  // ended, with the text and bar that poll gives (called on this thread, a
+  // few times a second; it reads what the task's thread counts). When cancel
+  // is given there is a "Cancel": cancel() asks the task to stop and says
+  // whether it will (false: too late, the task finishes); the wait still
+  // lasts until the task has ended. False when the task took the cancel.
+  [[nodiscard]] virtual bool WaitForTask(CJobPool& jobs, const std::string& title,
+                                         const std::function<TaskProgress()>& poll,
+                                         const std::function<bool()>& cancel) = 0;
 
   // A noise-test list ("Parllel Noise Test List" or "Short Circuit Noise
   // Test List") over its logic, modal, until the user closes it.

@@ -97,7 +97,7 @@ void CZr7ProDoc::OnImportEdiFiles() {
     }
   }
   for (const std::string& note : notes) m_ui.Message(note, MsgButtons::Ok, MsgIcon::None);
-  if (!sites.empty()) TakeImportedSites(std::move(sites), false);
+  if (!sites.empty()) (void)TakeImportedSites(std::move(sites), false);
 }
 
 void CZr7ProDoc::OnImportUsfFile() {
@@ -108,22 +108,31 @@ void CZr7ProDoc::OnImportUsfFile() {
   request.initialPath = StartFolder();
   const std::vector<std::string> paths = m_ui.PickOpenFiles(request);
   if (paths.empty()) return;
-  std::string error;
+  std::string text;
   std::vector<CMtStn> sites;
   {
     WaitCursor wait(m_ui);
     std::vector<CUsfSounding> soundings;
-    error = ReadUsfFile(paths.front(), soundings);
-    for (const CUsfSounding& sounding : soundings) {
+    text = ReadUsfFile(paths.front(), soundings);
+    // Every row left out, and every sounding that gives no site, by name.
+    for (std::size_t k = 0; k < soundings.size(); ++k) {
+      const CUsfSounding& sounding = soundings[k];
+      const std::string which =
+          "In sounding " + std::to_string(k) + (sounding.m_name.empty() ? "" : " (" + sounding.m_name + ")");
+      for (const std::string& row : sounding.m_leftOut) text += (text.empty() ? "" : "\n") + which + ", " + row;
       CMtStn site;
       FromUsfSounding(site, sounding);
-      if (!site.m_freqs.empty()) sites.push_back(std::move(site));
+      if (!site.m_freqs.empty()) {
+        sites.push_back(std::move(site));
+      } else {
+        text += (text.empty() ? "" : "\n") + which + ", no row is left: it gives no site.";
+      }
     }
   }
-  // The soundings read before an error are still imported; the error says
-  // where the file went wrong.
-  if (!error.empty()) m_ui.Message(error);
-  if (!sites.empty()) TakeImportedSites(std::move(sites), true);
+  // The soundings read before an error are still imported; the message
+  // says where the file went wrong and what was left out, once the sites
+  // are in place (or at once when there is none).
+  ShowImportNotes(text, std::move(sites));
 }
 
 void CZr7ProDoc::OnImportZr6File() {
@@ -141,16 +150,18 @@ void CZr7ProDoc::OnImportZr6File() {
     WaitCursor wait(m_ui);
     ImportZr6Files(paths.front(), sites, error);
   }
-  if (!error.empty()) {
-    m_ui.Message(error);
-    return;
-  }
-  if (!sites.empty()) TakeImportedSites(std::move(sites), true);
+  // The sites read are imported; the lines and files left out are named.
+  ShowImportNotes(error, std::move(sites));
 }
 
-void CZr7ProDoc::TakeImportedSites(std::vector<CMtStn> sites, bool fromPlaneOffsets) {
+void CZr7ProDoc::ShowImportNotes(const std::string& notes, std::vector<CMtStn> sites) {
+  if (!sites.empty() && !TakeImportedSites(std::move(sites), true)) return;
+  if (!notes.empty()) m_ui.Message(notes);
+}
+
+bool CZr7ProDoc::TakeImportedSites(std::vector<CMtStn> sites, bool fromPlaneOffsets) {
   // The sites held now go only after the user could save them.
-  if (!SaveModified()) return;
+  if (!SaveModified()) return false;
   WaitCursor wait(m_ui);
   DisplayMode mode = DisplayMode::SiteMap;
   if (fromPlaneOffsets) {
@@ -178,4 +189,5 @@ void CZr7ProDoc::TakeImportedSites(std::vector<CMtStn> sites, bool fromPlaneOffs
   UpdateBarCombos();
   UpdateAllViews();
   ClearSectionData();
+  return true;
 }

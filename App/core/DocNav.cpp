@@ -138,7 +138,9 @@ void CZr7ProDoc::MapEnableRules() {
       {Cmd::RotateAllSites, sites},
       {Cmd::SetAllImpRefType, sites},
       {Cmd::EnableAllFreqs, sites},
-      {Cmd::DeleteFreqs, sites},
+      // The stack page holds a copy of its frequency's record: deleting
+      // records under it would lose the segments rejected there.
+      {Cmd::DeleteFreqs, [this] { return !Sites().empty() && m_nDisplayMode != DisplayMode::StackEdit; }},
       {Cmd::DeleteUnusedRemote, sites},
       {Cmd::SetAllTeTmMode, sites},
       {Cmd::ParNoiseList, [this] { return !ParTests().empty(); }},

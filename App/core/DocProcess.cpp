@@ -1,7 +1,6 @@
 // The MT processing commands: the coil calibration folder, the processing
 // road from the dialog through one job per site to the site list, undo of a
 // re-processing, and the commands that process the download folder.
-#include <fstream>
 
 #include "App/core/CommandIds.h"
 #include "App/core/JobPool.h"
@@ -45,7 +44,7 @@ void CZr7ProDoc::FindCalFiles(const std::string& folder) {
   }
   m_calFolder.clear();
   if (const std::filesystem::path file = m_folders.Find(kCoilIdFile); !file.empty()) {
-    std::ifstream in(file);
+    RegularFileStream in(file);
     std::string line;
     if (std::getline(in, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -183,8 +182,15 @@ void CZr7ProDoc::OnProcessDownloadFolder(bool todayOnly) {
     GetTsFileList(folder, files);
   }
   // A background download may be writing into the folder.
+  const bool listed = !files.empty();
   if (m_boxLink->IsRunning()) KeepFinishedDownloads(files, m_boxLink->RemoteFiles(), folder);
-  if (files.empty()) return;
+  if (files.empty()) {
+    const std::string which = todayOnly ? " of today (local time)" : "";
+    m_ui.Message(listed ? "The TS files" + which + " in the download folder " + folder + " are still being recorded or downloaded."
+                        : "No TS file" + which + " is in the download folder " + folder + ".",
+                 MsgButtons::Ok, MsgIcon::Information);
+    return;
+  }
   MtProcess(false, files, true);
 }
 

@@ -18,13 +18,18 @@
 // Tail: static-shift frequency min and max, filter order, i32 0, 13 f64 0.
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <ostream>
 #include <system_error>
 #include <tuple>
 #include <type_traits>
+#include <vector>
 
 #include "App/core/Zr7ProDoc.h"
 #include "App/core/JobPool.h"
@@ -193,28 +198,41 @@ void CZr7ProDoc::MarkSitesToKeepSegments() {
   });
 }
 
-void CZr7ProDoc::StoreProject(CArchive& ar) const {
+namespace {
+
+// The head of a project as the document holds it now.
+ProjectHead HeadOf(const CZr7ProDoc& doc) {
   ProjectHead h;
-  h.nS = static_cast<int32_t>(Sites().size());
-  h.nC = static_cast<int32_t>(ShortTests().size());
-  h.nP = static_cast<int32_t>(ParTests().size());
-  h.nU = static_cast<int32_t>(UndoStn().m_freqs.size());
-  h.curStn = CurStn();
-  h.curShort = CurShort();
-  h.curPar = CurPar();
-  h.undoIndex = UndoIndex();
-  h.settings = Settings();
-  h.multiPage = m_multiPlot.m_page;
-  h.multiLayout = m_multiPlot.m_layout;
-  h.map = MapFields(m_siteMap);
+  const SiteWorkspace& work = doc.Work();
+  h.nS = static_cast<int32_t>(work.Sites().size());
+  h.nC = static_cast<int32_t>(work.ShortTests().size());
+  h.nP = static_cast<int32_t>(work.ParTests().size());
+  h.nU = static_cast<int32_t>(work.UndoStn().m_freqs.size());
+  h.curStn = work.CurStn();
+  h.curShort = work.CurShort();
+  h.curPar = work.CurPar();
+  h.undoIndex = work.UndoIndex();
+  h.settings = doc.Settings();
+  h.multiPage = doc.m_multiPlot.m_page;
+  h.multiLayout = doc.m_multiPlot.m_layout;
+  h.map = MapFields(doc.m_siteMap);
+  return h;
+}
+
+// Stores a project: its head h (taken from the document beforehand) and
+// the records of work, which the store only reads.
+void StoreProjectOf(CArchive& ar, ProjectHead h, const SiteWorkspace& work) {
   IoFixedPart(ar, h);
-  // Only read here: a save stores on a worker thread.
-  for (const CMtStn& s : Sites()) s.Store(ar);
-  if (h.nU > 0) UndoStn().Store(ar);
-  for (const CMtStn& s : ShortTests()) s.Store(ar);
-  for (const CParNoise& t : ParTests()) t.Store(ar);
+  for (const CMtStn& s : work.Sites()) s.Store(ar);
+  if (h.nU > 0) work.UndoStn().Store(ar);
+  for (const CMtStn& s : work.ShortTests()) s.Store(ar);
+  for (const CParNoise& t : work.ParTests()) t.Store(ar);
   IoTail(ar, h);
 }
+
+}  // namespace
+
+void CZr7ProDoc::StoreProject(CArchive& ar) const { StoreProjectOf(ar, HeadOf(*this), m_work); }
 
 void CZr7ProDoc::TakeProject(LoadedProject&& p) {
   const ProjectHead& h = p.head;
@@ -273,6 +291,7 @@ void CZr7ProDoc::SetTitle(const std::string& title) {
 }
 
 void CZr7ProDoc::SetModifiedFlag(bool modified) {
+  if (modified) ++m_changes;
   if (m_bModified == modified) return;
   m_bModified = modified;
   if (m_listener) m_listener->OnDocTitleChanged();
@@ -312,6 +331,73 @@ std::string TaskText(const char* what, const std::string& path) {
   return std::string(what) + " " + std::filesystem::path(path).filename().string();
 }
 
+// The hold of ScopedProjectIoHold.
+struct IoHold {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool active = false;
+  int64_t bytesLeft = 0;
+  bool holding = false;
+};
+IoHold g_hold;
+
+// A stream buffer that passes a task's bytes on to another (read from it
+// or written to it) until the user stops the task: from then on reads give
+// nothing and writes take nothing, so the archive fails where it stands and
+// the task ends at once. Writes pass on in blocks of 1 MiB.
+class StoppableBuf : public std::streambuf {
+ public:
+  StoppableBuf(std::streambuf& inner, std::function<bool()> stopped)
+      : m_inner(inner), m_stopped(std::move(stopped)) {}
+  ~StoppableBuf() override { (void)Pass(); }
+  StoppableBuf(const StoppableBuf&) = delete;
+  StoppableBuf& operator=(const StoppableBuf&) = delete;
+
+ protected:
+  int_type underflow() override { return Goes(1) ? m_inner.sgetc() : traits_type::eof(); }
+  int_type uflow() override { return Goes(1) ? m_inner.sbumpc() : traits_type::eof(); }
+  std::streamsize xsgetn(char* s, std::streamsize n) override { return Goes(n) ? m_inner.sgetn(s, n) : 0; }
+  int_type overflow(int_type ch) override {
+    if (!Pass()) return traits_type::eof();
+    if (m_out.empty()) {  // made when first written to
+      m_out.resize(size_t{1} << 20);
+      setp(m_out.data(), m_out.data() + m_out.size());
+    }
+    if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+    *pptr() = traits_type::to_char_type(ch);
+    pbump(1);
+    return ch;
+  }
+  int sync() override { return Pass() && m_inner.pubsync() == 0 ? 0 : -1; }
+
+ private:
+  // Passes the buffered bytes on; false when the task was stopped or the
+  // other buffer refused them.
+  bool Pass() {
+    const std::streamsize n = pptr() - pbase();
+    setp(m_out.data(), m_out.data() + m_out.size());
+    return n == 0 || (Goes(n) && m_inner.sputn(m_out.data(), n) == n);
+  }
+
+  // Whether n more bytes may pass: not once the task was stopped; under a
+  // test's hold, only when it lets them.
+  bool Goes(std::streamsize n) {
+    if (m_stopped()) return false;
+    std::unique_lock lock(g_hold.mutex);
+    if (g_hold.active && (g_hold.bytesLeft -= n) < 0) {
+      g_hold.holding = true;
+      g_hold.changed.notify_all();
+      while (g_hold.active && !m_stopped()) g_hold.changed.wait_for(lock, std::chrono::milliseconds(5));
+      g_hold.holding = false;
+    }
+    return !m_stopped();
+  }
+
+  std::streambuf& m_inner;
+  std::function<bool()> m_stopped;
+  std::vector<char> m_out;
+};
+
 // Why source (a project file being opened) cannot be read as a project, ""
 // when it can: a file that cannot be read, that is empty, too short, or
 // whose first word is no project version is not read further.
@@ -331,11 +417,14 @@ std::string CheckProjectStart(FileSource& source, CArchive& ar) {
 }  // namespace
 
 bool CZr7ProDoc::OnOpenDocument(const std::string& path) {
-  // The file is read on a worker thread into a project of its own, under a
-  // progress window; the document takes it only when all of it was read.
+  // The file is read on a worker thread into a project of its own, in the
+  // wait of the user-interface thread; the document takes it only when all
+  // of it was read and the user did not cancel.
   FileSource source;
   std::string reason;
-  LoadedProject project;
+  // Emptied in place when the open fails: a second project is never made
+  // beside it.
+  std::optional<LoadedProject> project(std::in_place);
   std::optional<FileVersion> version;
   if (const int err = source.Open(path); err == EISDIR) {
     reason = "It is a folder, not a project file.";
@@ -344,13 +433,15 @@ bool CZr7ProDoc::OnOpenDocument(const std::string& path) {
   } else if (err != 0) {
     reason = "The file cannot be read: " + SystemErrorText(err) + ".";
   } else {
+    std::atomic<bool> stop{false};
     const auto read = [&]() -> std::string {
       const int64_t size = source.Size();
       try {
-        CArchive ar(source, static_cast<uint64_t>(size));
+        StoppableBuf bytes(source, [&stop] { return stop.load(); });
+        CArchive ar(bytes, static_cast<uint64_t>(size));
         reason = CheckProjectStart(source, ar);
         if (!reason.empty()) return "";
-        project.Read(ar);
+        project->Read(ar);
         version = source.Finish();
       } catch (const CArchiveException& e) {
         if (e.m_cause == CArchiveException::endOfFile) {
@@ -368,19 +459,31 @@ bool CZr7ProDoc::OnOpenDocument(const std::string& path) {
       return "";
     };
     CJobPool job({read}, 1);
-    m_dialogs.WaitForTask(job, "Open Project", [&] {
-      return TaskProgress{TaskText("Reading", path), source.BytesRead().load(), source.Size()};
-    });
+    const bool finished = m_dialogs.WaitForTask(
+        job, "Open Project",
+        [&] { return TaskProgress{TaskText("Reading", path), source.BytesRead().load(), source.Size()}; },
+        [&stop] {
+          stop = true;
+          return true;
+        });
     (void)job.Wait();  // the job tells through reason
+    if (!finished || !reason.empty()) {
+      project.reset();  // what was read of it goes
+      ReturnFreedMemory();
+    }
+    // A cancelled open leaves the document as it was and needs no word.
+    if (!finished) return false;
   }
   if (!reason.empty()) {
     m_ui.Message("Failed to open \"" + path + "\".\n" + reason, MsgButtons::Ok, MsgIcon::Error);
     return false;
   }
-  TakeProject(std::move(project));
+  TakeProject(std::move(*project));
+  ReturnFreedMemory();  // what the project replaced held
   SetPathName(path);
   m_fileVersion = version;
   SetModifiedFlag(false);
+  CheckProjectValues();
   CheckProjectStacks();
   if (m_listener) m_listener->OnRecentFile(path);
   UpdateAllViews();
@@ -392,9 +495,16 @@ bool CZr7ProDoc::OnOpenDocument(const std::string& path) {
 }
 
 bool CZr7ProDoc::OnSaveDocument(const std::string& path) {
-  // Written on a worker thread under a progress window; the store only
-  // reads the document, which nothing changes while the window is up.
+  // Written on a worker thread in the wait of the user-interface thread,
+  // which lets no input reach the document meanwhile. The worker reads only
+  // the records (the head is taken here), and the project counts as saved
+  // only when no change was made while it was written. "Cancel" stops the
+  // writing until the new file takes the target's name: the old file stays.
   MarkSitesToKeepSegments();
+  const ProjectHead head = HeadOf(*this);
+  const uint64_t changes = m_changes;
+  enum Stage : int { kWriting, kStopped, kCommitting };
+  std::atomic<int> stage{kWriting};
   std::string reason;
   AtomicFile file;
   std::optional<FileVersion> version;
@@ -403,28 +513,38 @@ bool CZr7ProDoc::OnSaveDocument(const std::string& path) {
     try {
       // The bytes to come, for the progress bar: a store that writes nothing.
       CArchive counter{CArchive::CountOnly{}};
-      StoreProject(counter);
+      StoreProjectOf(counter, head, m_work);
       total = static_cast<int64_t>(counter.BytesStored());
       if (file.Create(path)) {
         AtomicFileBuf buffer(file);
-        std::ostream out(&buffer);
+        StoppableBuf bytes(buffer, [&stage] { return stage.load() == kStopped; });
+        std::ostream out(&bytes);
         CArchive ar(out);
-        StoreProject(ar);
+        StoreProjectOf(ar, head, m_work);
         out.flush();
-        if (out && file.Commit()) version = file.Written();
+        int writing = kWriting;
+        if (out && stage.compare_exchange_strong(writing, kCommitting) && file.Commit()) version = file.Written();
       }
     } catch (const std::exception& e) {
       reason = std::string("Writing the file failed: ") + e.what() + ".";
     }
     return "";
   };
+  bool finished = true;
   {
     CJobPool job({write}, 1);
-    m_dialogs.WaitForTask(job, "Save Project", [&] {
-      return TaskProgress{TaskText("Writing", path), file.BytesWritten(), total.load()};
-    });
+    finished = m_dialogs.WaitForTask(
+        job, "Save Project",
+        [&] { return TaskProgress{TaskText("Writing", path), file.BytesWritten(), total.load()}; },
+        [&stage] {
+          int writing = kWriting;
+          return stage.compare_exchange_strong(writing, kStopped);
+        });
     (void)job.Wait();  // the job tells through reason and version
   }
+  // A cancelled save leaves the old file and the document as they were and
+  // needs no word.
+  if (!finished) return false;
   // The writer's failure names the system's reason (a full disk, a lost
   // folder); the archive, which saw only the stream fail, does not.
   if (!file.Error().empty()) {
@@ -438,7 +558,8 @@ bool CZr7ProDoc::OnSaveDocument(const std::string& path) {
   }
   SetPathName(path);
   m_fileVersion = version;
-  SetModifiedFlag(false);
+  // A change made while the file was written is not in it.
+  SetModifiedFlag(m_changes != changes);
   CheckProjectStacks();
   if (m_listener) m_listener->OnRecentFile(path);
   return true;
@@ -499,11 +620,16 @@ bool CZr7ProDoc::SaveToOwnFile() {
                    return "";
                  }},
                  1);
-    m_dialogs.WaitForTask(job, "Save Project", [&] {
-      return TaskProgress{TaskText("Comparing with the file on disk:", m_pathName), compared.load(),
-                          m_fileVersion->stamp.size};
-    });
+    // "Cancel" ends the save, once the comparing has ended.
+    const bool finished = m_dialogs.WaitForTask(
+        job, "Save Project",
+        [&] {
+          return TaskProgress{TaskText("Comparing with the file on disk:", m_pathName), compared.load(),
+                              m_fileVersion->stamp.size};
+        },
+        [] { return true; });
     (void)job.Wait();  // the job tells through change
+    if (!finished) return false;
     // The default answer keeps the file on disk: Enter must not replace
     // another window's work.
     if (change == DiskChange::Changed) {
@@ -531,4 +657,23 @@ bool CZr7ProDoc::SaveUnderNewName() {
                                             : (std::filesystem::path(folder) / (GetTitle() + ".Zr7")).string();
   const std::optional<std::string> file = m_ui.PickSaveFile(request);
   return file && OnSaveDocument(*file);
+}
+
+ScopedProjectIoHold::ScopedProjectIoHold(int64_t bytes) {
+  const std::lock_guard lock(g_hold.mutex);
+  g_hold.active = true;
+  g_hold.bytesLeft = bytes;
+}
+
+ScopedProjectIoHold::~ScopedProjectIoHold() { Release(); }
+
+bool ScopedProjectIoHold::Holding() const {
+  const std::lock_guard lock(g_hold.mutex);
+  return g_hold.holding;
+}
+
+void ScopedProjectIoHold::Release() {
+  const std::lock_guard lock(g_hold.mutex);
+  g_hold.active = false;
+  g_hold.changed.notify_all();
 }

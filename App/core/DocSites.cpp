@@ -41,6 +41,25 @@ std::string DeleteStacksQuestion(const std::string& whose, bool several) {
                   : "The site can no longer be stack-edited, and its stack edits are lost for good.");
 }
 
+// Why sites did not take the remote reference asked for all of them, naming
+// at most ten of them.
+std::string RemoteRefuseText(const std::vector<std::string>& names, size_t sites) {
+  constexpr size_t kNamed = 10;
+  std::string list;
+  for (size_t i = 0; i < names.size() && i < kNamed; ++i) list += (i ? ", " : "") + names[i];
+  if (names.size() > kNamed) list += " and " + std::to_string(names.size() - kNamed) + " more";
+  const bool one = names.size() == 1;
+  std::string who;
+  if (names.size() == sites) {
+    who = one ? "The site has no remote reference site" : "No site has a remote reference site";
+  } else {
+    who = std::to_string(names.size()) + " of the " + std::to_string(sites) + " sites " + (one ? "has" : "have") +
+          " no remote reference site";
+  }
+  return who + ", so " + (one ? "its" : "their") + " impedance reference type is \"Local E\" instead of \"Remote\": " +
+         list + ".";
+}
+
 }  // namespace
 
 void CZr7ProDoc::MapSiteCommands() {
@@ -166,11 +185,16 @@ void CZr7ProDoc::OnSetAllImpRefType() {
   CSetImpRefTypeDlg dlg;
   if (!m_dialogs.RunSetImpRefType(dlg)) return;
   if (dlg.m_refType < 0) return;
+  std::vector<std::string> local;  // the sites that took "LocE" for "Remote"
   m_work.EditSites([&](std::vector<CMtStn>& sites) {
-    for (CMtStn& s : sites) {
+    for (size_t i = 0; i < sites.size(); ++i) {
+      CMtStn& s = sites[i];
       int32_t code = dlg.m_refType;
       // Without the remote box's position there is no remote estimate.
-      if (code == 0 && (s.m_rmtLat == 0.0 || s.m_rmtLon == 0.0)) code = 2;
+      if (code == 0 && (s.m_rmtLat == 0.0 || s.m_rmtLon == 0.0)) {
+        code = 2;
+        local.push_back(s.GetStnName(static_cast<int32_t>(i)));
+      }
       if (code > 3) code = 2;
       s.m_impRefType = ImpRefType{code};
     }
@@ -179,6 +203,7 @@ void CZr7ProDoc::OnSetAllImpRefType() {
   if (InfoOf(m_nDisplayMode).multiSite) m_multiPlot.m_refill = true;
   UpdateAllViews();
   UpdateBarCombos();
+  if (!local.empty()) m_ui.Message(RemoteRefuseText(local, Sites().size()), MsgButtons::Ok, MsgIcon::Warning);
 }
 
 void CZr7ProDoc::OnSetAllTeTmMode() {
@@ -292,6 +317,11 @@ void CZr7ProDoc::OnDeleteUnusedRemoteFiles() {
   {
     WaitCursor wait(m_ui);
     FindUnusedRemoteFiles(Sites(), unused);
+  }
+  if (unused.empty()) {
+    m_ui.Message("No unused remote reference file is in the folders of the sites' TS files.", MsgButtons::Ok,
+                 MsgIcon::Information);
+    return;
   }
   CDelRmtFileDlg dlg(m_ui, std::move(unused));
   if (!m_dialogs.RunDelRmtFile(dlg)) return;

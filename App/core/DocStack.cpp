@@ -78,6 +78,22 @@ bool CZr7ProDoc::EndStackEditing() {
   return true;
 }
 
+void CZr7ProDoc::CheckProjectValues() {
+  std::string lines;
+  for (size_t i = 0; i < Sites().size(); ++i) {
+    const std::string done = CheckLoadedValues(m_work.EditSite(i));
+    if (!done.empty()) lines += "\n" + Sites()[i].GetStnName(static_cast<int32_t>(i)) + ": " + done;
+  }
+  if (!UndoStn().m_freqs.empty()) {
+    const std::string done = CheckLoadedValues(m_work.EditUndoStn());
+    if (!done.empty()) lines += "\nthe undo copy of " + UndoStn().m_siteName + ": " + done;
+  }
+  if (lines.empty()) return;
+  m_ui.Message("Values of this project that are no finite numbers (the file may be damaged) were set aside; "
+               "the rest of each site is kept:" + lines,
+               MsgButtons::Ok, MsgIcon::Warning);
+}
+
 void CZr7ProDoc::CheckProjectStacks() {
   std::string names;
   for (size_t i = 0; i < Sites().size(); ++i) {

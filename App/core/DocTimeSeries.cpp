@@ -1,6 +1,11 @@
 // The document's time-series commands: the ASCII export of the shown record,
 // the enabling of the current site's file list, and stepping the open file's
 // records with the messages that go with it.
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "App/core/CommandIds.h"
 #include "App/core/Zr7ProDoc.h"
 #include "libprs/common/FileHelpers.h"
@@ -8,6 +13,8 @@
 
 void CZr7ProDoc::MapTimeSeriesCommands() {
   OnCommand(Cmd::SaveRecordAscii, [this] { OnSaveRecordToAscii(); });
+  // The record saved is the one the time-series page shows.
+  OnUpdate(Cmd::SaveRecordAscii, [this](CmdUI& ui) { ui.Enable(m_nDisplayMode == DisplayMode::TimeSeries); });
   OnUpdate(Cmd::CheckCurSiteTs, [this](CmdUI& ui) { ui.Enable(!GetCurTsFiles().empty()); });
 }
 
@@ -20,8 +27,16 @@ int CZr7ProDoc::ReadTsRecord(int32_t index, int step) {
 }
 
 void CZr7ProDoc::ShowSkipNotes(const std::string& notes) {
-  std::string text = notes;
-  while (!text.empty() && text.back() == '\n') text.pop_back();
+  // Sites that share a remote file each name its damaged records: a line
+  // is told once.
+  std::vector<std::string> lines;
+  std::string text;
+  std::istringstream in(notes);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || std::find(lines.begin(), lines.end(), line) != lines.end()) continue;
+    text += (text.empty() ? "" : "\n") + line;
+    lines.push_back(std::move(line));
+  }
   if (!text.empty()) m_ui.Message(text, MsgButtons::Ok, MsgIcon::Warning);
 }
 

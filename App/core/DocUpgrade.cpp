@@ -5,13 +5,13 @@
 // link.
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 
 #include "App/core/CommandIds.h"
 #include "App/core/DocBox.h"
 #include "App/core/Zr7ProDoc.h"
 #include "libprs/box/BoxLink.h"
 #include "libprs/box/FirmwarePackage.h"
+#include "libprs/common/FileHelpers.h"
 #include "libprs/common/TimeHelpers.h"
 
 namespace {
@@ -23,7 +23,7 @@ constexpr const char* kBusy = "A download from Zr7 is going on: upgrade once it 
 // version 1 and three list sizes that are no negative numbers.
 bool IsProjectFile(const std::filesystem::path& path) {
   if (path.extension() == ".Zr7") return true;
-  std::ifstream in(path, std::ios::binary);
+  RegularFileStream in(path);
   int32_t head[4] = {};
   if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
   return head[0] == 1 && head[1] >= 0 && head[2] >= 0 && head[3] >= 0 && head[1] < 100000 && head[2] < 100000 &&
@@ -86,7 +86,12 @@ namespace {
 // The outcome of an upgrade: its text; a failure with its cause (the job
 // always names one).
 void TellUpgrade(UiServices& ui, const BoxResult& r, const std::string& failure) {
-  if (r.cancelled) return;  // the user stopped waiting: nothing more to say
+  if (r.cancelled) {
+    // Stopped: what the box's file holds now, at once.
+    ui.Message(failure + "\n\n" + (r.detail == "stopped" ? std::string("Stopped.") : r.detail), MsgButtons::Ok,
+               MsgIcon::Warning);
+    return;
+  }
   if (r.ok) {
     ui.Message(r.message);
     return;
@@ -102,7 +107,7 @@ void CZr7ProDoc::OnUpgradeFirmware() {
   const std::optional<std::string> package = PickUpgradeFile(
       "Failed to Upgrade Zr7!", "Upgrade Zr7 Firmware", "Zr7 Firmware (*.bin)|*.bin|All Files (*.*)|*.*||", "bin");
   if (!package) return;
-  TellUpgrade(m_ui, WaitForBox(*this, "Upgrading the firmware of Zr7...", m_boxLink->UpgradeFirmware(*package)),
+  TellUpgrade(m_ui, WaitForBox(*this, "Upgrading the firmware of Zr7...", m_boxLink->UpgradeFirmware(*package), kWaitStopping),
               "Failed to Upgrade Zr7!");
 }
 
@@ -110,6 +115,6 @@ void CZr7ProDoc::OnUpgradeGui() {
   const std::optional<std::string> page = PickUpgradeFile(
       "Failed to Upgrade Zr7 Gui!", "Upgrade Zr7 Gui", "Zr7 Gui (*.html)|*.html|All Files (*.*)|*.*||", "html");
   if (!page) return;
-  TellUpgrade(m_ui, WaitForBox(*this, "Upgrading the web page of Zr7...", m_boxLink->UpgradeGui(*page)),
+  TellUpgrade(m_ui, WaitForBox(*this, "Upgrading the web page of Zr7...", m_boxLink->UpgradeGui(*page), kWaitStopping),
               "Failed to Upgrade Zr7 Gui!");
 }

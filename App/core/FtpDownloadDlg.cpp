@@ -23,6 +23,19 @@ std::string WithSeparator(std::string folder) {
   return folder;
 }
 
+// The listed files with the states they have now for the local folder.
+RemoteList StatesForFolder(const RemoteList& list, int32_t fileMinutes, int32_t siteGapMinutes,
+                           const std::string& folder) {
+  std::vector<CFTPFileStatus> files;
+  files.reserve(list.size());
+  for (const auto& f : list) files.push_back(*f);
+  AssignDownloadStates(files, GetUtcTimeT(), fileMinutes, siteGapMinutes, folder);
+  RemoteList out;
+  out.reserve(files.size());
+  for (CFTPFileStatus& f : files) out.push_back(std::make_shared<const CFTPFileStatus>(std::move(f)));
+  return out;
+}
+
 }  // namespace
 
 std::vector<DownloadGridRow> MakeDownloadGridRows(const RemoteList& list, bool localTime,
@@ -152,6 +165,14 @@ void CFtpDownloadDlg::OnCreateFolderByDate() {
   (void)m_view->UpdateData(false);  // loading refuses no field
   OnRefresh();
   UpdateControls();
+}
+
+void CFtpDownloadDlg::OnChangeFolder(const std::string& folder) {
+  m_folder = folder;
+  FillGrid();
+  // The other fields are read when they are used: one being typed in is
+  // not refused meanwhile.
+  ShowControls();
 }
 
 void CFtpDownloadDlg::OnLocalTime() {
@@ -284,6 +305,10 @@ void CFtpDownloadDlg::OnProgressCancel() {
 void CFtpDownloadDlg::UpdateControls() {
   // A refusal has been named to the user; what was not read keeps its value.
   (void)m_view->UpdateData(true);
+  ShowControls();
+}
+
+void CFtpDownloadDlg::ShowControls() {
   GetSelectedRows();
   const bool idle = !m_link.IsRunning();
   const bool selection = m_first >= 0 && m_last < static_cast<int32_t>(m_shown.size());
@@ -315,6 +340,9 @@ int CFtpDownloadDlg::GetSelectedRows() {
 }
 
 void CFtpDownloadDlg::FillGrid() {
-  m_shown = m_link.RemoteFiles();
-  m_view->ShowRows(MakeDownloadGridRows(m_shown, m_localTime, m_link.LocalFolder()), kSpareRows);
+  // The states shown are those of the folder shown, as its files are now: a
+  // download just made, or another folder typed, changes them without a new
+  // listing of the box.
+  m_shown = StatesForFolder(m_link.RemoteFiles(), m_link.FileMinutes(), m_link.SiteGapMinutes(), m_folder);
+  m_view->ShowRows(MakeDownloadGridRows(m_shown, m_localTime, m_folder), kSpareRows);
 }

@@ -86,6 +86,8 @@ class CFtpDownloadDlg {
   void OnInitDialog();
   void OnBrowseFolder();
   void OnCreateFolderByDate();
+  // The folder text was edited: the table shows the states of that folder.
+  void OnChangeFolder(const std::string& folder);
   void OnLocalTime();
   void OnGridClick() { UpdateControls(); }
   void OnDownload();
@@ -104,6 +106,8 @@ class CFtpDownloadDlg {
   // Sets m_first and m_last from the table's selection; the count of
   // selected list entries (0 when none).
   int GetSelectedRows();
+  // The box's files as last listed, each with the state it has now for the
+  // folder the dialog shows (m_folder).
   void FillGrid();
 
   // The members the controls exchange.
@@ -119,6 +123,9 @@ class CFtpDownloadDlg {
   // checks that it exists (message otherwise); adds the trailing "/".
   [[nodiscard]] bool CheckFolder();
   void SelectAll();
+  // Enables the controls by the members as they are (UpdateControls without
+  // reading the controls).
+  void ShowControls();
   // Waits for a job of the link in the window's wait.
   BoxResult Wait(const std::string& what, std::future<BoxResult> job);
   // Logs on when needed and lists the box; a failure (not a cancelled wait)

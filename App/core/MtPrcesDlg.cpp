@@ -85,7 +85,7 @@ std::vector<CZr7FileHead*> EditedHeads(std::vector<CZr7FileHead>& heads, const C
 // None when refused; text that is not wholly a number ("12abc") is
 // refused rather than taken as the number it begins with; a blank is 0.
 std::optional<double> GridNumber(int column, const std::string& text) {
-  const std::optional<double> number = TrimSpace(text).empty() ? 0.0 : ParseWholeNumber(text);
+  const std::optional<double> number = TrimSpace(text).empty() ? 0.0 : ParseNumber(text);
   if (!number) return std::nullopt;
   const double value = *number;
   if (column <= 8) return value > 0.0 ? std::optional<double>(value) : std::nullopt;
@@ -259,6 +259,13 @@ void CMtPrcesDlg::CheckCalibrationAfterAdd() {
     m_dummyCal = m_ui.Message(text, MsgButtons::YesNo) == MsgResult::Yes;
   }
   m_okEnabled = m_dummyCal || (!m_heads.empty() && check.empty());
+  NoteCalCheck(check);
+}
+
+void CMtPrcesDlg::NoteCalCheck(const std::string& check) {
+  m_calNote.clear();
+  if (m_okEnabled || check.empty()) return;
+  m_calNote = m_calFolder.empty() ? std::string(kEmptyCalFolder) : check;
 }
 
 void CMtPrcesDlg::OnSelectCalFolder() {
@@ -274,6 +281,15 @@ void CMtPrcesDlg::OnSelectCalFolder() {
   }
   // A list whose files have no coils needs no coil file.
   m_okEnabled = !m_heads.empty() && check.empty();
+  NoteCalCheck(check);
+}
+
+void CMtPrcesDlg::OnCalFolderEdited() {
+  // Noise of shorted inputs is judged without the coils.
+  if (m_mode == kShortNoise) return;
+  const std::string check = m_coilFiles.empty() ? std::string() : CheckFilesInFolder(m_coilFiles, m_calFolder);
+  m_okEnabled = m_dummyCal || (!m_heads.empty() && check.empty());
+  NoteCalCheck(check);
 }
 
 void CMtPrcesDlg::OnClearTsFiles() {

@@ -83,6 +83,9 @@ class CMtPrcesDlg {
   void OnAddTsFiles();
   // Asks for the calibration folder and checks it.
   void OnSelectCalFolder();
+  // The calibration folder was typed (m_calFolder holds the text): checked
+  // as a picked one is, without a message; m_calNote says what is missing.
+  void OnCalFolderEdited();
   void OnClearTsFiles();
   // Removes the selected file (the selection stays on its index).
   void OnDeleteFile();
@@ -123,6 +126,10 @@ class CMtPrcesDlg {
   // can be stack-edited and the project file holds the segments.
   bool m_keepSegments = kKeepSegmentsDefault;
   bool m_okEnabled = false;
+  // Why OK waits for the calibration ("" when it does not): the coil files
+  // of the listed files are not all in the calibration folder and the dummy
+  // coil file was not accepted.
+  std::string m_calNote;
   std::set<std::string> m_coilFiles;     // "<coil id>.rsp" of the files added; only grows
   std::vector<CZr7FileHead> m_heads;     // in the table's order
   std::vector<TsDataset> m_datasets;     // the result of OK
@@ -130,6 +137,8 @@ class CMtPrcesDlg {
  private:
   // The calibration check after files were added: the question, then OK.
   void CheckCalibrationAfterAdd();
+  // m_calNote from m_okEnabled and a check of the coil files.
+  void NoteCalCheck(const std::string& check);
   // The calibration check at OK over the files as the table holds them.
   [[nodiscard]] bool CheckCalibrationAtOk();
   void FillGrid();

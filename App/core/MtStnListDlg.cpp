@@ -190,7 +190,7 @@ void CMtStnListDlg::OnGridEndEdit(int row, int column, const std::string& text) 
       m_doc.SetModifiedFlag();
     }
   } else if (column == kLatitude || column == kLongitude || column == kElevation) {
-    const std::optional<double> number = ParseWholeNumber(value);
+    const std::optional<double> number = ParseNumber(value);
     const double v = number.value_or(0.0);
     bool ok = number.has_value();
     double* field = nullptr;

@@ -24,3 +24,7 @@ void CRecentFileList::Add(const std::string& path) {
 void CRecentFileList::Remove(int index) {
   if (index >= 0 && index < static_cast<int>(m_files.size())) m_files.erase(m_files.begin() + index);
 }
+
+void CRecentFileList::Remove(const std::string& path) {
+  std::erase_if(m_files, [&](const std::string& f) { return SameFile(f, path); });
+}

@@ -13,6 +13,8 @@ class CRecentFileList {
   void Add(const std::string& path);
   // Drops entry index (an open that failed).
   void Remove(int index);
+  // Drops the entry of this file, when listed.
+  void Remove(const std::string& path);
   const std::vector<std::string>& Files() const { return m_files; }
   int Size() const { return m_size; }
 

@@ -45,7 +45,7 @@ bool CSetImgColorDlg::OnGridBeginEdit(int row, int column) const {
 
 bool CSetImgColorDlg::OnGridEndEdit(int row, int column, const std::string& text) {
   if (!OnGridBeginEdit(row, column)) return false;
-  const std::optional<double> level = ParseWholeNumber(text);
+  const std::optional<double> level = ParseNumber(text);
   if (!level) return false;
   m_levels[static_cast<size_t>(row - 1)] = *level;
   return true;

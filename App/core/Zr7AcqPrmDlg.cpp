@@ -21,7 +21,12 @@ std::span<uint8_t, kPrmBlockSize> Block(CZr7AcqPrm& prm) {
 // A box job's own text; failures with the error icon. A wait the user
 // cancelled says nothing.
 void ShowBoxResult(UiServices& ui, const BoxResult& r, const char* failure, MsgIcon successIcon) {
-  if (r.cancelled) return;
+  if (r.cancelled) {
+    // Stopped: what the box's file holds now, at once.
+    ui.Message(std::string(failure) + "\n\n" + (r.detail == "stopped" ? std::string("Stopped.") : r.detail),
+               MsgButtons::Ok, MsgIcon::Warning);
+    return;
+  }
   if (r.ok) {
     ui.Message(r.message, MsgButtons::Ok, successIcon);
   } else {
@@ -165,14 +170,15 @@ void CZr7AcqPrmDlg::OnSavePrmToBox() {
   ControlsToPrm();
   // The link keeps the box's file until the new one is whole under its
   // name, so a failed save never leaves the box without parameters.
-  const BoxResult r = WaitForBox(m_doc, "Saving the parameters to Zr7...", m_doc.m_boxLink->SaveStartUpPrm(m_prm));
+  const BoxResult r = WaitForBox(m_doc, "Saving the parameters to Zr7...", m_doc.m_boxLink->SaveStartUpPrm(m_prm),
+                                 kWaitStopping);
   ShowBoxResult(m_doc.Ui(), r, "Failed to Save Parameter File in Zr7!", MsgIcon::Default);
   StopAndLogOut(m_doc);
 }
 
 void CZr7AcqPrmDlg::OnReadPrmFromBox() {
   if (!m_doc.PingBox(false)) return;
-  const BoxResult r = WaitForBox(m_doc, kWaitStartUp, m_doc.m_boxLink->ReadStartUpPrm());
+  const BoxResult r = WaitForBox(m_doc, kWaitStartUp, m_doc.m_boxLink->ReadStartUpPrm(), kWaitStopping);
   if (r.ok && r.prm) ShowRecord(*r.prm);
   StopAndLogOut(m_doc);
   // Success shows its text only when the record was read.

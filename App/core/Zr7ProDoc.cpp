@@ -2,7 +2,10 @@
 #include "App/core/Zr7ProDoc.h"
 
 #include <algorithm>
-#include <fstream>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "App/core/DocBox.h"
 #include "App/core/DocPages.h"
@@ -35,7 +38,7 @@ CZr7ProDoc::CZr7ProDoc(UiServices& ui, DocDialogs& dialogs, AppFolders folders, 
       m_parPlot(m_pages->parPlot),
       m_phasePlot(m_pages->phasePlot),
       m_tsPlot(m_pages->tsPlot),
-      m_boxLink(std::make_unique<CBoxLink>(std::move(box))),
+      m_boxLink(std::make_unique<CBoxLink>(WithReplacementRecord(std::move(box), folders.settings))),
       m_ui(ui),
       m_dialogs(dialogs),
       m_folders(std::move(folders)) {
@@ -126,6 +129,12 @@ std::vector<std::string> CZr7ProDoc::GetCurTsFiles() const {
   return files(Sites(), CurStn());
 }
 
+void CZr7ProDoc::ReturnFreedMemory() {
+#if defined(__GLIBC__)
+  (void)malloc_trim(0);
+#endif
+}
+
 void CZr7ProDoc::ForgetPageRecords() {
   m_siteMap.Reset();
   m_tipperPlot.Reset();
@@ -141,6 +150,7 @@ void CZr7ProDoc::OnClose() {
   if (!SaveModified()) return;
   m_work.ClearSites();
   ForgetPageRecords();
+  ReturnFreedMemory();
   OnNewDocument();
   UpdateAllViews();
   ResetSettings();
@@ -150,7 +160,7 @@ void CZr7ProDoc::OnClose() {
 std::string CZr7ProDoc::ReadDataFolder() {
   const std::filesystem::path file = m_folders.Find("DataFolder.txt");
   if (!file.empty()) {
-    std::ifstream in(file);
+    RegularFileStream in(file);
     std::string line;
     if (in && std::getline(in, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -178,6 +188,7 @@ void CZr7ProDoc::UpdateBarCombos() {
   // still names the closed project's page, rotation, reference or layout.
   BarSelection sel;
   sel.plotType = sel.rotation = sel.reference = sel.layout = -1;
+  sel.plotTypeName = "";  // nor the name of a page that is none of its items
   // The time-series page shows a file, lists or not.
   if (HasAnyList() || (m_nDisplayMode == DisplayMode::TimeSeries && m_tsPlot.IsFileOpen())) {
     // A page that is no item of the box (the stack page, the static-shift

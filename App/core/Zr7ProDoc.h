@@ -279,11 +279,17 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // CArchiveException and leaves the document as it was.
   void Serialize(CArchive& ar);
   // Opens a project (no save prompt); on failure shows why and changes
-  // nothing. Adds the path to the recent files on success.
+  // nothing. Adds the path to the recent files on success. The file is read
+  // in the wait of DocDialogs::WaitForTask, whose "Cancel" stops the reading
+  // and leaves the document as it was, without a word.
   [[nodiscard]] bool OnOpenDocument(const std::string& path);
   // Writes the project through a temporary file renamed over the target; on
   // failure shows why and leaves the target as it was. A read-only target
-  // is not replaced.
+  // is not replaced. The file is written in the wait of
+  // DocDialogs::WaitForTask, whose "Cancel" stops the writing until the
+  // rename: the target stays as it was, the document unsaved, without a
+  // word. A change made while the file is written leaves the document
+  // modified.
   [[nodiscard]] bool OnSaveDocument(const std::string& path);
   // The framework's open of a named file: save prompt, then OnOpenDocument.
   [[nodiscard]] bool OpenDocumentFile(const std::string& path);
@@ -346,7 +352,8 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // shows the file's message; damaged records found on the way are named
   // (ShowSkipNotes), each once. Returns the read's status.
   [[nodiscard]] int ReadTsRecord(int32_t index, int step);
-  // Shows lines of skipped records (SkippedRecordsText) in one warning box;
+  // Shows lines of skipped records (SkippedRecordsText) in one warning box,
+  // each line once (sites that share a remote file name its records alike);
   // nothing for "".
   void ShowSkipNotes(const std::string& notes);
 
@@ -378,6 +385,10 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // After a project was read: the segment sets of a site that do not match
   // its records are dropped, and the user is told which sites lost them.
   void CheckProjectStacks();
+  // After a project was opened: values of its sites and of the undo copy
+  // that no page can show are set aside (CheckLoadedValues), and one warning
+  // names each site that had any, with what was done.
+  void CheckProjectValues();
   // Leaves the stack editing page (display mode 200), the one way every exit
   // takes (Escape, "Switch Display", the plot-type box, "Save", "Save As", a
   // command that shows another page or replaces the sites): the frequency is
@@ -560,8 +571,13 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // user could save a changed document (SaveModified; nothing changes when
   // that is cancelled). Sites placed by plane offsets (USF, "@") first get
   // their positions and fitted plot ranges, and the one site of such an
-  // import shows its curves. The document loses its path.
-  void TakeImportedSites(std::vector<CMtStn> sites, bool fromPlaneOffsets);
+  // import shows its curves. The document loses its path. False when the
+  // user cancelled.
+  bool TakeImportedSites(std::vector<CMtStn> sites, bool fromPlaneOffsets);
+  // The sites of a USF or "@" import (placed by plane offsets) taken, when
+  // there are any, then notes (what the file left out, and why) shown; a
+  // cancelled import shows nothing.
+  void ShowImportNotes(const std::string& notes, std::vector<CMtStn> sites);
   // Every page is Reset: after the site list was emptied or replaced, the
   // indices and saved copies the pages hold belong to sites gone.
   void ForgetPageRecords();
@@ -580,10 +596,16 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // The two directions of Serialize (DocProject.cpp): the project written
   // out; a project read completely (LoadedProject) put in place of the
   // stored parts, which cannot fail.
-  // Storing only reads the document, so a save may run it on a worker
-  // thread; the sites are marked to keep their segments first, on the
-  // document's thread.
+  // Storing only reads the document; a save takes the project's head on
+  // the document's thread and stores the records on a worker thread, after
+  // the sites were marked to keep their segments.
   struct LoadedProject;
+  // Hands the memory that records of a project left free back to the
+  // system once they are gone (a project replaced, closed or read in part):
+  // the C library's allocator keeps what was freed in its free lists, in
+  // one arena for each thread that allocated, so a project of gigabytes
+  // closed or opened again over itself would stay resident.
+  static void ReturnFreedMemory();
   void MarkSitesToKeepSegments();
   void StoreProject(CArchive& ar) const;
   void TakeProject(LoadedProject&& p);
@@ -599,8 +621,25 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   std::optional<FileVersion> m_fileVersion;
   std::string m_title;  // shown instead of the path's name when not empty
   bool m_bModified = false;
+  uint64_t m_changes = 0;  // how often the document was marked modified
   // The sites or the profile changed since the profile was last computed:
   // the site map computes it again when it is next laid out. A project's
   // profile is taken as the file stored it.
   bool m_profileStale = true;
+};
+
+// A seam for tests: while an object lives, a project file being opened or
+// saved stops passing its bytes on once `bytes` bytes have passed, until
+// Release() (or the end of the object); the task's "Cancel" still stops it.
+// The task stays under way meanwhile, so a test acts during its wait. Made
+// and ended by one test at a time.
+class ScopedProjectIoHold {
+ public:
+  explicit ScopedProjectIoHold(int64_t bytes = 0);
+  ~ScopedProjectIoHold();
+  ScopedProjectIoHold(const ScopedProjectIoHold&) = delete;
+  ScopedProjectIoHold& operator=(const ScopedProjectIoHold&) = delete;
+  // A task is held now.
+  bool Holding() const;
+  void Release();
 };

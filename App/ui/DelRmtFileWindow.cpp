@@ -12,21 +12,21 @@ DelRmtFileWindow::DelRmtFileWindow(CDelRmtFileDlg& logic, UiServices& ui, QWidge
       m_logic(logic),
       m_ui(ui),
       m_list(new QListWidget(this)),
-      m_move(new QPushButton(QStringLiteral("Move Unused Files..."), this)) {
+      m_move(new QPushButton(QStringLiteral("Move Unused Files..."), this)),
+      m_delete(new QPushButton(QStringLiteral("Delete Unused Files"), this)) {
   setWindowTitle(QStringLiteral("Delete or Move Unused Remote Reference Files"));
   m_list->setMinimumSize(520, 240);
+  m_delete->setDefault(true);
   FillList();
-  auto* remove = new QPushButton(QStringLiteral("Delete Unused Files"), this);
-  remove->setDefault(true);
   auto* exit = new QPushButton(QStringLiteral("Exit"), this);
   auto* buttons = new QHBoxLayout;
-  for (QPushButton* button : {remove, m_move, exit}) buttons->addWidget(button);
+  for (QPushButton* button : {m_delete, m_move, exit}) buttons->addWidget(button);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(QStringLiteral("Unused Remote Reference Files"), this));
   layout->addWidget(m_list);
   layout->addLayout(buttons);
 
-  connect(remove, &QPushButton::clicked, this, &DelRmtFileWindow::accept);
+  connect(m_delete, &QPushButton::clicked, this, &DelRmtFileWindow::accept);
   connect(m_move, &QPushButton::clicked, this, [this] {
     RunGuarded(m_ui, [&] {
       m_logic.OnMoveFiles();
@@ -39,9 +39,18 @@ DelRmtFileWindow::DelRmtFileWindow(CDelRmtFileDlg& logic, UiServices& ui, QWidge
 void DelRmtFileWindow::FillList() {
   m_list->clear();
   for (const std::string& path : m_logic.Paths()) m_list->addItem(QString::fromStdString(path));
+  const bool files = !m_logic.Paths().empty();
+  m_delete->setEnabled(files);
+  m_move->setEnabled(files);
+  // Enter then ends the dialog, as "Exit" does.
+  m_delete->setDefault(files);
 }
 
 void DelRmtFileWindow::accept() {
+  if (m_logic.Paths().empty()) {
+    reject();
+    return;
+  }
   RunGuarded(m_ui, [&] {
     if (m_logic.OnOK()) QDialog::accept();
   });

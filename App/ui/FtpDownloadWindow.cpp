@@ -2,10 +2,10 @@
 #include "App/ui/FtpDownloadWindow.h"
 
 #include "App/ui/BoxLinkRelay.h"
-#include "App/ui/BoxWaitWindow.h"
 #include "App/ui/DownloadProgressWindow.h"
 #include "App/ui/FitText.h"
 #include "App/ui/SlotGuard.h"
+#include "platform/qt/QtWait.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -56,6 +56,9 @@ FtpDownloadWindow::FtpDownloadWindow(CFtpDownloadDlg& logic, UiServices& ui, Box
 
   connect(m_localTime, &QCheckBox::clicked, this, [this] { RunGuarded(Ui(), [this] { m_logic.OnLocalTime(); }); });
   connect(m_todayOnly, &QCheckBox::clicked, this, [this] { RunGuarded(Ui(), [this] { m_logic.OnTodayOnly(); }); });
+  connect(m_folder, &QLineEdit::textEdited, this, [this](const QString& text) {
+    RunGuarded(Ui(), [&] { m_logic.OnChangeFolder(text.toStdString()); });
+  });
   connect(m_interval, &QLineEdit::textEdited, this,
           [this] { RunGuarded(Ui(), [this] { m_logic.OnChangeSiteInterval(); }); });
   connect(m_grid, &QTableWidget::itemSelectionChanged, this, [this] {
@@ -163,7 +166,7 @@ BoxResult FtpDownloadWindow::RunProgress(std::future<BoxResult>& run) {
 }
 
 bool FtpDownloadWindow::WaitCancellable(const std::string& what, const std::function<bool()>& ready) {
-  return WaitWithCancel(this, what, ready);
+  return WaitUntil(this, what, ready);
 }
 
 void FtpDownloadWindow::EndDialog(bool ok) { done(ok ? QDialog::Accepted : QDialog::Rejected); }

@@ -100,7 +100,7 @@ CLumGrid::CLumGrid(QWidget* parent) : QTableWidget(parent) {
                   QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
   SetGridLines(false);
   connect(this, &QTableWidget::currentCellChanged, this, [this](int row, int column, int, int) {
-    if (row >= 0 && column >= 0) emit SelChanged(row + 1, column);
+    if (!m_quiet && row >= 0 && column >= 0) emit SelChanged(row + 1, column);
   });
   connect(this, &QTableWidget::cellClicked, this, [this](int row, int column) { emit CellClick(row + 1, column); });
   connect(this, &QTableWidget::cellDoubleClicked, this,
@@ -248,7 +248,27 @@ LumCellRange CLumGrid::GetSelectedCellRange() const {
 void CLumGrid::SetSelectedRange(int minRow, int minCol, int maxRow, int maxCol) {
   clearSelection();
   if (minRow < 1 || !CellExists(maxRow, maxCol)) return;
+  // The keys go on from the cells shown selected, not from a cell chosen before.
+  SetFocusCellQuietly(minRow - 1, minCol);
   setRangeSelected(QTableWidgetSelectionRange(minRow - 1, minCol, maxRow - 1, maxCol), true);
+}
+
+int CLumGrid::SelectedRow() const {
+  const QModelIndex current = currentIndex();
+  if (current.isValid() && selectionModel()->isSelected(current)) return current.row() + 1;
+  const LumCellRange range = GetSelectedCellRange();
+  return range.IsValid() ? range.minRow : 0;
+}
+
+void CLumGrid::SetFocusCellQuietly(int qtRow, int column) {
+  const bool quiet = m_quiet;
+  m_quiet = true;
+  if (qtRow < 0 || column < 0) {
+    selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+  } else {
+    setCurrentCell(qtRow, column, QItemSelectionModel::NoUpdate);
+  }
+  m_quiet = quiet;
 }
 
 void CLumGrid::SetGridLines(bool focused) {
@@ -258,10 +278,21 @@ void CLumGrid::SetGridLines(bool focused) {
 }
 
 void CLumGrid::focusInEvent(QFocusEvent* event) {
-  QTableWidget::focusInEvent(event);
-  if (currentRow() < 0 || currentColumn() < 0) {
-    if (rowCount() > 0 && columnCount() > 0) setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
+  // A dialog takes a new focus cell for the user's choice of a row: gaining
+  // the focus (a dialog opening, Tab) must not make one up. Without a focus
+  // cell it goes to the first selected cell; with nothing selected there is
+  // none, where the item view would take the first cell.
+  const bool hadFocusCell = currentIndex().isValid();
+  if (!hadFocusCell) {
+    const LumCellRange range = GetSelectedCellRange();
+    if (range.IsValid() && range.minRow >= 1) SetFocusCellQuietly(range.minRow - 1, range.minCol);
   }
+  const bool choose = !currentIndex().isValid();
+  const bool quiet = m_quiet;
+  m_quiet = true;
+  QTableWidget::focusInEvent(event);
+  m_quiet = quiet;
+  if (choose && currentIndex().isValid()) SetFocusCellQuietly(-1, -1);
   SetGridLines(true);
   viewport()->update();
 }

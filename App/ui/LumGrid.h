@@ -8,6 +8,10 @@
 // the grid lines are red while the grid has the focus and light grey
 // otherwise; a combo cell offers a list without typing and reports the
 // choice when its list closes; in-place editing can be refused per cell.
+// Only the user moves the focus cell to a cell of his choosing: gaining the
+// focus puts it on the first selected cell (none when nothing is selected),
+// a selection made by the program takes it along, and neither reports
+// SelChanged.
 #pragma once
 
 #include <QTableWidget>
@@ -66,7 +70,12 @@ class CLumGrid : public QTableWidget {
   std::pair<int, int> GetFocusCell() const;
   void SetFocusCell(int row, int column);
   LumCellRange GetSelectedCellRange() const;
+  // Selects the cells and puts the focus cell on the first of them.
   void SetSelectedRange(int minRow, int minCol, int maxRow, int maxCol);
+  // The row the grid shows selected: the focus cell's row when that cell is
+  // selected, else the top row of the selected cells; 0 (the header row, no
+  // item) when nothing is selected.
+  int SelectedRow() const;
 
   bool HasFocusColours() const { return m_focusLines; }
 
@@ -89,8 +98,12 @@ class CLumGrid : public QTableWidget {
   bool CanEdit(int row, int column) const;
   void SetGridLines(bool focused);
 
+  // Moves the focus cell without reporting it: the grid's own moves.
+  void SetFocusCellQuietly(int qtRow, int column);
+
   bool m_editable = true;
   bool m_focusLines = false;
+  bool m_quiet = false;  // the focus cell moves by the grid's own doing
   std::function<bool(int, int)> m_beginEdit;
 };
 

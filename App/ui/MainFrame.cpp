@@ -14,12 +14,12 @@
 #include "App/core/CommandIds.h"
 #include "App/core/Zr7ProDoc.h"
 #include "App/ui/BoxLinkRelay.h"
-#include "App/ui/BoxWaitWindow.h"
 #include "App/ui/MenuTable.h"
 #include "App/ui/ViewWidget.h"
 #include "App/ui/Zr7Bar.h"
 #include "App/ui/Zr7ProApp.h"
 #include "libprs/box/BoxLink.h"
+#include "platform/qt/QtWait.h"
 
 namespace {
 
@@ -92,6 +92,11 @@ void CMainFrame::BuildMenus() {
       if (entry.id == -1) {
         m_fileMenu = menu;
         m_recentAnchor = menu->addSeparator();
+        // The list as another window of the program may have left it.
+        connect(menu, &QMenu::aboutToShow, this, [this] {
+          m_app.ReloadRecentFiles();
+          RebuildRecentMenu();
+        });
         continue;
       }
       const QString label = QString::fromUtf8(entry.label);
@@ -149,8 +154,8 @@ void CMainFrame::OnTimer() {
   if (m_doc.m_boxLink->IsConnected()) m_binder->UpdateAll();
   // How a background run ended is told here, on the user-interface thread,
   // also when the run lost the link; never over a modal window, an open
-  // menu or a wait for the box: a later tick tells it once they are closed.
-  if (!QApplication::activeModalWidget() && !QApplication::activePopupWidget() && !BoxWaitGoingOn()) {
+  // menu or a wait: a later tick tells it once they are closed.
+  if (!QApplication::activeModalWidget() && !QApplication::activePopupWidget() && !WaitGoingOn()) {
     m_doc.ReportBackgroundRun();
   }
 }

@@ -59,7 +59,8 @@ MtPrcesDlgWidget::MtPrcesDlgWidget(CMtPrcesDlg& dialog, UiServices& ui, QWidget*
       m_localTime(new QCheckBox(QStringLiteral("Local Time"), this)),
       m_updateBySn(new QCheckBox(QStringLiteral("Update Parameters By Box S/N"), this)),
       m_keepSegments(new QCheckBox(QStringLiteral("Keep segments for stack editing"), this)),
-      m_keepCost(new QLabel(QStringLiteral("(%1)").arg(QString::fromUtf8(CMtPrcesDlg::kKeepSegmentsCost)), this)) {
+      m_keepCost(new QLabel(QStringLiteral("(%1)").arg(QString::fromUtf8(CMtPrcesDlg::kKeepSegmentsCost)), this)),
+      m_calNote(new QLabel(this)) {
   setWindowTitle(QString::fromStdString(m_dlg.Title()));
   resize(1100, 640);
   m_browse->setFixedWidth(m_browse->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
@@ -101,6 +102,9 @@ MtPrcesDlgWidget::MtPrcesDlgWidget(CMtPrcesDlg& dialog, UiServices& ui, QWidget*
 
   auto* buttons = new QHBoxLayout;
   auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  m_calNote->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
+  m_calNote->setWordWrap(true);
+  buttons->addWidget(m_calNote, 1);
   buttons->addStretch(1);
   buttons->addWidget(m_ok);
   buttons->addWidget(cancel);
@@ -134,6 +138,12 @@ MtPrcesDlgWidget::MtPrcesDlgWidget(CMtPrcesDlg& dialog, UiServices& ui, QWidget*
     m_dlg.OnSelectCalFolder();
     m_calFolder->setText(QString::fromStdString(m_dlg.m_calFolder));
     ShowState();
+  });
+  // A typed folder counts as a picked one: OK follows it at once.
+  connect(m_calFolder, &QLineEdit::textEdited, this, [this](const QString& text) {
+    m_dlg.m_calFolder = text.toStdString();
+    m_dlg.OnCalFolderEdited();
+    ShowOk();
   });
   connect(m_clear, &QPushButton::clicked, this, [this] {
     m_dlg.OnClearTsFiles();
@@ -213,5 +223,12 @@ void MtPrcesDlgWidget::FillGrid() {
 
 void MtPrcesDlgWidget::ShowState() {
   FillGrid();
+  ShowOk();
+}
+
+void MtPrcesDlgWidget::ShowOk() {
   m_ok->setEnabled(m_dlg.m_okEnabled);
+  m_calNote->setText(m_dlg.m_calNote.empty() ? QString()
+                                             : QStringLiteral("OK waits for the coil calibration: %1")
+                                                   .arg(QString::fromStdString(m_dlg.m_calNote)));
 }

@@ -29,6 +29,8 @@ class MtPrcesDlgWidget : public ExchangeDialog {
   QLineEdit* MinFreqEdit() const { return m_minFreq; }
   QLineEdit* CalFolderEdit() const { return m_calFolder; }
   QCheckBox* LocalTimeBox() const { return m_localTime; }
+  // Beside OK: why it waits for the coil calibration (empty when it does not).
+  QLabel* CalNote() const { return m_calNote; }
   // "Keep segments for stack editing" (MT mode only) and, beside it, what
   // keeping them costs.
   QCheckBox* KeepSegmentsBox() const { return m_keepSegments; }
@@ -44,6 +46,8 @@ class MtPrcesDlgWidget : public ExchangeDialog {
   void FillGrid();
   // After a handler: the table and the OK button.
   void ShowState();
+  // The OK button and the calibration note.
+  void ShowOk();
 
   CMtPrcesDlg& m_dlg;
   CLumGrid* m_grid;
@@ -59,6 +63,7 @@ class MtPrcesDlgWidget : public ExchangeDialog {
   QCheckBox* m_updateBySn;
   QCheckBox* m_keepSegments;
   QLabel* m_keepCost;
+  QLabel* m_calNote;
   QButtonGroup* m_refType;
   QButtonGroup* m_siteRule;
 };

@@ -1,20 +1,13 @@
 // The document's dialogs shown with Qt.
 #include "App/ui/QtDocDialogs.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QKeyEvent>
-#include <QProgressDialog>
 #include <QSettings>
-#include <QTimer>
 
-#include <algorithm>
-#include <limits>
+#include <cstdint>
 
 #include "App/ui/AcqPrmWindow.h"
-#include "App/ui/BoxWaitWindow.h"
 #include "App/ui/CheckCurSiteTsWindow.h"
 #include "App/ui/DelRmtFileWindow.h"
 #include "App/ui/FtpDownloadWindow.h"
@@ -32,23 +25,7 @@
 #include "App/ui/SlotGuard.h"
 #include "App/ui/StaticRefCalcDlg.h"
 #include "App/ui/TsFileInfoWindow.h"
-
-namespace {
-
-// A progress window the user cannot close: the command that opened it waits
-// for its jobs and must not be re-entered meanwhile.
-class JobProgressDlg : public QProgressDialog {
- public:
-  using QProgressDialog::QProgressDialog;
-
- protected:
-  void closeEvent(QCloseEvent* event) override { event->ignore(); }
-  void keyPressEvent(QKeyEvent* event) override {
-    if (event->key() != Qt::Key_Escape) QProgressDialog::keyPressEvent(event);
-  }
-};
-
-}  // namespace
+#include "platform/qt/QtWait.h"
 
 std::optional<double> QtDocDialogs::InputFixStrike(double initial) {
   CInputStrikeDlg dialog(m_ui, m_parent);
@@ -85,73 +62,39 @@ void QtDocDialogs::ShowNoiseList(CNoiseListDlg& dialog) {
 }
 
 void QtDocDialogs::WaitForJobs(CJobPool& jobs, const std::string& title, const std::string& what) {
-  const int total = static_cast<int>(jobs.Size());
-  const QString label = QStringLiteral("%1 of %2 ") + QString::fromStdString(what) + QStringLiteral(" Processed");
-  JobProgressDlg progress(label.arg(0).arg(total), QString(), 0, total, m_parent);
-  progress.setWindowTitle(QString::fromStdString(title));
-  progress.setWindowModality(Qt::ApplicationModal);
-  progress.setCancelButton(nullptr);
-  progress.setAutoClose(false);
-  progress.setAutoReset(false);
-  progress.setMinimumDuration(0);
-  progress.setValue(0);
-
-  // The window's own event loop runs while the jobs do; a timer looks at
-  // their count.
-  QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    const int done = static_cast<int>(jobs.Done());
-    progress.setValue(done);
-    progress.setLabelText(label.arg(done).arg(total));
-    if (jobs.Finished()) loop.quit();
-  });
-  poll.start(50);
-  progress.show();
-  if (!jobs.Finished()) loop.exec();
+  const int64_t total = static_cast<int64_t>(jobs.Size());
+  const std::string label = " of " + std::to_string(total) + " " + what + " Processed";
+  WaitRequest request;
+  request.title = title;
+  request.ended = [&jobs] { return jobs.Finished(); };
+  request.progress = [&] {
+    const auto done = static_cast<int64_t>(jobs.Done());
+    return WaitProgress{std::to_string(done) + label, done, total};
+  };
+  (void)WaitForJob(m_parent, request);
 }
 
 bool QtDocDialogs::WaitCancellable(const std::string& what, const std::function<bool()>& ready) {
-  return WaitWithCancel(m_parent, what, ready);
+  return WaitUntil(m_parent, what, ready);
 }
 
-void QtDocDialogs::WaitForTask(CJobPool& jobs, const std::string& title,
-                               const std::function<TaskProgress()>& poll) {
-  // The bar runs in thousandths: byte counts pass what an int holds.
-  constexpr int kSteps = 1000;
-  constexpr qint64 kShowAfterMs = 500;
-  JobProgressDlg progress(QString(), QString(), 0, kSteps, m_parent);
-  progress.setWindowTitle(QString::fromStdString(title));
-  progress.setWindowModality(Qt::ApplicationModal);
-  progress.setCancelButton(nullptr);
-  progress.setAutoClose(false);
-  progress.setAutoReset(false);
-  // Shown here, not by the dialog's own guess of the time left.
-  progress.setMinimumDuration(std::numeric_limits<int>::max());
-  const auto show = [&] {
+bool QtDocDialogs::WaitForTask(CJobPool& jobs, const std::string& title, const std::function<TaskProgress()>& poll,
+                               const std::function<bool()>& cancel) {
+  WaitRequest request;
+  request.title = title;
+  request.ended = [&jobs] { return jobs.Finished(); };
+  request.progress = [&poll] {
     const TaskProgress now = poll();
-    QString text = QString::fromStdString(now.text);
+    WaitProgress shown{now.text, now.done, now.total};
     if (now.total > 0) {
-      const qint64 mb = 1 << 20;
-      text += QStringLiteral("\n%1 of %2 MB").arg((now.done + mb / 2) / mb).arg((now.total + mb / 2) / mb);
-      progress.setValue(static_cast<int>(std::min<int64_t>(now.done, now.total) * kSteps / now.total));
+      const int64_t mb = int64_t{1} << 20;
+      shown.text += "\n" + std::to_string((now.done + mb / 2) / mb) + " of " + std::to_string((now.total + mb / 2) / mb) +
+                    " MB";
     }
-    progress.setLabelText(text);
+    return shown;
   };
-  QElapsedTimer clock;
-  clock.start();
-  QEventLoop loop;
-  QTimer timer;
-  QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-    if (jobs.Finished()) {
-      loop.quit();
-      return;
-    }
-    show();
-    if (!progress.isVisible() && clock.elapsed() >= kShowAfterMs) progress.show();
-  });
-  timer.start(50);
-  if (!jobs.Finished()) loop.exec();
+  request.cancel = cancel;
+  return WaitForJob(m_parent, request);
 }
 
 void QtDocDialogs::RunFtpDownload(CFtpDownloadDlg& dialog) {

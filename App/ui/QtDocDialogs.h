@@ -27,7 +27,8 @@ class QtDocDialogs : public DocDialogs {
   void ShowNoiseList(CNoiseListDlg& dialog) override;
   void WaitForJobs(CJobPool& jobs, const std::string& title, const std::string& what) override;
   [[nodiscard]] bool WaitCancellable(const std::string& what, const std::function<bool()>& ready) override;
-  void WaitForTask(CJobPool& jobs, const std::string& title, const std::function<TaskProgress()>& poll) override;
+  [[nodiscard]] bool WaitForTask(CJobPool& jobs, const std::string& title, const std::function<TaskProgress()>& poll,
+                                 const std::function<bool()>& cancel) override;
   void RunFtpDownload(CFtpDownloadDlg& dialog) override;
   void RunAcqPrm(CZr7AcqPrmDlg& dialog) override;
   [[nodiscard]] bool ShowSetImgColorDlg(CSetImgColorDlg& dialog) override;

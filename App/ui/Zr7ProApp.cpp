@@ -79,13 +79,20 @@ bool CZr7ProApp::InitInstance(const QStringList& arguments) {
 }
 
 void CZr7ProApp::LoadRecentFiles() {
+  // Another window of the program may have changed the list since it was
+  // read: the settings file is read again, and the list is what it holds.
+  m_settings.sync();
+  CRecentFileList stored(m_recent.Size());
   m_settings.beginGroup(QStringLiteral("Recent File List"));
   for (int i = m_recent.Size(); i >= 1; --i) {
     const QString file = m_settings.value(QStringLiteral("File%1").arg(i)).toString();
-    if (!file.isEmpty()) m_recent.Add(file.toStdString());
+    if (!file.isEmpty()) stored.Add(file.toStdString());
   }
   m_settings.endGroup();
+  m_recent = std::move(stored);
 }
+
+void CZr7ProApp::ReloadRecentFiles() { LoadRecentFiles(); }
 
 void CZr7ProApp::SaveRecentFiles() {
   m_settings.beginGroup(QStringLiteral("Recent File List"));
@@ -99,6 +106,9 @@ void CZr7ProApp::SaveRecentFiles() {
 }
 
 void CZr7ProApp::AddRecentFile(const std::string& path) {
+  // Changed on the list as the settings file holds it now, so that the
+  // files another window added stay.
+  LoadRecentFiles();
   m_recent.Add(std::filesystem::absolute(path).lexically_normal().string());
   SaveRecentFiles();
 }
@@ -108,7 +118,8 @@ void CZr7ProApp::OpenRecentFile(int index) {
   const std::string path = m_recent.Files()[static_cast<size_t>(index)];
   if (!m_doc->SaveModified()) return;
   if (!m_doc->OnOpenDocument(path)) {
-    m_recent.Remove(index);
+    LoadRecentFiles();
+    m_recent.Remove(path);
     SaveRecentFiles();
     m_frame->RebuildRecentMenu();
   }

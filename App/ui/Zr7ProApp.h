@@ -39,7 +39,11 @@ class CZr7ProApp {
   CMainFrame& Frame() { return *m_frame; }
   // The routing of every command: view, document, main window, application.
   CommandRouter& Router() { return m_router; }
+  // The recent files as last read from the settings file, which every
+  // window of the program shares: each change reads it again first.
   const CRecentFileList& RecentFiles() const { return m_recent; }
+  // Reads the list again (other windows may have changed it).
+  void ReloadRecentFiles();
   void AddRecentFile(const std::string& path);
   // Opens entry index of the recent files; an entry that fails to open leaves the list.
   void OpenRecentFile(int index);

@@ -66,6 +66,7 @@ BoxTransfer CBoxLink::CurrentTransfer() const { return m_impl->CurrentTransfer()
 CBoxLink::Impl::Impl(BoxLinkSettings settings, ClientFactory makeClient, Prober probe)
     : m_makeClient(std::move(makeClient)), m_probe(std::move(probe)) {
   m_config.settings = std::move(settings);
+  m_record = BoxReplacementRecord(m_config.settings.recordFile);
   if (!m_probe) {
     m_probe = [](const BoxLinkSettings& s, const std::function<bool()>& cancelled) {
       ReachOptions o;
@@ -232,6 +233,10 @@ BoxResult CBoxLink::Impl::Connect(const Config& cfg, box_detail::SwapReport* rep
   BoxResult res{r.Ok(), {}, r.text, {}};
   if (res.ok && m_checkedConnection != Client().Ftp().Connections() && !SettleBoxFiles(res.detail, report)) {
     res.ok = false;
+    if (Cancelled()) {
+      res.detail = "stopped while the box was looked at for what an earlier replacement left beside its files; "
+                   "that is settled at the next connection to the box";
+    }
     m_connected = Client().IsConnected();
   }
   return res;

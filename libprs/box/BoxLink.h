@@ -18,12 +18,13 @@
 //
 // Replacing a box file ("/ZR7EXE.ZR7", "/ZR/Gui.html", "/ZR/Zr7StartUp.prm")
 // keeps the earlier file's bytes on the box until the new file is complete
-// and checked under its final name. A replacement that a lost link (or a
-// cancel, or the end of the program) interrupts is finished, or else undone,
-// at the next connection to the box before anything else, by any link: each
-// new connection lists "/" and "/ZR/" and the names a replacement uses
-// beside the file tell how far it came. The user hears which through
-// TakeNotices().
+// and checked under its final name, and is written first into the link's
+// record (BoxReplacementRecord.h, in BoxLinkSettings::recordFile). A
+// replacement that a lost link (or a cancel, or the end of the program)
+// interrupts is finished, or else undone, at the next connection to the box
+// before anything else, by any link that reads the record, from what the
+// record says and what the box holds; names on the box the record does not
+// name are never touched. The user hears which through TakeNotices().
 //
 // The worker, its queue and the shared state are the link's own (its
 // implementation in detail/BoxLinkImpl.h): this header names only what a
@@ -146,6 +147,8 @@ class CBoxLink {
   [[nodiscard]] std::future<BoxResult> ReadStartUpPrm();
   // Stores the record as "/ZR/Zr7StartUp.prm" (as ReplaceBoxFile does): a
   // failure leaves the box's file as it was.
+  // A save, a read or an upgrade that was stopped (CancelJobs) says in
+  // detail what the box's file holds now.
   [[nodiscard]] std::future<BoxResult> SaveStartUpPrm(const CZr7AcqPrm& prm);
   // Deletes "/ZR/Zr7StartUp.prm", so that the box starts from its defaults.
   [[nodiscard]] std::future<BoxResult> ResetStartUpPrm();

@@ -8,6 +8,17 @@
 
 using box_detail::kStartUpPath;
 
+namespace {
+
+// What a job stopped before its own transfer says: head, and what the
+// connection's look at the box had come to, where it had begun.
+std::string StoppedText(std::string head, const std::string& connection) {
+  if (!connection.empty() && connection != "stopped") head += "; " + connection;
+  return head;
+}
+
+}  // namespace
+
 bool CBoxLink::Impl::ReachAndConnect(const Config& cfg, BoxResult& failure) {
   if (!m_probe(cfg.settings, [this] { return Cancelled(); })) {
     if (Cancelled()) {
@@ -26,11 +37,14 @@ bool CBoxLink::Impl::ReachAndConnect(const Config& cfg, BoxResult& failure) {
 BoxResult CBoxLink::Impl::DoReadStartUpPrm() {
   const Config cfg = ConfigCopy();
   BoxResult r{false, "Failed to Read Parameter File in Zr7!", {}, {}};
-  if (!ReachAndConnect(cfg, r)) return r;
+  if (!ReachAndConnect(cfg, r)) {
+    if (Cancelled()) r.detail = StoppedText("Stopped: reading left " + std::string(kStartUpPath) + " on the box as it was", r.detail);
+    return r;
+  }
   std::string bytes;
   const FtpResult got = Client().ReadSmallFile(kStartUpPath, bytes, CZr7AcqPrm::kSize);
   if (!got.Ok()) {
-    r.detail = got.text;
+    r.detail = Cancelled() ? "Stopped: reading left " + std::string(kStartUpPath) + " on the box as it was" : got.text;
     return r;
   }
   CZr7AcqPrm prm;
@@ -46,10 +60,13 @@ BoxResult CBoxLink::Impl::DoReadStartUpPrm() {
 BoxResult CBoxLink::Impl::DoSaveStartUpPrm(const CZr7AcqPrm& prm) {
   const Config cfg = ConfigCopy();
   BoxResult r{false, "Failed to Save Parameter File in Zr7!", {}, {}};
-  if (!ReachAndConnect(cfg, r)) return r;
+  if (!ReachAndConnect(cfg, r)) {
+    if (Cancelled()) r.detail = StoppedText("Stopped before anything was stored", r.detail);
+    return r;
+  }
   const auto* data = reinterpret_cast<const char*>(prm.data());
   if (!ReplaceBoxFile(kStartUpPath, {data, CZr7AcqPrm::kSize}, r.detail)) return r;
-  return {true, "Parameter File Is Saved to Zr7!", {}, {}};
+  return {true, "Parameter File Is Saved to Zr7!", r.detail, {}};
 }
 
 BoxResult CBoxLink::Impl::DoResetStartUpPrm() {

@@ -16,6 +16,10 @@ struct BoxLinkSettings {
   bool passive = false;               // the box takes PORT; PASV is the fallback
   int replyTimeoutSec = 100;          // any wait for a reply or for data
   int connectTimeoutSec = 10;
+  // The file of the link's record of the box-file replacements it begins
+  // (BoxReplacementRecord.h); read when the link is made. Empty: the record
+  // is kept in memory only, and a later link knows nothing of it.
+  std::string recordFile;
 };
 
 // The text shown when the box does not answer the reachability test.

@@ -1,33 +1,20 @@
 // Settling a replacement of a box file that was left half done: by a lost
 // link, a stop, or the end of the program (a crash or a flat battery
-// included). After each logon, before anything else, the link lists "/" and
-// "/ZR/"; the names beside each box file P (detail/BoxFiles.h) tell how far
-// its replacement came, and the replacement is finished where the new file
-// is known to be whole on the box, else undone:
-//
-//   names left         what they mean                      settled by
-//   P.part             the upload may be cut               removing it (undone)
-//   P, P.part          the same, unless P holds its bytes  removing it (undone or finished)
-//   P.old              the old P stepped aside, whole      putting it back (undone)
-//   P.old, P.part      the new bytes checked, P aside      renaming P.part in (finished)
-//   P, P.old           the new P in place                  removing P.old (finished)
-//   P.copy             a whole copy, P removed             storing it as P (undone)
-//   P, P.copy          the copy being made, P the old one  removing it (undone)
-//   P.copy, P.part     both whole, P removed               storing P.part as P (finished)
-//   P, P.copy, P.part  P the old one (it equals the copy)  removing the two (undone)
-//                      or P being stored anew              storing P.part as P (finished)
-//
-// An empty P.copy says the box held no P. What cannot be finished is undone;
-// what can be neither keeps every name that holds bytes and is told. The
-// link's memory of the replacement adds only the new bytes, so that an
-// upload the box cannot show whole is done again, and what the user was
-// told, so that nothing is told twice.
+// included). After each logon, before anything else, the link reads its
+// record of the replacements it began (BoxReplacementRecord.h); for each,
+// it asks the box what the file's name and the replacement's own two names
+// hold (by SIZE, and by reading a file whose size is one of the recorded
+// ones, to compare its digest), plans (BoxSettlePlan.h) and carries the
+// plan out. A name the record does not name is never looked at, and a file
+// is taken as missing only where the box says so.
+#include <functional>
 #include <optional>
 
 #include "libprs/box/BoxLink.h"
 #include "libprs/box/FTPClient.h"
 #include "libprs/box/detail/BoxFiles.h"
 #include "libprs/box/detail/BoxLinkImpl.h"
+#include "libprs/box/detail/BoxSettlePlan.h"
 
 using namespace box_detail;
 
@@ -35,278 +22,253 @@ namespace {
 
 using Outcome = SwapOutcome;
 
-constexpr const char* kBoxFiles[] = {kFirmwarePath, kGuiPath, kStartUpPath};
-
-// Puts the bytes of the box file from under path: by a rename where rename
-// is set and path is free (moved tells that from is gone then), else (also
-// where the box refuses the rename) as a checked copy, path's bytes removed
-// first where it is there.
-FtpResult PlaceOnBox(CFTPClient& client, const std::string& from, const BoxFileInfo& info, const std::string& path,
-                     bool rename, bool pathThere, bool& moved) {
-  moved = false;
-  if (rename && !pathThere) {
-    const FtpResult renamed = client.Ftp().Rename(from, path);
-    moved = renamed.Ok();
-    if (renamed.Ok() || LinkTrouble(renamed)) return renamed;
+// What a box name holds against the record: by SIZE (550: absent), then,
+// where its size is one of the recorded ones or unknown, by the digest of
+// its bytes (read into bytes when asked for, also for other bytes no
+// larger than the new file). Returns the link trouble that ended the look;
+// why gets the cause of an Unknown.
+FtpResult Look(CFTPClient& client, const std::string& name, const BoxReplacement& e, Held& held,
+               std::optional<std::string>* bytes, std::string& why, const std::function<bool()>& linkAlive) {
+  held = Held::Unknown;
+  int64_t size = -1;
+  const FtpResult sized = client.Ftp().Size(name, size);
+  if (LinkTrouble(sized)) return sized;
+  if (SaysAbsent(sized)) {
+    held = Held::Absent;
+    return {FtpStatus::Ok, 0, {}};
   }
-  std::string bytes;
-  const FtpResult read = ReadChecked(client, from, info.size, bytes);
-  if (!read.Ok()) return read;
-  if (pathThere) {
-    if (const FtpResult del = DropName(client.Ftp(), path); !del.Ok()) return del;
+  if (!sized.Ok()) size = -1;
+  const bool oldSize = e.old && size == e.old->size;
+  const bool newSize = size == e.fresh.size;
+  const bool wantOther = bytes && size >= 0 && size < e.fresh.size;
+  if (size >= 0 && !oldSize && !newSize && !wantOther) {
+    held = Held::Other;
+    return {FtpStatus::Ok, 0, {}};
   }
-  return StoreChecked(client, path, bytes);
+  if (size > static_cast<int64_t>(kMaxKeep)) {
+    held = Held::Other;
+    return {FtpStatus::Ok, 0, {}};
+  }
+  std::string got;
+  const FtpResult read = client.ReadSmallFile(name, got, kMaxKeep + 1);
+  // A file the box breaks off every time is unknown, as long as the link
+  // itself is there.
+  if (read.status == FtpStatus::Aborted || (read.status == FtpStatus::Failed && !linkAlive())) return read;
+  if (size < 0 && SaysAbsent(read)) {
+    held = Held::Absent;
+    return {FtpStatus::Ok, 0, {}};
+  }
+  if (!read.Ok()) {
+    why = read.text;
+    return {FtpStatus::Ok, 0, {}};
+  }
+  if (size >= 0 && static_cast<int64_t>(got.size()) != size) {
+    why = "RETR " + name + ": " + std::to_string(got.size()) + " of " + std::to_string(size) + " bytes arrived";
+    return {FtpStatus::Ok, 0, {}};
+  }
+  const BoxBytesId id = IdOfBytes(got);
+  held = id == e.fresh ? Held::New : (e.old && id == *e.old) ? Held::Old : Held::Other;
+  if (bytes) *bytes = std::move(got);
+  return {FtpStatus::Ok, 0, {}};
 }
 
 }  // namespace
 
-SettleResult CBoxLink::Impl::SettleSwap(const std::string& path, const BoxFolderState& s) {
+SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
   CFTPClient& client = Client();
-  const std::string temp = TempOf(path);
-  const std::string backup = BackupOf(path);
-  const std::string copy = CopyOf(path);
-  const auto memory = m_swaps.find(path);
-  const std::optional<std::string> newBytes = memory != m_swaps.end() ? memory->second.newBytes : std::nullopt;
-  const Outcome told = memory != m_swaps.end() ? memory->second.told : Outcome::None;
+  IFtpClient& ftp = client.Ftp();
+  const std::string& path = e.path;
+  const std::string temp = e.TempName();
+  const std::string keep = e.KeepName();
+  const auto memory = m_swapBytes.find(path);
+  const SwapBytes* inMemory = memory != m_swapBytes.end() && memory->second.token == e.token ? &memory->second : nullptr;
   SettleResult res;
-  if (!s.Known()) return res;  // the box shows too little to settle anything
-
-  // Each step says false when the link went (res is LinkLost then).
+  res.noFile = !e.old;
   const auto gone = [&](const FtpResult& r) {
-    if (!LinkTrouble(r)) return false;
-    res = {Outcome::LinkLost, r.text};
-    return true;
-  };
-  const auto drop = [&](const std::string& name, bool there) {
-    if (!there) return true;
-    const FtpResult del = client.Ftp().Delete(name);
-    if (gone(del)) return false;
-    if (!del.Ok()) res.leftover = true;
-    return true;
-  };
-  const auto same = [&](const std::string& a, const BoxFileInfo& ia, const std::string& b, const BoxFileInfo& ib,
-                        Same& out) {
-    const FtpResult r = SameOnBox(client, a, ia, b, ib, out);
-    if (gone(r)) return false;
-    if (out == Same::Unknown) res.why = "it cannot be told what " + a + " holds: " + r.text;
-    return true;
-  };
-  const auto done = [&](Outcome outcome, std::string why = {}) {
-    res.outcome = outcome;
-    res.why = std::move(why);
-  };
-  const auto undone = [&](bool noFile, std::string why = {}) {
-    done(Outcome::Undone, std::move(why));
-    res.noFile = noFile;
-  };
-  // The bytes of from under path; false when the link went, else refused
-  // tells why the box did not take them.
-  const auto place = [&](const std::string& from, const BoxFileInfo& info, bool rename, bool pathThere,
-                         bool& moved, std::optional<std::string>& refused) {
-    const FtpResult put = PlaceOnBox(client, from, info, path, rename, pathThere, moved);
-    if (gone(put)) return false;
-    if (!put.Ok()) refused = put.text;
-    return true;
-  };
-  // What an upload left when it may be cut: it goes, and where the memory
-  // holds the new bytes the replacement is made again.
-  bool redo = false;
-
-  if (!s.Leftovers()) {
-    // Nothing of a replacement is on the box; the memory of one that was
-    // left unsaid learns from the file how it ended.
-    if (newBytes && told == Outcome::None) {
-      Same sm = Same::No;
-      if (s.file.there()) {
-        const FtpResult r = SameOnBox(client, path, s.file, *newBytes, sm);
-        if (gone(r)) return res;
-      }
-      if (sm == Same::Yes) done(Outcome::Finished);
-      else undone(!s.file.there());
-    }
-    m_swaps.erase(path);
+    res.outcome = Outcome::LinkLost;
+    res.why = r.text;
     return res;
+  };
+
+  const BoxLinkSettings settings = ConfigCopy().settings;
+  const auto linkAlive = [&] { return !Cancelled() && client.Connect(settings).Ok(); };
+  // What the box holds.
+  SettleSeen seen;
+  std::optional<std::string> fileBytes;
+  std::optional<std::string> tempBytes;
+  std::optional<std::string> keepBytes;
+  std::string why;
+  if (const FtpResult r = Look(client, path, e, seen.file, &fileBytes, why, linkAlive); !r.Ok()) return gone(r);
+  if (const FtpResult r = Look(client, temp, e, seen.temp, &tempBytes, why, linkAlive); !r.Ok()) return gone(r);
+  seen.keep = Held::Absent;  // no earlier file: the name was never used
+  if (e.old) {
+    if (const FtpResult r = Look(client, keep, e, seen.keep, &keepBytes, why, linkAlive); !r.Ok()) return gone(r);
+  }
+  seen.newInMemory = inMemory != nullptr;
+  seen.oldInMemory = inMemory && inMemory->old;
+  if (seen.file == Held::Other) {
+    // A store of the program's own cut short holds the first bytes of the
+    // new file, or of the earlier one being put back. (An empty file is
+    // what a store cut before its first byte leaves.)
+    const std::string* fresh = inMemory ? &inMemory->fresh : seen.temp == Held::New ? &*tempBytes : nullptr;
+    const std::string* earlier = inMemory && inMemory->old ? &*inMemory->old
+                                 : seen.keep == Held::Old   ? &*keepBytes
+                                                            : nullptr;
+    const auto begins = [&](const std::string* whole) {
+      return whole && fileBytes && fileBytes->size() < whole->size() &&
+             whole->compare(0, fileBytes->size(), *fileBytes) == 0;
+    };
+    if (begins(fresh) || begins(earlier)) {
+      seen.partOfNew = PartOfNew::Yes;
+    } else if (fresh) {
+      seen.partOfNew = PartOfNew::No;
+    } else {
+      seen.partOfNew = seen.temp == Held::Unknown ? PartOfNew::CannotTell : PartOfNew::No;
+    }
+  }
+  res.found = path + ": " + HeldText(seen.file) + ", " + temp + ": " + HeldText(seen.temp) +
+              (e.old ? ", " + keep + ": " + HeldText(seen.keep) : std::string());
+  if (!why.empty()) res.found += " (" + why + ")";
+
+  const SettlePlan plan = PlanSettle(e, seen);
+  res.why = plan.why;
+
+  // Carries a move out: the bytes of a source under the name, by a rename
+  // where the name is free and the box renames, else as a checked store.
+  // Returns link trouble, or a refusal with why.
+  bool nameFree = seen.file == Held::Absent;
+  const auto carry = [&](const SettleMove& move, bool putNew) -> FtpResult {
+    if (move.clear) {
+      const FtpResult del = ftp.Delete(path);
+      if (del.Ok()) nameFree = true;
+      return del;
+    }
+    if (move.from == Source::None) return {FtpStatus::Ok, 0, {}};
+    const std::string& from = move.from == Source::Temp ? temp : keep;
+    if (move.from != Source::Memory && nameFree && !m_noRename) {
+      const FtpResult renamed = ftp.Rename(from, path);
+      if (renamed.Ok() || LinkTrouble(renamed)) {
+        if (renamed.Ok()) nameFree = false;
+        return renamed;
+      }
+    }
+    std::string bytes;
+    if (move.from == Source::Memory) {
+      bytes = putNew ? inMemory->fresh : *inMemory->old;
+    } else if (move.from == Source::Temp && tempBytes) {
+      bytes = *tempBytes;
+    } else {
+      std::optional<std::string> read;
+      const FtpResult r = ReadWhole(client, from, read);
+      if (!r.Ok()) return r;
+      if (!read) return Refusal(from + " is gone");
+      bytes = std::move(*read);
+      const BoxBytesId want = move.from == Source::Temp ? e.fresh : *e.old;
+      if (IdOfBytes(bytes) != want) return Refusal(from + " changed while it was read");
+    }
+    const FtpResult stored = StoreChecked(client, path, bytes);
+    if (stored.Ok()) nameFree = false;
+    return stored;
+  };
+
+  // A transfer the box broke off with the link still there is a refusal of
+  // that step, never a lost link: a file the box cannot take or send must
+  // not stop every connection.
+  const auto refusedUnlessGone = [&](FtpResult r) {
+    if (r.status == FtpStatus::Failed && linkAlive()) r.status = FtpStatus::Refused;
+    return r;
+  };
+  bool settled = false;
+  switch (plan.aim) {
+    case SettleAim::Finish:
+    case SettleAim::Undo: {
+      const FtpResult first = refusedUnlessGone(carry(plan.move, plan.aim == SettleAim::Finish));
+      if (LinkTrouble(first)) return gone(first);
+      res.outcome = plan.aim == SettleAim::Finish ? Outcome::Finished : Outcome::Undone;
+      res.asBefore = plan.aim == SettleAim::Undo && plan.move == SettleMove{};
+      if (first.Ok()) {
+        settled = true;
+      } else if (plan.undo) {
+        const FtpResult back = refusedUnlessGone(carry(*plan.undo, false));
+        if (LinkTrouble(back)) return gone(back);
+        res.why = first.text;
+        if (back.Ok()) {
+          res.outcome = Outcome::Undone;
+          settled = true;
+        } else {
+          res.outcome = Outcome::Failed;
+          res.why = first.text + "; putting the earlier " + path + " back failed: " + back.text;
+        }
+      } else {
+        res.outcome = Outcome::Failed;
+        res.why = first.text;
+      }
+      break;
+    }
+    case SettleAim::Changed:
+      res.outcome = Outcome::Changed;
+      settled = true;
+      break;
+    case SettleAim::Lost:
+      res.outcome = Outcome::Lost;
+      break;
+    case SettleAim::Wait:
+      res.outcome = Outcome::Waiting;
+      break;
   }
 
-  bool moved = false;
-  std::optional<std::string> refused;
-  if (s.backup.there() && s.copy.there()) {
-    done(Outcome::Failed, "the box holds both " + backup + " and " + copy + ", which no replacement leaves");
-  } else if (s.backup.there()) {
-    // A box that renames: P.old is the whole earlier file, P.part the whole
-    // new one, P the new one renamed in.
-    if (s.file.there()) {
-      Same sm = Same::Yes;
-      if (s.temp.there() && !same(path, s.file, temp, s.temp, sm)) return res;
-      if (sm != Same::Yes) {
-        done(Outcome::Failed, sm == Same::No ? path + " differs from " + temp + " beside " + backup : res.why);
-      } else {
-        if (!drop(temp, s.temp.there()) || !drop(backup, true)) return res;
-        done(Outcome::Finished);
-      }
-    } else if (s.temp.there()) {
-      if (!place(temp, s.temp, true, false, moved, refused)) return res;
-      if (!refused) {
-        if (!drop(temp, !moved) || !drop(backup, true)) return res;
-        done(Outcome::Finished);
-      } else {
-        const std::string finishing = *refused;
-        refused.reset();
-        if (!place(backup, s.backup, true, false, moved, refused)) return res;
-        if (!refused) {
-          if (!drop(backup, !moved) || !drop(temp, true)) return res;
-          undone(false, finishing);
-        } else {
-          done(Outcome::Failed, finishing + "; putting the earlier " + path + " back failed: " + *refused +
-                                    "; it is kept as " + backup);
-        }
-      }
-    } else {
-      if (!place(backup, s.backup, true, false, moved, refused)) return res;
-      if (!refused) {
-        if (!drop(backup, !moved)) return res;
-        undone(false);
-      } else {
-        done(Outcome::Failed, "putting the earlier " + path + " back failed: " + *refused + "; it is kept as " + backup);
-      }
+  if (settled && plan.dropOwnNames) {
+    for (const auto& [name, held] : {std::pair{temp, seen.temp}, std::pair{keep, seen.keep}}) {
+      if (held == Held::Absent) continue;
+      bool left = false;
+      const FtpResult del = RemoveName(ftp, name, left);
+      if (LinkTrouble(del)) return gone(del);
+      if (left) res.leftover += (res.leftover.empty() ? "" : ", ") + name;
     }
-  } else if (s.copy.there()) {
-    // A box without rename: P.copy is a whole copy of the earlier file once
-    // P.part is there or P was removed (empty: the box held no P); P.part
-    // is whole once P was removed.
-    bool hadNone = false;
-    const FtpResult seen = EmptyOnBox(client, copy, s.copy, hadNone);
-    if (gone(seen)) return res;
-    if (!seen.Ok()) {
-      done(Outcome::Failed, "it cannot be told what " + copy + " holds: " + seen.text);
-    } else if (s.temp.there() && s.file.there()) {
-      Same isNew = Same::No;
-      Same isOld = Same::No;
-      if (!same(path, s.file, temp, s.temp, isNew)) return res;
-      if (isNew == Same::No && !hadNone && !same(path, s.file, copy, s.copy, isOld)) return res;
-      if (isNew == Same::Yes) {
-        if (!drop(copy, true) || !drop(temp, true)) return res;
-        done(Outcome::Finished);
-      } else if (isNew == Same::Unknown || isOld == Same::Unknown) {
-        done(Outcome::Failed, res.why);
-      } else if (isOld == Same::Yes) {
-        // The earlier file never left: the upload may be cut.
-        if (!drop(temp, true) || !drop(copy, true)) return res;
-        undone(false, "what was uploaded as " + temp + " may be incomplete");
-        redo = true;
-      } else {
-        // P was being stored anew: the copy and the upload are whole.
-        if (!place(temp, s.temp, false, true, moved, refused)) return res;
-        if (!refused) {
-          if (!drop(copy, true) || !drop(temp, true)) return res;
-          done(Outcome::Finished);
-        } else {
-          const std::string finishing = *refused;
-          refused.reset();
-          if (hadNone) {
-            if (const FtpResult del = DropName(client.Ftp(), path); gone(del)) return res;
-          } else if (!place(copy, s.copy, false, true, moved, refused)) {
-            return res;
-          }
-          if (!refused) {
-            if (!drop(temp, true) || !drop(copy, true)) return res;
-            undone(hadNone, finishing);
-          } else {
-            done(Outcome::Failed, finishing + "; putting the earlier " + path + " back failed: " + *refused +
-                                      "; it is kept as " + copy);
-          }
-        }
-      }
-    } else if (s.temp.there()) {
-      if (hadNone) {
-        // The box held no P: the upload may be cut.
-        if (!drop(temp, true) || !drop(copy, true)) return res;
-        undone(true, "what was uploaded as " + temp + " may be incomplete");
-        redo = true;
-      } else {
-        if (!place(temp, s.temp, false, false, moved, refused)) return res;
-        if (!refused) {
-          if (!drop(copy, true) || !drop(temp, true)) return res;
-          done(Outcome::Finished);
-        } else {
-          const std::string finishing = *refused;
-          refused.reset();
-          if (!place(copy, s.copy, false, false, moved, refused)) return res;
-          if (!refused) {
-            if (!drop(temp, true) || !drop(copy, true)) return res;
-            undone(false, finishing);
-          } else {
-            done(Outcome::Failed, finishing + "; putting the earlier " + path + " back failed: " + *refused +
-                                      "; it is kept as " + copy);
-          }
-        }
-      }
-    } else if (s.file.there() || hadNone) {
-      // The copy was being made (P is the earlier file), or the box held no P.
-      if (!drop(copy, true)) return res;
-      undone(!s.file.there());
-    } else {
-      if (!place(copy, s.copy, false, false, moved, refused)) return res;
-      if (!refused) {
-        if (!drop(copy, true)) return res;
-        undone(false);
-      } else {
-        done(Outcome::Failed, "putting the earlier " + path + " back failed: " + *refused + "; it is kept as " + copy);
-      }
-    }
+  }
+  const std::string toldKey = path + e.token;
+  res.quiet = m_told.count(toldKey) && m_told[toldKey] == res.outcome;
+  if (settled || plan.forget) {
+    (void)m_record.Erase(path);
+    m_swapBytes.erase(path);
+    m_told.erase(toldKey);
   } else {
-    // Only the upload: it may be cut, unless P holds its bytes.
-    Same sm = Same::No;
-    if (s.file.there() && !same(path, s.file, temp, s.temp, sm)) return res;
-    if (!drop(temp, true)) return res;
-    if (sm == Same::Yes) {
-      done(Outcome::Finished);
-    } else {
-      undone(!s.file.there(), "what was uploaded as " + temp + " may be incomplete");
-      redo = true;
-    }
+    m_told[toldKey] = res.outcome;
   }
-
-  if (redo && newBytes) {
-    // The box is as before the replacement: it is made again from memory.
-    m_swaps.erase(path);
-    std::string detail;
-    bool linkLost = false;
-    const bool hadFile = s.file.there();
-    if (ReplaceOnce(path, {newBytes->data(), newBytes->size()}, detail, linkLost)) {
-      res = {Outcome::Finished};
-    } else if (linkLost) {
-      res = {Outcome::LinkLost, detail};
-      return res;  // ReplaceOnce keeps its memory
-    } else {
-      res = {Outcome::Undone, detail};
-      res.noFile = !hadFile;
-    }
-  }
-  res.quiet = res.outcome == told;
-  // Names the box keeps (it refused to remove one, or nothing could be
-  // made of them) are looked at again at the next connection, which does
-  // not tell the same outcome again.
-  if (res.leftover || res.outcome == Outcome::Failed) m_swaps[path] = {std::nullopt, res.outcome};
-  else m_swaps.erase(path);
   return res;
 }
 
 void CBoxLink::Impl::TellSettled(const std::string& path, const SettleResult& settled) {
   if (settled.quiet) return;
-  const std::string what = "The replacement of " + path + " that a lost link interrupted";
+  const std::string what = "The replacement of " + path + " that was left half done";
   const std::string why = settled.why.empty() ? "" : " (" + settled.why + ")";
+  const std::string found = " Found on the box: " + settled.found + ".";
+  const std::string left =
+      settled.leftover.empty() ? "" : " The box refused to remove " + settled.leftover + " of the replacement.";
   switch (settled.outcome) {
     case Outcome::Finished:
-      AddNotice(what + " was finished: the box holds the new file." +
+      AddNotice(what + " was finished: the box holds the new file." + left +
                 (path == kFirmwarePath ? " Shutdown Zr7 and Restart Zr7 to Finish Upgrade!" : ""));
       break;
     case Outcome::Undone:
       AddNotice(what + " was undone: the box holds " +
-                (settled.noFile ? "no " + path + ", as before" : std::string("its earlier file")) + why + ".");
+                (settled.noFile ? "no " + path + ", as before" : std::string("its earlier file")) + why + "." + left);
+      break;
+    case Outcome::Changed:
+      AddNotice(what + " was given up: " + settled.why + ", so the box's file stays as it is." + found +
+                " The replacement's own files were removed." + left);
       break;
     case Outcome::Failed:
-      AddNotice(what + " could not be finished or undone: " + settled.why + ".");
+      AddNotice(what + " could not be finished or undone: " + settled.why + "." + found +
+                " It is tried again at the next connection to the box.");
+      break;
+    case Outcome::Lost:
+      AddNotice(what + " could not be finished or undone: " + settled.why + "." + found +
+                " Nothing on the box was changed.");
+      break;
+    case Outcome::Waiting:
+      AddNotice(what + " cannot be settled now: " + settled.why + "." + found +
+                " It is looked at again at the next connection to the box.");
       break;
     case Outcome::None:
     case Outcome::LinkLost:
@@ -315,31 +277,25 @@ void CBoxLink::Impl::TellSettled(const std::string& path, const SettleResult& se
 }
 
 bool CBoxLink::Impl::SettleBoxFiles(std::string& detail, SwapReport* report) {
-  bool seen = true;
-  for (const char* folder : {"/", "/ZR/"}) {
-    std::string raw;
-    const FtpResult listed = Client().Ftp().List(folder, raw);
-    if (LinkTrouble(listed)) {
-      Note(detail, listed.text);
+  if (const std::string why = m_record.Load(); !why.empty()) {
+    // Nothing on the box can be proved the program's own: nothing is touched.
+    if (!m_recordTold) AddNotice("The record of the replacements of the box's files cannot be read: " + why + ".");
+    m_recordTold = true;
+    m_checkedConnection = Client().Ftp().Connections();
+    return true;
+  }
+  m_recordTold = false;
+  const std::map<std::string, BoxReplacement> entries = m_record.Entries();
+  for (const auto& [path, entry] : entries) {
+    const SettleResult settled = SettleSwap(entry);
+    if (settled.outcome == Outcome::LinkLost) {
+      Note(detail, settled.why);
+      m_checkedConnection = 0;
       return false;
     }
-    // A box busy for now (4xx) is looked at by the next job; a folder the
-    // box does not have holds none of its files.
-    if (!listed.Ok()) {
-      if (listed.reply < 500) seen = false;
-      continue;
-    }
-    for (const char* path : kBoxFiles) {
-      if (FolderOf(path) != folder) continue;
-      const SettleResult settled = SettleSwap(path, StateFromListing(raw, path));
-      if (settled.outcome == Outcome::LinkLost) {
-        Note(detail, settled.why);
-        return false;
-      }
-      if (report && report->path == path) report->result = settled;
-      else TellSettled(path, settled);
-    }
+    if (report && report->path == path) report->result = settled;
+    else TellSettled(path, settled);
   }
-  m_checkedConnection = seen ? Client().Ftp().Connections() : 0;
+  m_checkedConnection = Client().Ftp().Connections();
   return true;
 }

@@ -3,17 +3,20 @@
 // memory; nothing is written beside the program.
 //
 // A box file P is replaced without a moment in which the box holds neither a
-// whole old nor a whole new P, in steps whose names on the box tell how far
-// they came (detail/BoxFiles.h):
-//   - a box that renames: the new bytes are stored as P.part and checked; P
-//     is renamed to P.old, P.part to P, and P.old deleted;
-//   - a box without rename (it refused a rename): a checked copy of P is
-//     stored as P.copy (an empty one when the box has no P), the new bytes
-//     as P.part and checked; P is deleted, stored anew and checked; P.copy
-//     and P.part are deleted.
-// A refusal on the way puts the earlier file back at once. A lost link
-// leaves the replacement to the next connection, which settles it from the
-// names on the box (BoxLinkSettle.cpp), at once when the box answers again.
+// whole earlier nor a whole new P, and only under names the record of the
+// replacement makes the program's own (BoxReplacementRecord.h): the record
+// is written first, with the digests of the earlier bytes (read whole) and
+// the new ones; then
+//   - a box that renames: the new bytes go to P.<token>.part and are
+//     checked; P is renamed to P.<token>.old, the upload to P, and the
+//     earlier file's name removed;
+//   - a box without rename (it refused a rename): a checked copy of P goes
+//     to P.<token>.old, the new bytes to P.<token>.part; P is stored anew
+//     over itself and checked; the two names are removed.
+// A refusal on the way puts the earlier bytes back under P (the link holds
+// them) before the failure is told. A lost link or a stop leaves the
+// replacement in the record: the next connection settles it
+// (BoxLinkSettle.cpp), at once when the box answers again.
 #include "libprs/box/BoxLink.h"
 #include "libprs/box/FTPClient.h"
 #include "libprs/box/FirmwarePackage.h"
@@ -23,249 +26,236 @@
 
 using namespace box_detail;
 
-bool CBoxLink::Impl::LinkLostDuring(const std::string& path, std::span<const char> newBytes, bool begun,
-                                    bool& linkLost) {
-  PendingSwap& memory = m_swaps[path];
-  if (begun) memory = {std::string(newBytes.data(), newBytes.size()), SwapOutcome::None};
-  else memory = {std::nullopt, SwapOutcome::Undone};  // the job says it failed; the box keeps its file
-  m_checkedConnection = 0;
-  m_connected = Client().IsConnected();
-  linkLost = true;
-  return false;
-}
-
-bool CBoxLink::Impl::DropAfterSwap(const std::string& path, std::initializer_list<std::string> names,
-                                   bool& linkLost) {
-  m_swaps.erase(path);
-  for (const std::string& name : names) {
-    const FtpResult del = Client().Ftp().Delete(name);
-    if (del.Ok()) continue;
-    // What stays is removed at the next connection, which does not tell the
-    // replacement again.
-    m_swaps[path] = {std::nullopt, SwapOutcome::Finished};
-    if (!LinkTrouble(del)) continue;
-    m_checkedConnection = 0;
-    m_connected = Client().IsConnected();
-    linkLost = true;
-    break;
+std::string CBoxLink::Impl::WhereText(const std::string& path, const BoxReplacement& e, SwapWhere where) {
+  const std::string beside = e.old ? "the earlier file is whole as " + e.KeepName() + " and the new one as " + e.TempName()
+                                   : "the new file is whole as " + e.TempName();
+  switch (where) {
+    case SwapWhere::Untouched:
+      return "the box's " + path + " was not changed";
+    case SwapWhere::Moving:
+      return "the earlier " + path + " is whole under its name or as " + e.KeepName() + ", the new one as " +
+             e.TempName();
+    case SwapWhere::Aside:
+      return "the box holds no " + path + " under its name for now: " + beside;
+    case SwapWhere::Storing:
+      return path + " on the box may hold part of the new file: " + beside;
+    case SwapWhere::InPlace:
+      break;
   }
-  return true;
-}
-
-bool CBoxLink::Impl::SwapByRename(const std::string& path, std::span<const char> bytes, const BoxFolderState& state,
-                                  std::string& detail, bool& linkLost) {
-  // A refused command costs the connection (libcurl drops it, and a box may
-  // refuse the next one for a while): nothing is asked whose refusal the
-  // box's state foretells.
-  IFtpClient& ftp = Client().Ftp();
-  const std::string temp = TempOf(path);
-  const std::string backup = BackupOf(path);
-  const auto lost = [&](const FtpResult& r, bool begun) {
-    Note(detail, r.text);
-    return LinkLostDuring(path, bytes, begun, linkLost);
-  };
-  // A box that refuses the rename: the upload goes, and the copies are made.
-  const auto withoutRename = [&] {
-    m_noRename = true;
-    if (const FtpResult del = DropName(ftp, temp); !del.Ok()) return lost(del, false);
-    return SwapByCopy(path, bytes, state, detail, linkLost);
-  };
-
-  const FtpResult stored = StoreChecked(Client(), temp, bytes);
-  if (!stored.Ok()) {
-    if (LinkTrouble(stored)) return lost(stored, false);
-    Note(detail, stored.text);
-    if (const FtpResult del = DropName(ftp, temp); !del.Ok()) return lost(del, false);
-    return false;
-  }
-
-  if (!state.file.there()) {
-    // Nothing to keep: the new file takes the free name.
-    m_swaps[path] = {std::string(bytes.data(), bytes.size()), SwapOutcome::None};
-    const FtpResult in = ftp.Rename(temp, path);
-    if (LinkTrouble(in)) return lost(in, true);
-    m_swaps.erase(path);
-    return in.Ok() ? true : withoutRename();
-  }
-
-  // The old file steps aside to a free name, the new one takes its name.
-  m_swaps[path] = {std::string(bytes.data(), bytes.size()), SwapOutcome::None};
-  const FtpResult aside = ftp.Rename(path, backup);
-  if (LinkTrouble(aside)) return lost(aside, true);
-  if (!aside.Ok()) {
-    m_swaps.erase(path);
-    return withoutRename();
-  }
-  const FtpResult in = ftp.Rename(temp, path);
-  if (in.Ok()) {
-    // The new file is in place: only the backup is left to remove, at the
-    // next connection when the link goes now (which says nothing more).
-    return DropAfterSwap(path, {backup}, linkLost);
-  }
-  if (LinkTrouble(in)) return lost(in, true);
-  const FtpResult back = ftp.Rename(backup, path);
-  if (LinkTrouble(back)) return lost(back, true);
-  Note(detail, in.text);
-  if (!back.Ok()) {
-    // The box keeps both: the next connection finishes the replacement, or
-    // else puts the earlier file back.
-    Note(detail, "putting the earlier " + path + " back failed: " + back.text + "; it is kept as " + backup);
-    m_swaps[path] = {std::nullopt, SwapOutcome::Failed};
-    m_checkedConnection = 0;
-    return false;
-  }
-  Note(detail, "the earlier " + path + " was put back");
-  m_swaps.erase(path);
-  if (const FtpResult del = DropName(ftp, temp); !del.Ok()) return lost(del, false);
-  return false;
-}
-
-bool CBoxLink::Impl::SwapByCopy(const std::string& path, std::span<const char> bytes, const BoxFolderState& state,
-                                std::string& detail, bool& linkLost) {
-  IFtpClient& ftp = Client().Ftp();
-  const std::string temp = TempOf(path);
-  const std::string copy = CopyOf(path);
-  const auto lost = [&](const FtpResult& r, bool begun) {
-    Note(detail, r.text);
-    return LinkLostDuring(path, bytes, begun, linkLost);
-  };
-  // Removes what the replacement stored so far, the box's file untouched.
-  const auto tidy = [&](std::initializer_list<std::string> names) {
-    for (const std::string& name : names) {
-      if (const FtpResult del = DropName(ftp, name); !del.Ok()) return lost(del, false);
-    }
-    return false;
-  };
-
-  // A checked copy of the earlier file comes first, before any new byte;
-  // an empty copy says the box had none.
-  const bool had = state.file.there();
-  std::string old;
-  if (had) {
-    const FtpResult read = ReadChecked(Client(), path, state.file.size, old);
-    if (LinkTrouble(read)) return lost(read, false);
-    if (!read.Ok()) {
-      Note(detail, "nothing was replaced: " + read.text);
-      return false;
-    }
-  }
-  const FtpResult kept = StoreChecked(Client(), copy, old);
-  if (LinkTrouble(kept)) return lost(kept, false);
-  if (!kept.Ok()) {
-    Note(detail, "nothing was replaced: " + kept.text);
-    return tidy({copy});
-  }
-  const FtpResult stored = StoreChecked(Client(), temp, bytes);
-  if (LinkTrouble(stored)) return lost(stored, false);
-  if (!stored.Ok()) {
-    Note(detail, stored.text);
-    return tidy({temp, copy});
-  }
-
-  // From here the box's file changes. The box's own program deletes the
-  // file before it stores it anew.
-  m_swaps[path] = {std::string(bytes.data(), bytes.size()), SwapOutcome::None};
-  if (had) {
-    if (const FtpResult del = DropName(ftp, path); !del.Ok()) return lost(del, true);
-  }
-  const FtpResult in = StoreChecked(Client(), path, bytes);
-  if (LinkTrouble(in)) return lost(in, true);
-  if (in.Ok()) return DropAfterSwap(path, {copy, temp}, linkLost);
-  Note(detail, in.text);
-  // The box refused the new file: the earlier one goes back.
-  const FtpResult back = had ? StoreChecked(Client(), path, old) : DropName(ftp, path);
-  if (LinkTrouble(back)) return lost(back, true);
-  if (!back.Ok()) {
-    // The copy and the upload stay: the next connection finishes the
-    // replacement, or else puts the copy back.
-    Note(detail, "putting the earlier " + path + " back failed: " + back.text + "; it is kept as " + copy);
-    m_swaps[path] = {std::nullopt, SwapOutcome::Failed};
-    m_checkedConnection = 0;
-    return false;
-  }
-  if (had) Note(detail, "the earlier " + path + " was put back");
-  m_swaps.erase(path);
-  return tidy({copy, temp});
+  return "the box holds the new " + path;
 }
 
 bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> bytes, std::string& detail,
-                                 bool& linkLost) {
-  IFtpClient& ftp = Client().Ftp();
+                                 bool& linkLost, SwapWhere& where) {
+  CFTPClient& client = Client();
+  IFtpClient& ftp = client.Ftp();
   linkLost = false;
-  BoxFolderState state;
-  if (const FtpResult seen = InspectBoxFile(ftp, path, state); !seen.Ok()) {
-    Note(detail, "nothing was replaced: " + seen.text);
+  where = SwapWhere::Untouched;
+  const auto lost = [&](const FtpResult& r) {
+    Note(detail, r.text);
+    m_checkedConnection = 0;
+    m_connected = Client().IsConnected();
+    linkLost = true;
+    return false;
+  };
+
+  // The earlier file, read whole: its digest goes into the record, and its
+  // bytes back under the name should the new ones not take it.
+  std::optional<std::string> old;
+  if (const FtpResult read = ReadWhole(client, path, old); !read.Ok()) {
+    if (LinkTrouble(read)) return lost(read);
+    Note(detail, "nothing was replaced: " + read.text);
     return false;
   }
-  // What an earlier replacement left is settled first, by the rules of a
-  // connection.
-  if (state.Leftovers()) {
-    const SettleResult settled = SettleSwap(path, state);
-    if (settled.outcome == SwapOutcome::LinkLost || settled.outcome == SwapOutcome::Failed) {
-      Note(detail, "nothing was replaced: " + settled.why);
-      if (settled.outcome == SwapOutcome::LinkLost) m_checkedConnection = 0;
-      return false;
+  BoxReplacement e;
+  e.path = path;
+  e.token = NewReplacementToken();
+  if (old) e.old = IdOfBytes(*old);
+  e.fresh = IdOfBytes(bytes);
+  const std::string temp = e.TempName();
+  const std::string keep = e.KeepName();
+  if (const std::string why = m_record.Put(e); !why.empty()) {
+    (void)m_record.Erase(path);
+    Note(detail, "nothing was replaced: the record of the replacement cannot be written: " + why);
+    return false;
+  }
+  m_swapBytes[path] = {e.token, old, std::string(bytes.data(), bytes.size())};
+  // Ends a replacement whose file under the name is the earlier one (or,
+  // with no earlier file, none): its own names go, and the record.
+  const auto withdraw = [&]() {
+    for (const std::string& name : {temp, keep}) {
+      if (name == keep && !old) continue;
+      bool left = false;
+      if (const FtpResult del = RemoveName(ftp, name, left); !del.Ok()) return lost(del);
+      if (left) Note(detail, "the box refused to remove " + name + " of the replacement");
     }
-    TellSettled(path, settled);
-    if (const FtpResult seen = InspectBoxFile(ftp, path, state); !seen.Ok()) {
-      Note(detail, "nothing was replaced: " + seen.text);
-      return false;
+    (void)m_record.Erase(path);
+    m_swapBytes.erase(path);
+    return false;
+  };
+
+  // The new bytes beside the file, and on a box without rename a copy of
+  // the earlier ones: the box's file is untouched until both are whole.
+  const auto storeBeside = [&](const std::string& name, const std::string& what, std::span<const char> b) {
+    const FtpResult stored = StoreChecked(client, name, b);
+    if (stored.Ok()) return true;
+    if (LinkTrouble(stored)) return lost(stored);
+    Note(detail, stored.text);
+    Note(detail, "nothing was replaced (" + what + ")");
+    return withdraw();
+  };
+  if (!storeBeside(temp, "the box did not take the new file", bytes)) return false;
+  if (m_noRename && old && !storeBeside(keep, "the box did not take a copy of the earlier file", *old)) return false;
+
+  // From here the file under the name changes.
+  e.stage = BoxReplacement::Stage::Swap;
+  if (const std::string why = m_record.Put(e); !why.empty()) {
+    Note(detail, "nothing was replaced: the record of the replacement cannot be written: " + why);
+    return withdraw();
+  }
+  bool inPlace = false;
+  bool aside = false;
+  bool renamedIn = false;
+  if (!m_noRename) {
+    if (old) {
+      where = SwapWhere::Moving;
+      const FtpResult moved = ftp.Rename(path, keep);
+      if (LinkTrouble(moved)) return lost(moved);
+      if (moved.Ok()) {
+        aside = true;
+        where = SwapWhere::Aside;
+      } else {
+        // A box without rename: the earlier bytes are copied beside it.
+        m_noRename = true;
+        where = SwapWhere::Untouched;
+        if (!storeBeside(keep, "the box did not take a copy of the earlier file", *old)) return false;
+      }
     }
-    // A name the box refuses to remove is not written over by a rename.
-    if (state.backup.there()) {
-      Note(detail, "nothing was replaced: " + BackupOf(path) + ", left by an earlier replacement, cannot be removed");
-      return false;
+    if (!m_noRename) {
+      const FtpResult in = ftp.Rename(temp, path);
+      if (LinkTrouble(in)) return lost(in);
+      inPlace = in.Ok();
+      renamedIn = inPlace;
     }
   }
-  // An empty file is no file of the box.
-  if (state.file.there() && state.file.size == 0) state.file.is = BoxFileInfo::Is::Missing;
-  m_swaps.erase(path);
-  return m_noRename ? SwapByCopy(path, bytes, state, detail, linkLost)
-                    : SwapByRename(path, bytes, state, detail, linkLost);
+  if (!inPlace) {
+    where = SwapWhere::Storing;
+    FtpResult in = StoreChecked(client, path, bytes);
+    // A transfer the box broke off (426) with the link still there is a
+    // refusal: the earlier bytes go back at once.
+    if (in.status == FtpStatus::Failed && Client().Connect(ConfigCopy().settings).Ok()) in.status = FtpStatus::Refused;
+    if (LinkTrouble(in)) return lost(in);
+    if (!in.Ok()) {
+      // The box did not take the new file: the earlier one goes back under
+      // its name (or, where there was none, the name is freed) before the
+      // failure is told.
+      Note(detail, in.text);
+      FtpResult back{FtpStatus::Ok, 0, {}};
+      if (old && aside) back = ftp.Rename(keep, path);
+      if (old && (!aside || !back.Ok()) && !LinkTrouble(back)) back = StoreChecked(client, path, *old);
+      if (!old) back = DropName(ftp, path);
+      if (back.status == FtpStatus::Failed && Client().Connect(ConfigCopy().settings).Ok()) back.status = FtpStatus::Refused;
+      if (LinkTrouble(back)) return lost(back);
+      if (!back.Ok()) {
+        Note(detail, "putting the earlier " + path + " back failed: " + back.text + "; " + WhereText(path, e, where) +
+                         "; the replacement is finished, or else undone, at the next connection to the box");
+        m_checkedConnection = 0;
+        m_told[path + e.token] = SwapOutcome::Failed;
+        return false;
+      }
+      Note(detail, old ? "the earlier " + path + " was put back" : "the box holds no " + path + ", as before");
+      return withdraw();
+    }
+  }
+
+  // The new file is in place: the replacement's own names go.
+  where = SwapWhere::InPlace;
+  std::string leftover;
+  for (const std::string& name : {temp, keep}) {
+    if ((name == temp && renamedIn) || (name == keep && !old)) continue;
+    bool left = false;
+    const FtpResult del = RemoveName(ftp, name, left);
+    if (LinkTrouble(del)) {
+      // The next connection finds the new file in place and removes them.
+      m_told[path + e.token] = SwapOutcome::Finished;
+      m_checkedConnection = 0;
+      m_connected = Client().IsConnected();
+      return true;
+    }
+    if (left) leftover += (leftover.empty() ? "" : ", ") + name;
+  }
+  if (!leftover.empty()) Note(detail, "the box refused to remove " + leftover + " of the replacement");
+  (void)m_record.Erase(path);
+  m_swapBytes.erase(path);
+  return true;
 }
 
 bool CBoxLink::Impl::ReplaceBoxFile(const std::string& path, std::span<const char> bytes, std::string& detail) {
-  bool linkLost = false;
-  if (ReplaceOnce(path, bytes, detail, linkLost)) return true;
-  if (!linkLost) return false;
-  const auto memory = m_swaps.find(path);
-  const bool begun = memory != m_swaps.end() && memory->second.newBytes;
-  if (begun) detail = "The link to the box was lost while " + path + " was replaced (" + detail + ")";
-  // The next connection settles what the lost link left: now, if the box
-  // answers again.
-  SwapReport report{path, {}};
-  if (!Cancelled() && Connect(ConfigCopy(), &report).ok) {
-    const SettleResult& settled = report.result;
-    switch (settled.outcome) {
-      case SwapOutcome::Finished:
-        if (begun) {
+  for (int attempt = 0;; ++attempt) {
+    bool linkLost = false;
+    SwapWhere where = SwapWhere::Untouched;
+    std::string why;
+    if (ReplaceOnce(path, bytes, why, linkLost, where)) {
+      detail = why;
+      return true;
+    }
+    const BoxReplacement* entry = m_record.Find(path);
+    if (linkLost && !entry && Cancelled()) {
+      detail = "Stopped before anything was stored: the box's " + path + " was not changed";
+      return false;
+    }
+    if (!linkLost || !entry) {
+      Note(detail, why);
+      return false;
+    }
+    const BoxReplacement e = *entry;
+    const std::string state = WhereText(path, e, where);
+    if (Cancelled()) {
+      // Stopped: the user hears at once what the box holds.
+      detail = "Stopped while " + path + " was replaced: " + state +
+               (where == SwapWhere::Untouched ? "; what was stored beside it is removed at the next connection to the box"
+                                              : "; the replacement is finished, or else undone, at the next connection "
+                                                "to the box");
+      return false;
+    }
+    detail = "The link to the box was lost while " + path + " was replaced (" + why + ")";
+    // The next connection settles what the lost link left: now, if the box
+    // answers again.
+    SwapReport report{path, {}};
+    if (Connect(ConfigCopy(), &report).ok) {
+      const SettleResult& settled = report.result;
+      switch (settled.outcome) {
+        case SwapOutcome::Finished:
           detail.clear();
           return true;
-        }
-        TellSettled(path, settled);
-        return false;
-      case SwapOutcome::Undone:
-        if (begun) {
+        case SwapOutcome::Undone:
+          // The box is as it was before: once more, on the new connection.
+          if (settled.asBefore && attempt == 0) {
+            detail.clear();
+            continue;
+          }
           Note(detail, (settled.noFile ? "the box holds no " + path + ", as before" : "the box keeps its earlier " + path) +
                            (settled.why.empty() ? "" : " (" + settled.why + ")"));
-        }
-        return false;
-      case SwapOutcome::Failed:
-        Note(detail, settled.why);
-        return false;
-      case SwapOutcome::None:
-        // The box could not be looked at yet: the memory waits for the
-        // next connection.
-        if (!m_swaps.count(path)) return false;
-        break;
-      case SwapOutcome::LinkLost:
-        break;
+          return false;
+        case SwapOutcome::None:
+          Note(detail, "the box keeps its earlier " + path);
+          return false;
+        case SwapOutcome::Changed:
+        case SwapOutcome::Failed:
+        case SwapOutcome::Lost:
+        case SwapOutcome::Waiting:
+          Note(detail, "found: " + settled.found);
+          Note(detail, settled.why);
+          if (settled.outcome == SwapOutcome::Waiting) Note(detail, "it is looked at again at the next connection to the box");
+          return false;
+        case SwapOutcome::LinkLost:
+          break;
+      }
     }
+    m_connected = Client().IsConnected();
+    Note(detail, state + "; the replacement is finished, or else undone, at the next connection to the box");
+    return false;
   }
-  m_connected = Client().IsConnected();
-  Note(detail, begun ? "the replacement is finished, or else undone, at the next connection to the box"
-                     : "what the upload left on the box beside " + path + " is removed at the next connection");
-  return false;
 }
 
 BoxResult CBoxLink::Impl::DoUpgradeFirmware(const std::filesystem::path& package) {
@@ -275,7 +265,7 @@ BoxResult CBoxLink::Impl::DoUpgradeFirmware(const std::filesystem::path& package
     return {false, "Firmware File Is Corrupted!", std::move(why), {}};
   BoxResult r{false, "Failed to Upgrade Zr7!", {}, {}};
   if (!ConnectAndReplace(kFirmwarePath, image, r.detail)) return r;
-  return {true, "Shutdown Zr7 and Restart Zr7 to Finish Upgrade!", {}, {}};
+  return {true, "Shutdown Zr7 and Restart Zr7 to Finish Upgrade!", r.detail, {}};
 }
 
 BoxResult CBoxLink::Impl::DoUpgradeGui(const std::filesystem::path& page) {
@@ -284,13 +274,15 @@ BoxResult CBoxLink::Impl::DoUpgradeGui(const std::filesystem::path& page) {
   r.detail = ReadLocalFile(page, kMaxKeep, bytes);
   if (!r.detail.empty()) return r;
   if (!ConnectAndReplace(kGuiPath, bytes, r.detail)) return r;
-  return {true, "Zr7 Web Based Gui Is Upgraded!", {}, {}};
+  return {true, "Zr7 Web Based Gui Is Upgraded!", r.detail, {}};
 }
 
 bool CBoxLink::Impl::ConnectAndReplace(const std::string& path, const std::vector<uint8_t>& bytes, std::string& detail) {
   const BoxResult conn = Connect(ConfigCopy());
   if (!conn.ok) {
-    detail = conn.detail;
+    detail = Cancelled() && conn.detail.rfind("stopped while", 0) != 0
+                 ? "Stopped before anything was stored: the box's " + path + " was not changed"
+                 : conn.detail;
     return false;
   }
   const auto* data = reinterpret_cast<const char*>(bytes.data());

@@ -37,17 +37,27 @@ void SyncFolder(const fs::path& folder) {
   ::close(fd);
 }
 
-// Temporary files of a target NAME are named ".NAME.tmpPID-N": the writer's
-// process id and a counter.
-std::string TempPrefix(const fs::path& target) { return "." + target.filename().string() + ".tmp"; }
+// Temporary files of a target NAME are named ".NAME.Zr7Pro-PID-N.tmp": the
+// program's name, the writer's process id and a counter. The program's name
+// keeps the sweep below to this program's own files: another program's
+// hidden temporary file (".thesis.docx.tmp4000000-1") is never taken for one.
+constexpr std::string_view kTempMark = ".Zr7Pro-";
+constexpr std::string_view kTempEnd = ".tmp";
+
+std::string TempName(const fs::path& target, unsigned n) {
+  return "." + target.filename().string() + std::string(kTempMark) + std::to_string(::getpid()) + "-" +
+         std::to_string(n) + std::string(kTempEnd);
+}
 
 // The writer's process id in name when name is a temporary file of this
 // program (of any target), else 0.
 pid_t WriterOf(std::string_view name) {
-  const size_t tmp = name.rfind(".tmp");
-  if (name.size() < 2 || name[0] != '.' || tmp == std::string_view::npos || tmp < 2) return 0;
-  const char* p = name.data() + tmp + 4;
-  const char* end = name.data() + name.size();
+  if (name.size() < 2 || name[0] != '.' || !name.ends_with(kTempEnd)) return 0;
+  const std::string_view body = name.substr(0, name.size() - kTempEnd.size());
+  const size_t mark = body.rfind(kTempMark);
+  if (mark == std::string_view::npos || mark < 2) return 0;
+  const char* p = body.data() + mark + kTempMark.size();
+  const char* end = body.data() + body.size();
   pid_t pid = 0;
   auto [afterPid, pidError] = std::from_chars(p, end, pid);
   if (pidError != std::errc() || afterPid == p || afterPid == end || *afterPid != '-') return 0;
@@ -76,7 +86,10 @@ void RemoveStaleTemporaries(const fs::path& folder) {
     if (!fs::is_regular_file(it->symlink_status(statError)) || statError) continue;
     const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) continue;
-    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) ::unlink(it->path().c_str());
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+      ::unlink(it->path().c_str());
+    }
     ::close(fd);
   }
 }
@@ -113,8 +126,7 @@ bool AtomicFile::Create(const fs::path& target) {
   RemoveStaleTemporaries(m_target.parent_path());
   // The process id and a counter keep concurrent writers apart.
   for (unsigned n = 0; n < 1000; ++n) {
-    m_temp = m_target.parent_path() /
-             (TempPrefix(m_target) + std::to_string(::getpid()) + "-" + std::to_string(n));
+    m_temp = m_target.parent_path() / TempName(m_target, n);
     m_fd = ::open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (m_fd >= 0) break;
     if (errno != EEXIST) {

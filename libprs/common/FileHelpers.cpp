@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -147,18 +148,117 @@ std::optional<FileStamp> GetOpenFileStamp(int fd) {
   return StampOf(st);
 }
 
+namespace {
+
+constexpr std::size_t kStreamBlock = std::size_t{64} << 10;
+
+// Why the file of st is not read: 0 for a regular file.
+int NotReadable(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return 0;
+  return S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+}
+
+}  // namespace
+
+int OpenRegularFile(const fs::path& path, int* error) {
+  int err = 0;
+  int fd = -1;
+  struct stat st {};
+  // What the path names is looked at first, so that a device is not even
+  // opened; the open file itself decides, as another may have taken its
+  // place since. O_NONBLOCK keeps the open of a pipe from waiting for a
+  // writer; reads of the regular file then wait as usual.
+  if (::stat(path.c_str(), &st) != 0) {
+    err = errno;
+  } else if ((err = NotReadable(st)) == 0) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+      err = errno;
+    } else if (::fstat(fd, &st) != 0) {
+      err = errno;
+    } else if ((err = NotReadable(st)) == 0) {
+      const int flags = ::fcntl(fd, F_GETFL);
+      if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) err = errno;
+    }
+    if (err != 0 && fd >= 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  if (error) *error = err;
+  return fd;
+}
+
+std::string OpenErrorText(int error) {
+  return error == kNotRegularFile ? std::string("Not a regular file") : SystemErrorText(error);
+}
+
+RegularFileStream::RegularFileStream(const fs::path& path) : std::istream(nullptr) {
+  rdbuf(&m_buffer);
+  m_buffer.fd = OpenRegularFile(path, &m_openError);
+  if (m_buffer.fd < 0) setstate(std::ios_base::failbit);
+}
+
+RegularFileStream::~RegularFileStream() = default;
+
+RegularFileStream::Buffer::~Buffer() {
+  if (fd >= 0) ::close(fd);
+}
+
+RegularFileStream::Buffer::int_type RegularFileStream::Buffer::underflow() {
+  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+  if (fd < 0) return traits_type::eof();
+  if (m_block.empty()) m_block.resize(kStreamBlock);
+  ssize_t n = 0;
+  do {
+    n = ::read(fd, m_block.data(), m_block.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    // The stream catches it and turns bad, as std::ifstream does.
+    throw std::ios_base::failure("reading the file failed", std::error_code(errno, std::generic_category()));
+  }
+  if (n == 0) return traits_type::eof();
+  setg(m_block.data(), m_block.data(), m_block.data() + n);
+  return traits_type::to_int_type(*gptr());
+}
+
+RegularFileStream::Buffer::pos_type RegularFileStream::Buffer::seekoff(off_type off, std::ios_base::seekdir dir,
+                                                                       std::ios_base::openmode which) {
+  const pos_type failed(off_type(-1));
+  if (fd < 0 || (which & std::ios_base::in) == 0) return failed;
+  off_type target = off;
+  if (dir == std::ios_base::cur) {
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    if (at < 0) return failed;
+    // The reader is behind the file's position by what it has not taken yet.
+    target = static_cast<off_type>(at) - static_cast<off_type>(egptr() - gptr()) + off;
+    if (off == 0) return pos_type(target);
+  } else if (dir == std::ios_base::end) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return failed;
+    target = static_cast<off_type>(st.st_size) + off;
+  }
+  if (target < 0 || ::lseek(fd, static_cast<off_t>(target), SEEK_SET) < 0) return failed;
+  setg(nullptr, nullptr, nullptr);
+  return pos_type(target);
+}
+
+RegularFileStream::Buffer::pos_type RegularFileStream::Buffer::seekpos(pos_type pos, std::ios_base::openmode which) {
+  return seekoff(off_type(pos), std::ios_base::beg, which);
+}
+
 int LoadFileBytes(const fs::path& path, std::string& bytes, std::size_t limit) {
   bytes.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
+  int openError = 0;
+  const int fd = OpenRegularFile(path, &openError);
+  if (fd < 0) return openError;
   int err = 0;
   try {
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
       bytes.reserve(std::min<std::size_t>(limit, static_cast<std::size_t>(st.st_size)));
     }
-    // The size is a hint: a file may grow while it is read, and special
-    // files report none.
+    // The size is a hint: a file may grow while it is read.
     std::vector<char> block(std::min<std::size_t>(limit, std::size_t{1} << 20));
     while (bytes.size() < limit) {
       const ssize_t n = ::read(fd, block.data(), std::min(block.size(), limit - bytes.size()));
@@ -300,8 +400,14 @@ std::string CopyFileTo(bool overwrite, const fs::path& source, const fs::path& t
   const auto failure = [&](const std::error_code& reason) {
     return "Failed to copy " + source.string() + " to " + target.string() + ": " + reason.message();
   };
+  const auto unopened = [&](int error) {
+    return "Failed to copy " + source.string() + " to " + target.string() + ": " + OpenErrorText(error);
+  };
+  int openError = 0;
+  const int in = OpenRegularFile(source, &openError);
+  if (in < 0) return unopened(openError);
+  const std::unique_ptr<const int, void (*)(const int*)> closer(&in, [](const int* fd) { ::close(*fd); });
   std::error_code ec;
-  if (!FileExists(source)) return failure(std::make_error_code(std::errc::no_such_file_or_directory));
   if (fs::equivalent(source, target, ec) && !ec) {
     return failure(std::make_error_code(std::errc::file_exists));
   }
@@ -309,8 +415,6 @@ std::string CopyFileTo(bool overwrite, const fs::path& source, const fs::path& t
     return failure(std::make_error_code(std::errc::file_exists));
   }
 
-  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return failure(std::error_code(errno, std::generic_category()));
   AtomicFile out;
   bool ok = out.Create(target);
   int readError = 0;
@@ -322,7 +426,6 @@ std::string CopyFileTo(bool overwrite, const fs::path& source, const fs::path& t
     if (n <= 0) break;
     ok = out.Write(buffer.data(), static_cast<std::size_t>(n));
   }
-  ::close(in);
   if (readError != 0) return failure(std::error_code(readError, std::generic_category()));
   if (ok) ok = overwrite ? out.Commit() : out.CommitNoReplace();
   if (!ok) return failure(std::error_code(out.ErrorCode(), std::generic_category()));

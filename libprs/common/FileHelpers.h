@@ -12,8 +12,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <istream>
 #include <optional>
 #include <set>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -53,10 +55,63 @@ std::optional<FileStamp> GetFileStamp(const std::filesystem::path& path);
 // The stamp of the open file fd; nothing when it cannot be read.
 std::optional<FileStamp> GetOpenFileStamp(int fd);
 
+// Why OpenRegularFile refused a file that is there but is neither a regular
+// file nor a folder: a pipe, a device or a socket. Such a file is never
+// read: a read of it may never end, and opening some devices acts on them.
+inline constexpr int kNotRegularFile = -1;
+
+// Opens the file at path for reading when it is a regular file (a link
+// stands for the file it points to); every reader of the program opens its
+// files here. Returns the descriptor (close-on-exec, reads that wait as
+// usual), or -1 when the file is not opened; error, when given, then gets
+// why: the system's error number (ENOENT, EACCES, EISDIR for a folder, ...)
+// or kNotRegularFile; 0 on success. Opening waits for nobody: a pipe without
+// a writer is refused at once, and a file put in place of the one looked at
+// is checked as what it is.
+[[nodiscard]] int OpenRegularFile(const std::filesystem::path& path, int* error = nullptr);
+
+// The reason for a failure of OpenRegularFile: "Not a regular file" for
+// kNotRegularFile, else the system's text of the error number.
+std::string OpenErrorText(int error);
+
+// A regular file open for reading as an input stream, in place of
+// std::ifstream: the file is opened as OpenRegularFile opens it (a folder,
+// a pipe or a device leave the stream failed at once), read in blocks and
+// may be sought. A failed read makes the stream bad.
+class RegularFileStream : public std::istream {
+ public:
+  explicit RegularFileStream(const std::filesystem::path& path);
+  ~RegularFileStream() override;
+  RegularFileStream(const RegularFileStream&) = delete;
+  RegularFileStream& operator=(const RegularFileStream&) = delete;
+
+  // 0 when the file was opened, else why not (as OpenRegularFile's error).
+  int OpenError() const { return m_openError; }
+
+ private:
+  class Buffer : public std::streambuf {
+   public:
+    ~Buffer() override;
+    int fd = -1;
+
+   protected:
+    int_type underflow() override;
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override;
+
+   private:
+    std::vector<char> m_block;
+  };
+
+  Buffer m_buffer;
+  int m_openError = 0;
+};
+
 // Reads the file at path into bytes: the whole file, or its first limit
-// bytes. Returns 0, or the system's error number of the failure (ENOENT,
+// bytes. Returns 0, or why it failed: the system's error number (ENOENT,
 // EACCES, EIO, EISDIR for a folder, ENOMEM when the file does not fit into
-// memory); bytes then holds what was read before it.
+// memory) or kNotRegularFile (OpenRegularFile); bytes then holds what was
+// read before it.
 [[nodiscard]] int LoadFileBytes(const std::filesystem::path& path, std::string& bytes,
                   std::size_t limit = static_cast<std::size_t>(-1));
 

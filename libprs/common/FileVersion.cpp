@@ -1,8 +1,6 @@
 // A file's version: its stamp and, where the stamp cannot tell, its digest.
 #include "libprs/common/FileVersion.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,14 +88,9 @@ FileSource::~FileSource() {
 }
 
 int FileSource::Open(const std::filesystem::path& path) {
-  // Without O_NONBLOCK, opening a pipe waits for a writer that may never
-  // come; a regular file reads the same either way.
-  m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (m_fd < 0) return errno;
-  struct stat st {};
-  if (::fstat(m_fd, &st) != 0) return errno;
-  if (S_ISDIR(st.st_mode)) return EISDIR;
-  if (!S_ISREG(st.st_mode)) return kNotRegularFile;
+  int err = 0;
+  m_fd = OpenRegularFile(path, &err);
+  if (m_fd < 0) return err;
   const int64_t taken = NowNs();
   m_version.stamp = GetOpenFileStamp(m_fd).value_or(FileStamp{});
   m_version.stampCannotTell = StampCannotTell(m_version.stamp, taken);

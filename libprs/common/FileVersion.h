@@ -83,16 +83,17 @@ class FileSource : public std::streambuf {
  public:
   // Open's result for a file that is no regular file (a pipe, a device, a
   // socket): such a file is never read, as reading it may never end.
-  static constexpr int kNotRegularFile = -1;
+  static constexpr int kNotRegularFile = ::kNotRegularFile;
 
   FileSource() = default;
   ~FileSource() override;
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
 
-  // Opens path (a link stands for the file it points to): 0, the system's
-  // error number (EISDIR for a folder), or kNotRegularFile. Opening waits
-  // for nobody: a pipe without a writer is refused at once.
+  // Opens path as OpenRegularFile does (a link stands for the file it
+  // points to): 0, the system's error number (EISDIR for a folder), or
+  // kNotRegularFile. Opening waits for nobody: a pipe without a writer is
+  // refused at once.
   [[nodiscard]] int Open(const std::filesystem::path& path);
   // The file's size when it was opened.
   int64_t Size() const { return m_version.stamp.size; }

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace {
@@ -49,54 +50,102 @@ std::string DoubleToSciString(double value, int decimals, int width) {
   return text;
 }
 
+namespace {
+
+// Length of the number that text begins with by the rules of the header;
+// 0 when it begins with none. An exponent mark without digits after it
+// ("1e", "1e+") is not part of the number.
+std::size_t NumberLength(std::string_view text) {
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t digits = 0;
+  for (; i < n && IsDigit(text[i]); ++i) ++digits;
+  if (i < n && text[i] == '.') {
+    for (++i; i < n && IsDigit(text[i]); ++i) ++digits;
+  }
+  if (digits == 0) return 0;
+  if (i < n && (text[i] == 'e' || text[i] == 'E' || text[i] == 'd' || text[i] == 'D')) {
+    std::size_t j = i + 1;
+    if (j < n && (text[j] == '+' || text[j] == '-')) ++j;
+    const std::size_t first = j;
+    while (j < n && IsDigit(text[j])) ++j;
+    if (j > first) i = j;
+  }
+  return i;
+}
+
+// The power of ten of the leading digit of a number text (NumberLength's
+// whole text): beyond the double range it tells an underflow (below 0)
+// from an overflow.
+int64_t DecimalMagnitude(std::string_view number) {
+  std::size_t i = number[0] == '+' || number[0] == '-' ? 1 : 0;
+  int64_t integerDigits = 0;  // significant digits before the point
+  int64_t zerosAfterPoint = 0;
+  bool significant = false;
+  for (; i < number.size() && IsDigit(number[i]); ++i) {
+    significant = significant || number[i] != '0';
+    if (significant) ++integerDigits;
+  }
+  if (i < number.size() && number[i] == '.') {
+    for (++i; i < number.size() && IsDigit(number[i]) && !significant; ++i) {
+      if (number[i] == '0') {
+        ++zerosAfterPoint;
+      } else {
+        significant = true;
+      }
+    }
+    while (i < number.size() && IsDigit(number[i])) ++i;
+  }
+  int64_t exponent = 0;
+  if (i < number.size()) {  // the exponent mark
+    ++i;
+    const bool negative = number[i] == '-';
+    if (number[i] == '+' || number[i] == '-') ++i;
+    for (; i < number.size(); ++i) exponent = std::min<int64_t>(exponent * 10 + (number[i] - '0'), 1'000'000'000);
+    if (negative) exponent = -exponent;
+  }
+  return (integerDigits > 0 ? integerDigits - 1 : -zerosAfterPoint - 1) + exponent;
+}
+
+// The value of a number text (NumberLength's whole text); nothing when it
+// is beyond the double range.
+std::optional<double> NumberValue(std::string_view number) {
+  // std::from_chars takes no '+' and no D exponent.
+  std::string text(number[0] == '+' ? number.substr(1) : number);
+  for (char& c : text) {
+    if (c == 'd' || c == 'D') c = 'e';
+  }
+  double value = 0.0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (result.ec == std::errc::result_out_of_range) {
+    if (DecimalMagnitude(number) >= 0) return std::nullopt;
+    return number[0] == '-' ? -0.0 : 0.0;
+  }
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<double> ParseNumber(std::string_view text) {
+  text = TrimSpace(text);
+  if (text.empty() || NumberLength(text) != text.size()) return std::nullopt;
+  return NumberValue(text);
+}
+
 double StringToDouble(std::string text, bool emptyIsZero, bool* ok) {
   const std::string_view trimmed = TrimSpace(text);
   if (trimmed.empty() && emptyIsZero) {
     if (ok) *ok = true;
     return 0.0;
   }
-  // std::from_chars takes no '+' and would accept "inf" and "nan"; the number
-  // must start with a digit, or a point and a digit, after its sign.
-  std::size_t from = 0;  // where std::from_chars starts (after a '+')
-  std::size_t body = 0;  // first character after the sign
-  if (!trimmed.empty() && (trimmed[0] == '+' || trimmed[0] == '-')) {
-    body = 1;
-    if (trimmed[0] == '+') from = 1;
-  }
-  const auto digitAt = [&](std::size_t i) { return i < trimmed.size() && IsDigit(trimmed[i]); };
-  const bool startsNumber =
-      digitAt(body) || (body < trimmed.size() && trimmed[body] == '.' && digitAt(body + 1));
-  double value = 0.0;
-  bool read = false;
-  if (startsNumber) {
-    const auto result = std::from_chars(trimmed.data() + from, trimmed.data() + trimmed.size(), value,
-                                        std::chars_format::general);
-    read = result.ec == std::errc() && std::isfinite(value);
-  }
-  if (ok) *ok = read;
-  return read ? value : 0.0;
-}
-
-std::optional<double> ParseWholeNumber(std::string_view text) {
-  text = TrimSpace(text);
-  if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
-  // std::from_chars would read "inf", "nan" and hexadecimal digits after
-  // "0x" as numbers: a number begins with a digit, or a point and a digit.
-  const std::string_view magnitude = !text.empty() && text[0] == '-' ? text.substr(1) : text;
-  const bool number = !magnitude.empty() && (IsDigit(magnitude[0]) || (magnitude[0] == '.' && magnitude.size() > 1 &&
-                                                                        IsDigit(magnitude[1])));
-  if (!number) return std::nullopt;
-  double value = 0.0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-  if (result.ptr != text.data() + text.size()) return std::nullopt;
-  if (result.ec == std::errc::result_out_of_range) {
-    // Too small for a double: 0; too large: no value.
-    const std::size_t e = text.find_first_of("eE");
-    if (e != std::string_view::npos && e + 1 < text.size() && text[e + 1] == '-') return text[0] == '-' ? -0.0 : 0.0;
-    return std::nullopt;
-  }
-  if (result.ec != std::errc() || !std::isfinite(value)) return std::nullopt;
-  return value;
+  const std::size_t length = NumberLength(trimmed);
+  const std::optional<double> value = length > 0 ? NumberValue(trimmed.substr(0, length)) : std::nullopt;
+  if (ok) *ok = value.has_value();
+  return value.value_or(0.0);
 }
 
 double InterpLinear(const std::vector<double>& xs, const std::vector<double>& ys, double x,

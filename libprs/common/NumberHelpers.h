@@ -25,19 +25,25 @@ std::string DoubleToString(double value, int decimals, bool trim);
 // in front up to `width` (a width below the length adds nothing).
 std::string DoubleToSciString(double value, int decimals, int width);
 
-// Reads a number from the start of text after trimming white space: optional
-// sign, digits with an optional point, optional exponent; whatever follows the
-// number is ignored ("12abc" gives 12). Blank text with emptyIsZero gives 0.0
-// and ok true. Otherwise text that does not begin with a finite number (also
-// "nan", "inf" and values beyond the double range) gives 0.0 and ok false.
-double StringToDouble(std::string text, bool emptyIsZero, bool* ok = nullptr);
+// Numbers in text, for files and typed values alike. A number is an
+// optional sign, digits with an optional decimal point (at least one digit:
+// "5", "5.", ".5"), and an optional exponent: e or E, or the D of Fortran
+// writers ("1.5D+02" is 150), an optional sign and digits. A value too
+// small for a double reads as 0 (with its sign); one too large is no number,
+// and neither are "nan", "inf", hexadecimal or grouped digits.
 
-// A decimal number that is the whole of text, white space around it aside:
-// an optional sign, digits with an optional point, an optional exponent, and
-// a finite value (one too small for a double reads as 0). Nothing for
-// anything else: "", "12abc", "1.5.5", "0x10", "1e", "1OO", "NaN", "INF",
-// "1e999". The reader of every number a file or a user gives as a whole.
-std::optional<double> ParseWholeNumber(std::string_view text);
+// The number that the whole of text is, white space around it aside
+// (" 1 " is 1, "1e-400" is 0, "1D5" is 100000). Nothing for anything else:
+// "", "12abc", "1.5.5", "0x10", "1e", "1OO", "3,5", "NaN", "INF", "1e999".
+// The reader of every number a file or a user gives as a whole.
+std::optional<double> ParseNumber(std::string_view text);
+
+// The number at the start of text after trimming white space, whatever
+// follows it ("12abc" gives 12, "1e" gives 1), by the rules above. Blank
+// text with emptyIsZero gives 0.0 and ok true. Otherwise text that does not
+// begin with a number (also "nan", "inf" and values beyond the double range)
+// gives 0.0 and ok false.
+double StringToDouble(std::string text, bool emptyIsZero, bool* ok = nullptr);
 
 // y at x on the table (xs ascending, ys of the same length). With fill set, an
 // x outside [xs.front(), xs.back()] gives fillValue; without it, the nearest

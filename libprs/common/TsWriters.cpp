@@ -2,6 +2,7 @@
 #include "libprs/common/TsWriters.h"
 
 #include "libprs/common/AtomicFile.h"
+#include "libprs/common/FileHelpers.h"
 
 #include <cstdio>
 #include <memory>
@@ -67,7 +68,6 @@ int WritePrmFile(const std::string& path, std::span<const uint8_t, kPrmBlockSize
 }
 
 int ReadPrmFile(std::span<uint8_t, kPrmBlockSize> block, const std::string& path) {
-  FilePtr file(std::fopen(path.c_str(), "rb"));
-  if (!file) return 1;
-  return std::fread(block.data(), 1, block.size(), file.get()) == block.size() ? 0 : 1;
+  RegularFileStream in(path);
+  return in.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(block.size())) ? 0 : 1;
 }

@@ -161,7 +161,7 @@ std::string CZr7FileHead::ReadForProcessing(const std::string& path, double thre
   if (!m_path.empty()) return "too short to hold a record";
   // A head with the box's tag and an impossible rate is named as such.
   TsHeadBytes bytes{};
-  std::ifstream in(path, std::ios::binary);
+  RegularFileStream in(path);
   if (in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
     const TsHead head = DecodeTsHead(bytes);
     if (head.tag == kTsHeadTag && head.sampleRate <= 0) {

@@ -2,6 +2,7 @@
 #include "libprs/common/Zr7TsFile.h"
 
 #include "libprs/common/AtomicFile.h"
+#include "libprs/common/FileHelpers.h"
 #include "libprs/common/NumberHelpers.h"
 
 #include <fcntl.h>
@@ -290,7 +291,7 @@ bool CZr7TsFile::OpenFile(const std::string& path, bool rate75Rule) {
     }
     Close();
   }
-  m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  m_fd = OpenRegularFile(path);
   if (m_fd < 0) {
     m_lastError = "Failed to Open File!";
     Close();
@@ -349,7 +350,7 @@ bool CZr7TsFile::OpenWithLastPos(const std::string& path) {
 int CZr7TsFile::Reopen(const std::string& path) {
   m_lastError.clear();
   Close();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(path);
   TsHeadBytes bytes;
   iovec iov{bytes.data(), bytes.size()};
   struct stat info {};

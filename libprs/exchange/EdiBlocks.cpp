@@ -5,7 +5,6 @@
 #include "libprs/exchange/detail/EdiBlocks.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -61,49 +60,6 @@ std::optional<double> SpelledOutValue(std::string_view magnitude, bool minus) {
   if (!rest.empty()) return std::nullopt;
   if (nan) return std::nan("");
   return minus ? -kInfinity : kInfinity;
-}
-
-// The characters of a number as std::from_chars takes them: no '+' before
-// it, a Fortran D exponent written as E. end is where the number's text
-// stops.
-struct NumberText {
-  char buffer[80]{};
-  std::size_t length = 0;
-  std::size_t end = 0;
-  bool negativeExponent = false;
-
-  bool AfterExponent() const { return length > 0 && (buffer[length - 1] == 'E' || buffer[length - 1] == 'e'); }
-};
-
-bool IsNumberChar(char c, const NumberText& number) {
-  return IsDigit(c) || c == '.' || c == 'E' || c == 'e' || ((c == '-' || c == '+') && number.AfterExponent());
-}
-
-// The number at the beginning of text; nullopt when it is longer than any
-// double needs (refused, not cut short).
-std::optional<NumberText> CopyNumber(std::string_view text) {
-  NumberText number;
-  std::size_t at = 0;
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-    if (text[0] == '-') number.buffer[number.length++] = '-';
-    at = 1;
-  }
-  for (; at < text.size(); ++at) {
-    const char c = text[at] == 'D' || text[at] == 'd' ? 'E' : text[at];
-    if (!IsNumberChar(c, number)) break;
-    if (number.length + 1 >= sizeof number.buffer) return std::nullopt;
-    if (c == '-' && number.AfterExponent()) number.negativeExponent = true;
-    number.buffer[number.length++] = c;
-  }
-  number.end = at;
-  return number;
-}
-
-// std::from_chars would read "inf": the number must begin with a digit,
-// or with a point and a digit.
-bool BeginsWithDigit(std::string_view magnitude) {
-  return !magnitude.empty() &&
-         (IsDigit(magnitude[0]) || (magnitude[0] == '.' && magnitude.size() > 1 && IsDigit(magnitude[1])));
 }
 
 // The C library of Windows writes 1.#INF, 1.#IND, 1.#QNAN and 1.#SNAN, and
@@ -209,26 +165,12 @@ std::optional<double> ParseEdiNumber(std::string_view text) {
   const bool minus = hasSign && text[0] == '-';
   const std::string_view magnitude = text.substr(hasSign ? 1 : 0);
   if (IsSpelledOut(magnitude)) return SpelledOutValue(magnitude, minus);
-  const std::optional<NumberText> number = CopyNumber(text);
-  if (!number) return std::nullopt;
-  if (!BeginsWithDigit(magnitude)) return std::nullopt;
-  const char* const end = number->buffer + number->length;
-  double value = 0.0;
-  const auto result = std::from_chars(number->buffer, end, value, std::chars_format::general);
-  // The whole piece is the number: "12abc", "1.5.5", "0x10" and "1e" are
-  // none, not 12, 1.5, 0 and 1.
-  if (result.ptr != end) return std::nullopt;
-  if (number->end < text.size()) {
-    if (text[number->end] != '#' || result.ec != std::errc()) return std::nullopt;
-    return WindowsSpecialValue(text.substr(number->end + 1), minus);
+  // 1.#INF and its kin: a number, then '#' and the word.
+  if (const std::size_t mark = text.find('#'); mark != std::string_view::npos) {
+    if (!ParseNumber(text.substr(0, mark))) return std::nullopt;
+    return WindowsSpecialValue(text.substr(mark + 1), minus);
   }
-  if (result.ec == std::errc::result_out_of_range) {
-    // Too small for a double: 0; too large: not a value.
-    if (number->negativeExponent) return minus ? -0.0 : 0.0;
-    return std::nullopt;
-  }
-  if (result.ec != std::errc() || !std::isfinite(value)) return std::nullopt;
-  return value;
+  return ParseNumber(text);
 }
 
 EdiValueBlock ReadEdiBlock(const std::vector<std::string>& lines, const std::string& key) {
@@ -271,6 +213,7 @@ EdiSpectraBlock ReadEdiSpectraBlock(const std::vector<std::string>& lines, int s
 EdiSpectraBlock edi_detail::ReadSpectraBlockAt(const std::vector<std::string>& lines, std::size_t header,
                                                std::size_t lineNumber) {
   EdiSpectraBlock block;
+  block.header = lineNumber;
   std::vector<std::string> pieces;
   SplitString(lines[header], pieces, "= /");
   const std::string freqText = GetLineAfterKey(pieces, "FREQ");

@@ -17,6 +17,7 @@
 // the file's channel order (EdiSpectraChannels).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,6 +31,7 @@ struct CEdiMeas {
   std::string m_chType;    // upper case: EX, EY, HX, HY or HZ
   std::string m_sensorId;  // H channels: the coil's serial
   double m_id = 0.0;       // ID; 0 when the line has none
+  bool m_hasId = false;    // the line gives an ID
   double m_dipole = 0.0;   // E channels: metres
   double m_azimuth = 0.0;  // AZM: degrees
   // The values of the line that are not wholly a number ("AZM=12abc"),
@@ -60,6 +62,7 @@ EdiValueBlock ReadEdiBlock(const std::vector<std::string>& lines, const std::str
 // values of its matrix, row by row in the file's channel order and packing.
 struct EdiSpectraBlock {
   int next = -1;           // index of the line after the block; -1: none read
+  std::size_t header = 0;  // the line of its header, as error texts name it
   std::string error;       // why a block that was found cannot be read
   int channels = 0;        // n of a count of n * n
   std::vector<double> values;  // n * n, row by row
@@ -81,33 +84,51 @@ struct EdiSpectraBlock {
 // or more values than the count: next -1 and error says which.
 EdiSpectraBlock ReadEdiSpectraBlock(const std::vector<std::string>& lines, int start);
 
-// The channel of the program's stacks (CCrossPow order: Ex, Ey, Hx, Hy, Hz,
-// Rx, Ry) of each channel of the file's SPECTRA matrices; -1 for a file
-// channel the stacks have no place for. The file's order is the ID list of
-// its >=SPECTRASECT section, else its definitions by ID, else the program's
-// own order. The first EX, EY, HX, HY and HZ are the local channels; RX, RY
-// and the second EX or HX, EY or HY are the remote pair.
-std::vector<int> EdiSpectraChannels(const std::vector<std::string>& lines);
+// Where the channels of the file's SPECTRA matrices go in the program's
+// stacks (CCrossPow order: Ex, Ey, Hx, Hy, Hz, Rx, Ry). The file's channel
+// order is the ID list of its >=SPECTRASECT section, each ID taking the
+// channel type (CHTYPE) of its >EMEAS or >HMEAS line; without a list, its
+// definitions, the first of each ID in the order of the IDs and then those
+// that repeat an ID; without definitions, the program's own order. By
+// their place in that order, the first EX, EY, HX, HY and HZ are the local
+// channels and RX, RY and the second EX or HX, EY or HY the remote pair. A
+// channel whose ID an earlier one has is that same channel again: a remote
+// pair named by the local HX and HY IDs is no separate remote, the
+// spectra are referenced to the local H.
+struct EdiChannelMap {
+  std::vector<int> slots;              // per file channel: its stack channel; -1 for none
+  std::vector<std::string> repeated;   // channels that repeat an earlier ID: "HX 11.001"
+  // Why the channels cannot be placed: a >=SPECTRASECT list that cannot be
+  // read, IDs it names that no definition has ("... names the channel IDs
+  // 21, 22, which no >EMEAS or >HMEAS line defines."), or an ID defined as
+  // two types. The file is refused with it.
+  std::string error;
+  bool operator==(const EdiChannelMap&) const = default;
+};
+EdiChannelMap EdiSpectraChannels(const std::vector<std::string>& lines);
 
 // The 7 x 7 stack of one block. The writers of spectra-form files store,
 // with S(i, j) = <X_i conj(X_j)>, the auto powers on the diagonal, Re S(i, j)
 // below it (i > j) and Im S(i, j) of that element below at the mirrored
 // place (j, i) above it; the stack packs S by its own rule (CrossPow.h).
-// channels maps the file's channels as EdiSpectraChannels gives them.
+// channels maps the file's channels as EdiSpectraChannels gives them
+// (EdiChannelMap::slots).
 CCrossPow EdiSpectraToStack(const EdiSpectraBlock& block, const std::vector<int>& channels);
 
-// A number of an EDI value block: a decimal number with an optional sign
-// and an exponent with E or the Fortran D ("5.000000D+01" is 50), that is
-// the whole piece (separators around it aside). A value too small for a
-// double reads as 0; "NaN" as a quiet NaN; "INF" and "INFINITY" (signed or
-// not) as an infinity, and so do the Windows forms 1.#INF (infinity),
-// 1.#IND, 1.#QNAN and 1.#SNAN (NaN), digits after them allowed. Nothing for
-// a text that is not wholly a number ("12abc", "1.5.5", "0x10", "1e") or
-// too large a value.
+// A number of an EDI value block: a number that is the whole piece
+// (separators around it aside) by the rules of ParseNumber (NumberHelpers.h),
+// which also takes the Fortran D exponent ("5.000000D+01" is 50) and reads a
+// value too small for a double as 0; or a spelled-out non-finite value:
+// "NaN" as a quiet NaN, "INF" and "INFINITY" (signed or not) as an infinity,
+// and so do the Windows forms 1.#INF (infinity), 1.#IND, 1.#QNAN and 1.#SNAN
+// (NaN), digits after them allowed. Nothing for a text that is not wholly a
+// number ("12abc", "1.5.5", "0x10", "1e") or too large a value.
 std::optional<double> ParseEdiNumber(std::string_view text);
 
 // The measurement list: for each of EX, EY, HX, HY, HZ the first two
-// definitions of that channel type in the file, sorted by ID.
+// definitions of that channel type in the file, sorted by ID. A second
+// definition with the ID of the first is that channel again, no remote one,
+// and is not listed.
 void CollectEdiMeas(const std::vector<std::string>& lines, std::vector<CEdiMeas>& list);
 
 // The first definition line of a channel type into first and, when second is

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <tuple>
+#include <utility>
 
 #include "libprs/common/FileHelpers.h"
 #include "libprs/common/NumberHelpers.h"
@@ -62,7 +64,9 @@ CEdiMeas MeasFromPieces(const std::vector<std::string>& pieces, const std::strin
   };
   const std::optional<double> azimuth = number("AZM=", GetLineAfterKey(pieces, "AZM"));
   meas.m_azimuth = azimuth.value_or(0.0);
-  meas.m_id = number("ID=", GetLineAfterKey(pieces, "ID")).value_or(0.0);
+  const std::optional<double> id = number("ID=", GetLineAfterKey(pieces, "ID"));
+  meas.m_id = id.value_or(0.0);
+  meas.m_hasId = id.has_value();
   const bool electric = chType[0] == 'E';
   // The standard form gives the electrode positions (metres north, east).
   const std::string x2 = GetLineAfterKey(pieces, "X2");
@@ -148,11 +152,10 @@ std::string AcqDateText(const std::string& date) {
   return text;
 }
 
-// The measurement definitions of the file, every channel type, in the
-// order of their IDs: the channel order of the SPECTRA matrices of a file
-// without a >=SPECTRASECT list.
+// The measurement definitions of the file, every channel type, in file
+// order.
 struct Definition {
-  double id = 0.0;
+  std::optional<double> id;  // none for a line without an ID (or one that is no number)
   std::string type;
 };
 
@@ -162,14 +165,13 @@ std::vector<Definition> AllDefinitions(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     if (!StartsWithNoCase(line, ">EMEAS") && !StartsWithNoCase(line, ">HMEAS")) continue;
     SplitString(line, pieces, "= ");
-    list.push_back({FiniteNumber(GetLineAfterKey(pieces, "ID")).value_or(0.0), Upper(GetLineAfterKey(pieces, "CHTYPE"))});
+    list.push_back({FiniteNumber(GetLineAfterKey(pieces, "ID")), Upper(GetLineAfterKey(pieces, "CHTYPE"))});
   }
-  std::stable_sort(list.begin(), list.end(), [](const Definition& a, const Definition& b) { return a.id < b.id; });
   return list;
 }
 
-// The stack channel of the k-th definition (k from 0) of a channel type
-// within the file's order; -1 for a type the stacks have no place for.
+// The stack channel of the k-th channel (k from 0) of a channel type in the
+// file's order; -1 for a type the stacks have no place for.
 int StackChannel(const std::string& type, int k) {
   struct Place {
     const char* type;
@@ -184,11 +186,21 @@ int StackChannel(const std::string& type, int k) {
   return -1;
 }
 
+// A number of the file as the shortest text that reads back as it (an ID
+// 11.001, a frequency 0.5).
+std::string ShortText(double id) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, id);
+  return std::string(text, result.ec == std::errc() ? result.ptr : text);
+}
+
 // The IDs listed in the >=SPECTRASECT section ("//" and their count, then
 // the IDs), and its NFREQ; empty, resp. nothing, when the file has none.
+// error says why a list that the section has cannot be read.
 struct SpectraSection {
   std::vector<double> ids;
   std::optional<std::string> frequencies;  // the text of NFREQ
+  std::string error;
 };
 
 SpectraSection ReadSpectraSection(const std::vector<std::string>& lines) {
@@ -203,44 +215,106 @@ SpectraSection ReadSpectraSection(const std::vector<std::string>& lines) {
     std::string_view rest = std::string_view(lines[i]).substr(2);
     while (!rest.empty() && IsValueSeparator(rest.front())) rest.remove_prefix(1);
     const std::optional<int32_t> count = exchange_detail::ParseInt(rest);
-    if (!count || *count <= 0) break;
+    if (!count || *count <= 0) {
+      section.error = "The >=SPECTRASECT list of channel IDs has the count \"" + std::string(rest) +
+                      "\", which is no number above 0.";
+      break;
+    }
     ValueRun run = ReadValueRun(lines, i + 1, static_cast<std::size_t>(*count));
-    if (run.error.empty()) section.ids = std::move(run.values);
+    if (run.error.empty()) {
+      section.ids = std::move(run.values);
+    } else {
+      section.error = "The >=SPECTRASECT list of channel IDs " + run.error + ".";
+    }
     break;
   }
   return section;
 }
 
+// One channel of the file's SPECTRA matrices: its ID (when the file's order
+// comes from IDs) and its type.
+struct FileChannel {
+  std::optional<double> id;
+  std::string type;
+};
+
+// The channels of the file's matrices in order: the >=SPECTRASECT list, each
+// ID with the type of its definition; without a list the definitions, the
+// first of each ID by ID, then those that repeat an ID, in the same way
+// (a remote pair named by the local IDs comes last, where a list has it);
+// without definitions the stacks' own order. error names the IDs of a list
+// that cannot be matched to one type.
+std::vector<FileChannel> FileChannels(const std::vector<std::string>& lines, std::string& error) {
+  const std::vector<Definition> definitions = AllDefinitions(lines);
+  std::vector<FileChannel> order;
+  const SpectraSection section = ReadSpectraSection(lines);
+  if (!section.error.empty()) {
+    error = section.error;
+    return order;
+  }
+  if (!section.ids.empty()) {
+    std::vector<std::string> unmatched;
+    for (double id : section.ids) {
+      std::string type;
+      for (const Definition& d : definitions) {
+        if (d.id != id) continue;
+        if (!type.empty() && type != d.type && error.empty()) {
+          error = "The channel ID " + ShortText(id) + " of the >=SPECTRASECT list is defined both as " + type +
+                  " and as " + d.type + ".";
+        }
+        type = d.type;
+      }
+      if (type.empty()) unmatched.push_back(ShortText(id));
+      order.push_back({id, type});
+    }
+    if (!unmatched.empty() && error.empty()) {
+      std::string ids;
+      for (std::size_t i = 0; i < unmatched.size(); ++i) ids += (i == 0 ? "" : ", ") + unmatched[i];
+      error = "The >=SPECTRASECT list names the channel " + std::string(unmatched.size() == 1 ? "ID " : "IDs ") +
+              ids + ", which no >EMEAS or >HMEAS line defines.";
+    }
+    return order;
+  }
+  if (definitions.empty()) {
+    for (const char* type : {"EX", "EY", "HX", "HY", "HZ", "RX", "RY"}) order.push_back({std::nullopt, type});
+    return order;
+  }
+  // Each definition with the number of earlier definitions of its ID (a
+  // line without an ID repeats none and sorts as ID 0).
+  std::vector<std::pair<int, const Definition*>> ranked;
+  std::map<double, int> seen;
+  for (const Definition& d : definitions) ranked.emplace_back(d.id ? seen[*d.id]++ : 0, &d);
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second->id.value_or(0.0) < b.second->id.value_or(0.0);
+  });
+  for (const auto& [rank, d] : ranked) order.push_back({d->id, d->type});
+  return order;
+}
+
 }  // namespace
 
-std::vector<int> EdiSpectraChannels(const std::vector<std::string>& lines) {
-  const std::vector<Definition> definitions = AllDefinitions(lines);
-  std::vector<int> channels;
-  if (definitions.empty()) {
-    for (int c = 0; c < CCrossPow::kChannels; ++c) channels.push_back(c);
-    return channels;
-  }
-  // Each definition's stack channel, taken in the order of the IDs.
-  std::vector<int> slotOf(definitions.size(), -1);
+EdiChannelMap EdiSpectraChannels(const std::vector<std::string>& lines) {
+  EdiChannelMap map;
+  const std::vector<FileChannel> order = FileChannels(lines, map.error);
+  if (!map.error.empty()) return map;
+  // The first channel of a type is the local one and the second the remote
+  // one; a channel whose ID an earlier one has is that channel again.
   std::vector<bool> used(CCrossPow::kChannels, false);
-  std::map<std::string, int> seen;
-  for (std::size_t k = 0; k < definitions.size(); ++k) {
-    const int slot = StackChannel(definitions[k].type, seen[definitions[k].type]++);
-    if (slot >= 0 && !used[static_cast<std::size_t>(slot)]) {
-      used[static_cast<std::size_t>(slot)] = true;
-      slotOf[k] = slot;
-    }
-  }
-  const SpectraSection section = ReadSpectraSection(lines);
-  if (section.ids.empty()) return slotOf;
-  for (double id : section.ids) {
+  std::map<std::string, int> ofType;
+  std::vector<double> ids;
+  for (const FileChannel& channel : order) {
     int slot = -1;
-    for (std::size_t k = 0; k < definitions.size(); ++k) {
-      if (definitions[k].id == id) slot = slotOf[k];
+    if (channel.id && std::find(ids.begin(), ids.end(), *channel.id) != ids.end()) {
+      map.repeated.push_back(channel.type + " " + ShortText(*channel.id));
+    } else {
+      if (channel.id) ids.push_back(*channel.id);
+      slot = StackChannel(channel.type, ofType[channel.type]++);
+      if (slot >= 0 && used[static_cast<std::size_t>(slot)]) slot = -1;
+      if (slot >= 0) used[static_cast<std::size_t>(slot)] = true;
     }
-    channels.push_back(slot);
+    map.slots.push_back(slot);
   }
-  return channels;
+  return map;
 }
 
 CCrossPow EdiSpectraToStack(const EdiSpectraBlock& block, const std::vector<int>& channels) {
@@ -301,7 +375,8 @@ void CollectEdiMeas(const std::vector<std::string>& lines, std::vector<CEdiMeas>
     CEdiMeas second;
     if (!ParseEdiMeas(lines, type, first, &second)) continue;
     list.push_back(first);
-    if (!second.m_chType.empty()) list.push_back(second);
+    const bool repeat = first.m_hasId && second.m_hasId && first.m_id == second.m_id;
+    if (!second.m_chType.empty() && !repeat) list.push_back(second);
   }
   SortEdiMeasById(list);
 }
@@ -371,7 +446,7 @@ void SortEdiMeasById(std::vector<CEdiMeas>& list) {
 
 std::string CEdiFile::Read(const std::string& path, double defaultDipole) {
   if (!FileExists(path)) return kOpenFailed;
-  std::ifstream in(path, std::ios::binary);
+  RegularFileStream in(path);
   return Read(in, defaultDipole);
 }
 
@@ -382,8 +457,10 @@ namespace {
 // REFELEV of >=DEFINEMEAS). REFLAT, REFLONG and REFELEV of the head are the
 // remote-reference site's. An elevation that is the file's mark of a
 // missing value (mark) is not given. A number that is not wholly one is
-// missing, and a warning names it.
-void ReadHead(CEdiFile& edi, const std::vector<std::string>& lines, double mark) {
+// missing, and a warning names it. A latitude beyond 90 degrees or a
+// longitude beyond 360 degrees (either way) is no place on the earth: the
+// error names it.
+std::string ReadHead(CEdiFile& edi, const std::vector<std::string>& lines, double mark) {
   const auto value = [&](const char* key) { return GetKeyValue(lines, key, "=\"", ""); };
   const auto unreadable = [&](const std::string& key, const std::string& text, const std::string& taken) {
     edi.m_warnings.push_back("The value " + key + "=" + text + " is not a number; " + taken + ".");
@@ -416,11 +493,18 @@ void ReadHead(CEdiFile& edi, const std::vector<std::string>& lines, double mark)
   if (edi.m_maxMeas != 7 && edi.m_refCode == 0) edi.m_refCode = 2;
 
   const LineRange definitions = DefineMeasSection(lines);
-  // A degrees value: what is given, warned about when it cannot be read.
+  std::string error;
+  // A degrees value: what is given, warned about when it cannot be read;
+  // beyond limit degrees it is an error.
   const auto degrees = [&](const std::string& key, const std::optional<std::string>& text) -> std::optional<double> {
     if (!text) return std::nullopt;
     const std::optional<double> read = ParseEdiDegrees(*text);
     if (!read) edi.m_warnings.push_back("The position " + key + "=" + *text + " cannot be read.");
+    const double limit = key.find("LAT") != std::string::npos ? 90.0 : 360.0;
+    if (read && std::fabs(*read) > limit && error.empty()) {
+      error = WrongFormat("The position " + key + "=" + *text + " lies beyond " + ShortText(limit) +
+                          " degrees: it is no place on the earth.");
+    }
     return read;
   };
   const auto metres = [&](const std::string& key, const std::optional<std::string>& text) -> std::optional<double> {
@@ -446,6 +530,7 @@ void ReadHead(CEdiFile& edi, const std::vector<std::string>& lines, double mark)
   edi.m_refLat = degrees("REFLAT", HeadValue(lines, "REFLAT", definitions)).value_or(0.0);
   edi.m_refLon = degrees("REFLONG", HeadValue(lines, "REFLONG", definitions)).value_or(0.0);
   edi.m_refElev = metres("REFELEV", HeadValue(lines, "REFELEV", definitions)).value_or(0.0);
+  return error;
 }
 
 // The measurement fields: the lower ID of a channel type is the local
@@ -681,6 +766,12 @@ std::string ReadImpedanceForm(CEdiFile& edi, const std::vector<std::string>& lin
                               double mark) {
   if (!freqs.error.empty()) return WrongFormat(freqs.error);
   if (!AllFinite(freqs.values)) return WrongFormat("The FREQ block holds a value that is not a number.");
+  for (std::size_t i = 0; i < freqs.values.size(); ++i) {
+    const double f = freqs.values[i];
+    if (f > 0.0 || edi_detail::IsEmptyMark(f, mark)) continue;
+    return WrongFormat("The FREQ block holds " + ShortText(f) + " as its value " + std::to_string(i + 1) + " of " +
+                       std::to_string(freqs.values.size()) + ", which is not above 0.");
+  }
   edi.m_freqs = std::move(freqs.values);
   ImpedanceForm form{edi, lines, edi.m_freqs.size(), mark, {}};
   if (std::string error = ReadRotations(form); !error.empty()) return error;
@@ -714,6 +805,14 @@ bool TakeOutMissing(EdiSpectraBlock& block, double empty) {
   return true;
 }
 
+// A block whose frequency is not above 0 holds nothing a sounding can
+// have: the file is refused with the block named.
+std::string ImpossibleFrequency(const EdiSpectraBlock& block) {
+  if (block.freq > 0.0) return "";
+  return WrongFormat("The SPECTRA block after line " + std::to_string(block.header) + " has FREQ=" +
+                     ShortText(block.freq) + ", which is not above 0.");
+}
+
 // What the SPECTRA blocks of a file lack of the channels an impedance needs.
 // A block without HX or HY, or without both EX and EY, has no impedance
 // (left out); a block without EX (EY) has no XY (YX) element. The remote pair
@@ -723,6 +822,7 @@ struct ChannelTally {
   std::size_t leftOut = 0;  // blocks with data and no impedance
   std::array<std::size_t, CCrossPow::kChannels> lacking{};        // taken blocks without each channel
   std::array<bool, CCrossPow::kChannels> lackingInLeftOut{};      // a left-out block lacks each channel
+  std::vector<std::string> repeated;  // channels that repeat an earlier ID (EdiChannelMap)
 };
 
 // The stack channels that the first block.channels channels of the file
@@ -800,6 +900,22 @@ std::string TakeChannelTally(CEdiFile& edi, const ChannelTally& tally) {
                          : std::to_string(n) + " of the file's " + std::to_string(all) + " SPECTRA blocks have no " +
                                name + " channel: their " + element + " points are disabled.");
   }
+  if (!tally.repeated.empty()) {
+    // The writer's reference channels are local ones: the spectra are
+    // referenced to them, whatever the head says.
+    const bool magnetic = std::any_of(tally.repeated.begin(), tally.repeated.end(),
+                                      [](const std::string& c) { return c[0] == 'H'; });
+    std::string channels;
+    for (std::size_t i = 0; i < tally.repeated.size(); ++i) {
+      if (i > 0) channels += i + 1 == tally.repeated.size() ? " and " : ", ";
+      channels += tally.repeated[i];
+    }
+    edi.m_refCode = magnetic ? 1 : 2;
+    edi.m_warnings.push_back("The SPECTRA blocks repeat the local channels " + channels +
+                             " as their reference channels: the spectra have no separate remote reference, and the "
+                             "impedance is estimated with the local " +
+                             (magnetic ? "H" : "E") + " reference.");
+  }
   if (edi.m_refCode == 0 && (lacks(Rx) > 0 || lacks(Ry) > 0)) {
     edi.m_refCode = 1;
     edi.m_warnings.push_back(
@@ -820,17 +936,23 @@ std::string TakeChannelTally(CEdiFile& edi, const ChannelTally& tally) {
 // the number of those given to sink; tally tells what their channels lack.
 std::string ReadSpectraForm(CEdiFile::SpectraSink& sink, const std::vector<std::string>& lines, double empty,
                             std::size_t& count, std::size_t& added, ChannelTally& tally) {
-  const std::vector<int> channels = EdiSpectraChannels(lines);
+  const EdiChannelMap map = EdiSpectraChannels(lines);
   count = 0;
   added = 0;
   tally = ChannelTally();
+  tally.repeated = map.repeated;
+  const std::vector<int>& channels = map.slots;
   int start = 1;
   for (;;) {
     EdiSpectraBlock block = ReadEdiSpectraBlock(lines, start);
     if (!block.error.empty()) return WrongFormat(block.error);
     if (block.next < 0) break;
+    if (!map.error.empty()) return WrongFormat(map.error);
     ++count;
-    if (TakeOutMissing(block, empty) && TakeBlock(block, channels, sink, tally)) ++added;
+    if (TakeOutMissing(block, empty)) {
+      if (std::string error = ImpossibleFrequency(block); !error.empty()) return error;
+      if (TakeBlock(block, channels, sink, tally)) ++added;
+    }
     const std::size_t next = static_cast<std::size_t>(block.next);
     if (next >= lines.size() || EqualsNoCase(lines[next], ">END")) break;
     start = block.next;
@@ -873,10 +995,17 @@ class SpectraStream {
           m_channels = EdiSpectraChannels(kept);
           m_empty = edi_detail::EmptyMark(kept);
           m_haveChannels = true;
+          tally.repeated = m_channels.repeated;
+          if (!m_channels.error.empty()) {
+            error = WrongFormat(m_channels.error);
+            m_done = true;
+          }
         }
-        m_window.emplace_back(line);
-        m_windowLine = index;
-        return;
+        if (!m_done) {
+          m_window.emplace_back(line);
+          m_windowLine = index;
+          return;
+        }
       }
     }
     if (!m_window.empty()) {
@@ -887,12 +1016,12 @@ class SpectraStream {
     m_marked = false;
   }
 
-  // After the last line. False when the blocks were read in another channel
-  // order or with another mark of a missing value than the whole file gives
-  // (its definitions or its EMPTY follow its data).
+  // After the last line. False when the blocks were read (or refused) with
+  // another channel order or mark of a missing value than the whole file
+  // gives (its definitions or its EMPTY follow its data).
   bool Finish() {
     if (!m_window.empty()) ReadWindow();
-    return count == 0 || (EdiSpectraChannels(kept) == m_channels && edi_detail::EmptyMark(kept) == m_empty);
+    return !m_haveChannels || (EdiSpectraChannels(kept) == m_channels && edi_detail::EmptyMark(kept) == m_empty);
   }
 
   std::vector<std::string> kept;
@@ -910,7 +1039,14 @@ class SpectraStream {
       m_done = true;
     } else {
       ++count;
-      if (TakeOutMissing(block, m_empty) && TakeBlock(block, m_channels, m_sink, tally)) ++added;
+      if (TakeOutMissing(block, m_empty)) {
+        error = ImpossibleFrequency(block);
+        if (!error.empty()) {
+          m_done = true;
+        } else if (TakeBlock(block, m_channels.slots, m_sink, tally)) {
+          ++added;
+        }
+      }
       if (!m_marked) kept.emplace_back(">SPECTRA");
       m_marked = true;
       rest = static_cast<std::size_t>(block.next);
@@ -924,7 +1060,7 @@ class SpectraStream {
   }
 
   CEdiFile::SpectraSink& m_sink;
-  std::vector<int> m_channels;
+  EdiChannelMap m_channels;
   double m_empty = 0.0;               // with the channels: the mark of a missing value
   bool m_haveChannels = false;
   std::vector<std::string> m_window;  // the block being read, header first
@@ -1012,7 +1148,7 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole) {
 
 std::string CEdiFile::Read(const std::string& path, double defaultDipole, SpectraSink& sink) {
   if (!FileExists(path)) return kOpenFailed;
-  std::ifstream in(path, std::ios::binary);
+  RegularFileStream in(path);
   return Read(in, defaultDipole, sink);
 }
 
@@ -1054,7 +1190,7 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole, SpectraSink& 
 
   m_warnings.clear();
   const double empty = edi_detail::EmptyMark(lines);
-  ReadHead(*this, lines, empty);
+  if (std::string error = ReadHead(*this, lines, empty); !error.empty()) return error;
   ReadMeasurements(*this, lines, defaultDipole);
 
   m_freqs.clear();
@@ -1079,7 +1215,10 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole, SpectraSink& 
     if (error.empty() && count > 0) error = TakeChannelTally(*this, tally);
   }
   if (!error.empty()) return error;
-  if (m_freqs.empty() && added == 0) return WrongFormat("The file holds no frequency.");
+  if (m_freqs.empty() && added == 0) {
+    const std::string problem = exchange_detail::TextProblem(lines);
+    return WrongFormat("The file holds no frequency" + (problem.empty() ? "" : "; " + problem) + ".");
+  }
   if (std::none_of(lines.begin(), lines.end(), [](const std::string& line) { return EqualsNoCase(line, ">END"); })) {
     m_warnings.push_back("The file has no >END line: it may be cut short, and what followed is missing.");
   }

@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <new>
 #include <stdexcept>
+#include <tuple>
 
 #include "libprs/common/FileHelpers.h"
+#include "libprs/common/NumberHelpers.h"
 #include "libprs/exchange/detail/TextFile.h"
 
 namespace {
@@ -30,6 +32,51 @@ class SiteSink final : public CEdiFile::SpectraSink {
 
   std::vector<CMtFreq> records;
 };
+
+// The points of an imported record that give no finite number, in words:
+// "XY apparent resistivity and phase", "YX phase".
+std::string PointNames(const RecordPoints& bad) {
+  std::vector<std::string> names;
+  for (const auto& [rho, phase, element] :
+       {std::tuple{bad.rhoX, bad.phsX, "XY"}, std::tuple{bad.rhoY, bad.phsY, "YX"}}) {
+    if (rho && phase) names.push_back(std::string(element) + " apparent resistivity and phase");
+    else if (rho) names.push_back(std::string(element) + " apparent resistivity");
+    else if (phase) names.push_back(std::string(element) + " phase");
+  }
+  return names.size() == 2 ? names[0] + " and the " + names[1] : names.empty() ? "" : names[0];
+}
+
+// Why the site made of an EDI file cannot be taken: the first record whose
+// apparent resistivities and phases (on their points) give no finite number,
+// named by its frequency and the file's blocks that hold it; "" when there
+// is none. A tipper point that gives no finite number (the file holds no
+// tipper of its own) is turned off, and the warnings say how many were.
+std::string CheckImportedPoints(CMtStn& site, bool spectra, std::vector<std::string>& warnings) {
+  std::size_t tippers = 0;
+  for (CMtFreq& record : site.m_freqs) {
+    RecordPoints bad = NonFinitePoints(record, site.m_impRefType);
+    if (bad.tipper) {
+      record.m_bTipper = false;
+      ++tippers;
+      bad.tipper = false;
+    }
+    if (!bad.Any()) continue;
+    const std::string freq = DoubleToSciString(record.m_freq, 4, 0);
+    if (spectra) {
+      return "Wrong EDI Format! The SPECTRA block of FREQ=" + freq + " gives no finite number for the " +
+             PointNames(bad) + ".";
+    }
+    std::string blocks = bad.rhoX || bad.phsX ? "ZXYR, ZXYI and ZXY.VAR" : "";
+    if (bad.rhoY || bad.phsY) blocks += std::string(blocks.empty() ? "" : " and ") + "ZYXR, ZYXI and ZYX.VAR";
+    return "Wrong EDI Format! At FREQ=" + freq + " the values of " + blocks + " give no finite number for the " +
+           PointNames(bad) + ".";
+  }
+  if (tippers > 0) {
+    warnings.push_back("The tipper of " + std::to_string(tippers) + (tippers == 1 ? " frequency" : " frequencies") +
+                       " gives no finite number from the file's spectra: its points are disabled.");
+  }
+  return "";
+}
 
 }  // namespace
 
@@ -173,8 +220,9 @@ std::string ImportEdiFile(const std::string& path, double defaultDipole, CMtStn&
   warnings = edi.m_warnings;
   if (!error.empty()) return error;
   FromEdiFile(site, edi);
+  const bool spectra = !sink.records.empty() || !edi.m_spectra.empty();
   if (!sink.records.empty()) site.m_freqs = std::move(sink.records);
-  return "";
+  return CheckImportedPoints(site, spectra, warnings);
 }
 
 std::vector<std::string> ExportEdiFiles(const std::vector<CMtStn>& sites, const std::string& folder) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <numbers>
 #include <optional>
+#include <string_view>
 
 #include "libprs/common/FileHelpers.h"
 #include "libprs/common/NumberHelpers.h"
@@ -52,16 +53,62 @@ int64_t UsfTime(const std::string& date, double dayTime) {
 // error set) when its value is not wholly a number.
 std::optional<double> HeaderNumber(const std::string& text, const char* key, double fallback, std::string& error) {
   if (text.empty()) return fallback;
-  const std::optional<double> value = ParseWholeNumber(text);
+  const std::optional<double> value = ParseNumber(text);
   if (!value && error.empty()) error = "The value \"" + text + "\" of " + key + " is not a number";
   return value;
+}
+
+// The comma-separated fields of a table line, trimmed, empty ones kept;
+// separators at the end of the line (empty fields after the last value)
+// beyond the eighth field are dropped.
+std::vector<std::string> CommaFields(std::string_view line) {
+  std::vector<std::string> fields;
+  for (std::size_t from = 0;;) {
+    const std::size_t comma = line.find(',', from);
+    fields.emplace_back(TrimSpace(line.substr(from, comma == std::string_view::npos ? line.npos : comma - from)));
+    if (comma == std::string_view::npos) break;
+    from = comma + 1;
+  }
+  while (fields.size() > 8 && fields.back().empty()) fields.pop_back();
+  return fields;
+}
+
+constexpr const char* kFieldNames[] = {"index", "frequency", "apparent resistivity", "resistivity error",
+                                       "resistivity mask", "phase", "phase error", "phase mask"};
+
+// The XY record of a row at the site's azimuth (FromUsfSounding), its
+// flags from the masks.
+CMtFreq UsfRecord(const CUsfRow& row, double azimuth) {
+  CMtFreq f;
+  f.m_freq = row.m_freq;
+  f.m_angle = azimuth;
+  f.m_bRhoX = row.m_rhoMask;
+  f.m_bPhsX = row.m_phaseMask;
+  const double phase = row.m_phase * std::numbers::pi / 180.0;
+  f.m_tensor.Zxy = std::polar(std::sqrt(5.0 * row.m_freq * row.m_rho), phase);
+  // The apparent resistivity's error bar from a variance is
+  // (0.2 / f) sqrt(2 |Z|^2 var) (0.2 |Z|^2 / f ohm-metres, first order), so
+  // the variance 12.5 e^2 f^2 / |Z|^2 gives back e, the file's error in
+  // ohm-metres.
+  const double power = std::norm(f.m_tensor.Zxy);
+  const double e = row.m_rhoError;
+  f.m_tensor.VarZxy = power == 0.0 ? 0.0 : 12.5 * e * e * row.m_freq * row.m_freq / power;
+  return f;
+}
+
+// A row whose XY point, worked out, gives no finite number (a value near
+// the double range: 1e308).
+bool GivesNoFiniteNumber(const CUsfRow& row) {
+  CMtFreq f = UsfRecord(row, 0.0);
+  f.m_bRhoX = f.m_bPhsX = true;
+  f.m_bRhoY = f.m_bPhsY = f.m_bTipper = false;
+  return !std::isfinite(f.m_tensor.VarZxy) || NonFinitePoints(f, ImpRefType::XyOnly).Any();
 }
 
 }  // namespace
 
 std::string CUsfRow::Parse(const std::vector<std::string>& fields, CUsfRow& row) {
-  static const char* const kNames[] = {"index", "frequency", "apparent resistivity", "resistivity error",
-                                       "resistivity mask", "phase", "phase error", "phase mask"};
+  const auto& kNames = kFieldNames;
   std::string problem;
   const auto text = [&](std::size_t i) { return i < fields.size() ? std::string(TrimSpace(fields[i])) : std::string(); };
   const auto fail = [&](std::size_t i, const char* what) {
@@ -69,7 +116,7 @@ std::string CUsfRow::Parse(const std::vector<std::string>& fields, CUsfRow& row)
   };
   const auto number = [&](std::size_t i) {
     if (text(i).empty()) return 0.0;
-    const std::optional<double> value = ParseWholeNumber(text(i));
+    const std::optional<double> value = ParseNumber(text(i));
     if (!value) fail(i, "a number");
     return value.value_or(0.0);
   };
@@ -124,6 +171,7 @@ std::string CUsfSounding::ReadHeader(const std::vector<std::string>& lines, int 
 
 int CUsfSounding::ReadTable(const std::vector<std::string>& lines, int start, int32_t rows, std::string* problem) {
   m_rows.clear();
+  m_leftOut.clear();
   if (problem) problem->clear();
   if (start < 0) return -1;
   // The rows reserve room for at most the lines that remain.
@@ -135,16 +183,43 @@ int CUsfSounding::ReadTable(const std::vector<std::string>& lines, int start, in
     if (StartsWithNoCase(lines[i], "INDEX")) break;
   }
   if (i >= lines.size()) return -1;
-  std::vector<std::string> fields;
+  int number = 0;  // of the table's rows, from 1
   for (++i; i < lines.size(); ++i) {
     std::string line = lines[i];
     line = TrimChars(line, " \t");
     if (line.empty()) continue;
     if (StartsWithNoCase(line, "/END")) return static_cast<int>(i + 1);
-    if (SplitString(line, fields, ",") != 8) continue;
+    const std::string name = "row " + std::to_string(++number) + " of the table";
+    const std::vector<std::string> fields = CommaFields(line);
+    const auto leaveOut = [&](const std::string& why) { m_leftOut.push_back(name + " is left out: " + why + "."); };
+    if (fields.size() != 8) {
+      leaveOut("it has " + std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields") +
+               " where a row has 8");
+      continue;
+    }
+    const auto empty = std::find_if(fields.begin(), fields.end(), [](const std::string& f) { return f.empty(); });
+    if (empty != fields.end()) {
+      leaveOut(std::string("its ") + kFieldNames[empty - fields.begin()] + " field is empty");
+      continue;
+    }
     CUsfRow row;
     if (const std::string wrong = CUsfRow::Parse(fields, row); !wrong.empty()) {
-      if (problem) *problem = "row " + std::to_string(m_rows.size() + 1) + " of the table " + wrong;
+      if (problem) *problem = name + " " + wrong;
+      return -1;
+    }
+    if (!(row.m_freq > 0.0)) {
+      leaveOut("its frequency " + fields[1] + " is not above 0");
+      continue;
+    }
+    if (row.m_rho < 0.0) {
+      leaveOut("its apparent resistivity " + fields[2] + " is below 0");
+      continue;
+    }
+    if (GivesNoFiniteNumber(row)) {
+      if (problem) {
+        *problem = name + " (frequency " + fields[1] + ", apparent resistivity " + fields[2] +
+                   ", resistivity error " + fields[3] + ") gives an impedance or error bar beyond any number";
+      }
       return -1;
     }
     m_rows.push_back(row);
@@ -155,7 +230,7 @@ int CUsfSounding::ReadTable(const std::vector<std::string>& lines, int start, in
 std::string ReadUsfFile(const std::string& path, std::vector<CUsfSounding>& soundings) {
   soundings.clear();
   if (!FileExists(path)) return "Fail to Open USF file";
-  std::ifstream in(path, std::ios::binary);
+  RegularFileStream in(path);
   return ReadUsfFile(in, soundings);
 }
 
@@ -168,7 +243,12 @@ std::string ReadUsfFile(std::istream& in, std::vector<CUsfSounding>& soundings) 
   int start = 0;
   const std::optional<int32_t> count =
       exchange_detail::ParseInt(GetKeyValue(lines, "//SOUNDINGS", kSeparators, "//END", &start));
-  if (start < 0 || !count) return "SOUNDINGS is not found in USF File!";
+  if (start < 0 || !count) {
+    // A text the reader cannot take says so.
+    std::string problem = exchange_detail::TextProblem(lines);
+    if (!problem.empty()) problem = " " + std::string(1, static_cast<char>(problem[0] - 'a' + 'A')) + problem.substr(1) + ".";
+    return "SOUNDINGS is not found in USF File!" + problem;
+  }
   // The count only bounds the loop: soundings are added as they are read.
   for (int32_t k = 0; k < *count; ++k) {
     CUsfSounding sounding;
@@ -213,25 +293,12 @@ void FromUsfSounding(CMtStn& site, const CUsfSounding& sounding) {
   site.m_freqs.clear();
   for (const CUsfRow& row : sounding.m_rows) {
     // sqrt(5 f rho) needs both; other rows hold no impedance, and neither
-    // do rows with a number that is not finite.
+    // do rows with a number that is not finite (the reader leaves both out,
+    // naming them; rows made otherwise are checked here too).
     if (!(row.m_freq > 0.0) || !(row.m_rho >= 0.0)) continue;
     if (!std::isfinite(row.m_freq) || !std::isfinite(row.m_rho) || !std::isfinite(row.m_phase) ||
-        !std::isfinite(row.m_rhoError))
+        !std::isfinite(row.m_rhoError) || GivesNoFiniteNumber(row))
       continue;
-    CMtFreq f;
-    f.m_freq = row.m_freq;
-    f.m_angle = site.m_azimuth;
-    f.m_bRhoX = row.m_rhoMask;
-    f.m_bPhsX = row.m_phaseMask;
-    const double phase = row.m_phase * std::numbers::pi / 180.0;
-    f.m_tensor.Zxy = std::polar(std::sqrt(5.0 * row.m_freq * row.m_rho), phase);
-    // The apparent resistivity's error bar from a variance is
-    // (0.2 / f) sqrt(2 |Z|^2 var) (0.2 |Z|^2 / f ohm-metres, first order), so
-    // the variance 12.5 e^2 f^2 / |Z|^2 gives back e, the file's error in
-    // ohm-metres.
-    const double power = std::norm(f.m_tensor.Zxy);
-    const double e = row.m_rhoError;
-    f.m_tensor.VarZxy = power == 0.0 ? 0.0 : 12.5 * e * e * row.m_freq * row.m_freq / power;
-    site.m_freqs.push_back(std::move(f));
+    site.m_freqs.push_back(UsfRecord(row, site.m_azimuth));
   }
 }

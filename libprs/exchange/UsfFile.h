@@ -55,10 +55,15 @@ class CUsfSounding {
   // number ("The value \"1.2x\" of /STATIC is not a number").
   [[nodiscard]] std::string ReadHeader(const std::vector<std::string>& lines, int start, int32_t& rows, int& tableStart);
   // Reads the table from line start; rows only reserves room (the table may
-  // hold more or fewer). Lines without exactly eight comma-separated fields
-  // are skipped. Returns the line after the table's /END, or -1 when there is
-  // no INDEX column header or no /END, or a row cannot be read (CUsfRow::Parse;
-  // problem, when given, then says which: "row 3 of the table holds ...").
+  // hold more or fewer). Rows, counted from 1 after the INDEX line, are left
+  // out, each named with its reason in m_leftOut ("row 4 of the table is
+  // left out: it has 7 fields where a row has 8."), when they do not have
+  // eight comma-separated fields (commas after the last field aside), have
+  // an empty field, a frequency not above 0 or an apparent resistivity
+  // below 0. Returns the line after the table's /END, or -1 when there is no
+  // INDEX column header or no /END, or a row cannot be read (CUsfRow::Parse),
+  // or its numbers give an impedance or error bar beyond any number (1e308);
+  // problem, when given, then says which: "row 3 of the table holds ...".
   [[nodiscard]] int ReadTable(const std::vector<std::string>& lines, int start, int32_t rows,
                               std::string* problem = nullptr);
 
@@ -76,12 +81,14 @@ class CUsfSounding {
   double m_z = 0.0;
   std::vector<double> m_txElectrodes;  // /TX_ELECTRODES, not used
   std::vector<CUsfRow> m_rows;     // the table in file order
+  std::vector<std::string> m_leftOut;  // the rows ReadTable left out, each with its reason
 };
 
 // Reads every sounding that //SOUNDINGS announces. soundings is emptied
 // first; the soundings read before an error stay in it. Returns "" when all
 // were read; "Fail to Open USF file"; "SOUNDINGS is not found in USF File!"
-// (no count before //END, or a count that is not a number); or a sounding's
+// (no count before //END, or a count that is not a number), followed, when
+// the text is the cause, by why (" It is UTF-16 text, ..."); or a sounding's
 // error ("Error in reading USF Data!" for its table) followed by
 // " in sounding " and its 0-based number, and for a row that cannot be read
 // ": " and what is wrong with it ("Error in reading USF Data! in sounding 0:
@@ -94,7 +101,7 @@ class CUsfSounding {
 // plane east (x) and north (y), dipole lengths 50 m, azimuth, TE/TM mode 1
 // (XY is TM), the XY static-shift factor, impedance reference type 8 (XY
 // only), and one record per row with a positive frequency and a resistivity
-// not below 0, all of its numbers finite: Zxy = sqrt(5 f rho) (cos phase + i sin phase) at the site's
+// not below 0, all of its numbers and its point finite: Zxy = sqrt(5 f rho) (cos phase + i sin phase) at the site's
 // azimuth, variance 12.5 e^2 f^2 / |Zxy|^2 (e the resistivity error; 0
 // when Zxy is 0), so that the point's error bar is e ohm-metres (its phase
 // error bar follows from it: e / (2 rho) radians; the file's phase error has

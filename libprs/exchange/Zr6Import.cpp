@@ -33,7 +33,7 @@ double PhaseDeg(std::complex<double> z) { return std::atan2(z.imag(), z.real()) 
 // the text as what) for anything else.
 std::optional<double> Number(const std::string& text, const std::string& holder, const char* what,
                              std::string& problem) {
-  const std::optional<double> value = ParseWholeNumber(text);
+  const std::optional<double> value = ParseNumber(text);
   if (!value) problem = holder + " holds \"" + text + "\" as its " + what + ", which is not a number";
   return value;
 }
@@ -48,7 +48,7 @@ constexpr const char* kTensorParts[] = {"real part of Zxx", "imaginary part of Z
 bool ImportZr6Files(const std::string& indexPath, std::vector<CMtStn>& sites, std::string& error) {
   error.clear();
   sites.clear();
-  std::ifstream in(indexPath, std::ios::binary);
+  RegularFileStream in(indexPath);
   if (!FileExists(indexPath) || !in) {
     error = "Fail to Open " + indexPath;
     return false;
@@ -58,7 +58,11 @@ bool ImportZr6Files(const std::string& indexPath, std::vector<CMtStn>& sites, st
     error = "Fail to Open " + indexPath;
     return false;
   }
-  // Every line that fails with a message is told, each message once: a
+  if (const std::string problem = exchange_detail::TextProblem(lines); !problem.empty()) {
+    error = indexPath + " gives no site: " + problem + ".";
+    return false;
+  }
+  // Every line that fails or is left out is told, each message once: a
   // later line that reads well does not hide an earlier failure.
   std::vector<std::string> messages;
   for (const std::string& line : lines) {
@@ -66,8 +70,10 @@ bool ImportZr6Files(const std::string& indexPath, std::vector<CMtStn>& sites, st
     CMtStn site;
     std::string message;
     if (ParseZr6IndexLine(site, indexPath, line, message)) sites.push_back(std::move(site));
-    if (!message.empty() && std::find(messages.begin(), messages.end(), message) == messages.end()) {
-      messages.push_back(std::move(message));
+    std::vector<std::string> found;
+    SplitString(message, found, "\n");
+    for (std::string& m : found) {
+      if (std::find(messages.begin(), messages.end(), m) == messages.end()) messages.push_back(std::move(m));
     }
   }
   for (const std::string& message : messages) error += (error.empty() ? "" : "\n") + message;
@@ -77,18 +83,35 @@ bool ImportZr6Files(const std::string& indexPath, std::vector<CMtStn>& sites, st
 
 bool ParseZr6IndexLine(CMtStn& site, const std::string& indexPath, const std::string& line, std::string& error) {
   error.clear();
-  std::vector<std::string> pieces;
-  if (SplitString(line, pieces, " =") < 17) return false;
   const std::string indexName = GetFileName(indexPath);
   const char* prefix = indexName == "@" ? "z" : indexName == "@l" ? "w" : nullptr;
   if (!prefix) {
     error = indexPath + " is not valide Zr6 @ file!";
     return false;
   }
+  std::vector<std::string> pieces;
+  const int count = SplitString(line, pieces, " =");
+  const std::string leftOut = indexPath + ": the line of " + (pieces.empty() ? "" : pieces[0]) + " is left out: ";
+  if (count < 17) {
+    error = leftOut + "it has " + std::to_string(count) + " pieces where a site's line has at least 17.";
+    return false;
+  }
   // The name comes from the file: it must name a file beside the index.
-  if (!exchange_detail::IsPlainFileName(pieces[0])) return false;
+  if (!exchange_detail::IsPlainFileName(pieces[0])) {
+    error = leftOut + "its site name is no plain file name (it holds a path separator or a control character, or "
+                      "is . or ..), so it names no data file beside the index file.";
+    return false;
+  }
   const std::string dataPath = (std::filesystem::path(GetParentPath(indexPath)) / (prefix + pieces[0])).string();
-  if (!FileExists(dataPath)) return false;
+  if (!FileExists(dataPath)) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(dataPath, ec);
+    error = leftOut + "its data file " + dataPath +
+            (std::filesystem::is_directory(status) ? " is a folder."
+             : std::filesystem::exists(status)      ? " is no regular file."
+                                                    : " does not exist.");
+    return false;
+  }
 
   site.m_siteName = pieces[0];
   site.m_startTime = WriteTime(dataPath);
@@ -127,21 +150,42 @@ bool ParseZr6IndexLine(CMtStn& site, const std::string& indexPath, const std::st
 bool ReadZr6DataFile(CMtStn& site, const std::string& path, std::string& error) {
   error.clear();
   site.m_freqs.clear();
-  std::ifstream in(path, std::ios::binary);
+  RegularFileStream in(path);
   if (!FileExists(path) || !in) {
     error = "Fail to Open " + path;
     return false;
   }
   std::string problem;
-  const bool read = ReadZr6Data(site, in, &problem);
-  if (!problem.empty()) error = path + ": " + problem + ".";
+  std::vector<std::string> leftOut;
+  const bool read = ReadZr6Data(site, in, &problem, &leftOut);
+  // The lines left out, the first few by name, then why the file gives no site.
+  constexpr std::size_t kNamed = 10;
+  for (std::size_t i = 0; i < leftOut.size() && i < kNamed; ++i) {
+    error += (error.empty() ? "" : "\n") + path + ": " + leftOut[i] + ".";
+  }
+  if (leftOut.size() > kNamed) {
+    error += "\n" + path + ": " + std::to_string(leftOut.size() - kNamed) + " more lines are left out.";
+  }
+  if (!problem.empty()) error += (error.empty() ? "" : "\n") + path + ": " + problem + ".";
   return read;
 }
 
-bool ReadZr6Data(CMtStn& site, std::istream& in, std::string* problem) {
+bool ReadZr6Data(CMtStn& site, std::istream& in, std::string* problem, std::vector<std::string>* leftOut) {
   site.m_freqs.clear();
   if (problem) problem->clear();
+  if (leftOut) leftOut->clear();
   const std::vector<exchange_detail::NumberedLine> lines = exchange_detail::ReadNumberedLines(in);
+  std::vector<std::string> texts;
+  for (const auto& line : lines) texts.push_back(line.text);
+  if (const std::string text = exchange_detail::TextProblem(texts); !text.empty()) {
+    if (problem) *problem = text + ": its site is left out";
+    return false;
+  }
+  std::vector<std::string> left;
+  const auto leave = [&](std::size_t i, const std::string& why) {
+    left.push_back("lines " + std::to_string(lines[i].number) + " and " + std::to_string(lines[i + 1].number) +
+                   " are left out: " + why);
+  };
   std::vector<std::string> head;
   std::vector<std::string> values;
   std::string wrong;
@@ -151,12 +195,25 @@ bool ReadZr6Data(CMtStn& site, std::istream& in, std::string* problem) {
     return false;
   };
   for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
-    if (SplitString(lines[i].text, head, " ") != 7 || head[1] == "0") continue;
+    const int heads = SplitString(lines[i].text, head, " ");
+    if (heads != 7) {
+      leave(i, "line " + std::to_string(lines[i].number) + " has " + std::to_string(heads) +
+                   " pieces where a frequency line has 7");
+      continue;
+    }
+    if (head[1] == "0") continue;  // the box's mark of a pair to skip
     const std::optional<double> freq =
         Number(head[0], "line " + std::to_string(lines[i].number), "frequency", wrong);
     if (!freq) return refuse();
-    if (!(*freq > 0.0)) continue;
-    if (SplitString(lines[i + 1].text, values, " ") != 8) continue;
+    if (!(*freq > 0.0)) {
+      leave(i, "the frequency " + head[0] + " is not above 0");
+      continue;
+    }
+    if (const int n = SplitString(lines[i + 1].text, values, " "); n != 8) {
+      leave(i, "line " + std::to_string(lines[i + 1].number) + " has " + std::to_string(n) +
+                   " pieces where a line of impedances has 8");
+      continue;
+    }
     const std::string holder = "line " + std::to_string(lines[i + 1].number);
     const double s = std::sqrt(5.0 * *freq);
     double z[8];
@@ -170,8 +227,22 @@ bool ReadZr6Data(CMtStn& site, std::istream& in, std::string* problem) {
         return refuse();
       }
     }
-    site.m_freqs.emplace_back(CImpTensor(z[0], z[1], z[2], z[3], z[4], z[5], z[6], z[7]), *freq, 0.0);
+    CMtFreq& record = site.m_freqs.emplace_back(CImpTensor(z[0], z[1], z[2], z[3], z[4], z[5], z[6], z[7]), *freq, 0.0);
+    if (NonFinitePoints(record, ImpRefType::SingleStation).Any()) {
+      wrong = holder + " gives an apparent resistivity beyond any number at " + head[0] + " Hz";
+      return refuse();
+    }
   }
+  if (lines.size() % 2 == 1) {
+    left.push_back("line " + std::to_string(lines.back().number) +
+                   " is left out: it is the last line and has no line of impedances after it");
+  }
+  if (site.m_freqs.empty() && problem) {
+    *problem = lines.empty()  ? "the file is empty: its site is left out"
+               : left.empty() ? "every pair of its lines is marked to be skipped: its site is left out"
+                              : "no pair of its lines is left: its site is left out";
+  }
+  if (leftOut) *leftOut = std::move(left);
   SortFreqsDescending(site.m_freqs);
   return !site.m_freqs.empty();
 }

@@ -13,6 +13,7 @@
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/plot/ImgPrm.h"
 #include "libprs/plot/detail/AxisMath.h"
+#include "libprs/plot/detail/PageParts.h"
 #include "libprs/plot/detail/RoundTicks.h"
 #include "platform/dc/Dc.h"
 
@@ -32,8 +33,11 @@ constexpr int kBarLabelGap = 5;      // level label right of its box
 constexpr int kBarTitleIndent = 10;  // value title above the highest box
 constexpr int kBarTitleRise = 12;
 constexpr int kMaxBarDigits = 7;  // the most significant digits a narrow range gets on the bar
-// The title's box above the image, clear of the site names.
+// The title's box above the image, clear of the site names, and half the
+// width it may take centred over the image: as far as the frame reaches
+// left of the image's centre (the frame spans -150 to 1050).
 constexpr DcRect kTitleBox{0, 1170, 900, 1070};
+constexpr int kTitleHalfWidth = 575;
 // Label font: this many times the 10-point height.
 constexpr double kLabelFontScale = 2.9;
 // Offset labels: at most this many steps along the axis, fewer where their
@@ -282,8 +286,11 @@ void DrawDepthAxis(Dc& dc, const CImgPrm& prm) {
 // The image title above it, the offset title under it and the vertical
 // title left of it, running downward; base is the 10-point font height.
 void DrawTitles(Dc& dc, const CImgPrm& prm, int base) {
-  dc.SelectFont(Font("Times New Roman", 4 * base, 400));
-  dc.DrawText(prm.m_title, kTitleBox, DcFormat::Center | DcFormat::VCenter | DcFormat::SingleLine);
+  // The title centred over the image, as wide as the frame's room on both
+  // sides of the image's centre, made smaller where it is wider still.
+  const int centre = kImage.Width() / 2;
+  plot_detail::DrawFittedTitle(dc, prm.m_title, Font("Times New Roman", 4 * base, 400),
+                               {centre - kTitleHalfWidth, kTitleBox.top, centre + kTitleHalfWidth, kTitleBox.bottom});
   dc.SelectFont(Font("Times New Roman", static_cast<int>(base * 3.5 + 0.5), 400));
   dc.TextOut(kImage.Width() / 2 - 50, -50, prm.m_xTitle);
   dc.SelectFont(Font("Times New Roman", 3 * base, 400, 2700));

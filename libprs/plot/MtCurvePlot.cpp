@@ -45,8 +45,11 @@ CMtCurvePlot::CMtCurvePlot() {
   m_frames[kBostick].SetTitles("Bostick Resistivity", "Depth(m)", "Bostick Resistivity(ohm.m)", {},
                                "");
   m_frames[kStrike].SetTitles("Strike", "Frequency(Hz)", "Strike(degree)", {}, "Imp. Skew & Beta");
-  m_frames[kPsd].SetTitles("Amplitude Spectral Density", "Frequency(Hz)",
-                           "ExEy Amplitude Density(nV/m/rtHz)", {}, "HxHy Amplitude Density(pT/rtHz)");
+  // The densities are amplitudes per root hertz, named as the display
+  // settings name their range ("Max. Power Density:"); the electric ones
+  // are those of the field, per metre.
+  m_frames[kPsd].SetTitles("Spectral Power Density", "Frequency(Hz)", "ExEy Power Density(nV/m/rtHz)", {},
+                           "HxHy Power Density(pT/rtHz)");
   m_frames[kCoherence].SetRange(1, 100000, 0, 1, true, false, true, false, 0, 0);
   m_frames[kStrike].SetRange(1, 100000, -180, 180, true, false, true, false, 0, 0);
 }
@@ -82,7 +85,7 @@ bool CMtCurvePlot::Fill(const std::vector<CMtStn>& sites, int32_t siteIndex, con
   makeCurves(m_frames[kPsd], xyOnly ? 2 : 4);
   makeCurves(m_frames[kCoherence], xyOnly ? 1 : 4);
   makeCurves(m_frames[kStrike], xyOnly ? 1 : 3);
-  m_frames[kPsd].m_title = "Amplitude Spectral Density";
+  m_frames[kPsd].m_title = "Power Spectral Density";
   m_frames[kStrike].m_title = xyOnly ? "Strike" : "Strike, Skew and Beta";
   m_frames[kCoherence].m_title = xyOnly ? "ExHy Coherence" : "Coherency";
   m_recordIndex.clear();
@@ -176,7 +179,7 @@ void CMtCurvePlot::SetLegends(bool xyOnly, TeTmMode teTmMode) {
       "MultCohXY", "MultCohYX",
       "Coh" + GetChanName(m_coherencyPairs[0]) + GetChanName(m_coherencyPairs[1]),
       "Coh" + GetChanName(m_coherencyPairs[2]) + GetChanName(m_coherencyPairs[3])};
-  m_frames[kPsd].m_legends = {"Ex ASD", "Ey ASD", "Hx ASD", "Hy ASD"};
+  m_frames[kPsd].m_legends = {"Ex PSD", "Ey PSD", "Hx PSD", "Hy PSD"};
   m_frames[kStrike].m_rightAxis = {false, true, true};
 }
 
@@ -194,11 +197,13 @@ void CMtCurvePlot::SetRange(double freqMin, double freqMax, double rhoMin, doubl
   m_frames[kPhase].SetMode(1, autoRange, false, freqMin, freqMax, phaseMin, phaseMax, 0, 0);
   m_frames[kCoherence].SetRange(freqMin, freqMax, 0, 1, true, false, true, false, 0, 0);
   m_frames[kCoherence].m_yDivs = 5;
-  // The depth axis spans the depths of the data with the auto-range flag;
-  // with a fixed range, points beyond it are marked at its ends.
+  // The depth axis spans the decades of the data's depths with the
+  // auto-range flag, from the shallowest to the deepest; with a fixed
+  // range, points beyond it are marked at its ends.
   CPlotFrame& bostick = m_frames[kBostick];
   bostick.SetRange(depthMin, depthMax, rhoMin, rhoMax, true, true, false, autoRange, 0, 0);
-  if (autoRange) bostick.ExtendXToData();
+  double shallowest, deepest;
+  if (autoRange && bostick.CalcXDataRange(shallowest, deepest)) bostick.SetXSpan(shallowest, deepest);
   m_frames[kStrike].SetRange(freqMin, freqMax, -180, 180, true, false, true, false, 0, 1);
   m_frames[kStrike].m_yDivs = 8;
   // With the auto-range flag the power frame spans the decades of its own

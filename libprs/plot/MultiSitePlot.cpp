@@ -11,6 +11,7 @@
 #include "platform/dc/Dc.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 using plot_detail::HasPoint;
@@ -82,6 +83,35 @@ void DrawStripTitle(Dc& dc, const std::string& title, DcFont font, int x, int to
 }
 
 bool Clickable(int32_t kind) { return kind == CMultiSitePlot::kRho || kind == CMultiSitePlot::kPhase; }
+
+// The data of every curve set of the page: the x values (the positive ones,
+// all axes of the page being logarithmic) of all points, and the y values
+// of the enabled points, all and positive ones, as a frame's CalcDataRange
+// and CalcXDataRange take them from its own curves.
+struct PageData {
+  bool anyX = false;
+  double xLo = 0.0, xHi = 0.0;
+  double yMin = 0.0, yMax = 0.0;
+  double yPosMin = 0.0, yPosMax = 0.0;
+
+  explicit PageData(const std::vector<std::vector<PlotCurve>>& sets) {
+    std::vector<PlotCurve> all;
+    for (const std::vector<PlotCurve>& curves : sets) all.insert(all.end(), curves.begin(), curves.end());
+    CalcCurvesYRange(all, yMin, yMax, true);
+    CalcCurvesYRange(all, yPosMin, yPosMax, true, true);
+    for (const PlotCurve& c : all) {
+      for (const PlotPoint& p : c) {
+        if (!std::isfinite(p.x) || p.x <= 0.0) continue;
+        xLo = anyX ? std::min(xLo, p.x) : p.x;
+        xHi = anyX ? std::max(xHi, p.x) : p.x;
+        anyX = true;
+      }
+    }
+  }
+};
+
+// Pixels between a legend of the page's strip and the next text.
+constexpr int kStripLegendGap = 16;
 
 // The stored sets (setCount of them, index the site of each clickable one)
 // belong to siteCount sites as long as each site stands where its set
@@ -241,6 +271,10 @@ int32_t CMultiSitePlot::ShownPage() const { return std::clamp(m_page, 0, std::ma
 
 void CMultiSitePlot::Arrange(int32_t rows, int32_t cols) {
   const int32_t screen = ShownPage();
+  // The frames of the page share one scale, spanning the data of all its
+  // sites, so that the curves of a profile compare from frame to frame and
+  // from screen to screen.
+  const PageData data(m_siteCurves);
   m_rows.assign(static_cast<size_t>(std::max(rows, 0)),
                 std::vector<CPlotFrame>(static_cast<size_t>(std::max(cols, 0))));
   for (int32_t i = 0; i < rows; ++i) {
@@ -255,16 +289,19 @@ void CMultiSitePlot::Arrange(int32_t rows, int32_t cols) {
       frame.m_curves = m_siteCurves[set];
       frame.m_title = m_siteTitles[set];
       frame.m_legends = m_siteLegends[set];
-      // The extension to the data needs the data's range before the axes.
-      frame.CalcDataRange(true);
+      // The extension to the data needs the data's range before the axes:
+      // the page's, not the frame's own.
+      frame.m_dataMin = data.yMin;
+      frame.m_dataMax = data.yMax;
+      frame.m_dataPosMin = data.yPosMin;
+      frame.m_dataPosMax = data.yPosMax;
       frame.SetMode(m_kind, m_fitData, m_withBeta, m_xMin, m_xMax, m_yMin, m_yMax, 0.0, 1.0);
-      // Depths as the site-curve page shows them: the axis spans the data's
-      // with the extension to the data, else points beyond it are marked at
-      // its ends.
-      if (m_kind == kBostick) {
-        frame.m_markOutside = true;
-        if (m_fitData) frame.ExtendXToData();
-      }
+      // With the extension to the data the x axis (frequencies, or the
+      // depths of the Bostick kind, as the site-curve page shows them)
+      // spans the decades of the page's data; else points beyond it are
+      // marked at its ends.
+      if (m_kind == kBostick) frame.m_markOutside = true;
+      if (m_fitData && data.anyX) frame.SetXSpan(data.xLo, data.xHi);
     }
   }
 }
@@ -290,6 +327,14 @@ void CMultiSitePlot::Draw(Dc& dc, const DcRect& page) {
   LayOut(page, rows, cols, symbol);
   m_pageYTitle.clear();
   m_pageY2Title.clear();
+  m_pageXTitle.clear();
+  m_pageLegends.clear();
+  DcRect area = page;
+  const StripText x = GiveXTextsOnce(dc);
+  if (!m_pageXTitle.empty() || !m_pageLegends.empty()) {
+    area.bottom -= x.height;
+    LayOut(area, rows, cols, symbol);
+  }
 
   // The axis titles of the frames (all alike but for their size) where they
   // do not fit along their plot areas.
@@ -313,7 +358,6 @@ void CMultiSitePlot::Draw(Dc& dc, const DcRect& page) {
   }
   // Those the frames cannot hold are given once, each in a strip along an
   // edge of the page, and the frames share what is left.
-  DcRect area = page;
   if (!yFits || !y2Fits) {
     const DcFont old = dc.SelectFont(font);
     const int strip = dc.GetTextExtent(yTitle.empty() ? y2Title : yTitle).cy + 2 * kStripGap;
@@ -337,10 +381,73 @@ void CMultiSitePlot::Draw(Dc& dc, const DcRect& page) {
   for (std::vector<CPlotFrame>& row : m_rows) {
     for (CPlotFrame& frame : row) frame.Draw(dc, false, kDcBlack, "");
   }
-  if (!m_pageYTitle.empty()) DrawStripTitle(dc, m_pageYTitle, font, page.left + kStripGap, page.top, page.bottom);
+  // The strips' titles centred on the frames they stand for.
+  if (!m_pageYTitle.empty()) DrawStripTitle(dc, m_pageYTitle, font, page.left + kStripGap, area.top, area.bottom);
   if (!m_pageY2Title.empty()) {
-    DrawStripTitle(dc, m_pageY2Title, font, area.right + kStripGap, page.top, page.bottom);
+    DrawStripTitle(dc, m_pageY2Title, font, area.right + kStripGap, area.top, area.bottom);
   }
+  DrawXStrip(dc, x, {area.left, area.bottom, area.right, page.bottom});
+}
+
+CMultiSitePlot::StripText CMultiSitePlot::GiveXTextsOnce(Dc& dc) {
+  StripText strip;
+  const CPlotFrame* first = nullptr;
+  bool grown = false;
+  bool sameLegends = true;
+  for (const std::vector<CPlotFrame>& row : m_rows) {
+    for (const CPlotFrame& frame : row) {
+      if (frame.m_curves.empty()) continue;
+      if (first == nullptr) first = &frame;
+      grown = grown || frame.m_xBandGrown;
+      sameLegends = sameLegends && frame.m_legends == first->m_legends;
+    }
+  }
+  // Frames whose x band has room for their tick labels, x title and
+  // legends keep them; where one has not, the page gives the x title once,
+  // and the legends where every frame has the same, in a strip along its
+  // bottom, and the frames keep their tick labels.
+  if (first == nullptr || !grown) return strip;
+  m_pageXTitle = first->m_xTitle;
+  if (sameLegends && first->m_legends.size() >= 2 && first->m_legends.size() <= 4) m_pageLegends = first->m_legends;
+  strip.font = first->CreateFonts(dc, false).xTitle;
+  strip.symbol.m_symbolSize = first->m_symbolSize;
+  for (std::vector<CPlotFrame>& row : m_rows) {
+    for (CPlotFrame& frame : row) {
+      frame.m_xTitle.clear();
+      if (!m_pageLegends.empty()) frame.m_showLegends = false;
+    }
+  }
+  // One line of the x title's font.
+  const DcFont old = dc.SelectFont(strip.font);
+  strip.line = dc.GetTextExtent("0").cy;
+  strip.titleWidth = dc.GetTextExtent(m_pageXTitle).cx;
+  for (const std::string& legend : m_pageLegends) {
+    strip.legendsWidth += dc.GetTextExtent(frame_layout::kLegendLead + legend).cx + kStripLegendGap;
+  }
+  dc.SelectFont(old);
+  strip.height = strip.line + 2 * kStripGap;
+  return strip;
+}
+
+void CMultiSitePlot::DrawXStrip(Dc& dc, const StripText& strip, const DcRect& band) const {
+  if (m_pageXTitle.empty() && m_pageLegends.empty()) return;
+  const DcFont old = dc.SelectFont(strip.font);
+  const int titleLeft = (band.left + band.right - strip.titleWidth) / 2;
+  const int legendsLeft = band.left + kStripGap + strip.symbol.HollowHalf();
+  const bool apart = legendsLeft + strip.legendsWidth <= titleLeft;
+  // The title centred on the frames; the legends from the left, or, where
+  // they would reach it, right of it.
+  dc.DrawText(m_pageXTitle, band, DcFormat::Center | DcFormat::VCenter | DcFormat::SingleLine | DcFormat::NoClip);
+  int ax = apart ? legendsLeft : titleLeft + strip.titleWidth + kStripLegendGap + strip.symbol.HollowHalf();
+  const int ay = (band.top + band.bottom) / 2;
+  for (size_t i = 0; i < m_pageLegends.size(); ++i) {
+    const std::string text = frame_layout::kLegendLead + m_pageLegends[i];
+    const DcSize ext = dc.GetTextExtent(text);
+    dc.TextOut(ax, ay - ext.cy / 2, text);
+    strip.symbol.DrawLegendSymbol(dc, g_plotShapes[i % 7], g_plotColours[i % 7], ax, ay, CPlotFrame::IsHollowCurve(i));
+    ax += ext.cx + kStripLegendGap;
+  }
+  dc.SelectFont(old);
 }
 
 int32_t CMultiSitePlot::GetColCount() const {

@@ -60,10 +60,12 @@ class CMultiSitePlot {
   void Arrange(int32_t rows, int32_t cols);
 
   // Lays out the screen shown (ShownPage) in the grid of m_layout and draws
-  // its frames. Where a frame's y axis title (or right-axis title) would
-  // not fit along its plot area at the smallest readable size, the frames
-  // go without it and the page gives one title for them all, along its
-  // left (or right) edge, in a strip of its own.
+  // its frames, all on one scale spanning the data of all the sites. Where
+  // a frame's y axis title (or right-axis title) would not fit along its
+  // plot area at the smallest readable size, the frames go without it and
+  // the page gives one title for them all, along its left (or right) edge,
+  // in a strip of its own; where the frames' x bands cannot hold their x
+  // title and legends, the page gives them once along its bottom.
   void Draw(Dc& dc, const DcRect& page);
 
   // Frames in the first row; 0 before the first drawing.
@@ -114,11 +116,33 @@ class CMultiSitePlot {
   bool m_withBeta = true;         // the strike kind shows beta
   std::vector<std::vector<CPlotFrame>> m_rows;  // frames of the screen shown
   // The titles the page gave for all its frames at the last drawing, empty
-  // where each frame has its own: along the left and the right edge.
+  // where each frame has its own: along the left and the right edge, and
+  // the x title and the legends along the bottom.
   std::string m_pageYTitle;
   std::string m_pageY2Title;
+  std::string m_pageXTitle;
+  std::vector<std::string> m_pageLegends;
 
  private:
+  // The strip of the x title and the legends given once for the page: its
+  // font, height, the widths of its texts and a frame of the frames'
+  // symbol size, whose symbols the legends show.
+  struct StripText {
+    DcFont font;
+    int height = 0;
+    int line = 0;
+    int titleWidth = 0;
+    int legendsWidth = 0;
+    CPlotFrame symbol;
+  };
+  // Where a frame's x band cannot hold its tick labels, x title and legends
+  // at its share of the frame, takes the x title (and the legends, when all
+  // frames have the same) from the frames for the page (m_pageXTitle,
+  // m_pageLegends) and measures their strip; nothing otherwise.
+  StripText GiveXTextsOnce(Dc& dc);
+  // That strip in band: the title centred on the frames, the legends
+  // from the left, or right of the title where they would reach it.
+  void DrawXStrip(Dc& dc, const StripText& strip, const DcRect& band) const;
   // The record behind a hit of the resistivity or phase screen on a point of
   // curve 0 or 1, provided its site in sites still holds that record at the
   // point's frequency; else null.

@@ -14,8 +14,8 @@ namespace {
 
 constexpr const char* kFrameTitles[] = {"ExEy Parallel Noise", "HxHy Parallel Noise",
                                         "HxHz Parallel Noise"};
-constexpr const char* kElectricUnit = "Amplitude Spectral Density(nV/rtHz)";
-constexpr const char* kMagneticUnit = "Amplitude Spectral Density(pT/rtHz)";
+constexpr const char* kElectricUnit = "Power Spectral Density(nV/rtHz)";
+constexpr const char* kMagneticUnit = "Power Spectral Density(pT/rtHz)";
 
 // True when the test holds accumulators of the Hx-Hy pair: four or more
 // channels (the channel list is not kept in the project file, the

@@ -3,6 +3,7 @@
 
 #include "libprs/plot/detail/AxisMath.h"
 #include "libprs/plot/detail/FrameLayout.h"
+#include "libprs/plot/detail/RoundTicks.h"
 #include "libprs/common/Ascii.h"
 #include "libprs/common/NumberHelpers.h"
 
@@ -228,14 +229,16 @@ void CPlotFrame::SetMode(int kind, bool fitData, bool withBeta, double xA, doubl
       m_yTitle = "App. Resistivity(ohm.m)";
       break;
     case 1: {
-      // The division count follows the span of the phase axis; it is taken
-      // unsigned so that a range passed high end first still gets a grid.
-      if (yA >= -90.0) {
-        SetRange(xA, xB, yA, yB, true, false, true, fitData, 0.0, 0.0);
-        m_yDivs = plot_detail::TruncToInt(std::fabs(yB - yA) / 15.0 + 0.5);
+      // Steps of 15 degrees from a start at -90 or above, of 45 from -180.
+      // A range refused keeps the axis; its divisions still follow the span
+      // given, taken unsigned so that a range passed high end first still
+      // gets a grid.
+      const bool quadrant = yA >= -90.0;
+      if (SetRange(xA, xB, quadrant ? yA : -180.0, yB, true, false, true, fitData, 0.0, 0.0)) {
+        SetAngleSteps(quadrant ? 15.0 : 45.0);
       } else {
-        SetRange(xA, xB, -180.0, yB, true, false, true, fitData, 0.0, 0.0);
-        m_yDivs = plot_detail::TruncToInt(std::fabs(yB + 180.0) / 45.0 + 0.5);
+        m_yDivs = quadrant ? plot_detail::TruncToInt(std::fabs(yB - yA) / 15.0 + 0.5)
+                           : plot_detail::TruncToInt(std::fabs(yB + 180.0) / 45.0 + 0.5);
       }
       m_xTitle = "Frequency(Hz)";
       m_yTitle = "Imp. Phase(degree)";
@@ -257,6 +260,31 @@ void CPlotFrame::SetMode(int kind, bool fitData, bool withBeta, double xA, doubl
       break;
     default:
       break;
+  }
+}
+
+void CPlotFrame::SetAngleSteps(double step) {
+  if (m_yLog || !(step > 0.0)) return;
+  double lo = GetYAxisMin();
+  double hi = GetYAxisMax();
+  if (!std::isfinite(lo) || !std::isfinite(hi)) return;
+  if (lo > hi) std::swap(lo, hi);
+  if (hi - lo < step) hi = lo + step;
+  // The step, or the least of its multiples that divide a turn and leave
+  // at most kMostAngleSteps of them.
+  constexpr int kMostAngleSteps = 12;
+  for (const double k : {1.0, 2.0, 3.0, 4.0, 6.0, 8.0, 12.0, 24.0}) {
+    const double s = k * step;
+    if (std::fmod(360.0, s) != 0.0 && k < 24.0) continue;
+    double a = lo;
+    double b = hi;
+    plot_detail::SpanWholeSteps(a, b, s);
+    const int divs = plot_detail::TruncToInt((b - a) / s + 0.5);
+    if (divs > kMostAngleSteps && k < 24.0) continue;
+    m_yMin = a;
+    m_yMax = b;
+    m_yDivs = std::max(divs, 1);
+    return;
   }
 }
 
@@ -447,10 +475,12 @@ bool CPlotFrame::FindNearestPoint(DcPoint click, int& curve, int& point) const {
   return curve >= 0;
 }
 
+bool CPlotFrame::DrawsLegends() const { return m_showLegends && m_legends.size() >= 2 && m_legends.size() <= 4; }
+
 std::vector<size_t> CPlotFrame::XBandLegends() const {
   const size_t n = m_legends.size();
   std::vector<size_t> found;
-  if (n < 2 || n > 4) return found;
+  if (!DrawsLegends()) return found;
   for (size_t i = n == 2 ? 0 : 2; i < n; ++i) found.push_back(i);
   return found;
 }
@@ -480,6 +510,11 @@ void CPlotFrame::SetLayout(const DcRect& page, int symbolSize) {
   m_rcCell = page;
   m_rcPlot = page;
   m_legendLine = false;
+  m_xBandGrown = false;
+  m_xLabelDrop = frame_layout::kXLabelTop;
+  // Symbols in scale with a large frame's texts.
+  const int shorter = static_cast<int>(std::max(0.0, std::min(w, h)));
+  symbolSize = std::max({symbolSize, fl::kMinSymbolPixels, shorter / fl::kPagePerSymbol});
   int band;
   int titleBand = round(fl::kTitleBand * h);
   int xBand = round(fl::kXBand * h);
@@ -500,18 +535,27 @@ void CPlotFrame::SetLayout(const DcRect& page, int symbolSize) {
     // can tell before drawing.
     const std::vector<size_t> xLegends = XBandLegends();
     if (!xLegends.empty()) {
-      const int em = fl::FontPixels(fl::FontTenths(xBand, fl::kXTitleFontShare, 720, kDcLogPixels), kDcLogPixels);
+      const int em = fl::FontPixels(
+          fl::FontTenths(xBand, fl::kXTitleFontShare, 720, kDcLogPixels, fl::kMaxAxisTitlePixels), kDcLogPixels);
       const auto width = [&](size_t chars) { return plot_detail::RoundToInt(chars * em * fl::kCharWidthShare); };
       std::vector<int> widths;
       for (size_t i : xLegends) widths.push_back(width(std::char_traits<char>::length(fl::kLegendLead) + m_legends[i].size()));
       m_legendLine = !LegendsFitBesideTitle(static_cast<int>(w) - left - right, width(m_xTitle.size()), widths);
     }
-    const int titleNeed = (m_legends.size() > 2 && m_legends.size() <= 4 ? 2 : 1) * line + fl::kBandGap;
-    const int xNeed = (m_legendLine ? 3 : 2) * line + fl::kBandGap + 1;
+    const int titleNeed = (DrawsLegends() && m_legends.size() > 2 ? 2 : 1) * line + fl::kBandGap;
+    // The tick labels, the x title (or the legends alone) and the legends'
+    // own line.
+    const int xLines = 1 + (!m_xTitle.empty() || !xLegends.empty() ? 1 : 0) + (m_legendLine ? 1 : 0);
+    const int drop = std::max(fl::kXLabelTop, SymbolReach(symbolSize) + 1);
+    const int xNeed = xLines * line + fl::kBandGap + drop;
+    m_xBandGrown = xNeed > xBand;
     const int top = grown(round(fl::kEndMargin * h), titleNeed - titleBand, h);
     const int bottom = grown(round(fl::kEndMargin * h), xNeed - xBand, h);
     titleBand += top - round(fl::kEndMargin * h);
     xBand += bottom - round(fl::kEndMargin * h);
+    // The x labels stand below the reach of the symbols where the band has
+    // room for that, else as far down as it has.
+    m_xLabelDrop = std::clamp(xBand - (xNeed - drop), fl::kXLabelTop, drop);
     m_rcPlot.left += left;
     m_rcPlot.right -= right;
     m_rcPlot.top += top;
@@ -527,5 +571,5 @@ void CPlotFrame::SetLayout(const DcRect& page, int symbolSize) {
   m_rcYLabel = {m_rcPlot.left - band, m_rcPlot.top, m_rcPlot.left, m_rcPlot.bottom};
   m_rcTitle = {m_rcPlot.left, m_rcPlot.top - titleBand, m_rcPlot.right, m_rcPlot.top};
   m_rcXLabel = {m_rcPlot.left, m_rcPlot.bottom, m_rcPlot.right, m_rcPlot.bottom + xBand};
-  m_symbolSize = std::max(symbolSize, fl::kMinSymbolPixels);
+  m_symbolSize = symbolSize;
 }

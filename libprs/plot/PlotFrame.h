@@ -115,8 +115,17 @@ class CPlotFrame {
   // on an end. Nothing for ends that cannot start a log axis.
   void SetXSpan(double lo, double hi);
 
-  // Configures the frame for a curve kind: 0 apparent resistivity, 1 phase,
-  // 3 Bostick resistivity against depth, 4 strike with skew (and beta).
+  // Puts the ends of a linear y axis, as the data extend it, on multiples of
+  // an angle step (or of a multiple of it that divides a turn, where the
+  // step would give more than twelve divisions) that hold them, and makes
+  // each step a division: the labels of an axis of degrees read 15, 30, 45
+  // ... and the axis ends on them.
+  void SetAngleSteps(double step);
+
+  // Configures the frame for a curve kind: 0 apparent resistivity, 1 phase
+  // (steps of 15 degrees from a start at -90 or above, of 45 from -180,
+  // SetAngleSteps), 3 Bostick resistivity against depth, 4 strike with skew
+  // (and beta).
   void SetMode(int kind, bool fitData, bool withBeta, double xA, double xB, double yA, double yB,
                double y2A, double y2B);
 
@@ -162,7 +171,8 @@ class CPlotFrame {
   bool ToggleNearestPoint(Dc& dc, int& curve, int& point, DcPoint click);
 
   // Computes the plot area and its three bands from a page rectangle and stores
-  // the symbol size (at least a few pixels, so a point stays visible). The
+  // the symbol size (at least a few pixels, so a point stays visible, and
+  // in a large frame in scale with its texts). The
   // bands are shares of the page, grown where that is too small for their
   // texts at the smallest readable size (the margin around the plot area
   // growing with them, to at most a quarter of the page); the legends of
@@ -197,6 +207,14 @@ class CPlotFrame {
   static bool IsHollowCurve(size_t c) { return c > 0; }
   // The outline of a hollow symbol: thicker on larger symbols.
   int HollowPenWidth() const;
+  // Half the size of a hollow symbol: larger than a filled one by a margin,
+  // so that an outline drawn over a filled symbol of another curve at the
+  // same place stands around it, apart from it, instead of merging with it.
+  int HollowHalf() const;
+  // How far a symbol of a symbol size reaches from its centre, hollow ones
+  // with their outline: the room that texts keep from the plot's edges, on
+  // which points may lie.
+  static int SymbolReach(int symbolSize);
 
   // Draws point i of curve c again in the given state (or in its own with
   // RedrawPoint), against the left axis; nothing for indices past the end.
@@ -252,7 +270,17 @@ class CPlotFrame {
   bool m_markOutside = true;    // a point beyond an axis's range is marked on its edge
   DcRect m_rcCell;              // the page rectangle of the last layout
   bool m_legendLine = false;    // the x band's legends stand on a line of their own
+  bool m_xBandGrown = false;    // the x band grew beyond its share of the page to hold its texts
+  int m_xLabelDrop = 1;         // pixels between the plot's bottom edge and the x labels
   DcColor m_disabledColour = g_disabledColour;  // of a point that does not count
+  // Per curve, device pixels by which its symbols stand right of their
+  // points' places (none when shorter than the curves): a page whose
+  // curves share their abscissas stands their symbols side by side instead
+  // of on one another. Lines, marks and clicks keep the points' places.
+  std::vector<int> m_symbolShift;
+  // The legends are drawn (and laid out) in the frame; a page that gives
+  // them once for all its frames clears it. They still name the curves.
+  bool m_showLegends = true;
 
  private:
   // The axis ends in mapping units (log10 on a log axis), widened where they
@@ -295,8 +323,10 @@ class CPlotFrame {
   // The parts of DrawAxes: the x grid and labels (x tick font selected), the
   // y grid and labels of both sides (y tick font selected), the title with
   // the x title and the legends, and the y titles (in the y title font).
-  void DrawXAxis(Dc& dc, const Mapping& m) const;
-  void DrawYAxis(Dc& dc, const Mapping& m) const;
+  // DrawXAxis returns the boxes of the x labels it drew, which the y labels
+  // keep clear of.
+  std::vector<DcRect> DrawXAxis(Dc& dc, const Mapping& m) const;
+  void DrawYAxis(Dc& dc, const Mapping& m, const std::vector<DcRect>& xLabels) const;
   void DrawTitles(Dc& dc, const PlotFonts& fonts, DcColor titleColour, const std::string& titleSuffix,
                   int tickHeight) const;
   // The legends of three or four in the title band's lower part (legendBand),
@@ -312,11 +342,19 @@ class CPlotFrame {
   void DrawXGrid(Dc& dc, const Mapping& m, const AxisUnits& x) const;
   std::vector<TickLabel> XTickLabels(Dc& dc, const Mapping& m, const AxisUnits& x) const;
   void DrawYGrid(Dc& dc, const Mapping& m, const AxisUnits& y) const;
-  std::vector<TickLabel> YTickLabels(Dc& dc, const Mapping& m, const AxisUnits& y) const;
-  // A left label and its right-axis twin (an exponent with rightExponent);
-  // RightValue is major value j of the right axis.
-  void DrawYLabel(Dc& dc, const TickLabel& label, bool rightExponent) const;
+  std::vector<TickLabel> YTickLabels(Dc& dc, const Mapping& m, const AxisUnits& y,
+                                     const std::vector<DcRect>& xLabels) const;
+  // A left label and, with right, its right-axis twin (an exponent with
+  // rightExponent); RightValue is major value j of the right axis.
+  void DrawYLabel(Dc& dc, const TickLabel& label, bool right, bool rightExponent) const;
   double RightValue(int j) const;
+  // The step of the right axis's labels: the least multiple of its
+  // division that is round (0 without a right range of its own, or when no
+  // multiple is round).
+  double RightLabelStep() const;
+  // Where the x labels stand below the plot: clear of the symbols of points
+  // on its bottom edge where the x band has room (m_xLabelDrop).
+  int XLabelTop() const;
   void DrawYTitles(Dc& dc, const DcFont& font, int tickDepth) const;
   // The text in the font, or in a smaller one down to the smallest readable
   // size where that makes it no longer than length; the font chosen is left
@@ -331,6 +369,10 @@ class CPlotFrame {
   bool LegendsFitBesideTitle(int width, int titleWidth, const std::vector<int>& legendWidths) const;
   // The legends of the x band: 0 and 1 of two, 2 and 3 of three or four.
   std::vector<size_t> XBandLegends() const;
+  // Whether the frame draws legends: two to four, and shown.
+  bool DrawsLegends() const;
   // True when the right-axis labels and title are drawn.
   bool HasRightLabels() const;
+  // The shift of curve c's symbols (m_symbolShift), 0 where none is given.
+  int ShiftOf(size_t c) const;
 };

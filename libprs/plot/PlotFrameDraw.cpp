@@ -4,6 +4,7 @@
 
 #include "libprs/plot/detail/AxisMath.h"
 #include "libprs/plot/detail/FrameLayout.h"
+#include "libprs/plot/detail/RoundTicks.h"
 #include "platform/dc/Dc.h"
 
 #include <algorithm>
@@ -93,11 +94,13 @@ PlotFonts CPlotFrame::CreateFonts(const Dc& dc, bool smallTitle) const {
   const int yBandW = m_rcYLabel.right - m_rcYLabel.left;
   namespace fl = frame_layout;
   PlotFonts f;
-  f.title = DcPointFont("Courier New", fl::FontTenths(titleH, fl::kTitleFontShare, smallTitle ? 360 : 720, lpy), 700);
-  f.xTitle = DcPointFont("Arial", fl::FontTenths(xBandH, fl::kXTitleFontShare, 720, lpy), 400);
-  f.xTick = DcPointFont("Arial", fl::FontTenths(xBandH, fl::kXTickFontShare, 720, lpy), 700);
-  f.yTitle = DcPointFont("Arial", fl::FontTenths(yBandW, fl::kYTitleFontShare, 720, lpy), 400, 900);
-  f.yTick = DcPointFont("Arial", fl::FontTenths(yBandW, fl::kYTickFontShare, 720, lpy), 700,
+  f.title = DcPointFont("Courier New",
+                        fl::FontTenths(titleH, fl::kTitleFontShare, smallTitle ? 360 : 720, lpy, fl::kMaxTitlePixels), 700);
+  f.xTitle = DcPointFont("Arial", fl::FontTenths(xBandH, fl::kXTitleFontShare, 720, lpy, fl::kMaxAxisTitlePixels), 400);
+  f.xTick = DcPointFont("Arial", fl::FontTenths(xBandH, fl::kXTickFontShare, 720, lpy, fl::kMaxTickPixels), 700);
+  f.yTitle = DcPointFont("Arial", fl::FontTenths(yBandW, fl::kYTitleFontShare, 720, lpy, fl::kMaxAxisTitlePixels), 400,
+                         900);
+  f.yTick = DcPointFont("Arial", fl::FontTenths(yBandW, fl::kYTickFontShare, 720, lpy, fl::kMaxTickPixels), 700,
                         m_uprightYLabels ? 900 : 0);
   return f;
 }
@@ -125,8 +128,9 @@ CPlotFrame::Placement CPlotFrame::DrawCurves(Dc& dc, const Mapping& m) const {
       DcPoint pt, low, high;
       if (MapClip(m, p.x, p.y, p.err, pt, low, high, right)) {
         inside = true;
-        DrawSymbol(dc, g_plotShapes[c % 7], g_plotColours[c % 7], p.enabled, pt.x, pt.y, low.x, low.y, high.x,
-                   high.y, IsHollowCurve(c));
+        const int dx = ShiftOf(c);
+        DrawSymbol(dc, g_plotShapes[c % 7], g_plotColours[c % 7], p.enabled, pt.x + dx, pt.y, low.x + dx, low.y,
+                   high.x + dx, high.y, IsHollowCurve(c));
         continue;
       }
       if (!m_markOutside) continue;
@@ -233,10 +237,10 @@ void CPlotFrame::DrawAxes(Dc& dc, bool smallTitle, DcColor titleColour,
   const DcFont oldFont = dc.SelectFont(fonts.xTick);
 
   const Mapping m = MakeMapping();
-  DrawXAxis(dc, m);
+  const std::vector<DcRect> xLabels = DrawXAxis(dc, m);
   const int xTickHeight = m_compact ? 0 : dc.GetTextExtent("0").cy;
   dc.SelectFont(fonts.yTick);
-  DrawYAxis(dc, m);
+  DrawYAxis(dc, m, xLabels);
   const int yTickDepth = dc.GetTextExtent("0").cy;
   DrawTitles(dc, fonts, titleColour, titleSuffix, xTickHeight);
   DrawYTitles(dc, fonts.yTitle, yTickDepth);
@@ -324,13 +328,14 @@ struct CPlotFrame::TickLabel {
   int high = 0;
 };
 
-void CPlotFrame::DrawXAxis(Dc& dc, const Mapping& m) const {
+std::vector<DcRect> CPlotFrame::DrawXAxis(Dc& dc, const Mapping& m) const {
   namespace fl = frame_layout;
   // Major values and grid lines are worked out in mapping units (decades on
   // a log axis) from the axis start.
   const AxisUnits x(m_xLog, m_xMin, m_xMax, m_xDivs);
   DrawXGrid(dc, m, x);
-  if (m_compact) return;
+  std::vector<DcRect> drawn;
+  if (m_compact) return drawn;
   // Every major value is labelled where the labels fit side by side;
   // where they do not, every second one is, or every third, ..., counted
   // from the axis start.
@@ -343,7 +348,9 @@ void CPlotFrame::DrawXAxis(Dc& dc, const Mapping& m) const {
   for (const TickLabel& l : labels) {
     if (l.index % stride != 0) continue;
     dc.DrawText(l.text, l.box, kCentredLine | DcFormat::NoClip);
+    drawn.push_back(l.box);
   }
+  return drawn;
 }
 
 void CPlotFrame::DrawXGrid(Dc& dc, const Mapping& m, const AxisUnits& x) const {
@@ -370,45 +377,57 @@ std::vector<CPlotFrame::TickLabel> CPlotFrame::XTickLabels(Dc& dc, const Mapping
     const double u = x.Snap(x.Major(i));
     if (!MapXUnit(m, x.Snap(u), px)) continue;
     TickLabel l = TickLabel::Of(*this, dc, i, px, x.Value(i), exponent);
-    const int py = m_rcPlot.bottom;
-    l.box = {px - l.ext.cx / 2 - fl::kXLabelPad, py + fl::kXLabelTop, px + l.ext.cx / 2 + fl::kXLabelPad,
-             py - fl::kXLabelBottom + l.ext.cy};
+    // The box holds the text's cell: it stands from top down.
+    const int top = m_rcPlot.bottom + XLabelTop();
+    l.box = {px - l.ext.cx / 2 - fl::kXLabelPad, top, px + l.ext.cx / 2 + fl::kXLabelPad, top + l.ext.cy};
     labels.push_back(std::move(l));
   }
   return labels;
 }
 
-void CPlotFrame::DrawYAxis(Dc& dc, const Mapping& m) const {
+void CPlotFrame::DrawYAxis(Dc& dc, const Mapping& m, const std::vector<DcRect>& xLabels) const {
   namespace fl = frame_layout;
   // From the bottom of the left axis as the frame extends it.
   const AxisUnits y(m_yLog, GetYAxisMin(), GetYAxisMax(), m_yDivs);
   DrawYGrid(dc, m, y);
-  // Every major value is labelled, the bottom one too, where the labels fit
-  // one above the other; where they do not, every second one is, or every
-  // third, ..., counted down from the top one, which always stands. The
-  // bottom value is labelled in any case: a label of the stride that it
-  // would meet gives way to it.
-  const std::vector<TickLabel> labels = YTickLabels(dc, m, y);
+  // Every label stands centred on its line. Every major value is labelled
+  // where the labels fit one above the other; where they do not, every
+  // second one is, or every third, ..., counted down from the top value,
+  // so that the labels stand at even steps. A value whose label cannot
+  // stand on its line (YTickLabels) goes without one.
+  const std::vector<TickLabel> labels = YTickLabels(dc, m, y, xLabels);
   // Labels are listed from the bottom up; a meets b above it.
   const auto meet = [&](const TickLabel& a, const TickLabel& b) { return b.low + fl::kGridEndGap > a.high; };
   const int stride = LabelStride(labels.size(), [&](size_t a, size_t b) { return meet(labels[a], labels[b]); },
                                  [&](size_t k) { return y.drawn - labels[k].index; });
-  // The right axis's own values, in one form of their own.
+  // The right axis's own values, in one form of their own, at the round
+  // steps of their own axis.
   bool rightExponent = false;
   for (int j = 0; j <= y.drawn && m_yDivs > 0; ++j) {
     rightExponent = rightExponent || NeedsExponent(RightValue(j));
   }
-  std::vector<const TickLabel*> shown;
+  const double rightStep = RightLabelStep();
   for (const TickLabel& l : labels) {
-    if ((y.drawn - l.index) % stride == 0) shown.push_back(&l);
+    if ((y.drawn - l.index) % stride != 0) continue;
+    bool right = true;
+    if (rightStep > 0.0) {
+      const double k = RightValue(l.index) / rightStep;
+      right = std::fabs(k - std::round(k)) < 1e-6;
+    }
+    DrawYLabel(dc, l, right, rightExponent);
   }
-  if (!labels.empty() && labels.front().index == 0 && (shown.empty() || shown.front() != &labels.front())) {
-    const TickLabel& bottom = labels.front();
-    while (shown.size() > 1 && meet(bottom, *shown.front())) shown.erase(shown.begin());
-    if (shown.empty() || !meet(bottom, *shown.front())) shown.insert(shown.begin(), &bottom);
-  }
-  for (const TickLabel* l : shown) DrawYLabel(dc, *l, rightExponent);
 }
+
+double CPlotFrame::RightLabelStep() const {
+  if (!(m_y2Max != m_y2Min) || m_yLog || m_yDivs <= 0) return 0.0;
+  const double d = (m_y2Max - m_y2Min) / m_yDivs;
+  for (int k = 1; k <= m_yDivs; ++k) {
+    if (plot_detail::IsRoundStep(k * d)) return k * d;
+  }
+  return 0.0;
+}
+
+int CPlotFrame::XLabelTop() const { return m_xLabelDrop; }
 
 void CPlotFrame::DrawYGrid(Dc& dc, const Mapping& m, const AxisUnits& y) const {
   namespace fl = frame_layout;
@@ -422,29 +441,46 @@ void CPlotFrame::DrawYGrid(Dc& dc, const Mapping& m, const AxisUnits& y) const {
   }
 }
 
-// A label is centred on its line; the bottom one stands above the bottom
-// edge, so that it stays clear of the x labels below the plot, and one that
-// would reach above the frame's page rectangle (a short frame of a page's
-// top row) stands within it. Compact frames stand one on another: there a
-// label that would reach past its frame's top, into the labels of the next
-// frame, is left out.
-std::vector<CPlotFrame::TickLabel> CPlotFrame::YTickLabels(Dc& dc, const Mapping& m, const AxisUnits& y) const {
+// A label is centred on its line, or not drawn: one that would reach above
+// the frame's page rectangle (a short frame of a page's top row) is left
+// out, and so is one that would reach below the plot onto an x label (or,
+// with its right-axis twin, onto one below the right end). Compact frames
+// stand one on another: there a label that would reach past its frame's
+// top or bottom, into the labels of the next frame or the page's own
+// labels below the last, is left out.
+std::vector<CPlotFrame::TickLabel> CPlotFrame::YTickLabels(Dc& dc, const Mapping& m, const AxisUnits& y,
+                                                           const std::vector<DcRect>& xLabels) const {
   namespace fl = frame_layout;
   const DcRect& rc = m_rcPlot;
   std::vector<TickLabel> labels;
   const bool exponent = y.Exponent(*this);
+  const bool rightLabels = HasRightLabels();
+  const auto meets = [](const DcRect& a, const DcRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  };
   for (int j = 0; j <= y.drawn; ++j) {
     int py;
     const double u = y.Snap(y.Major(j));
     if (!MapYUnit(m, y.Snap(u), py)) continue;
     TickLabel l = TickLabel::Of(*this, dc, j, py, y.Value(j), exponent);
     const int length = m_uprightYLabels ? l.ext.cx : l.ext.cy;
-    l.low = std::min(py + length / 2, rc.bottom - fl::kGridEndGap);
+    l.low = py + length / 2;
     l.high = l.low - length;
-    if (m_compact && l.high <= rc.top) continue;
-    if (!m_compact && l.high < m_rcCell.top && m_rcCell.bottom > m_rcCell.top) {
-      l.high = m_rcCell.top;
-      l.low = l.high + length;
+    if (m_compact) {
+      if (l.high <= rc.top || l.low > rc.bottom) continue;
+    } else {
+      if (l.high < m_rcCell.top && m_rcCell.bottom > m_rcCell.top) continue;
+      if (l.low > rc.bottom) {
+        // The label's box, and its twin's right of the plot.
+        const int depth = m_uprightYLabels ? l.ext.cy : l.ext.cx;
+        const DcRect left{rc.left - depth - fl::kFlatYLabelGap, l.high, rc.left, l.low};
+        const int rx = rc.right + fl::kRightLabelShift - fl::kYLabelGap;
+        const DcRect right{rx - depth, l.high, rx, l.low};
+        const bool blocked = std::any_of(xLabels.begin(), xLabels.end(), [&](const DcRect& b) {
+          return meets(left, b) || (rightLabels && meets(right, b));
+        });
+        if (blocked) continue;
+      }
     }
     labels.push_back(std::move(l));
   }
@@ -456,7 +492,7 @@ double CPlotFrame::RightValue(int j) const {
   return std::fabs(v) <= 1e-9 * std::fabs(m_y2Max - m_y2Min) ? 0.0 : v;
 }
 
-void CPlotFrame::DrawYLabel(Dc& dc, const TickLabel& l, bool rightExponent) const {
+void CPlotFrame::DrawYLabel(Dc& dc, const TickLabel& l, bool right, bool rightExponent) const {
   namespace fl = frame_layout;
   const DcRect& rc = m_rcPlot;
   const int px = rc.left;
@@ -467,16 +503,15 @@ void CPlotFrame::DrawYLabel(Dc& dc, const TickLabel& l, bool rightExponent) cons
     dc.DrawText(l.text, {px - l.ext.cx - fl::kFlatYLabelGap, l.high - 1, px - fl::kFlatYLabelGap, l.low},
                 DcFormat::Left | DcFormat::VCenter | DcFormat::SingleLine);
   }
-  if (!HasRightLabels()) return;
+  if (!right || !HasRightLabels()) return;
   // The right axis has labels of its own range; a right-axis title without
   // a range names curves drawn on the left axis's scale, whose labels the
   // right side repeats.
   const bool rightRange = m_y2Max != m_y2Min && !m_yLog;
-  std::string right = l.text;
-  if (rightRange) FormatTickLabel(RightValue(l.index), right, rightExponent);
-  const DcSize rext = rightRange ? l.ext : dc.GetTextExtent(right);
-  const int rlow = std::min(l.at + rext.cx / 2, rc.bottom - fl::kGridEndGap);
-  dc.TextOut(px - rext.cy - fl::kYLabelGap + fl::kRightLabelShift + rc.Width(), rlow, right);
+  std::string text = l.text;
+  if (rightRange) FormatTickLabel(RightValue(l.index), text, rightExponent);
+  const DcSize rext = dc.GetTextExtent(text);
+  dc.TextOut(px - rext.cy - fl::kYLabelGap + fl::kRightLabelShift + rc.Width(), l.at + rext.cx / 2, text);
 }
 
 void CPlotFrame::DrawTitles(Dc& dc, const PlotFonts& fonts, DcColor titleColour, const std::string& titleSuffix,
@@ -484,7 +519,7 @@ void CPlotFrame::DrawTitles(Dc& dc, const PlotFonts& fonts, DcColor titleColour,
   namespace fl = frame_layout;
   if (m_compact) return;
   const size_t n = m_legends.size();
-  const bool legends = n >= 2 && n <= 4;
+  const bool legends = DrawsLegends();
   // Legends 0 and 1 of three or four share the title band: the title takes its
   // upper part, the legends its lower part.
   DcRect titleBox = m_rcTitle;
@@ -505,7 +540,7 @@ void CPlotFrame::DrawTitles(Dc& dc, const PlotFonts& fonts, DcColor titleColour,
   const bool ownLine = !xLegends.empty() &&
                        (m_legendLine || !LegendsFitBesideTitle(m_rcXLabel.Width(), dc.GetTextExtent(m_xTitle).cx, widths));
   DcRect xTitleBox = m_rcXLabel;
-  xTitleBox.top = std::min(m_rcXLabel.top + fl::kXLabelTop + tickHeight, m_rcXLabel.bottom);
+  xTitleBox.top = std::min(m_rcXLabel.top + XLabelTop() + tickHeight, m_rcXLabel.bottom);
   DcRect xLegendBox = xTitleBox;
   if (ownLine) {
     xTitleBox.bottom = (xTitleBox.top + xTitleBox.bottom) / 2;
@@ -610,14 +645,26 @@ void CPlotFrame::DrawYTitles(Dc& dc, const DcFont& font, int tickDepth) const {
   dc.TextOut(x2, along(ext2), m_y2Title);
 }
 
+int CPlotFrame::ShiftOf(size_t c) const { return c < m_symbolShift.size() ? m_symbolShift[c] : 0; }
+
 int CPlotFrame::HollowPenWidth() const { return std::max(1, m_symbolSize / 6); }
+
+int CPlotFrame::HollowHalf() const {
+  const int h = m_symbolSize / 2;
+  return h + std::max(2, h / 2);
+}
+
+int CPlotFrame::SymbolReach(int symbolSize) {
+  const int h = symbolSize / 2;
+  return h + std::max(2, h / 2) + (std::max(1, symbolSize / 6) + 1) / 2;
+}
 
 void CPlotFrame::DrawSymbol(Dc& dc, int shape, DcColor colour, bool enabled, int x, int y,
                             int lowX, int lowY, int highX, int highY, bool hollow) const {
   const DcColor c = enabled ? colour : m_disabledColour;
   const DcPen oldPen = dc.SelectPen(DcPen{DcPenStyle::Solid, hollow ? HollowPenWidth() : 1, c});
   const DcBrush oldBrush = dc.SelectBrush(hollow ? DcBrush::Hollow() : DcBrush::Solid(c));
-  const int h = m_symbolSize / 2;
+  const int h = hollow ? HollowHalf() : m_symbolSize / 2;
   switch (shape) {
     case kShapeSquare:
       dc.Rectangle(x - h, y - h, x + h, y + h);
@@ -673,8 +720,9 @@ void CPlotFrame::DrawPoint(Dc& dc, int c, int i, bool enabled) const {
   const PlotPoint& p = m_curves[c][i];
   DcPoint pt, low, high;
   if (!WorldToScreenClip(p.x, p.y, p.err, pt, low, high, false)) return;
-  DrawSymbol(dc, g_plotShapes[c % 7], g_plotColours[c % 7], enabled, pt.x, pt.y, low.x, low.y,
-             high.x, high.y, IsHollowCurve(static_cast<size_t>(c)));
+  const int dx = ShiftOf(static_cast<size_t>(c));
+  DrawSymbol(dc, g_plotShapes[c % 7], g_plotColours[c % 7], enabled, pt.x + dx, pt.y, low.x + dx, low.y,
+             high.x + dx, high.y, IsHollowCurve(static_cast<size_t>(c)));
 }
 
 void CPlotFrame::RedrawPoint(Dc& dc, int c, int i) const {

@@ -18,7 +18,7 @@ CShortNoisePlot::CShortNoisePlot() {
                                             "Hx Short Circuit Noise", "Hy Short Circuit Noise",
                                             "Hz Short Circuit Noise"};
   for (size_t k = 0; k < m_frames.size(); ++k)
-    m_frames[k].SetTitles(kTitles[k], "Frequency(Hz)", "Amplitude Spectral Density(nV/rtHz)", {}, "");
+    m_frames[k].SetTitles(kTitles[k], "Frequency(Hz)", "Power Spectral Density(nV/rtHz)", {}, "");
 }
 
 bool CShortNoisePlot::Fill(const CMtStn& test) {

@@ -15,7 +15,7 @@ class Dc;
 class CShortNoisePlot {
  public:
   // The five frames titled "Ex Short Circuit Noise" to "Hz Short Circuit
-  // Noise", against "Frequency(Hz)" and "Amplitude Spectral Density(nV/rtHz)".
+  // Noise", against "Frequency(Hz)" and "Power Spectral Density(nV/rtHz)".
   CShortNoisePlot();
 
   // Takes gains, title, limit line and one curve per channel from the test:

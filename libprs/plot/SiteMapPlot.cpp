@@ -10,6 +10,7 @@
 
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/mt/records/MtStn.h"
+#include "libprs/plot/detail/PageParts.h"
 #include "libprs/plot/detail/RoundTicks.h"
 #include "platform/dc/Dc.h"
 
@@ -30,6 +31,9 @@ constexpr int kLatLabelRise = 15;
 constexpr int kLonLabelTop = -30;
 constexpr int kYTitleX = -120;
 constexpr int kTitleGap = 10;
+// Half the width the page title may take, centred over the map: as far as
+// the frame reaches right of the map's centre (the frame spans -150 to 1050).
+constexpr int kTitleHalfWidth = 550;
 // Half the width and the height of a site's marker in device pixels, in
 // hundredths: near 11 x 9 pixels.
 constexpr int kMarkerHalfWidth = 542;
@@ -211,14 +215,19 @@ void CSiteMapPlot::Draw(Dc& dc, const std::vector<CMtStn>& sites, int32_t labelM
   }
   dc.SetTextAlign(oldAlign);
 
-  dc.SelectFont(m_titleFont);
-  dc.DrawText(title, {0, 1160, kMap, 1010}, DcFormat::Center | DcFormat::VCenter | DcFormat::SingleLine);
+  // The title centred over the map, as wide as the frame's room on both
+  // sides of the map's centre, made smaller where it is wider still.
+  plot_detail::DrawFittedTitle(dc, title, m_titleFont,
+                               {kMap / 2 - kTitleHalfWidth, 1160, kMap / 2 + kTitleHalfWidth, 1010});
+  // The axis titles centred on the map: the longitude's under its middle,
+  // the latitude's, reading downwards left of the latitude labels (its
+  // cell lies left of its reference point), beside its middle.
+  const unsigned oldTitleAlign = dc.SetTextAlign(DcAlign::Center | DcAlign::Top);
   dc.SelectFont(m_xTitleFont);
-  dc.TextOut(420, -80, "Longitude (Degree)");
-  // The title reads downwards left of the latitude labels; its cell lies
-  // left of its reference point.
+  dc.TextOut(kMap / 2, -80, "Longitude (Degree)");
   dc.SelectFont(m_yTitleFont);
-  dc.TextOut(std::min(kYTitleX, labelsLeft - kTitleGap), 380, "Latitude (Degree) ");
+  dc.TextOut(std::min(kYTitleX, labelsLeft - kTitleGap), kMap / 2, "Latitude (Degree) ");
+  dc.SetTextAlign(oldTitleAlign);
 
   if (!m_profileHidden && !hideProfile) {
     dc.SelectPen({DcPenStyle::Solid, 1, kDcBlack});

@@ -10,12 +10,13 @@
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/common/TimeHelpers.h"
 #include "libprs/plot/detail/PageParts.h"
+#include "libprs/plot/detail/RoundTicks.h"
 #include "platform/dc/Dc.h"
 
 namespace {
 
-constexpr std::array<const char*, 4> kYTitles{"App. Res.(ohm.m)", "Phase(degree)", "E ASD(nV/m/rtHz)",
-                                              "H ASD(pT/rtHz)"};
+constexpr std::array<const char*, 4> kYTitles{"App. Res.(ohm.m)", "Phase(degree)", "E PSD(nV/m/rtHz)",
+                                              "H PSD(pT/rtHz)"};
 // The curves of the amplitude frames: the site's channels, then the remote
 // reference's.
 constexpr std::array<const char*, 4> kEChannels{"Ex", "Ey", "Rmt Ex", "Rmt Ey"};
@@ -64,15 +65,11 @@ PlotCurve MakeCurve(const std::vector<double>& values, const std::vector<bool>& 
 // The phase of Zyx from the phase of -Zyx: half a turn away, in (-180, 180].
 double OppositePhase(double phase) { return phase > 0.0 ? phase - 180.0 : phase + 180.0; }
 
-// The step of the segment axis for n segments: 1, 2 or 5 times a power of
-// ten, the least that needs no more than kMostSegmentSteps steps.
+// The step of the segment axis for n segments: the least round step, a
+// whole number, that needs no more than kMostSegmentSteps steps.
 int SegmentStep(size_t n) {
-  for (int decade = 1; decade < 100000000; decade *= 10) {
-    for (const int k : {1, 2, 5}) {
-      if (n <= static_cast<size_t>(kMostSegmentSteps) * static_cast<size_t>(k * decade)) return k * decade;
-    }
-  }
-  return 1000000000;
+  const double step = plot_detail::RoundStep(static_cast<double>(n), kMostSegmentSteps, 1.0);
+  return step > 0.0 && step < 1e9 ? static_cast<int>(step) : 1000000000;
 }
 
 // Widens lo..hi (lo above 0) to whole decades that also hold the frame's
@@ -253,8 +250,14 @@ void CStackPlot::Draw(Dc& dc, const DcRect& rc, const std::vector<CMtStn>& sites
   for (const std::vector<std::string>& names : m_legends) {
     for (const std::string& name : names) widest = std::max(widest, dc.GetTextExtent(name).cx);
   }
-  const int legendLeft = area.right - (widest + std::max(symbol, 5) + 3 * kGap);
-  const int framesBottom = area.bottom - (2 * line + 2 * kGap);
+  // The widest symbol: a hollow one of the frames' size; the segment
+  // labels stand below the reach of the symbols on the last plot's edge.
+  CPlotFrame sized;
+  sized.m_compact = true;
+  sized.SetLayout(DcRect{area.left, area.top, area.right, area.top + std::max(0, area.Height()) / 4}, symbol);
+  const int legendLeft = area.right - (widest + 2 * sized.HollowHalf() + 1 + 3 * kGap);
+  const int labelGap = std::max(kGap, CPlotFrame::SymbolReach(sized.m_symbolSize) + 1);
+  const int framesBottom = area.bottom - (2 * line + kGap + labelGap);
   const int q = std::max(0, framesBottom - area.top) / 4;
   for (size_t k = 0; k < m_frames.size(); ++k) {
     const int top = area.top + static_cast<int>(k) * q;
@@ -272,13 +275,16 @@ void CStackPlot::DrawLegends(Dc& dc, int left) const {
   for (size_t k = 0; k < m_frames.size(); ++k) {
     const CPlotFrame& frame = m_frames[k];
     const size_t n = std::min(m_legends[k].size(), frame.m_curves.size());
-    const int size = frame.m_symbolSize;
+    // Each symbol as the curve draws it, filled or hollow, in room for a
+    // hollow one.
+    const int half = frame.HollowHalf();
     // The lines centred on the plot area, from its top where they are more.
     const int height = static_cast<int>(n) * line;
     int y = std::max(frame.m_rcPlot.top, (frame.m_rcPlot.top + frame.m_rcPlot.bottom - height) / 2);
     for (size_t c = 0; c < n; ++c, y += line) {
-      frame.DrawLegendSymbol(dc, g_plotShapes[c % 7], g_plotColours[c % 7], left + kGap + size / 2, y + line / 2);
-      dc.TextOut(left + 2 * kGap + size, y, m_legends[k][c]);
+      frame.DrawLegendSymbol(dc, g_plotShapes[c % 7], g_plotColours[c % 7], left + kGap + half, y + line / 2,
+                             CPlotFrame::IsHollowCurve(c));
+      dc.TextOut(left + 2 * kGap + 2 * half + 1, y, m_legends[k][c]);
     }
   }
 }
@@ -288,7 +294,8 @@ void CStackPlot::DrawSegmentAxis(Dc& dc, int bandBottom) const {
   const DcRect& plot = frame.m_rcPlot;
   const DcTextMetrics tm = dc.GetTextMetrics();
   const int line = tm.height + tm.externalLeading;
-  const int top = plot.bottom + kGap;
+  // Below the symbols of the points on the plot's bottom edge.
+  const int top = plot.bottom + std::max(kGap, CPlotFrame::SymbolReach(frame.m_symbolSize) + 1);
   // Each step's number under its grid line; one that would meet the last
   // one drawn is left out.
   const int steps = std::max(frame.m_xDivs, 1);

@@ -1,22 +1,38 @@
 // Static-shift reference page: the sites' average apparent resistivities
 // along the profile, the trends fitted through them and the corrected values.
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "libprs/mt/records/MtStn.h"
 #include "libprs/plot/PlotFrame.h"
+#include "libprs/plot/detail/AxisMath.h"
+#include "libprs/plot/detail/RoundTicks.h"
 #include "platform/dc/Dc.h"
+
+namespace {
+
+// At most this many steps along the offsets axis.
+constexpr int kMostOffsetSteps = 10;
+
+}  // namespace
 
 void CPlotFrame::DrawStaticShift(Dc& dc, const DcRect& page, const std::vector<CMtStn>& sites,
                                  const std::vector<double>& grid, const std::vector<double>& refXY,
                                  const std::vector<double>& refYX, double rA, double rB) {
   if (grid.empty()) return;
-  SetLayout(page, dc.GetTextMetrics().aveCharWidth);
 
+  // The offsets of the grid and a tenth more on each side, the axis ending
+  // on multiples of a round step (200 m, not 183.3), each step a division.
   const double margin = 0.1 * (grid.back() - grid.front());
+  double x0 = grid.front() - margin;
+  double x1 = grid.back() + margin;
+  const double step = plot_detail::RoundStep(std::fabs(x1 - x0), kMostOffsetSteps);
+  plot_detail::SpanWholeSteps(x0, x1, step);
   // A lower end at or below 0 cannot start a log axis: the last axes stay.
-  SetRange(grid.front() - margin, grid.back() + margin, rA, rB, false, true, false, false, 0.0, 0.0);
-  m_xDivs = 6;
+  if (SetRange(x0, x1, rA, rB, false, true, false, false, 0.0, 0.0)) {
+    m_xDivs = step > 0.0 ? plot_detail::TruncToInt((m_xMax - m_xMin) / step + 0.5) : 6;
+  }
 
   // Curves: average XY, [average YX], then with factors [corrected XY,
   // corrected YX]; the corrected values are the trend values the correction
@@ -47,6 +63,21 @@ void CPlotFrame::DrawStaticShift(Dc& dc, const DcRect& page, const std::vector<C
     }
   }
   SetTitles("Static Shift Correction Reference", "Offset(m)", "App. REsistivity(Ohm.m)", legends, "");
+  SetLayout(page, dc.GetTextMetrics().aveCharWidth);
+
+  // A site's symbols stand side by side, the XY pair (average, corrected)
+  // left of the YX pair, a symbol's width apart around its offset: its
+  // values are often close enough to hide one another on one spot.
+  std::vector<size_t> order;
+  for (const int slot : {CMtStn::kSsXyAvgRho, CMtStn::kSsXyRefRho, CMtStn::kSsYxAvgRho, CMtStn::kSsYxRefRho}) {
+    const auto found = std::find(slots.begin(), slots.end(), slot);
+    if (found != slots.end()) order.push_back(static_cast<size_t>(found - slots.begin()));
+  }
+  const int width = 2 * HollowHalf() + 2;
+  m_symbolShift.assign(slots.size(), 0);
+  for (size_t k = 0; k < order.size(); ++k) {
+    m_symbolShift[order[k]] = (2 * static_cast<int>(k) - static_cast<int>(order.size() - 1)) * width / 2;
+  }
 
   // The reference lines in the colours of the average curves.
   m_lineX = grid;

@@ -5,6 +5,7 @@
 #include "libprs/common/FileHelpers.h"
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/plot/TsSpectra.h"
+#include "libprs/plot/detail/RoundTicks.h"
 #include "platform/dc/Dc.h"
 
 #include <algorithm>
@@ -200,39 +201,8 @@ void DrawClipMarks(Dc& dc, const TraceBand& band, const std::array<std::vector<i
   dc.SelectPen(old);
 }
 
-// The least step of 1, 2, 2.5 or 5 times a power of ten that divides width
-// into at most most steps; 0 for a width or count that gives none.
-double RoundStep(double width, int most) {
-  if (!(width > 0.0) || most < 1 || !std::isfinite(width)) return 0.0;
-  const double least = width / most;
-  double decade = std::pow(10.0, std::floor(std::log10(least)));
-  for (int k = 0; k < 2; ++k, decade *= 10.0) {
-    for (const double m : {1.0, 2.0, 2.5, 5.0}) {
-      if (m * decade >= least * (1.0 - 1e-9)) return m * decade;
-    }
-  }
-  return 10.0 * decade;
-}
-
-// Decimals that write every multiple of step exactly (up to 6).
-int StepDecimals(double step) {
-  for (int d = 0; d < 6; ++d) {
-    const double scaled = step * std::pow(10.0, d);
-    if (std::fabs(scaled - std::round(scaled)) < 1e-6 * scaled) return d;
-  }
-  return 6;
-}
-
-// The multiples of step from low to high (both within a hair).
-std::vector<double> Multiples(double low, double high, double step) {
-  std::vector<double> values;
-  if (!(step > 0.0)) return values;
-  const double tol = 1e-9 * (high - low);
-  for (double k = std::ceil((low - tol) / step); k * step <= high + tol && values.size() < 1000; k += 1.0) {
-    values.push_back(k * step + 0.0);  // + 0.0: no "-0" label
-  }
-  return values;
-}
+// At most this many steps along a column's dB axis.
+constexpr int kMostDbSteps = 1000;
 
 // The reference of the spectra's decibels: the samples are volts.
 constexpr const char* kDbReference = " (dB re 1 V)";
@@ -430,9 +400,8 @@ void CTsPlot::DrawFrequencyAxis(Dc& dc, const DcRect& client, double low, double
   const int lh = m_lineHeight;
   // Labels two lines apart at least, ten steps at most.
   const int most = rc.Height() / 10 < 2 * lh ? std::max(1, rc.Height() / (2 * lh)) : 10;
-  const double step = RoundStep(high - low, most);
-  const int decimals = StepDecimals(step);
-  for (const double f : Multiples(low, high, step)) {
+  const plot_detail::RoundTicks ticks = plot_detail::MakeRoundTicks(low, high, most);
+  for (const double f : ticks.values) {
     const int y = rc.top + PixelOffset(rc.Height() * (f - low) / (high - low), rc.Height());
     if (y > rc.top && y < rc.bottom) {
       const DcPen old = dc.SelectPen(m_gridPen);
@@ -440,7 +409,7 @@ void CTsPlot::DrawFrequencyAxis(Dc& dc, const DcRect& client, double low, double
       dc.LineTo(rc.right, y);
       dc.SelectPen(old);
     }
-    dc.DrawText(DoubleToString(f, decimals, false), {client.left, y - lh / 2, rc.left - 1, y + lh / 2}, kCentred);
+    dc.DrawText(DoubleToString(f, ticks.decimals, false), {client.left, y - lh / 2, rc.left - 1, y + lh / 2}, kCentred);
   }
 }
 
@@ -449,15 +418,12 @@ void CTsPlot::DrawDbAxis(Dc& dc, int left, int right, double dbMin, double dbMax
   const int lh = m_lineHeight;
   const double width = right - left;
   if (!(dbMax > dbMin) || width <= 0.0) return;
-  // The least round step whose labels stand clear of each other.
+  // The least round step of 5 dB or more whose labels stand clear of each
+  // other.
   const int label = dc.GetTextExtent("-000").cx + m_charWidth;
-  double step = 0.0;
-  for (const double s : {5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0}) {
-    step = s;
-    if (s * width / (dbMax - dbMin) >= label) break;
-  }
+  const double step = plot_detail::RoundStepAtLeast(std::max(5.0, (dbMax - dbMin) * label / width));
   constexpr int kTick = 4;
-  for (const double db : Multiples(dbMin, dbMax, step)) {
+  for (const double db : plot_detail::StepMultiples(dbMin, dbMax, step, kMostDbSteps)) {
     const int x = left + PixelOffset((db - dbMin) * width / (dbMax - dbMin), rc.Width());
     dc.MoveTo(x, rc.top);
     dc.LineTo(x, rc.top + kTick);

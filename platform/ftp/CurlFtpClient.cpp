@@ -8,6 +8,7 @@
 #include "platform/ftp/FtpClient.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
@@ -72,6 +73,14 @@ class CurlFtpClient final : public IFtpClient {
 
   // Closes the handle's connection (QUIT on a healthy one).
   void Close();
+  // Shuts the control connection of the last operation without a word.
+  void DropConnection();
+  // libcurl counts the reply time-out of a reused connection from the last
+  // reply on it, so an operation on a connection idle longer than that
+  // fails at once ("Timeout was reached") with nothing sent. A connection
+  // idle for half the reply time-out is dropped before an operation, which
+  // then connects and logs on anew.
+  void ReopenIfIdle();
 
   bool Prepare(const std::string& path, FtpResult& fail);
   // Sends commands after the logon (libcurl's quote list); what and path
@@ -102,6 +111,7 @@ class CurlFtpClient final : public IFtpClient {
   bool m_stalled = false;
   curl_off_t m_movedBytes = 0;
   std::chrono::steady_clock::time_point m_lastMove;
+  std::chrono::steady_clock::time_point m_lastUse;  // the end of the last operation
   std::string m_lastReply;
   char m_error[CURL_ERROR_SIZE] = {};
 };
@@ -129,8 +139,16 @@ std::string CurlFtpClient::Url(const std::string& path) const {
   return url;
 }
 
+void CurlFtpClient::ReopenIfIdle() {
+  if (!m_loggedOn || !m_curl) return;
+  const auto idleLimit = std::chrono::milliseconds(std::max(500, m_endpoint.replyTimeoutSec * 500));
+  if (std::chrono::steady_clock::now() - m_lastUse < idleLimit) return;
+  DropConnection();
+}
+
 bool CurlFtpClient::Prepare(const std::string& path, FtpResult& fail) {
   fail = {};
+  ReopenIfIdle();
   if (!m_curl) {
     fail.text = "FTP client could not be created";
     return false;
@@ -184,6 +202,7 @@ bool CurlFtpClient::Prepare(const std::string& path, FtpResult& fail) {
 
 FtpResult CurlFtpClient::Perform(const char* what, const std::string& path) {
   const CURLcode rc = curl_easy_perform(m_curl);
+  m_lastUse = std::chrono::steady_clock::now();
   long reply = 0;
   curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &reply);
   long connects = 0;
@@ -214,6 +233,12 @@ FtpResult CurlFtpClient::Perform(const char* what, const std::string& path) {
   // A refusal leaves the control connection usable; anything else (and a
   // refused logon) may have closed it.
   if (r.status != FtpStatus::Refused || rc == CURLE_LOGIN_DENIED) m_loggedOn = false;
+  // A stop or a failure during the wait for a transfer's last reply leaves
+  // libcurl's connection open with that reply owed: the next operation
+  // would reuse it and wait for a box that no longer answers. The control
+  // connection is shut here, so that libcurl finds it dead and connects
+  // anew (without a QUIT to wait for).
+  if (r.status == FtpStatus::Aborted || r.status == FtpStatus::Failed) DropConnection();
   const std::string head = std::string(what) + " " + path;
   if (m_stalled) {
     r.status = FtpStatus::Failed;
@@ -255,11 +280,18 @@ FtpResult CurlFtpClient::Logon(const FtpEndpoint& endpoint) {
 
 FtpResult CurlFtpClient::Ready() {
   // An operation without a file and without a body sends nothing on an open
-  // connection; libcurl opens a closed one again and logs on.
+  // connection; libcurl opens a closed one again and logs on. A box that
+  // closes the connection just as it is taken up fails that try (libcurl
+  // found it open a moment before): the connection is shut then, and one
+  // more try connects anew.
   FtpResult r;
-  if (!Prepare("/", r)) return r;
-  curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
-  return Perform("Logon to", m_endpoint.host + ":" + std::to_string(m_endpoint.port));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!Prepare("/", r)) return r;
+    curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
+    r = Perform("Logon to", m_endpoint.host + ":" + std::to_string(m_endpoint.port));
+    if (r.status != FtpStatus::Failed) break;
+  }
+  return r;
 }
 
 FtpResult CurlFtpClient::List(const std::string& folder, std::string& raw) {
@@ -368,6 +400,12 @@ FtpResult CurlFtpClient::Size(const std::string& path, int64_t& size) {
     size = len;
   }
   return r;
+}
+
+void CurlFtpClient::DropConnection() {
+  curl_socket_t sock = CURL_SOCKET_BAD;
+  if (curl_easy_getinfo(m_curl, CURLINFO_ACTIVESOCKET, &sock) == CURLE_OK && sock != CURL_SOCKET_BAD)
+    ::shutdown(sock, SHUT_RDWR);
 }
 
 void CurlFtpClient::Close() {

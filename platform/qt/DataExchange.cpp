@@ -1,6 +1,8 @@
 // Dialog data exchange.
 #include "platform/qt/DataExchange.h"
 
+#include "libprs/common/NumberHelpers.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,18 +19,6 @@ std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
-}
-
-// The whole text (blanks around it allowed) as a finite number.
-bool ParseDouble(std::string_view text, double& out) {
-  text = TrimBlanks(text);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.front() == '+') return false;
-  double v = 0.0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return false;
-  out = v;
-  return true;
 }
 
 // The whole text as a decimal integer within [lo, hi].
@@ -74,8 +64,10 @@ void DataExchange::DoubleIn(QLineEdit* edit, double& value, Range<double> range)
     edit->setText(QString::fromStdString(DdxDoubleText(value)));
     return;
   }
-  double v = 0.0;
-  if (!ParseDouble(edit->text().toStdString(), v)) return Refuse(edit, "Enter a number.");
+  // The program's one reader of numbers, as files are read.
+  const std::optional<double> number = ParseNumber(edit->text().toStdString());
+  if (!number) return Refuse(edit, "Enter a number.");
+  const double v = *number;
   if (range && (v < range->first || v > range->second)) {
     return Refuse(edit, Format("Enter a number between %1 and %2.", DdxDoubleText(range->first),
                                DdxDoubleText(range->second)));

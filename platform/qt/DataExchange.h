@@ -1,7 +1,8 @@
 // Dialog data exchange in the manner of the Windows framework: a dialog lists
 // its fields once (DoDataExchange) and the same list loads the controls from
 // its values and stores them back. Storing parses in the classic "C" locale
-// (a full stop as decimal point whatever the user's locale), checks ranges,
+// (a full stop as decimal point whatever the user's locale), a number by the
+// rules the program reads files with (ParseNumber of libprs/common), checks ranges,
 // and at the first refused field shows the framework's message, gives that
 // field the focus and stops; later fields are left alone.
 //

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -27,7 +28,7 @@
 
 #include "App/core/CommandIds.h"
 #include "App/core/DocBox.h"
-#include "App/ui/BoxWaitWindow.h"
+#include "platform/qt/QtWait.h"
 #include "App/ui/DownloadProgressWindow.h"
 #include "App/ui/FtpDownloadWindow.h"
 #include "App/ui/MainFrame.h"
@@ -101,6 +102,15 @@ class BoxPeer : public ::testing::Test {
   }
 
   fs::path BoxPath(const std::string& rel) const { return m_boxRoot.path() / rel; }
+  // The names beside a box file ("ZR/Gui.html"): NAME.<anything>.
+  std::vector<std::string> Beside(const std::string& rel) const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(BoxPath(rel).parent_path())) {
+      const std::string n = e.path().filename().string();
+      if (n.rfind(BoxPath(rel).filename().string() + ".", 0) == 0) names.push_back(n);
+    }
+    return names;
+  }
   // A box file with known content that started at UTC time start.
   std::string AddFile(int64_t start, std::size_t size) {
     const std::string name = TsName(start);
@@ -182,7 +192,7 @@ TEST_F(BoxPeer, DownloadDialogListsDownloadsAndDeletes) {
     EXPECT_EQ(zr7test::ReadFileBytes(local(older)), zr7test::ReadFileBytes(BoxPath("Data/" + older)));
     EXPECT_EQ(MTime(local(older)), now - 3 * 3600);
     EXPECT_FALSE(fs::exists(local(site1)));
-    EXPECT_EQ(states(view)[0], "Acq. Done");  // one pass, no relisting: "Refresh" shows it
+    EXPECT_EQ(states(view)[0], "Downloaded");  // one pass, no relisting: the local copy says it
     dlg.OnRefresh();
     EXPECT_EQ(states(view)[0], "Downloaded");
 
@@ -492,7 +502,7 @@ TEST_F(BoxPeer, TheDownloadWindowNeverFreezesOnASilentBox) {
   std::optional<Clock::time_point> cancelled;
   std::string waitText;
   ModalDriver driver([&](QWidget* modal) {
-    if (auto* wait = dynamic_cast<BoxWaitWindow*>(modal)) {
+    if (auto* wait = dynamic_cast<WaitWindow*>(modal)) {
       if (cancelled) return false;
       shownAfter = Clock::now() - t0;
       waitText = wait->TextLabel()->text().toStdString();
@@ -562,7 +572,7 @@ TEST_F(BoxPeer, TheReachabilityTestNeverFreezesTheWindow) {
   std::string waitText;
   int ticksAtWindow = -1;
   ModalDriver driver([&](QWidget* modal) {
-    auto* wait = dynamic_cast<BoxWaitWindow*>(modal);
+    auto* wait = dynamic_cast<WaitWindow*>(modal);
     if (!wait || !probing) return false;
     waitText = wait->TextLabel()->text().toStdString();
     ticksAtWindow = ticks;
@@ -886,11 +896,15 @@ TEST_F(BoxPeer, UpgradesPackTheImageAndReplaceTheBoxFiles) {
         " is no firmware package of the box: it holds only its head, no firmware bytes"},
        "ZR7EXE.ZR7", image},
       {"firmware refused", Cmd::UpgradeFirmware, package, "refuse_stor on",
-       {"Failed to Upgrade Zr7!\n\nSTOR /ZR7EXE.ZR7.part failed: the box answered " + refused}, "ZR7EXE.ZR7", image},
+       {"Failed to Upgrade Zr7!\n\nSTOR /ZR7EXE.ZR7.{T}.part failed: the box answered " + refused +
+        "; nothing was replaced (the box did not take the new file)"},
+       "ZR7EXE.ZR7", image},
       {"no package chosen", Cmd::UpgradeFirmware, std::nullopt, "clear", {}, "ZR7EXE.ZR7", image},
       // The box refuses the new page: the old one was never touched.
       {"web page refused", Cmd::UpgradeGui, pagePath, "refuse_stor on",
-       {"Failed to Upgrade Zr7 Gui!\n\nSTOR /ZR/Gui.html.part failed: the box answered " + refused}, "ZR/Gui.html",
+       {"Failed to Upgrade Zr7 Gui!\n\nSTOR /ZR/Gui.html.{T}.part failed: the box answered " + refused +
+        "; nothing was replaced (the box did not take the new file)"},
+       "ZR/Gui.html",
        "<html>old</html>"},
       {"web page", Cmd::UpgradeGui, pagePath, "clear", {"Zr7 Web Based Gui Is Upgraded!"}, "ZR/Gui.html", page},
   };
@@ -904,7 +918,19 @@ TEST_F(BoxPeer, UpgradesPackTheImageAndReplaceTheBoxFiles) {
     m_router.Execute(s.command);
     ASSERT_EQ(m_ui.fileRequests.size(), 1u);
     EXPECT_EQ(m_ui.fileRequests[0].title, s.command == Cmd::UpgradeGui ? "Upgrade Zr7 Gui" : "Upgrade Zr7 Firmware");
-    EXPECT_EQ(MessageTexts(), s.messages);
+    ASSERT_EQ(MessageTexts().size(), s.messages.size());
+    for (std::size_t i = 0; i < s.messages.size(); ++i) {
+      // A replacement's own names carry its token.
+      const std::string& want = s.messages[i];
+      const std::size_t t = want.find("{T}");
+      const std::string got = MessageTexts()[i];
+      if (t == std::string::npos || got.size() != want.size() + 5) {
+        EXPECT_EQ(got, want);
+      } else {
+        EXPECT_EQ(got.substr(0, t), want.substr(0, t));
+        EXPECT_EQ(got.substr(t + 8), want.substr(t + 3));
+      }
+    }
     EXPECT_EQ(zr7test::ReadFileBytes(BoxPath(s.boxFile)), s.boxAfter);
     EXPECT_EQ(m_ui.waitDepth, 0);
   }
@@ -961,7 +987,7 @@ TEST_F(BoxPeer, AnUpgradeALostLinkCutIsFinishedAtTheNextConnectionAndSaid) {
         m_ui.messages[0].text.find("the replacement is finished, or else undone, at the next connection to the box"),
         std::string::npos);
     EXPECT_FALSE(fs::exists(BoxPath("ZR/Gui.html")));
-    EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Gui.html.old")), "<html>old</html>");
+    EXPECT_EQ(Beside("ZR/Gui.html").size(), 2u);  // the earlier page and the new one, whole
 
     if (restart) NewDocument();
     ASSERT_TRUE(m_box->Switch("greet_421 off"));
@@ -975,13 +1001,123 @@ TEST_F(BoxPeer, AnUpgradeALostLinkCutIsFinishedAtTheNextConnectionAndSaid) {
     m_router.Execute(Cmd::DownloadData);
     ASSERT_FALSE(m_ui.messages.empty());
     EXPECT_EQ(m_ui.messages[0].text,
-              "The replacement of /ZR/Gui.html that a lost link interrupted was finished: the box holds the new file.");
+              "The replacement of /ZR/Gui.html that was left half done was finished: the box holds the new file.");
     EXPECT_EQ(m_ui.messages[0].icon, MsgIcon::Information);
     EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Gui.html")), page);
-    EXPECT_FALSE(fs::exists(BoxPath("ZR/Gui.html.old")));
-    EXPECT_FALSE(fs::exists(BoxPath("ZR/Gui.html.part")));
+    EXPECT_TRUE(Beside("ZR/Gui.html").empty());
     m_dialogs.ftpDownload = {};
   }
+}
+
+// Stopped during an upgrade, the command says at once what the box's file
+// holds; the next connection settles what the stop left, and says so.
+TEST_F(BoxPeer, StoppingAnUpgradeSaysAtOnceWhatTheBoxHolds) {
+  const fs::path pagePath = m_dir / "Gui.html";
+  ASSERT_TRUE(zr7test::WriteFileBytes(pagePath, "<html>new</html>"));
+  ASSERT_TRUE(zr7test::WriteFileBytes(BoxPath("ZR/Gui.html"), "<html>old</html>"));
+  ASSERT_TRUE(m_doc->ConnectAndListBoxFiles());
+  ASSERT_TRUE(m_box->Switch("hold_226 STOR"));  // the upload's last reply never comes
+  m_dialogs.boxWait = [&](const std::string& what) {
+    return what == "Upgrading the web page of Zr7..." && m_box->WaitForStall(20000);
+  };
+  m_ui.openFiles = {{pagePath.string()}};
+  const auto t0 = Clock::now();
+  m_router.Execute(Cmd::UpgradeGui);
+  EXPECT_LT(Clock::now() - t0, 30s);  // not the reply time-out of 100 s
+  m_dialogs.boxWait = {};
+  ASSERT_EQ(m_ui.messages.size(), 1u);
+  EXPECT_EQ(m_ui.messages[0].text,
+            "Failed to Upgrade Zr7 Gui!\n\nStopped while /ZR/Gui.html was replaced: the box's /ZR/Gui.html was not "
+            "changed; what was stored beside it is removed at the next connection to the box");
+  EXPECT_EQ(m_ui.messages[0].icon, MsgIcon::Warning);
+  EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Gui.html")), "<html>old</html>");
+
+  ASSERT_TRUE(m_box->Switch("clear"));
+  m_ui.messages.clear();
+  ASSERT_TRUE(m_doc->ConnectAndListBoxFiles());
+  ASSERT_EQ(MessageTexts(), std::vector<std::string>{"The replacement of /ZR/Gui.html that was left half done was "
+                                                     "undone: the box holds its earlier file."});
+  EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Gui.html")), "<html>old</html>");
+  EXPECT_TRUE(Beside("ZR/Gui.html").empty());
+  EXPECT_EQ(m_ui.unscripted, 0);
+}
+
+// Stopped during a save or a read of the start-up parameters, the dialog
+// says at once what the box's file holds.
+TEST_F(BoxPeer, StoppingAParameterSaveOrReadSaysAtOnceWhatTheBoxHolds) {
+  CZr7AcqPrm edited = m_startUp;
+  edited.SetFileMinutes(30);
+  struct Step {
+    const char* name;
+    const char* hold;  // the command whose last reply the box holds
+    const char* wait;  // the wait that is cancelled
+    std::function<void(CZr7AcqPrmDlg&)> act;
+    std::string message;
+  };
+  const Step steps[] = {
+      {"read", "hold_226 RETR", kWaitStartUp, [](CZr7AcqPrmDlg& d) { d.OnReadPrmFromBox(); },
+       "Failed to Read Parameter File in Zr7!\n\nStopped: reading left /ZR/Zr7StartUp.prm on the box as it was"},
+      {"save", "hold_226 STOR", "Saving the parameters to Zr7...",
+       [](CZr7AcqPrmDlg& d) {
+         d.m_fileMinutes = 30;
+         d.OnSavePrmToBox();
+       },
+       "Failed to Save Parameter File in Zr7!\n\nStopped while /ZR/Zr7StartUp.prm was replaced: the box's "
+       "/ZR/Zr7StartUp.prm was not changed; what was stored beside it is removed at the next connection to the box"},
+  };
+  m_dialogs.acqPrm = [&](CZr7AcqPrmDlg& dlg) {
+    FakeAcqPrmView view;
+    dlg.SetView(&view);
+    dlg.OnInitDialog();
+    ASSERT_TRUE(dlg.m_bBoxRead);
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.name);
+      ASSERT_TRUE(m_box->Switch("clear"));
+      ASSERT_TRUE(m_box->Switch(s.hold));
+      m_ui.messages.clear();
+      m_dialogs.boxWait = [&](const std::string& what) { return what == s.wait && m_box->WaitForStall(20000); };
+      const auto t0 = Clock::now();
+      s.act(dlg);
+      EXPECT_LT(Clock::now() - t0, 30s);  // not the reply time-out of 100 s
+      m_dialogs.boxWait = {};
+      ASSERT_FALSE(m_ui.messages.empty());
+      EXPECT_EQ(m_ui.messages[0].text, s.message);
+      EXPECT_EQ(m_ui.messages[0].icon, MsgIcon::Warning);
+      EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Zr7StartUp.prm")), Bytes(m_startUp));
+    }
+    dlg.SetView(nullptr);
+  };
+  m_router.Execute(Cmd::AcqPrm);
+  // The next connection removes what the stopped save stored beside the file.
+  ASSERT_TRUE(m_box->Switch("clear"));
+  ASSERT_TRUE(m_doc->ConnectAndListBoxFiles());
+  EXPECT_TRUE(Beside("ZR/Zr7StartUp.prm").empty());
+  EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Zr7StartUp.prm")), Bytes(m_startUp));
+  EXPECT_EQ(m_ui.unscripted, 0);
+}
+
+// A link left idle longer than the reply time-out is opened anew when the
+// download dialog opens: the start-up file is read, and no failure of the
+// box is told.
+TEST_F(BoxPeer, ALinkLeftIdleIsOpenedAnewNotReportedAsAFailureOfTheBox) {
+  UseLocalFolder();
+  AddFile(GetUtcTimeT() / 60 * 60 - 3600, 5000);
+  BoxLinkSettings quick = m_doc->m_boxLink->Settings();
+  quick.replyTimeoutSec = 1;
+  m_doc->m_boxLink->SetSettings(quick);
+  ASSERT_TRUE(m_doc->ConnectAndListBoxFiles());
+  ASSERT_TRUE(m_box->WaitForIdle(1500, 30000));  // nothing on the link for longer than the time-out
+  m_dialogs.ftpDownload = [&](CFtpDownloadDlg& dlg) {
+    FakeDownloadView view;
+    dlg.SetView(&view);
+    dlg.OnInitDialog();
+    EXPECT_EQ(view.rows.size(), 1u);
+    dlg.SetView(nullptr);
+  };
+  m_router.Execute(Cmd::DownloadData);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{});
+  EXPECT_EQ(m_doc->m_boxLink->FileMinutes(), 10);  // read from the box's start-up file
+  EXPECT_EQ(m_ui.unscripted, 0);
 }
 
 TEST_F(BoxPeer, TheWindowsDownloadUnderTheProgressWindowAndLogTheProtocol) {
@@ -1021,6 +1157,56 @@ TEST_F(BoxPeer, TheWindowsDownloadUnderTheProgressWindowAndLogTheProtocol) {
   }
   EXPECT_FALSE(m_doc->m_boxLink->TodayOnly());
   EXPECT_TRUE(m_ui.messages.empty());
+}
+
+// The states the table shows are those of the folder the window shows: a
+// file just downloaded says so at once, and a folder typed in its place (no
+// copies there) shows every file as not downloaded, before and after
+// "Refresh". Clicked and typed as the user does.
+TEST_F(BoxPeer, TheDownloadTableShowsTheStatesOfTheFolderShown) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  TestApp();
+  const fs::path folder = UseLocalFolder();
+  const fs::path other = m_dir / "other";
+  fs::create_directories(other);
+  const int64_t now = GetUtcTimeT() / 60 * 60;
+  const std::string older = AddFile(now - 3 * 3600, 5000);
+  const std::string last = AddFile(now - 3600, 7000);
+  QtDocDialogs windows(m_ui, nullptr);
+  m_dialogs.ftpDownload = [&](CFtpDownloadDlg& dlg) { windows.RunFtpDownload(dlg); };
+  std::vector<std::vector<std::string>> seen;  // the state column after each step
+  ModalDriver driver([&](QWidget* modal) {
+    auto* window = dynamic_cast<FtpDownloadWindow*>(modal);
+    if (!window || window->Grid()->GetItemText(2, 1).empty() || !window->isActiveWindow()) return false;
+    CLumGrid* grid = window->Grid();
+    const auto states = [grid] { return std::vector<std::string>{grid->GetItemText(1, 2), grid->GetItemText(2, 2)}; };
+    seen.push_back(states());
+    // The older file's row, then "Download".
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 1)).center());
+    QTest::mouseClick(window->Button("Download"), Qt::LeftButton);
+    seen.push_back(states());
+    // Another folder, typed over the one shown.
+    QLineEdit* edit = window->FolderEdit();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QString::fromStdString(other.string() + "/"));
+    seen.push_back(states());
+    QTest::mouseClick(window->Button("Refresh"), Qt::LeftButton);
+    seen.push_back(states());
+    QTest::mouseClick(window->Button("Hide"), Qt::LeftButton);
+    return true;
+  });
+  m_router.Execute(Cmd::DownloadData);
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(zr7test::ReadFileBytes(folder / older), zr7test::ReadFileBytes(BoxPath("Data/" + older)));
+  const std::vector<std::vector<std::string>> expected = {{"Acq. Done", "Last Site"},
+                                                          {"Downloaded", "Last Site"},
+                                                          {"Acq. Done", "Last Site"},
+                                                          {"Acq. Done", "Last Site"}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_TRUE(m_ui.messages.empty()) << m_ui.messages.front().text;
+  // "Hide" keeps the folder shown.
+  EXPECT_EQ(zr7test::ReadFileBytes(m_settings / "DataFolder.txt"), other.string() + "/");
 }
 
 // The run starts before its progress window: the file it fetches already is

@@ -18,11 +18,11 @@
 
 #include "App/ui/AcqPrmWindow.h"
 #include "App/ui/BoxLinkRelay.h"
-#include "App/ui/BoxWaitWindow.h"
 #include "App/ui/DownloadProgressWindow.h"
 #include "App/ui/FtpDownloadWindow.h"
 #include "libprs/box/BoxLink.h"
 #include "libprs/common/TimeHelpers.h"
+#include "platform/qt/QtWait.h"
 #include "support/BoxTestKit.h"
 #include "support/DocTestKit.h"
 #include "support/QtTestApp.h"
@@ -301,7 +301,7 @@ TEST(BoxWait, KeepsTheProgramAnsweringDropsInputAndCancels) {
   std::string shownText;
   bool earlyInputDropped = false;
   ModalDriver driver([&](QWidget* modal) {
-    auto* wait = dynamic_cast<BoxWaitWindow*>(modal);
+    auto* wait = dynamic_cast<WaitWindow*>(modal);
     if (!wait) return false;
     earlyInputDropped = clicks == 0;
     shownText = wait->TextLabel()->text().toStdString();
@@ -310,13 +310,13 @@ TEST(BoxWait, KeepsTheProgramAnsweringDropsInputAndCancels) {
     QTest::mouseClick(wait->CancelButton(), Qt::LeftButton);
     return true;
   });
-  const bool done = WaitWithCancel(&other, "Listing the files of Zr7...", [] { return false; });
+  const bool done = WaitUntil(&other, "Listing the files of Zr7...", [] { return false; });
   EXPECT_FALSE(done);
   EXPECT_TRUE(driver.Done());
   EXPECT_TRUE(earlyInputDropped);
   EXPECT_EQ(shownText, "Listing the files of Zr7...");
   EXPECT_GT(ticks, 0);
-  EXPECT_FALSE(BoxWaitGoingOn());
+  EXPECT_FALSE(WaitGoingOn());
   app.processEvents();
   EXPECT_EQ(clicks, 0);
   // Once the wait is over the window takes input again.
@@ -326,11 +326,11 @@ TEST(BoxWait, KeepsTheProgramAnsweringDropsInputAndCancels) {
   // A quick job shows no window: it ends before the window's moment.
   bool sawWindow = false;
   ModalDriver watcher([&](QWidget* modal) {
-    sawWindow = sawWindow || dynamic_cast<BoxWaitWindow*>(modal) != nullptr;
+    sawWindow = sawWindow || dynamic_cast<WaitWindow*>(modal) != nullptr;
     return false;
   }, std::chrono::seconds(5));
   int polls = 0;
-  EXPECT_TRUE(WaitWithCancel(&other, "Looking for Zr7...", [&] { return ++polls > 3; }));
+  EXPECT_TRUE(WaitUntil(&other, "Looking for Zr7...", [&] { return ++polls > 3; }));
   EXPECT_FALSE(sawWindow);
 }
 

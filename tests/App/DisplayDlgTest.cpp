@@ -5,6 +5,10 @@
 
 #include "App/ui/PlotPrmWindow.h"
 #include "App/ui/SetDisplayGainWindow.h"
+#include "libprs/plot/MtCurvePlot.h"
+#include "libprs/plot/ParNoisePlot.h"
+#include "libprs/plot/ShortNoisePlot.h"
+#include "libprs/plot/StackPlot.h"
 #include "support/QtTestApp.h"
 #include "support/ScriptedUiServices.h"
 
@@ -103,6 +107,38 @@ TEST(DisplayGainWindow, TheGainEditsFollowTheGainType) {
   EXPECT_EQ(window.result(), QDialog::Accepted);
   EXPECT_EQ(logic.m_gainType, TsGainMode::AutoPerType);
   EXPECT_EQ(logic.m_hGainDb, -12.5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DisplaySettingsWindow, NamesThePowerDensityAsThePagesDo) {
+  // The range the window sets is the one the pages' density axes show:
+  // both name it a power density, in the program's own words.
+  TestApp();
+  ScriptedUiServices ui;
+  CPlotPrmDlg logic;
+  PlotPrmWindow window(logic, ui, nullptr);
+  ASSERT_NE(window.Edit("Max. Power Density:"), nullptr);
+  ASSERT_NE(window.Edit("Min. Power Density:"), nullptr);
+
+  CMtCurvePlot curves;
+  const CPlotFrame& density = curves.m_frames[CMtCurvePlot::kPsd];
+  EXPECT_EQ(density.m_title, "Spectral Power Density");
+  EXPECT_EQ(density.m_yTitle, "ExEy Power Density(nV/m/rtHz)");
+  EXPECT_EQ(density.m_y2Title, "HxHy Power Density(pT/rtHz)");
+  CParNoisePlot parallel;
+  EXPECT_EQ(parallel.m_frames[0].m_yTitle, "Power Spectral Density(nV/rtHz)");
+  EXPECT_EQ(parallel.m_frames[1].m_yTitle, "Power Spectral Density(pT/rtHz)");
+  CShortNoisePlot shorted;
+  for (const CPlotFrame& f : shorted.m_frames) EXPECT_EQ(f.m_yTitle, "Power Spectral Density(nV/rtHz)");
+  CStackPlot stack;
+  EXPECT_EQ(stack.m_frames[CStackPlot::kEPsd].m_yTitle, "E PSD(nV/m/rtHz)");
+  EXPECT_EQ(stack.m_frames[CStackPlot::kHPsd].m_yTitle, "H PSD(pT/rtHz)");
+  for (const CPlotFrame* f : std::initializer_list<const CPlotFrame*>{&density, &parallel.m_frames[0], &shorted.m_frames[0]}) {
+    EXPECT_EQ(f->m_yTitle.find("Amplitude"), std::string::npos);
+  }
 }
 
 }  // namespace

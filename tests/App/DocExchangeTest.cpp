@@ -215,11 +215,13 @@ TEST(ExchangeCommands, EdiImportAsksBeforeItReplacesChangedSites) {
   ShowOldSites(f.doc);
   f.doc.SetModifiedFlag();
 
-  // Random bytes yield no frequency: refused by name, nothing asked or replaced.
+  // Random bytes yield no frequency: refused by name and why, nothing asked
+  // or replaced.
   f.ui.openFiles = {{noise}};
   f.doc.Execute(Cmd::ImportEdi);
   ASSERT_EQ(f.ui.messages.size(), 1u);
-  EXPECT_EQ(f.ui.messages[0].text, noise + ": Wrong EDI Format! The file holds no frequency.");
+  EXPECT_EQ(f.ui.messages[0].text,
+            noise + ": Wrong EDI Format! The file holds no frequency; it is no text file (it holds NUL bytes).");
   EXPECT_EQ(SiteNames(f.doc), (std::vector<std::string>{"Old1", "Old2"}));
 
   // A readable file: the changed document's question first; Cancel keeps it.
@@ -259,11 +261,12 @@ TEST(ExchangeCommands, ImportsAskFirstAndLeaveTheProjectFileAlone) {
     int command;
     std::string file;
     std::vector<std::string> sites;
+    std::size_t notes;  // what the file left out, told after the import
   };
   const Case cases[] = {
-      {Cmd::ImportEdi, (in / "X.EDI").string(), {"X"}},
-      {Cmd::ImportUsf, (zr7test::DataDir() / "exchange" / "survey.usf").string(), {"L1", "L2"}},
-      {Cmd::ImportZr6, (in / "@").string(), {"S1", "S2"}},
+      {Cmd::ImportEdi, (in / "X.EDI").string(), {"X"}, 0},
+      {Cmd::ImportUsf, (zr7test::DataDir() / "exchange" / "survey.usf").string(), {"L1", "L2"}, 1},
+      {Cmd::ImportZr6, (in / "@").string(), {"S1", "S2"}, 1},
   };
   const fs::path project = f.dir / "project.Zr7";
   for (const Case& c : cases) {
@@ -291,7 +294,7 @@ TEST(ExchangeCommands, ImportsAskFirstAndLeaveTheProjectFileAlone) {
     g.ui.openFiles = {{c.file}};
     g.ui.answers = {MsgResult::Yes};
     g.doc.Execute(c.command);
-    EXPECT_EQ(g.ui.messages.size(), 2u);
+    EXPECT_EQ(g.ui.messages.size(), 2u + c.notes);
     EXPECT_EQ(SiteNames(g.doc), c.sites);
     EXPECT_EQ(g.doc.GetPathName(), "");
     EXPECT_EQ(g.doc.GetTitle(), "Untitled");
@@ -313,7 +316,7 @@ TEST(ExchangeCommands, ImportsAskFirstAndLeaveTheProjectFileAlone) {
     reopened.ui.messages.clear();
     reopened.ui.openFiles = {{c.file}};
     reopened.doc.Execute(c.command);
-    EXPECT_TRUE(reopened.ui.messages.empty());
+    EXPECT_EQ(reopened.ui.messages.size(), c.notes);
     EXPECT_EQ(SiteNames(reopened.doc), c.sites);
     EXPECT_EQ(reopened.doc.GetTitle(), "Untitled");
     reopened.ui.saveFiles = {std::nullopt};
@@ -338,7 +341,9 @@ TEST(ExchangeCommands, UsfImportPlacesTheSoundingsAndFitsThePlotRanges) {
 
   f.ui.openFiles = {{(zr7test::DataDir() / "exchange" / "survey.usf").string()}};
   f.doc.Execute(Cmd::ImportUsf);
-  EXPECT_EQ(f.ui.messages.size(), 1u);
+  ASSERT_EQ(f.ui.messages.size(), 2u);
+  EXPECT_EQ(f.ui.messages[1].text,
+            "In sounding 0 (L1), row 4 of the table is left out: it has 7 fields where a row has 8.");
   EXPECT_EQ(SiteNames(f.doc), (std::vector<std::string>{"L1", "L2"}));
   ExpectImported(f, 9);
   // Frequencies 0.35 to 1000 Hz: whole decades, and the deeper depth axis.
@@ -366,8 +371,8 @@ TEST(ExchangeCommands, UsfImportPlacesTheSoundingsAndFitsThePlotRanges) {
   EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 0);
   EXPECT_EQ(f.doc.m_freqMax, 10000.0);
   EXPECT_EQ(f.doc.m_depthMin, 2.0);
-  ASSERT_EQ(f.ui.messages.size(), 2u);
-  EXPECT_EQ(f.ui.messages[1].text, "Save changes to Untitled?");
+  ASSERT_EQ(f.ui.messages.size(), 3u);
+  EXPECT_EQ(f.ui.messages[2].text, "Save changes to Untitled?");
   EXPECT_EQ(f.ui.unscripted, 0);
 }
 
@@ -390,7 +395,10 @@ TEST(ExchangeCommands, Zr6ImportTakesTheSitesOfAnIndexFile) {
 
   f.ui.openFiles = {{(f.dir / "@").string()}};
   f.doc.Execute(Cmd::ImportZr6);
-  EXPECT_EQ(f.ui.messages.size(), 1u);
+  // The sites are taken; then what the files left out is told.
+  ASSERT_EQ(f.ui.messages.size(), 2u);
+  EXPECT_EQ(f.ui.messages[1].text.rfind((f.dir / "zS1").string() + ": lines 10 and 11 are left out", 0), 0u);
+  EXPECT_NE(f.ui.messages[1].text.find("the line of S3 is left out"), std::string::npos);
   EXPECT_EQ(SiteNames(f.doc), (std::vector<std::string>{"S1", "S2"}));
   ExpectImported(f, 9);
   // S2 lies 1000 m north of S1, which stays at 0, 0.
@@ -398,6 +406,54 @@ TEST(ExchangeCommands, Zr6ImportTakesTheSitesOfAnIndexFile) {
   EXPECT_EQ(SiteNamed(f.doc, "S1")->m_lat, 0.0);
   EXPECT_DOUBLE_EQ(f.doc.m_freqMin, 1.0);
   EXPECT_DOUBLE_EQ(f.doc.m_freqMax, 1000.0);
+}
+
+// What an import leaves out is named, the way the user meets it: the
+// sites read are imported, and one message says which rows, lines and
+// files were left out, and why.
+TEST(ExchangeCommands, ImportsNameWhatTheyLeaveOut) {
+  DocFixture f;
+  // A sounding of three rows, one of which has no frequency above 0.
+  const fs::path usf = f.dir / "rows.usf";
+  ASSERT_TRUE(zr7test::WriteFileBytes(usf, "//SOUNDINGS: 1\n/ARRAY: CSAMT\n/SOUNDING_NAME: K7\n/POINTS: 3\n/END\n"
+                                           "INDEX\n1, 10, 100, 5, 1, 45, 2, 1\n2, 0, 100, 5, 1, 45, 2, 1\n"
+                                           "3, 1, 100, 5, 1, 45, 2, 1\n/END\n"));
+  f.ui.openFiles = {{usf.string()}};
+  f.doc.Execute(Cmd::ImportUsf);
+  ASSERT_EQ(f.doc.Sites().size(), 1u);
+  EXPECT_EQ(f.doc.Sites()[0].m_freqs.size(), 2u);
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_EQ(f.ui.messages[0].text,
+            "In sounding 0 (K7), row 2 of the table is left out: its frequency 0 is not above 0.");
+
+  // An "@" index of two sites, the data file of one missing.
+  const fs::path zr6 = f.dir / "zr6";
+  fs::create_directories(zr6);
+  ASSERT_TRUE(zr7test::WriteFileBytes(zr6 / "@", "A a=1 b=2 c=3 d=1 n=2 f=4 dx=100 dy=100\n"
+                                                 "B a=1 b=2 c=3 d=5 n=7 f=4 dx=100 dy=100\n"));
+  ASSERT_TRUE(zr7test::WriteFileBytes(zr6 / "zB", "10 1 x x x x x\n1 2 3 4 5 6 7 8\n"));
+  f.ui.openFiles = {{(zr6 / "@").string()}};
+  f.ui.answers = {MsgResult::No};  // the imported sounding is not saved
+  f.doc.Execute(Cmd::ImportZr6);
+  EXPECT_EQ(SiteNames(f.doc), (std::vector<std::string>{"B"}));
+  ASSERT_EQ(f.ui.messages.size(), 3u);
+  EXPECT_EQ(f.ui.messages[2].text, (zr6 / "@").string() + ": the line of A is left out: its data file " +
+                                       (zr6 / "zA").string() + " does not exist.");
+
+  // An EDI file of UTF-16 text: refused with that reason, nothing replaced.
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string(">HEAD\r\n>FREQ //1\r\n1\r\n>ZXYR //1\r\n1\r\n>ZXYI //1\r\n1\r\n>END\r\n")) {
+    utf16 += std::string{c, '\0'};
+  }
+  const fs::path edi = f.dir / "wide.edi";
+  ASSERT_TRUE(zr7test::WriteFileBytes(edi, utf16));
+  f.ui.openFiles = {{edi.string()}};
+  f.doc.Execute(Cmd::ImportEdi);
+  ASSERT_EQ(f.ui.messages.size(), 4u);
+  EXPECT_EQ(f.ui.messages[3].text, edi.string() + ": Wrong EDI Format! The file holds no frequency; it is UTF-16 text, "
+                                                  "and the reader takes 8-bit text (ASCII or UTF-8).");
+  EXPECT_EQ(SiteNames(f.doc), (std::vector<std::string>{"B"}));
+  EXPECT_EQ(f.ui.unscripted, 0);
 }
 
 }  // namespace

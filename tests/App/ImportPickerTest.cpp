@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 
 #include <algorithm>
 #include <filesystem>
@@ -54,10 +55,18 @@ TEST(ImportPicker, TheZr6PickerShowsAndTakesTheIndexFileNamedAt) {
   // The user goes to the folder, waits for its files and types the index
   // file's name.
   bool moved = false;
+  bool opened = false;
   std::vector<std::string> listed;
+  std::string notes;
   ModalDriver driver([&](QWidget* modal) {
+    // After the import, the message of what the files left out.
+    if (auto* box = qobject_cast<QMessageBox*>(modal); box != nullptr && opened) {
+      notes = box->text().toStdString();
+      box->done(QMessageBox::Ok);
+      return true;
+    }
     auto* dialog = qobject_cast<QFileDialog*>(modal);
-    if (dialog == nullptr) return false;
+    if (dialog == nullptr || opened) return false;
     if (!moved) {
       dialog->setDirectory(QString::fromStdString(data.string()));
       moved = true;
@@ -70,7 +79,8 @@ TEST(ImportPicker, TheZr6PickerShowsAndTakesTheIndexFileNamedAt) {
     if (name == nullptr || buttons == nullptr || buttons->button(QDialogButtonBox::Open) == nullptr) return false;
     name->setText("@");
     buttons->button(QDialogButtonBox::Open)->click();
-    return true;
+    opened = true;
+    return false;
   }, std::chrono::seconds(60));
   doc.Execute(Cmd::ImportZr6);
   EXPECT_TRUE(driver.Done());
@@ -79,6 +89,7 @@ TEST(ImportPicker, TheZr6PickerShowsAndTakesTheIndexFileNamedAt) {
   ASSERT_EQ(doc.Sites().size(), 2u);
   EXPECT_EQ(doc.Sites()[0].m_siteName, "S1");
   EXPECT_EQ(doc.Sites()[1].m_siteName, "S2");
+  EXPECT_NE(notes.find("the line of S3 is left out"), std::string::npos) << notes;
 }
 
 }  // namespace

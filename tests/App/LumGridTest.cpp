@@ -131,7 +131,7 @@ TEST(LumGrid, TabLeavesTheGridAndFocusFramesItInRed) {
   first->setFocus();
   QApplication::processEvents();
   EXPECT_TRUE(first->HasFocusColours());
-  EXPECT_EQ(first->GetFocusCell(), std::make_pair(1, 0));  // no current cell: the first one
+  EXPECT_EQ(first->GetFocusCell(), std::make_pair(-1, -1));  // the focus chooses no cell
   EXPECT_FALSE(second->HasFocusColours());
 
   QTest::keyClick(first, Qt::Key_Tab);
@@ -141,6 +141,62 @@ TEST(LumGrid, TabLeavesTheGridAndFocusFramesItInRed) {
   QTest::keyClick(second, Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), after);
   EXPECT_FALSE(second->HasFocusColours());
+}
+
+// Only the user chooses a cell: gaining the focus puts the focus cell on the
+// first selected cell (none when nothing is selected), a selection the
+// program makes takes the focus cell along, and neither is reported as the
+// user's choice. The keys then go on from the cell shown selected.
+TEST(LumGrid, TheFocusNeverChoosesACell) {
+  TestApp();
+  QWidget dialog;
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* before = new QLineEdit(&dialog);
+  auto* grid = new CLumGrid(&dialog);
+  layout->addWidget(before);
+  layout->addWidget(grid);
+  grid->SetColumnCount(4);
+  grid->SetRowCount(6);
+  QSignalSpy chosen(grid, &CLumGrid::SelChanged);
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  before->setFocus();
+
+  // Nothing selected: Tab into the grid chooses nothing; Down takes the first row.
+  QTest::keyClick(before, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), grid);
+  EXPECT_EQ(grid->GetFocusCell(), std::make_pair(-1, -1));
+  EXPECT_EQ(grid->SelectedRow(), 0);
+  EXPECT_EQ(chosen.count(), 0);
+  QTest::keyClick(grid, Qt::Key_Down);
+  ASSERT_EQ(chosen.count(), 1);
+  EXPECT_EQ(chosen.at(0).at(0).toInt(), 1);
+  EXPECT_EQ(grid->SelectedRow(), 1);
+
+  // The program selects row 3: the focus cell goes along, unreported, and
+  // leaving and entering the grid keeps it there.
+  grid->SetSelectedRange(3, 1, 3, 3);
+  EXPECT_EQ(grid->GetFocusCell(), std::make_pair(3, 1));
+  EXPECT_EQ(grid->SelectedRow(), 3);
+  QTest::keyClick(grid, Qt::Key_Backtab);
+  ASSERT_EQ(QApplication::focusWidget(), before);
+  QTest::keyClick(before, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), grid);
+  EXPECT_EQ(grid->GetFocusCell(), std::make_pair(3, 1));
+  EXPECT_EQ(chosen.count(), 1);
+  QTest::keyClick(grid, Qt::Key_Down);
+  ASSERT_EQ(chosen.count(), 2);
+  EXPECT_EQ(chosen.at(1).at(0).toInt(), 4);
+
+  // A selection the focus cell is no longer in: the row shown selected is
+  // the selection's, or none.
+  grid->SetSelectedRange(2, 1, 2, 3);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    grid->visualRect(grid->model()->index(1, 1)).center());  // takes (2, 1) out
+  EXPECT_EQ(grid->GetFocusCell(), std::make_pair(2, 1));
+  EXPECT_EQ(grid->SelectedRow(), 2);  // its other cells stay selected
+  grid->clearSelection();
+  EXPECT_EQ(grid->SelectedRow(), 0);
 }
 
 }  // namespace

@@ -11,8 +11,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressDialog>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 
 #include <atomic>
 #include <chrono>
@@ -22,6 +23,7 @@
 #include "App/ui/LumGrid.h"
 #include "App/ui/MtPrcesDlgWidget.h"
 #include "App/ui/QtDocDialogs.h"
+#include "platform/qt/QtWait.h"
 #include "support/QtTestApp.h"
 #include "support/ScriptedUiServices.h"
 #include "support/TestSupport.h"
@@ -87,6 +89,53 @@ TEST(MtPrcesWindow, ShowsTheTableAndForwardsEdits) {
   EXPECT_EQ(window.RefTypeGroup()->checkedId(), 4);
   EXPECT_EQ(grid->GetItemText(1, 2), "Base");
   EXPECT_EQ(grid->GetItemText(2, 2), "Remote");
+}
+
+// A calibration folder typed into its edit counts as a picked one: OK
+// follows the folder as it is typed, and while it waits for coil files the
+// window says which.
+TEST(MtPrcesWindow, ATypedCalibrationFolderEnablesOk) {
+  TestApp();
+  zr7test::TempDir dir;
+  for (const auto& [folder, ids] : {std::pair{"cal", std::vector<const char*>{"H1", "H2"}},
+                                    std::pair{"full", std::vector<const char*>{"H1", "H2", "H3"}}}) {
+    fs::create_directories(dir / folder);
+    for (const char* id : ids) ASSERT_TRUE(zr7test::WriteFileBytes(dir / folder / (std::string(id) + ".rsp"), "x"));
+  }
+  tsgen::Head head = tstest::TinyHead(5);
+  head.serial = 12;
+  head.hxCoil = "H1";
+  head.hyCoil = "H2";
+  head.hzCoil = "H3";
+  const fs::path file = dir / "a.TS2";
+  tstest::WritePattern(file, head, 2);
+  ScriptedUiServices ui;
+  CMtPrcesDlg dlg(ui, CMtPrcesDlg::kMt, false);
+  MtPrcesDlgWidget window(dlg, ui, nullptr);
+  window.show();
+  // Added with no calibration folder; the dummy coil file declined.
+  ui.openFiles.push_back({file.string()});
+  ui.answers.push_back(MsgResult::No);
+  QTest::mouseClick(window.AddButton(), Qt::LeftButton);
+  EXPECT_FALSE(window.OkButton()->isEnabled());
+  EXPECT_EQ(window.CalNote()->text().toStdString(), "OK waits for the coil calibration: Cal Folder Is Empty!");
+
+  QLineEdit* edit = window.CalFolderEdit();
+  QTest::keyClicks(edit, QString::fromStdString((dir / "cal").string()));
+  EXPECT_FALSE(window.OkButton()->isEnabled());
+  EXPECT_EQ(window.CalNote()->text().toStdString(),
+            "OK waits for the coil calibration: " + (dir / "cal" / "H3.rsp").string() + " Does Not Exit!");
+  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(edit, QString::fromStdString((dir / "full").string()));
+  EXPECT_TRUE(window.OkButton()->isEnabled());
+  EXPECT_EQ(window.CalNote()->text().toStdString(), "");
+  EXPECT_EQ(ui.messages.size(), 1u);  // the question when the file was added, no more
+
+  QTest::mouseClick(window.OkButton(), Qt::LeftButton);
+  EXPECT_EQ(window.result(), QDialog::Accepted);
+  EXPECT_EQ(dlg.m_calFolder, (dir / "full").string());
+  EXPECT_EQ(dlg.m_datasets.size(), 1u);
+  EXPECT_EQ(ui.unscripted, 0);
 }
 
 // The start and end times name their zone, local or UTC as "Local Time"
@@ -192,10 +241,11 @@ TEST(ProgressWindow, AnswersWhileTheJobsRunAndStaysUntilTheyEnd) {
   // jobs end; closing the window on the way is refused.
   bool closedEarly = false;
   ModalDriver driver([&](QWidget* modal) {
-    auto* progress = qobject_cast<QProgressDialog*>(modal);
+    auto* progress = dynamic_cast<WaitWindow*>(modal);
     if (progress == nullptr) return false;
     EXPECT_EQ(progress->windowTitle(), "MT Processing");
-    EXPECT_EQ(progress->labelText(), "0 of 3 MT Sites Processed");
+    EXPECT_EQ(progress->TextLabel()->text(), "0 of 3 MT Sites Processed");
+    EXPECT_FALSE(progress->CancelButton()->isVisible());
     progress->close();
     closedEarly = !progress->isVisible();
     release = true;
@@ -226,16 +276,18 @@ TEST(ProgressWindow, ShowsALongTasksBytesUntilItEnds) {
                 }},
                 1);
   ModalDriver driver([&](QWidget* modal) {
-    auto* progress = qobject_cast<QProgressDialog*>(modal);
-    if (progress == nullptr || progress->value() != 250) return false;
+    auto* progress = dynamic_cast<WaitWindow*>(modal);
+    if (progress == nullptr || progress->Bar()->value() != 250) return false;
     EXPECT_EQ(progress->windowTitle(), "Save Project");
-    EXPECT_EQ(progress->labelText(), "Writing p.Zr7\n2 of 8 MB");
+    EXPECT_EQ(progress->TextLabel()->text(), "Writing p.Zr7\n2 of 8 MB");
+    EXPECT_TRUE(progress->Bar()->isVisible());
     progress->close();
     EXPECT_TRUE(progress->isVisible());
     release = true;
     return true;
   }, std::chrono::minutes(2));
-  dialogs.WaitForTask(pool, "Save Project", [&] { return TaskProgress{"Writing p.Zr7", done.load(), total}; });
+  EXPECT_TRUE(dialogs.WaitForTask(pool, "Save Project", [&] { return TaskProgress{"Writing p.Zr7", done.load(), total}; },
+                                  {}));
   EXPECT_TRUE(driver.Done());
   EXPECT_TRUE(pool.Finished());
 }

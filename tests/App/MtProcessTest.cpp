@@ -236,6 +236,32 @@ TEST(MtProcess, ADamagedRecordIsNamedAndTheSiteAdded) {
   EXPECT_EQ(f.ui.messages[0].icon, MsgIcon::Warning);
 }
 
+// A damaged record of a remote file that three sites share is named once
+// in the run's message, not once per site.
+TEST(MtProcess, ADamagedRemoteRecordIsNamedOnce) {
+  DocFixture f;
+  const fs::path& dir = f.dir.path();
+  std::vector<std::string> files;
+  for (uint16_t serial : {21, 22, 23}) files.push_back(Record(dir, serial, 45.50 + 0.01 * (serial - 21), Layered(), 6));
+  const std::string remote = Record(dir, 30, 45.60, Layered(), 6);
+  files.push_back(remote);
+  {
+    std::fstream file(remote, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(256 + 3 * (5 * 6000 * 4 + 32) + 5 * 6000 * 4);  // record 4's block
+    file.write("\x34\x12", 2);
+    ASSERT_TRUE(file.good());
+  }
+  f.dialogs.prcesScripts.push_back(UserRun(f.ui, dir / "cal", files, 30));
+  f.doc.Execute(Cmd::MtProcess);
+
+  EXPECT_EQ(f.doc.Sites().size(), 3u);
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  const std::string& text = f.ui.messages[0].text;
+  const std::string named = "Damaged record 4 of " + remote + " skipped";
+  EXPECT_NE(text.find(named), std::string::npos) << text;
+  EXPECT_EQ(text.find(named), text.rfind(named)) << text;
+}
+
 TEST(MtProcess, ReprocessingReplacesTheSiteOnceAndUndoSwapsIt) {
   DocFixture f;
   const fs::path& dir = f.dir.path();
@@ -351,15 +377,22 @@ TEST(MtProcess, DownloadFolderCommands) {
   EXPECT_TRUE(enabled(Cmd::ProcessToday));
   EXPECT_FALSE(enabled(Cmd::ProcessLastSite));
 
-  // No TS file: no dialog, no "Close".
+  // No TS file: no dialog, no "Close"; the user is told why.
   f.doc.Execute(Cmd::ProcessDownloadFolder);
   EXPECT_EQ(f.dialogs.prcesShown, 0);
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_EQ(f.ui.messages[0].text, "No TS file is in the download folder " + folder.string() + ".");
+  tstest::WritePattern(folder / "0021202405011000.TS2", tstest::TinyHead(), 2);
+  f.doc.Execute(Cmd::ProcessToday);
+  EXPECT_EQ(f.dialogs.prcesShown, 0);
+  ASSERT_EQ(f.ui.messages.size(), 2u);
+  EXPECT_EQ(f.ui.messages[1].text, "No TS file of today (local time) is in the download folder " + folder.string() + ".");
+  EXPECT_EQ(f.doc.Sites().size(), 1u);
 
   std::string date = TimeToDateString(GetLocalTimeT());
   std::erase(date, '-');
   const fs::path todays = folder / ("0021" + date + "0000.TS2");
   tstest::WritePattern(todays, tstest::TinyHead(), 2);
-  tstest::WritePattern(folder / "0021202405011000.TS2", tstest::TinyHead(), 2);
 
   // Cancelling the dialog keeps the sites.
   f.dialogs.prcesScripts.push_back([&](CMtPrcesDlg& dlg) {

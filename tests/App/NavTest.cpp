@@ -251,11 +251,11 @@ TEST(CommandEnabling, NavigationAndViewCommandsFollowTheModeAndTheLists) {
 TEST(CommandEnabling, EveryRuleOverModesListSizesAndFlags) {
   const int32_t modes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 17, 19, 24, 25, 100, 200};
   const std::vector<int> always = {Cmd::FileOpen,        Cmd::ImportEdi,       Cmd::ImportUsf,
-                                   Cmd::ImportZr6,       Cmd::DisplaySettings, Cmd::SaveRecordAscii,
+                                   Cmd::ImportZr6,       Cmd::DisplaySettings,
                                    Cmd::MtProcess,       Cmd::ShortNoiseProcess, Cmd::ParNoiseProcess,
                                    Cmd::ClearSectionData};
   const std::vector<int> withSites = {Cmd::SiteList,     Cmd::RotateAllSites,     Cmd::SetAllImpRefType,
-                                      Cmd::EnableAllFreqs, Cmd::DeleteFreqs,      Cmd::DeleteUnusedRemote,
+                                      Cmd::EnableAllFreqs, Cmd::DeleteUnusedRemote,
                                       Cmd::SetAllTeTmMode, Cmd::ExportEdi,        Cmd::ExportKmz,
                                       Cmd::Close};
   DocFixture f;
@@ -331,6 +331,10 @@ TEST(CommandEnabling, EveryRuleOverModesListSizesAndFlags) {
                   {Cmd::DeleteAllStacks, stacks > 0 && sites > 0},
                   {Cmd::DeleteCurStack, stacks > 0 && sites > 0 && keeping == 0},
                   {Cmd::CheckCurSiteTs, (mode == 11 || mode == 12) ? tests > 0 : sites > 0},
+                  // Off the stack page, whose copy of a record it would outdate.
+                  {Cmd::DeleteFreqs, sites > 0 && mode != 200},
+                  // Only the time-series page (mode 10) shows a record.
+                  {Cmd::SaveRecordAscii, false},
               };
               for (const auto& [id, enabled] : expected) {
                 ++checked;

@@ -53,9 +53,9 @@ TEST(NoiseListWindow, ShowsTheRowsAndForwardsTheUsersActions) {
   EXPECT_EQ(grid->GetItemText(1, 2), "Yard");
 
   // A spare row selects nothing to delete; the first test's row does.
-  emit grid->SelChanged(5, 1);
+  grid->setCurrentCell(4, 1);  // table row 5
   EXPECT_FALSE(window.DeleteButton()->isEnabled());
-  emit grid->SelChanged(1, 1);
+  grid->setCurrentCell(0, 1);  // the first test's row
   f.ui.answers = {MsgResult::Yes};
   window.DeleteButton()->click();
   ASSERT_EQ(f.doc.ParTests().size(), 1u);

@@ -11,13 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "App/core/DisplayMode.h"
 #include "App/core/Zr7ProDoc.h"
 #include "App/core/Zr7ProView.h"
 #include "libprs/plot/MtCurvePlot.h"
@@ -350,6 +353,238 @@ inline std::string UnmarkedPoints(const std::vector<DcRecord>& records, const st
       }
     }
     if (!said) found += name + ": no point within the ranges, and no note that says so\n";
+  }
+  return found;
+}
+
+}  // namespace pagecases
+
+namespace pagecases {
+
+// Every tick label of the page's graph frames that does not stand centred
+// on the line of its value, runs at uneven steps, or, on an axis of
+// degrees or a right axis with a range of its own, is no round value (15,
+// 30, 45 ... degrees; 0, 0.5, 1); as a message.
+inline std::string TickLabelsOffTheirLines(const std::vector<DcRecord>& records,
+                                           const std::vector<const CPlotFrame*>& frames) {
+  std::string found;
+  for (const CPlotFrame* f : frames) {
+    const std::string faults = plottest::TickLabelFaults(records, *f);
+    if (!faults.empty()) found += "frame \"" + f->m_title + "\" " + BoxText(f->m_rcCell) + ":\n" + faults;
+  }
+  return found;
+}
+
+// The device box of the lines among the records that satisfy is.
+template <typename Pred>
+std::vector<DcRecord> Lines(const std::vector<DcRecord>& records, Pred is) {
+  std::vector<DcRecord> found;
+  for (const DcRecord& r : records) {
+    if ((r.op == DcOp::Line || r.op == DcOp::Polyline) && is(r)) found.push_back(r);
+  }
+  return found;
+}
+
+// Labels (texts that are wholly numbers, selected by take) that do not
+// stand centred on one of the positions given (within tolerance pixels,
+// along y with vertical, else along x), or whose values do not run at even
+// steps; as a message.
+template <typename Take>
+std::string LabelsOffPositions(const std::vector<DcRecord>& records, const std::vector<int>& positions, bool vertical,
+                               int tolerance, Take take, const std::string& what) {
+  std::string found;
+  std::vector<double> values;
+  for (const DcRecord& r : records) {
+    if (r.op != DcOp::TextOut && r.op != DcOp::DrawText) continue;
+    double v = 0.0;
+    if (!plottest::ReadNumber(r.text, v)) continue;
+    const DcRect box = RecordingDc::TextBox(r);
+    if (!take(box)) continue;
+    values.push_back(v);
+    const int centre = vertical ? (box.top + box.bottom) / 2 : (box.left + box.right) / 2;
+    const bool on = std::any_of(positions.begin(), positions.end(),
+                                [&](int p) { return std::abs(p - centre) <= tolerance; });
+    if (!on) found += what + " label \"" + r.text + "\" " + BoxText(box) + " stands on no line\n";
+  }
+  std::sort(values.begin(), values.end());
+  for (size_t k = 2; k < values.size(); ++k) {
+    const double step = values[1] - values[0];
+    if (std::fabs(values[k] - values[k - 1] - step) > 1e-6 * (values.back() - values.front())) {
+      found += what + " labels run at uneven steps\n";
+      break;
+    }
+  }
+  return found;
+}
+
+// The labels of the pages that draw their own axes: the time series's time
+// or frequency labels each on a grid line (or the plot's edge), the site
+// map's latitudes and longitudes each on a grid line of the map (or its
+// square's edge); as a message.
+inline std::string OwnAxisLabelsOffTheirLines(const CZr7ProDoc& doc, const std::vector<DcRecord>& records,
+                                              DisplayMode mode) {
+  if (mode == DisplayMode::TimeSeries) {
+    const DcRect rc = doc.m_tsPlot.m_rcPlot;
+    std::vector<int> rows = {rc.top, rc.bottom};
+    for (const DcRecord& l : Lines(records, [&](const DcRecord& r) { return r.pen == doc.m_tsPlot.m_gridPen; })) {
+      rows.push_back(l.device[0].y);
+    }
+    return LabelsOffPositions(records, rows, true, 1,
+                              [&](const DcRect& b) { return b.right <= rc.left && b.bottom > rc.top - 20; },
+                              "time-series");
+  }
+  if (mode == DisplayMode::SiteMap) {
+    const std::vector<DcRecord> squares =
+        Lines(records, [](const DcRecord& r) { return r.op == DcOp::Polyline && r.pen.width == 3; });
+    if (squares.empty()) return "";
+    DcRect sq{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (const DcPoint& p : squares.front().device) {
+      sq = {std::min(sq.left, p.x), std::min(sq.top, p.y), std::max(sq.right, p.x), std::max(sq.bottom, p.y)};
+    }
+    std::vector<int> rows = {sq.top, sq.bottom};
+    std::vector<int> columns = {sq.left, sq.right};
+    for (const DcRecord& l : Lines(records, [](const DcRecord& r) { return r.pen.color == DcColor(0, 255, 0); })) {
+      if (l.device[0].y == l.device[1].y) rows.push_back(l.device[0].y);
+      if (l.device[0].x == l.device[1].x) columns.push_back(l.device[0].x);
+    }
+    return LabelsOffPositions(records, rows, true, 3,
+                              [&](const DcRect& b) { return b.right <= sq.left && b.bottom > sq.top - 20; }, "latitude") +
+           LabelsOffPositions(records, columns, false, 2, [&](const DcRect& b) { return b.top >= sq.bottom; },
+                              "longitude");
+  }
+  return "";
+}
+
+// Every frame of a multi-site page whose scales (the x axis, the ends of
+// the y axis as drawn, their kinds and divisions) differ from its first
+// frame's; as a message.
+inline std::string FramesOnOtherScales(const std::vector<const CPlotFrame*>& frames) {
+  std::string found;
+  if (frames.empty()) return found;
+  const CPlotFrame& a = *frames.front();
+  for (const CPlotFrame* f : frames) {
+    const bool same = f->m_xMin == a.m_xMin && f->m_xMax == a.m_xMax && f->m_xLog == a.m_xLog &&
+                      f->m_xDivs == a.m_xDivs && f->GetYAxisMin() == a.GetYAxisMin() &&
+                      f->GetYAxisMax() == a.GetYAxisMax() && f->m_yLog == a.m_yLog && f->m_yDivs == a.m_yDivs;
+    if (same) continue;
+    found += "frame \"" + f->m_title + "\" spans x " + std::to_string(f->m_xMin) + " to " + std::to_string(f->m_xMax) +
+             ", y " + std::to_string(f->GetYAxisMin()) + " to " + std::to_string(f->GetYAxisMax()) + "; frame \"" +
+             a.m_title + "\" x " + std::to_string(a.m_xMin) + " to " + std::to_string(a.m_xMax) + ", y " +
+             std::to_string(a.GetYAxisMin()) + " to " + std::to_string(a.GetYAxisMax()) + "\n";
+  }
+  return found;
+}
+
+// Every title that is to stand centred and does not (by more than two
+// pixels): each frame's title on its title band, its x title on its x band
+// and its y title on its plot area's height (unless it is longer than
+// that); the page's title line on the window; the titles a multi-site page
+// gives for its frames on those frames; the site map's title and axis
+// titles on its map square. As a message.
+inline std::string TitlesOffCentre(const CZr7ProDoc& doc, const std::vector<DcRecord>& records,
+                                   const std::vector<const CPlotFrame*>& frames, DisplayMode mode,
+                                   const DcRect& client) {
+  std::string found;
+  const auto check = [&](const std::string& text, bool prefix, const DcRect& where, double centre, bool vertical,
+                         const std::string& on) {
+    if (text.find_first_not_of(' ') == std::string::npos) return;
+    for (const DcRecord& r : records) {
+      if (r.op != DcOp::TextOut && r.op != DcOp::DrawText) continue;
+      if (prefix ? r.text.rfind(text, 0) != 0 : r.text != text) continue;
+      // A title along y is turned, one along x is not.
+      if ((r.deviceFont.escapement != 0) != vertical) continue;
+      const DcRect box = RecordingDc::TextBox(r);
+      const DcPoint mid{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+      if (!where.Contains(mid)) continue;
+      const double at = vertical ? (box.top + box.bottom) / 2.0 : (box.left + box.right) / 2.0;
+      if (std::fabs(at - centre) > 2.0) {
+        found += "\"" + r.text + "\" " + BoxText(box) + " stands " + std::to_string(at - centre) +
+                 " pixels off the centre of " + on + "\n";
+      }
+    }
+  };
+  for (const CPlotFrame* f : frames) {
+    if (f->m_compact) continue;
+    const std::string name = "frame \"" + f->m_title + "\"";
+    check(f->m_title, true, f->m_rcCell, (f->m_rcTitle.left + f->m_rcTitle.right) / 2.0, false, name + "'s title band");
+    check(f->m_xTitle, false, f->m_rcCell, (f->m_rcXLabel.left + f->m_rcXLabel.right) / 2.0, false, name + "'s x band");
+    for (const DcRecord& r : records) {
+      if (r.text != f->m_yTitle || f->m_yTitle.empty() || r.textSize.cx > f->m_rcPlot.Height() - 4) continue;
+      check(f->m_yTitle, false, f->m_rcCell, (f->m_rcPlot.top + f->m_rcPlot.bottom) / 2.0, true, name + "'s plot");
+      break;
+    }
+  }
+  const double middle = (client.left + client.right) / 2.0;
+  const DcRect top{client.left, client.top, client.right, client.top + client.Height() / 10};
+  switch (mode) {
+    case DisplayMode::SiteCurves: check(doc.m_curvePlot.m_title, true, top, middle, false, "the window"); break;
+    case DisplayMode::TipperCurves: check(doc.m_tipperPlot.m_title, true, top, middle, false, "the window"); break;
+    case DisplayMode::StackEdit: check(doc.m_stackPlot.m_title, true, top, middle, false, "the window"); break;
+    case DisplayMode::ParNoise: check(doc.m_parPlot.m_title, true, top, middle, false, "the window"); break;
+    case DisplayMode::ShortNoise: check(doc.m_shortPlot.m_title, true, top, middle, false, "the window"); break;
+    default: break;
+  }
+  if (InfoOf(mode).multiSite && !frames.empty()) {
+    // The grid of the page's frames, the cells without a site too.
+    const CMultiSitePlot& page = doc.m_multiPlot;
+    DcRect area = frames.front()->m_rcCell;
+    for (const std::vector<CPlotFrame>& row : page.m_rows) {
+      for (const CPlotFrame& f : row) {
+        area = {std::min(area.left, f.m_rcCell.left), std::min(area.top, f.m_rcCell.top),
+                std::max(area.right, f.m_rcCell.right), std::max(area.bottom, f.m_rcCell.bottom)};
+      }
+    }
+    check(page.m_pageXTitle, false, client, (area.left + area.right) / 2.0, false, "the frames");
+    check(page.m_pageYTitle, false, client, (area.top + area.bottom) / 2.0, true, "the frames");
+    check(page.m_pageY2Title, false, client, (area.top + area.bottom) / 2.0, true, "the frames");
+  }
+  if (mode == DisplayMode::SiteMap) {
+    const std::vector<DcRecord> squares =
+        Lines(records, [](const DcRecord& r) { return r.op == DcOp::Polyline && r.pen.width == 3; });
+    if (!squares.empty()) {
+      DcRect sq{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+      for (const DcPoint& p : squares.front().device) {
+        sq = {std::min(sq.left, p.x), std::min(sq.top, p.y), std::max(sq.right, p.x), std::max(sq.bottom, p.y)};
+      }
+      const double cx = (sq.left + sq.right) / 2.0;
+      const double cy = (sq.top + sq.bottom) / 2.0;
+      check("Site Location Map", true, client, cx, false, "the map");
+      check("Longitude (Degree)", false, client, cx, false, "the map");
+      check("Latitude (Degree) ", false, client, cy, true, "the map");
+    }
+  }
+  return found;
+}
+
+}  // namespace pagecases
+
+namespace pagecases {
+
+// Every data symbol that stands on a tick label of its frame (the symbols
+// of points on a plot's edge reach past it); as a message.
+inline std::string SymbolsOnTickLabels(const std::vector<DcRecord>& records,
+                                       const std::vector<const CPlotFrame*>& frames) {
+  std::string found;
+  for (const CPlotFrame* f : frames) {
+    const std::vector<plottest::TickText> labels = plottest::TickTexts(records, *f);
+    for (const DcRecord& r : records) {
+      if (r.op != DcOp::Rectangle && r.op != DcOp::Ellipse && r.op != DcOp::Polygon) continue;
+      const bool curveColour = std::find(g_plotColours.begin(), g_plotColours.end(), r.pen.color) !=
+                                   g_plotColours.end() || r.pen.color == f->m_disabledColour;
+      if (!curveColour || r.device.empty()) continue;
+      DcRect b{r.device[0].x, r.device[0].y, r.device[0].x, r.device[0].y};
+      for (const DcPoint& p : r.device) {
+        b = {std::min(b.left, p.x), std::min(b.top, p.y), std::max(b.right, p.x), std::max(b.bottom, p.y)};
+      }
+      if (b.Width() > 40 || b.Height() > 40) continue;  // a colour bar's box, not a symbol
+      for (const plottest::TickText& t : labels) {
+        const DcRect& l = t.box;
+        if (b.left < l.right && l.left < b.right && b.top < l.bottom && l.top < b.bottom) {
+          found += "a symbol " + BoxText(b) + " stands on the label \"" + t.text + "\" " + BoxText(l) + " of frame \"" +
+                   f->m_title + "\"\n";
+        }
+      }
+    }
   }
   return found;
 }

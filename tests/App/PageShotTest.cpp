@@ -331,6 +331,31 @@ TEST_P(PageInWindow, EveryTextStaysInItsFrameInTheWindowsFonts) {
   EXPECT_EQ(pagecases::TextsOutOfPlace(records, frames, client), "");
 }
 
+TEST_P(PageInWindow, EveryTickLabelStandsOnItsLineInTheWindowsFonts) {
+  // Each tick label centred on the line of its value, at even steps, at
+  // round angles on an axis of degrees.
+  TestApp();
+  Window w(size().width(), size().height());
+  std::vector<DcRecord> records;
+  std::vector<RecordingDc::Text> texts;
+  Draw(w, records, texts);
+  const DcRect client{0, 0, size().width(), size().height()};
+  const std::vector<const CPlotFrame*> frames = pagecases::DrawnFrames(w.f.doc, page().mode, client);
+  EXPECT_EQ(pagecases::TickLabelsOffTheirLines(records, frames), "");
+  EXPECT_EQ(pagecases::OwnAxisLabelsOffTheirLines(w.f.doc, records, page().mode), "");
+}
+
+TEST_P(PageInWindow, CentredTitlesStandCentredInTheWindowsFonts) {
+  TestApp();
+  Window w(size().width(), size().height());
+  std::vector<DcRecord> records;
+  std::vector<RecordingDc::Text> texts;
+  Draw(w, records, texts);
+  const DcRect client{0, 0, size().width(), size().height()};
+  const std::vector<const CPlotFrame*> frames = pagecases::DrawnFrames(w.f.doc, page().mode, client);
+  EXPECT_EQ(pagecases::TitlesOffCentre(w.f.doc, records, frames, page().mode, client), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Pages, PageInWindow,
                          testing::Combine(testing::ValuesIn(pagecases::kPages),
                                           testing::Values(QSize(1280, 690), QSize(1440, 780), QSize(1920, 970))),

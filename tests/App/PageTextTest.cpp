@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -100,6 +103,100 @@ TEST_P(PageText, EveryTextIsReadableAndEverySymbolSeen) {
     EXPECT_GE(std::max(right - left, bottom - top), 4) << "a symbol at " << left << "," << top;
   }
   EXPECT_GT(texts, 0);
+}
+
+TEST_P(PageText, EveryTickLabelStandsOnItsLine) {
+  // Each tick label centred on the line of its value, the labels of an axis
+  // at even steps; degrees at 15, 30, 45 ..., a right axis at round values.
+  // With "Auto Curve Plot Range" ticked and with it unticked.
+  for (const bool autoRange : {true, false}) {
+    SCOPED_TRACE(autoRange);
+    ViewFixture f;
+    DrawPage(f, page(), client(), autoRange);
+    const std::vector<const CPlotFrame*> frames = pagecases::DrawnFrames(f.doc, page().mode, client());
+    EXPECT_EQ(pagecases::TickLabelsOffTheirLines(f.host.page.Records(), frames), "");
+    EXPECT_EQ(pagecases::OwnAxisLabelsOffTheirLines(f.doc, f.host.page.Records(), page().mode), "");
+  }
+}
+
+TEST_P(PageText, ThePhaseRangeEndsOnRoundAngles) {
+  // A phase range of 0 to 45 degrees that the data run past (phases of
+  // about 70 degrees, as the demo's reach): the axis extends to the next
+  // round angle, its ticks 15 degrees apart, and the 45 degree line stays.
+  ViewFixture f;
+  f.doc.m_phaseMin = 0.0;
+  f.doc.m_phaseMax = 45.0;
+  DrawPage(f, page(), client());
+  // The electric fields turned by 25 degrees: both phases 70 degrees.
+  const std::complex<double> turn = std::polar(1.0, 25.0 * std::numbers::pi / 180.0);
+  f.doc.Work().EditSites([&](std::vector<CMtStn>& sites) {
+    for (CMtStn& site : sites) {
+      for (CMtFreq& r : site.m_freqs) {
+        for (int i = 0; i < 7; ++i) {
+          for (int j = i; j < 7; ++j) {
+            const std::complex<double> e = (i < 2 ? turn : 1.0) * std::conj(j < 2 ? turn : 1.0);
+            r.m_crossPow.SetElement(i, j, r.m_crossPow.GetElement(i, j) * e);
+          }
+        }
+      }
+    }
+  });
+  f.doc.m_multiPlot.m_refill = true;
+  f.host.Draw();
+  const std::vector<const CPlotFrame*> frames = pagecases::DrawnFrames(f.doc, page().mode, client());
+  EXPECT_EQ(pagecases::TickLabelsOffTheirLines(f.host.page.Records(), frames), "");
+  for (const CPlotFrame* frame : frames) {
+    if (frame->m_yTitle != "Imp. Phase(degree)") continue;
+    EXPECT_EQ(std::fmod(frame->GetYAxisMin(), 15.0), 0.0) << frame->m_title;
+    EXPECT_EQ(std::fmod(frame->GetYAxisMax(), 15.0), 0.0) << frame->m_title;
+    EXPECT_EQ((frame->GetYAxisMax() - frame->GetYAxisMin()) / frame->m_yDivs, 15.0) << frame->m_title;
+    EXPECT_GE(frame->GetYAxisMax(), 75.0) << frame->m_title;
+  }
+}
+
+TEST_P(PageText, TheFramesOfAMultiSitePageShareOneScale) {
+  // One scale on every frame of a multi-site page, spanning the data of
+  // all its sites (one of which reads ten times the others), with the
+  // auto-range flag and without it.
+  if (!InfoOf(page().mode).multiSite) return;
+  for (const bool autoRange : {true, false}) {
+    SCOPED_TRACE(autoRange);
+    ViewFixture f;
+    DrawPage(f, page(), client(), autoRange);
+    // The electric fields of the last site sqrt(10) times as large.
+    f.doc.Work().EditSites([](std::vector<CMtStn>& sites) {
+      for (CMtFreq& r : sites.back().m_freqs) {
+        for (int i = 0; i < 7; ++i) {
+          for (int j = i; j < 7; ++j) {
+            const double e = (i < 2 ? std::sqrt(10.0) : 1.0) * (j < 2 ? std::sqrt(10.0) : 1.0);
+            r.m_crossPow.SetElement(i, j, r.m_crossPow.GetElement(i, j) * e);
+          }
+        }
+      }
+    });
+    f.doc.m_multiPlot.m_refill = true;
+    f.host.Draw();
+    const std::vector<const CPlotFrame*> frames = pagecases::DrawnFrames(f.doc, page().mode, client());
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(pagecases::FramesOnOtherScales(frames), "");
+  }
+}
+
+TEST_P(PageText, NoSymbolStandsOnATickLabel) {
+  // Points on a plot's edge (the skew and beta of a one-dimensional earth
+  // at 0, on the strike frames' bottom edge) stay clear of the labels
+  // beyond it.
+  ViewFixture f;
+  DrawPage(f, page(), client());
+  const std::vector<const CPlotFrame*> frames = pagecases::DrawnFrames(f.doc, page().mode, client());
+  EXPECT_EQ(pagecases::SymbolsOnTickLabels(f.host.page.Records(), frames), "");
+}
+
+TEST_P(PageText, CentredTitlesStandCentred) {
+  ViewFixture f;
+  DrawPage(f, page(), client());
+  const std::vector<const CPlotFrame*> frames = pagecases::DrawnFrames(f.doc, page().mode, client());
+  EXPECT_EQ(pagecases::TitlesOffCentre(f.doc, f.host.page.Records(), frames, page().mode, client()), "");
 }
 
 // Every page at each client size, and in windows of 1280 x 800 and

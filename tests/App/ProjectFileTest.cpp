@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -227,6 +228,66 @@ TEST(ProjectFile, ReadsBackWhatItWrote) {
   WriteAt<double>(second, second.size() - 128, 0.1);
   WriteAt<double>(second, second.size() - 120, 100.0);
   EXPECT_EQ(FirstDifference(second, first), -1);
+}
+
+// Values that no page can show (a damaged stack entry, a NaN azimuth) are
+// set aside on opening, with one warning naming each site: the points turn
+// off, the azimuth becomes 0 and the segments held in its axes go; every
+// other value stays as stored.
+TEST(ProjectFile, ValuesThatAreNoFiniteNumbersAreSetAsideWithOneWarning) {
+  DocFixture f;
+  CMtStn huge = MakeSite("Huge", 45.5, 7.25, 3);
+  CCrossPow stack(7, 1.0);
+  for (int c = 0; c < 5; ++c) stack.Matrix[c][c] = 1.0;
+  stack.Matrix[3][0] = 3e302;  // Re S(Ex, Hy), as one flipped byte gives it
+  huge.m_freqs[1].m_crossPow = stack;
+  CMtStn tilted = MakeSite("Tilted", 45.6, 7.3, 2);
+  tilted.m_azimuth = std::nan("");
+  MtFileGroup group;
+  group.local.m_path = "/data/Tilted/0000202105041020.TS3";
+  group.segments.push_back(CFreqSegments());
+  group.segments.back().m_freq = tilted.m_freqs[0].m_freq;
+  group.segments.back().m_segments = {CCrossPow(0, 2.0)};
+  tilted.m_fileGroups = {group};
+  f.doc.Work().SetSites({MakeSite("Good", 45.4, 7.2, 2), huge, tilted});
+  CMtStn undo = huge;
+  undo.m_siteName = "Huge";
+  f.doc.Work().SetUndo(undo, 1);
+  ASSERT_FALSE(SavedBytes(f.doc, f.dir / "a.Zr7").empty());
+
+  DocFixture g;
+  g.doc.OnNewDocument();
+  ASSERT_TRUE(g.doc.OnOpenDocument((f.dir / "a.Zr7").string()));
+  const RecordPoints off = NonFinitePoints(huge.m_freqs[1], huge.m_impRefType);
+  const int count = int{off.rhoX} + off.rhoY + off.phsX + off.phsY + off.tipper;
+  ASSERT_GT(count, 0);
+  const std::string points = std::to_string(count) + (count == 1 ? " point" : " points");
+  ASSERT_EQ(g.ui.messages.size(), 1u);
+  EXPECT_EQ(g.ui.messages[0].text,
+            "Values of this project that are no finite numbers (the file may be damaged) were set aside; the rest of "
+            "each site is kept:\nHuge: " + points + " whose value is no finite number turned off\n"
+            "Tilted: its azimuth, not a number, taken as 0 and its segment stacks dropped\n"
+            "the undo copy of Huge: " + points + " whose value is no finite number turned off");
+  EXPECT_EQ(g.ui.messages[0].icon, MsgIcon::Warning);
+  EXPECT_FALSE(g.doc.IsModified());
+  for (const CMtStn& site : g.doc.Sites()) {
+    for (const CMtFreq& r : site.m_freqs) EXPECT_FALSE(NonFinitePoints(r, site.m_impRefType).Any()) << site.m_siteName;
+  }
+  const CMtStn& read = g.doc.Sites()[1];
+  EXPECT_TRUE(read.m_freqs[0].m_bRhoX && read.m_freqs[2].m_bRhoX);  // the sound records keep their points
+  EXPECT_EQ(read.m_freqs[1].m_crossPow.Matrix[3][0], 3e302);         // the value itself stays as stored
+  EXPECT_EQ(g.doc.Sites()[2].m_azimuth, 0.0);
+  EXPECT_TRUE(g.doc.Sites()[2].m_fileGroups.empty() || g.doc.Sites()[2].m_fileGroups[0].segments.empty());
+  EXPECT_EQ(g.doc.Sites()[0].m_freqs.size(), 2u);
+
+  // A project of sound values opens without a word.
+  DocFixture h;
+  h.doc.Work().SetSites({MakeSite("Good", 45.4, 7.2, 2)});
+  ASSERT_FALSE(SavedBytes(h.doc, h.dir / "b.Zr7").empty());
+  DocFixture k;
+  k.doc.OnNewDocument();
+  ASSERT_TRUE(k.doc.OnOpenDocument((h.dir / "b.Zr7").string()));
+  EXPECT_TRUE(k.ui.messages.empty());
 }
 
 TEST(ProjectFile, LoadingRepairsSettingsAndIndices) {
@@ -502,7 +563,8 @@ TEST(ProjectFile, OpeningSaysWhyAFileIsNoProject) {
 }
 
 // A damaged count of a project: the open is refused at once, naming the
-// count, and takes from the heap no more than opening the undamaged file.
+// count, and takes from the heap no more than opening the undamaged file
+// (and the few records read before the damage).
 TEST(ProjectFile, AnImpossibleCountIsNamedBeforeAnythingIsMadeForIt) {
   DocFixture f;
   CMtStn kept = MakeSite("Alpha", 45.5, 7.25, 2);
@@ -519,7 +581,15 @@ TEST(ProjectFile, AnImpossibleCountIsNamedBeforeAnythingIsMadeForIt) {
   // The most records of 120 bytes (the least a record takes) that the bytes
   // after the fixed part could hold.
   const auto most = static_cast<int32_t>((good.size() - 303) / 120);
-  // What opening the undamaged file takes.
+  // What opening the undamaged file takes. Every file opened here is an
+  // hour old: a file written a moment ago is also digested as it is read
+  // (its stamp cannot tell a later write yet), which takes heap of its own.
+  const auto anHourOld = [](const std::filesystem::path& path) {
+    const auto then = std::chrono::floor<std::chrono::seconds>(std::filesystem::file_time_type::clock::now() -
+                                                                std::chrono::hours(1));
+    std::filesystem::last_write_time(path, then + std::chrono::microseconds(123457));
+  };
+  anHourOld(f.dir / "good.Zr7");
   int64_t goodHeap = 0;
   {
     DocFixture g;
@@ -546,6 +616,7 @@ TEST(ProjectFile, AnImpossibleCountIsNamedBeforeAnythingIsMadeForIt) {
     std::string bytes = good;
     WriteAt<int32_t>(bytes, c.offset, c.value);
     ASSERT_TRUE(zr7test::WriteFileBytes(f.dir / "bad.Zr7", bytes));
+    anHourOld(f.dir / "bad.Zr7");
     DocFixture g;
     int64_t heap = 0;
     {
@@ -553,7 +624,9 @@ TEST(ProjectFile, AnImpossibleCountIsNamedBeforeAnythingIsMadeForIt) {
       EXPECT_FALSE(g.doc.OnOpenDocument((f.dir / "bad.Zr7").string()));
       heap = meter.Bytes();
     }
-    EXPECT_LE(heap, goodHeap);
+    // Beyond what the undamaged file takes, at most the room that the list
+    // of the few records read before the damage made as it grew.
+    EXPECT_LE(heap, goodHeap + 16 * static_cast<int64_t>(sizeof(CMtStn)));
     ASSERT_EQ(g.ui.messages.size(), 1u);
     const std::string& text = g.ui.messages[0].text;
     const std::string head = "Failed to open \"" + (f.dir / "bad.Zr7").string() + "\".";
@@ -719,6 +792,74 @@ TEST(ProjectFile, OpeningAndSavingShowTheirProgress) {
   EXPECT_EQ(g.dialogs.tasks[0].last.text, "Reading p.Zr7");
   EXPECT_EQ(g.dialogs.tasks[0].last.done, size);
   EXPECT_EQ(g.dialogs.tasks[0].last.total, size);
+}
+
+// While a project is written, the user thread may change it (nothing the
+// user does reaches the document then, but a change that came anyway): the
+// file holds the project as the save began and the project stays modified.
+// "Cancel" stops a save before its rename (the old file stays, nothing is
+// said) and an open (the document stays as it was).
+TEST(ProjectFile, AChangeOrACancelDuringTheWaitLosesNothing) {
+  DocFixture f;
+  f.doc.Work().SetSites({MakeSite("A", 1, 1, 3)});
+  const std::filesystem::path project = f.dir / "p.Zr7";
+  const std::string first = SavedBytes(f.doc, project);
+  ASSERT_FALSE(first.empty());
+  f.doc.Work().AddSite(MakeSite("B", 2, 2, 3));
+  f.doc.SetModifiedFlag();
+
+  // A change while the file is written.
+  {
+    ScopedProjectIoHold hold;
+    f.dialogs.taskWait = [&](const std::string& title, const TaskProgress&) {
+      if (title != "Save Project" || !hold.Holding()) return false;
+      f.doc.Work().EditSite(0).m_freqs[1].m_bRhoX = false;
+      f.doc.SetModifiedFlag();
+      hold.Release();
+      return false;
+    };
+    EXPECT_TRUE(f.doc.OnSaveDocument(project.string()));
+  }
+  EXPECT_TRUE(f.doc.IsModified());
+  {
+    DocFixture g;
+    ASSERT_TRUE(g.doc.OnOpenDocument(project.string()));
+    ASSERT_EQ(g.doc.Sites().size(), 2u);
+    EXPECT_TRUE(g.doc.Sites()[0].m_freqs[1].m_bRhoX);
+  }
+  const std::string second = zr7test::ReadFileBytes(project).value_or("");
+
+  // "Cancel" while the file is written.
+  {
+    ScopedProjectIoHold hold(100);
+    f.dialogs.taskWait = [&](const std::string& title, const TaskProgress&) {
+      return title == "Save Project" && hold.Holding();
+    };
+    EXPECT_FALSE(f.doc.OnSaveDocument(project.string()));
+  }
+  ASSERT_FALSE(f.dialogs.tasks.empty());
+  EXPECT_TRUE(f.dialogs.tasks.back().cancelled);
+  EXPECT_TRUE(zr7test::ReadFileBytes(project) == second);
+  EXPECT_TRUE(f.doc.IsModified());
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(f.dir.path())) ++files;
+  EXPECT_EQ(files, 3);  // p.Zr7, settings, program
+
+  // "Cancel" while a project is read.
+  {
+    DocFixture g;
+    g.doc.Work().SetSites({MakeSite("Kept", 3, 3, 2)});
+    ScopedProjectIoHold hold(100);
+    g.dialogs.taskWait = [&](const std::string& title, const TaskProgress&) {
+      return title == "Open Project" && hold.Holding();
+    };
+    EXPECT_FALSE(g.doc.OnOpenDocument(project.string()));
+    ASSERT_EQ(g.doc.Sites().size(), 1u);
+    EXPECT_EQ(g.doc.Sites()[0].m_siteName, "Kept");
+    EXPECT_TRUE(g.doc.GetPathName().empty());
+    EXPECT_TRUE(g.ui.messages.empty());
+  }
+  EXPECT_TRUE(f.ui.messages.empty());
 }
 
 TEST(ProjectFile, AReadOnlyProjectIsNotSavedIntoButSaveAsIsOffered) {

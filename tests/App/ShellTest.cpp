@@ -2,15 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 #include <QWidgetAction>
 
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
+#include <sstream>
 
 #include "App/core/CommandIds.h"
 #include "App/core/Zr7ProView.h"
 #include "App/ui/InputStrikeDlg.h"
+#include "App/ui/MainFrame.h"
 #include "App/ui/Zr7Bar.h"
 #include "App/ui/Zr7ProApp.h"
 #include "libprs/plot/MultiSitePlot.h"
@@ -161,6 +167,68 @@ TEST(StrikePrompt, TakesAnAngleWithinOneTurn) {
   }
 }
 
+// The recent files of a settings file, File1 first.
+std::vector<std::string> RecentInFile(const std::filesystem::path& ini) {
+  std::ifstream in(ini);
+  std::map<int, std::string> files;
+  const std::regex entry("File([0-9]+)=(.*)");
+  std::string line;
+  std::smatch m;
+  while (std::getline(in, line))
+    if (std::regex_match(line, m, entry)) files[std::stoi(m[1])] = m[2];
+  std::vector<std::string> list;
+  for (const auto& [n, file] : files) list.push_back(file);
+  return list;
+}
+
+// The entries of the File menu's recent-file list, opened with the mouse.
+std::vector<std::string> RecentInMenu(CMainFrame& frame) {
+  QMenuBar* bar = frame.menuBar();
+  QAction* file = bar->actions().value(0);
+  std::vector<std::string> entries;
+  if (!file || !file->menu()) return entries;
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file).center());
+  if (!QTest::qWaitFor([&] { return file->menu()->isVisible(); }, 60000)) return entries;
+  for (QAction* a : file->menu()->actions())
+    if (a->text().startsWith('&') && a->text().at(1).isDigit()) entries.push_back(a->text().toStdString());
+  QTest::keyClick(file->menu(), Qt::Key_Escape);
+  return entries;
+}
+
+// Two windows of the program on one settings folder, and another program
+// run writing the settings file meanwhile: every window adds its file to
+// the list as it is then, so that no file another one added is lost and
+// none is listed twice; each window's menu shows that list.
+TEST(RecentFiles, TwoWindowsKeepEachOthersFiles) {
+  TestApp();
+  zr7test::TempDir dir;
+  const std::filesystem::path settings = dir / "settings";
+  std::filesystem::create_directories(settings);
+  const std::filesystem::path ini = settings / "Zr7Pro.ini";
+  std::ofstream(ini) << "[Box]\nHost=127.0.0.1\nPort=9\n";
+  const auto project = [&](const char* name) { return (dir / name).string(); };
+  CZr7ProApp first(AppFolders{settings, dir / "program"});
+  CZr7ProApp second(AppFolders{settings, dir / "program"});
+  ASSERT_TRUE(first.InitInstance({QStringLiteral("zr7pro")}));
+  ASSERT_TRUE(second.InitInstance({QStringLiteral("zr7pro")}));
+
+  // What opening or saving a project tells the window.
+  first.Frame().OnRecentFile(project("a.Zr7"));
+  second.Frame().OnRecentFile(project("b.Zr7"));
+  first.Frame().OnRecentFile(project("c.Zr7"));
+  EXPECT_EQ(RecentInFile(ini), (std::vector<std::string>{project("c.Zr7"), project("b.Zr7"), project("a.Zr7")}));
+  EXPECT_EQ(RecentInMenu(second.Frame()),
+            (std::vector<std::string>{"&1 " + project("c.Zr7"), "&2 " + project("b.Zr7"), "&3 " + project("a.Zr7")}));
+
+  // Another run of the program wrote the list its way.
+  std::ofstream(ini) << "[Box]\nHost=127.0.0.1\nPort=9\n\n[Recent File List]\nFile1=" << project("d.Zr7")
+                     << "\nFile2=" << project("c.Zr7") << "\n";
+  second.Frame().OnRecentFile(project("a.Zr7"));
+  EXPECT_EQ(RecentInFile(ini), (std::vector<std::string>{project("a.Zr7"), project("d.Zr7"), project("c.Zr7")}));
+  EXPECT_EQ(RecentInMenu(first.Frame()),
+            (std::vector<std::string>{"&1 " + project("a.Zr7"), "&2 " + project("d.Zr7"), "&3 " + project("c.Zr7")}));
+}
+
 TEST(Settings, TheBoxConnectionComesFromTheSettingsFile) {
   zr7test::TempDir dir;
   std::ofstream(dir / "Zr7Pro.ini") << "[Box]\nHost=127.0.0.1\nPort=2121\nPassive=true\nUser=\n";
@@ -172,6 +240,41 @@ TEST(Settings, TheBoxConnectionComesFromTheSettingsFile) {
   EXPECT_TRUE(box.passive);
   EXPECT_EQ(box.user, defaults.user);  // empty: the box's own
   EXPECT_EQ(box.password, defaults.password);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlotToolbar, CloseLeavesThePlotTypeBoxBlankAsAtStartUp) {
+  // Blank at start-up; "Impedance Curves" once a project is shown; blank
+  // again after Close, whichever page was shown before (an item of the box
+  // or a page that names itself there), as nothing is left to show.
+  for (const int32_t shown : {0, 4, 100}) {
+    SCOPED_TRACE(shown);
+    TestApp();
+    DocFixture f;
+    CommandRouter router;
+    router.SetTargets({&f.doc});
+    QtCommandBinder binder(router, nullptr);
+    CZr7Bar bar(f.doc, binder, nullptr, nullptr);
+    BarListener listener;
+    listener.bar = &bar;
+    f.doc.SetListener(&listener);
+    EXPECT_EQ(bar.PlotTypeBox()->currentText(), "");
+
+    f.doc.Work().SetSites({MakeSite("A", 1, 1, 1), MakeSite("B", 2, 2, 1)});
+    f.doc.m_nDisplayMode = DisplayMode{shown};
+    f.doc.UpdateBarCombos();
+    EXPECT_NE(bar.PlotTypeBox()->currentText().toStdString() + bar.PlotTypeBox()->placeholderText().toStdString(), "");
+
+    f.doc.SetModifiedFlag(false);
+    f.doc.OnClose();
+    binder.UpdateAll();
+    EXPECT_EQ(bar.PlotTypeBox()->currentIndex(), -1);
+    EXPECT_EQ(bar.PlotTypeBox()->currentText(), "");
+    EXPECT_EQ(bar.PlotTypeBox()->placeholderText(), "");
+  }
 }
 
 }  // namespace

@@ -378,6 +378,36 @@ TEST(SiteWideCommands, ReferenceTypeAndTeTmModeOfAllSites) {
   EXPECT_EQ(ToInt(f.doc.Sites()[0].m_impRefType), 2);
   EXPECT_EQ(ToInt(f.doc.Sites()[1].m_impRefType), 0);
   EXPECT_EQ(ToInt(f.doc.Sites()[2].m_impRefType), 2);
+  // The sites that could not take it are named.
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_EQ(f.ui.messages[0].text,
+            "2 of the 3 sites have no remote reference site, so their impedance reference type is \"Local E\" "
+            "instead of \"Remote\": A, C.");
+  EXPECT_EQ(f.ui.messages[0].icon, MsgIcon::Warning);
+  // A type every site can take says nothing.
+  f.dialogs.impRef = [](CSetImpRefTypeDlg& d) {
+    d.m_refType = 1;
+    return true;
+  };
+  f.doc.Execute(Cmd::SetAllImpRefType);
+  EXPECT_EQ(f.ui.messages.size(), 1u);
+  for (const CMtStn& s : f.doc.Sites()) EXPECT_EQ(ToInt(s.m_impRefType), 1);
+  // One site without a remote.
+  f.doc.Work().SetSites({MakeSite("Lone", 45.0, 7.0, 3)});
+  f.dialogs.impRef = [](CSetImpRefTypeDlg& d) {
+    d.m_refType = 0;
+    return true;
+  };
+  f.doc.Execute(Cmd::SetAllImpRefType);
+  ASSERT_EQ(f.ui.messages.size(), 2u);
+  EXPECT_EQ(f.ui.messages[1].text,
+            "The site has no remote reference site, so its impedance reference type is \"Local E\" instead of "
+            "\"Remote\": Lone.");
+  ThreeSites(f.doc);
+  f.doc.Work().EditSite(1).m_rmtLat = 44.0;
+  f.doc.Work().EditSite(1).m_rmtLon = 8.0;
+  f.doc.Execute(Cmd::SetAllImpRefType);
+  EXPECT_EQ(ToInt(f.doc.Sites()[1].m_impRefType), 0);
   f.dialogs.impRef = [](CSetImpRefTypeDlg& d) {
     d.m_refType = 3;
     return false;
@@ -401,6 +431,18 @@ TEST(SiteWideCommands, ReferenceTypeAndTeTmModeOfAllSites) {
   };
   f.doc.Execute(Cmd::SetAllTeTmMode);
   for (const CMtStn& s : f.doc.Sites()) EXPECT_EQ(ToInt(s.m_teTmMode), 2);
+}
+
+// "Delete Unused Remote Files..." with nothing to delete says so instead of
+// asking about an empty list.
+TEST(SiteWideCommands, NoUnusedRemoteFileIsSaidWithoutTheDialog) {
+  DocFixture f;
+  ThreeSites(f.doc);
+  f.doc.Execute(Cmd::DeleteUnusedRemote);
+  EXPECT_EQ(f.dialogs.delRmtFileShown, 0);
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_EQ(f.ui.messages[0].text, "No unused remote reference file is in the folders of the sites' TS files.");
+  EXPECT_EQ(f.ui.messages[0].buttons, MsgButtons::Ok);
 }
 
 TEST(SiteWideCommands, EnableAllFrequencies) {

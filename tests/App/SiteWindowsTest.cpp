@@ -8,11 +8,15 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <fstream>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "App/core/CommandIds.h"
 #include "App/ui/LumGrid.h"
@@ -120,6 +124,110 @@ TEST_F(MainMenu, TheStaticShiftViewAndTheBoxCommandsAreInTheMenus) {
   doc.Work().ClearSites();
 }
 
+// Opens a menu of the window's menu bar and clicks one of its entries, with
+// the mouse as the user does. An entry that opens a modal window returns
+// only when that window has closed.
+void ClickMenuEntry(CMainFrame& frame, const QString& title, const QString& label) {
+  QMenuBar* bar = frame.menuBar();
+  QAction* top = nullptr;
+  for (QAction* a : bar->actions())
+    if (a->text() == title) top = a;
+  ASSERT_NE(top, nullptr) << title.toStdString();
+  QMenu* menu = top->menu();
+  ASSERT_NE(menu, nullptr);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+  ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 60000)) << title.toStdString() << " did not open";
+  QAction* entry = nullptr;
+  for (QAction* a : menu->actions())
+    if (a->text() == label) entry = a;
+  ASSERT_NE(entry, nullptr) << label.toStdString();
+  ASSERT_TRUE(entry->isEnabled()) << label.toStdString();
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+}
+
+std::vector<std::string> SiteNames(const CZr7ProDoc& doc) {
+  std::vector<std::string> names;
+  for (const CMtStn& s : doc.Sites()) names.push_back(s.m_siteName);
+  return names;
+}
+
+// "MT Site List..." opened from the Edit menu of the program's window: the
+// row shown selected is the one "Delete MT  Site" deletes and the one that is
+// current after Close or Escape. The list's buttons and its question are
+// clicked and its keys pressed as the user does.
+TEST_F(MainMenu, TheSiteListActsOnTheRowItShowsSelected) {
+  CZr7ProApp& program = *m_program;
+  CZr7ProDoc& doc = program.Document();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.Frame()));
+  const struct Case {
+    int current;       // the current site when the list opens
+    bool deleteIt;     // "Delete MT  Site", Yes
+    bool escape;       // the list closed with Escape, else with "Close"
+    std::vector<std::string> left;
+    int currentAfter;
+  } cases[] = {
+      {1, false, true, {"A01", "A02", "A03"}, 1},
+      {2, false, false, {"A01", "A02", "A03"}, 2},
+      {1, true, true, {"A01", "A03"}, 1},
+      {2, true, false, {"A01", "A02"}, 1},  // the new last row takes the selection
+      {0, true, true, {"A02", "A03"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("site " + std::to_string(c.current) + (c.deleteIt ? ", deleted" : "") +
+                 (c.escape ? ", Escape" : ", Close"));
+    doc.Work().SetSites({MakeSite("A01", 45.0, 7.0, 2), MakeSite("A02", 45.01, 7.0, 2), MakeSite("A03", 45.02, 7.0, 2)});
+    doc.Work().SelectStn(c.current);
+    program.Frame().Binder().UpdateAll();
+
+    int step = 0;
+    int shownRow = -1;
+    std::string question;
+    ModalDriver driver([&](QWidget* modal) {
+      auto* list = dynamic_cast<MtStnListWindow*>(modal);
+      if (step == 0) {
+        // The list is up, its table has the focus.
+        if (!list || !list->isActiveWindow() || !list->Grid()->hasFocus()) return false;
+        shownRow = list->Grid()->GetSelectedCellRange().minRow;
+        if (!c.deleteIt) {
+          step = 2;
+        } else {
+          // The click opens the question's own modal loop: it is made after
+          // this step has returned, so that the question is offered next.
+          QTimer::singleShot(0, list, [button = list->DeleteButton()] { QTest::mouseClick(button, Qt::LeftButton); });
+          step = 1;
+          return false;
+        }
+      }
+      if (step == 1) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) return false;
+        question = box->text().toStdString();
+        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+        step = 2;
+        return false;
+      }
+      if (!list) return false;
+      if (c.escape) {
+        QTest::keyClick(list->Grid(), Qt::Key_Escape);
+      } else {
+        QPushButton* close = nullptr;
+        for (QPushButton* b : list->findChildren<QPushButton*>())
+          if (b->text() == "Close") close = b;
+        if (!close) return false;
+        QTest::mouseClick(close, Qt::LeftButton);
+      }
+      return true;
+    });
+    ClickMenuEntry(program.Frame(), "&Edit", "MT Site List...");
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(shownRow, c.current + 1);
+    EXPECT_EQ(question, c.deleteIt ? "Do You Want Delete This Site?" : "");
+    EXPECT_EQ(SiteNames(doc), c.left);
+    EXPECT_EQ(doc.CurStn(), c.currentAfter);
+  }
+  doc.Work().ClearSites();
+}
+
 TEST(SiteListWindow, ShowsTheSitesAndRestoresARefusedValue) {
   TestApp();
   DocFixture f;
@@ -144,9 +252,9 @@ TEST(SiteListWindow, ShowsTheSitesAndRestoresARefusedValue) {
   EXPECT_EQ(grid->GetItemText(2, 2), "45.01000");
   ASSERT_EQ(f.ui.messages.size(), 1u);
 
-  emit grid->SelChanged(9, 1);  // a spare row
+  grid->setCurrentCell(8, 1);  // a cell of a spare row (table row 9)
   EXPECT_FALSE(window.DeleteButton()->isEnabled());
-  emit grid->SelChanged(3, 1);
+  grid->setCurrentCell(2, 1);  // the third site's row
   f.ui.answers = {MsgResult::Yes};
   window.DeleteButton()->click();
   EXPECT_EQ(grid->GetRowCount(), 1 + 2 + 8);

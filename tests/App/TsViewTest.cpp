@@ -54,7 +54,7 @@ TEST(TsView, OpeningShowsTheFirstRecordAndEnablesTheFileCommands) {
   TsViewFixture f;
   for (const int id : kFileCommands) EXPECT_FALSE(f.Enabled(id)) << id;
   EXPECT_TRUE(f.Enabled(Cmd::OpenTsFile));
-  EXPECT_TRUE(f.Enabled(Cmd::SaveRecordAscii));
+  EXPECT_FALSE(f.Enabled(Cmd::SaveRecordAscii));  // no record shown off the time-series page
 
   f.view.OnOpenTsFile();  // cancelled
   ASSERT_EQ(f.ui.fileRequests.size(), 1u);
@@ -79,7 +79,8 @@ TEST(TsView, OpeningShowsTheFirstRecordAndEnablesTheFileCommands) {
   ASSERT_FALSE(f.listener.syncs.empty());
   EXPECT_EQ(f.listener.syncs.back().plotType, 10);
   for (const int id : kFileCommands) EXPECT_TRUE(f.Enabled(id)) << id;
-  for (const int id : {Cmd::PlayTs, Cmd::ToggleEnable, Cmd::SwitchDisplay}) EXPECT_TRUE(f.Enabled(id)) << id;
+  for (const int id : {Cmd::PlayTs, Cmd::ToggleEnable, Cmd::SwitchDisplay, Cmd::SaveRecordAscii})
+    EXPECT_TRUE(f.Enabled(id)) << id;
 
   // A file that is no TS file: the message, the display emptied, the mode
   // and the title as they were.
@@ -718,6 +719,7 @@ TEST(TsView, UnusedRemoteFilesAreMovedOrLeftForDeletion) {
   EXPECT_EQ(f.ui.messages[0].text, " Do You Want Delete Unused Remote Reference Files?");
   EXPECT_EQ(f.ui.messages[0].buttons, MsgButtons::YesNo);
   EXPECT_EQ(f.ui.messages[0].icon, MsgIcon::Question);
+  EXPECT_EQ(f.ui.messages[0].defaultButton, MsgResult::No);  // Enter keeps the recordings
 
   dialog.OnMoveFiles();  // no folder chosen
   EXPECT_EQ(dialog.Paths().size(), 3u);
@@ -732,11 +734,14 @@ TEST(TsView, UnusedRemoteFilesAreMovedOrLeftForDeletion) {
 
 TEST(TsView, TheShownRecordIsExportedAsText) {
   TsViewFixture f;
+  // Only the time-series page shows a record to save: elsewhere the command is greyed.
+  EXPECT_FALSE(f.Enabled(Cmd::SaveRecordAscii));
   f.doc.OnSaveRecordToAscii();  // mode 0: nothing at all
   EXPECT_TRUE(f.ui.fileRequests.empty());
   EXPECT_TRUE(f.ui.messages.empty());
 
   f.doc.m_nDisplayMode = DisplayMode{10};
+  EXPECT_TRUE(f.Enabled(Cmd::SaveRecordAscii));
   f.doc.OnSaveRecordToAscii();  // no record shown
   ASSERT_NE(f.LastMessage(), nullptr);
   EXPECT_EQ(f.LastMessage()->text, "No Time Series Record to Save!");

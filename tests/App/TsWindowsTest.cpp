@@ -184,11 +184,18 @@ TEST(TsWindows, MovingTheUnusedFilesEmptiesTheList) {
   window.show();
   ASSERT_EQ(window.List()->count(), 1);
   EXPECT_EQ(window.List()->item(0)->text().toStdString(), (dir / "r.TS2").string());
+  EXPECT_TRUE(window.DeleteButton()->isEnabled());
   ui.folders.push_back((dir / "keep").string());
   window.MoveButton()->click();
   EXPECT_EQ(window.List()->count(), 0);
   EXPECT_TRUE(fs::exists(dir / "keep" / "r.TS2"));
   EXPECT_TRUE(window.isVisible());  // the window stays open
+  // Nothing is left to delete or move: no question about an empty list.
+  EXPECT_FALSE(window.DeleteButton()->isEnabled());
+  EXPECT_FALSE(window.MoveButton()->isEnabled());
+  window.accept();  // Enter
+  EXPECT_EQ(window.result(), QDialog::Rejected);
+  EXPECT_TRUE(ui.messages.empty());
 }
 
 }  // namespace

@@ -100,11 +100,13 @@ TEST(ViewWindow, ShowsTheSiteCurvesOfAProcessedRecording) {
 
   // Every point of both resistivity curves sits where the frame's own mapping
   // puts it, in its curve's colour: XY red squares, filled; YX blue circles,
-  // outlined around the point.
+  // outlined around the point, wider than a square, so that one around a
+  // square stands apart from it.
   const CPlotFrame& rho = w.f.doc.m_curvePlot.m_frames[CMtCurvePlot::kRho];
   ASSERT_EQ(rho.m_curves.size(), 2u);
   int mapped = 0;
-  const int h = rho.m_symbolSize / 2;
+  const int h = rho.HollowHalf();
+  ASSERT_GT(h, rho.m_symbolSize / 2 + 1);
   for (int c = 0; c < 2; ++c) {
     const QRgb colour = c == 0 ? kRed : kBlue;
     for (const PlotPoint& p : rho.m_curves[static_cast<size_t>(c)]) {

@@ -1,9 +1,11 @@
 // A CSAMT USF file imported: the soundings and the sites made of them.
+// Whatever the bytes, no point of a site holds a number that is not finite.
 #include "FuzzSupport.h"
 
 #include "libprs/exchange/UsfFile.h"
 #include "libprs/mt/records/MtStn.h"
 
+#include <cstdlib>
 #include <sstream>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -13,6 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (const CUsfSounding& sounding : soundings) {
     CMtStn site;
     FromUsfSounding(site, sounding);
+    for (CMtFreq f : site.m_freqs) {
+      f.m_bRhoX = f.m_bPhsX = true;  // the masks aside: a point the user turns on
+      if (NonFinitePoints(f, site.m_impRefType).Any()) std::abort();
+    }
   }
   return 0;
 }

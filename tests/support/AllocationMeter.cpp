@@ -1,4 +1,4 @@
-// Counting operator new and delete for PeakAllocation.
+// Counting operator new and delete for PeakAllocation and HeapBytesInUse.
 #include "support/AllocationMeter.h"
 
 #include <malloc.h>
@@ -55,5 +55,7 @@ namespace zr7test {
 PeakAllocation::PeakAllocation() : m_base(g_inUse.load()) { g_peak.store(m_base); }
 
 int64_t PeakAllocation::Bytes() const { return g_peak.load() - m_base; }
+
+int64_t HeapBytesInUse() { return g_inUse.load(); }
 
 }  // namespace zr7test

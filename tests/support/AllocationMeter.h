@@ -1,7 +1,8 @@
 // The heap a piece of code takes: a program that links this kit counts every
 // block that operator new hands out and delete takes back (the kit replaces
 // the global operator new and delete), so a test can bound what an
-// operation allocates on its way, freed again or not.
+// operation allocates on its way, freed again or not, and what it still
+// holds after.
 #pragma once
 
 #include <cstdint>
@@ -19,5 +20,9 @@ class PeakAllocation {
  private:
   int64_t m_base;
 };
+
+// The bytes that operator new handed out and delete has not yet taken back,
+// over all threads.
+int64_t HeapBytesInUse();
 
 }  // namespace zr7test

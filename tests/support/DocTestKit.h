@@ -100,9 +100,30 @@ class ScriptedDocDialogs : public DocDialogs {
     return BoundedBoxWait(what, ready, boxWait);
   }
   // A long task's window: its title and what it showed once the task ended.
-  void WaitForTask(CJobPool& jobs, const std::string& title, const std::function<TaskProgress()>& poll) override {
+  // taskWait, when set, is polled while the task runs with the window's
+  // title and what it shows, and presses "Cancel" (where there is one) by
+  // returning true; a task still going after 60 s fails the test.
+  bool WaitForTask(CJobPool& jobs, const std::string& title, const std::function<TaskProgress()>& poll,
+                   const std::function<bool()>& cancel) override {
+    bool cancelPressed = false;
+    bool cancelled = false;
+    if (taskWait) {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!jobs.Finished()) {
+        if (!cancelPressed && cancel && taskWait(title, poll())) {
+          cancelPressed = true;
+          cancelled = cancel();
+        }
+        if (std::chrono::steady_clock::now() > end) {
+          ADD_FAILURE() << "the task \"" << title << "\" did not end within its bound";
+          break;
+        }
+        std::this_thread::yield();
+      }
+    }
     jobs.Wait();
-    tasks.push_back({title, poll()});
+    tasks.push_back({title, poll(), cancelPressed, cancelled});
+    return !cancelled;
   }
   // The box dialogs run these scripts (which attach a view of their own);
   // without one, a dialog counts as shown and closed at once.
@@ -218,9 +239,13 @@ class ScriptedDocDialogs : public DocDialogs {
   int progressWindows = 0;
   std::function<bool(const std::string&)> boxWait;  // polled during a wait for the box: true cancels it
   std::vector<std::string> boxWaits;                // the texts of the waits for the box
+  // Polled while a long task runs: true presses its "Cancel".
+  std::function<bool(const std::string& title, const TaskProgress& shown)> taskWait;
   struct ShownTask {
     std::string title;
     TaskProgress last;
+    bool cancelPressed = false;
+    bool cancelled = false;  // the task took the cancel
   };
   std::vector<ShownTask> tasks;
   std::deque<std::function<bool(CSetImgColorDlg&)>> imgColorScripts;

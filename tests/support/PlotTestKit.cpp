@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
+#include <string>
+#include <system_error>
+
+#include "support/RecordingDc.h"
 
 namespace plottest {
 
@@ -75,6 +82,165 @@ int PointsBeyondRanges(const CPlotFrame& frame) {
     }
   }
   return n;
+}
+
+}  // namespace plottest
+
+namespace plottest {
+
+namespace {
+
+bool Upright(const DcRecord& r) { return r.deviceFont.escapement == 900 || r.deviceFont.escapement == 2700; }
+
+// Half a unit in the last place the text writes: "70.0667" 0.00005, "1e-5"
+// 0.000005, "2.5e3" 50.
+double HalfLastPlace(const std::string& text) {
+  const size_t e = text.find_first_of("eE");
+  const std::string mantissa = text.substr(0, e);
+  const size_t point = mantissa.find('.');
+  const int decimals = point == std::string::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
+  const int exponent = e == std::string::npos ? 0 : std::stoi(text.substr(e + 1));
+  return 0.5 * std::pow(10.0, exponent - decimals);
+}
+
+// The step 1, 2 or 5 times a power of ten, or on an axis of degrees 15,
+// 30, 45, 90 or 180 (or a turn), that step is.
+bool Round(double step, bool degrees) {
+  if (!(step > 0.0)) return false;
+  const auto near = [step](double v) { return std::fabs(step - v) <= 1e-6 * v; };
+  if (degrees) {
+    for (double d : {15.0, 30.0, 45.0, 90.0, 180.0, 360.0}) {
+      if (near(d)) return true;
+    }
+  }
+  const double power = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+  return near(power) || near(2.0 * power) || near(5.0 * power);
+}
+
+bool Multiple(double v, double step) {
+  const double k = v / step;
+  return std::fabs(k - std::round(k)) <= 1e-6 * std::max(1.0, std::fabs(k));
+}
+
+std::string Where(const TickText& t) {
+  return "\"" + t.text + "\" at (" + std::to_string(t.box.left) + "," + std::to_string(t.box.top) + ")-(" +
+         std::to_string(t.box.right) + "," + std::to_string(t.box.bottom) + ")";
+}
+
+}  // namespace
+
+bool ReadNumber(const std::string& text, double& value) {
+  if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc() && ptr == end && std::isfinite(value);
+}
+
+std::vector<TickText> TickTexts(const std::vector<DcRecord>& records, const CPlotFrame& frame) {
+  const DcRect& plot = frame.m_rcPlot;
+  const DcRect& cell = frame.m_rcCell;
+  std::vector<TickText> found;
+  for (const DcRecord& r : records) {
+    if (r.op != DcOp::TextOut && r.op != DcOp::DrawText) continue;
+    TickText t;
+    t.text = r.text;
+    if (!ReadNumber(t.text, t.value)) continue;
+    t.box = RecordingDc::TextBox(r);
+    const int cy = (t.box.top + t.box.bottom) / 2;
+    const int cx = (t.box.left + t.box.right) / 2;
+    const bool rowOfCell = cy >= cell.top && cy <= cell.bottom;
+    if (r.deviceFont.escapement == 0 && t.box.top >= plot.bottom && cx >= plot.left - 2 && cx <= plot.right + 2 &&
+        (frame.m_compact ? t.box.top <= plot.bottom + 40 : t.box.bottom <= cell.bottom)) {
+      t.side = 'x';
+    } else if (rowOfCell && t.box.right <= plot.left && t.box.left >= cell.left &&
+               (Upright(r) || r.deviceFont.escapement == 0)) {
+      t.side = 'l';
+    } else if (rowOfCell && t.box.left >= plot.right && t.box.right <= cell.right && Upright(r)) {
+      t.side = 'r';
+    } else {
+      continue;
+    }
+    found.push_back(t);
+  }
+  return found;
+}
+
+std::string TickLabelFaults(const std::vector<DcRecord>& records, const CPlotFrame& frame) {
+  std::string faults;
+  const std::vector<TickText> texts = TickTexts(records, frame);
+  const double bottom = frame.GetYAxisMin();
+  const double top = frame.GetYAxisMax();
+  const bool rightRange = frame.m_y2Max != frame.m_y2Min && !frame.m_yLog;
+  // An abscissa and an ordinate that map, to map the other value with.
+  DcPoint pt;
+  const double anyX = frame.WorldToScreen(frame.m_xMin, bottom, pt) ? frame.m_xMin : frame.m_xMax;
+  std::string y = frame.m_yTitle;
+  for (char& c : y) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const bool degrees = y.find("deg") != std::string::npos;
+  for (const char side : {'l', 'r', 'x'}) {
+    const bool right = side == 'r' && rightRange;
+    const bool log = side == 'x' ? frame.m_xLog : frame.m_yLog;
+    // The axis's major values.
+    std::vector<double> majors;
+    const double a = side == 'x' ? frame.m_xMin : right ? frame.m_y2Min : bottom;
+    const double b = side == 'x' ? frame.m_xMax : right ? frame.m_y2Max : top;
+    const int divs = side == 'x' ? frame.m_xDivs : frame.m_yDivs;
+    for (int j = 0; j <= divs && j <= 10000; ++j) {
+      majors.push_back(log ? std::pow(10.0, std::log10(a) + j) : divs > 0 ? a + j * (b - a) / divs : a);
+    }
+    std::vector<double> units;
+    for (const TickText& t : texts) {
+      if (t.side != side) continue;
+      // Where its value stands along the axis, and where the label does.
+      DcPoint at, low, high;
+      bool maps = false;
+      if (side == 'x') {
+        maps = frame.WorldToScreen(t.value, bottom, at);
+      } else {
+        maps = frame.WorldToScreenClip(anyX, t.value, 0.0, at, low, high, right);
+      }
+      if (!maps) {
+        faults += Where(t) + " stands for a value off its axis\n";
+        continue;
+      }
+      const int along = side == 'x' ? (t.box.left + t.box.right) / 2 : (t.box.top + t.box.bottom) / 2;
+      const int line = side == 'x' ? at.x : at.y;
+      if (std::abs(along - line) > 2) {
+        faults += Where(t) + " is centred at " + std::to_string(along) + ", its line at " + std::to_string(line) + "\n";
+      }
+      const double tol = HalfLastPlace(t.text) * 1.0001 + 1e-12 * std::fabs(t.value);
+      const bool major = std::any_of(majors.begin(), majors.end(), [&](double m) {
+        return std::fabs(m - t.value) <= std::max(tol, 1e-9 * std::fabs(m));
+      });
+      if (!major) faults += Where(t) + " labels no major value of its axis\n";
+      units.push_back(log ? std::log10(t.value) : t.value);
+    }
+    std::sort(units.begin(), units.end());
+    if (units.size() < 2) continue;
+    const double step = units[1] - units[0];
+    const double span = units.back() - units.front();
+    for (size_t k = 2; k < units.size(); ++k) {
+      if (std::fabs(units[k] - units[k - 1] - step) > 1e-3 * span) {
+        faults += std::string("the labels of side ") + side + " of \"" + frame.m_title + "\" run at uneven steps\n";
+        break;
+      }
+    }
+    const bool wantRound = !log && side != 'x' && (degrees || right);
+    if (!wantRound) continue;
+    const bool inDegrees = degrees && !right;
+    if (!Round(step, inDegrees)) {
+      faults += std::string("the labels of side ") + side + " of \"" + frame.m_title + "\" step by " +
+                std::to_string(step) + ", not a round step\n";
+      continue;
+    }
+    for (double v : units) {
+      if (!Multiple(v, step) || (inDegrees && !Multiple(v, 15.0))) {
+        faults += std::string("a label of side ") + side + " of \"" + frame.m_title + "\" reads " + std::to_string(v) +
+                  ", no round value\n";
+      }
+    }
+  }
+  return faults;
 }
 
 }  // namespace plottest

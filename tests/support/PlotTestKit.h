@@ -10,6 +10,7 @@
 
 #include <array>
 #include <complex>
+#include <string>
 #include <vector>
 
 namespace plottest {
@@ -59,5 +60,37 @@ std::vector<EdgeMark> EdgeMarks(const std::vector<DcRecord>& records, const CPlo
 // positive on a log axis) but that lie beyond its ranges as last set, each
 // curve against its own y axis: the points the frame must mark.
 int PointsBeyondRanges(const CPlotFrame& frame);
+
+}  // namespace plottest
+
+namespace plottest {
+
+// A tick label a frame drew, with the value it reads and its device box;
+// side 'l' left of the plot area, 'r' right of it, 'x' below it.
+struct TickText {
+  std::string text;
+  double value = 0.0;
+  DcRect box;
+  char side = ' ';
+};
+
+// The value a text reads when it is wholly a number ("100", "-0.25",
+// "1e-5"); false otherwise.
+bool ReadNumber(const std::string& text, double& value);
+
+// The tick labels among the records that belong to the frame: texts that
+// are wholly numbers, upright ones (turned or not) left and right of its
+// plot area within its cell, flat ones below it (within its cell, or for a
+// compact frame, whose page writes its x labels, just below it).
+std::vector<TickText> TickTexts(const std::vector<DcRecord>& records, const CPlotFrame& frame);
+
+// What is wrong with the frame's tick labels as drawn, as a message: a
+// label that does not stand centred on the line of its value (within two
+// pixels), one whose value is no major value of its axis, labels of an
+// axis that do not run at even steps, and on an axis of degrees or a right
+// axis with a range of its own, labels at a step that is not round (15,
+// 30, 45 ... degrees; 1, 2 or 5 times a power of ten) or values that are
+// not multiples of it. Empty when all is well.
+std::string TickLabelFaults(const std::vector<DcRecord>& records, const CPlotFrame& frame);
 
 }  // namespace plottest

@@ -84,6 +84,10 @@ bool FakeBox::WaitForStall(int timeoutMs) {
   return Send("wait_stall " + std::to_string(timeoutMs), timeoutMs + 10000);
 }
 
+bool FakeBox::WaitForIdle(int idleMs, int timeoutMs) {
+  return Send("wait_idle " + std::to_string(idleMs) + " " + std::to_string(timeoutMs), timeoutMs + 10000);
+}
+
 bool FakeBox::Send(const std::string& line, int replyMs) {
   const std::string msg = line + "\n";
   if (m_in < 0 || write(m_in, msg.data(), msg.size()) != static_cast<ssize_t>(msg.size()))

@@ -33,6 +33,10 @@ class FakeBox {
   // cleared; false when none did within timeoutMs. A test that acts on a
   // stalled transfer waits for this instead of for a time.
   bool WaitForStall(int timeoutMs);
+  // Waits until no command has come to the box on any connection for
+  // idleMs (a link left idle that long); false when that did not happen
+  // within timeoutMs.
+  bool WaitForIdle(int idleMs, int timeoutMs);
 
  private:
   // Sends a line and waits up to replyMs for the answer; true on "OK".

@@ -10,15 +10,20 @@ line, and answers each with "OK" or "ERR <why>":
   wait_stall <ms>         answers OK once a RETR has stalled (sent its bytes under stall_retr)
                           since the last wait_stall or the last stall_retr or clear switch,
                           ERR when none did within <ms> milliseconds
+  wait_idle <ms> <bound>  answers OK once no command has come on any connection for <ms>
+                          milliseconds (a link left idle), ERR when that did not happen within
+                          <bound> milliseconds
   drop_retr <bytes>       every RETR sends that many bytes, then drops both connections
   short_retr <bytes>      every RETR sends that many bytes, closes the data connection and
                           still answers 226
   refuse_retr on|off      RETR is answered 550
-  retr_only <name>|off    the RETR faults above hit only files of that name (off: every file)
+  retr_only <name>|off    the RETR faults above hit only files of that name, or whose name matches
+                          it as a shell pattern ("Gui.html.*.part"; off: every file)
   retr_times <n>|off      the RETR faults above hit only the next n transfers they apply to
   list_450 on|off|<n> [<folder>]
                           LIST is answered 450, as a busy box does (always, never, or the next
                           n times); with a folder name ("Data"), only LISTs of that folder
+  list_other <folder>|off every LIST lists that folder instead, as a box that answers another folder
   no_size on|off          SIZE is answered 502 (not implemented), so the client learns no size
   greet_421 on|off|<n>    a new connection is greeted with 421 and closed (always, never, or the
                           next n connections), as a box that refuses connections for a while
@@ -31,11 +36,19 @@ line, and answers each with "OK" or "ERR <why>":
                           connections are then refused (greet_421 on) until greet_421 off
   list_nosize on|off      LIST lines give no size
   refuse_stor on|off|<n>  STOR is answered 553 (always, never, or the next n times)
-  drop_stor <bytes>       every STOR takes that many bytes, keeps them and drops both
-                          connections (a link lost during an upload)
+  drop_stor <bytes> [refuse]
+                          every STOR takes that many bytes, keeps them and drops both
+                          connections (a link lost during an upload); with refuse, new
+                          connections are then refused (greet_421 on) until greet_421 off
   cut_stor <bytes>        every STOR keeps only that many bytes of the upload and still answers
                           226 (a box whose disk is full)
-  stor_only <name>|off    the STOR faults above hit only files of that name (off: every file)
+  stor_only <name>|off    the STOR faults above hit only files of that name or pattern (off: every
+                          file)
+  stor_426 <bytes>        every STOR longer than that keeps that many bytes of the upload and
+                          answers 426, as a box whose transfer broke
+  hold_226 <CMD>|off      the final reply of a LIST, RETR or STOR (226, after the data moved) is
+                          never sent, as a box that hangs at the end of a transfer; counts as a
+                          stall for wait_stall
   refuse_rename on|off    RNFR is answered 502 (a server without rename)
   rename_free_only on|off RNTO onto an existing file is answered 550
   hostile on|off          LIST adds lines with hostile names ("../", separators, blanks,
@@ -56,6 +69,7 @@ Run with Debian's interpreter: /usr/bin/python3 fakebox.py --root DIR [--populat
 
 import argparse
 import datetime
+import fnmatch
 import os
 import sys
 import threading
@@ -71,13 +85,15 @@ CLEAR = {"stall_retr": -1, "drop_retr": -1, "short_retr": -1, "retr_only": None,
          "drop_stor": -1, "cut_stor": -1, "stor_only": None, "refuse_rename": False,
          "rename_free_only": False, "retr_times": None, "list_450": 0, "grow_on_retr": None,
          "hostile": False, "dos": False, "stall_cmd": None, "drop_after": None,
-         "list_nosize": False, "refuse_retr": False}
+         "list_nosize": False, "refuse_retr": False, "stor_426": -1, "hold_226": None, "list_other": None, "drop_stor_refuse": False}
 faults = dict(CLEAR)
 fault_changed = threading.Event()
 stopping = threading.Event()
 # Stalls reached by RETRs, and how many of them a wait_stall has seen.
 stalls = {"reached": 0, "seen": 0}
 stall_reached = threading.Condition()
+# When the last command arrived (time.monotonic()).
+last_command = {"at": time.monotonic()}
 
 HOSTILE = [
     "../0001202401011200.TS3",
@@ -104,9 +120,11 @@ class BoxFS(AbstractedFS):
     def open(self, filename, mode):
         f = super().open(filename, mode)
         if "w" in mode and faults["drop_stor"] >= 0 and stor_fault_applies(filename):
-            return CutFile(f, faults["drop_stor"], self.cmd_channel)
+            return CutFile(f, faults["drop_stor"], self.cmd_channel, refuse_after=faults["drop_stor_refuse"])
         if "w" in mode and faults["cut_stor"] >= 0 and stor_fault_applies(filename):
             return CutFile(f, faults["cut_stor"], None)
+        if "w" in mode and faults["stor_426"] >= 0 and stor_fault_applies(filename):
+            return CutFile(f, faults["stor_426"], None, self.cmd_channel)
         return f
 
     def format_list(self, basedir, listing, ignore_err=True):
@@ -130,9 +148,13 @@ class BoxFS(AbstractedFS):
                        % name).encode()
 
 
+def name_matches(path, only):
+    """Whether a file's name is only, or matches it as a shell pattern."""
+    return only is None or fnmatch.fnmatchcase(os.path.basename(path), only)
+
+
 def stor_fault_applies(path):
-    only = faults["stor_only"]
-    return only is None or os.path.basename(path) == only
+    return name_matches(path, faults["stor_only"])
 
 
 class CutFile:
@@ -140,17 +162,23 @@ class CutFile:
     session's connections, as a link lost mid-upload leaves the box's file;
     without a handler the rest is dropped silently and the upload goes on."""
 
-    def __init__(self, file, limit, handler):
+    def __init__(self, file, limit, handler, answer_426=None, refuse_after=False):
         self.file, self.limit, self.handler = file, limit, handler
+        self.answer_426 = answer_426  # the session that answers the cut upload with 426
+        self.refuse_after = refuse_after  # new connections are refused once the link is dropped
 
     def write(self, data):
         room = self.limit - self.file.tell()
         if len(data) <= room:
             return self.file.write(data)
+        if self.answer_426 is not None:
+            self.answer_426.zr7_426 = True
         if room > 0:
             self.file.write(data[:room])
         self.file.flush()
         if self.handler is not None:
+            if self.refuse_after:
+                faults["greet_421"] = -1
             self.handler.close()
         return len(data)
 
@@ -206,6 +234,20 @@ class GrowProducer(FileProducer):
 
 class BoxHandler(FTPHandler):
     refused = False
+    zr7_cmd = None
+    zr7_426 = False
+
+    def respond(self, resp, logfun=None):
+        if resp.startswith("226 Transfer complete") and faults["hold_226"] == self.zr7_cmd:
+            note_stall()
+            return  # never sent
+        if resp.startswith("226 Transfer complete") and self.zr7_426:
+            self.zr7_426 = False
+            resp = "426 Connection closed; transfer aborted."
+        if logfun is None:
+            super().respond(resp)
+        else:
+            super().respond(resp, logfun)
 
     def handle(self):
         if faults["greet_421"]:
@@ -226,6 +268,8 @@ class BoxHandler(FTPHandler):
         super().found_terminator()
 
     def process_command(self, cmd, *args, **kwargs):
+        self.zr7_cmd = cmd
+        last_command["at"] = time.monotonic()
         if faults["stall_cmd"] == cmd:
             note_stall()
             return  # never answered
@@ -254,12 +298,12 @@ class BoxHandler(FTPHandler):
             self.push_dtp_data(producer, isproducer=True, file=None, cmd="RETR")
             return file
         only = faults["retr_only"]
-        if faults["refuse_retr"] and (only is None or os.path.basename(file) == only):
+        if faults["refuse_retr"] and name_matches(file, only):
             self.respond("550 Not enough privileges.")
             return None
         modes = [(faults[k], m) for k, m in (("stall_retr", "stall"), ("drop_retr", "drop"),
                                               ("short_retr", "short")) if faults[k] >= 0]
-        if not modes or (only is not None and os.path.basename(file) != only) or faults["retr_times"] == 0:
+        if not modes or not name_matches(file, only) or faults["retr_times"] == 0:
             return super().ftp_RETR(file)
         if faults["retr_times"] is not None:
             faults["retr_times"] -= 1
@@ -280,6 +324,8 @@ class BoxHandler(FTPHandler):
                 faults["list_450"] -= 1
             self.respond("450 Requested file action not taken.")
             return None
+        if faults["list_other"]:
+            path = self.fs.ftp2fs("/" + faults["list_other"])
         return super().ftp_LIST(path)
 
     def ftp_DELE(self, path):
@@ -357,6 +403,16 @@ def wait_stall(ms):
     return "OK"
 
 
+def wait_idle(ms, bound_ms):
+    """Waits until no command has arrived for ms milliseconds."""
+    end = time.monotonic() + bound_ms / 1000.0
+    while time.monotonic() < end:
+        if time.monotonic() - last_command["at"] >= ms / 1000.0:
+            return "OK"
+        stopping.wait(0.05)
+    return "ERR no idle time of %d ms within %d ms" % (ms, bound_ms)
+
+
 def command(line):
     words = line.split()
     if not words:
@@ -364,11 +420,17 @@ def command(line):
     name, args = words[0], words[1:]
     if name == "wait_stall" and len(args) == 1:
         return wait_stall(int(args[0]))
+    if name == "wait_idle" and len(args) == 2:
+        return wait_idle(int(args[0]), int(args[1]))
     if name == "stall_retr" or (name == "clear" and not args):
         forget_stalls()
-    if name in ("stall_retr", "drop_retr", "short_retr", "drop_stor", "cut_stor") and len(args) == 1:
+    if name == "drop_stor" and len(args) == 2 and args[1] == "refuse":
+        faults[name], faults["drop_stor_refuse"] = int(args[0]), True
+    elif name in ("stall_retr", "drop_retr", "short_retr", "drop_stor", "cut_stor", "stor_426") and len(args) == 1:
         faults[name] = int(args[0])
-    elif name == "stall_cmd" and len(args) == 1:
+        if name == "drop_stor":
+            faults["drop_stor_refuse"] = False
+    elif name in ("stall_cmd", "hold_226", "list_other") and len(args) == 1:
         faults[name] = None if args[0] == "off" else args[0].upper()
     elif name == "drop_after" and len(args) == 1 and args[0] == "off":
         faults[name] = None
@@ -424,7 +486,9 @@ def main():
     handler.auth_failed_timeout = 0.1
     handler.passive_ports = None
     server = ThreadedFTPServer(("127.0.0.1", 0), handler)
-    server.max_cons = 32
+    # A busy test machine closes the server's side of finished sessions
+    # late: the limit is far above what a test keeps open at once.
+    server.max_cons = 512
     print("PORT %d" % server.address[1], flush=True)
 
     thread = threading.Thread(target=server.serve_forever,

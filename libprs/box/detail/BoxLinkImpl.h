@@ -27,35 +27,38 @@
 #include <vector>
 
 #include "libprs/box/BoxLink.h"
+#include "libprs/box/BoxReplacementRecord.h"
 
 class CFTPClient;
 
 namespace box_detail {
 struct DownloadRun;  // BoxLinkDownload.cpp
-struct BoxFolderState;  // detail/BoxFiles.h
 
-// How the settling of a box file's replacement ended: nothing was left to do
+// How the settling of a box file's replacement ended: nothing was recorded
 // (None), the new file is in place (Finished), the box holds what it held
-// before (Undone), neither could be made (Failed: the names that hold the
-// bytes stay), or the link went meanwhile (LinkLost: left for the next
-// connection).
-enum class SwapOutcome { None, Finished, Undone, Failed, LinkLost };
+// before (Undone), the box changed the file since and keeps it (Changed),
+// neither file could be put in place (Failed: the names that hold the bytes
+// stay, and the record), neither file is whole anywhere (Lost), it cannot
+// be told now (Waiting: looked at again at the next connection), or the link
+// went meanwhile (LinkLost).
+enum class SwapOutcome { None, Finished, Undone, Changed, Failed, Lost, Waiting, LinkLost };
 
 struct SettleResult {
   SwapOutcome outcome = SwapOutcome::None;
-  std::string why;        // the cause of an undo or a failure
-  bool noFile = false;    // undone: the box held no such file before
+  std::string found;      // what the box held: the name and the two names beside it
+  std::string why;        // the cause of an undo, a failure, a wait
+  bool noFile = false;    // the box held no such file before
+  bool asBefore = false;  // undone: the file under the name was never changed
   bool quiet = false;     // the user has heard this outcome already
-  bool leftover = false;  // the box refused to remove a name of the replacement
+  std::string leftover;   // names of the replacement the box refused to remove
 };
 
-// What the link keeps in memory of a replacement of a box file. It is a help
-// only: the names on the box tell what is left to do. The new bytes let a
-// replacement whose upload the box cannot show whole be done again; what
-// the user was told keeps a notice from being given twice.
-struct PendingSwap {
-  std::optional<std::string> newBytes;   // set once the box's file may change
-  SwapOutcome told = SwapOutcome::None;  // the outcome the user has heard of
+// The bytes of a replacement the link began in this run, by box path: they
+// let the settling put either file in place without the box's copies.
+struct SwapBytes {
+  std::string token;                 // of the record's entry they belong to
+  std::optional<std::string> old;    // none: the box held no file
+  std::string fresh;
 };
 
 // The settling of one box file that a job reports itself (instead of a
@@ -64,6 +67,10 @@ struct SwapReport {
   std::string path;
   SettleResult result;
 };
+
+// How far a replacement of the link came, for what the user is told when
+// the link goes or the job is stopped.
+enum class SwapWhere { Untouched, Moving, Aside, Storing, InPlace };
 }  // namespace box_detail
 
 class CBoxLink::Impl {
@@ -168,43 +175,33 @@ class CBoxLink::Impl {
   BoxResult DoResetStartUpPrm();
   // Uploads and box file replacement (BoxLinkUpload.cpp). ReplaceBoxFile
   // stores bytes as path so that the box never lacks a whole file under its
-  // name: on a box that renames, the new bytes go to path + ".part" and are
-  // checked there, the old file steps aside to path + ".old", the new one
-  // takes its name and the backup goes; on a box without rename, a checked
-  // copy of the old file is stored as path + ".copy" (an empty one when the
-  // box had none), then the new bytes as path + ".part", then the file is
-  // stored anew and checked before the copy and the upload go. An upload is
-  // checked by SIZE, else by the size in a listing, else by reading it
-  // back; nothing is replaced when none can check it. A refusal leaves the
-  // box's file as it was; a lost link leaves the replacement to be settled
-  // at the next connection (at once when the box answers again). False with
-  // the causes in detail.
+  // name, and writes the record of the replacement (m_record) before the
+  // first byte goes: the earlier file is read whole first; the new bytes go
+  // to the replacement's own name beside path (TempName) and are checked
+  // there; on a box that renames, the earlier file steps aside to the other
+  // own name (KeepName) and the new one takes its name; on a box without
+  // rename, a checked copy of the earlier file is stored as KeepName and the
+  // file is stored anew over itself and checked. The own names go last. A
+  // refusal on the way puts the earlier bytes back under the name before
+  // the failure is told; a lost link leaves the replacement to be settled
+  // from the record at the next connection (at once when the box answers
+  // again). False with the causes (and what the box holds) in detail.
   [[nodiscard]] bool ReplaceBoxFile(const std::string& path, std::span<const char> bytes, std::string& detail);
-  // ReplaceBoxFile without its settling after a lost link, which sets
-  // linkLost (the memory of the replacement is in m_swaps then).
+  // One try of ReplaceBoxFile: linkLost when the link went or the job was
+  // stopped (the record then holds the replacement); where tells how far it
+  // came.
   [[nodiscard]] bool ReplaceOnce(const std::string& path, std::span<const char> bytes, std::string& detail,
-                                 bool& linkLost);
-  // The two ways of ReplaceOnce once the box's files are known.
-  [[nodiscard]] bool SwapByRename(const std::string& path, std::span<const char> bytes,
-                                  const box_detail::BoxFolderState& state, std::string& detail, bool& linkLost);
-  [[nodiscard]] bool SwapByCopy(const std::string& path, std::span<const char> bytes,
-                                const box_detail::BoxFolderState& state, std::string& detail, bool& linkLost);
-  // Remembers a replacement the link interrupted (newBytes when the box's
-  // file may have changed, else the user was told it failed) and sets
-  // linkLost; false.
-  bool LinkLostDuring(const std::string& path, std::span<const char> newBytes, bool begun, bool& linkLost);
-  // Removes the names a replacement used once the new file is in place;
-  // true. One the box keeps (refused, or the link went) is left to the next
-  // connection.
-  bool DropAfterSwap(const std::string& path, std::initializer_list<std::string> names, bool& linkLost);
-  // Settles what a replacement left on the box beside path, from the names
-  // there (state) and the memory of it (m_swaps): finishes it where the new
-  // file is known whole, else undoes it.
-  box_detail::SettleResult SettleSwap(const std::string& path, const box_detail::BoxFolderState& state);
-  // Lists "/" and "/ZR/" and settles each box file's replacement, telling
-  // the outcomes as notices (one into report); false (why in detail) when
-  // the link went. A listing the box refuses for now leaves the look for
-  // the next job.
+                                 bool& linkLost, box_detail::SwapWhere& where);
+  // What the box holds of path at where, in words.
+  static std::string WhereText(const std::string& path, const BoxReplacement& entry, box_detail::SwapWhere where);
+  // Settles the recorded replacement of entry.path from what the box holds
+  // now (BoxSettlePlan.h): looks, plans and carries the plan out; updates
+  // the record.
+  box_detail::SettleResult SettleSwap(const BoxReplacement& entry);
+  // Reads the record and settles each replacement in it, telling the
+  // outcomes as notices (one into report); false (why in detail) when the
+  // link went. Names on the box the record does not name are never looked
+  // at.
   [[nodiscard]] bool SettleBoxFiles(std::string& detail, box_detail::SwapReport* report);
   void TellSettled(const std::string& path, const box_detail::SettleResult& settled);
   // Logs on when needed, then ReplaceBoxFile.
@@ -248,9 +245,15 @@ class CBoxLink::Impl {
   std::mutex m_noticeMutex;
   std::vector<std::string> m_notices;
 
-  // Replacements of box files under way or interrupted, by box path
-  // (worker only).
-  std::map<std::string, box_detail::PendingSwap> m_swaps;
+  // The record of the replacements begun, and the bytes of those begun in
+  // this run (worker only).
+  BoxReplacementRecord m_record;
+  std::map<std::string, box_detail::SwapBytes> m_swapBytes;
+  // The outcome the user was told of each recorded replacement (by path
+  // and token), so that none is told twice (worker only).
+  std::map<std::string, box_detail::SwapOutcome> m_told;
+  // The record could not be read: said once (worker only).
+  bool m_recordTold = false;
   // The control connection (IFtpClient::Connections) on which the box's own
   // files were last looked at, 0 for none (worker only).
   uint64_t m_checkedConnection = 0;

@@ -85,6 +85,29 @@ std::vector<NumberedLine> ReadNumberedLines(std::istream& in) {
   return lines;
 }
 
+std::string TextProblem(const std::vector<std::string>& lines) {
+  if (lines.empty()) return "";
+  const std::string& first = lines.front();
+  if (first.rfind("\xFF\xFE", 0) == 0 || first.rfind("\xFE\xFF", 0) == 0) {
+    return "it is UTF-16 text, and the reader takes 8-bit text (ASCII or UTF-8)";
+  }
+  std::size_t chars = 0;
+  std::size_t nuls = 0;
+  bool cr = false;
+  for (const std::string& line : lines) {
+    chars += line.size();
+    for (char c : line) {
+      if (c == '\0') ++nuls;
+      if (c == '\r') cr = true;
+    }
+  }
+  // UTF-16 of ASCII letters: every other byte is NUL.
+  if (nuls > 0 && nuls * 5 >= chars * 2) return "it is UTF-16 text, and the reader takes 8-bit text (ASCII or UTF-8)";
+  if (nuls > 0) return "it is no text file (it holds NUL bytes)";
+  if (cr) return "its lines end with CR alone, and the reader takes lines that end with LF or CR LF";
+  return "";
+}
+
 std::optional<int32_t> ParseLeadingInt(std::string_view text) {
   if (!text.empty() && text[0] == '+') text.remove_prefix(1);
   int32_t value = 0;

@@ -29,6 +29,14 @@ struct NumberedLine {
 };
 std::vector<NumberedLine> ReadNumberedLines(std::istream& in);
 
+// Why the lines of a file (ReadTrimmedLines) are no text the readers can
+// take, for the message of a file that gave nothing: "it is UTF-16 text,
+// and the reader takes 8-bit text (ASCII or UTF-8)" (a byte-order mark, or
+// NUL bytes between the letters), "it is no text file (it holds NUL bytes)",
+// or "its lines end with CR alone, and the reader takes lines that end with
+// LF or CR LF" (the whole file one line); "" for none of these.
+std::string TextProblem(const std::vector<std::string>& lines);
+
 // A decimal integer at the start of text: an optional sign, then digits;
 // whatever follows is ignored ("12abc" gives 12). Nothing when text does not
 // begin that way or the value does not fit in 32 bits.

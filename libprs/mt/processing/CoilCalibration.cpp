@@ -2,16 +2,16 @@
 #include "libprs/mt/processing/CoilCalibration.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <locale>
 #include <numbers>
+#include <optional>
 
 #include <boost/algorithm/string/predicate.hpp>
 
 #include "libprs/common/FileHelpers.h"
+#include "libprs/common/NumberHelpers.h"
 #include "libprs/common/TextHelpers.h"
 
 using cplx = std::complex<double>;
@@ -54,7 +54,7 @@ bool ParseDataLine(const std::string& line, CRspPoint& point) {
 // than the reader's buffer is cut and ends the list. False when the file
 // cannot be read.
 bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
-  std::ifstream in(path, std::ios::binary);
+  RegularFileStream in(path);
   if (!in) return false;
   std::string line;
   while (std::getline(in, line)) {
@@ -116,18 +116,11 @@ std::vector<std::string> GetSupportFolders() {
 }
 
 bool StrToDouble(const std::string& text, double& value, double min, double max) {
-  const char* first = text.data();
-  const char* last = first + text.size();
-  // from_chars takes no '+'; one is allowed in front of the digits.
-  if (first != last && *first == '+') {
-    ++first;
-    if (first == last || *first == '-') return false;
-  }
-  double v = 0.0;
-  const auto [end, ec] = std::from_chars(first, last, v);
-  if (ec != std::errc() || end != last || !std::isfinite(v)) return false;
-  if (!(min == 0.0 && max == 0.0) && (v < min || v > max)) return false;
-  value = v;
+  // The program's one reader of numbers, as every file and dialog reads them.
+  const std::optional<double> v = ParseNumber(text);
+  if (!v) return false;
+  if (!(min == 0.0 && max == 0.0) && (*v < min || *v > max)) return false;
+  value = *v;
   return true;
 }
 

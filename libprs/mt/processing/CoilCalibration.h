@@ -35,9 +35,10 @@ inline constexpr const char* kDummyRspName = "Qx500Dummy.rsp";
 // out.
 std::vector<std::string> GetSupportFolders();
 
-// The whole text as a number (no blank or other character before or after
-// it; a leading '+' is allowed; not NaN or infinite). When min and max are
-// not both 0, also min <= value <= max. False leaves value unchanged.
+// The whole text as a number, by the rules of ParseNumber (NumberHelpers.h):
+// white space around it aside, a leading '+' allowed, not NaN or infinite.
+// When min and max are not both 0, also min <= value <= max. False leaves
+// value unchanged.
 [[nodiscard]] bool StrToDouble(const std::string& text, double& value, double min, double max);
 
 // Reads the coil file of coilId in folder into table (descending frequency).

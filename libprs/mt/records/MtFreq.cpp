@@ -151,3 +151,34 @@ double CMtFreq::GetPlotBeta(double* error, ImpRefType refType) const {
   if (error) *error = 0.0;
   return m_tensor.GetBeta();
 }
+
+RecordPoints NonFinitePoints(const CMtFreq& record, ImpRefType refType) {
+  RecordPoints bad;
+  if (record.m_tensor.IsEmpty() && !record.HasStack()) return bad;
+  const bool freq = record.m_freq > 0.0 && std::isfinite(record.m_freq);
+  const auto finite = [](double value, double error) { return std::isfinite(value) && std::isfinite(error); };
+  double error = 0.0;
+  if (record.m_bRhoX) bad.rhoX = !freq || !finite(record.CalcRhoXy(&error, refType, 1.0), error);
+  if (record.m_bRhoY) bad.rhoY = !freq || !finite(record.CalcRhoYx(&error, refType, 1.0), error);
+  if (record.m_bPhsX) bad.phsX = !freq || !finite(record.CalcPhaseXy(&error, refType), error);
+  if (record.m_bPhsY) bad.phsY = !freq || !finite(record.CalcPhaseYx(&error, refType, true), error);
+  if (record.m_bTipper && record.HasStack()) {
+    double magnitude = 0.0;
+    double phase = 0.0;
+    double phaseError = 0.0;
+    record.m_crossPow.GetTipperMag(magnitude, error, refType, record.m_angle);
+    record.m_crossPow.GetTipperMeanPhase(phase, phaseError, refType, record.m_angle);
+    bad.tipper = !freq || !finite(magnitude, error) || !finite(phase, phaseError);
+  }
+  return bad;
+}
+
+RecordPoints DisableNonFinitePoints(CMtFreq& record, ImpRefType refType) {
+  const RecordPoints bad = NonFinitePoints(record, refType);
+  if (bad.rhoX) record.m_bRhoX = false;
+  if (bad.rhoY) record.m_bRhoY = false;
+  if (bad.phsX) record.m_bPhsX = false;
+  if (bad.phsY) record.m_bPhsY = false;
+  if (bad.tipper) record.m_bTipper = false;
+  return bad;
+}

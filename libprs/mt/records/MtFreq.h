@@ -94,3 +94,20 @@ class CMtFreq {
   CCrossPow m_crossPow;      // stacked cross powers; weight 0: none
   std::vector<CCrossPow> m_segments;  // segments before robust stacking
 };
+
+// The points of a record whose value or error bar is no finite number:
+// the stored numbers of a file or a project that overflow when the point is
+// worked out (an impedance of 1e200, a stack entry of 1e300), or a
+// frequency that is not above 0. Only points whose flag is on and whose
+// record holds data count; the tipper only for a record with a stack.
+struct RecordPoints {
+  bool rhoX = false;
+  bool rhoY = false;
+  bool phsX = false;
+  bool phsY = false;
+  bool tipper = false;
+  bool Any() const { return rhoX || rhoY || phsX || phsY || tipper; }
+};
+RecordPoints NonFinitePoints(const CMtFreq& record, ImpRefType refType);
+// Turns off the flags of the points NonFinitePoints names and returns them.
+RecordPoints DisableNonFinitePoints(CMtFreq& record, ImpRefType refType);

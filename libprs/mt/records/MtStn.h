@@ -304,9 +304,10 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // segment without a bit keeps its state. The kept segments, merged by
   // weight and turned from the measurement axes (in which processing made
   // them) to the record's angle, become the record's stack (segment list
-  // emptied, RhoX, RhoY, PhsX, PhsY on); with nothing kept only those four
-  // flags go off. Returns a copy of the record, or a default record when the
-  // site has none at freq.
+  // emptied, RhoX, RhoY, PhsX, PhsY on, and off again where the new stack
+  // gives no finite number: NonFinitePoints); with nothing kept only those
+  // four flags go off. Returns a copy of the record, or a default record
+  // when the site has none at freq.
   CMtFreq MakeFreqFromStacks(double freq, const std::vector<std::vector<bool>>& masks);
 
   // "Reverse Zxy Phase" (element 0) and "Reverse Zyx Phase" (element 1): a
@@ -365,6 +366,16 @@ class CMtStn : public CMtStnBase, public MtStnData {
 // every segment has the dimension of the site's records. When one does not,
 // every group's sets are dropped and false is returned.
 [[nodiscard]] bool DropMismatchedSegmentSets(CMtStn& site);
+
+// The values of a site read from a project that no page can show: a
+// record's point whose value or error bar is no finite number
+// (NonFinitePoints: a damaged stack entry, an overflowing tensor) is turned
+// off, and an azimuth that is no finite number, which would turn every
+// rotation and restack into NaN, becomes 0, the segment stacks held in the
+// axes it gave being dropped. Returns what was done in a few words ("2
+// points turned off; its azimuth, not a number, taken as 0 and its segment
+// stacks dropped"), "" when the site is sound.
+std::string CheckLoadedValues(CMtStn& site);
 
 // True for the remote-reference kinds 3, 4 and 5.
 bool IsRmtRefCode(RefChoice code);

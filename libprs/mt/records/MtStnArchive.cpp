@@ -29,6 +29,7 @@
 // static-shift values, the frequency records' segment lists and the remote
 // descriptors of the file groups.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -264,3 +265,23 @@ void CMtStn::Serialize(CArchive& ar) {
 }
 
 void CMtStn::Store(CArchive& ar) const { ::Store(ar, const_cast<CMtStn&>(*this)); }
+
+std::string CheckLoadedValues(CMtStn& site) {
+  std::string done;
+  if (!std::isfinite(site.m_azimuth)) {
+    site.m_azimuth = 0.0;
+    for (MtFileGroup& group : site.m_fileGroups) group.segments.clear();
+    done = "its azimuth, not a number, taken as 0 and its segment stacks dropped";
+  }
+  int64_t points = 0;
+  for (CMtFreq& record : site.m_freqs) {
+    const RecordPoints off = DisableNonFinitePoints(record, site.m_impRefType);
+    points += int64_t{off.rhoX} + off.rhoY + off.phsX + off.phsY + off.tipper;
+  }
+  if (points > 0) {
+    const std::string text = std::to_string(points) + (points == 1 ? " point" : " points") +
+                             " whose value is no finite number turned off";
+    done = done.empty() ? text : text + "; " + done;
+  }
+  return done;
+}

@@ -190,6 +190,8 @@ CMtFreq CMtStn::MakeFreqFromStacks(double freq, const std::vector<std::vector<bo
     r->m_segments.clear();
   }
   r->m_bRhoX = r->m_bRhoY = r->m_bPhsX = r->m_bPhsY = kept;
+  // Segments whose sum overflows give no point.
+  if (kept) (void)DisableNonFinitePoints(*r, m_impRefType);
   return *r;
 }
 

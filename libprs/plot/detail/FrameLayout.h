@@ -34,10 +34,10 @@ inline constexpr double kRightTitleAt = 1.13;
 inline constexpr int kRightTitleShift = 3;
 inline constexpr int kRightTitleRangeShift = 6;
 // x tick labels: the box reaches 1 pixel past the text on each side and
-// starts 1 pixel below the plot; its bottom lies 2 pixels short of a line.
+// starts at least 1 pixel below the plot (further where symbols on its edge
+// reach), one line of text high.
 inline constexpr int kXLabelPad = 1;
 inline constexpr int kXLabelTop = 1;
-inline constexpr int kXLabelBottom = 2;
 
 // Legends: the first slot of a band starts this many pixels in from its left
 // edge, the second at this fraction of its width; four blanks before the text
@@ -88,8 +88,18 @@ inline constexpr double kMaxMarginShare = 0.3;
 // height, a little above Arial's average: the layout's estimate of whether
 // the legends fit beside the title.
 inline constexpr double kCharWidthShare = 0.65;
-// Data symbols are never smaller than this many pixels across.
+// Data symbols are never smaller than this many pixels across, and in a
+// large frame no smaller than this share of its page rectangle's shorter
+// side, so that they keep in scale with the texts around them.
 inline constexpr int kMinSymbolPixels = 5;
+inline constexpr int kPagePerSymbol = 85;
+
+// The largest character (em) heights in pixels of the frame's texts: a
+// frame that fills a page keeps the text sizes of a frame of a few on a
+// page instead of growing its titles over its symbols.
+inline constexpr int kMaxTitlePixels = 20;
+inline constexpr int kMaxAxisTitlePixels = 16;
+inline constexpr int kMaxTickPixels = 13;
 
 }  // namespace frame_layout
 
@@ -97,10 +107,12 @@ namespace frame_layout {
 
 // Size in tenths of a point of a font made for a band of the given pixels,
 // (int)(band x factor x scale / pixels per inch), scale being 720 (360 for a
-// half-size title); never below the smallest readable text.
-inline int FontTenths(int band, double factor, int scale, int logPixels) {
+// half-size title); never below the smallest readable text nor, with
+// mostPixels, above that many pixels.
+inline int FontTenths(int band, double factor, int scale, int logPixels, int mostPixels = 0) {
   const double v = band * factor * scale / logPixels;
-  const int tenths = std::isfinite(v) ? static_cast<int>(std::clamp(v, 0.0, 1e6)) : 0;
+  int tenths = std::isfinite(v) ? static_cast<int>(std::clamp(v, 0.0, 1e6)) : 0;
+  if (mostPixels > 0) tenths = std::min(tenths, static_cast<int>(mostPixels * 720.0 / logPixels));
   const int least = static_cast<int>(std::ceil(kMinTextPixels * 720.0 / logPixels));
   return std::max(tenths, least);
 }

@@ -18,6 +18,10 @@ namespace {
 
 // Beyond this many decimals a small value is written as an exponent.
 constexpr int kMostDecimals = 8;
+// From this magnitude on an average is written as an exponent: four
+// significant digits of a larger number would end in zeros that look
+// measured.
+constexpr double kExponentAverageFrom = 1e4;
 
 }  // namespace
 
@@ -29,6 +33,24 @@ DcRect DrawPageTitle(Dc& dc, const DcRect& page, const std::string& title, bool 
               DcFormat::Center | DcFormat::VCenter | DcFormat::SingleLine);
   dc.SetTextColor(kDcBlack);
   return {page.left, strip.bottom, page.right, page.bottom};
+}
+
+void DrawFittedTitle(Dc& dc, const std::string& text, DcFont font, const DcRect& box) {
+  constexpr int kMinTitleCellPixels = 11;
+  const DcFont old = dc.SelectFont(font);
+  const int width = std::abs(box.right - box.left);
+  const int cx = dc.GetTextExtent(text).cx;
+  if (cx > width && cx > 0 && font.height != 0) {
+    // The least height in logical units whose cell is that many pixels.
+    const int unit = std::max(1, std::abs(dc.LPtoDP({0, 1000}).y - dc.LPtoDP({0, 0}).y));
+    const int least = (kMinTitleCellPixels * 1000 + unit - 1) / unit;
+    const int sign = font.height < 0 ? -1 : 1;
+    const int fitted = TruncToInt(std::abs(font.height) * static_cast<double>(width) / cx);
+    font.height = sign * std::max(fitted, std::min(least, std::abs(font.height)));
+    dc.SelectFont(font);
+  }
+  dc.DrawText(text, box, DcFormat::Center | DcFormat::VCenter | DcFormat::SingleLine | DcFormat::NoClip);
+  dc.SelectFont(old);
 }
 
 DcRect NoiseGraphArea(const DcRect& page, bool title, bool limitText) {
@@ -90,12 +112,26 @@ std::string SignificantText(double value, int decimals) {
 bool MakeAverageNote(const CPlotFrame& frame, const char* unit, double& average, std::string& note) {
   note.clear();
   if (!frame.GetCurveAverage(average)) return false;
-  // Four significant digits: decimals by the value's magnitude.
-  int decimals = 0;
-  if (average != 0.0 && std::isfinite(average)) {
-    decimals = std::max(0, 3 - static_cast<int>(std::floor(std::log10(std::fabs(average)))));
+  // Four significant digits: decimals by the value's magnitude; from 10^4
+  // up, as an exponent (1.022e9), not every digit of the number.
+  std::string text;
+  // (A value that four digits round up to 10^4 counts as from 10^4.)
+  if (std::isfinite(average) && std::fabs(average) >= kExponentAverageFrom - 0.5) {
+    int exponent = static_cast<int>(std::floor(std::log10(std::fabs(average))));
+    double mantissa = average / std::pow(10.0, exponent);
+    if (std::fabs(std::round(mantissa * 1000.0) / 1000.0) >= 10.0) {
+      mantissa /= 10.0;
+      ++exponent;
+    }
+    text = DoubleToString(mantissa, 3, false) + "e" + std::to_string(exponent);
+  } else {
+    int decimals = 0;
+    if (average != 0.0 && std::isfinite(average)) {
+      decimals = std::max(0, 3 - static_cast<int>(std::floor(std::log10(std::fabs(average)))));
+    }
+    text = SignificantText(average, decimals);
   }
-  note = " (Avg=" + SignificantText(average, decimals) + unit;
+  note = " (Avg=" + text + unit;
   return true;
 }
 

@@ -22,6 +22,13 @@ namespace plot_detail {
 // strip; an empty title draws nothing and leaves the whole page.
 DcRect DrawPageTitle(Dc& dc, const DcRect& page, const std::string& title, bool enabled);
 
+// A title centred on one line in box (logical units of the mapping in
+// force; top may lie above or below bottom), in the font, or, where the
+// text is wider than the box, in a smaller one down to a character cell
+// of kMinTitleCellPixels device pixels; never clipped. The font is
+// selected again afterwards.
+void DrawFittedTitle(Dc& dc, const std::string& text, DcFont font, const DcRect& box);
+
 // The area a noise page leaves for its graphs: below the title line (when
 // it has a title) and above the limit line, which takes the bottom 4.5 % of
 // what remains (truncated), when it has one.
@@ -46,8 +53,9 @@ std::string SignificantText(double value, int decimals);
 
 // The note " (Avg=" value unit of a noise graph's title, the value with
 // four significant digits (1098, 12.34, 0.03125; SignificantText beyond
-// eight decimals), the same on every graph of a page, of the mean of the
-// frame's enabled points of curve 0; false, note empty, when there is none.
+// eight decimals; from 10^4 up an exponent, 1.022e9), the same on every
+// graph of a page, of the mean of the frame's enabled points of curve 0;
+// false, note empty, when there is none.
 [[nodiscard]] bool MakeAverageNote(const CPlotFrame& frame, const char* unit, double& average, std::string& note);
 
 // The frequency axes of a page's frames, fitted to the data: each spans the

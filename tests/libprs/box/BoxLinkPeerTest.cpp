@@ -14,6 +14,7 @@
 #include <ctime>
 #include <mutex>
 #include <random>
+#include <regex>
 
 #include "FakeBox.h"
 #include "support/TestSupport.h"
@@ -66,13 +67,18 @@ class BoxLinkPeerTest : public ::testing::Test {
     ASSERT_TRUE(m_box->ok()) << m_box->error();
   }
 
-  std::unique_ptr<CBoxLink> MakeLink(bool passive = false, bool reachable = true) {
+  // A reply time-out of 10 s: long enough that a busy machine never leaves
+  // the link idle for half of it between two steps of a test (it is then
+  // opened anew), short enough for a test that waits for a stall to end.
+  std::unique_ptr<CBoxLink> MakeLink(bool passive = false, bool reachable = true, int replyTimeoutSec = 10) {
     BoxLinkSettings s;
     s.host = "127.0.0.1";
     s.port = m_box->port();
     s.passive = passive;
-    s.replyTimeoutSec = 3;
-    s.connectTimeoutSec = 3;
+    s.replyTimeoutSec = replyTimeoutSec;
+    // The logon counts as the connect: a busy machine may take its time.
+    s.connectTimeoutSec = 60;
+    s.recordFile = RecordFile().string();
     auto link = std::make_unique<CBoxLink>(s, CreateCurlFtpClient,
                                            [reachable](const BoxLinkSettings&, const std::function<bool()>&) { return reachable; });
     link->SetLocalFolder((m_local.path() / "dl").string());
@@ -93,6 +99,52 @@ class BoxLinkPeerTest : public ::testing::Test {
   fs::path Local(const std::string& name) const { return m_local.path() / "dl" / name; }
   std::optional<std::string> BoxBytes(const std::string& rel) const {
     return zr7test::ReadFileBytes(m_root.path() / rel);
+  }
+
+  // The link's record of its replacements, where a later link finds it.
+  fs::path RecordFile() const { return m_local.path() / "cfg" / "BoxReplacements.txt"; }
+  // The names beside a box file ("ZR/Gui.html"): NAME.<anything>.
+  std::vector<std::string> Beside(const std::string& rel) const {
+    std::vector<std::string> names;
+    const fs::path p = m_root.path() / rel;
+    for (const auto& e : fs::directory_iterator(p.parent_path())) {
+      const std::string n = e.path().filename().string();
+      if (n.rfind(p.filename().string() + ".", 0) == 0) names.push_back(n);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The bytes of a replacement's own name beside a box file: NAME.<token>ext.
+  std::optional<std::string> Own(const std::string& rel, const std::string& ext) const {
+    for (const std::string& n : Beside(rel)) {
+      if (n.size() == fs::path(rel).filename().string().size() + 9 + ext.size() && n.ends_with(ext))
+        return zr7test::ReadFileBytes((m_root.path() / rel).parent_path() / n);
+    }
+    return std::nullopt;
+  }
+  // Whether text holds pattern, where "{T}" stands for a replacement's token.
+  static bool Holds(const std::string& text, const std::string& pattern) {
+    std::string re;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+      if (pattern.compare(i, 3, "{T}") == 0) {
+        re += "[0-9a-f]{8}";
+        i += 2;
+      } else if (std::string("\\^$.|?*+()[]{}").find(pattern[i]) != std::string::npos) {
+        re += std::string("\\") + pattern[i];
+      } else {
+        re += pattern[i];
+      }
+    }
+    return std::regex_search(text, std::regex(re));
+  }
+  // Whether text is pattern, as Holds reads it.
+  static bool Is(const std::string& text, const std::string& pattern) {
+    return Holds(text, pattern) && text.size() == pattern.size() + 5 * Count(pattern, "{T}");
+  }
+  static std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
   }
 
   std::map<std::string, DownloadState> States(const CBoxLink& link) {
@@ -363,7 +415,7 @@ TEST_F(BoxLinkPeerTest, OneBadFileNeverBlocksTheOthers) {
     ASSERT_TRUE(m_box->Switch("clear"));
     ASSERT_TRUE(m_box->Switch(fault));
     ASSERT_TRUE(m_box->Switch("retr_only " + bad));
-    auto link = MakeLink();
+    auto link = MakeLink(false, true, 3);  // each stall ends after the reply time-out
     ASSERT_TRUE(link->ConnectAndList().get().ok);
     auto run = link->StartDownload(DownloadKind::Background);
     ASSERT_TRUE(run.valid());
@@ -628,12 +680,12 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPageOrLeaveThemAsThey
       {"a damaged package", false, {}, &damaged, false, "Firmware File Is Corrupted!", older,
        "damaged.bin is no firmware package of the box: its bytes disagree with its layout"},
       {"refused firmware upload", false, {"refuse_stor on"}, &good, false, "Failed to Upgrade Zr7!", older,
-       "STOR /ZR7EXE.ZR7.part failed: the box answered \"553"},
+       "STOR /ZR7EXE.ZR7.{T}.part failed: the box answered \"553"},
       {"firmware upload cut short", false, {"drop_stor 5000"}, &good, false, "Failed to Upgrade Zr7!", older},
       {"new page", true, {}, &page, true, "Zr7 Web Based Gui Is Upgraded!", newPage},
       // The box refuses the upload: its page was never touched.
       {"refused page upload", true, {"refuse_stor on"}, &page, false, "Failed to Upgrade Zr7 Gui!", oldPage,
-       "STOR /ZR/Gui.html.part failed"},
+       "STOR /ZR/Gui.html.{T}.part failed"},
       {"page upload cut short", true, {"drop_stor 30000"}, &page, false, "Failed to Upgrade Zr7 Gui!", oldPage},
       {"refused delete", true, {"refuse_dele on"}, &page, true, "Zr7 Web Based Gui Is Upgraded!", newPage},
       // A box that renames only onto a free name, or not at all.
@@ -642,6 +694,10 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPageOrLeaveThemAsThey
       {"no rename", true, {"refuse_rename on"}, &page, true, "Zr7 Web Based Gui Is Upgraded!", newPage},
       {"no rename and the page refused once", true, {"refuse_rename on", "stor_only Gui.html", "refuse_stor 1"}, &page,
        false, "Failed to Upgrade Zr7 Gui!", oldPage, "the earlier /ZR/Gui.html was put back"},
+      // The file stored anew is cut (426): the earlier one goes back before
+      // the failure is told.
+      {"no rename and the page cut", true, {"refuse_rename on", "stor_only Gui.html", "stor_426 1000"}, &page, false,
+       "Failed to Upgrade Zr7 Gui!", oldPage, "the earlier /ZR/Gui.html was put back"},
       {"no page", true, {}, &missing, false, "Failed to Upgrade Zr7 Gui!", oldPage, "missing.html"},
   };
   for (const Row& r : rows) {
@@ -654,19 +710,17 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPageOrLeaveThemAsThey
     const BoxResult up = (r.gui ? link->UpgradeGui(*r.file) : link->UpgradeFirmware(*r.file)).get();
     EXPECT_EQ(up.ok, r.ok) << up.detail;
     EXPECT_EQ(up.message, r.message);
-    EXPECT_NE(up.detail.find(r.detail), std::string::npos) << up.detail;
+    EXPECT_TRUE(Holds(up.detail, r.detail)) << up.detail;
     EXPECT_EQ(BoxBytes(boxFile), r.after);
     // Nothing of the upload stays beside the box's file (but the earlier
-    // page where the box refuses to delete it).
-    for (const char* ext : {".part", ".old", ".copy"}) {
-      const fs::path left = m_root.path() / (std::string(boxFile) + ext);
-      if (std::string(r.name) == "refused delete" && std::string(ext) == ".old") {
-        EXPECT_EQ(zr7test::ReadFileBytes(left), oldPage);
-        fs::remove(left);
-      } else {
-        EXPECT_FALSE(fs::exists(left)) << ext;
-      }
+    // page where the box refuses to delete it, which is said).
+    if (std::string(r.name) == "refused delete") {
+      EXPECT_EQ(Own(boxFile, ".old"), oldPage);
+      EXPECT_TRUE(Holds(up.detail, "the box refused to remove /ZR/Gui.html.{T}.old of the replacement")) << up.detail;
+      for (const std::string& n : Beside(boxFile)) fs::remove(m_root.path() / "ZR" / n);
     }
+    EXPECT_EQ(Beside(boxFile), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(RecordFile()) && !zr7test::ReadFileBytes(RecordFile())->empty());
     // A package that is refused sends nothing.
     if (std::string(r.message) == "Firmware File Is Corrupted!") {
       EXPECT_EQ(m_rec.Log(), "");
@@ -676,13 +730,16 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPageOrLeaveThemAsThey
 
 // A link lost in the middle of replacing a box file never leaves the box
 // without it: the box keeps the old or the new file whole under its name or
-// beside it, and the next connection finishes the replacement (or undoes it
-// where the new file is not known whole, or the box refuses) before
-// anything else, telling which: the same link, or a new one as after the
-// program was closed, knowing nothing of the replacement. The box here
-// drops the link after answering one command of the replacement (or during
-// an upload) and refuses the connection tried at once.
-TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsFinishedOrUndoneAtTheNextConnection) {
+// beside it under the replacement's own names, and the next connection
+// settles the replacement from the link's record before anything else,
+// telling which: the same link, or a new one as after the program was
+// closed, which knows only the record. The new file goes in where it is
+// whole on the box; a replacement that never reached the file is
+// withdrawn; the earlier file goes back where the box does not take the new
+// one. The box here drops the link after answering one command of the
+// replacement (or during an upload) and refuses the connection tried at
+// once.
+TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsSettledFromTheRecordAtTheNextConnection) {
   const std::string oldPage = "<html>old</html>";
   const std::string newPage = "<html>" + std::string(3000, 'n') + "</html>";
   const fs::path page = m_local.path() / "Gui.html";
@@ -702,9 +759,8 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsFinishedOrUndoneAtTheNe
     return std::to_string(bytes->size()) + " other bytes";
   };
   const std::string gui = "/ZR/Gui.html";
-  const std::string interrupted = "The replacement of " + gui + " that a lost link interrupted";
+  const std::string interrupted = "The replacement of " + gui + " that was left half done";
   const std::string finished = interrupted + " was finished: the box holds the new file.";
-  const std::string mayBeCut = "what was uploaded as " + gui + ".part may be incomplete";
   const std::string cutStore = "STOR " + gui + ": the box holds 1000 bytes after the upload of 3013";
   const std::string refusedStore = "STOR " + gui + " failed: the box answered \"553 Store operation not allowed.\"";
   const auto undone = [&](const std::string& why) {
@@ -720,10 +776,15 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsFinishedOrUndoneAtTheNe
     std::string between;            // the box file while the link is down
     std::vector<const char*> later; // switches before the next connection
     bool restart;                   // a new link connects next, as after the end of the program
-    std::string notice;             // told at the next connection
+    std::string notice;             // told at the next connection ("{T}": a token)
     std::string after;              // the box file in the end
     bool settled = true;            // nothing of the replacement is left in the end
   };
+  // Commands of a replacement on a box that renames: SIZE and RETR of the
+  // file (libcurl's own SIZE first), STOR and SIZE of the upload, RNFR and
+  // RNTO of the file aside, of the upload in, DELE of the file aside. On a
+  // box without rename: the same up to the refused RNFR, then STOR and SIZE
+  // of the copy, STOR and SIZE of the file, DELE of the upload and the copy.
   const Row rows[] = {
       // A box that renames only onto a free name: the old file steps aside,
       // the new one takes its name, the old one goes.
@@ -734,6 +795,8 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsFinishedOrUndoneAtTheNe
       // Done, and said so: the next connection only removes the backup.
       {"free names: the new file is in", false, true, {"rename_free_only on", "drop_after RNTO 2 refuse"}, true, "new",
        {}, false, "", "new"},
+      {"free names: the new file is in, restarted", false, true, {"rename_free_only on", "drop_after RNTO 2 refuse"},
+       true, "new", {}, true, finished, "new"},
       {"free names: after the backup's DELE", false, true, {"rename_free_only on", "drop_after DELE 1 refuse"}, true,
        "new", {}, false, "", "new"},
       {"free names: the box answers again at once", false, true, {"rename_free_only on", "drop_after RNTO 1"}, true,
@@ -741,65 +804,64 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsFinishedOrUndoneAtTheNe
       // The box takes the old file back, not the new one (a full disk).
       {"free names: the box refuses to finish", false, true, {"rename_free_only on", "drop_after RNTO 1 refuse"},
        false, "none", {"refuse_rename on", "stor_only Gui.html", "cut_stor 1000"}, false, undone(cutStore), "old"},
+      // The upload is whole on the box, but the box cannot send it: the
+      // earlier file goes back, and the connection goes on.
+      {"free names: the upload cannot be read", false, true, {"rename_free_only on", "drop_after RNTO 1 refuse"},
+       false, "none", {"drop_retr 10", "retr_only Gui.html.*.part"}, true, undone(""), "old"},
       // The box takes neither file: both stay, and the user is told where.
       {"free names: the box takes neither file", false, true, {"rename_free_only on", "drop_after RNTO 1 refuse"},
        false, "none", {"refuse_rename on", "refuse_stor on"}, false,
        interrupted + " could not be finished or undone: " + refusedStore + "; putting the earlier " + gui +
-           " back failed: " + refusedStore + "; it is kept as " + gui + ".old.",
+           " back failed: " + refusedStore + ". Found on the box: " + gui + ": missing, " + gui +
+           ".{T}.part: the new file, " + gui + ".{T}.old: the earlier file. It is tried again at the next connection "
+           "to the box.",
        "none", false},
-      // The upload checked, the old file not yet aside: the link remembers
-      // the new bytes and does it again; a new link cannot know them whole.
+      // The new file never reached the name: the replacement is withdrawn,
+      // by the same link when the box answers again and by a new one.
       {"free names: the upload checked", false, true, {"rename_free_only on", "drop_after RNFR 1 refuse"}, false,
-       "old", {}, false, finished, "new"},
+       "old", {}, false, undone(""), "old"},
       {"free names: the upload checked, restarted", false, true, {"rename_free_only on", "drop_after RNFR 1 refuse"},
-       false, "old", {}, true, undone(mayBeCut), "old"},
-      // A cut upload: the job said it failed; a new link tells what it did.
+       false, "old", {}, true, undone(""), "old"},
       {"free names: the upload cut", false, true,
-       {"rename_free_only on", "stor_only Gui.html.part", "drop_stor 1000", "greet_421 on"}, false, "old", {}, false,
-       "", "old"},
+       {"rename_free_only on", "stor_only Gui.html.*.part", "drop_stor 1000", "greet_421 on"}, false, "old", {}, false,
+       undone(""), "old"},
       {"free names: the upload cut, restarted", false, true,
-       {"rename_free_only on", "stor_only Gui.html.part", "drop_stor 1000", "greet_421 on"}, false, "old", {}, true,
-       undone(mayBeCut), "old"},
+       {"rename_free_only on", "stor_only Gui.html.*.part", "drop_stor 1000", "greet_421 on"}, false, "old", {}, true,
+       undone(""), "old"},
       {"firmware, free names, restarted", true, true, {"rename_free_only on", "drop_after RNTO 1 refuse"}, false,
        "none", {}, true,
-       "The replacement of /ZR7EXE.ZR7 that a lost link interrupted was finished: the box holds the new file. "
+       "The replacement of /ZR7EXE.ZR7 that was left half done was finished: the box holds the new file. "
        "Shutdown Zr7 and Restart Zr7 to Finish Upgrade!",
        "new"},
-      // Without rename: a checked copy of the old file comes first, then the
-      // upload; the file is stored anew, then both go. DELE: of the upload
-      // after the refused rename, of the file. SIZE: of the upload, of the
-      // old file read (libcurl's own), of the copy, of the upload, of the
-      // file stored anew.
-      {"no rename: after the DELE of the file, restarted", false, true, {"refuse_rename on", "drop_after DELE 2 refuse"},
-       false, "none", {}, true, finished, "new"},
-      {"no rename: the copy made, restarted", false, true, {"refuse_rename on", "drop_after SIZE 3 refuse"}, false,
+      // Without rename.
+      {"no rename: the copy made, restarted", false, true, {"refuse_rename on", "drop_after SIZE 4 refuse"}, false,
        "old", {}, true, undone(""), "old"},
-      {"no rename: the copy made", false, true, {"refuse_rename on", "drop_after SIZE 3 refuse"}, false, "old", {},
-       false, "", "old"},
-      {"no rename: the upload's check cut", false, true, {"refuse_rename on", "drop_after SIZE 4 refuse"}, false,
-       "old", {}, false, "", "old"},
-      {"no rename: the upload's check cut, restarted", false, true, {"refuse_rename on", "drop_after SIZE 4 refuse"},
-       false, "old", {}, true, undone(mayBeCut), "old"},
-      {"no rename: the file stored anew, its check cut", false, true, {"refuse_rename on", "drop_after SIZE 5 refuse"},
-       false, "new", {}, false, finished, "new"},
-      // The file stored anew is cut, and cut again when the box answers at
-      // once: the copy and the upload stay whole beside it.
+      {"no rename: the file stored, its check cut, restarted", false, true,
+       {"refuse_rename on", "drop_after SIZE 5 refuse"}, false, "new", {}, true, finished, "new"},
+      // The file stored anew is cut: the copy and the upload stay whole
+      // beside it, and the cut bytes are the program's own.
       {"no rename: the file stored anew was cut", false, true,
-       {"refuse_rename on", "stor_only Gui.html", "drop_stor 1000"}, false, "1000 other bytes", {"clear"}, false,
+       {"refuse_rename on", "stor_only Gui.html", "drop_stor 1000 refuse"}, false, "1000 other bytes", {"clear"}, false,
        finished, "new"},
       {"no rename: the file stored anew was cut, restarted", false, true,
-       {"refuse_rename on", "stor_only Gui.html", "drop_stor 1000"}, false, "1000 other bytes", {"clear"}, true,
+       {"refuse_rename on", "stor_only Gui.html", "drop_stor 1000 refuse"}, false, "1000 other bytes", {"clear"}, true,
        finished, "new"},
-      {"no rename: the box refuses to finish", false, true, {"refuse_rename on", "drop_after DELE 2 refuse"}, false,
-       "none", {"stor_only Gui.html", "cut_stor 1000"}, true, undone(cutStore), "old"},
-      // The box had no such file: an empty copy says so.
-      {"no rename, no file: the upload's check cut", false, false, {"refuse_rename on", "drop_after SIZE 3 refuse"},
-       false, "none", {}, false, "", "none"},
-      {"no rename, no file: the upload's check cut, restarted", false, false,
-       {"refuse_rename on", "drop_after SIZE 3 refuse"}, false, "none", {}, true,
-       interrupted + " was undone: the box holds no " + gui + ", as before (" + mayBeCut + ").", "none"},
-      {"no rename, no file: the file stored was cut, restarted", false, false,
-       {"refuse_rename on", "stor_only Gui.html", "drop_stor 0"}, false, "0 other bytes", {"clear"}, true, finished,
+      {"no rename: the box refuses to finish", false, true, {"refuse_rename on", "stor_only Gui.html", "drop_stor 1000 refuse"},
+       false, "1000 other bytes", {"clear", "refuse_rename on", "stor_only Gui.html", "cut_stor 1000"}, true,
+       undone(cutStore), "old"},
+      // The box's web page wrote the file since the cut store: it is kept.
+      {"no rename: the box wrote the file since", false, true,
+       {"refuse_rename on", "stor_only Gui.html", "drop_stor 1000 refuse"}, false, "1000 other bytes", {"clear", "write"},
+       true,
+       interrupted + " was given up: " + gui + " holds other bytes than either file: the box changed it since, so "
+           "the box's file stays as it is. Found on the box: " + gui + ": other bytes, " + gui +
+           ".{T}.part: the new file, " + gui + ".{T}.old: the earlier file. The replacement's own files were removed.",
+       "9 other bytes"},
+      // The box had no such file.
+      {"no file: the upload's check cut, restarted", false, false, {"refuse_rename on", "drop_after SIZE 2 refuse"},
+       false, "none", {}, true, interrupted + " was undone: the box holds no " + gui + ", as before.", "none"},
+      {"no file: the file stored was cut, restarted", false, false,
+       {"refuse_rename on", "stor_only Gui.html", "drop_stor 0 refuse"}, false, "0 other bytes", {"clear"}, true, finished,
        "new"},
   };
   for (const Row& r : rows) {
@@ -807,72 +869,156 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsFinishedOrUndoneAtTheNe
     const std::string boxFile = r.firmware ? "ZR7EXE.ZR7" : "ZR/Gui.html";
     const std::string& oldBytes = r.firmware ? oldImage : oldPage;
     const std::string& newBytes = r.firmware ? image : newPage;
+    fs::remove(RecordFile());
     fs::remove(m_root.path() / boxFile);
     if (r.oldThere) {
       ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / boxFile, oldBytes));
     }
-    for (const char* ext : {".old", ".part", ".copy"}) fs::remove(m_root.path() / (boxFile + ext));
+    for (const std::string& n : Beside(boxFile)) fs::remove((m_root.path() / boxFile).parent_path() / n);
     ASSERT_TRUE(m_box->Switch("clear"));
     auto link = MakeLink();
     ASSERT_TRUE(link->ConnectAndList().get().ok);  // logged on: the upgrade's commands share the connection
     for (const char* sw : r.box) ASSERT_TRUE(m_box->Switch(sw));
     const BoxResult up = (r.firmware ? link->UpgradeFirmware(package) : link->UpgradeGui(page)).get();
     EXPECT_EQ(up.ok, r.ok) << up.detail;
-    if (!r.ok && !r.notice.empty() && !r.restart) {
-      EXPECT_NE(up.detail.find("the replacement is finished, or else undone, at the next connection to the box"),
-                std::string::npos)
-          << up.detail;
+    if (!r.ok) {
+      EXPECT_TRUE(Holds(up.detail, "The link to the box was lost while /")) << up.detail;
+      EXPECT_TRUE(Holds(up.detail, "at the next connection to the box")) << up.detail;
     }
-    EXPECT_EQ(what(BoxBytes(boxFile), oldBytes, newBytes), r.between);
+    EXPECT_EQ(what(BoxBytes(boxFile), oldBytes, newBytes), r.between) << up.detail;
     // Whatever the box lacks under the name is there whole under another.
     if (r.between != "old" && r.between != "new") {
       if (r.oldThere) {
-        const std::optional<std::string> aside = BoxBytes(boxFile + ".old");
-        EXPECT_EQ(what(aside ? aside : BoxBytes(boxFile + ".copy"), oldBytes, newBytes), "old");
+        EXPECT_EQ(what(Own(boxFile, ".old"), oldBytes, newBytes), "old");
       }
-      EXPECT_EQ(what(BoxBytes(boxFile + ".part"), oldBytes, newBytes), "new");
+      EXPECT_EQ(what(Own(boxFile, ".part"), oldBytes, newBytes), "new");
     }
     EXPECT_TRUE(link->TakeNotices().empty());
 
     if (r.restart) link = MakeLink();
     ASSERT_TRUE(m_box->Switch("greet_421 off"));
-    for (const char* sw : r.later) ASSERT_TRUE(m_box->Switch(sw));
+    for (const char* sw : r.later) {
+      if (std::string(sw) == "write") ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / boxFile, "box's own"));
+      else ASSERT_TRUE(m_box->Switch(sw));
+    }
     m_rec.Clear();
     EXPECT_TRUE(link->ConnectAndList().get().ok);
     const std::vector<std::string> notices = link->TakeNotices();
-    EXPECT_EQ(notices, r.notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{r.notice});
-    // A new connection (every one but where the box answered again at
-    // once): before anything else the box's folders are listed, and the
-    // replacement is settled before the data folder is listed.
-    const std::string log = m_rec.Log();
-    const bool loggedOn = log.find("USER ZR7") != std::string::npos;
-    EXPECT_EQ(loggedOn, r.restart || !r.ok || std::string(r.name).find("at once") == std::string::npos) << log;
-    if (loggedOn) {
-      EXPECT_EQ(log.find("LIST "), log.find("LIST /\n")) << log;
-      EXPECT_LT(log.find("LIST /\n"), log.find("LIST /ZR\n")) << log;
-      EXPECT_EQ(log.find("LIST /Data"), log.rfind("LIST ")) << log;
+    if (r.notice.empty()) {
+      EXPECT_EQ(notices, std::vector<std::string>{});
+    } else {
+      ASSERT_EQ(notices.size(), 1u);
+      EXPECT_TRUE(Is(notices[0], r.notice)) << notices[0];
     }
+    // The replacement is settled before the data folder is listed.
+    const std::string log = m_rec.Log();
+    EXPECT_EQ(log.find("LIST /Data"), log.rfind("LIST ")) << log;
     EXPECT_EQ(what(BoxBytes(boxFile), oldBytes, newBytes), r.after);
     EXPECT_TRUE(link->TakeNotices().empty());  // told once
     if (!r.settled) {
       // The old and the new bytes stay whole beside the name; the next
       // logon tries again and says nothing new.
-      EXPECT_EQ(what(BoxBytes(boxFile + ".old"), oldBytes, newBytes), "old");
-      EXPECT_EQ(what(BoxBytes(boxFile + ".part"), oldBytes, newBytes), "new");
+      EXPECT_EQ(what(Own(boxFile, ".old"), oldBytes, newBytes), "old");
+      EXPECT_EQ(what(Own(boxFile, ".part"), oldBytes, newBytes), "new");
       EXPECT_TRUE(link->Disconnect().get().ok);
       EXPECT_TRUE(link->ConnectAndList().get().ok);
       EXPECT_TRUE(link->TakeNotices().empty());
       continue;
     }
-    for (const char* ext : {".old", ".part", ".copy"}) EXPECT_FALSE(fs::exists(m_root.path() / (boxFile + ext))) << ext;
-    // Nothing is left to settle: the next logon only looks.
+    EXPECT_EQ(Beside(boxFile), std::vector<std::string>{});
+    // Nothing is left to settle: the next logon sends nothing but the listing.
     EXPECT_TRUE(link->Disconnect().get().ok);
     m_rec.Clear();
     EXPECT_TRUE(link->ConnectAndList().get().ok);
     EXPECT_TRUE(link->TakeNotices().empty());
-    for (const char* cmd : {"RETR", "STOR", "DELE", "RNFR"}) EXPECT_EQ(m_rec.Count(cmd), 0u) << cmd << "\n" << m_rec.Log();
-    EXPECT_EQ(m_rec.Count("LIST "), 3u) << m_rec.Log();
+    for (const char* cmd : {"RETR", "STOR", "DELE", "RNFR", "SIZE"})
+      EXPECT_EQ(m_rec.Count(cmd), 0u) << cmd << "\n" << m_rec.Log();
+    EXPECT_EQ(m_rec.Count("LIST "), 1u) << m_rec.Log();
   }
+}
+
+// Names on the box that the program cannot prove are its own (left by the
+// user, another tool or an earlier program) are never deleted, renamed or
+// moved in, at a connection or during a replacement; a file is taken as
+// missing only where the box says so, never because a listing does not
+// show it; and one the box cannot send never stops a connection.
+TEST_F(BoxLinkPeerTest, NamesTheProgramCannotProveItsOwnAreNeverTouched) {
+  const std::string prm(256, 'p');
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / "Zr7StartUp.prm", prm));
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / "Gui.html", "<html>box</html>"));
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR7EXE.ZR7", std::string(20000, 'o')));
+  const std::map<std::string, std::string> strays = {
+      {"ZR7EXE.ZR7.old", "user's firmware"},
+      {"ZR/Gui.html.copy", "user's page"},
+      {"ZR/Zr7StartUp.prm.old", std::string(256, 'j')},
+      {"ZR/Zr7StartUp.prm.part", std::string(180, 'x')},
+      {"ZR/Gui.html.0123abcd.part", "looks like ours, is not in the record"},
+  };
+  for (const auto& [rel, bytes] : strays) ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / rel, bytes));
+  const auto unchanged = [&] {
+    for (const auto& [rel, bytes] : strays) EXPECT_EQ(BoxBytes(rel), bytes) << rel;
+  };
+
+  // A stray ".part" the box cannot send at all.
+  ASSERT_TRUE(m_box->Switch("drop_retr 10"));
+  ASSERT_TRUE(m_box->Switch("retr_only *.part"));
+  for (bool restart : {false, true}) {
+    SCOPED_TRACE(restart ? "a new link" : "the same link");
+    auto link = MakeLink();
+    const BoxResult listed = link->ConnectAndList().get();
+    EXPECT_TRUE(listed.ok) << listed.detail;
+    EXPECT_TRUE(link->TakeNotices().empty());
+    for (const char* cmd : {"DELE", "RNFR", "RETR", "STOR", "SIZE"}) EXPECT_EQ(m_rec.Count(cmd), 0u) << m_rec.Log();
+    EXPECT_EQ(BoxBytes("ZR/Zr7StartUp.prm"), prm);
+    unchanged();
+    m_rec.Clear();
+  }
+  ASSERT_TRUE(m_box->Switch("clear"));
+
+  // A replacement beside them, on a box that renames only onto free names
+  // and refuses DELE: the strays stay, and a second replacement is never
+  // blocked by what the first left.
+  const fs::path page = m_local.path() / "Gui.html";
+  ASSERT_TRUE(m_box->Switch("rename_free_only on"));
+  ASSERT_TRUE(m_box->Switch("refuse_dele on"));
+  auto link = MakeLink();
+  for (const std::string content : {"<html>first</html>", "<html>second</html>"}) {
+    SCOPED_TRACE(content);
+    ASSERT_TRUE(zr7test::WriteFileBytes(page, content));
+    const BoxResult up = link->UpgradeGui(page).get();
+    EXPECT_TRUE(up.ok) << up.detail;
+    EXPECT_EQ(up.message, "Zr7 Web Based Gui Is Upgraded!");
+    EXPECT_EQ(BoxBytes("ZR/Gui.html"), content);
+    EXPECT_TRUE(Holds(up.detail, "the box refused to remove /ZR/Gui.html.{T}.old of the replacement")) << up.detail;
+    EXPECT_TRUE(link->TakeNotices().empty());
+  }
+  unchanged();
+  ASSERT_TRUE(m_box->Switch("clear"));
+
+  // A listing that does not show the files (LIST answers another folder)
+  // proves nothing: the replacement reads the file it replaces and puts it
+  // back when the box does not take the new one.
+  ASSERT_TRUE(m_box->Switch("list_other Data"));
+  ASSERT_TRUE(m_box->Switch("refuse_rename on"));
+  ASSERT_TRUE(m_box->Switch("stor_only ZR7EXE.ZR7"));
+  ASSERT_TRUE(m_box->Switch("stor_426 25000"));
+  const std::string image(30000, 'f');
+  std::mt19937 gen(9);
+  const std::vector<uint8_t> packed = PackFirmware({reinterpret_cast<const uint8_t*>(image.data()), image.size()}, gen);
+  const fs::path package = m_local.path() / "fw.bin";
+  ASSERT_TRUE(zr7test::WriteFileBytes(package, std::string(packed.begin(), packed.end())));
+  auto other = MakeLink();
+  const BoxResult fw = other->UpgradeFirmware(package).get();
+  EXPECT_FALSE(fw.ok);
+  EXPECT_NE(fw.detail.find("the earlier /ZR7EXE.ZR7 was put back"), std::string::npos) << fw.detail;
+  EXPECT_EQ(BoxBytes("ZR7EXE.ZR7"), std::string(20000, 'o'));
+  // Without SIZE as well: the file is read all the same.
+  ASSERT_TRUE(m_box->Switch("no_size on"));
+  const BoxResult blind = other->UpgradeFirmware(package).get();
+  EXPECT_FALSE(blind.ok);
+  EXPECT_NE(blind.detail.find("the earlier /ZR7EXE.ZR7 was put back"), std::string::npos) << blind.detail;
+  EXPECT_EQ(BoxBytes("ZR7EXE.ZR7"), std::string(20000, 'o'));
+  unchanged();
 }
 
 // An upload is never taken as whole on the box's word: where the box gives
@@ -886,7 +1032,7 @@ TEST_F(BoxLinkPeerTest, AnUploadTheBoxCutIsNeverTakenAsWhole) {
   const fs::path package = m_local.path() / "fw.bin";
   ASSERT_TRUE(zr7test::WriteFileBytes(package, std::string(packed.begin(), packed.end())));
   const std::string older(20000, 'o');
-  const std::string cut = "STOR /ZR7EXE.ZR7.part: the box holds 15000 bytes after the upload of 30000";
+  const std::string cut = "STOR /ZR7EXE.ZR7.{T}.part: the box holds 15000 bytes after the upload of 30000";
   struct Row {
     const char* name;
     std::vector<const char*> sw;
@@ -897,11 +1043,12 @@ TEST_F(BoxLinkPeerTest, AnUploadTheBoxCutIsNeverTakenAsWhole) {
       {"SIZE tells", {"cut_stor 15000"}, false, cut},
       {"the listing tells", {"no_size on", "cut_stor 15000"}, false, cut},
       {"reading back tells", {"no_size on", "list_nosize on", "cut_stor 15000"}, false, cut},
-      {"nothing can tell", {"no_size on", "list_nosize on", "refuse_retr on"}, false,
-       "the upload of /ZR7EXE.ZR7.part cannot be checked: the box gives no size (SIZE), its listing gives no size, "
-       "and reading it back failed: RETR /ZR7EXE.ZR7.part failed: the box answered \"550 Not enough privileges.\""},
+      {"nothing can tell", {"no_size on", "list_nosize on", "refuse_retr on", "retr_only ZR7EXE.ZR7.*.part"}, false,
+       "the upload of /ZR7EXE.ZR7.{T}.part cannot be checked: the box gives no size (SIZE), its listing gives no "
+       "size, and reading it back failed: RETR /ZR7EXE.ZR7.{T}.part failed: the box answered \"550 Not enough "
+       "privileges.\""},
       {"read back whole", {"no_size on", "list_nosize on"}, true, ""},
-      {"the old file read for the backup is cut",
+      {"the old file read is cut",
        {"refuse_rename on", "no_size on", "short_retr 100", "retr_only ZR7EXE.ZR7"}, false,
        "nothing was replaced: RETR /ZR7EXE.ZR7: 100 of 20000 bytes arrived"},
       {"no rename, the box gives no size", {"refuse_rename on", "no_size on"}, true, ""},
@@ -915,9 +1062,9 @@ TEST_F(BoxLinkPeerTest, AnUploadTheBoxCutIsNeverTakenAsWhole) {
     const BoxResult up = link->UpgradeFirmware(package).get();
     EXPECT_EQ(up.ok, r.ok) << up.detail;
     EXPECT_EQ(up.message, r.ok ? "Shutdown Zr7 and Restart Zr7 to Finish Upgrade!" : "Failed to Upgrade Zr7!");
-    EXPECT_NE(up.detail.find(r.detail), std::string::npos) << up.detail;
+    EXPECT_TRUE(Holds(up.detail, r.detail)) << up.detail;
     EXPECT_EQ(BoxBytes("ZR7EXE.ZR7"), r.ok ? image : older);
-    for (const char* ext : {".part", ".old", ".copy"}) EXPECT_FALSE(fs::exists(m_root.path() / ("ZR7EXE.ZR7" + std::string(ext)))) << ext;
+    EXPECT_EQ(Beside("ZR7EXE.ZR7"), std::vector<std::string>{});
   }
 }
 

@@ -257,7 +257,13 @@ class ChildWriter {
   int m_status = -1;
 };
 
-// The temporary files of writers that are gone, of any target in the folder.
+// The name of the temporary file of target that writer pid makes n-th.
+std::string TempOf(const std::string& target, const std::string& pid, int n) {
+  return "." + target + ".Zr7Pro-" + pid + "-" + std::to_string(n) + ".tmp";
+}
+
+// The temporary files of writers that are gone, of any target in the folder;
+// only this program's own.
 TEST(AtomicFile, TheNextWriteRemovesTheTemporaryFilesOfWritersThatAreGone) {
   TempDir dir;
   const fs::path target = dir / "a.Zr7";
@@ -273,12 +279,12 @@ TEST(AtomicFile, TheNextWriteRemovesTheTemporaryFilesOfWritersThatAreGone) {
     const int status = writer.Wait();
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     if (dead.empty()) dead = std::to_string(writer.Pid());
-    crashed = ".a.Zr7.tmp" + std::to_string(writer.Pid()) + "-0";
+    crashed = TempOf("a.Zr7", std::to_string(writer.Pid()), 0);
     EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{crashed, "a.Zr7"}));
   }
   // A writer of a process that is gone here but that still holds its lock,
   // as one on another machine writing into a shared folder does.
-  const std::string locked = ".a.Zr7.tmp" + dead + "-7";
+  const std::string locked = TempOf("a.Zr7", dead, 7);
   ASSERT_TRUE(WriteFileBytes(dir / locked, "remote"));
   const int lockFd = ::open((dir / locked).c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(lockFd, 0);
@@ -289,21 +295,28 @@ TEST(AtomicFile, TheNextWriteRemovesTheTemporaryFilesOfWritersThatAreGone) {
     ChildWriter writer(dir / "new.Zr7", big, true);
     const int status = writer.Wait();
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    ASSERT_TRUE(fs::exists(dir / (".new.Zr7.tmp" + std::to_string(writer.Pid()) + "-0")));
+    ASSERT_TRUE(fs::exists(dir / TempOf("new.Zr7", std::to_string(writer.Pid()), 0)));
   }
-  ASSERT_TRUE(WriteFileBytes(dir / (".b.Zr7.tmp" + dead + "-0"), "stale"));
-  // Names that are no temporary files of this program.
-  const std::vector<std::string> others = {"a.Zr7.tmp" + dead + "-0", ".a.Zr7.tmp" + dead + "-x",
-                                           ".a.Zr7.tmp" + dead, ".a.Zr7.tmp" + dead + "-0.bak",
-                                           "..tmp" + dead + "-0"};
+  ASSERT_TRUE(WriteFileBytes(dir / TempOf("b.Zr7", dead, 0), "stale"));
+  // Names that are no temporary files of this program, though their
+  // processes are gone as well: other programs' hidden temporary files (a
+  // word processor's) and names near this program's.
+  const std::vector<std::string> others = {".thesis.docx.tmp" + dead + "-1",
+                                           ".a.Zr7.tmp" + dead + "-0",
+                                           TempOf("a.Zr7", dead, 0).substr(1),
+                                           ".a.Zr7.Zr7Pro-" + dead + "-x.tmp",
+                                           ".a.Zr7.Zr7Pro-" + dead + ".tmp",
+                                           TempOf("a.Zr7", dead, 0) + ".bak",
+                                           ".a.Zr7.zr7pro-" + dead + "-0.tmp",
+                                           "..Zr7Pro-" + dead + "-0.tmp"};
   for (const std::string& name : others) ASSERT_TRUE(WriteFileBytes(dir / name, "other"));
   // One writer is still at work.
   ChildWriter running(target, "theirs", false);
   ASSERT_TRUE(running.Ready());
-  const std::string runningTemp = ".a.Zr7.tmp" + std::to_string(running.Pid()) + "-0";
+  const std::string runningTemp = TempOf("a.Zr7", std::to_string(running.Pid()), 0);
   // A file of a running process without its lock, as between a writer's
   // closing its file and renaming it.
-  const std::string closing = ".a.Zr7.tmp" + std::to_string(running.Pid()) + "-5";
+  const std::string closing = TempOf("a.Zr7", std::to_string(running.Pid()), 5);
   ASSERT_TRUE(WriteFileBytes(dir / closing, "closing"));
 
   EXPECT_EQ(WriteFileAtomically(target, "mine"), "");
@@ -312,6 +325,7 @@ TEST(AtomicFile, TheNextWriteRemovesTheTemporaryFilesOfWritersThatAreGone) {
   expected.insert(expected.end(), {"a.Zr7", runningTemp, locked, closing});
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(NamesIn(dir.path()), expected);
+  for (const std::string& name : others) EXPECT_EQ(ReadFileBytes(dir / name), "other") << name;
 
   // The writer at work was not disturbed: its save completes.
   running.Go();

@@ -1,16 +1,25 @@
 // File and folder helpers in a temporary folder.
 #include "libprs/common/FileHelpers.h"
 
+#include "libprs/common/FileVersion.h"
 #include "libprs/common/TimeHelpers.h"
+#include "libprs/common/TsWriters.h"
+#include "libprs/common/Zr7FileHead.h"
+#include "libprs/common/Zr7TsFile.h"
 
+#include "support/FifoTrap.h"
 #include "support/TestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -162,6 +171,156 @@ TEST(FileTests, LoadFileBytesGivesTheSystemsReason) {
     EXPECT_EQ(bytes.size(), c.bytes.size());
     EXPECT_TRUE(bytes == c.bytes);
   }
+}
+
+// A socket bound at path while the object lives.
+class BoundSocket {
+ public:
+  explicit BoundSocket(const fs::path& path) {
+    m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string text = path.string();
+    if (m_fd < 0 || text.size() >= sizeof address.sun_path) return;
+    std::copy(text.begin(), text.end(), address.sun_path);
+    m_ok = ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~BoundSocket() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  bool ok() const { return m_ok; }
+
+ private:
+  int m_fd = -1;
+  bool m_ok = false;
+};
+
+// Only regular files are opened, and opening waits for nobody: a pipe
+// without a writer is refused at once, as is a link to one. The descriptor
+// of a regular file reads as usual (no O_NONBLOCK left on it).
+TEST(OpenRegularFile, OpensOnlyRegularFilesAndWaitsForNobody) {
+  TempDir dir;
+  Write(dir / "a.TS2", "abc");
+  fs::create_symlink(dir / "a.TS2", dir / "link.TS2");
+  fs::create_directory(dir / "sub.TS2");
+  zr7test::FifoTrap fifo(dir / "pipe.TS2");
+  ASSERT_TRUE(fifo.ok());
+  fs::create_symlink(dir / "pipe.TS2", dir / "pipe-link.TS2");
+  fs::create_symlink(dir / "gone.TS2", dir / "dangling.TS2");
+  BoundSocket socket(dir / "socket.TS2");
+  ASSERT_TRUE(socket.ok());
+  struct Case {
+    fs::path path;
+    int error;  // 0: opened
+  };
+  const Case cases[] = {
+      {dir / "a.TS2", 0},
+      {dir / "link.TS2", 0},
+      {dir / "sub.TS2", EISDIR},
+      {dir / "pipe.TS2", kNotRegularFile},
+      {dir / "pipe-link.TS2", kNotRegularFile},
+      {"/dev/null", kNotRegularFile},
+      {dir / "socket.TS2", kNotRegularFile},
+      {dir / "missing.TS2", ENOENT},
+      {dir / "dangling.TS2", ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    int error = 12345;
+    const int fd = OpenRegularFile(c.path, &error);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(fd >= 0, c.error == 0);
+    if (fd < 0) continue;
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    char bytes[4] = {};
+    EXPECT_EQ(::read(fd, bytes, sizeof bytes), 3);
+    ::close(fd);
+  }
+  EXPECT_EQ(OpenRegularFile(dir / "pipe.TS2"), -1);
+
+  // The stream, the whole-file reader and the copy open as the helper does.
+  for (const char* name : {"pipe.TS2", "pipe-link.TS2", "sub.TS2", "socket.TS2"}) {
+    SCOPED_TRACE(name);
+    RegularFileStream in(dir / name);
+    EXPECT_TRUE(in.fail());
+    EXPECT_EQ(in.OpenError(), std::string(name) == "sub.TS2" ? EISDIR : kNotRegularFile);
+    std::string bytes;
+    EXPECT_EQ(LoadFileBytes(dir / name, bytes), in.OpenError());
+    EXPECT_EQ(CopyFileTo(true, dir / name, dir / "copy.TS2"),
+              "Failed to copy " + (dir / name).string() + " to " + (dir / "copy.TS2").string() + ": " +
+                  OpenErrorText(in.OpenError()));
+  }
+  EXPECT_FALSE(fs::exists(dir / "copy.TS2"));
+  EXPECT_EQ(OpenErrorText(kNotRegularFile), "Not a regular file");
+  EXPECT_EQ(OpenErrorText(EISDIR), "Is a directory");
+  EXPECT_TRUE(fifo.Done()) << "a reader waited on the pipe";
+}
+
+// The readers of TS, parameter and project files open as the helper does: a
+// pipe in place of the file is refused at once.
+TEST(OpenRegularFile, TheReadersOfTsAndParameterFilesRefuseAPipe) {
+  TempDir dir;
+  zr7test::FifoTrap pipe(dir / "0001202405011000.TS2");
+  ASSERT_TRUE(pipe.ok());
+  const std::string path = pipe.path().string();
+  CZr7TsFile ts;
+  EXPECT_FALSE(ts.Open(path, false));
+  EXPECT_EQ(ts.m_lastError, "Failed to Open File!");
+  EXPECT_EQ(ts.Reopen(path), 1);
+  CZr7FileHead head;
+  EXPECT_EQ(head.ReadForProcessing(path, 10.0, 0), "not a TS file");
+  std::array<uint8_t, kPrmBlockSize> block{};
+  EXPECT_EQ(ReadPrmFile(block, path), 1);
+  FileSource project;
+  EXPECT_EQ(project.Open(path), kNotRegularFile);
+  EXPECT_FALSE(DigestOfFile(path));
+  EXPECT_TRUE(pipe.Done()) << "a reader waited on the pipe";
+}
+
+// The stream reads as std::ifstream does: lines, blocks, positions and
+// seeks, across its own blocks; a failed read makes it bad.
+TEST(OpenRegularFile, TheStreamReadsAndSeeks) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\r\n";  // several blocks
+  Write(dir / "a.edi", text);
+  RegularFileStream in(dir / "a.edi");
+  ASSERT_TRUE(in);
+  EXPECT_EQ(in.OpenError(), 0);
+  EXPECT_EQ(in.tellg(), std::streampos(0));
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_EQ(line, "line 0\r");
+  EXPECT_EQ(in.tellg(), std::streampos(8));
+  std::string all;
+  while (std::getline(in, line)) all += line + "\n";
+  EXPECT_EQ(all.size() + 8, text.size());
+  EXPECT_TRUE(in.eof());
+  EXPECT_FALSE(in.bad());
+  in.clear();
+  in.seekg(0);
+  std::string head(10, '\0');
+  ASSERT_TRUE(in.read(head.data(), 10));
+  EXPECT_EQ(head, text.substr(0, 10));
+  in.seekg(-9, std::ios::end);
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_EQ(line, "e 19999\r");
+  in.seekg(100000);
+  EXPECT_EQ(in.tellg(), std::streampos(100000));
+  std::string middle(2000, '\0');
+  ASSERT_TRUE(in.read(middle.data(), 2000));
+  EXPECT_EQ(middle, text.substr(100000, 2000));
+  in.seekg(-1000, std::ios::cur);
+  EXPECT_EQ(in.tellg(), std::streampos(101000));
+  ASSERT_TRUE(in.read(middle.data(), 10));
+  EXPECT_EQ(middle.substr(0, 10), text.substr(101000, 10));
+
+  // Reading the process's memory at address 0 fails in the system.
+  RegularFileStream failing("/proc/self/mem");
+  ASSERT_TRUE(failing);
+  EXPECT_FALSE(std::getline(failing, line));
+  EXPECT_TRUE(failing.bad());
 }
 
 TEST(FolderListings, TsFilesSortedByName) {

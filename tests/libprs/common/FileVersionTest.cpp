@@ -4,6 +4,7 @@
 #include "libprs/common/FileVersion.h"
 
 #include "libprs/common/AtomicFile.h"
+#include "support/FifoTrap.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,43 @@ TEST(FileVersion, AFileJustWrittenIsToldByItsBytes) {
   EXPECT_EQ(CompareWithDisk(file, version), DiskChange::Changed);
 }
 
+// Where the stamp cannot tell, only the digest proves a file unchanged: a
+// version without one (its bytes could not be read when it was taken) proves
+// nothing, whatever the file holds now and even when it cannot be read now
+// either.
+TEST(FileVersion, AVersionWithoutItsDigestWhereTheStampCannotTellIsNoProof) {
+  const int64_t whole = (NowNs() / kSecond - 100) * kSecond;
+  struct Case {
+    const char* name;
+    fs::path file;  // empty: a file of the test's own, written "saved"
+    std::function<void(const fs::path&)> change;
+  };
+  const Case cases[] = {
+      {"untouched", {}, [](const fs::path&) {}},
+      {"other bytes, same inode, size and time", {}, [&](const fs::path& p) { RewriteInPlace(p, "SAVED", whole); }},
+      // Reading the process's memory at address 0 fails in the system.
+      {"unreadable then and now", "/proc/self/mem", [](const fs::path&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fs::path file = c.file;
+    if (file.empty()) {
+      file = dir / "p.Zr7";
+      ASSERT_TRUE(WriteFileBytes(file, "saved"));
+      SetTime(file, whole);
+    } else {
+      ASSERT_FALSE(DigestOfFile(file));
+    }
+    FileVersion version;
+    version.stamp = GetFileStamp(file).value();
+    version.stampCannotTell = true;
+    c.change(file);
+    ASSERT_EQ(GetFileStamp(file).value(), version.stamp);
+    EXPECT_EQ(CompareWithDisk(file, version), DiskChange::Changed);
+  }
+}
+
 TEST(FileVersion, TheDigestDoesNotDependOnHowTheBytesCome) {
   std::string bytes(200000, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 300);
@@ -161,8 +199,9 @@ TEST(FileVersion, TheDigestDoesNotDependOnHowTheBytesCome) {
 
 TEST(FileVersion, OnlyRegularFilesAreRead) {
   TempDir dir;
-  const fs::path fifo = dir / "p.Zr7";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  zr7test::FifoTrap pipe(dir / "p.Zr7");
+  ASSERT_TRUE(pipe.ok());
+  const fs::path fifo = pipe.path();
   FileSource source;
   EXPECT_EQ(source.Open(fifo), FileSource::kNotRegularFile);  // at once: no writer is waited for
   FileSource folder;
@@ -170,6 +209,7 @@ TEST(FileVersion, OnlyRegularFilesAreRead) {
   FileSource missing;
   EXPECT_EQ(missing.Open(dir / "missing.Zr7"), ENOENT);
   EXPECT_FALSE(DigestOfFile(fifo));
+  EXPECT_TRUE(pipe.Done()) << "a reader waited on the pipe";
 }
 
 }  // namespace

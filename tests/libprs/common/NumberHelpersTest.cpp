@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -115,7 +116,7 @@ TEST_F(NumberTexts, StringToDouble) {
 
 // Numbers that files and users give as a whole: junk after the digits is
 // no number, never the number it begins with.
-TEST_F(NumberTexts, ParseWholeNumber) {
+TEST_F(NumberTexts, ParseNumber) {
   struct Case {
     const char* text;
     std::optional<double> value;
@@ -126,8 +127,45 @@ TEST_F(NumberTexts, ParseWholeNumber) {
       {"1OO", std::nullopt},       {"NaN", std::nullopt},   {"INF", std::nullopt}, {"1e999", std::nullopt},
       {"", std::nullopt},          {"   ", std::nullopt},   {"+-1", std::nullopt}, {"3,5", std::nullopt},
       {".", std::nullopt},         {"-", std::nullopt},
+      // The D exponent of Fortran writers; a mark without digits is none.
+      {"1D5", 1e5},                {"-2.5d-1", -0.25},      {"5.", 5.0},          {"1D", std::nullopt},
+      {"1e+", std::nullopt},       {"D5", std::nullopt},    {"1DD5", std::nullopt},
+      // Beyond the double range: below it 0 with its sign, above it none,
+      // whatever the digits before the exponent.
+      {"-1e-400", -0.0},           {"0.00001e-320", 0.0},   {"100000e-330", 0.0},  {"0.001e312", std::nullopt},
+      {"1e99999999999999999999", std::nullopt},             {"1e-99999999999999999999", 0.0},
   };
-  for (const Case& c : cases) EXPECT_EQ(ParseWholeNumber(c.text), c.value) << c.text;
+  for (const Case& c : cases) {
+    const std::optional<double> got = ParseNumber(c.text);
+    EXPECT_EQ(got, c.value) << c.text;
+    if (got && c.value) {
+      EXPECT_EQ(std::signbit(*got), std::signbit(*c.value)) << c.text;
+    }
+  }
+  // A long number is read whole, not cut short.
+  const std::string digits(400, '1');
+  EXPECT_EQ(ParseNumber(digits + "e-300"), std::strtod((digits + "e-300").c_str(), nullptr));
+  EXPECT_EQ(ParseNumber(digits), std::nullopt);
+}
+
+// The number at the start of a text is read by the same rules as a whole
+// number: the prefix reader and the whole reader agree wherever the text is
+// a number.
+TEST_F(NumberTexts, TheReadersAgree) {
+  for (const char* text : {" 1 ", "1e-400", "1D5", "-.5E+3", "7", "1e999", "nan", "0x10", "1e"}) {
+    bool ok = false;
+    const double prefix = StringToDouble(text, false, &ok);
+    const std::optional<double> whole = ParseNumber(text);
+    if (whole) {
+      EXPECT_TRUE(ok) << text;
+      EXPECT_EQ(prefix, *whole) << text;
+    }
+  }
+  bool ok = false;
+  EXPECT_EQ(StringToDouble("1D5x", false, &ok), 1e5);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(StringToDouble("1e-400", false, &ok), 0.0);
+  EXPECT_TRUE(ok);
 }
 
 TEST_F(NumberTexts, RoundTripKeepsEveryDigit) {

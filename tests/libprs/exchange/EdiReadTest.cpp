@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <functional>
 #include <limits>
@@ -741,6 +742,109 @@ TEST(EdiReader, TakesEveryWholeSpectraBlockAndRefusesOneThatDisagreesWithItsCoun
   EXPECT_EQ(edi.m_bandwidths[0], 0.0);
 }
 
+// A sounding of another writer (tests/data/exchange/local-reference-spectra.edi):
+// channels HX, HY, HZ, EX, EY with the IDs 11.001 to 15.001, whose
+// reference pair is the local HX and HY, defined again under their IDs and
+// named again in the >=SPECTRASECT list. Its spectra, of three windows each, were made from Zxy of 100 ohm-m
+// at 45 degrees and Zyx of 400 ohm-m whose phase (of -Zyx) is 60 degrees,
+// with small diagonal elements, at 100, 10 and 1 Hz.
+TEST(EdiReader, ReadsLocalReferenceSpectraWhoseRemotePairRepeatsTheLocalH) {
+  const std::string path = (zr7test::DataDir() / "exchange" / "local-reference-spectra.edi").string();
+  CMtStn site;
+  std::vector<std::string> warnings;
+  ASSERT_EQ(ImportEdiFile(path, 50.0, site, warnings), "");
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "The SPECTRA blocks repeat the local channels HX 11.001 and HY 12.001 as their reference "
+                          "channels: the spectra have no separate remote reference, and the impedance is estimated "
+                          "with the local H reference."}));
+  EXPECT_EQ(site.m_impRefType, ImpRefType::LocalH);
+  EXPECT_EQ(site.m_rmtHxCoil, "");  // no remote channel of its own
+  EXPECT_EQ(site.m_exDipole, 100.0);
+  ASSERT_EQ(site.m_freqs.size(), 3u);
+  for (const CMtFreq& f : site.m_freqs) {
+    SCOPED_TRACE(f.m_freq);
+    EXPECT_TRUE(f.m_bRhoX && f.m_bRhoY && f.m_bPhsX && f.m_bPhsY);
+    double rho = 0.0;
+    double phase = 0.0;
+    ASSERT_TRUE(f.GetRhoXy(rho, nullptr, site.m_impRefType, 1.0));
+    EXPECT_NEAR(rho, 100.0, 1e-4 * 100.0);
+    ASSERT_TRUE(f.GetRhoYx(rho, nullptr, site.m_impRefType, 1.0));
+    EXPECT_NEAR(rho, 400.0, 1e-4 * 400.0);
+    phase = f.CalcPhaseXy(nullptr, site.m_impRefType);
+    EXPECT_NEAR(phase, 45.0, 1e-3);
+    phase = f.CalcPhaseYx(nullptr, site.m_impRefType, true);
+    EXPECT_NEAR(phase, 60.0, 1e-3);
+  }
+}
+
+// The channels of SPECTRA matrices by their place in the file's order and
+// their type; IDs that cannot be matched refuse the file, by name.
+TEST(EdiReader, MatchesSpectraChannelsByPlaceAndType) {
+  const std::string fixture =
+      zr7test::ReadFileBytes(zr7test::DataDir() / "exchange" / "local-reference-spectra.edi").value();
+  const auto edit = [](std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  };
+  const auto edited = [&](const std::string& from, const std::string& to) { return edit(fixture, from, to); };
+  const std::string list = "11.001      12.001      13.001      14.001      15.001      11.001      12.001";
+  const std::string section = ">=SPECTRASECT";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string error;
+    std::vector<int> slots;  // EdiSpectraChannels
+  };
+  const Case cases[] = {
+      {"the list", fixture, "", {2, 3, 4, 0, 1, -1, -1}},
+      {"an ID no line defines", edited(list, "11.001 12.001 13.001 14.001 15.001 21.001 22.5"),
+       "Wrong EDI Format! The >=SPECTRASECT list names the channel IDs 21.001, 22.5, which no >EMEAS or >HMEAS "
+       "line defines.",
+       {}},
+      {"an ID of two types",
+       edited(">EMEAS ID=15.001 CHTYPE=EY", ">EMEAS ID=15.001 CHTYPE=EY X=0\n>EMEAS ID=13.001 CHTYPE=EX"),
+       "Wrong EDI Format! The channel ID 13.001 of the >=SPECTRASECT list is defined both as HZ and as EX.", {}},
+      {"a list cut short", edited(list, "11.001 12.001 13.001"),
+       "Wrong EDI Format! The >=SPECTRASECT list of channel IDs holds 3 of its 7 values.", {}},
+      {"a list count that is no number", edited("// 7", "// seven"),
+       "Wrong EDI Format! The >=SPECTRASECT list of channel IDs has the count \"seven\", which is no number above 0.",
+       {}},
+      // Without a list: the definitions, those that repeat an ID after the
+      // others.
+      {"the definitions alone", edited(section, ">=SPECTRAX"), "", {2, 3, 4, 0, 1, -1, -1}},
+      // A remote pair of its own, by place: the second HX and HY.
+      {"a remote pair of its own",
+       edit(edited(list, "11.001 12.001 13.001 14.001 15.001 16.001 17.001"), section,
+            ">HMEAS ID=16.001 CHTYPE=HX\n>HMEAS ID=17.001 CHTYPE=HY\n" + section),
+       "", {2, 3, 4, 0, 1, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEdiFile edi;
+    EXPECT_EQ(Read(edi, c.text), c.error);
+    if (!c.error.empty()) continue;
+    std::vector<std::string> lines;
+    std::istringstream in(c.text);
+    for (std::string line; std::getline(in, line);) {
+      while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+      while (!line.empty() && line.front() == ' ') line.erase(0, 1);
+      if (!line.empty()) lines.push_back(line);
+    }
+    EXPECT_EQ(EdiSpectraChannels(lines).slots, c.slots);
+    ASSERT_EQ(edi.m_spectra.size(), 3u);
+    const CImpTensor z = edi.m_spectra[2].CalcImpedance(false, ImpRefType{edi.m_refCode});
+    EXPECT_NEAR(0.2 * std::norm(z.Zxy) / edi.m_freqs[2], 100.0, 1e-2);
+  }
+  // Definitions without an ID repeat none: each is a channel of its own, in
+  // the file's order.
+  EXPECT_EQ(EdiSpectraChannels({">HMEAS CHTYPE=HX", ">HMEAS CHTYPE=HY", ">EMEAS CHTYPE=EX", ">EMEAS CHTYPE=EY",
+                                ">HMEAS CHTYPE=HX"})
+                .slots,
+            (std::vector<int>{2, 3, 0, 1, 5}));
+}
+
 TEST(EdiReader, ReadsTheLayoutsOfOtherWriters) {
   struct Case {
     const char* name;
@@ -789,7 +893,8 @@ TEST(EdiReader, ReadsTheLayoutsOfOtherWriters) {
       {"12abc", std::nullopt}, {"1.5.5", std::nullopt}, {"0x10", std::nullopt}, {"1e", std::nullopt},
       {"1OO", std::nullopt},   {"1e-400x", std::nullopt}, {"NaNa", std::nullopt}, {"1.#INFO", std::nullopt},
   };
-  EXPECT_FALSE(ParseEdiNumber(std::string(100, '1')).has_value());  // refused, not cut short
+  // A long number is read whole, never cut short.
+  EXPECT_EQ(ParseEdiNumber(std::string(100, '1')), std::strtod(std::string(100, '1').c_str(), nullptr));
   for (const auto& [text, value] : numbers) {
     SCOPED_TRACE(text);
     const std::optional<double> got = ParseEdiNumber(text);
@@ -848,6 +953,83 @@ TEST(EdiReader, ValueBlocksNeedTheirWholeCount) {
   EXPECT_FALSE(ReadEdiBlockValues(lines, "ZXYR", values));
   EXPECT_FALSE(ReadEdiBlockValues(lines, "ZXYI", values));
   EXPECT_FALSE(ReadEdiBlockValues(lines, "ZYXR", values));
+}
+
+}  // namespace
+
+namespace {
+
+// A number that no sounding can have, or that gives no finite apparent
+// resistivity or phase, refuses the file with its place named; so does a
+// text the reader cannot take, with the true reason.
+TEST(EdiReader, RefusesImpossibleNumbersNamingTheirPlace) {
+  const std::string head = ">HEAD\nLAT=1\nLONG=2\n";
+  const std::string yx = ">ZYXR //2\n-1 -1\n>ZYXI //2\n-1 -1\n";
+  // kKnownSpectra with every value times 1e300: its products overflow.
+  std::string huge = ">SPECTRA FREQ=10 ROTSPEC=0 AVGT=20 // 25\n";
+  for (const char* v : {"1", "0", "0", "0", "-1", "0", "1", "0", "2", "0", "0.1", "0", "0.01", "0", "-0.1", "0", "1",
+                        "0", "5", "0", "-3", "0", "-0.3", "0", "10"}) {
+    huge += std::string(v) + "e300 ";
+  }
+  huge += "\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string error;  // a prefix of it
+  };
+  const Case cases[] = {
+      {"a Zxy of 1e308", head + ">FREQ //2\n10 1\n>ZXYR //2\n1 1e308\n>ZXYI //2\n1 1\n" + yx,
+       "Wrong EDI Format! At FREQ=1.0000e+00 the values of ZXYR, ZXYI and ZXY.VAR give no finite number for the XY "
+       "apparent resistivity."},
+      {"a Zyx of 1.0e+200", head + ">FREQ //2\n10 1\n>ZXYR //2\n1 1\n>ZXYI //2\n1 1\n>ZYXR //2\n-1.0e+200 -1\n"
+                                   ">ZYXI //2\n-1 -1\n",
+       "Wrong EDI Format! At FREQ=1.0000e+01 the values of ZYXR, ZYXI and ZYX.VAR give no finite number for the YX "
+       "apparent resistivity."},
+      {"a frequency of 0", head + ">FREQ //2\n10 0\n>ZXYR //2\n1 1\n>ZXYI //2\n1 1\n" + yx,
+       "Wrong EDI Format! The FREQ block holds 0 as its value 2 of 2, which is not above 0."},
+      {"a SPECTRA frequency of 0",
+       head + ">SPECTRA FREQ=0 // 16\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
+       "Wrong EDI Format! The SPECTRA block after line 3 has FREQ=0, which is not above 0."},
+      {"a negative SPECTRA frequency",
+       head + ">SPECTRA FREQ=8 // 16\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n>SPECTRA FREQ=-5 // 16\n1 0 0 0\n0 1 0 0\n"
+              "0 0 1 0\n0 0 0 1\n",
+       "Wrong EDI Format! The SPECTRA block after line 8 has FREQ=-5, which is not above 0."},
+      {"spectra whose products overflow", head + ">=DEFINEMEAS\n>HMEAS ID=1 CHTYPE=HX\n>HMEAS ID=2 CHTYPE=HY\n"
+                                                 ">HMEAS ID=3 CHTYPE=HZ\n>EMEAS ID=4 CHTYPE=EX\n>EMEAS ID=5 CHTYPE=EY\n" +
+                                                 huge,
+       "Wrong EDI Format! The SPECTRA block of FREQ=1.0000e+01 gives no finite number for the "},
+      {"a latitude of 95", ">HEAD\nLAT=95:00:00\nLONG=2\n" + std::string(kOneFrequency),
+       "Wrong EDI Format! The position LAT=95:00:00 lies beyond 90 degrees: it is no place on the earth."},
+      {"a reference latitude of -90.5", ">HEAD\nLAT=1\nLONG=2\nREFLAT=-90.5\nREFLONG=3\n" + std::string(kOneFrequency),
+       "Wrong EDI Format! The position REFLAT=-90.5 lies beyond 90 degrees: it is no place on the earth."},
+      {"a longitude of -400", ">HEAD\nLAT=1\nLONG=-400\n" + std::string(kOneFrequency),
+       "Wrong EDI Format! The position LONG=-400 lies beyond 360 degrees: it is no place on the earth."},
+      {"lines that end with CR alone",
+       ">HEAD\rLAT=1\rLONG=2\r>FREQ //1\r1\r>ZXYR //1\r1\r>ZXYI //1\r1\r>END\r",
+       "Wrong EDI Format! The file holds no frequency; its lines end with CR alone, and the reader takes lines that "
+       "end with LF or CR LF."},
+  };
+  zr7test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (dir / "x.edi").string();
+    ASSERT_TRUE(zr7test::WriteFileBytes(path, c.text + ">END\n"));
+    CMtStn site;
+    std::vector<std::string> warnings;
+    const std::string error = ImportEdiFile(path, 50.0, site, warnings);
+    EXPECT_EQ(error.substr(0, c.error.size()), c.error) << error;
+  }
+  // The lines stay within a degree's range: 90 and 360 are places.
+  CEdiFile edi;
+  EXPECT_EQ(Read(edi, ">HEAD\nLAT=-90\nLONG=360\n" + std::string(kOneFrequency) + ">END\n"), "");
+  // UTF-16 text, with its byte-order mark, or without it.
+  for (const bool mark : {true, false}) {
+    std::string utf16 = mark ? "\xFF\xFE" : "";
+    for (char ch : std::string(">HEAD\r\nLAT=1\r\n") + kOneFrequency + ">END\r\n") utf16 += std::string{ch, '\0'};
+    EXPECT_EQ(Read(edi, utf16),
+              "Wrong EDI Format! The file holds no frequency; it is UTF-16 text, and the reader takes 8-bit text "
+              "(ASCII or UTF-8).");
+  }
 }
 
 }  // namespace

@@ -59,13 +59,17 @@ using cd = std::complex<double>;
 // The stack of two windows H = (1, 0) and H = (0, 1) of the generator's
 // model at f: E = Z H, Hz = Tx Hx + Ty Hy, the remote pair a copy of H;
 // S(i, j) = sum of X_i conj(X_j), packed as the stacks hold it.
-CCrossPow ModelStack(const tsgen::MtModel& model, double f) {
+// With separateRemote the remote pair is a field of its own: Rx = 0.8 Hx +
+// 0.3i Hy, Ry = -0.2 Hx + 0.9 Hy.
+CCrossPow ModelStack(const tsgen::MtModel& model, double f, bool separateRemote = false) {
   const tsgen::MtResponse r = model.Response(f);
   std::array<std::array<cd, 7>, 2> windows;
   for (int w = 0; w < 2; ++w) {
     const cd hx = w == 0 ? 1.0 : 0.0;
     const cd hy = w == 1 ? 1.0 : 0.0;
-    windows[w] = {r.zxx * hx + r.zxy * hy, r.zyx * hx + r.zyy * hy, hx, hy, r.tx * hx + r.ty * hy, hx, hy};
+    const cd rx = separateRemote ? 0.8 * hx + cd(0.0, 0.3) * hy : hx;
+    const cd ry = separateRemote ? -0.2 * hx + 0.9 * hy : hy;
+    windows[w] = {r.zxx * hx + r.zxy * hy, r.zyx * hx + r.zyy * hy, hx, hy, r.tx * hx + r.ty * hy, rx, ry};
   }
   CCrossPow stack(7, 4.0);
   for (int i = 0; i < 7; ++i) {
@@ -145,6 +149,68 @@ TEST(EdiSite, WritesSpectraFromWhichZComesBackByTheWritersConvention) {
     EXPECT_LT(std::abs(z.Zxy - want.zxy), 1e-6 * std::abs(want.zxy));
     EXPECT_LT(std::abs(z.Zyx - want.zyx), 1e-6 * std::abs(want.zyx));
   }
+}
+
+// The program's own spectra export of a remote-reference site, with the IDs
+// of its remote pair changed to those of the local HX and HY: the file says
+// its reference is the local H, and so it is read. Its matrices stay in the
+// order the writer wrote them (the repeated IDs last), so Z comes back.
+TEST(EdiSite, AnExportWhoseRemotePairIsRenamedToTheLocalHIsReadAsLocalReference) {
+  tsgen::MtModel model;
+  model.rho = {100.0, 10.0};
+  model.thickness = {1000.0};
+  model.rhoYx = {300.0};
+  CMtStn site;
+  site.m_siteName = "R";
+  site.m_hzCoil = "Z";
+  site.m_rmtLat = 1.0;
+  site.m_rmtLon = 2.0;
+  site.m_rmtHxCoil = "RX";
+  site.m_rmtHyCoil = "RY";
+  site.m_impRefType = ImpRefType::Remote;
+  const double freqs[] = {100.0, 1.0};
+  for (double f : freqs) site.m_freqs.emplace_back(true, true, true, true, ModelStack(model, f, true), f, 0.0, 1.0);
+  CEdiFile edi;
+  ASSERT_TRUE(ToEdiFile(site, edi, "/x/R.EDI"));
+  std::ostringstream out;
+  edi.Write(out);
+  std::string text = out.str();
+  for (const auto& [from, to] : {std::pair{">HMEAS ID=6 CHTYPE=HX", ">HMEAS ID=3 CHTYPE=HX"},
+                                 std::pair{">HMEAS ID=7 CHTYPE=HY", ">HMEAS ID=4 CHTYPE=HY"}}) {
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, std::string(from).size(), to);
+  }
+  zr7test::TempDir dir;
+  const std::string path = (dir / "R.EDI").string();
+  ASSERT_TRUE(zr7test::WriteFileBytes(path, text));
+  CMtStn back;
+  std::vector<std::string> warnings;
+  ASSERT_EQ(ImportEdiFile(path, 50.0, back, warnings), "");
+  EXPECT_EQ(back.m_impRefType, ImpRefType::LocalH);
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "The SPECTRA blocks repeat the local channels HX 3 and HY 4 as their reference channels: "
+                          "the spectra have no separate remote reference, and the impedance is estimated with the "
+                          "local H reference."}));
+  EXPECT_EQ(back.m_rmtHxCoil, "");
+  ASSERT_EQ(back.m_freqs.size(), std::size(freqs));
+  for (const CMtFreq& f : back.m_freqs) {
+    SCOPED_TRACE(f.m_freq);
+    const tsgen::MtResponse want = model.Response(f.m_freq);
+    double rho = 0.0;
+    ASSERT_TRUE(f.GetRhoXy(rho, nullptr, back.m_impRefType, 1.0));
+    EXPECT_NEAR(rho, 0.2 * std::norm(want.zxy) / f.m_freq, 1e-5 * rho);
+    ASSERT_TRUE(f.GetRhoYx(rho, nullptr, back.m_impRefType, 1.0));
+    EXPECT_NEAR(rho, 0.2 * std::norm(want.zyx) / f.m_freq, 1e-5 * rho);
+  }
+  // As exported, the same file keeps its remote reference and the same Z.
+  ASSERT_TRUE(zr7test::WriteFileBytes(path, out.str()));
+  ASSERT_EQ(ImportEdiFile(path, 50.0, back, warnings), "");
+  EXPECT_EQ(back.m_impRefType, ImpRefType::Remote);
+  EXPECT_TRUE(warnings.empty());
+  double rho = 0.0;
+  ASSERT_TRUE(back.m_freqs[0].GetRhoXy(rho, nullptr, back.m_impRefType, 1.0));
+  EXPECT_NEAR(rho, 0.2 * std::norm(model.Response(100.0).zxy) / 100.0, 1e-5 * rho);
 }
 
 TEST(EdiSite, ImpedanceRecordsHoldNoStack) {

@@ -2,6 +2,7 @@
 // the site made from a sounding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -47,7 +48,8 @@ TEST(Usf, ReadsTheSoundingsOfTheFixture) {
   EXPECT_EQ(a.m_z, 150.5);
   EXPECT_EQ(a.m_static, 1.25);
   EXPECT_EQ(a.m_azimuth, 30.0);
-  // The row of seven fields is skipped, the indented one read.
+  // The row of seven fields is left out and named, the indented one read.
+  EXPECT_EQ(a.m_leftOut, (std::vector<std::string>{"row 4 of the table is left out: it has 7 fields where a row has 8."}));
   ASSERT_EQ(a.m_rows.size(), 3u);
   EXPECT_EQ(a.m_rows[2].m_freq, 1000.0);
   EXPECT_EQ(a.m_rows[2].m_rho, 25.0);
@@ -67,6 +69,10 @@ TEST(Usf, ReadsTheSoundingsOfTheFixture) {
 }
 
 TEST(Usf, ReportsWhereAFileGoesWrong) {
+  const auto crOnly = [](std::string text) {
+    std::replace(text.begin(), text.end(), '\n', '\r');
+    return text;
+  };
   struct Case {
     const char* name;
     std::string text;
@@ -121,6 +127,10 @@ TEST(Usf, ReportsWhereAFileGoesWrong) {
       {"a location in hexadecimal", "//SOUNDINGS: 1\n" + Sounding("CSAMT", "/POINTS: 1\n/LOCATION: 0x10, 2, 3\n"),
        "The value \"0x10\" of /LOCATION is not a number in sounding 0", 0},
       {"a count with junk", "//SOUNDINGS: 2x\n" + Sounding("CSAMT"), "SOUNDINGS is not found in USF File!", 0},
+      {"lines ended by CR alone", crOnly("//SOUNDINGS: 1\n" + Sounding("CSAMT")),
+       "SOUNDINGS is not found in USF File! Its lines end with CR alone, and the reader takes lines that end with LF "
+       "or CR LF.",
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -131,6 +141,62 @@ TEST(Usf, ReportsWhereAFileGoesWrong) {
   std::vector<CUsfSounding> soundings(1);
   EXPECT_EQ(ReadUsfFile("/no/such.usf", soundings), "Fail to Open USF file");
   EXPECT_TRUE(soundings.empty());
+}
+
+// A row is read, left out with its reason, or refuses the sounding when
+// its numbers give no finite impedance; the other rows are read.
+TEST(Usf, NamesEveryRowLeftOutAndRefusesNumbersBeyondAnyImpedance) {
+  const std::string good = "9, 20, 50, 5, 1, 45, 2, 1\n";
+  struct Case {
+    const char* name;
+    std::string row;
+    std::string leftOut;  // the reason of a row left out
+    std::string error;    // of a refused sounding
+  };
+  const Case cases[] = {
+      {"a frequency of 0", "1, 0, 100, 5, 1, 45, 2, 0", "its frequency 0 is not above 0", ""},
+      {"a negative frequency", "1, -10, 100, 5, 1, 45, 2, 0", "its frequency -10 is not above 0", ""},
+      {"a negative resistivity", "1, 10, -1e2, 5, 1, 45, 2, 0", "its apparent resistivity -1e2 is below 0", ""},
+      {"an empty field", "1, 10, , 5, 1, 45, 2, 0", "its apparent resistivity field is empty", ""},
+      {"an empty last field", "1, 10, 100, 5, 1, 45, 2,", "its phase mask field is empty", ""},
+      {"seven fields", "1, 10, 100, 5, 1, 45, 2", "it has 7 fields where a row has 8", ""},
+      {"nine fields", "1, 10, 100, 5, 1, 45, 2, 0, 7", "it has 9 fields where a row has 8", ""},
+      {"a comma after the last field", "1, 10, 100, 5, 1, 45, 2, 0,", "", ""},
+      {"a zero resistivity", "1, 10, 0, 0, 1, 45, 2, 0", "", ""},
+      {"a resistivity of 1e308", "1, 10, 1e308, 5, 1, 45, 2, 0", "",
+       "Error in reading USF Data! in sounding 0: row 1 of the table (frequency 10, apparent resistivity 1e308, "
+       "resistivity error 5) gives an impedance or error bar beyond any number."},
+      {"a frequency of 1e308", "1, 1e308, 100, 5, 1, 45, 2, 0", "",
+       "Error in reading USF Data! in sounding 0: row 1 of the table (frequency 1e308, apparent resistivity 100, "
+       "resistivity error 5) gives an impedance or error bar beyond any number."},
+      {"an error of 1e308", "1, 10, 100, 1e308, 1, 45, 2, 0", "",
+       "Error in reading USF Data! in sounding 0: row 1 of the table (frequency 10, apparent resistivity 100, "
+       "resistivity error 1e308) gives an impedance or error bar beyond any number."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<CUsfSounding> soundings;
+    const std::string text = "//SOUNDINGS: 1\n" + Sounding("CSAMT", "/POINTS: 2\n", c.row + "\n" + good);
+    EXPECT_EQ(Read(text, soundings), c.error);
+    if (!c.error.empty()) {
+      EXPECT_TRUE(soundings.empty());
+      continue;
+    }
+    ASSERT_EQ(soundings.size(), 1u);
+    const CUsfSounding& sounding = soundings[0];
+    if (c.leftOut.empty()) {
+      EXPECT_TRUE(sounding.m_leftOut.empty());
+      EXPECT_EQ(sounding.m_rows.size(), 2u);
+    } else {
+      EXPECT_EQ(sounding.m_leftOut, (std::vector<std::string>{"row 1 of the table is left out: " + c.leftOut + "."}));
+      ASSERT_EQ(sounding.m_rows.size(), 1u);
+      EXPECT_EQ(sounding.m_rows[0].m_freq, 20.0);
+    }
+    // Every point of the site is a finite number.
+    CMtStn site;
+    FromUsfSounding(site, sounding);
+    for (const CMtFreq& f : site.m_freqs) EXPECT_FALSE(NonFinitePoints(f, site.m_impRefType).Any()) << f.m_freq;
+  }
 }
 
 TEST(Usf, DatesAndDayTimes) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "libprs/exchange/Zr6Import.h"
@@ -42,9 +43,23 @@ TEST(Zr6, ReadsTheSitesOfAnIndexFile) {
     std::vector<CMtStn> sites(3);
     std::string error = "stale";
     ASSERT_TRUE(ImportZr6Files(path.string(), sites, error));
-    EXPECT_EQ(error, "");
-    // S3 has no data file; the short line, the line of 16 pieces and the
-    // name that leaves the folder count for nothing.
+    // S3 has no data file, S4's line has 15 pieces and the name /../zS1
+    // would leave the folder: each is named. S1's data pairs that are left
+    // out are named, but for the one marked to be skipped (second piece
+    // "0"). The short line counts for nothing.
+    const std::string indexPath = path.string();
+    const std::string data1 = (dir / (std::string(prefix) + "S1")).string();
+    EXPECT_EQ(error, data1 + ": lines 10 and 11 are left out: the frequency -5 is not above 0.\n" + data1 +
+                         ": lines 12 and 13 are left out: line 12 has 6 pieces where a frequency line has 7.\n" + data1 +
+                         ": lines 14 and 15 are left out: line 15 has 7 pieces where a line of impedances has 8.\n" +
+                         data1 + ": line 16 is left out: it is the last line and has no line of impedances after it.\n" +
+                         indexPath + ": the line of S3 is left out: its data file " + (dir / prefix).string() +
+                         "S3 does not exist.\n" + indexPath +
+                         ": the line of S4 is left out: it has 15 pieces where a site's line has at least 17.\n" +
+                         indexPath +
+                         ": the line of /../zS1 is left out: its site name is no plain file name (it holds a path "
+                         "separator or a control character, or is . or ..), so it names no data file beside the "
+                         "index file.");
     ASSERT_EQ(sites.size(), 2u);
     const CMtStn& s1 = sites[0];
     EXPECT_EQ(s1.m_siteName, "S1");
@@ -104,9 +119,14 @@ TEST(Zr6, SaysWhyAnIndexFileGivesNoSites) {
   CMtStn site;
   EXPECT_FALSE(ReadZr6DataFile(site, missing, error));
   EXPECT_EQ(error, "Fail to Open " + missing);
-  // A line of 16 pieces fails without a message, whatever the index is called.
-  EXPECT_FALSE(ParseZr6IndexLine(site, (dir / "@L").string(), "S1 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15", error));
-  EXPECT_EQ(error, "");
+  // A line of 16 pieces is left out and named; the index's name is told
+  // first.
+  const std::string line16 = "S1 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15";
+  EXPECT_FALSE(ParseZr6IndexLine(site, (dir / "@L").string(), line16, error));
+  EXPECT_EQ(error, (dir / "@L").string() + " is not valide Zr6 @ file!");
+  EXPECT_FALSE(ParseZr6IndexLine(site, (dir / "@").string(), line16, error));
+  EXPECT_EQ(error, (dir / "@").string() + ": the line of S1 is left out: it has 16 pieces where a site's line has at "
+                                          "least 17.");
 }
 
 // A number of the index line or of the data file is the whole of its piece:
@@ -139,8 +159,9 @@ TEST(Zr6, ANumberIsTheWholeOfItsPiece) {
        "line 2 holds \"1e999\" as its real part of Zxy, which is not a number."},
       {"an impedance beyond any number", line, "1e300 1 x x x x x\n1 2 3 1e200 5 6 7 8\n",
        "line 2 holds \"1e200\" as its imaginary part of Zxy, which gives an impedance beyond any number at 1e300 Hz."},
-      // Pairs skipped by their form are not read further.
-      {"a skipped pair", line, "12abc 0 x x x x x\n1 2 3 4 5 6 7 x\n1x 1 x x x\n1 2\n" + pair, ""},
+      // Pairs skipped by their form are not read further (and named, in
+      // NamesEverySiteAndLineLeftOut).
+      {"a skipped pair", line, "12abc 0 x x x x x\n1 2 3 4 5 6 7 x\n" + pair, ""},
       {"an east coordinate with junk", "A a=1 b=2 c=3 d=12abc n=200 f=4 dx=5000 dy=4000", pair,
        "the line of A holds \"12abc\" as its east coordinate, which is not a number."},
       {"a north coordinate of letters O", "A a=1 b=2 c=3 d=100 n=2OO f=4 dx=5000 dy=4000", pair,
@@ -189,6 +210,93 @@ TEST(Zr6, ANumberIsTheWholeOfItsPiece) {
   ASSERT_TRUE(ReadZr6Data(site, in, &problem));
   EXPECT_EQ(problem, "");
   EXPECT_EQ(site.m_freqs[0].m_tensor.Zxx, std::complex<double>(std::sqrt(50.0), -0.5 * std::sqrt(50.0)));
+}
+
+// Every index line that gives no site, every data line left out and every
+// data file that gives nothing is named with its reason; the other sites
+// are read.
+TEST(Zr6, NamesEverySiteAndLineLeftOut) {
+  const std::string lineA = "A a=1 b=2 c=3 d=100 n=200 f=4 dx=5000 dy=4000";
+  const std::string pair = "10 1 x x x x x\n1 2 3 4 5 6 7 8\n";
+  // The UTF-16 text of "B ..." with its byte-order mark.
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("B a=1 b=2 c=3 d=1 n=2 f=4 dx=100 dy=100\r\n")) utf16 += std::string{c, '\0'};
+  struct Case {
+    const char* name;
+    std::string index;                    // line of site A; site B's follows
+    std::optional<std::string> data;      // zA; nothing: none; "/": a folder
+    std::string error;                    // with <index> and <zA> for the paths
+    std::size_t sites;
+  };
+  const Case cases[] = {
+      {"no data file", lineA, std::nullopt,
+       "<index>: the line of A is left out: its data file <zA> does not exist.", 1},
+      {"a folder for a data file", lineA, "/", "<index>: the line of A is left out: its data file <zA> is a folder.", 1},
+      {"an empty data file", lineA, "", "<zA>: the file is empty: its site is left out.", 1},
+      {"a data file of blank lines", lineA, "  \n\n", "<zA>: the file is empty: its site is left out.", 1},
+      {"a binary data file", lineA, std::string("\x01\x00\x7f\x00 10 1 x x x x x\n", 19) + "1 2 3 4 5 6 7 8\n",
+       "<zA>: it is no text file (it holds NUL bytes): its site is left out.", 1},
+      {"every pair marked to be skipped", lineA, "10 0 x x x x x\n1 2 3 4 5 6 7 8\n",
+       "<zA>: every pair of its lines is marked to be skipped: its site is left out.", 1},
+      {"a line of 11 pieces", "A a=1 b=2 c=3 d=100 n=200", pair,
+       "<index>: the line of A is left out: it has 11 pieces where a site's line has at least 17.", 1},
+      {"a site name with a path in it", "x/A a=1 b=2 c=3 d=100 n=200 f=4 dx=5000 dy=4000", pair,
+       "<index>: the line of x/A is left out: its site name is no plain file name (it holds a path separator or a "
+       "control character, or is . or ..), so it names no data file beside the index file.",
+       1},
+      {"pairs left out, the rest read", lineA,
+       "10 1 x x x x\n1 2 3 4 5 6 7 8\n-5 1 x x x x x\n1 2 3 4 5 6 7 8\n20 1 x x x x x\n1 2 3\n" + pair + "30",
+       "<zA>: lines 1 and 2 are left out: line 1 has 6 pieces where a frequency line has 7.\n"
+       "<zA>: lines 3 and 4 are left out: the frequency -5 is not above 0.\n"
+       "<zA>: lines 5 and 6 are left out: line 6 has 3 pieces where a line of impedances has 8.\n"
+       "<zA>: line 9 is left out: it is the last line and has no line of impedances after it.",
+       2},
+      {"no pair left", lineA, "-5 1 x x x x x\n1 2 3 4 5 6 7 8\n",
+       "<zA>: lines 1 and 2 are left out: the frequency -5 is not above 0.\n"
+       "<zA>: no pair of its lines is left: its site is left out.",
+       1},
+      {"an apparent resistivity beyond any number", lineA, "1e300 1 x x x x x\n1 2 1e10 4 5 6 7 8\n",
+       "<zA>: line 2 gives an apparent resistivity beyond any number at 1e300 Hz.", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zr7test::TempDir dir;
+    const fs::path index = dir / "@";
+    ASSERT_TRUE(zr7test::WriteFileBytes(index, c.index + "\nB a=1 b=2 c=3 d=1 n=2 f=4 dx=100 dy=100\n"));
+    if (c.data == "/") {
+      fs::create_directory(dir / "zA");
+    } else if (c.data) {
+      ASSERT_TRUE(zr7test::WriteFileBytes(dir / "zA", *c.data));
+    }
+    ASSERT_TRUE(zr7test::WriteFileBytes(dir / "zB", pair));
+    std::vector<CMtStn> sites;
+    std::string error;
+    EXPECT_TRUE(ImportZr6Files(index.string(), sites, error));
+    std::string want = c.error;
+    for (const auto& [mark, path] : {std::pair{std::string("<index>"), index}, {std::string("<zA>"), dir / "zA"}}) {
+      for (std::size_t at = want.find(mark); at != std::string::npos; at = want.find(mark)) {
+        want.replace(at, mark.size(), path.string());
+      }
+    }
+    EXPECT_EQ(error, want);
+    ASSERT_EQ(sites.size(), c.sites);
+    EXPECT_EQ(sites.back().m_siteName, "B");
+    for (const CMtStn& site : sites) {
+      for (const CMtFreq& f : site.m_freqs) EXPECT_FALSE(NonFinitePoints(f, site.m_impRefType).Any());
+    }
+  }
+
+  // An index file of UTF-16 text is no list of sites.
+  zr7test::TempDir dir;
+  const fs::path index = dir / "@";
+  ASSERT_TRUE(zr7test::WriteFileBytes(index, utf16));
+  ASSERT_TRUE(zr7test::WriteFileBytes(dir / "zB", pair));
+  std::vector<CMtStn> sites;
+  std::string error;
+  EXPECT_FALSE(ImportZr6Files(index.string(), sites, error));
+  EXPECT_EQ(error, index.string() + " gives no site: it is UTF-16 text, and the reader takes 8-bit text (ASCII or "
+                                    "UTF-8).");
+  EXPECT_TRUE(sites.empty());
 }
 
 TEST(Zr6, TurnsImpedancesWhosePhasesLieInTheWrongHalfPlane) {

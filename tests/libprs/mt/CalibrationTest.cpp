@@ -70,9 +70,11 @@ TEST(Calibration, StrToDouble) {
   };
   const Case cases[] = {
       {"10", 1, 10, true, 10},      {"0.5", 1, 10, false, 0},    {"0.5", 0, 0, true, 0.5},
-      {"-2e3", 0, 0, true, -2000},  {"+1.5", 0, 0, true, 1.5},   {" 1", 0, 0, false, 0},
+      {"-2e3", 0, 0, true, -2000},  {"+1.5", 0, 0, true, 1.5},   {" 1", 0, 0, true, 1},
       {"1a", 0, 0, false, 0},       {"", 0, 0, false, 0},        {"+-1", 0, 0, false, 0},
-      {"nan", 0, 0, false, 0},      {"inf", 0, 0, false, 0},     {"1 ", 0, 0, false, 0},
+      {"nan", 0, 0, false, 0},      {"inf", 0, 0, false, 0},     {"1 ", 0, 0, true, 1},
+      // As the program reads every number (ParseNumber).
+      {"1D1", 0, 0, true, 10},      {"1e-400", 0, 0, true, 0},   {"1e400", 0, 0, false, 0},
   };
   for (const Case& c : cases) {
     double v = -99.0;

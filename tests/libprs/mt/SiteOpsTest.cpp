@@ -247,6 +247,33 @@ TEST(SiteOps, MakeFreqFromStacks) {
   EXPECT_EQ(out.m_crossPow.Weight, 0.0);
 }
 
+// A restack that gives no finite number (a NaN azimuth, segments whose sum
+// overflows) gives no point: the record's points turn off, never NaN.
+TEST(SiteOps, ARestackThatGivesNoFiniteNumberHasNoPoint) {
+  const CImpTensor z = mtsynth::TestTensor();
+  for (const bool nanAzimuth : {true, false}) {
+    SCOPED_TRACE(nanAzimuth ? "a NaN azimuth" : "segments beyond any number");
+    CMtStn s;
+    s.m_impRefType = ImpRefType::LocalH;
+    s.m_azimuth = nanAzimuth ? std::nan("") : 10.0;
+    s.m_freqs = {CMtFreq(true, true, true, true, StackOfModel(z, 30, 4), 16.5, 40.0, 1.0)};
+    s.m_fileGroups.resize(1);
+    CFreqSegments set;
+    set.m_freq = 16.5;
+    for (unsigned k = 0; k < 3; ++k) set.m_segments.push_back(StackOfModel(z, 20, 10 + k));
+    if (!nanAzimuth) set.m_segments[1].Matrix[ChannelSlot::Hy][ChannelSlot::Ex] = 1e305;  // Re S(Ex, Hy)
+    s.m_fileGroups[0].segments.push_back(set);
+    const CMtFreq out = s.MakeFreqFromStacks(16.5, {{true, true, true}});
+    EXPECT_FALSE(NonFinitePoints(out, s.m_impRefType).Any());
+    EXPECT_FALSE(out.m_bRhoX && out.m_bPhsX && out.m_bRhoY && out.m_bPhsY);
+    // Without the bad segment the restack is sound again.
+    if (!nanAzimuth) {
+      const CMtFreq kept = s.MakeFreqFromStacks(16.5, {{true, false, true}});
+      EXPECT_TRUE(kept.m_bRhoX && kept.m_bPhsX && kept.m_bRhoY && kept.m_bPhsY);
+    }
+  }
+}
+
 // Reversing a phase reaches the groups' segment sets too, so a restack
 // after stack editing keeps the reversal. A reversed dipole is a fault of the
 // measurement axes: a record turned away from them is reversed there, so

@@ -51,8 +51,17 @@ int Beyond(const CPlotFrame& frame, double maxDepth) {
   return n;
 }
 
+// The shallowest Bostick point of a frame's curves.
+double Shallowest(const CPlotFrame& frame) {
+  double shallowest = 1e300;
+  for (const PlotCurve& c : frame.m_curves)
+    for (const PlotPoint& p : c) shallowest = std::min(shallowest, p.x);
+  return shallowest;
+}
+
 // Checks a Bostick frame as drawn: with auto range every point on the axis,
-// without it every point beyond the fixed 1000 m marked.
+// which spans the decades of the depths and no more (not from 1 m down to
+// the first depth); without it every point beyond the fixed 1000 m marked.
 void ExpectDepthsShown(const CPlotFrame& frame, const RecordingDc& dc, bool autoRange) {
   size_t points = 0;
   const double deepest = Deepest(frame, points);
@@ -60,7 +69,11 @@ void ExpectDepthsShown(const CPlotFrame& frame, const RecordingDc& dc, bool auto
   ASSERT_GT(points, 10u);
   if (autoRange) {
     EXPECT_GE(frame.m_xMax, deepest);
-    EXPECT_LE(frame.m_xMin, 1.0);
+    EXPECT_LE(frame.m_xMax, 10.0 * deepest);
+    const double shallowest = Shallowest(frame);
+    ASSERT_GT(shallowest, 100.0);
+    EXPECT_LE(frame.m_xMin, shallowest);
+    EXPECT_GT(frame.m_xMin * 10.0, shallowest);
     for (const PlotCurve& c : frame.m_curves) {
       for (const PlotPoint& p : c) {
         DcPoint pt;

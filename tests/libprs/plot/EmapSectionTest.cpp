@@ -424,6 +424,31 @@ TEST(EmapSectionPage, TitlesAndSiteMarks) {
   EXPECT_TRUE(dc.Find(DcOp::Polygon).empty());
 }
 
+TEST(EmapSectionPage, TheTitleStandsWholeInANarrowWindow) {
+  // A window 1100 pixels wide and wider ones: the title, the longest the
+  // page makes, stands whole, centred over the image, within the window.
+  for (const DcRect& client : {DcRect{0, 0, 1100, 690}, DcRect{0, 0, 1280, 690}, DcRect{0, 0, 1920, 970}}) {
+    SCOPED_TRACE(client.right);
+    CEmapSection page = PageWith({0, 250, 1000});
+    CImgPrm prm;
+    CEmapSection::SetTitles(prm, -135, "XY", 12.34);
+    ASSERT_TRUE(page.Layout(prm));
+    RecordingDc dc;
+    page.Draw(dc, client, prm);
+    const DcRecord* title = dc.FindText(prm.m_title);
+    ASSERT_NE(title, nullptr);
+    const DcRect box = RecordingDc::TextBox(*title);
+    EXPECT_GE(box.left, client.left);
+    EXPECT_LE(box.right, client.right);
+    EXPECT_TRUE(!title->clipped || (box.left >= title->clip.left && box.right <= title->clip.right));
+    // Centred over the image (logical 0 to 850 of the 1200 units from -150).
+    const double centre = client.Width() * (150.0 + 425.0) / 1200.0;
+    EXPECT_NEAR((box.left + box.right) / 2.0, centre, 2.0);
+    const DcTextMetrics m = RecordingDc::ModelMetrics(title->deviceFont.height);
+    EXPECT_GE(m.height - m.internalLeading, 9);
+  }
+}
+
 TEST(EmapSectionPage, SitesNamedAboveTheirMarks) {
   struct Case {
     const char* name;

@@ -40,8 +40,8 @@ TEST(FieldDensity, TheSiteCurvePageShowsTheFieldsOfTheEarth) {
     SCOPED_TRACE(testing::Message() << f << " Hz");
     EXPECT_NEAR(ImpliedRho(psd[0][i].y, psd[1][i].y, psd[2][i].y, psd[3][i].y, f) / kRho, 1.0, 0.1);
   }
-  EXPECT_EQ(page.m_frames[CMtCurvePlot::kPsd].m_yTitle, "ExEy Amplitude Density(nV/m/rtHz)");
-  EXPECT_EQ(page.m_frames[CMtCurvePlot::kPsd].m_y2Title, "HxHy Amplitude Density(pT/rtHz)");
+  EXPECT_EQ(page.m_frames[CMtCurvePlot::kPsd].m_yTitle, "ExEy Power Density(nV/m/rtHz)");
+  EXPECT_EQ(page.m_frames[CMtCurvePlot::kPsd].m_y2Title, "HxHy Power Density(pT/rtHz)");
 }
 
 TEST(FieldDensity, TheStackPageShowsTheFieldsOfEachSegment) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -243,20 +244,14 @@ TEST(MultiSitePlot, AxisTitlesFitTheirFramesInEveryLayoutAndSize) {
           }
           EXPECT_EQ(count, pageTitle.empty() ? std::min(36, CMultiSitePlot::GetSitesPerScreen(layout)) : 1);
         }
-        // Every frame's title inside its frame, and its bottom value labelled.
+        // Every frame's title inside its frame, and every tick label on its
+        // line, at even steps.
         for (const auto& row : page.m_rows) {
           for (const CPlotFrame& f : row) {
             const DcRecord* title = dc.FindText(f.m_title);
             ASSERT_NE(title, nullptr);
             EXPECT_TRUE(Inside(RecordingDc::TextBox(*title), f.m_rcCell)) << f.m_title;
-            std::string bottom;
-            f.FormatTickLabel(f.GetYAxisMin(), bottom);
-            bool labelled = false;
-            for (const RecordingDc::Text& t : dc.TextBoxes()) {
-              labelled = labelled || (t.text == bottom && t.box.right <= f.m_rcPlot.left && t.box.bottom <= f.m_rcPlot.bottom &&
-                                      t.box.bottom > f.m_rcPlot.top + f.m_rcPlot.Height() / 2 && t.box.left >= f.m_rcCell.left);
-            }
-            EXPECT_TRUE(labelled) << f.m_title << " " << bottom;
+            EXPECT_EQ(plottest::TickLabelFaults(dc.Records(), f), "") << f.m_title;
           }
         }
       }
@@ -279,6 +274,85 @@ TEST(MultiSitePlot, AxisTitlesFitTheirFramesInEveryLayoutAndSize) {
   page.Draw(dc, windows[0]);
   EXPECT_EQ(page.m_pageYTitle, "App. Resistivity(ohm.m)");
   EXPECT_EQ(page.m_rows[0][0].m_yTitle, "");
+}
+
+TEST(MultiSitePlot, SmallFramesGetTheirXTitleAndLegendsOnceFromThePage) {
+  // A 6 x 6 screen (and a 4 x 4 one at a laptop's size): the frames are too
+  // small to repeat "Frequency(Hz)" and their legends under every plot; the
+  // page gives them once, along its bottom, the title centred on the
+  // frames, the legends with their symbols. A 2 x 2 screen at a desktop's
+  // size keeps them in each frame.
+  struct Case {
+    int layout;
+    DcRect window;
+    bool once;
+  };
+  for (const Case& c : {Case{10, {0, 0, 1280, 690}, true}, Case{10, {0, 0, 1920, 970}, true},
+                        Case{6, {0, 0, 1280, 690}, true}, Case{2, {0, 0, 1920, 970}, false}}) {
+    SCOPED_TRACE(testing::Message() << "layout " << c.layout << " at " << c.window.right);
+    std::vector<CMtStn> sites = Sites(36);
+    CMultiSitePlot page;
+    page.m_layout = c.layout;
+    RecordingDc dc;
+    page.Fill(sites, CMultiSitePlot::kRho, false, true);
+    page.m_xMin = 1;
+    page.m_xMax = 100000;
+    page.m_yMin = 1;
+    page.m_yMax = 1000;
+    page.m_fitData = true;
+    page.Draw(dc, c.window);
+    int titles = 0;
+    int xy = 0;
+    for (const RecordingDc::Text& t : dc.TextBoxes()) {
+      titles += t.text == "Frequency(Hz)";
+      xy += t.text == "    RhoXY";
+    }
+    const int frames = std::min(36, CMultiSitePlot::GetSitesPerScreen(c.layout));
+    EXPECT_EQ(titles, c.once ? 1 : frames);
+    EXPECT_EQ(xy, c.once ? 1 : frames);
+    EXPECT_EQ(page.m_pageXTitle, c.once ? "Frequency(Hz)" : "");
+    EXPECT_EQ(Overlaps(dc), "");
+    if (!c.once) continue;
+    // Below every frame, the title centred on them.
+    const DcRecord* title = dc.FindText("Frequency(Hz)");
+    ASSERT_NE(title, nullptr);
+    const DcRect box = RecordingDc::TextBox(*title);
+    for (const auto& row : page.m_rows) {
+      for (const CPlotFrame& f : row) EXPECT_GE(box.top, f.m_rcCell.bottom);
+    }
+    EXPECT_LE(box.bottom, c.window.bottom);
+    const int left = page.m_rows.front().front().m_rcCell.left;
+    const int right = page.m_rows.front().back().m_rcCell.right;
+    EXPECT_NEAR((box.left + box.right) / 2.0, (left + right) / 2.0, 2.0);
+    // The legends' symbols: a filled red square and an outlined blue circle.
+    int square = 0;
+    int ring = 0;
+    for (const DcRecord& r : dc.Records()) {
+      if (r.device.empty() || r.device[0].y < box.top - 4) continue;
+      square += r.op == DcOp::Rectangle && r.brush == DcBrush::Solid(g_plotColours[0]);
+      ring += r.op == DcOp::Ellipse && r.brush == DcBrush::Hollow() && r.pen.color == g_plotColours[1];
+    }
+    EXPECT_EQ(square, 1);
+    EXPECT_EQ(ring, 1);
+  }
+}
+
+TEST(MultiSitePlot, AOneSitePageKeepsItsTitleInScaleWithItsSymbols) {
+  // The 1 x 1 layout at a desktop's size: the frame fills the window, its
+  // title no larger than a frame of a few on a page has it, its symbols
+  // grown with it.
+  std::vector<CMtStn> sites = Sites(1);
+  CMultiSitePlot page;
+  page.m_layout = 0;
+  RecordingDc dc;
+  Show(page, sites, CMultiSitePlot::kRho, dc);
+  const CPlotFrame& f = page.m_rows.at(0).at(0);
+  const DcRecord* title = dc.FindText("S0");
+  ASSERT_NE(title, nullptr);
+  const DcTextMetrics m = RecordingDc::ModelMetrics(title->deviceFont.height);
+  EXPECT_LE(m.height - m.internalLeading, 20);
+  EXPECT_GE(f.m_symbolSize, 10);
+  EXPECT_LE(m.height - m.internalLeading, 2 * f.m_symbolSize);
 }
 
 TEST(MultiSitePlot, StoredCurvesAreRebuiltOnlyWhenAsked) {

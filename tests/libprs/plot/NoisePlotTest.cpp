@@ -60,7 +60,7 @@ TEST(ShortNoisePlot, FillTakesTheStackedRecordsAndTheLimitLine) {
     EXPECT_NEAR(page.m_frames[k].m_dataMax, 10.0 * (k + 1) + 2, 1e-9);
   }
   EXPECT_EQ(page.m_frames[2].m_title, "Hx Short Circuit Noise");
-  EXPECT_EQ(page.m_frames[2].m_yTitle, "Amplitude Spectral Density(nV/rtHz)");
+  EXPECT_EQ(page.m_frames[2].m_yTitle, "Power Spectral Density(nV/rtHz)");
 
   CMtStn empty;
   empty.m_eGain = 1;
@@ -315,17 +315,18 @@ TEST(ParNoisePlot, QuietCoilsShowTheirNoiseInNumbersThatSayIt) {
   page.Draw(dc, kPage);
   EXPECT_EQ(TextColour(dc, "HxHy Parallel Noise (Avg=0.00002500pT/rtHz)"), kDcBlack);
   const CPlotFrame& hxhy = page.m_frames[1];
+  ASSERT_EQ(hxhy.GetYAxisMin(), 1e-5);  // the bottom decade, where the data reach
   std::vector<std::string> labels;
-  for (const DcRecord& r : dc.Find(DcOp::TextOut)) {
-    const DcRect& plot = hxhy.m_rcPlot;
-    if (r.font.escapement == 900 && r.font.weight == 700 && r.points[0].x < plot.left &&
-        r.points[0].x > hxhy.m_rcYLabel.left && r.points[0].y <= plot.bottom && r.points[0].y >= plot.top - 50)
-      labels.push_back(r.text);
+  for (const plottest::TickText& t : plottest::TickTexts(dc.Records(), hxhy)) {
+    if (t.side == 'l') labels.push_back(t.text);
   }
-  ASSERT_FALSE(labels.empty());
-  EXPECT_EQ(labels.front(), "1e-5");  // the bottom decade, where the data reach
+  ASSERT_GE(labels.size(), 2u);
+  // The lowest labelled decade (1e-5, or 1e-4 where the bottom label would
+  // meet an x label) says its value.
+  EXPECT_TRUE(labels.front() == "1e-5" || labels.front() == "1e-4") << labels.front();
   EXPECT_EQ(std::count(labels.begin(), labels.end(), "0"), 0);
   EXPECT_EQ(labels.back(), "1e4");  // in the form of the bottom one
+  EXPECT_EQ(plottest::TickLabelFaults(dc.Records(), hxhy), "");
 }
 
 TEST(ParNoisePlot, AveragesOfAPageShareTheirPrecision) {
@@ -341,6 +342,29 @@ TEST(ParNoisePlot, AveragesOfAPageShareTheirPrecision) {
   EXPECT_NE(dc.FindText("ExEy Parallel Noise (Avg=1098nV/rtHz)"), nullptr);
   EXPECT_NE(dc.FindText("HxHy Parallel Noise (Avg=1003pT/rtHz)"), nullptr);
   EXPECT_NE(dc.FindText("HxHz Parallel Noise (Avg=31.20pT/rtHz)"), nullptr);
+}
+
+TEST(ParNoisePlot, LargeAveragesReadInFourDigits) {
+  // A pair far above its limit (a coil unplugged): averages from 10^4 up
+  // are written with four significant digits as an exponent, not with
+  // every digit of the number; below 10^4 as before.
+  struct Case {
+    double e;  // noise of the electric pair
+    const char* note;
+  };
+  const Case cases[] = {{1022.439232, "1.022e9"}, {0.0123456, "1.235e4"}, {0.0099994, "9999"},
+                        {0.00999996, "1.000e4"}, {9.99999, "1.000e7"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    std::vector<CParNoise> tests{ParTest(2)};
+    tests[0].m_freqMap = {{100.0, {AccWithNoise(c.e)}}};
+    CParNoisePlot page;
+    ASSERT_TRUE(page.Fill(tests, 0));
+    page.SetRange(1, 100000, 0.0001, 10000, true);
+    RecordingDc dc;
+    page.Draw(dc, kPage);
+    EXPECT_NE(dc.FindText(std::string("ExEy Parallel Noise (Avg=") + c.note + "nV/rtHz)"), nullptr);
+  }
 }
 
 // The em height in pixels of a text record's font.

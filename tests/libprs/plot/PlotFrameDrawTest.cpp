@@ -35,7 +35,8 @@ TEST(PlotFrameDraw, ReversedLogAxisLabelsSitAtTheirMappedPixels) {
   RecordingDc dc;
   f.Draw(dc, false, kDcBlack, "");
 
-  // x: six labels centred on the mapped positions, "1" on the right edge.
+  // x: six labels centred on the mapped positions, "1" on the right edge,
+  // standing below the symbols of points on the bottom edge.
   const std::vector<std::string> xLabels = {"1", "10", "100", "1000", "10000", "100000"};
   std::vector<DcRecord> drawn;
   for (const DcRecord& r : Texts(dc, DcOp::DrawText)) {
@@ -49,37 +50,37 @@ TEST(PlotFrameDraw, ReversedLogAxisLabelsSitAtTheirMappedPixels) {
     DcPoint pt;
     ASSERT_TRUE(f.WorldToScreen(v, 1, pt));
     EXPECT_LE(std::abs((drawn[i].points[0].x + drawn[i].points[1].x) / 2 - pt.x), 1);
-    EXPECT_EQ(drawn[i].points[0].y, f.m_rcPlot.bottom + 1);
+    EXPECT_GT(drawn[i].points[0].y, f.m_rcPlot.bottom + CPlotFrame::SymbolReach(f.m_symbolSize));
     EXPECT_EQ(drawn[i].format & DcFormat::NoClip, DcFormat::NoClip);
   }
   EXPECT_EQ(drawn[0].points[1].x - 1 - drawn[0].textSize.cx / 2, 850);
 
-  // y: log axis 0.1 to 1000, every decade labelled: 0.1 standing on the
-  // bottom edge, clear of the x labels below it, and each other turned label
-  // centred on its own grid line.
+  // y: log axis 0.1 to 1000, every decade labelled on its own grid line,
+  // the turned label centred on it; 0.1, on the bottom edge, would reach
+  // down onto the x label "100000" below the plot's left end and goes
+  // without one.
   std::vector<DcRecord> yLabels;
   for (const DcRecord& r : Texts(dc, DcOp::TextOut)) {
     if (r.font.escapement == 900 && r.font.weight == 700) yLabels.push_back(r);
   }
-  ASSERT_EQ(yLabels.size(), 5u);
-  const char* yTexts[] = {"0.1", "1", "10", "100", "1000"};
+  ASSERT_EQ(yLabels.size(), 4u);
+  const char* yTexts[] = {"1", "10", "100", "1000"};
   std::vector<int> gridYs;
   for (const DcRecord& r : dc.Records()) {
     if (IsHorizontalGridLine(r, f)) gridYs.push_back(r.points[0].y);
   }
-  for (size_t j = 0; j < 5; ++j) {
+  for (size_t j = 0; j < 4; ++j) {
     SCOPED_TRACE(yTexts[j]);
     EXPECT_EQ(yLabels[j].text, yTexts[j]);
     const int lineY = yLabels[j].points[0].y - yLabels[j].textSize.cx / 2;
-    if (j == 0) {
-      EXPECT_EQ(yLabels[j].points[0].y, f.m_rcPlot.bottom - 2);  // reads upwards from the bottom edge
-    } else if (j == 4) {
+    if (j == 3) {
       EXPECT_EQ(lineY, f.m_rcPlot.top);  // the top value sits on the frame's edge
     } else {
       EXPECT_NE(std::find(gridYs.begin(), gridYs.end(), lineY), gridYs.end());
     }
     EXPECT_EQ(yLabels[j].points[0].x, f.m_rcPlot.left - yLabels[j].textSize.cy - 2);
   }
+  EXPECT_EQ(plottest::TickLabelFaults(dc.Records(), f), "");
   EXPECT_EQ(gridYs.size(), 4u * 9u - 1u);  // k x 10^j for four decades, without the bottom edge
 }
 
@@ -96,11 +97,9 @@ TEST(PlotFrameDraw, LabelsOfATallLogAxisInAShortFrameDoNotOverlap) {
   ASSERT_GE(labels.size(), 2u);
   ASSERT_LT(labels.size(), 14u);  // fourteen decades do not fit: some labels are left out
   EXPECT_EQ(labels.back().text, "1e10");  // the top label always stands
-  EXPECT_EQ(labels.front().text, "1e-3");  // and so does the bottom one
-  // Those between are every k-th decade down from the top one, in the
-  // readable size: fewer labels, never smaller ones; the last of them may
-  // give way to the bottom label.
-  // One form on the axis: all exponents, as the decades from 1e6 up need it.
+  // The others are every k-th decade down from the top one, at even steps,
+  // in the readable size: fewer labels, never smaller ones. One form on
+  // the axis: all exponents, as the decades from 1e6 up need it.
   const std::vector<std::string> decades = {"1e-3", "1e-2", "1e-1", "1e0", "1e1", "1e2", "1e3",
                                             "1e4",  "1e5",  "1e6",  "1e7", "1e8", "1e9", "1e10"};
   const auto second = std::find(decades.begin(), decades.end(), labels[labels.size() - 2].text);
@@ -108,11 +107,12 @@ TEST(PlotFrameDraw, LabelsOfATallLogAxisInAShortFrameDoNotOverlap) {
   const size_t step = static_cast<size_t>(decades.end() - 1 - second);
   ASSERT_GT(step, 1u);
   const size_t strided = (decades.size() + step - 1) / step;
-  EXPECT_GE(labels.size(), strided - 1);
-  EXPECT_LE(labels.size(), strided + 1);
-  for (size_t j = 0; j + 1 < labels.size(); ++j) {
+  EXPECT_GE(labels.size(), strided - 1);  // the bottom one may meet an x label
+  EXPECT_LE(labels.size(), strided);
+  for (size_t j = 0; j < labels.size(); ++j) {
     EXPECT_EQ(labels[labels.size() - 1 - j].text, decades[decades.size() - 1 - j * step]);
   }
+  EXPECT_EQ(plottest::TickLabelFaults(dc.Records(), f), "");
   for (const DcRecord& l : labels) EXPECT_LE(l.deviceFont.height, -9) << l.text;
   for (size_t j = 1; j < labels.size(); ++j) {
     SCOPED_TRACE(labels[j].text);
@@ -126,8 +126,9 @@ TEST(PlotFrameDraw, LabelsOfATallLogAxisInAShortFrameDoNotOverlap) {
 
 TEST(PlotFrameDraw, YLabelsOfAShortFrameStayInItsPage) {
   // A frame of a page's top row, too short above its plot area for half
-  // of its long top label: the label moves down into the frame's page
-  // rectangle rather than leave it.
+  // of its long top label: the label, which would leave the frame's page
+  // rectangle, and cannot leave its line, is left out; the bottom one, "0",
+  // short enough to stay clear of the x labels, stands on its line.
   CPlotFrame f;
   ASSERT_TRUE(f.SetRange(1, 1e5, 0, 100000.25, true, false, true, false, 0, 0));
   f.m_yDivs = 1;
@@ -142,11 +143,15 @@ TEST(PlotFrameDraw, YLabelsOfAShortFrameStayInItsPage) {
     const DcRect box = RecordingDc::TextBox(r);
     EXPECT_GE(box.top, 0) << r.text;
     EXPECT_LE(box.bottom, 90) << r.text;
+    EXPECT_EQ(r.text, "0");
   }
-  EXPECT_EQ(labels, 2);
+  EXPECT_EQ(labels, 1);
+  EXPECT_EQ(plottest::TickLabelFaults(dc.Records(), f), "");
 }
 
-TEST(PlotFrameDraw, LinearAxisLabelsEveryDivisionItsBottomValueToo) {
+TEST(PlotFrameDraw, LinearAxisLabelsEveryDivisionOnItsLine) {
+  // Every division labelled on its line but the bottom one, whose label
+  // would reach down onto the x label below the plot's left end.
   CPlotFrame f = PageFrame(-180, 180, false, 8);
   RecordingDc dc;
   f.Draw(dc, false, kDcBlack, "");
@@ -154,7 +159,8 @@ TEST(PlotFrameDraw, LinearAxisLabelsEveryDivisionItsBottomValueToo) {
   for (const DcRecord& r : Texts(dc, DcOp::TextOut)) {
     if (r.font.escapement == 900 && r.font.weight == 700) labels.push_back(r.text);
   }
-  EXPECT_EQ(labels, (std::vector<std::string>{"-180", "-135", "-90", "-45", "0", "45", "90", "135", "180"}));
+  EXPECT_EQ(labels, (std::vector<std::string>{"-135", "-90", "-45", "0", "45", "90", "135", "180"}));
+  EXPECT_EQ(plottest::TickLabelFaults(dc.Records(), f), "");
   int grid = 0;
   for (const DcRecord& r : dc.Records()) grid += IsHorizontalGridLine(r, f) ? 1 : 0;
   EXPECT_EQ(grid, 7);
@@ -162,18 +168,19 @@ TEST(PlotFrameDraw, LinearAxisLabelsEveryDivisionItsBottomValueToo) {
 
 TEST(PlotFrameDraw, ALinearAxisThroughZeroReadsZeroThere) {
   // Grid values a rounding error from 0 are labelled 0, never -0 or an
-  // exponent of the error.
+  // exponent of the error. (The bottom value's label would meet the x label
+  // below the plot's left end: it has none.)
   struct Case {
     double a, b;
     int divs;
     std::vector<std::string> labels;
   };
   const Case cases[] = {
-      {-0.3, 0.3, 6, {"-0.3", "-0.2", "-0.1", "0", "0.1", "0.2", "0.3"}},
-      {-0.7, 0.7, 2, {"-0.7", "0", "0.7"}},
-      {-0.1, 0.2, 3, {"-0.1", "0", "0.1", "0.2"}},
+      {-0.3, 0.3, 6, {"-0.2", "-0.1", "0", "0.1", "0.2", "0.3"}},
+      {-0.7, 0.7, 2, {"0", "0.7"}},
+      {-0.1, 0.2, 3, {"0", "0.1", "0.2"}},
       // -105.1 + 3 x 210.2 / 6 is -1.4e-14.
-      {-105.1, 105.1, 6, {"-105.1", "-70.0667", "-35.0333", "0", "35.0333", "70.0667", "105.1"}},
+      {-105.1, 105.1, 6, {"-70.0667", "-35.0333", "0", "35.0333", "70.0667", "105.1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.a);
@@ -253,23 +260,35 @@ TEST(PlotFrameDraw, LabelsOfACompactFrameStayWithinIt) {
 
 TEST(PlotFrameDraw, FontsFollowTheBandSizes) {
   struct Case {
+    int width, height;  // of the page
     bool small;
     const char* text;
     const char* face;
-    int height, weight, escapement;
+    int fontHeight, weight, escapement;
   };
-  // Bands of a 1000 x 800 page: title and x bands 96 pixels high, y band 120 wide.
   const Case cases[] = {
-      {false, "Frame", "Courier New", -31, 700, 0},  // 96 x 0.32 x 720 / 96 -> 230 tenths
-      {true, "Frame", "Courier New", -15, 700, 0},   // 115 tenths
-      {false, "Frequency(Hz)", "Arial", -24, 400, 0},
-      {false, "Resistivity", "Arial", -24, 400, 900},
-      {false, "100000", "Arial", -16, 700, 0},
-      {false, "1000", "Arial", -14, 700, 900},
+      // Bands of a 600 x 480 page: title and x bands 58 pixels high, y band
+      // 72 wide; the tick labels at the smallest readable size or above.
+      {600, 480, false, "Frame", "Courier New", -19, 700, 0},  // 58 x 0.32 x 720 / 96 -> 139 tenths
+      {600, 480, true, "Frame", "Courier New", -9, 700, 0},
+      {600, 480, false, "Frequency(Hz)", "Arial", -14, 400, 0},
+      {600, 480, false, "Resistivity", "Arial", -14, 400, 900},
+      {600, 480, false, "100000", "Arial", -10, 700, 0},
+      {600, 480, false, "1000", "Arial", -9, 700, 900},
+      // A frame that fills a 1000 x 800 page keeps the sizes of a frame of a
+      // few on a page: the title 20 pixels at most (not 31), the axis titles
+      // 16 (not 24), the tick labels 13.
+      {1000, 800, false, "Frame", "Courier New", -20, 700, 0},
+      {1000, 800, true, "Frame", "Courier New", -15, 700, 0},  // half of 31
+      {1000, 800, false, "Frequency(Hz)", "Arial", -16, 400, 0},
+      {1000, 800, false, "Resistivity", "Arial", -16, 400, 900},
+      {1000, 800, false, "100000", "Arial", -13, 700, 0},
+      {1000, 800, false, "1000", "Arial", -13, 700, 900},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(testing::Message() << c.text << " " << c.width);
     CPlotFrame f = PageFrame(1, 1000, true);
+    f.SetLayout({0, 0, c.width, c.height}, 7);
     f.SetTitles("Frame", "Frequency(Hz)", "Resistivity", {}, "");
     RecordingDc dc;
     f.Draw(dc, c.small, kDcBlack, "");
@@ -279,7 +298,7 @@ TEST(PlotFrameDraw, FontsFollowTheBandSizes) {
     }
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->font.face, c.face);
-    EXPECT_EQ(r->font.height, c.height);
+    EXPECT_EQ(r->font.height, c.fontHeight);
     EXPECT_EQ(r->font.weight, c.weight);
   }
 }
@@ -485,8 +504,9 @@ TEST(PlotFrameDraw, PointsBeyondTheRangesAreMarkedOnTheEdgeTheyLiePast) {
   // The point inside is drawn as its square, not as a mark; some points lie
   // within the ranges, so no note.
   const DcPoint inside = at(100, 10);
+  const int h = f.m_symbolSize / 2;
   const auto square = std::find_if(dc.Records().begin(), dc.Records().end(), [&](const DcRecord& r) {
-    return r.op == DcOp::Rectangle && r.points[0] == DcPoint{inside.x - 3, inside.y - 3};
+    return r.op == DcOp::Rectangle && r.points[0] == DcPoint{inside.x - h, inside.y - h};
   });
   EXPECT_NE(square, dc.Records().end());
   const std::vector<RecordingDc::Text> texts = dc.TextBoxes();
@@ -554,10 +574,12 @@ TEST(PlotFrameDraw, EveryLabelOfAnAxisIsWrittenInOneForm) {
     double yA, yB;
     std::vector<std::string> labels;  // bottom up
   };
+  // (A bottom label that would reach down onto the x label below the
+  // plot's left end is left out: "1" is short enough to stay clear.)
   const Case cases[] = {
       {1, 1e5, {"1", "10", "100", "1000", "10000", "100000"}},
-      {100, 1e7, {"1e2", "1e3", "1e4", "1e5", "1e6", "1e7"}},
-      {1e-6, 10, {"1e-6", "1e-5", "1e-4", "1e-3", "1e-2", "1e-1", "1e0", "1e1"}},
+      {100, 1e7, {"1e3", "1e4", "1e5", "1e6", "1e7"}},
+      {1e-6, 10, {"1e-5", "1e-4", "1e-3", "1e-2", "1e-1", "1e0", "1e1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.labels.back());
@@ -570,6 +592,85 @@ TEST(PlotFrameDraw, EveryLabelOfAnAxisIsWrittenInOneForm) {
       if (r.font.escapement == 900 && r.font.weight == 700) labels.push_back(r.text);
     }
     EXPECT_EQ(labels, c.labels);
+  }
+}
+
+// The device box of a symbol record.
+DcRect SymbolBox(const DcRecord& r) {
+  DcRect b{r.device[0].x, r.device[0].y, r.device[0].x, r.device[0].y};
+  for (const DcPoint& p : r.device) {
+    b = {std::min(b.left, p.x), std::min(b.top, p.y), std::max(b.right, p.x), std::max(b.bottom, p.y)};
+  }
+  return b;
+}
+
+TEST(PlotFrameDraw, AnOutlineStandsAroundAFilledSymbolAtItsPlace) {
+  // XY and YX at the same value, in a 6 x 6 page's frame and a site-curve
+  // page's: the YX ring stands around the XY square with room between
+  // them, not over its edges (where the two read as one purple square).
+  for (const DcRect& cell : {DcRect{0, 0, 213, 115}, DcRect{0, 0, 426, 320}}) {
+    SCOPED_TRACE(cell.right);
+    CPlotFrame f;
+    ASSERT_TRUE(f.SetRange(1, 1e5, 1, 1e4, true, true, true, false, 0, 0));
+    f.m_curves = {{PlotPoint(true, 100, 100, 0)}, {PlotPoint(true, 100, 100, 0)}};
+    f.SetLayout(cell, 1);
+    RecordingDc dc;
+    f.Draw(dc, false, kDcBlack, "");
+    const auto square = std::find_if(dc.Records().begin(), dc.Records().end(), [](const DcRecord& r) {
+      return r.op == DcOp::Rectangle && r.brush == DcBrush::Solid(g_plotColours[0]);
+    });
+    const auto ring = std::find_if(dc.Records().begin(), dc.Records().end(), [](const DcRecord& r) {
+      return r.op == DcOp::Ellipse && r.pen.color == g_plotColours[1];
+    });
+    ASSERT_NE(square, dc.Records().end());
+    ASSERT_NE(ring, dc.Records().end());
+    const DcRect s = SymbolBox(*square);
+    const DcRect o = SymbolBox(*ring);
+    // The ring's inside reaches past the square's sides by a pixel at least.
+    const int pen = ring->pen.width;
+    EXPECT_GE(s.left - (o.left + pen), 1);
+    EXPECT_GE((o.right - pen) - s.right, 1);
+    EXPECT_GE(s.top - (o.top + pen), 1);
+    EXPECT_GE((o.bottom - pen) - s.bottom, 1);
+  }
+}
+
+TEST(PlotFrameDraw, PointsOnTheBottomEdgeStayClearOfTheXLabels) {
+  // A strike frame whose skew and beta are 0, on the bottom edge of their
+  // right axis, in frames of a 4 x 4 and a 2 x 2 page: no symbol reaches
+  // an x label.
+  for (const DcRect& cell : {DcRect{0, 0, 320, 172}, DcRect{0, 0, 640, 345}}) {
+    SCOPED_TRACE(cell.right);
+    CPlotFrame f;
+    f.SetMode(4, false, true, 1, 1e5, -180, 180, 0, 1);
+    f.m_legends = {"Strike", "Skew", "Beta"};
+    f.m_curves.assign(3, {});
+    for (double x = 2; x < 1e5; x *= 3) {
+      f.m_curves[0].emplace_back(true, x, 0.0, 0.0);
+      f.m_curves[1].emplace_back(true, x, 0.0, 0.0);
+      f.m_curves[2].emplace_back(true, x, 0.0, 0.0);
+    }
+    f.SetLayout(cell, 7);
+    RecordingDc dc;
+    f.Draw(dc, false, kDcBlack, "");
+    std::vector<DcRect> labels;
+    for (const plottest::TickText& t : plottest::TickTexts(dc.Records(), f)) {
+      if (t.side == 'x') labels.push_back(t.box);
+    }
+    ASSERT_GE(labels.size(), 2u);
+    int symbols = 0;
+    for (const DcRecord& r : dc.Records()) {
+      if (r.op != DcOp::Rectangle && r.op != DcOp::Ellipse && r.op != DcOp::Polygon) continue;
+      if (r.pen.color != g_plotColours[1] && r.pen.color != g_plotColours[2]) continue;
+      const DcRect b = SymbolBox(r);
+      if (b.bottom < f.m_rcPlot.bottom) continue;  // a legend's
+      ++symbols;
+      for (const DcRect& l : labels) {
+        EXPECT_FALSE(b.left < l.right && l.left < b.right && b.top < l.bottom && l.top < b.bottom)
+            << "a symbol at " << b.left << "," << b.top;
+      }
+    }
+    EXPECT_GT(symbols, 10);
   }
 }
 

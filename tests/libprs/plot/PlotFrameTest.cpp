@@ -379,11 +379,12 @@ TEST(PlotFrame, LayoutOfNormalAndCompactFrames) {
       {true, {0, 0, 1000, 800}, {60, 0, 980, 800}, {60, -96, 980, 0}, {0, 0, 60, 800},
        {60, 800, 980, 896}},
       // A cell of a 6 x 6 multi-site page at 1280 x 800: the x band grows to
-      // hold its tick labels and title at the smallest readable size (27
-      // pixels), the y band its turned labels and title (32); the title
-      // band's 16 pixels hold a line already.
-      {false, {0, 0, 213, 133}, {38, 20, 181, 102}, {38, 4, 181, 20}, {6, 20, 38, 102},
-       {38, 102, 181, 129}},
+      // hold its tick labels, below the reach of the symbols on the plot's
+      // edge, and its title at the smallest readable size (34 pixels), the
+      // y band its turned labels and title (32); the title band's 16 pixels
+      // hold a line already.
+      {false, {0, 0, 213, 133}, {38, 20, 181, 95}, {38, 4, 181, 20}, {6, 20, 38, 95},
+       {38, 95, 181, 129}},
       // A page too small for readable text: the margins grow to 30 % of it
       // at most, so the plot area keeps 40 % of it.
       {false, {10, 20, 110, 70}, {40, 35, 95, 55}, {40, 22, 95, 35}, {13, 35, 40, 55},
@@ -393,6 +394,7 @@ TEST(PlotFrame, LayoutOfNormalAndCompactFrames) {
     SCOPED_TRACE(c.compact);
     CPlotFrame f;
     f.m_compact = c.compact;
+    f.m_xTitle = "Frequency(Hz)";
     f.SetLayout(c.page, 9);
     for (auto [got, want] : {std::pair{f.m_rcPlot, c.plot}, std::pair{f.m_rcTitle, c.title},
                              std::pair{f.m_rcYLabel, c.yLabel}, std::pair{f.m_rcXLabel, c.xLabel}}) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -103,7 +104,7 @@ TEST(SiteMapPlot, HitTestPicksTheNearestSite) {
 // Three sites due east of 45 N, 7 E, 500 m apart, prepared in a client area
 // of 1300 x 1000 pixels.
 struct DrawnMap {
-  explicit DrawnMap(int labelMode, int current = 1) {
+  explicit DrawnMap(int labelMode, int current = 1, DcRect client = {0, 0, 1300, 1000}) {
     for (int i = 0; i < 3; ++i) {
       CMtStn s;
       s.m_siteName = i == 1 ? "" : "S" + std::to_string(i);
@@ -113,7 +114,7 @@ struct DrawnMap {
     }
     sites[1].m_enabled = false;
     CalcProfileLine(sites, map);
-    map.Prepare(dc, {0, 0, 1300, 1000});
+    map.Prepare(dc, client);
     map.Draw(dc, sites, labelMode, current);
   }
   std::vector<std::string> Labels() const {
@@ -127,6 +128,44 @@ struct DrawnMap {
   CSiteMapPlot map;
   RecordingDc dc;
 };
+
+TEST(SiteMapPlot, TitlesStandCentredOnTheMapAndWhole) {
+  // In windows of a laptop and a desktop, and one 1100 pixels wide: the
+  // axis titles stand centred on the map square (the longitude's under its
+  // middle, the latitude's beside it), and the page title, centred over
+  // it, is drawn whole within the window.
+  for (const DcRect& client : {DcRect{0, 0, 1100, 690}, DcRect{0, 0, 1280, 690}, DcRect{0, 0, 1920, 970}}) {
+    SCOPED_TRACE(client.right);
+    DrawnMap d(1, 1, client);
+    const std::vector<DcRecord> squares = d.dc.Find(DcOp::Polyline);
+    ASSERT_FALSE(squares.empty());
+    int left = client.right, right = 0, top = client.bottom, bottom = 0;
+    for (const DcPoint& p : squares.front().device) {
+      left = std::min(left, p.x);
+      right = std::max(right, p.x);
+      top = std::min(top, p.y);
+      bottom = std::max(bottom, p.y);
+    }
+    const DcRecord* lon = d.dc.FindText("Longitude (Degree)");
+    const DcRecord* lat = d.dc.FindText("Latitude (Degree) ");
+    const DcRecord* title = d.dc.FindText("Site Location Map ( Line Azimuth: 90 )");
+    ASSERT_NE(lon, nullptr);
+    ASSERT_NE(lat, nullptr);
+    ASSERT_NE(title, nullptr);
+    const DcRect lonBox = RecordingDc::TextBox(*lon);
+    const DcRect latBox = RecordingDc::TextBox(*lat);
+    const DcRect titleBox = RecordingDc::TextBox(*title);
+    EXPECT_NEAR((lonBox.left + lonBox.right) / 2.0, (left + right) / 2.0, 2.0);
+    EXPECT_GT(lonBox.top, bottom);
+    EXPECT_NEAR((latBox.top + latBox.bottom) / 2.0, (top + bottom) / 2.0, 2.0);
+    EXPECT_LT(latBox.right, left);
+    EXPECT_NEAR((titleBox.left + titleBox.right) / 2.0, (left + right) / 2.0, 2.0);
+    EXPECT_LT(titleBox.bottom, top);
+    EXPECT_GE(titleBox.left, client.left);
+    EXPECT_LE(titleBox.right, client.right);
+    EXPECT_TRUE(!title->clipped || (titleBox.left >= title->clip.left && titleBox.right <= title->clip.right));
+  }
+}
 
 TEST(SiteMapPlot, DrawsMarkersLabelsAndTheProfile) {
   DrawnMap d(1);

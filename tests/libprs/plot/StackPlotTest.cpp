@@ -289,7 +289,7 @@ TEST(StackPlot, EveryFrameNamesItsCurvesAndEveryAxisItsUnit) {
         EXPECT_LE(box.bottom, f.m_rcCell.bottom);
       }
     }
-    for (const char* title : {"App. Res.(ohm.m)", "Phase(degree)", "E ASD(nV/m/rtHz)", "H ASD(pT/rtHz)"}) {
+    for (const char* title : {"App. Res.(ohm.m)", "Phase(degree)", "E PSD(nV/m/rtHz)", "H PSD(pT/rtHz)"}) {
       EXPECT_NE(t.dc.FindText(title), nullptr) << title;
     }
     // The segment axis under the bottom frame: a number under each step,
@@ -323,6 +323,36 @@ TEST(StackPlot, RemoteChannelsAreNamedInTheirFrame) {
   EXPECT_EQ(page.m_legends[CStackPlot::kEPsd], (std::vector<std::string>{"Ex", "Ey", "Rmt Ex", "Rmt Ey"}));
   EXPECT_NE(t.dc.FindText("Rmt Ey"), nullptr);
   EXPECT_EQ(page.m_legends[CStackPlot::kHPsd], (std::vector<std::string>{"Hx", "Hy"}));
+}
+
+TEST(StackPlot, LegendSymbolsLookAsTheCurvesDrawThem) {
+  // Each legend's symbol has its curve's shape, colour and fill: the first
+  // curve's filled, the others' (Ey, RhoYX, PhsYX, Rmt Ex, Rmt Ey, Hy)
+  // outlined, as the plot draws them.
+  Loaded t;
+  CStackPlot& page = t.page;
+  for (int k = 0; k < 2; ++k) page.m_ePsd[0].push_back(page.m_ePsd[0][0]);
+  page.Draw(t.dc, kPage, t.sites, 1.0, 1000.0, true);
+  for (size_t k = 0; k < 4; ++k) {
+    const CPlotFrame& f = page.m_frames[k];
+    for (size_t c = 0; c < f.m_curves.size(); ++c) {
+      SCOPED_TRACE(page.m_legends[k][c]);
+      // The symbols of the curve in the plot area and its legend's right
+      // of it, in the curve's colour (the kept segments').
+      std::vector<DcBrush> inPlot, inLegend;
+      for (const DcRecord& r : t.dc.Records()) {
+        if (r.op != DcOp::Rectangle && r.op != DcOp::Ellipse && r.op != DcOp::Polygon) continue;
+        if (r.pen.color != g_plotColours[c] || r.device.empty()) continue;
+        const DcPoint at = r.device[0];
+        if (at.y < f.m_rcPlot.top || at.y > f.m_rcPlot.bottom) continue;
+        (at.x > f.m_rcPlot.right ? inLegend : inPlot).push_back(r.brush);
+      }
+      ASSERT_FALSE(inPlot.empty());
+      ASSERT_EQ(inLegend.size(), 1u);
+      EXPECT_EQ(inLegend[0], inPlot[0]);
+      EXPECT_EQ(inLegend[0].style, c == 0 ? DcBrushStyle::Solid : DcBrushStyle::Hollow);
+    }
+  }
 }
 
 TEST(StackPlot, AmplitudeAxesHoldTheirDataClearOfTheEdges) {

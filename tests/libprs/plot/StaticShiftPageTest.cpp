@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "libprs/mt/records/MtStn.h"
+#include "support/PlotTestKit.h"
 #include "support/RecordingDc.h"
 
 namespace {
@@ -40,11 +43,12 @@ TEST(StaticShiftPage, AveragesOnlyBeforeAnyCorrection) {
   const std::vector<double> grid = Grid();
   const std::vector<double> refXY(100, 10.0);
   frame.DrawStaticShift(dc, kPage, Sites(1.0, 1.0), grid, refXY, {}, 1.0, 1000.0);
-  EXPECT_EQ(frame.m_xMin, -100.0);
-  EXPECT_EQ(frame.m_xMax, 1100.0);
+  // The offsets -100 to 1100 m, the axis ending on round steps of 200 m.
+  EXPECT_EQ(frame.m_xMin, -200.0);
+  EXPECT_EQ(frame.m_xMax, 1200.0);
   EXPECT_FALSE(frame.m_xLog);
   EXPECT_FALSE(frame.m_xReverse);
-  EXPECT_EQ(frame.m_xDivs, 6);
+  EXPECT_EQ(frame.m_xDivs, 7);
   EXPECT_TRUE(frame.m_yLog);
   EXPECT_EQ(frame.m_yDivs, 3);
   ASSERT_EQ(frame.m_curves.size(), 1u);
@@ -68,7 +72,80 @@ TEST(StaticShiftPage, AveragesOnlyBeforeAnyCorrection) {
   frame.DrawStaticShift(dc, kPage, Sites(1.0, 1.0), {0.0, 5000.0}, {10.0, 10.0}, {}, 0.0, 1e5);
   EXPECT_EQ(frame.m_yMin, 1.0);
   EXPECT_EQ(frame.m_yMax, 1000.0);
-  EXPECT_EQ(frame.m_xMax, 1100.0);
+  EXPECT_EQ(frame.m_xMax, 1200.0);
+}
+
+TEST(StaticShiftPage, OffsetsReadRoundValues) {
+  // The demo's line (0 to 1100 m) and a profile of 36 sites 200 m apart:
+  // the offsets axis reads multiples of a round step, each on its line,
+  // not -110, 110, 330 or -693, 693, 2078.
+  struct Case {
+    double last;
+    double step;
+  };
+  for (const Case& c : {Case{1100.0, 200.0}, Case{7000.0, 1000.0}}) {
+    SCOPED_TRACE(c.last);
+    CPlotFrame frame;
+    RecordingDc dc;
+    const std::vector<double> grid = {0.0, c.last / 2, c.last};
+    frame.DrawStaticShift(dc, DcRect{0, 0, 1280, 690}, Sites(1.0, 1.0), grid, {10, 10, 10}, {}, 1.0, 1000.0);
+    std::vector<double> offsets;
+    for (const plottest::TickText& t : plottest::TickTexts(dc.Records(), frame)) {
+      if (t.side == 'x') offsets.push_back(t.value);
+    }
+    ASSERT_GE(offsets.size(), 4u);
+    for (size_t k = 0; k < offsets.size(); ++k) {
+      EXPECT_EQ(std::fmod(offsets[k], c.step), 0.0) << offsets[k];
+      if (k > 0) {
+        EXPECT_EQ(offsets[k] - offsets[k - 1], c.step);
+      }
+    }
+    EXPECT_LE(frame.m_xMin, -0.1 * c.last);
+    EXPECT_GE(frame.m_xMax, 1.1 * c.last);
+    EXPECT_EQ(plottest::TickLabelFaults(dc.Records(), frame), "");
+  }
+}
+
+TEST(StaticShiftPage, ASitesSymbolsStandSideBySide) {
+  // Averages and corrected values close together at each site: the four
+  // symbols of a site stand apart, the XY pair left of the YX pair, around
+  // its offset, instead of on one another.
+  std::vector<CMtStn> sites = Sites(1.1, 0.95);
+  for (CMtStn& s : sites) s.m_staticShift = {1.1, 0.95, 100, 110, 105, 108};
+  CPlotFrame frame;
+  RecordingDc dc;
+  const std::vector<double> grid = Grid();
+  frame.DrawStaticShift(dc, kPage, sites, grid, std::vector<double>(100, 105.0), std::vector<double>(100, 108.0),
+                        1.0, 1000.0);
+  ASSERT_EQ(frame.m_curves.size(), 4u);
+  // The centres of the symbols at the first site, by curve colour.
+  DcPoint at;
+  ASSERT_TRUE(frame.WorldToScreen(0.0, 100.0, at));
+  std::vector<int> centres(4, -1);
+  for (const DcRecord& r : dc.Records()) {
+    if (r.op != DcOp::Rectangle && r.op != DcOp::Ellipse && r.op != DcOp::Polygon) continue;
+    for (size_t c = 0; c < 4; ++c) {
+      if (r.pen.color != g_plotColours[c] || centres[c] >= 0) continue;
+      int left = r.device[0].x, right = left;
+      for (const DcPoint& p : r.device) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+      }
+      if (std::abs((left + right) / 2 - at.x) < 50) centres[c] = (left + right) / 2;
+    }
+  }
+  for (int c : centres) ASSERT_GE(c, 0);
+  // Average XY, corrected XY, average YX, corrected YX from left to right,
+  // each at least a symbol's width from the next, around the offset.
+  const int width = 2 * frame.HollowHalf();
+  EXPECT_GE(centres[2] - centres[0], width);
+  EXPECT_GE(centres[1] - centres[2], width);
+  EXPECT_GE(centres[3] - centres[1], width);
+  EXPECT_LT(centres[0], at.x);
+  EXPECT_GT(centres[3], at.x);
+  // The values stay the sites' own, at their offsets.
+  EXPECT_EQ(frame.m_curves[0][0].x, 0.0);
+  EXPECT_EQ(frame.m_curves[3][0].x, 0.0);
 }
 
 TEST(StaticShiftPage, CorrectedValuesAndFourLegends) {

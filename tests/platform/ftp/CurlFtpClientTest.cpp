@@ -43,7 +43,8 @@ class CurlFtpClientTest : public ::testing::Test {
     ep.password = "QT48062";
     ep.passive = passive;
     ep.replyTimeoutSec = 2;
-    ep.connectTimeoutSec = 2;
+    // The logon counts as the connect: a busy machine may take its time.
+    ep.connectTimeoutSec = 60;
     return ep;
   }
 
@@ -258,6 +259,67 @@ TEST_F(CurlFtpClientTest, CancelStopsAStalledTransferAtOnce) {
   EXPECT_EQ(c->Connections(), 3u);
   EXPECT_EQ(log.find("DELE /ZR/scratch"), 0u) << log;
   EXPECT_NE(log.find("USER ZR7"), std::string::npos) << log;
+}
+
+// A stop, or a failure, while the box owes a transfer's last reply leaves no
+// connection for the next operation to reuse: on a box that hangs there,
+// that one would wait out the whole reply time-out.
+TEST_F(CurlFtpClientTest, AStoppedTransferNeverLeavesItsConnectionToTheNextOperation) {
+  ASSERT_TRUE(zr7test::WriteFileBytes(s_root->path() / "ZR" / "Gui.html", std::string(5000, 'g')));
+  for (const char* cmd : {"LIST", "RETR", "STOR"}) {
+    SCOPED_TRACE(cmd);
+    ASSERT_TRUE(s_box->Switch("clear"));
+    FtpEndpoint ep = Endpoint(false);
+    ep.replyTimeoutSec = 100;
+    auto c = CreateCurlFtpClient();
+    ASSERT_TRUE(c->Logon(ep).Ok());
+    ASSERT_TRUE(s_box->Switch(std::string("hold_226 ") + cmd));
+    std::atomic<bool> cancel{false};
+    c->SetCancelCheck([&] { return cancel.load(); });
+    bool stalled = false;
+    std::thread stopper([&] {
+      stalled = s_box->WaitForStall(20000);
+      cancel = true;
+    });
+    std::string got;
+    FtpResult r;
+    if (std::string(cmd) == "LIST") r = c->List("/ZR/", got);
+    else if (std::string(cmd) == "RETR") r = Fetch(*c, "/ZR/Gui.html", got);
+    else r = c->Store("/ZR/up.bin", std::string(3000, 'u'), {});
+    stopper.join();
+    EXPECT_TRUE(stalled);
+    EXPECT_EQ(r.status, FtpStatus::Aborted) << r.text;
+    // The box still owes that reply on the old connection: the next
+    // operation opens a new one and is answered there.
+    cancel = false;
+    ASSERT_TRUE(s_box->Switch("clear"));
+    EXPECT_EQ(c->Connections(), 1u);
+    const auto t0 = Clock::now();
+    EXPECT_TRUE(c->List("/ZR/", got).Ok());
+    EXPECT_EQ(c->Connections(), 2u);
+    EXPECT_LT(Clock::now() - t0, 30s);
+  }
+}
+
+// libcurl counts the reply time-out of a reused connection from its last
+// reply: a link left idle longer than that is opened anew, never reported
+// as a box that does not answer.
+TEST_F(CurlFtpClientTest, ALinkIdleLongerThanTheReplyTimeOutIsOpenedAnew) {
+  FtpEndpoint ep = Endpoint(false);
+  ep.replyTimeoutSec = 1;
+  for (const char* op : {"Ready", "LIST"}) {
+    SCOPED_TRACE(op);
+    auto c = CreateCurlFtpClient();
+    ASSERT_TRUE(c->Logon(ep).Ok());
+    std::string raw;
+    ASSERT_TRUE(c->List("/ZR/", raw).Ok());
+    // No command on the link for longer than the reply time-out.
+    ASSERT_TRUE(s_box->WaitForIdle(1500, 30000));
+    const FtpResult r = std::string(op) == "Ready" ? c->Ready() : c->List("/ZR/", raw);
+    EXPECT_TRUE(r.Ok()) << r.text;
+    EXPECT_TRUE(c->IsLoggedOn());
+    EXPECT_EQ(c->Connections(), 2u);
+  }
 }
 
 // A box that went silent holds up the log-out, and the client's end (the

@@ -11,6 +11,10 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <optional>
+#include <utility>
+
+#include "libprs/common/NumberHelpers.h"
 #include "support/QtTestApp.h"
 #include "support/TestSupport.h"
 
@@ -121,6 +125,29 @@ TEST(DataExchange, RefusesAtTheFirstBadFieldWithTheFrameworkText) {
       EXPECT_EQ(dialog.result(), QDialog::Rejected);
       EXPECT_EQ(v.choice, before.choice);  // fields after the refused one untouched
     }
+  }
+}
+
+// A typed number is read as the program reads the numbers of its files:
+// the same text gives the same value in a dialog and in a file.
+TEST(DataExchange, ReadsATypedNumberAsFilesAreRead) {
+  TestApp();
+  const std::pair<const char*, std::optional<double>> cases[] = {
+      {" 1 ", 1.0},         {"1D1", 10.0},           {"2.5d-1", 0.25},      {"1e-400", 0.0},
+      {"+.5", 0.5},         {"1D", std::nullopt},    {"12abc", std::nullopt}, {"1OO", std::nullopt},
+      {"0x10", std::nullopt}, {"INF", std::nullopt},
+  };
+  for (const auto& [text, value] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ParseNumber(text), value);  // the files' reader
+    ScriptedUiServices ui;
+    Values v;
+    TestDialog dialog(ui, v);
+    ASSERT_TRUE(dialog.UpdateData(false));
+    dialog.number->setText(text);
+    EXPECT_EQ(dialog.UpdateData(true), value.has_value());
+    EXPECT_EQ(v.number, value.value_or(2.5));
+    EXPECT_EQ(ui.messages.size(), value ? 0u : 1u);
   }
 }
 

@@ -1,0 +1,90 @@
+// The program's record of the replacements of box files it begins
+// ("/ZR7EXE.ZR7", "/ZR/Gui.html", "/ZR/Zr7StartUp.prm"): for each, the box
+// file, the names of its own the replacement uses beside it, the sizes and
+// digests of the earlier and the new bytes, and how far it came. A
+// replacement that a lost link, a stop or the end of the program left half
+// done is settled from this record and what the box holds now, and from
+// nothing else: a name on the box is the program's own only when the record
+// names it, and a file is the earlier or the new one only when its bytes
+// give the recorded digest.
+//
+// The record lives in a small text file (the application keeps it in its
+// settings folder), written whole through AtomicFile at every change; an
+// empty path keeps it in memory only. One line a field, a blank line between
+// replacements:
+//   path=/ZR/Gui.html
+//   token=3f9a0c12
+//   stage=upload            (or swap)
+//   old=16 <sha-256 hex>    (or old=none: the box held no such file)
+//   new=3013 <sha-256 hex>
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+// What a file holds, as far as the program proves it: its size and the
+// SHA-256 digest of its bytes (64 lowercase hex digits).
+struct BoxBytesId {
+  int64_t size = 0;
+  std::string digest;
+  bool operator==(const BoxBytesId&) const = default;
+};
+
+// The id of bytes.
+BoxBytesId IdOfBytes(std::span<const char> bytes);
+
+struct BoxReplacement {
+  // upload: the box file under its name is untouched (only the program's
+  // own names were written); swap: the steps that change it have begun.
+  enum class Stage { Upload, Swap };
+
+  std::string path;                // the box file, "/ZR/Gui.html"
+  std::string token;               // 8 hex digits of this replacement alone
+  Stage stage = Stage::Upload;
+  std::optional<BoxBytesId> old;   // none: the box held no file under path
+  BoxBytesId fresh;                // the new bytes
+
+  // The program's own names beside path: the new bytes, uploaded first,
+  // and the earlier file, stepped aside by a rename or copied.
+  std::string TempName() const { return path + "." + token + ".part"; }
+  std::string KeepName() const { return path + "." + token + ".old"; }
+  bool operator==(const BoxReplacement&) const = default;
+};
+
+// A new token: 8 hex digits from the system's random source.
+std::string NewReplacementToken();
+
+class BoxReplacementRecord {
+ public:
+  // Keeps the record in file (none: in memory only). Nothing is read yet.
+  explicit BoxReplacementRecord(std::filesystem::path file = {});
+
+  // Reads the file again (another run of the program may have written it).
+  // A missing file is an empty record; "" or why the file could not be read
+  // (the record is then empty: nothing on the box can be proved).
+  [[nodiscard]] std::string Load();
+
+  const std::map<std::string, BoxReplacement>& Entries() const { return m_entries; }
+  const BoxReplacement* Find(const std::string& path) const;
+
+  // Adds or replaces the entry of its path, or removes one, and writes the
+  // file; "" or why it could not be written (the record in memory holds the
+  // change all the same).
+  [[nodiscard]] std::string Put(const BoxReplacement& entry);
+  [[nodiscard]] std::string Erase(const std::string& path);
+
+  // The text form of entries, and its reader ("" or why a text is no record).
+  static std::string Format(const std::map<std::string, BoxReplacement>& entries);
+  [[nodiscard]] static std::string Parse(std::string_view text, std::map<std::string, BoxReplacement>& entries);
+
+ private:
+  [[nodiscard]] std::string Save() const;
+
+  std::filesystem::path m_file;
+  std::map<std::string, BoxReplacement> m_entries;
+};

@@ -1,0 +1,245 @@
+// A project's open and save in the real main window on the offscreen
+// platform, while the file is read or written: a click on the view and the
+// keys typed meanwhile never reach the document, the file holds what the
+// window showed when the save began, and "Cancel" stops an open (the
+// document stays) or a save (the old file stays).
+#include <gtest/gtest.h>
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "App/core/Zr7ProDoc.h"
+#include "App/ui/MainFrame.h"
+#include "App/ui/ViewWidget.h"
+#include "App/ui/Zr7ProApp.h"
+#include "libprs/plot/MtCurvePlot.h"
+#include "platform/qt/QtWait.h"
+#include "support/DocTestKit.h"
+#include "support/QtTestApp.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs act once, from the program's own loop, as soon as hold holds a
+// project's bytes (the open or save is under way, in its wait). Not done
+// within its bound: the test fails and the hold lets go, so nothing hangs.
+class WhileHeld {
+ public:
+  WhileHeld(ScopedProjectIoHold& hold, std::function<void()> act)
+      : m_hold(hold), m_act(std::move(act)), m_deadline(std::chrono::steady_clock::now() + std::chrono::seconds(60)) {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
+    m_timer.start(5);
+  }
+  bool Done() const { return m_done; }
+
+ private:
+  void Tick() {
+    if (m_done) return;
+    if (m_hold.Holding()) {
+      m_done = true;
+      m_timer.stop();
+      m_act();
+    } else if (std::chrono::steady_clock::now() > m_deadline) {
+      ADD_FAILURE() << "no open or save came to be held within its bound";
+      m_timer.stop();
+      m_hold.Release();
+    }
+  }
+
+  ScopedProjectIoHold& m_hold;
+  std::function<void()> m_act;
+  std::chrono::steady_clock::time_point m_deadline;
+  QTimer m_timer;
+  bool m_done = false;
+};
+
+// The program in its main window, showing the site curves of one site with
+// mouse editing on (a click on a point disables it).
+class ProjectWait : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApp();
+    fs::create_directories(m_dir / "settings");
+    fs::create_directories(m_dir / "program");
+    // The box is a port of this machine that nothing serves.
+    std::ofstream(m_dir / "settings" / "Zr7Pro.ini") << "[Box]\nHost=127.0.0.1\nPort=9\n";
+    m_program = std::make_unique<CZr7ProApp>(AppFolders{m_dir / "settings", m_dir / "program"});
+    ASSERT_TRUE(m_program->InitInstance({QStringLiteral("zr7pro")}));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame()));
+    Doc().Work().SetSites({MakeSite("A01", 45.5, 7.25, 4)});
+    Doc().m_bMouseEdit = true;
+    View()->Invalidate();
+    View()->UpdateBuffer();
+    Frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+  }
+
+  CMainFrame& Frame() { return m_program->Frame(); }
+  CZr7ProDoc& Doc() { return m_program->Document(); }
+  ViewWidget* View() { return Frame().View(); }
+  // Where point i of the site's XY resistivity curve is drawn.
+  QPoint PointAt(int i) {
+    View()->UpdateBuffer();
+    const CPlotFrame& rho = Doc().m_curvePlot.m_frames[CMtCurvePlot::kRho];
+    const PlotPoint& p = rho.m_curves.at(0).at(static_cast<size_t>(i));
+    DcPoint pt;
+    EXPECT_TRUE(rho.WorldToScreen(p.x, p.y, pt));
+    return {pt.x, pt.y};
+  }
+  bool Enabled(int i) { return Doc().Sites().at(0).m_freqs.at(static_cast<size_t>(i)).m_bRhoX; }
+
+  zr7test::TempDir m_dir;
+  std::unique_ptr<CZr7ProApp> m_program;
+};
+
+// Ctrl+S, and while the file is written a click on a point and Ctrl+S
+// again: neither reaches the document; the file holds the edit made before
+// the save, the title is clean, and the same click edits once the save is
+// over.
+TEST_F(ProjectWait, InputDuringASaveNeverReachesTheDocument) {
+  const fs::path project = m_dir / "survey.Zr7";
+  ASSERT_TRUE(Doc().OnSaveDocument(project.string()));
+  QTest::mouseClick(View(), Qt::LeftButton, {}, PointAt(1));
+  ASSERT_FALSE(Enabled(1));
+  ASSERT_TRUE(Frame().isWindowModified());
+
+  const QPoint other = PointAt(2);
+  bool waiting = false;
+  ScopedProjectIoHold hold;
+  WhileHeld during(hold, [&] {
+    waiting = WaitGoingOn();
+    QTest::mouseClick(View(), Qt::LeftButton, {}, other);
+    // The file may be written to its end now: the keys still come while
+    // the program waits.
+    hold.Release();
+    QTest::keyClick(View(), Qt::Key_S, Qt::ControlModifier);
+  });
+  QTest::keyClick(View(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(during.Done());
+  EXPECT_TRUE(waiting);
+  QApplication::processEvents();
+
+  EXPECT_TRUE(Enabled(2));
+  EXPECT_FALSE(Enabled(1));
+  EXPECT_FALSE(Doc().IsModified());
+  EXPECT_FALSE(Frame().isWindowModified());
+  {
+    DocFixture reader;
+    ASSERT_TRUE(reader.doc.OnOpenDocument(project.string()));
+    ASSERT_EQ(reader.doc.Sites().size(), 1u);
+    EXPECT_FALSE(reader.doc.Sites()[0].m_freqs[1].m_bRhoX);
+    EXPECT_TRUE(reader.doc.Sites()[0].m_freqs[2].m_bRhoX);
+  }
+  // The click that was dropped edits now.
+  QTest::mouseClick(View(), Qt::LeftButton, {}, other);
+  EXPECT_FALSE(Enabled(2));
+  EXPECT_TRUE(Frame().isWindowModified());
+}
+
+// "Cancel" in the wait of a save: the old file stays byte for byte, with no
+// temporary file beside it, and the document stays modified; nothing is
+// said.
+TEST_F(ProjectWait, CancelStopsASaveAndTheOldFileStays) {
+  const fs::path project = m_dir / "survey.Zr7";
+  ASSERT_TRUE(Doc().OnSaveDocument(project.string()));
+  const std::string before = zr7test::ReadFileBytes(project).value_or("");
+  QTest::mouseClick(View(), Qt::LeftButton, {}, PointAt(1));
+  ASSERT_TRUE(Frame().isWindowModified());
+
+  ScopedProjectIoHold hold(64);
+  bool cancelled = false;
+  ModalDriver driver([&](QWidget* modal) {
+    auto* wait = dynamic_cast<WaitWindow*>(modal);
+    if (!wait || !wait->isVisible() || !hold.Holding()) return false;
+    EXPECT_EQ(wait->windowTitle(), "Save Project");
+    QTest::mouseClick(wait->CancelButton(), Qt::LeftButton);
+    cancelled = true;
+    return true;
+  });
+  QTest::keyClick(View(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(driver.Done());
+  EXPECT_TRUE(cancelled);
+
+  EXPECT_TRUE(zr7test::ReadFileBytes(project) == before);
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(m_dir.path())) ++files;
+  EXPECT_EQ(files, 3);  // survey.Zr7, settings, program
+  EXPECT_TRUE(Doc().IsModified());
+  EXPECT_TRUE(Frame().isWindowModified());
+  EXPECT_FALSE(Enabled(1));
+  // The next save goes through.
+  hold.Release();
+  Frame().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+  QTest::keyClick(View(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_FALSE(Frame().isWindowModified());
+  EXPECT_FALSE(zr7test::ReadFileBytes(project) == before);
+}
+
+// Ctrl+O and a project picked; while it is read a click on the view and
+// Ctrl+S are dropped, and "Cancel" stops the reading: the document is the
+// one shown before, unchanged and unsaved, and nothing is said.
+TEST_F(ProjectWait, CancelStopsAnOpenAndTheDocumentStays) {
+  const fs::path other = m_dir / "other.Zr7";
+  {
+    DocFixture writer;
+    writer.doc.Work().SetSites({MakeSite("B01", 46.0, 7.0, 4), MakeSite("B02", 46.1, 7.0, 4)});
+    ASSERT_TRUE(writer.doc.OnSaveDocument(other.string()));
+  }
+  const std::string path = Doc().GetPathName();
+  const QPoint p = PointAt(2);
+
+  ScopedProjectIoHold hold(400);
+  bool picked = false;
+  bool cancelled = false;
+  ModalDriver driver([&](QWidget* modal) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+      if (picked || !name || !buttons || !buttons->button(QDialogButtonBox::Open)) return false;
+      picked = true;
+      name->setText(QString::fromStdString(other.string()));
+      buttons->button(QDialogButtonBox::Open)->click();
+      return false;
+    }
+    auto* wait = dynamic_cast<WaitWindow*>(modal);
+    if (!wait || !wait->isVisible() || !hold.Holding()) return false;
+    EXPECT_EQ(wait->windowTitle(), "Open Project");
+    QTest::mouseClick(wait->CancelButton(), Qt::LeftButton);
+    cancelled = true;
+    // The file may be read to its end now: the click and the keys still
+    // come while the program waits, and the open stays cancelled.
+    hold.Release();
+    QTest::mouseClick(View(), Qt::LeftButton, {}, p);
+    QTest::keyClick(View(), Qt::Key_S, Qt::ControlModifier);
+    return true;
+  });
+  QTest::keyClick(View(), Qt::Key_O, Qt::ControlModifier);
+  EXPECT_TRUE(driver.Done());
+  EXPECT_TRUE(picked);
+  EXPECT_TRUE(cancelled);
+  QApplication::processEvents();
+
+  ASSERT_EQ(Doc().Sites().size(), 1u);
+  EXPECT_EQ(Doc().Sites()[0].m_siteName, "A01");
+  EXPECT_TRUE(Enabled(2));
+  EXPECT_EQ(Doc().GetPathName(), path);
+  EXPECT_FALSE(Doc().IsModified());
+  EXPECT_FALSE(fs::exists(m_dir / "Untitled.Zr7"));
+  // Opened again, the project comes.
+  ASSERT_TRUE(Doc().OnOpenDocument(other.string()));
+  EXPECT_EQ(Doc().Sites().size(), 2u);
+}
+
+}  // namespace

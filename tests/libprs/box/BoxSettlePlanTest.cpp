@@ -1,0 +1,146 @@
+// The settling of a half-done replacement of a box file as a plan, without a
+// network: what the record says and what the box holds -> what is done; and
+// the record's file.
+#include "libprs/box/detail/BoxSettlePlan.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+using namespace box_detail;
+using enum Held;
+using Stage = BoxReplacement::Stage;
+
+BoxReplacement Record(Stage stage, bool hadFile) {
+  BoxReplacement r;
+  r.path = "/ZR/Gui.html";
+  r.token = "0123abcd";
+  r.stage = stage;
+  if (hadFile) r.old = IdOfBytes(std::string("<html>old</html>"));
+  r.fresh = IdOfBytes(std::string("<html>new</html>"));
+  return r;
+}
+
+TEST(BoxSettlePlan, WhatTheBoxHoldsAndTheRecordSayDecideTheSteps) {
+  struct Row {
+    const char* name;
+    Stage stage;
+    bool hadFile;
+    SettleSeen seen;
+    SettleAim aim;
+    SettleMove move = {};
+    std::optional<SettleMove> undo = std::nullopt;
+  };
+  const SettleMove none{};
+  const SettleMove fromTemp{Source::Temp, false};
+  const SettleMove fromKeep{Source::Keep, false};
+  const SettleMove fromMemory{Source::Memory, false};
+  const SettleMove clear{Source::None, true};
+  const Row rows[] = {
+      // The file under the name tells first.
+      {"the new file in place", Stage::Swap, true, {New, Absent, Old}, SettleAim::Finish},
+      {"the new file in place, the upload still there", Stage::Swap, true, {New, New, Absent}, SettleAim::Finish},
+      {"the earlier file never left", Stage::Swap, true, {Old, New, Absent}, SettleAim::Undo},
+      {"the earlier file, the upload cut", Stage::Upload, true, {Old, Other, Absent}, SettleAim::Undo},
+      {"unreadable under the name", Stage::Swap, true, {Unknown, New, Old}, SettleAim::Wait},
+      // Stepped aside (a box that renames).
+      {"aside, the new one whole beside", Stage::Swap, true, {Absent, New, Old}, SettleAim::Finish, fromTemp, fromKeep},
+      {"aside, the upload unreadable", Stage::Swap, true, {Absent, Unknown, Old}, SettleAim::Undo, fromKeep},
+      {"aside, both unreadable", Stage::Swap, true, {Absent, Unknown, Unknown}, SettleAim::Wait},
+      {"aside, the new bytes in memory only", Stage::Swap, true, {Absent, Other, Old, PartOfNew::No, true, true},
+       SettleAim::Finish, fromMemory, fromKeep},
+      {"gone, and neither file whole anywhere", Stage::Swap, true, {Absent, Other, Other}, SettleAim::Lost},
+      // The box held no such file.
+      {"no file before, the new one whole", Stage::Swap, false, {Absent, New, Absent}, SettleAim::Finish, fromTemp,
+       none},
+      {"no file before, the upload cut", Stage::Swap, false, {Absent, Other, Absent}, SettleAim::Undo},
+      {"no file before, never swapped", Stage::Upload, false, {Absent, New, Absent}, SettleAim::Undo},
+      {"no file before, a store of ours cut", Stage::Swap, false, {Other, New, Absent, PartOfNew::Yes},
+       SettleAim::Finish, fromTemp, clear},
+      {"no file before, a store cut, the upload cut", Stage::Swap, false, {Other, Other, Absent, PartOfNew::Yes},
+       SettleAim::Undo, clear},
+      // Stored anew over itself (a box without rename), cut short.
+      {"a store of ours cut", Stage::Swap, true, {Other, New, Old, PartOfNew::Yes}, SettleAim::Finish, fromTemp,
+       fromKeep},
+      {"a store of ours cut, only the earlier file whole", Stage::Swap, true, {Other, Other, Old, PartOfNew::Yes},
+       SettleAim::Undo, fromKeep},
+      {"a store of ours cut, nothing whole", Stage::Swap, true, {Other, Other, Absent, PartOfNew::Yes},
+       SettleAim::Lost},
+      {"cannot tell what was stored", Stage::Swap, true, {Other, Unknown, Old, PartOfNew::CannotTell},
+       SettleAim::Wait},
+      // The box wrote the file since: it is never overwritten.
+      {"changed before the swap", Stage::Upload, true, {Other, New, Absent}, SettleAim::Changed},
+      {"changed during the swap", Stage::Swap, true, {Other, New, Old, PartOfNew::No}, SettleAim::Changed},
+      {"removed by the box before the swap", Stage::Upload, true, {Absent, New, Absent}, SettleAim::Changed},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const SettlePlan plan = PlanSettle(Record(r.stage, r.hadFile), r.seen);
+    EXPECT_EQ(plan.aim, r.aim);
+    EXPECT_EQ(plan.move, r.move);
+    EXPECT_EQ(plan.undo, r.undo);
+    const bool settles = r.aim == SettleAim::Finish || r.aim == SettleAim::Undo || r.aim == SettleAim::Changed;
+    // The replacement's own names go only once the name is settled; a wait
+    // keeps the record for the next connection, and a loss touches nothing.
+    EXPECT_EQ(plan.dropOwnNames, settles);
+    EXPECT_EQ(plan.forget, r.aim != SettleAim::Wait);
+    EXPECT_EQ(plan.why.empty(), settles && r.aim != SettleAim::Changed);
+  }
+}
+
+TEST(BoxReplacementRecord, KeepsItsEntriesInAFileAndRefusesAMalformedOne) {
+  zr7test::TempDir dir;
+  const std::filesystem::path file = dir.path() / "cfg" / "BoxReplacements.txt";
+  BoxReplacementRecord record(file);
+  ASSERT_EQ(record.Load(), "");  // no file yet: empty
+  EXPECT_TRUE(record.Entries().empty());
+  BoxReplacement gui = Record(Stage::Swap, true);
+  BoxReplacement fw = Record(Stage::Upload, false);
+  fw.path = "/ZR7EXE.ZR7";
+  fw.token = NewReplacementToken();
+  EXPECT_EQ(fw.token.size(), 8u);
+  ASSERT_EQ(record.Put(gui), "");
+  ASSERT_EQ(record.Put(fw), "");
+  EXPECT_EQ(gui.TempName(), "/ZR/Gui.html.0123abcd.part");
+  EXPECT_EQ(gui.KeepName(), "/ZR/Gui.html.0123abcd.old");
+
+  // A later run of the program reads what this one wrote.
+  BoxReplacementRecord later(file);
+  ASSERT_EQ(later.Load(), "");
+  ASSERT_EQ(later.Entries().size(), 2u);
+  EXPECT_EQ(*later.Find("/ZR/Gui.html"), gui);
+  EXPECT_EQ(*later.Find("/ZR7EXE.ZR7"), fw);
+  ASSERT_EQ(later.Erase("/ZR/Gui.html"), "");
+  ASSERT_EQ(record.Load(), "");
+  EXPECT_EQ(record.Entries().size(), 1u);
+  EXPECT_EQ(IdOfBytes(std::string("abc")).digest, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+
+  const std::string good = BoxReplacementRecord::Format({{gui.path, gui}});
+  const std::string digest = gui.fresh.digest;
+  const struct {
+    const char* name;
+    std::string text;
+    const char* why;
+  } bad[] = {
+      {"a field missing", good.substr(0, good.find("new=")), "a replacement lacks a field"},
+      {"an unknown field", good + "colour=red\n", "unknown field \"colour\""},
+      {"a relative path", "path=ZR/Gui.html" + good.substr(good.find('\n')), "is not a valid field"},
+      {"a short digest", good.substr(0, good.find(digest)) + "abc\n", "is not a valid field"},
+      {"a negative size", good.substr(0, good.find("new=")) + "new=-1 " + digest + "\n", "is not a valid field"},
+      {"a field twice", good + "token=0123abcd\n", "a field is named twice"},
+  };
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.name);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << b.text;
+    BoxReplacementRecord r(file);
+    const std::string why = r.Load();
+    EXPECT_NE(why.find(b.why), std::string::npos) << why;
+    EXPECT_TRUE(r.Entries().empty());  // nothing on the box is proved by it
+  }
+}
+
+}  // namespace
