@@ -4,6 +4,7 @@
 #include "libprs/common/Ascii.h"
 #include "libprs/common/FileHelpers.h"
 #include "libprs/common/Geodesy.h"
+#include "libprs/common/NumberHelpers.h"
 #include "libprs/common/TextHelpers.h"
 #include "libprs/common/Zr7TsFile.h"
 
@@ -82,7 +83,7 @@ bool CZr7FileHead::ReadFromTsFile(const std::string& path, double threshold) {
   return GetFileSize(path) >= static_cast<int64_t>(kTsHeadSize) + TsRecordBytes(file.m_head);
 }
 
-std::string CZr7FileHead::ImpossibleNumber(unsigned numbers) const {
+std::vector<std::string> CZr7FileHead::ImpossibleNumbers(unsigned numbers) const {
   struct Field {
     unsigned group;
     const char* name;
@@ -95,10 +96,25 @@ std::string CZr7FileHead::ImpossibleNumber(unsigned numbers) const {
                           {kDipoles, "Ey dipole length", m_eyDipole},
                           {kAzimuth, "Ex azimuth", m_exAzimuth},
                           {kDeclination, "declination", m_declination}};
+  std::vector<std::string> found;
   for (const Field& f : fields) {
     if ((numbers & f.group) == 0 || std::isfinite(f.value)) continue;
     const char* value = std::isnan(f.value) ? "nan" : f.value > 0.0 ? "inf" : "-inf";
-    return std::string(f.name) + " (" + value + ")";
+    found.push_back(std::string(f.name) + " (" + value + ")");
+  }
+  return found;
+}
+
+std::string CZr7FileHead::ImpossibleNumber(unsigned numbers) const {
+  const std::vector<std::string> found = ImpossibleNumbers(numbers);
+  return found.empty() ? "" : found.front();
+}
+
+std::string CZr7FileHead::DipoleFault() const {
+  for (const auto& [name, length] : {std::pair{"Ex", m_exDipole}, std::pair{"Ey", m_eyDipole}}) {
+    const std::string what = std::string(name) + " dipole length";
+    if (!std::isfinite(length)) return "its head gives an impossible " + ImpossibleNumber(kDipoles);
+    if (!(length > 0.0)) return "its " + what + " is not above 0 (" + DoubleToString(length, 6, true) + ")";
   }
   return "";
 }

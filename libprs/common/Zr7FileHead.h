@@ -51,8 +51,10 @@ class CZr7FileHead {
   // damaged" or "all its records are disabled or damaged"; "" when it can
   // take part. The records' blocks are read up to the first enabled sound one.
   // A head number of those named by numbers (HeadNumbers) that is NaN or
-  // infinite would reach the results: "its head gives an impossible
-  // declination (nan)" (ImpossibleNumber).
+  // infinite refuses the file: "its head gives an impossible declination
+  // (nan)" (ImpossibleNumber). Name only the numbers that every use of the
+  // file divides by or takes (the site processing leaves out no more than
+  // what such a number spoils, CMtStn::PrepareDataset).
   [[nodiscard]] std::string ReadForProcessing(const std::string& path, double threshold,
                                               unsigned numbers = kAllNumbers);
 
@@ -61,6 +63,15 @@ class CZr7FileHead {
   // (inf)", "Ex azimuth (-inf)", "declination (nan)"; "" when each is a
   // finite number.
   std::string ImpossibleNumber(unsigned numbers = kAllNumbers) const;
+  // Every one of them, in that form, in the order latitude, longitude,
+  // elevation, Ex and Ey dipole length, Ex azimuth, declination.
+  std::vector<std::string> ImpossibleNumbers(unsigned numbers = kAllNumbers) const;
+
+  // Why the electric channels cannot be divided by the dipole lengths: "its
+  // head gives an impossible Ex dipole length (nan)" or "its Ey dipole
+  // length is not above 0 (-5)", for the first of Ex and Ey that is so; ""
+  // when both are finite numbers above 0.
+  std::string DipoleFault() const;
 
   // Fills every head-derived member from a head (remote flag back to 0; the
   // texts up to their NUL or field end; floats widened). The versions and the

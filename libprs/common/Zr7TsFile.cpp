@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -145,50 +146,70 @@ bool HasAvx2() {
 #endif
 
 #if defined(__x86_64__)
-// The floats from i on, in steps of 32, whose exponent bits are all set
-// (NaN or an infinity); i is left at the first float not looked at.
-__attribute__((target("avx2"))) inline __m256i ExponentAllSet(const float* p, __m256i exponent) {
-  return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_castps_si256(_mm256_loadu_ps(p)), exponent), exponent);
+// The floats from i on, in steps of 32, whose magnitude's bits exceed limit
+// (as integers: for floats of one sign their bits order as their values do,
+// and NaN and the infinities lie above every finite float); i is left at the
+// first float not looked at.
+__attribute__((target("avx2"))) inline __m256i Beyond(const float* p, __m256i magnitude, __m256i limit) {
+  return _mm256_cmpgt_epi32(_mm256_and_si256(_mm256_castps_si256(_mm256_loadu_ps(p)), magnitude), limit);
 }
 
-__attribute__((target("avx2"))) bool AnyNotFiniteWide(const float* data, std::size_t count, std::size_t& i) {
-  const __m256i exponent = _mm256_set1_epi32(0x7f800000);
+__attribute__((target("avx2"))) bool AnyBeyondWide(const float* data, std::size_t count, uint32_t limitBits,
+                                                   std::size_t& i) {
+  const __m256i magnitude = _mm256_set1_epi32(0x7fffffff);
+  const __m256i limit = _mm256_set1_epi32(static_cast<int32_t>(limitBits));
   __m256i seen = _mm256_setzero_si256();
   for (; i + 32 <= count; i += 32) {
-    const __m256i a = _mm256_or_si256(ExponentAllSet(data + i, exponent), ExponentAllSet(data + i + 8, exponent));
+    const __m256i a = _mm256_or_si256(Beyond(data + i, magnitude, limit), Beyond(data + i + 8, magnitude, limit));
     const __m256i b =
-        _mm256_or_si256(ExponentAllSet(data + i + 16, exponent), ExponentAllSet(data + i + 24, exponent));
+        _mm256_or_si256(Beyond(data + i + 16, magnitude, limit), Beyond(data + i + 24, magnitude, limit));
     seen = _mm256_or_si256(seen, _mm256_or_si256(a, b));
   }
   return _mm256_movemask_epi8(seen) != 0;
 }
 
-// As AnyNotFiniteWide, eight floats at a time.
-bool AnyNotFinite(const float* data, std::size_t count, std::size_t& i) {
-  const __m128i exponent = _mm_set1_epi32(0x7f800000);
+// As AnyBeyondWide, eight floats at a time.
+bool AnyBeyond(const float* data, std::size_t count, uint32_t limitBits, std::size_t& i) {
+  const __m128i magnitude = _mm_set1_epi32(0x7fffffff);
+  const __m128i limit = _mm_set1_epi32(static_cast<int32_t>(limitBits));
   __m128i seen = _mm_setzero_si128();
   for (; i + 8 <= count; i += 8) {
-    const __m128i a = _mm_and_si128(_mm_castps_si128(_mm_loadu_ps(data + i)), exponent);
-    const __m128i b = _mm_and_si128(_mm_castps_si128(_mm_loadu_ps(data + i + 4)), exponent);
-    seen = _mm_or_si128(seen, _mm_or_si128(_mm_cmpeq_epi32(a, exponent), _mm_cmpeq_epi32(b, exponent)));
+    const __m128i a = _mm_and_si128(_mm_castps_si128(_mm_loadu_ps(data + i)), magnitude);
+    const __m128i b = _mm_and_si128(_mm_castps_si128(_mm_loadu_ps(data + i + 4)), magnitude);
+    seen = _mm_or_si128(seen, _mm_or_si128(_mm_cmpgt_epi32(a, limit), _mm_cmpgt_epi32(b, limit)));
   }
   return _mm_movemask_epi8(seen) != 0;
 }
 #endif
 
-// True when none of the count floats is NaN or an infinity. A record is
-// checked as it is read, while it is in the cache, by vector compares of the
-// exponents: a small part of the cost of the read.
-bool AllFinite(const float* data, std::size_t count) {
+// The bits of a float's magnitude, which order as the magnitudes do.
+uint32_t MagnitudeBits(float value) { return std::bit_cast<uint32_t>(value) & 0x7fffffffu; }
+
+// How the count floats stand against a limit (the bits of a finite,
+// non-negative float): all within it, one beyond it but none that is not a
+// number, or one that is not a number (NaN or an infinity), which names the
+// record first (the order of the values). A record is checked as it is
+// read, while it is in the cache, by vector compares of the magnitudes'
+// bits: a small part of the cost of the read. Only a chunk that fails is
+// looked at again, sample by sample.
+enum class SampleCheck { Within, Beyond, NotFinite };
+
+SampleCheck CheckSamples(const float* data, std::size_t count, uint32_t limitBits) {
   std::size_t i = 0;
+  bool beyond = false;
 #if defined(__x86_64__)
-  if (HasAvx2() ? AnyNotFiniteWide(data, count, i) : AnyNotFinite(data, count, i)) return false;
+  beyond = HasAvx2() ? AnyBeyondWide(data, count, limitBits, i) : AnyBeyond(data, count, limitBits, i);
+  if (beyond) i = 0;
 #endif
   for (; i < count; ++i) {
-    if (!std::isfinite(data[i])) return false;
+    if (!std::isfinite(data[i])) return SampleCheck::NotFinite;
+    beyond = beyond || MagnitudeBits(data[i]) > limitBits;
   }
-  return true;
+  return beyond ? SampleCheck::Beyond : SampleCheck::Within;
 }
+
+// The worse of two checks.
+SampleCheck Worse(SampleCheck a, SampleCheck b) { return std::max(a, b); }
 
 // Writes count samples of sample-major data of nch channels into the vectors
 // of out, from sample first on: out[k] takes the k-th channel that the mask
@@ -256,6 +277,8 @@ void CZr7TsFile::Close() {
   CloseFile();
   m_startTime = 0;
   m_path.clear();
+  m_times.clear();
+  m_timesMade = false;
 }
 
 bool CZr7TsFile::OpenFile(const std::string& path, bool rate75Rule) {
@@ -276,6 +299,8 @@ bool CZr7TsFile::OpenFile(const std::string& path, bool rate75Rule) {
   }
   m_path = path;
   m_readFailed = false;
+  m_times.clear();
+  m_timesMade = false;
 
   TsHeadBytes bytes;
   iovec iov{bytes.data(), bytes.size()};
@@ -360,7 +385,7 @@ int CZr7TsFile::ReadRawRecord(int32_t index, float* samples, TsRecInfo& block) {
     m_lastError = "End of File for " + m_path;
     return 3;
   }
-  bool finite = true;
+  SampleCheck check = SampleCheck::Within;
   if (!m_readFailed) {
     const auto floats = static_cast<std::size_t>(TsRecordFloats(m_head));
     const int64_t at = static_cast<int64_t>(kTsHeadSize) + int64_t{index} * TsRecordBytes(m_head);
@@ -368,7 +393,7 @@ int CZr7TsFile::ReadRawRecord(int32_t index, float* samples, TsRecInfo& block) {
     for (std::size_t first = 0; first < floats && !m_readFailed; first += kChunkFloats) {
       const std::size_t count = std::min(kChunkFloats, floats - first);
       if (ReadAt(samples + first, count * sizeof(float), at + static_cast<int64_t>(first * sizeof(float)))) {
-        finite = finite && AllFinite(samples + first, count);
+        check = Worse(check, CheckSamples(samples + first, count, m_limitBits));
       }
     }
     TsRecInfoBytes bytes;
@@ -381,15 +406,20 @@ int CZr7TsFile::ReadRawRecord(int32_t index, float* samples, TsRecInfo& block) {
     m_lastError = "Wrong File Format for " + m_path;
     return kTsRecordDamaged;
   }
-  if (!finite) {
-    m_lastError = NotFiniteText(index);
+  if (check != SampleCheck::Within) {
+    m_lastError = BadSampleText(index, check == SampleCheck::NotFinite);
     return kTsRecordDamaged;
   }
   return 0;
 }
 
-std::string CZr7TsFile::NotFiniteText(int32_t index) const {
-  return "Sample Not a Number in Record " + std::to_string(int64_t{index} + 1) + " of " + m_path;
+std::string CZr7TsFile::BadSampleText(int32_t index, bool notFinite) const {
+  return std::string(notFinite ? "Sample Not a Number" : "Sample Out of Range") + " in Record " +
+         std::to_string(int64_t{index} + 1) + " of " + m_path;
+}
+
+void CZr7TsFile::SetSampleLimit(float volts) {
+  m_limitBits = std::isfinite(volts) && volts >= 0.0f ? MagnitudeBits(volts) : kNoLimitBits;
 }
 
 int CZr7TsFile::ReadRecordBlock(int32_t index, TsRecInfo& block) {
@@ -412,6 +442,43 @@ int CZr7TsFile::ReadRecordBlock(int32_t index, TsRecInfo& block) {
 }
 
 TsTimeLookup CZr7TsFile::FindRecordByTime(int64_t t, int64_t hint, int32_t& index, TsRecInfo& block,
+                                          std::set<int32_t>* damaged) {
+  if (!m_timesMade) {
+    const TsTimeLookup found = SearchByInterval(t, hint, index, block, damaged);
+    if (found != TsTimeLookup::None) return found;
+    // A box writes its records in time order, but a clock fault can put a
+    // record anywhere: every record's time is looked at, once.
+    if (!MakeTimeIndex(damaged)) return TsTimeLookup::ReadFailed;
+  }
+  const auto it = std::lower_bound(m_times.begin(), m_times.end(), std::pair<int64_t, int32_t>(t, INT32_MIN));
+  if (it == m_times.end() || it->first != t) return TsTimeLookup::None;
+  if (ReadRecordBlock(it->second, block) != 0) return TsTimeLookup::ReadFailed;  // it read a moment ago
+  index = it->second;
+  return TsTimeLookup::Found;
+}
+
+bool CZr7TsFile::MakeTimeIndex(std::set<int32_t>* damaged) {
+  m_times.clear();
+  for (int32_t at = 0; at < m_head.nrec; ++at) {
+    TsRecInfo block;
+    const int status = ReadRecordBlock(at, block);
+    if (status == kTsRecordDamaged) {
+      if (damaged) damaged->insert(at);
+      continue;
+    }
+    if (status != 0) {
+      m_times.clear();
+      return false;
+    }
+    m_times.emplace_back(TsRecordTime(m_startTime, block), at);
+  }
+  // By time, and the first record of a time that repeats first.
+  std::sort(m_times.begin(), m_times.end());
+  m_timesMade = true;
+  return true;
+}
+
+TsTimeLookup CZr7TsFile::SearchByInterval(int64_t t, int64_t hint, int32_t& index, TsRecInfo& block,
                                           std::set<int32_t>* damaged) {
   // The record, when there is one, lies in [lo, hi).
   int32_t lo = 0;
@@ -502,12 +569,12 @@ int CZr7TsFile::ReadRecord(int32_t index, float* rawOut) {
     // The samples in chunks of whole samples, then the block.
     const int64_t start = static_cast<int64_t>(kTsHeadSize) + int64_t{index} * TsRecordBytes(m_head);
     const std::size_t chunk = std::max<std::size_t>(1, m_samples.size() / static_cast<std::size_t>(nch));
-    bool finite = true;
+    SampleCheck check = SampleCheck::Within;
     for (std::size_t s = 0; s < nsamp && !m_readFailed; s += chunk) {
       const std::size_t count = std::min(chunk, nsamp - s);
       const std::size_t floats = count * static_cast<std::size_t>(nch);
       if (ReadAt(m_samples.data(), floats * sizeof(float), start + static_cast<int64_t>(s * nch * sizeof(float)))) {
-        finite = finite && AllFinite(m_samples.data(), floats);
+        check = Worse(check, CheckSamples(m_samples.data(), floats, m_limitBits));
         SplitSamples(m_samples.data(), count, nch, m_chMask, m_chData, s);
       }
     }
@@ -520,8 +587,8 @@ int CZr7TsFile::ReadRecord(int32_t index, float* rawOut) {
       m_lastError = "Wrong File Format for " + m_path;
       return fail(kTsRecordDamaged);
     }
-    if (!finite) {
-      m_lastError = NotFiniteText(index);
+    if (check != SampleCheck::Within) {
+      m_lastError = BadSampleText(index, check == SampleCheck::NotFinite);
       return fail(kTsRecordDamaged);
     }
   }

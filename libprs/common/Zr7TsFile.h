@@ -12,7 +12,9 @@
 //   3 end of file ("End of File for PATH"), 4 not a TS file or a record block
 //   without its tag ("Wrong File Format for PATH"), or a record holding a
 //   sample that is not a finite number, NaN or an infinity ("Sample Not a
-//   Number in Record N of PATH", N from 1).
+//   Number in Record N of PATH", N from 1), or, with a sample limit set
+//   (SetSampleLimit), a sample beyond it ("Sample Out of Range in Record N of
+//   PATH").
 // A head is checked when the file is opened, so a 4 from a record read
 // (kTsRecordDamaged) means that one record is damaged: the file and its
 // other records stay readable, and readers skip the record (naming it with
@@ -31,11 +33,30 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Status of a record read whose block lacks its tag or whose samples are
-// not all finite numbers: the record is damaged.
+// not all finite numbers (or not all within the sample limit): the record
+// is damaged.
 inline constexpr int kTsRecordDamaged = 4;
+
+// The largest sample, in volts, that a box can write: a record holding a
+// larger one is damaged for the processing (CZr7TsFile::SetSampleLimit).
+// Samples are the volts at the box's converter, after the gain stage, so
+// the bound holds for every channel and gain. No voltage in the box exceeds
+// its supply, and the box runs from a battery that the record block counts
+// in tenths of a volt in one byte: 25.5 V at most. The box's digital filters
+// raise a peak at most by the sum of the magnitudes of their impulse
+// responses: 3.30 x 1.22 for the two FIR stages of the 6 kHz band (2.3 times
+// more where the calibration takes that band's first stage above 2650 Hz
+// as 2.3 times stronger), 3.97 for the IIR high-pass of the 192 kHz band.
+// So no sample of a box reaches 25.5 x 4.03 x 2.3 = 236 V; the bound keeps
+// a margin of forty above that, so that no recording is ever taken for a
+// damaged one. A sample beyond it comes from a damaged file (a flipped
+// exponent bit: 0.1 V becomes 3e37 V, 2 V becomes 9e9 V) and would swamp
+// every target its windows reach.
+inline constexpr float kTsBoxSampleLimit = 10000.0f;
 
 // What CZr7TsFile::FindRecordByTime found: the record, no record of that
 // time, or a read failed.
@@ -98,12 +119,16 @@ class CZr7TsFile {
   // without its damaged records, a box that lost records). The first block
   // read is that of record hint (clamped into the file: where the caller
   // expects the record), the next one where the records' interval puts t
-  // from there, then the records left are halved: a few block reads, never
-  // a scan of the file. A damaged record met on the way counts as the next
-  // sound one after it and joins damaged when given. Found: index and block
-  // are those of the record; None: no sound record has time t (block may
-  // have changed); ReadFailed: a read failed (the last error says which).
-  // The current record and its data are not touched.
+  // from there, then the records left are halved: a few block reads. When
+  // that finds no record of time t, the records may be out of time order (a
+  // clock fault of the box): every block is read once, and this and every
+  // later search look t up among the times of all records. Of records that
+  // share a time, the one found is the one the hint leads to, else the
+  // first. A damaged record met on the way counts
+  // as the next sound one after it and joins damaged when given. Found:
+  // index and block are those of the record; None: no sound record has time
+  // t (block may have changed); ReadFailed: a read failed (the last error
+  // says which). The current record and its data are not touched.
   [[nodiscard]] TsTimeLookup FindRecordByTime(int64_t t, int64_t hint, int32_t& index, TsRecInfo& block,
                                               std::set<int32_t>* damaged = nullptr);
 
@@ -117,6 +142,12 @@ class CZr7TsFile {
   // index whole, samples and block. Every buffer sized from the head is
   // allocated only after this holds: the head's sizes are not trusted.
   bool HoldsRecord(int32_t index) const;
+
+  // Records read from now on are damaged (kTsRecordDamaged, "Sample Out of
+  // Range in Record N of PATH") when a sample's magnitude exceeds volts, as
+  // they are when a sample is not a finite number. Without a limit (the
+  // default, or a volts that is negative or not finite) only the latter.
+  void SetSampleLimit(float volts);
 
   // Turns the read state into a code and stores its message: 1 after a failed
   // read (a short read at the end of the file included), 4 when the head tag
@@ -157,13 +188,27 @@ class CZr7TsFile {
   // Reads bytes at a file position; false, with the failure kept, when fewer
   // could be read.
   [[nodiscard]] bool ReadAt(void* buffer, std::size_t bytes, int64_t at);
-  // The last error of a record holding a sample that is not a finite number.
-  std::string NotFiniteText(int32_t index) const;
+  // The last error of a record holding a sample that is not a finite number
+  // (notFinite) or one beyond the sample limit.
+  std::string BadSampleText(int32_t index, bool notFinite) const;
+  // FindRecordByTime's search by the records' interval.
+  [[nodiscard]] TsTimeLookup SearchByInterval(int64_t t, int64_t hint, int32_t& index, TsRecInfo& block,
+                                              std::set<int32_t>* damaged);
+  // Reads every block into m_times; false when a read failed.
+  [[nodiscard]] bool MakeTimeIndex(std::set<int32_t>* damaged);
+
+  // The bits of the largest float: only a sample that is not a number lies beyond.
+  static constexpr uint32_t kNoLimitBits = 0x7f7fffffu;
 
   int m_fd = -1;
   int64_t m_fileSize = 0;     // bytes of the file when its head was read
   bool m_readFailed = false;  // a read failed since the file was opened
   std::vector<float> m_samples;  // a chunk of a record's stored samples, reused
+  uint32_t m_limitBits = kNoLimitBits;  // bits of the sample limit's magnitude
+  // The sound records' times with their indices, by time then index, once
+  // FindRecordByTime needed them (m_timesMade); emptied when a file opens.
+  std::vector<std::pair<int64_t, int32_t>> m_times;
+  bool m_timesMade = false;
 };
 
 // Splits sample-major record data (count floats) into one vector of nsamp

@@ -424,27 +424,46 @@ TEST(MtPrcesDlg, NamesTheFilesNoSiteTakes) {
   EXPECT_EQ(ui.waitDepth, 0);
 }
 
-// A head number that is not finite and that the processing of the mode
-// takes is named with the file; the others leave the file in.
+// A head number that is not finite refuses a file only for a parallel-noise
+// test, which takes the position and the dipoles: the MT processing decides
+// by the reference chosen what such a number spoils. A head without a
+// position (written before the box had a GPS fix) takes that of its last
+// record when sites are made by location.
 TEST(MtPrcesDlg, NamesTheFilesWhoseHeadNumbersAreNotFinite) {
   zr7test::TempDir dir;
   WriteCoils(dir / "cal", {"H1", "H2", "H3"});
-  tsgen::Head declination = BoxHead(12);
+  // Boxes of their own: files of one box's time are named apart.
+  tsgen::Head declination = BoxHead(13);
   declination.declination = std::numeric_limits<float>::quiet_NaN();
-  tsgen::Head latitude = BoxHead(12);
+  tsgen::Head latitude = BoxHead(14);
   latitude.latitude = std::numeric_limits<float>::infinity();
+  tsgen::Head elevation = BoxHead(15);
+  elevation.elevation = std::numeric_limits<float>::quiet_NaN();
+  tsgen::FileSpec fixed = tsgen::MakeFileSpec(elevation, 2);
+  for (tsgen::RecordBlock& b : fixed.records) {
+    b.latitude = 45.5f;
+    b.longitude = 7.25f;
+    b.elevation = 812.0f;
+  }
+  tstest::WritePattern(dir / "e.TS1", fixed);
   const std::vector<std::string> files = {Write(dir / "a.TS1", BoxHead(12)), Write(dir / "d.TS1", declination),
                                           Write(dir / "l.TS1", latitude)};
   ScriptedUiServices ui;
   CMtPrcesDlg mt(ui, CMtPrcesDlg::kMt, false);
   mt.m_calFolder = (dir / "cal").string();
   Add(mt, ui, files);
-  ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_EQ(ui.messages[0].text,
-            "These files were left out:\n"
-            "d.TS1: its head gives an impossible declination (nan)\n"
-            "l.TS1: its head gives an impossible latitude (inf)");
-  EXPECT_EQ(mt.FileCount(), 1u);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(mt.FileCount(), 3u);
+
+  CMtPrcesDlg byLocation(ui, CMtPrcesDlg::kMt, false);
+  byLocation.m_calFolder = (dir / "cal").string();
+  Add(byLocation, ui, {(dir / "e.TS1").string()});
+  EXPECT_TRUE(ui.messages.empty());
+  ASSERT_EQ(byLocation.FileCount(), 1u);
+  byLocation.m_siteRule = CZr7FileHead::kSameLocation;
+  ASSERT_TRUE(byLocation.OnOK());
+  ASSERT_EQ(byLocation.m_datasets.size(), 1u);
+  EXPECT_EQ(byLocation.m_datasets[0][0].local.m_elev, 812.0);
 
   // A parallel-noise test has no use for the declination.
   CMtPrcesDlg parallel(ui, CMtPrcesDlg::kParNoise, false);

@@ -5,8 +5,10 @@
 // memory.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "App/core/CommandIds.h"
 #include "App/core/MtProcessing.h"
@@ -158,6 +160,58 @@ TEST(MtProcess, AFailedSiteGivesOneMessageAndTheOthersAreAdded) {
   ASSERT_EQ(f.doc.Sites().size(), 1u);
   EXPECT_EQ(f.doc.Sites()[0].m_boxSn, 21);
   EXPECT_EQ(f.doc.CurStn(), 0);
+}
+
+// A head number costs only what it spoils. One file of box 21 has an Ex
+// dipole of 0: it is skipped and named, and its site is made from the
+// other file; the remote box has no Ey line (dipole 0), which a remote H
+// reference does not use; box 22's head has no elevation, which its
+// records give. Every site is added, with one message for the run.
+TEST(MtProcess, AHeadNumberCostsOnlyWhatItSpoils) {
+  DocFixture f;
+  const fs::path& dir = f.dir.path();
+  const auto putHeadFloat = [](const std::string& path, int offset, float value) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(offset);
+    file.write(reinterpret_cast<const char*>(&value), sizeof value);
+    ASSERT_TRUE(file.good());
+  };
+  const std::string first = Record(dir, 21, 45.50, Layered(), 12);
+  const std::string noDipole = Record(dir, 21, 45.50, Layered(), 12, 1);
+  const std::string noElevation = Record(dir, 22, 45.52, TwoMode(), 12);
+  const std::string third = Record(dir, 23, 45.54, Layered(), 12);
+  const std::string remote = Record(dir, 33, 45.80, Layered(), 12);
+  const std::string remoteLater = Record(dir, 33, 45.80, Layered(), 12, 1);
+  putHeadFloat(noDipole, 72, 0.0f);
+  putHeadFloat(noElevation, 66, std::numeric_limits<float>::quiet_NaN());
+  for (const std::string* path : {&remote, &remoteLater}) putHeadFloat(*path, 76, 0.0f);
+  f.dialogs.prcesScripts.push_back([&](CMtPrcesDlg& dlg) {
+    f.ui.folders.push_back((dir / "cal").string());
+    dlg.OnSelectCalFolder();
+    f.ui.openFiles.push_back({first, noDipole, noElevation, third, remote, remoteLater});
+    dlg.OnAddTsFiles();
+    dlg.OnGridComboCloseUp(RowOfBox(dlg, 33), "Remote");
+    dlg.m_refType = ToInt(RefChoice::RemoteH);
+    dlg.m_minFreq = 4.0;
+    return dlg.m_okEnabled && dlg.OnOK();
+  });
+  ASSERT_TRUE(f.doc.Execute(Cmd::MtProcess));
+
+  ASSERT_EQ(f.doc.Sites().size(), 3u);
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_EQ(f.ui.messages[0].text, "File " + noDipole + " skipped: its Ex dipole length is not above 0 (0)");
+  EXPECT_EQ(f.ui.messages[0].icon, MsgIcon::Warning);
+  for (int32_t box : {21, 22, 23}) {
+    const CMtStn* site = SiteOfBox(f.doc, box);
+    ASSERT_NE(site, nullptr) << box;
+    EXPECT_EQ(site->m_impRefType, ImpRefType::Remote);
+    EXPECT_EQ(site->m_rmtBoxSn, 33);
+    EXPECT_TRUE(std::isfinite(site->m_elev));
+    ExpectModel(*site, box == 22 ? TwoMode() : Layered());
+  }
+  const CMtStn& site21 = *SiteOfBox(f.doc, 21);
+  EXPECT_EQ(site21.m_fileGroups.size(), 1u);
+  EXPECT_EQ(site21.m_fileNames, (std::vector<std::string>{first, noDipole, remote, remoteLater}));
 }
 
 // A damaged record of one file costs that record only: the site is added

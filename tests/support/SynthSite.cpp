@@ -57,12 +57,18 @@ CZr7FileHead WriteBox(const std::filesystem::path& folder, const Box& box,
                       const tsgen::MtSiteSpec& spec, const std::filesystem::path& cal) {
   tsgen::FileSpec file;
   file.head = box.head;
-  for (int i = 0; i < box.records; ++i) {
+  for (int i = 0; box.offsets.empty() && i < box.records; ++i) {
     if (std::find(box.missing.begin(), box.missing.end(), i) != box.missing.end()) continue;
     tsgen::RecordBlock block;
     block.offset = static_cast<uint32_t>(i * box.head.recordInterval);
     file.records.push_back(block);
   }
+  for (uint32_t offset : box.offsets) {
+    tsgen::RecordBlock block;
+    block.offset = offset;
+    file.records.push_back(block);
+  }
+  file.values = box.values;
   for (int d : box.disabled) file.records.at(static_cast<size_t>(d)).enabled = 0;
   file.head.recordCount = static_cast<int32_t>(file.records.size());
   std::filesystem::create_directories(folder);

@@ -11,17 +11,23 @@
 #include "libprs/common/Zr7FileHead.h"
 #include "libprs/mt/records/MtStn.h"
 #include "tools/tsgen/MtSite.h"
+#include "tools/tsgen/TsWriter.h"
 
 namespace synth {
 
 // One box's TS file: its head, how many records, record offsets left out of
 // the file (in record intervals from the start) and records marked disabled
-// (by position in the file).
+// (by position in the file). offsets, when given, are the records' offsets
+// in seconds instead (records and missing are then not used), as a box
+// whose clock went wrong writes them; values are samples put over the
+// content's (record by position in the file).
 struct Box {
   tsgen::Head head;
   int records = 10;
   std::vector<int> missing;
   std::vector<int> disabled;
+  std::vector<uint32_t> offsets;
+  std::vector<tsgen::SampleValue> values;
 };
 
 // A box recording at rate with samples per record and the test coils, the

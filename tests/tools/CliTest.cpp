@@ -65,7 +65,8 @@ TEST(TsGenCli, HeadAndBlockOptionsReachTheirFields) {
                          "--site", "S1", "--operator", "Me", "--comment", "hello",
                          "--interval", "3", "--gap", "2:10", "--disable", "1,3",
                          "--correction", "10", "--stored-count", "0", "--temperature", "-5",
-                         "--content", "sine", "--sine", "1:1"});
+                         "--content", "sine", "--sine", "1:1", "--sample", "2:1:3:1e12", "--sample",
+                         "3:0:0:-3e38"});
   ASSERT_EQ(run.code, 0) << run.err;
   const TsBytes ts(path);
   EXPECT_EQ(ts.U16(2), 513);
@@ -89,6 +90,12 @@ TEST(TsGenCli, HeadAndBlockOptionsReachTheirFields) {
     EXPECT_EQ(ts.F32(ts.BlockAt(r) + 11), 12.5f);
     EXPECT_EQ(ts.U8(ts.BlockAt(r) + 8), 0xFB);
   }
+  // The samples put over the sine: record 2, sample 1, channel 3 and record
+  // 3, sample 0, channel 0; record 2's other channels keep the sine.
+  const auto sampleAt = [](int r, int s, int c) { return 256 + r * (4 * 2 * 4 + 32) + (s * 4 + c) * 4; };
+  EXPECT_EQ(ts.F32(sampleAt(2, 1, 3)), 1e12f);
+  EXPECT_EQ(ts.F32(sampleAt(3, 0, 0)), -3e38f);
+  EXPECT_EQ(ts.F32(sampleAt(2, 1, 2)), ts.F32(sampleAt(2, 1, 0)));
 }
 
 TEST(TsGenCli, AppendsRecordsAndWritesCoilFiles) {
@@ -129,6 +136,10 @@ TEST(TsGenCli, RefusesBadArgumentsWithAMessage) {
       {{"--content", "mt", "--channels", "3"}, 1, "need 2, 4 or 5 channels"},
       {{"--content", "mt", "--rho", "100,-1"}, 2, "resistivities must be above 0"},
       {{"--content", "sine"}, 2, "needs at least one --sine"},
+      {{"--sample", "1:2"}, 2, "--sample takes R:S:C:V"},
+      {{"--sample", "0:0:0:1e39"}, 2, "beyond what a 32-bit float holds"},
+      {{"--records", "2", "--sample", "2:0:0:1", "--output", "/nonexistent/x.TS2"}, 1,
+       "sample 0 of channel 0 of record 2 is not in the file"},
       {{"--append", "/nonexistent/x.TS2", "--records", "1"}, 1, "cannot open"},
       {{"--output", "/nonexistent/x.TS2"}, 1, "cannot create"},
   };

@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
@@ -47,6 +48,9 @@ Geometry
   --cut BYTES             end the file this many bytes early
   --correction BYTES      record-count correction in the head (default 0)
   --stored-count N        record count stored in the head (default: records)
+  --sample R:S:C:V        sample S of channel C of record R (all from 0) holds V
+                          whatever the content gives: a spike, or a number a
+                          flipped bit made (repeatable)
 Head and record blocks
   --serial N  --hw-version T  --sw-version T  --chip-ids A,B,C
   --egain CODE  --hgain CODE (1, 2, 5, 10, 20; default 1)
@@ -166,6 +170,7 @@ struct Options {
   std::vector<double> offsets;
   std::vector<std::pair<int64_t, int64_t>> gaps;
   std::vector<int64_t> disabled;
+  std::vector<SampleValue> values;
   int64_t partial = 0, cut = 0;
   RecordBlock block;
   std::string content = "pattern";
@@ -218,6 +223,16 @@ const std::map<std::string, Handler>& ValueOptions() {
        [](Options& o, const std::string& v) {
          for (const auto& p : Split(v, ','))
            o.disabled.push_back(ToInt(p, "--disable", 0, 1 << 24));
+       }},
+      {"--sample",
+       [](Options& o, const std::string& v) {
+         const auto p = Split(v, ':');
+         if (p.size() != 4) throw UsageError("--sample takes R:S:C:V");
+         const double value = ToDouble(p[3], "--sample");
+         if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max())
+           throw UsageError("--sample: " + p[3] + " is beyond what a 32-bit float holds");
+         o.values.push_back({ToInt(p[0], "--sample", 0, 1 << 24), ToInt(p[1], "--sample", 0, 1 << 26),
+                             static_cast<int>(ToInt(p[2], "--sample", 0, 254)), static_cast<float>(value)});
        }},
       {"--partial",
        [](Options& o, const std::string& v) { o.partial = ToInt(v, "--partial", 0, 1 << 30); }},
@@ -473,6 +488,7 @@ FileSpec BuildSpec(Options& o) {
   if (o.partial > 0 && o.cut > 0) throw UsageError("--partial and --cut exclude each other");
   spec.tailBytes = o.partial > 0 ? o.partial : -o.cut;
   if (o.storedCount) spec.head.recordCount = static_cast<int32_t>(*o.storedCount);
+  spec.values = o.values;
   return spec;
 }
 
@@ -490,6 +506,7 @@ int RunTsGen(const std::vector<std::string>& args, std::ostream& out, std::ostre
     std::unique_ptr<RecordContent> content = MakeContent(o);
     if (!o.append.empty()) {
       if (o.records < 0) throw UsageError("--append needs --records");
+      if (!o.values.empty()) throw UsageError("--sample writes a new file, not --append");
       if (std::string e = AppendTsRecords(o.append, o.records, *content); !e.empty()) {
         err << "zr7-tsgen: " << e << "\n";
         return 1;

@@ -30,8 +30,11 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // Fills and encodes one record into `out` (a record's size), with `values`
 // (nch x nsamp floats) as scratch.
 void MakeRecord(RecordContent& content, int64_t index, int64_t start, const RecordBlock& block,
-                std::vector<float>& values, uint8_t* out) {
+                std::vector<float>& values, uint8_t* out, const std::vector<SampleValue>& over = {},
+                int channels = 0) {
   content.Fill(index, start + block.offset, block, values.data());
+  for (const SampleValue& v : over)
+    if (v.record == index) values[static_cast<std::size_t>(v.sample * channels + v.channel)] = v.value;
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(out, values.data(), values.size() * 4);
   } else {
@@ -52,9 +55,11 @@ std::size_t SampleCount(const Head& head) {
 // content allows (at most 8; one for files of fewer than 8 records).
 class RecordMaker {
  public:
-  RecordMaker(const Head& head, RecordContent& content, std::size_t records)
+  RecordMaker(const Head& head, RecordContent& content, std::size_t records, const std::vector<SampleValue>& over)
       : m_size(static_cast<std::size_t>(RecordSize(head.channels, head.samplesPerRecord))),
-        m_start(StartTime(head)) {
+        m_start(StartTime(head)),
+        m_over(over),
+        m_channels(head.channels) {
     m_contents.push_back(&content);
     const unsigned cores = std::thread::hardware_concurrency();
     const unsigned threads = records < 8 ? 1 : std::clamp(cores, 1u, 8u);
@@ -84,7 +89,7 @@ class RecordMaker {
       try {
         for (std::size_t i = t; i < count; i += threads)
           MakeRecord(*m_contents[t], static_cast<int64_t>(first + i), m_start, blocks[first + i],
-                     m_scratch[t], m_bytes.data() + i * m_size);
+                     m_scratch[t], m_bytes.data() + i * m_size, m_over, m_channels);
       } catch (...) {
         failed = true;
       }
@@ -101,6 +106,8 @@ class RecordMaker {
  private:
   std::size_t m_size;
   int64_t m_start;
+  const std::vector<SampleValue>& m_over;
+  int m_channels;
   std::vector<RecordContent*> m_contents;
   std::vector<std::unique_ptr<RecordContent>> m_owned;
   std::vector<std::vector<float>> m_scratch;
@@ -132,6 +139,12 @@ std::string WriteFile(const std::filesystem::path& path, const FileSpec& spec,
   if (spec.tailBytes >= recordSize) return "a partial record must be shorter than a record";
   const int64_t whole = 256 + recordSize * static_cast<int64_t>(spec.records.size());
   if (-spec.tailBytes > whole) return "cannot cut more bytes than the file holds";
+  for (const SampleValue& v : spec.values) {
+    if (v.record < 0 || v.record >= static_cast<int64_t>(spec.records.size()) || v.sample < 0 ||
+        v.sample >= spec.head.samplesPerRecord || v.channel < 0 || v.channel >= spec.head.channels)
+      return "sample " + std::to_string(v.sample) + " of channel " + std::to_string(v.channel) + " of record " +
+             std::to_string(v.record) + " is not in the file";
+  }
 
   const std::filesystem::path temp = TempPath(path);
   std::string error;
@@ -146,7 +159,7 @@ std::string WriteFile(const std::filesystem::path& path, const FileSpec& spec,
       next.offset = blocks.empty() ? 0 : next.offset + spec.head.recordInterval;
       blocks.push_back(next);
     }
-    RecordMaker maker(spec.head, content, blocks.size());
+    RecordMaker maker(spec.head, content, blocks.size(), spec.values);
     for (std::size_t first = 0; ok && first < blocks.size(); first += maker.BatchSize()) {
       const std::size_t count = std::min(maker.BatchSize(), blocks.size() - first);
       std::span<const uint8_t> bytes = maker.Make(first, count, blocks);

@@ -29,13 +29,26 @@ class RecordContent {
   virtual void Fill(int64_t index, int64_t time, const RecordBlock& block, float* samples) = 0;
 };
 
-// Everything a file holds besides the samples.
+// One sample put over what the content gives: a spike, or a number that a
+// flipped bit made.
+struct SampleValue {
+  int64_t record = 0;  // from 0 in the file
+  int64_t sample = 0;  // from 0 in the record
+  int channel = 0;     // from 0
+  float value = 0.0f;
+};
+
+// Everything a file holds besides the samples, and the samples put over
+// the content's.
 struct FileSpec {
   Head head;
   std::vector<RecordBlock> records;
   // > 0: that many leading bytes of one further record follow the last one
   // (a trailing partial record); < 0: the file ends that many bytes early.
   int64_t tailBytes = 0;
+  // Samples of the records written over the content's; one outside the
+  // records is an error of WriteTsFile.
+  std::vector<SampleValue> values;
 };
 
 // A file of `count` records at offsets 0, interval, 2 x interval, ... with the

@@ -93,6 +93,8 @@ std::string AddGroup(CParNoise& test, const TsDatasetItem& group, bool hasHz,
                      std::vector<int32_t>& damaged) {
   CZr7TsFile file;
   file.SetChannelMask({true, true, true, true, hasHz});
+  // A sample no box can record makes the record damaged.
+  file.SetSampleLimit(kTsBoxSampleLimit);
   if (!file.Open(group.local.m_path, false)) return "Failed to Open File " + group.local.m_path;
   const int planIndex = test.FindSpecPlan(group.local.m_sampleRate);
   bool calibrated = false;

@@ -46,38 +46,100 @@ bool CircularMean(const std::vector<double>& degrees, double& mean) {
 
 // --- The steps of PrepareDataset ---
 
-// The first head number of the groups' files that would reach the site and
-// is not finite: any of a local file; the position, the Ex azimuth and,
-// with a remote E reference, the dipole lengths of each group's first
-// remote file (whose declination nothing uses). "" when there is none.
-std::string CheckHeadNumbers(const std::vector<MtFileGroup>& groups, RefChoice choice) {
-  const bool remoteE = choice == RefChoice::RemoteE || choice == RefChoice::RemoteEH;
-  const unsigned remoteNumbers =
-      CZr7FileHead::kPosition | CZr7FileHead::kAzimuth | (remoteE ? CZr7FileHead::kDipoles : 0u);
-  const auto check = [](const CZr7FileHead& file, unsigned numbers) -> std::string {
-    const std::string number = file.ImpossibleNumber(numbers);
-    return number.empty() ? "" : "Impossible " + number + " in " + file.m_path;
-  };
-  for (const MtFileGroup& g : groups) {
-    if (std::string e = check(g.local, CZr7FileHead::kAllNumbers); !e.empty()) return e;
-    if (g.remotes.empty()) continue;
-    if (std::string e = check(g.remotes.front(), remoteNumbers); !e.empty()) return e;
-  }
-  return "";
+// A line of notes about a file's head numbers that are not finite and that
+// nothing takes: "Not used: the impossible elevation (nan) in the head of
+// PATH" (the numbers separated by ", "); "" when there is none.
+std::string UnusedNumbersNote(const CZr7FileHead& file) {
+  const std::vector<std::string> numbers = file.ImpossibleNumbers();
+  if (numbers.empty()) return "";
+  std::string list;
+  for (const std::string& n : numbers) list += (list.empty() ? "" : ", ") + n;
+  return "Not used: the impossible " + list + " in the head of " + file.m_path + "\n";
 }
 
-// The first remote file of the first group that has one; null when no
-// group has one.
-const CZr7FileHead* FirstRemoteFile(const std::vector<MtFileGroup>& groups) {
+// The first value of a head number that is finite among the files, in
+// order; 0 when none is.
+double FirstFinite(const std::vector<const CZr7FileHead*>& files, double CZr7FileHead::*number) {
+  for (const CZr7FileHead* f : files)
+    if (std::isfinite(f->*number)) return f->*number;
+  return 0.0;
+}
+
+// The local files of the groups, in order.
+std::vector<const CZr7FileHead*> LocalFiles(const std::vector<MtFileGroup>& groups) {
+  std::vector<const CZr7FileHead*> files;
+  for (const MtFileGroup& g : groups) files.push_back(&g.local);
+  return files;
+}
+
+// The remote files of the groups that the choice can use, in order, each
+// once.
+std::vector<const CZr7FileHead*> UsableRemoteFiles(const std::vector<MtFileGroup>& groups, RefChoice choice) {
+  std::vector<const CZr7FileHead*> files;
+  std::set<std::string> seen;
   for (const MtFileGroup& g : groups)
-    if (!g.remotes.empty()) return &g.remotes.front();
-  return nullptr;
+    for (const CZr7FileHead& r : g.remotes)
+      if (RemoteFileFault(r, choice).empty() && seen.insert(r.m_path).second) files.push_back(&r);
+  return files;
 }
 
-// The box, gains, position, texts, dipoles and coils of the site from its
-// first local file, and the azimuth of its measurement axes (Ex azimuth
-// plus declination); the Hz coil only when Hz is processed.
-void FillFromLocalFile(CMtStn& site, const CZr7FileHead& local, bool hasHz) {
+// Leaves out the groups whose local file could not give the site anything
+// sound: its electric channels are divided by its dipole lengths (unless
+// the choice is the short-circuit test), and a length that is not a number
+// above 0 would make every impedance of its records one. Each is named in
+// notes. "" when groups remain, else the lines that named them.
+std::string LeaveOutSpoiltFiles(std::vector<MtFileGroup>& groups, RefChoice choice, std::string& notes) {
+  if (choice == RefChoice::ShortTest) return "";
+  std::string named;
+  std::erase_if(groups, [&](const MtFileGroup& g) {
+    const std::string fault = g.local.DipoleFault();
+    if (fault.empty()) return false;
+    named += "File " + g.local.m_path + " skipped: " + fault + "\n";
+    return true;
+  });
+  notes += named;
+  if (!groups.empty()) return "";
+  named.pop_back();
+  return named;
+}
+
+// The orientation of the site's measurement axes: declination plus Ex
+// azimuth of the first local file that gives both as numbers. Files of one
+// site share their axes (the first file's are the site's), so another
+// file's may stand in; false when no file gives them.
+bool SiteAzimuth(const std::vector<MtFileGroup>& groups, double& azimuth) {
+  for (const MtFileGroup& g : groups) {
+    if (g.local.ImpossibleNumber(CZr7FileHead::kAzimuth | CZr7FileHead::kDeclination).empty()) {
+      azimuth = NormalizeAngle180(g.local.m_declination + g.local.m_exAzimuth);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Notes each head number of the groups' files that is not finite and that
+// nothing takes: the site takes its position, azimuth and dipoles, and the
+// remote box's fields, from files that give them as numbers. A remote file
+// the choice cannot use is named as skipped instead. Each file once.
+void NoteHeadNumbers(const std::vector<MtFileGroup>& groups, RefChoice choice, std::string& notes) {
+  std::set<std::string> named;
+  for (const MtFileGroup& g : groups)
+    if (named.insert(g.local.m_path).second) notes += UnusedNumbersNote(g.local);
+  for (const MtFileGroup& g : groups)
+    for (const CZr7FileHead& r : g.remotes) {
+      if (!named.insert(r.m_path).second) continue;
+      const std::string fault = RemoteFileFault(r, choice);
+      notes += fault.empty() ? UnusedNumbersNote(r) : "File " + r.m_path + " skipped: " + fault + "\n";
+    }
+}
+
+// The box, gains, texts, dipoles and coils of the site from its first local
+// file, its position from the first that gives each coordinate as a number
+// (ReadTsSpectra makes it the mean of the groups'), and the azimuth of its
+// measurement axes; the Hz coil only when Hz is processed.
+void FillFromLocalFile(CMtStn& site, const std::vector<MtFileGroup>& groups, double azimuth, bool hasHz) {
+  const CZr7FileHead& local = groups.front().local;
+  const std::vector<const CZr7FileHead*> locals = LocalFiles(groups);
   site.m_boxSn = local.m_boxSn;
   site.m_chipId1 = static_cast<int32_t>(local.m_chipId1);
   site.m_chipId2 = static_cast<int32_t>(local.m_chipId2);
@@ -85,40 +147,47 @@ void FillFromLocalFile(CMtStn& site, const CZr7FileHead& local, bool hasHz) {
   site.m_eGain = local.m_eGain;
   site.m_hGain = local.m_hGain;
   site.m_lineFreq = local.m_lineFreq;
-  site.m_lat = local.m_lat;
-  site.m_lon = local.m_lon;
-  site.m_elev = local.m_elev;
+  site.m_lat = FirstFinite(locals, &CZr7FileHead::m_lat);
+  site.m_lon = FirstFinite(locals, &CZr7FileHead::m_lon);
+  site.m_elev = FirstFinite(locals, &CZr7FileHead::m_elev);
   site.m_comment = local.m_comment;
   site.m_siteName = local.m_siteName;
   site.m_operator = local.m_operator;
-  site.m_exDipole = local.m_exDipole;
-  site.m_eyDipole = local.m_eyDipole;
+  // A short-circuit test divides by no dipole: one that is no number is 0.
+  site.m_exDipole = std::isfinite(local.m_exDipole) ? local.m_exDipole : 0.0;
+  site.m_eyDipole = std::isfinite(local.m_eyDipole) ? local.m_eyDipole : 0.0;
   site.m_hxCoil = local.m_hxCoil;
   site.m_hyCoil = local.m_hyCoil;
-  site.m_azimuth = NormalizeAngle180(local.m_declination + local.m_exAzimuth);
+  site.m_azimuth = azimuth;
   site.m_hzCoil = hasHz ? local.m_hzCoil : std::string();
 }
 
 // The paths of every local and remote file of the groups, each once in
-// ascending text order, and the time span of the local files.
-void FillFileNamesAndSpan(CMtStn& site) {
+// ascending text order (a file left out for its head stays listed, so that
+// a re-processing offers it again), and the time span of the local files
+// of kept.
+void FillFileNamesAndSpan(CMtStn& site, const std::vector<MtFileGroup>& all) {
   std::set<std::string> names;
+  for (const MtFileGroup& g : all) {
+    names.insert(g.local.m_path);
+    for (const CZr7FileHead& r : g.remotes) names.insert(r.m_path);
+  }
   site.m_startTime = INT64_MAX;
   site.m_endTime = INT64_MIN;
   for (const MtFileGroup& g : site.m_fileGroups) {
-    names.insert(g.local.m_path);
-    for (const CZr7FileHead& r : g.remotes) names.insert(r.m_path);
     site.m_startTime = std::min(site.m_startTime, g.local.m_startTime);
     site.m_endTime = std::max(site.m_endTime, g.local.EndTime());
   }
   site.m_fileNames.assign(names.begin(), names.end());
 }
 
-// The remote box's fields from its file (none: all cleared), and by the
-// choice its coils or dipoles; with RemoteEH the remote box's magnetic
-// channels take the place of the local ones.
-void FillRemoteFields(CMtStn& site, const CZr7FileHead* remote, RefChoice choice) {
-  if (!remote) {
+// The remote box's fields from the first remote file the choice can use
+// (none: all cleared; a number that file does not give as a number from
+// the next that does), and by the choice its coils or dipoles; with RemoteEH
+// the remote box's magnetic channels take the place of the local ones.
+void FillRemoteFields(CMtStn& site, const std::vector<MtFileGroup>& groups, RefChoice choice) {
+  const std::vector<const CZr7FileHead*> remotes = UsableRemoteFiles(groups, choice);
+  if (remotes.empty()) {
     site.m_rmtBoxSn = 0;
     site.m_rmtLat = site.m_rmtLon = site.m_rmtElev = site.m_rmtExAzimuth = 0.0;
     site.m_rmtExDipole = site.m_rmtEyDipole = 0.0;
@@ -126,11 +195,12 @@ void FillRemoteFields(CMtStn& site, const CZr7FileHead* remote, RefChoice choice
     site.m_rmtHyCoil.clear();
     return;
   }
+  const CZr7FileHead* remote = remotes.front();
   site.m_rmtBoxSn = remote->m_boxSn;
-  site.m_rmtLat = remote->m_lat;
-  site.m_rmtLon = remote->m_lon;
-  site.m_rmtElev = remote->m_elev;
-  site.m_rmtExAzimuth = remote->m_exAzimuth;
+  site.m_rmtLat = FirstFinite(remotes, &CZr7FileHead::m_lat);
+  site.m_rmtLon = FirstFinite(remotes, &CZr7FileHead::m_lon);
+  site.m_rmtElev = FirstFinite(remotes, &CZr7FileHead::m_elev);
+  site.m_rmtExAzimuth = FirstFinite(remotes, &CZr7FileHead::m_exAzimuth);
   switch (choice) {
     case RefChoice::RemoteH:
       site.m_rmtHxCoil = remote->m_hxCoil;
@@ -197,12 +267,13 @@ std::string CMtStn::ProcessTs(const std::vector<TsDatasetItem>& groups,
     SortTsDatasetItems(sorted);
     m_fileGroups.clear();
     for (TsDatasetItem& item : sorted) m_fileGroups.emplace_back(std::move(item));
-    if (std::string e =
-            PrepareDataset(options.hasHz, refChoice, options.keepSegments, options.minFreq);
+    std::string notes;
+    if (std::string e = PrepareDataset(options.hasHz, refChoice, options.keepSegments, options.minFreq, notes);
         !e.empty())
       return e;
-    if (std::string e = ReadTsSpectra(refChoice, options); !e.empty()) return e;
+    if (std::string e = ReadTsSpectra(refChoice, options, notes); !e.empty()) return e;
     if (options.stackOn) RobustStack(0.2, 0.9, 0.8, 20.0, options.rng, options.threads);
+    if (options.notes) *options.notes = std::move(notes);
     return "";
   } catch (const std::exception& e) {
     return std::string("Processing failed: ") + e.what();
@@ -211,17 +282,27 @@ std::string CMtStn::ProcessTs(const std::vector<TsDatasetItem>& groups,
   }
 }
 
-std::string CMtStn::PrepareDataset(bool hasHz, RefChoice& refChoice, bool keepSegments,
-                                   double minFreq) {
+std::string CMtStn::PrepareDataset(bool hasHz, RefChoice& refChoice, bool keepSegments, double minFreq,
+                                   std::string& notes) {
   if (m_fileGroups.empty()) return "Dataset is empty!";
   m_rotateType = RotateType::OrigAxis;
   m_tipRefType = ImpRefType::LocalE;
+  const std::vector<MtFileGroup> all = m_fileGroups;
+  if (std::string e = LeaveOutSpoiltFiles(m_fileGroups, refChoice, notes); !e.empty()) return e;
   if (m_fileGroups.front().remotes.empty() && IsRmtRefCode(refChoice)) refChoice = RefChoice::LocalE;
-  if (std::string e = CheckHeadNumbers(m_fileGroups, refChoice); !e.empty()) return e;
+  double azimuth = 0.0;
+  // Without the axes' orientation no result can be turned; a short-circuit
+  // test is turned by nothing.
+  if (!SiteAzimuth(m_fileGroups, azimuth) && refChoice != RefChoice::ShortTest) {
+    const CZr7FileHead& first = m_fileGroups.front().local;
+    return "Impossible " + first.ImpossibleNumber(CZr7FileHead::kAzimuth | CZr7FileHead::kDeclination) +
+           " in " + first.m_path;
+  }
+  NoteHeadNumbers(m_fileGroups, refChoice, notes);
   m_impRefType = ImpRefTypeOfChoice(refChoice);
-  FillFromLocalFile(*this, m_fileGroups.front().local, hasHz);
-  FillFileNamesAndSpan(*this);
-  FillRemoteFields(*this, FirstRemoteFile(m_fileGroups), refChoice);
+  FillFromLocalFile(*this, m_fileGroups, azimuth, hasHz);
+  FillFileNamesAndSpan(*this, all);
+  FillRemoteFields(*this, m_fileGroups, refChoice);
   m_enabled = true;
 
   // A new run starts from fresh plans, whatever an earlier run left.
@@ -276,4 +357,10 @@ bool CalcGroupSegCrossPow(CFreqSegments& set,
   (void)CalcSegCrossPow(total, runs, spectra, static_cast<int>(size), steps);
   for (CCrossPow& run : runs) set.m_segments.push_back(std::move(run));
   return true;
+}
+
+bool IsRmtERefCode(RefChoice code) { return code == RefChoice::RemoteE || code == RefChoice::RemoteEH; }
+
+std::string RemoteFileFault(const CZr7FileHead& remote, RefChoice choice) {
+  return IsRmtERefCode(choice) ? remote.DipoleFault() : "";
 }

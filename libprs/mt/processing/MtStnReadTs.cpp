@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,6 +43,9 @@ int SegmentWindows(int32_t rate) {
 // One remote-reference file of a group, opened when a record first needs it.
 struct RemoteFile {
   const CZr7FileHead* desc = nullptr;
+  // Why the reference choice cannot use the file (RemoteFileFault): it is
+  // never opened.
+  std::string fault;
   std::unique_ptr<CZr7TsFile> file;
   bool failed = false;
   // The plan's calibration vectors for this file (level by level, entry by
@@ -55,7 +59,7 @@ struct RemoteFile {
   int64_t lastTime = 0;
 
   CZr7TsFile* Open() {
-    if (failed) return nullptr;
+    if (failed || !fault.empty()) return nullptr;
     if (!file) {
       file = std::make_unique<CZr7TsFile>();
       file->SetChannelMask({});
@@ -81,24 +85,50 @@ struct RemoteFile {
 
 // What the remote files hold at a local record's time.
 enum class RemoteMatch {
-  Found,     // an enabled record of that time
-  Disabled,  // the first record of that time is disabled: the local one is skipped
-  Missing,   // no remote file holds a record of that time (or can be read there)
+  Found,       // an enabled record of that time
+  Disabled,    // the first record of that time is disabled: the local one is skipped
+  Missing,     // no remote file holds a record of that time
+  Unreadable,  // none does that could be read, and one that may could not
+  LeftOut,     // none does but one whose head the choice cannot use
 };
 
 // The remote file (in group order) whose record has time t, with that
-// record's index. A file that cannot be opened or read is passed over.
+// record's index: first among the files whose span holds t, then among
+// the others (a clock fault can put a record beyond its file's span). A
+// file that cannot be opened or read is passed over; file then names the
+// first such file whose span holds t (Unreadable), or the first left out
+// whose span does (LeftOut).
 RemoteMatch FindRemoteRecord(std::vector<RemoteFile>& remotes, int64_t t, int& file, int32_t& index) {
-  for (size_t r = 0; r < remotes.size(); ++r) {
-    const CZr7FileHead& d = *remotes[r].desc;
-    if (t < d.m_startTime || t >= d.EndTime()) continue;
-    if (!remotes[r].Open()) continue;
-    TsRecInfo block;
-    if (remotes[r].Find(t, index, block) != TsTimeLookup::Found) continue;
-    file = static_cast<int>(r);
-    return block.enabled ? RemoteMatch::Found : RemoteMatch::Disabled;
+  int unreadable = -1;
+  int leftOut = -1;
+  for (const bool inSpan : {true, false}) {
+    for (size_t r = 0; r < remotes.size(); ++r) {
+      RemoteFile& rf = remotes[r];
+      if ((t >= rf.desc->m_startTime && t < rf.desc->EndTime()) != inSpan) continue;
+      const auto note = [&](int& first) {
+        if (inSpan && first < 0) first = static_cast<int>(r);
+      };
+      if (!rf.fault.empty()) {
+        note(leftOut);
+        continue;
+      }
+      TsRecInfo block;
+      const TsTimeLookup found = rf.Open() ? rf.Find(t, index, block) : TsTimeLookup::ReadFailed;
+      if (found == TsTimeLookup::ReadFailed) note(unreadable);
+      if (found != TsTimeLookup::Found) continue;
+      file = static_cast<int>(r);
+      return block.enabled ? RemoteMatch::Found : RemoteMatch::Disabled;
+    }
   }
-  return RemoteMatch::Missing;
+  file = unreadable >= 0 ? unreadable : leftOut;
+  return unreadable >= 0 ? RemoteMatch::Unreadable : leftOut >= 0 ? RemoteMatch::LeftOut : RemoteMatch::Missing;
+}
+
+// The first remote file the choice can use; -1 when there is none.
+int FirstUsable(const std::vector<RemoteFile>& remotes) {
+  for (size_t r = 0; r < remotes.size(); ++r)
+    if (remotes[r].fault.empty()) return static_cast<int>(r);
+  return -1;
 }
 
 std::vector<std::vector<cplx>> TakeCalibration(const CSpecPlan& plan) {
@@ -230,6 +260,8 @@ struct WorkerFile {
     if (failed) return -1;
     if (!file.IsOpen()) {
       file.SetChannelMask({});
+      // A sample no box can record makes the record damaged.
+      file.SetSampleLimit(kTsBoxSampleLimit);
       if (!file.Open(path, false)) {
         failed = true;
         return -1;
@@ -379,6 +411,9 @@ struct GroupRun {
   // with index.
   std::vector<int32_t> damaged;
   std::vector<std::pair<int, int32_t>> remoteDamaged;
+  // Remote files whose record of a merged batch's local record could not
+  // be read, once per such record.
+  std::vector<int> remoteUnreadable;
   std::map<int32_t, SpecKernels> kernels;  // by level-0 length
   std::vector<std::unique_ptr<CalibTable>> tables;
   std::vector<Worker> workers;
@@ -510,7 +545,11 @@ void Collect(GroupRun& run, size_t slot) {
   const std::vector<RecordJob>& batch = run.jobs[slot];
   for (size_t i = 0; i < MergedCount(batch, run.counts[slot]); ++i) {
     if (batch[i].damaged) run.damaged.push_back(batch[i].localIndex);
-    if (batch[i].remoteDamaged) run.remoteDamaged.emplace_back(batch[i].remote, batch[i].remoteIndex);
+    if (batch[i].remoteDamaged) {
+      run.remoteDamaged.emplace_back(batch[i].remote, batch[i].remoteIndex);
+    } else if (batch[i].skipped) {
+      run.remoteUnreadable.push_back(batch[i].remote);
+    }
   }
   if (run.error.empty()) run.error = run.errors[slot];
   run.errors[slot].clear();
@@ -549,7 +588,7 @@ struct GroupFiles {
   int planIndex = -1;
   CZr7TsFile local;
   std::vector<RemoteFile> remotes;
-  int calibratedFor = 0;
+  int calibratedFor = -1;  // the remote file whose calibration the plan holds
 
   CSpecPlan& Plan() { return stn.m_plans[static_cast<size_t>(planIndex)]; }
   std::string Calibrate(const CZr7FileHead* remote) {
@@ -557,15 +596,23 @@ struct GroupFiles {
   }
 };
 
-// Opens the local file and, with a remote reference, the first remote file.
+// Opens the local file and, with a remote reference, the first remote file
+// that the choice can use.
 std::string OpenGroupFiles(GroupFiles& files, bool hasRemote) {
   files.local.SetChannelMask({});
   if (!files.local.Open(files.group.local.m_path, false)) return "Failed to Open File " + files.group.local.m_path;
   if (!hasRemote) return "";
-  for (const CZr7FileHead& r : files.group.remotes) files.remotes.push_back(RemoteFile{.desc = &r});
-  if (!files.remotes.empty() && !files.remotes.front().Open())
-    return "Failed to Open File " + files.remotes.front().desc->m_path;
+  for (const CZr7FileHead& r : files.group.remotes)
+    files.remotes.push_back(RemoteFile{.desc = &r, .fault = RemoteFileFault(r, files.refCode)});
+  files.calibratedFor = FirstUsable(files.remotes);
+  if (files.calibratedFor >= 0 && !files.remotes[static_cast<size_t>(files.calibratedFor)].Open())
+    return "Failed to Open File " + files.remotes[static_cast<size_t>(files.calibratedFor)].desc->m_path;
   return "";
+}
+
+// The remote file whose calibration the plan holds; null when none.
+const CZr7FileHead* CalibratedRemote(const GroupFiles& files) {
+  return files.calibratedFor < 0 ? nullptr : files.remotes[static_cast<size_t>(files.calibratedFor)].desc;
 }
 
 // The run's calibration table of the local file (and the first remote
@@ -573,9 +620,10 @@ std::string OpenGroupFiles(GroupFiles& files, bool hasRemote) {
 void PrepareRun(GroupFiles& files, GroupRun& run, const ChannelLayout& layout, const ProcessTsOptions& options) {
   CSpecPlan& plan = files.Plan();
   run.tables.push_back(std::make_unique<CalibTable>(MakeCalibTable(plan)));
-  if (!files.remotes.empty()) {
-    files.remotes.front().calib = TakeCalibration(plan);
-    files.remotes.front().table = 0;
+  if (files.calibratedFor >= 0) {
+    RemoteFile& first = files.remotes[static_cast<size_t>(files.calibratedFor)];
+    first.calib = TakeCalibration(plan);
+    first.table = 0;
   }
   PlanGroup(files.stn.m_freqs, files.group, plan, options.keepSegments, run);
   run.plan.layout = &layout;
@@ -626,20 +674,28 @@ std::string FlushThen(GroupRun& run, const std::string& error) {
   return error;
 }
 
-// What choosing a local file's records left out: its damaged records and
-// the number of records that no remote record of their time paired.
+// Record times read so far of one box and sample rate, each with the group
+// whose local file held it first.
+using TakenTimes = std::map<int64_t, size_t>;
+
+// What choosing a local file's records left out: its damaged records, the
+// records whose time repeats that of an earlier record of the file, and
+// the records that no remote record paired, by why.
 struct LeftOut {
   std::vector<int32_t> damaged;
+  int64_t clockFaults = 0;
   int64_t unpaired = 0;
+  std::map<int, int64_t> unreadable;  // by the remote file that could not be read
+  std::map<int, int64_t> leftOut;     // by the remote file skipped for its head
 };
 
 // Chooses the local file's records for the run, each with its remote record
 // when there is a remote reference. A record whose time is in taken is not
-// read again; the times of this file's records join taken. What is left
-// out goes into left. The error that ends the group's reading (the run
-// flushed); nullopt when every record was chosen.
-std::optional<std::string> ChooseRecords(GroupFiles& files, GroupRun& run, bool hasRemote,
-                                         std::set<int64_t>& taken, LeftOut& left) {
+// read again; the times of this file's (group's) records join taken. What
+// is left out goes into left. The error that ends the group's reading (the
+// run flushed); nullopt when every record was chosen.
+std::optional<std::string> ChooseRecords(GroupFiles& files, GroupRun& run, bool hasRemote, size_t group,
+                                         TakenTimes& taken, LeftOut& left) {
   CZr7TsFile& localFile = files.local;
   const CalibTable* table = run.tables.front().get();
   const int32_t localLength = localFile.m_head.nsamp;
@@ -650,9 +706,15 @@ std::optional<std::string> ChooseRecords(GroupFiles& files, GroupRun& run, bool 
       left.damaged.push_back(index);
       continue;
     }
-    // The first file that holds a time decides it, enabled or not.
+    // The first file that holds a time decides it, enabled or not. A box
+    // writes its records in time order: a time its file held before is a
+    // fault of its clock, and which of the records is right cannot be told.
     const int64_t time = TsRecordTime(localFile.m_startTime, block);
-    if (!taken.insert(time).second || !block.enabled) continue;
+    if (const auto [at, added] = taken.emplace(time, group); !added) {
+      if (at->second == group && block.enabled) ++left.clockFaults;
+      continue;
+    }
+    if (!block.enabled) continue;
     RecordJob& job = run.jobs[static_cast<size_t>(run.current)][run.filled];
     job.localIndex = index;
     job.remote = -1;
@@ -661,6 +723,8 @@ std::optional<std::string> ChooseRecords(GroupFiles& files, GroupRun& run, bool 
       int r = -1;
       const RemoteMatch match = FindRemoteRecord(files.remotes, time, r, job.remoteIndex);
       if (match == RemoteMatch::Missing) ++left.unpaired;
+      if (match == RemoteMatch::Unreadable) ++left.unreadable[r];
+      if (match == RemoteMatch::LeftOut) ++left.leftOut[r];
       if (match != RemoteMatch::Found) continue;
       if (std::string e = UseRemote(files, run, r, table); !e.empty()) return FlushThen(run, e);
       job.remote = r;
@@ -673,80 +737,97 @@ std::optional<std::string> ChooseRecords(GroupFiles& files, GroupRun& run, bool 
   return std::nullopt;
 }
 
+// "N records of PATH skipped: " and why: "their" for many, "its" for one.
+std::string SkippedCountText(const std::string& path, int64_t count, const std::string& before,
+                             const std::string& after) {
+  return std::to_string(count) + (count == 1 ? " record of " : " records of ") + path + " skipped: " + before +
+         (count == 1 ? "its" : "their") + after + "\n";
+}
+
 // Names in notes the damaged records of the local and remote files and
-// counts the local records that had no remote record of their time.
+// counts the local records left out for their time or their remote record.
 void NoteLeftOut(const GroupFiles& files, const LeftOut& left, std::string& notes) {
   const auto note = [&notes](const std::string& path, const std::vector<int32_t>& records) {
     if (!records.empty()) notes += SkippedRecordsText(path, records) + "\n";
   };
-  note(files.group.local.m_path, left.damaged);
-  if (left.unpaired > 0) {
-    notes += std::to_string(left.unpaired) + (left.unpaired == 1 ? " record of " : " records of ") +
-             files.group.local.m_path + " skipped: no remote record of " +
-             (left.unpaired == 1 ? "its" : "their") + " time\n";
-  }
+  const std::string& local = files.group.local.m_path;
+  note(local, left.damaged);
+  const auto count = [&](int64_t n, const std::string& before, const std::string& after) {
+    if (n > 0) notes += SkippedCountText(local, n, before, after);
+  };
+  count(left.clockFaults, "a clock fault repeated ", " time");
+  count(left.unpaired, "no remote record of ", " time");
+  const auto remotePath = [&](int r) { return files.remotes[static_cast<size_t>(r)].desc->m_path; };
+  for (const auto& [r, n] : left.unreadable) count(n, "", " remote file " + remotePath(r) + " could not be read");
+  for (const auto& [r, n] : left.leftOut) count(n, "", " remote file " + remotePath(r) + " was left out");
   for (const RemoteFile& r : files.remotes) note(r.desc->m_path, {r.damaged.begin(), r.damaged.end()});
 }
 
-// Reads the records of one group and accumulates their cross powers. A
-// record whose time is in taken (read from another file of the same box and
-// rate: a copy, or a file joined from the others) is not read again; the
-// times of this file's records join taken. Damaged records and records
-// without a remote record of their time are skipped and named in notes.
-std::string ReadGroup(CMtStn& stn, MtFileGroup& group, RefChoice refCode, bool hasRemote,
-                      const ChannelLayout& layout, const ProcessTsOptions& options,
-                      std::set<int64_t>& taken, std::string& notes) {
+// Reads the records of one group (number `index` of the site) and
+// accumulates their cross powers. A record whose time is in taken (read
+// from another file of the same box and rate: a copy, or a file joined
+// from the others) is not read again; the times of this file's records
+// join taken. Damaged records, records whose time the file held before and
+// records without a remote record of their time are skipped and named in
+// notes.
+std::string ReadGroup(CMtStn& stn, MtFileGroup& group, size_t index, RefChoice refCode, bool hasRemote,
+                      const ChannelLayout& layout, const ProcessTsOptions& options, TakenTimes& taken,
+                      std::string& notes) {
   GroupFiles files{stn, group, refCode, options.useInputNet};
   if (std::string e = OpenGroupFiles(files, hasRemote); !e.empty()) return e;
   files.planIndex = stn.FindSpecPlan(group.local.m_sampleRate);
-  if (std::string e = files.Calibrate(files.remotes.empty() ? nullptr : files.remotes.front().desc); !e.empty())
-    return e;
+  if (std::string e = files.Calibrate(CalibratedRemote(files)); !e.empty()) return e;
 
   GroupRun run(options.threads, stn.m_freqs, group);
   PrepareRun(files, run, layout, options);
   LeftOut left;
-  if (std::optional<std::string> e = ChooseRecords(files, run, hasRemote, taken, left)) return *e;
+  if (std::optional<std::string> e = ChooseRecords(files, run, hasRemote, index, taken, left)) return *e;
   if (std::string e = FlushJobs(run); !e.empty()) return e;
-  // Records that proved damaged by their samples when read.
+  // Records that proved damaged by their samples when read, and remote
+  // records that could not be read.
   left.damaged.insert(left.damaged.end(), run.damaged.begin(), run.damaged.end());
-  for (const auto& [r, index] : run.remoteDamaged) files.remotes[static_cast<size_t>(r)].damaged.insert(index);
+  for (const auto& [r, at] : run.remoteDamaged) files.remotes[static_cast<size_t>(r)].damaged.insert(at);
+  for (const int r : run.remoteUnreadable) ++left.unreadable[r];
   NoteLeftOut(files, left, notes);
   return "";
 }
 
+// The mean of the values that are finite numbers; fallback when none is.
+struct FiniteMean {
+  double sum = 0.0;
+  int count = 0;
+  void Add(double v) {
+    if (!std::isfinite(v)) return;
+    sum += v;
+    ++count;
+  }
+  double Value(double fallback) const { return count > 0 ? sum / count : fallback; }
+};
+
 }  // namespace
 
-std::string CMtStn::ReadTsSpectra(RefChoice refCode, const ProcessTsOptions& options) {
+std::string CMtStn::ReadTsSpectra(RefChoice refCode, const ProcessTsOptions& options, std::string& notes) {
   if (m_fileGroups.empty()) return "Dataset is empty!";
   if (IsRmtRefCode(refCode) && m_fileGroups.front().remotes.empty()) refCode = RefChoice::LocalE;
   const bool hasRemote = IsRmtRefCode(refCode);
   const ChannelLayout layout =
       MakeLayout(refCode, hasRemote, !m_hzCoil.empty(), m_fileGroups.front().local.m_nch);
 
-  double latSum = 0.0, lonSum = 0.0, elevSum = 0.0;
-  int counted = 0;
+  FiniteMean lat, lon, elev;
   // Record times read so far, by box serial and sample rate.
-  std::map<std::pair<int32_t, int32_t>, std::set<int64_t>> taken;
-  std::string notes;
-  for (MtFileGroup& group : m_fileGroups) {
+  std::map<std::pair<int32_t, int32_t>, TakenTimes> taken;
+  for (size_t g = 0; g < m_fileGroups.size(); ++g) {
+    MtFileGroup& group = m_fileGroups[g];
     if (group.local.m_path.empty()) continue;
-    latSum += group.local.m_lat;
-    lonSum += group.local.m_lon;
-    elevSum += group.local.m_elev;
-    ++counted;
-    std::set<int64_t>& times = taken[{group.local.m_boxSn, group.local.m_sampleRate}];
-    if (std::string e = ReadGroup(*this, group, refCode, hasRemote, layout, options, times, notes);
-        !e.empty())
+    lat.Add(group.local.m_lat);
+    lon.Add(group.local.m_lon);
+    elev.Add(group.local.m_elev);
+    TakenTimes& times = taken[{group.local.m_boxSn, group.local.m_sampleRate}];
+    if (std::string e = ReadGroup(*this, group, g, refCode, hasRemote, layout, options, times, notes); !e.empty())
       return e;
   }
-  if (options.notes) *options.notes = notes;
-  if (counted > 0) {
-    m_lat = latSum / counted;
-    m_lon = lonSum / counted;
-    m_elev = elevSum / counted;
-  } else {
-    m_lat = m_lon = m_elev = 0.0;
-  }
+  m_lat = lat.Value(0.0);
+  m_lon = lon.Value(0.0);
+  m_elev = elev.Value(0.0);
   return "";
 }
-

@@ -51,10 +51,16 @@ struct ProcessTsOptions {
   // the site's own, seeded with kRobustStackSeed: the same files give the
   // same results bit for bit on every run and any number of threads.
   std::mt19937* rng = nullptr;
-  // When given, receives what was left out on the way: one line per file of
-  // skipped damaged records (SkippedRecordsText) and one per local file
-  // whose records had no remote record of their time ("N records of PATH
-  // skipped: no remote record of their time"); "" when nothing was. The
+  // When given, receives what was left out on the way, one line each: the
+  // files left out for their heads and the head numbers nothing takes
+  // (CMtStn::PrepareDataset); per file, its skipped damaged records
+  // (SkippedRecordsText) and the count of local records skipped for a
+  // fault of the box's clock ("N records of PATH skipped: a clock fault
+  // repeated their time"), for want of a remote record of their time ("...
+  // skipped: no remote record of their time"), because the remote file that
+  // holds their time could not be read ("... skipped: their remote file
+  // REMOTE could not be read") or was skipped for its head ("... skipped:
+  // their remote file REMOTE was left out"); "" when nothing was. The
   // caller's own string: sites on other threads have their own.
   std::string* notes = nullptr;
 };
@@ -170,14 +176,22 @@ class CMtStn : public CMtStnBase, public MtStnData {
   //
   // Returns "" on success, else the first error: "Dataset is empty!",
   // "Failed to Open File " + path, a calibration error (ApplyCalibration),
-  // a read error of an enabled local record. Local records without a remote
+  // a read error of an enabled local record, the reasons of the local files
+  // left out for their heads when no file is left (see PrepareDataset),
+  // "Impossible declination (nan) in " + path when no local file gives the
+  // orientation of the axes. Local records without a remote
   // record of the same time (found by its time wherever it lies in the remote
   // files) are skipped and counted, damaged records (a block without its
-  // tag, or a sample that is not a finite number), local or remote, skipped
+  // tag, a sample that is not a finite number or one beyond what a box can
+  // record, kTsBoxSampleLimit), local or remote, skipped
   // and named, both in options.notes: no such sample reaches a result. A
   // site never takes one box's time twice: of records
   // of the same box, rate and time in several files (a copy, a file joined
-  // from the others) only the first file's, in processing order, is read.
+  // from the others) only the first file's, in processing order, is read;
+  // a later record of a file whose time repeats that of an earlier one of
+  // the same file (a fault of the box's clock) is skipped and counted. The
+  // notes also name the files left out for their heads and the head numbers
+  // that are not finite and that nothing takes (PrepareDataset).
   // Never throws.
   //
   // Touches only this record, its copy of the groups and its own TS file
@@ -188,21 +202,35 @@ class CMtStn : public CMtStnBase, public MtStnData {
                         const std::string& calibrationFolder, RefChoice refChoice,
                         const ProcessTsOptions& options);
   // Fills the record from the descriptors of its file groups: identity,
-  // gains, position, dipoles, coils and azimuth of the first local file,
-  // remote fields by choice, file names, time span, one fresh spectral plan
-  // per sample rate and one empty frequency record per target. A remote
-  // choice without remote files in the first group falls back to 1 (LocE).
-  // "Dataset is empty!" without groups; "Impossible declination (nan) in "
-  // + path when a head number that would reach the record is not finite
-  // (CZr7FileHead::ImpossibleNumber): any of a local file, or the position,
-  // Ex azimuth or, with a remote E reference, dipole lengths of a group's
-  // first remote file.
-  [[nodiscard]] std::string PrepareDataset(bool hasHz, RefChoice& refChoice, bool keepSegments, double minFreq);
+  // gains, dipoles and coils of the first local file, position, remote
+  // fields by choice, file names, time span, one fresh spectral plan per
+  // sample rate and one empty frequency record per target. A head number
+  // refuses only what it would spoil. A local file whose dipole length is
+  // not a number above 0 would spoil every impedance of its records: unless
+  // the choice is the short-circuit test (which divides by no dipole), its
+  // group is left out and named in notes ("File PATH skipped: its Ex dipole
+  // length is not above 0 (0)", "... skipped: its head gives an impossible
+  // Ey dipole length (nan)"), and with no group left those lines are the
+  // error; its path stays among the file names. A remote choice without
+  // remote files in the first group left falls back to 1 (LocE). With a
+  // remote E reference (4, 5) a remote file whose dipoles are so is
+  // skipped (RemoteFileFault) and named alike. The azimuth of the axes is
+  // declination plus Ex azimuth of the first local file that gives both as
+  // numbers; with none, "Impossible declination (nan) in " + the first
+  // file's path (the short-circuit test takes 0). The position and the
+  // remote box's fields come from the files that give each as a number (0
+  // when none does). Every other head number that is not finite is named in
+  // notes as not used ("Not used: the impossible elevation (nan) in the
+  // head of PATH"), each file once. "Dataset is empty!" without groups.
+  [[nodiscard]] std::string PrepareDataset(bool hasHz, RefChoice& refChoice, bool keepSegments, double minFreq,
+                                           std::string& notes);
   // Reads the records of every group and accumulates their cross powers
   // (see ProcessTs; options.useInputNet, keepSegments and threads are used);
-  // refCode is the reference choice as PrepareDataset left it. The record's
-  // position becomes the mean of the groups' positions.
-  [[nodiscard]] std::string ReadTsSpectra(RefChoice refCode, const ProcessTsOptions& options);
+  // refCode is the reference choice as PrepareDataset left it. What was
+  // left out on the way is appended to notes (ProcessTsOptions::notes). The
+  // record's position becomes the mean of the groups' positions, each
+  // coordinate over the files that give it as a number.
+  [[nodiscard]] std::string ReadTsSpectra(RefChoice refCode, const ProcessTsOptions& options, std::string& notes);
   // Replaces each frequency record's stack by the robust stack of its
   // segments (RobustStackCrossPow with the impedance reference type) and
   // empties the segment list; with threads above 1 on that many threads
@@ -351,6 +379,12 @@ std::string CheckLoadedValues(CMtStn& site);
 
 // True for the remote-reference kinds 3, 4 and 5.
 bool IsRmtRefCode(RefChoice code);
+// True for the remote references whose remote pair is the remote box's Ex,
+// Ey: 4 and 5.
+bool IsRmtERefCode(RefChoice code);
+// Why a remote file cannot serve the choice as a reference: with a remote
+// E reference, its dipoles' fault (CZr7FileHead::DipoleFault); else "".
+std::string RemoteFileFault(const CZr7FileHead& remote, RefChoice choice);
 
 // The rotate type of a label of the site list, compared without regard to
 // letter case: "Orig Axis" 0, "Max Zxy" 1, "Max Zyx" 2, "Fix Strike" 3; -1

@@ -319,6 +319,74 @@ TEST(Zr7TsFile, ARecordHoldingASampleThatIsNotANumberIsDamaged) {
   }
 }
 
+// With a sample limit, a record holding a sample beyond it in magnitude is
+// damaged as one holding a sample that is not a number, in every chunk of
+// the read, at every rate; a sample that is not a number names the record
+// first. The limit itself and anything within it are samples like any
+// other, and without a limit so is every finite number.
+TEST(Zr7TsFile, ARecordBeyondTheSampleLimitIsDamaged) {
+  constexpr int kSamples = 30001;  // read in several chunks, the last one ragged
+  // Above the pattern's own samples (record 2 reaches 302004).
+  constexpr float kLimit = 1e6f;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Put {
+    int sample, channel;
+    float value;
+  };
+  struct Case {
+    const char* name;
+    int rate;
+    std::vector<Put> puts;
+    const char* error;  // "" when the record reads
+  } cases[] = {
+      {"a spike in the last chunk", 192000, {{kSamples - 1, 2, 1e12f}}, "Sample Out of Range"},
+      {"a flipped exponent, negative", 192000, {{3, 0, -3e38f}}, "Sample Out of Range"},
+      {"just beyond the limit", 192000, {{20000, 4, std::nextafter(kLimit, 1e30f)}}, "Sample Out of Range"},
+      {"the limit", 192000, {{20000, 4, kLimit}, {5, 1, -kLimit}}, ""},
+      {"not a number after a spike", 192000, {{1, 1, 1e12f}, {20000, 3, nan}}, "Sample Not a Number"},
+      {"a spike at 75 Hz", 75, {{100, 3, -1e7f}}, "Sample Out of Range"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path path = dir / "s.TS1";
+    WritePattern(path, TinyHead(5, kSamples, c.rate), 3);
+    for (const Put& put : c.puts) {
+      std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(256 + (5 * kSamples * 4 + 32) + (put.sample * 5 + put.channel) * 4);
+      f.write(reinterpret_cast<const char*>(&put.value), sizeof put.value);
+      ASSERT_TRUE(f.good());
+    }
+    const bool notANumber = std::string(c.error) == "Sample Not a Number";
+    CZr7TsFile unlimited;
+    ASSERT_TRUE(unlimited.Open(path.string(), false));
+    EXPECT_EQ(unlimited.ReadRecord(1), notANumber ? kTsRecordDamaged : 0);
+
+    CZr7TsFile file;
+    file.SetSampleLimit(kLimit);
+    ASSERT_TRUE(file.Open(path.string(), false));
+    std::vector<float> raw(5 * kSamples);
+    TsRecInfo block;
+    EXPECT_EQ(file.ReadRecord(2), 0);
+    if (*c.error == 0) {
+      EXPECT_EQ(file.ReadRecord(1), 0);
+      EXPECT_EQ(file.ReadRawRecord(1, raw.data(), block), 0);
+      continue;
+    }
+    const std::string error = std::string(c.error) + " in Record 2 of " + path.string();
+    EXPECT_EQ(file.ReadRecord(1), kTsRecordDamaged);
+    EXPECT_EQ(file.m_lastError, error);
+    EXPECT_EQ(file.m_curRec, -1);
+    EXPECT_EQ(file.ReadRecord(1, raw.data()), kTsRecordDamaged);
+    EXPECT_EQ(file.ReadRawRecord(1, raw.data(), block), kTsRecordDamaged);
+    EXPECT_EQ(file.m_lastError, error);
+    EXPECT_EQ(file.ReadRecord(0), 0);  // the other records stay readable
+    // A limit that is no number leaves only the numbers' check.
+    file.SetSampleLimit(nan);
+    EXPECT_EQ(file.ReadRecord(1), notANumber ? kTsRecordDamaged : 0);
+  }
+}
+
 TEST(Zr7TsFile, ARecordsBlockAloneLeavesTheCurrentRecord) {
   TempDir dir;
   const fs::path path = dir / "f.TS2";
@@ -353,8 +421,9 @@ TEST(Zr7TsFile, ARecordsBlockAloneLeavesTheCurrentRecord) {
 
 // A record is found by its time wherever it lies: behind a gap of many
 // records, whatever the hint, over damaged records; a time no sound record
-// has is none. The current record stays. The records end with the last one
-// that can be read.
+// has is none, after every record was looked at (so every damaged one was
+// met). The current record stays. The records end with the last one that
+// can be read.
 TEST(Zr7TsFile, FindsARecordByItsTimeAcrossGaps) {
   TempDir dir;
   const fs::path path = dir / "g.TS1";
@@ -378,26 +447,34 @@ TEST(Zr7TsFile, FindsARecordByItsTimeAcrossGaps) {
       {"behind the gap, hinted by the time", 45, 45, 15, {}},
       {"behind the gap, hinted far before", 99, 0, 69, {}},
       {"before the gap, hinted far after", 3, 69, 3, {}},
-      {"in the gap", 20, 20, -1, {}},
+      {"in the gap", 20, 20, -1, {50}},
       {"of a damaged record", 80, 80, -1, {50}},
       {"after a damaged record", 81, 50, 51, {50}},
-      {"before the start", -1, 0, -1, {}},
-      {"at the end", 100, 69, -1, {}},
+      {"before the start", -1, 0, -1, {50}},
+      {"at the end", 100, 69, -1, {50}},
       {"hinted before the file", 7, -1000, 7, {}},
       {"hinted far beyond the file", 98, int64_t{1} << 40, 68, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    CZr7TsFile fresh;  // which records a search meets depends on those before
+    ASSERT_TRUE(fresh.Open(path.string(), false));
     int32_t index = -1;
     TsRecInfo block;
     std::set<int32_t> damaged;
-    const TsTimeLookup found = file.FindRecordByTime(file.m_startTime + c.second, c.hint, index, block, &damaged);
+    const TsTimeLookup found = fresh.FindRecordByTime(fresh.m_startTime + c.second, c.hint, index, block, &damaged);
     EXPECT_EQ(found, c.index < 0 ? TsTimeLookup::None : TsTimeLookup::Found);
     if (c.index >= 0) {
       EXPECT_EQ(index, c.index);
       EXPECT_EQ(block.offset, static_cast<uint32_t>(c.second));
     }
     EXPECT_EQ(damaged, c.damaged);
+    // The same search on the file searched before, in every way.
+    const TsTimeLookup again = file.FindRecordByTime(file.m_startTime + c.second, c.hint, index, block);
+    EXPECT_EQ(again, found);
+    if (c.index >= 0) {
+      EXPECT_EQ(index, c.index);
+    }
   }
   EXPECT_EQ(file.m_curRec, 3);
   EXPECT_EQ(file.m_chData[0][0], Pattern(3, 0, 0));
@@ -423,6 +500,47 @@ TEST(Zr7TsFile, FindsARecordByItsTimeAcrossGaps) {
   CZr7TsFile none;
   ASSERT_TRUE(none.Open(path.string(), false));
   EXPECT_EQ(none.RecordsEndTime(), none.m_startTime + 5);  // the last block fails: interval x records
+}
+
+// A box's clock can fail: a record's time then repeats an earlier one or
+// lies before it. A search finds every time wherever it lies, also a time
+// moved beyond the last record's; a time no record has is none. Of records
+// that share a time, the one found is the one the hint leads to, else the
+// first. A later search looks among the times of all records (read once).
+TEST(Zr7TsFile, FindsARecordWhoseTimeIsOutOfOrder) {
+  TempDir dir;
+  const fs::path path = dir / "clock.TS1";
+  // Seconds 0 .. 19 with records 5 and 6 swapped, record 12 repeating 11,
+  // record 15 stepped back to 2 and the last two swapped (19, then 18).
+  tsgen::FileSpec spec = tsgen::MakeFileSpec(TinyHead(), 20);
+  std::swap(spec.records[5].offset, spec.records[6].offset);
+  spec.records[12].offset = 11;
+  spec.records[15].offset = 2;
+  std::swap(spec.records[18].offset, spec.records[19].offset);
+  WritePattern(path, spec);
+  struct Case {
+    int64_t second, hint;
+    int32_t index;  // -1: none
+  } cases[] = {{5, 5, 6},   {6, 6, 5},   {11, 11, 11}, {11, 12, 12}, {2, 15, 15}, {2, 2, 2},  {18, 18, 19},
+               {19, 19, 18}, {0, 0, 0}, {12, 12, -1}, {15, 15, -1}, {20, 19, -1}, {-1, 0, -1}};
+  CZr7TsFile searched;  // searched for every time in turn
+  ASSERT_TRUE(searched.Open(path.string(), false));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second);
+    CZr7TsFile file;
+    ASSERT_TRUE(file.Open(path.string(), false));
+    int32_t index = -1;
+    TsRecInfo block;
+    const TsTimeLookup found = file.FindRecordByTime(file.m_startTime + c.second, c.hint, index, block);
+    ASSERT_EQ(found, c.index < 0 ? TsTimeLookup::None : TsTimeLookup::Found);
+    EXPECT_EQ(searched.FindRecordByTime(file.m_startTime + c.second, c.hint, index, block), found);
+    if (c.index < 0) continue;
+    EXPECT_EQ(block.offset, static_cast<uint32_t>(c.second));
+    ASSERT_EQ(file.FindRecordByTime(file.m_startTime + c.second, c.hint, index, block), found);
+    EXPECT_EQ(index, c.index);
+    EXPECT_EQ(block.offset, static_cast<uint32_t>(c.second));
+    EXPECT_EQ(file.m_curRec, -1);
+  }
 }
 
 TEST(Zr7TsFile, OpeningTheOpenFileAgainKeepsItsState) {

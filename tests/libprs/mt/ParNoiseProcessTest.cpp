@@ -85,10 +85,12 @@ tsgen::CoilModel TestCoil() {
 // Writes a test file of `records` records (those in `disabled` marked off)
 // and, for magnetic channels, the coil files; returns its group.
 TsDatasetItem WriteTest(const zr7test::TempDir& dir, const tsgen::Head& head, int records,
-                        const std::vector<int>& disabled = {}, const std::vector<int>& damaged = {}) {
+                        const std::vector<int>& disabled = {}, const std::vector<int>& damaged = {},
+                        const std::vector<tsgen::SampleValue>& values = {}) {
   tsgen::FileSpec spec = tsgen::MakeFileSpec(head, records);
   for (int d : disabled) spec.records.at(static_cast<size_t>(d)).enabled = 0;
   for (int d : damaged) spec.records.at(static_cast<size_t>(d)).tag = 0x1234;
+  spec.values = values;
   const std::filesystem::path path = dir / "000720240601080.TS3";
   CommonPlusNoise content(kCommonAsd, kOwnAsd);
   EXPECT_EQ(tsgen::WriteTsFile(path, spec, content), "");
@@ -142,14 +144,15 @@ TEST(ParNoiseProcess, EachPairFindsTheNoiseTheChannelsDoNotShare) {
   EXPECT_GE(checked, 6);
 }
 
-// Every enabled record goes in; a damaged one is skipped and named.
+// Every enabled record goes in; a damaged one (by its block, or by a
+// sample no box can record) is skipped and named.
 TEST(ParNoiseProcess, AccumulatesEveryEnabledRecord) {
   zr7test::TempDir dir;
-  const TsDatasetItem group = WriteTest(dir, TestHead(4), 7, {1, 4}, {5});
+  const TsDatasetItem group = WriteTest(dir, TestHead(4), 8, {1, 4}, {5}, {{7, 3000, 2, 2e15f}});
   CParNoise test;
   std::string notes;
   ASSERT_EQ(test.Process({group}, (dir / "cal").string(), 3.0, &notes), "");
-  EXPECT_EQ(notes, "Damaged record 6 of " + group.local.m_path + " skipped\n");
+  EXPECT_EQ(notes, "Damaged records 6 and 8 of " + group.local.m_path + " skipped\n");
   ASSERT_EQ(test.m_plans.size(), 1u);
   EXPECT_EQ(test.m_pairs, (std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {2, 3}}));
   EXPECT_EQ(test.m_hzCoil, "");
@@ -161,7 +164,7 @@ TEST(ParNoiseProcess, AccumulatesEveryEnabledRecord) {
     for (size_t j = 0; j < plan.m_levels[k].m_freqs.size(); ++j, ++entries) {
       const auto& accs = test.m_freqMap.at(plan.m_levels[k].m_freqs[j].m_freq);
       ASSERT_EQ(accs.size(), 2u);
-      // Four enabled records of the seven.
+      // Four enabled, sound records of the eight.
       EXPECT_EQ(accs[0].m_count, 4 * counts[k][j]);
       EXPECT_EQ(accs[1].m_count, 4 * counts[k][j]);
     }

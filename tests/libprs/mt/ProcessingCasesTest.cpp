@@ -97,6 +97,14 @@ TEST(ProcessingCases, RecordsThatGoIn) {
   }
 }
 
+// Writes value over the head float at offset of a TS file.
+void PutHeadFloat(const std::string& path, int offset, float value) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(offset);
+  f.write(reinterpret_cast<const char*>(&value), sizeof value);
+  ASSERT_TRUE(f.good());
+}
+
 // Writes a block tag that is not the box's over record `index` of a
 // 5-channel TS file: the record is damaged, the file around it sound.
 void Damage(const std::string& path, int index, int samples) {
@@ -308,6 +316,197 @@ TEST(ProcessingCases, RemoteRecordsAreFoundAcrossGaps) {
     EXPECT_EQ(shortOfTwo.m_freqs[k].m_crossPow.Weight, disabled.m_freqs[k].m_crossPow.Weight) << k;
     EXPECT_EQ(shortOfTwo.m_freqs[k].m_crossPow.Matrix, disabled.m_freqs[k].m_crossPow.Matrix) << k;
   }
+}
+
+// The stacks of two sites are the same bit for bit.
+void ExpectSameStacks(const CMtStn& site, const CMtStn& reference) {
+  ASSERT_EQ(site.m_freqs.size(), reference.m_freqs.size());
+  for (size_t k = 0; k < site.m_freqs.size(); ++k) {
+    EXPECT_EQ(site.m_freqs[k].m_crossPow.Matrix, reference.m_freqs[k].m_crossPow.Matrix) << site.m_freqs[k].m_freq;
+    EXPECT_EQ(site.m_freqs[k].m_crossPow.Weight, reference.m_freqs[k].m_crossPow.Weight) << site.m_freqs[k].m_freq;
+  }
+}
+
+// A sample no box can record (beyond kTsBoxSampleLimit in magnitude: a
+// spike of 1e12 in Hx, an exponent bit flipped to 3e38 in Ex), local or
+// remote, damages its record as a sample that is not a number does: the
+// record is named and the site holds what it holds without that record,
+// within 5 % and in fact bit for bit. A sample a box can record is a
+// sample like any other.
+TEST(ProcessingCases, ASampleNoBoxCanRecordDamagesItsRecord) {
+  const tsgen::MtSiteSpec spec = HalfSpace();
+  const int n = 1200;
+  struct Case {
+    const char* name;
+    bool remote;  // in the remote file, else the local one
+    int record, sample, channel;
+    float value;
+    bool damaged;
+  } cases[] = {
+      {"a spike of 1e12 in Hx", false, 7, 600, Hx, 1e12f, true},
+      {"a flipped exponent bit in Ex", false, 3, 17, Ex, 3e38f, true},
+      {"just beyond the bound in the remote Hy", true, 11, 1199, Hy, -1.0001f * kTsBoxSampleLimit, true},
+      {"at the bound", false, 5, 0, Ey, kTsBoxSampleLimit, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zr7test::TempDir dir;
+    synth::Box local = synth::FieldBox(6000, n, 20, 21);
+    synth::Box remote = synth::FieldBox(6000, n, 20, 33);
+    synth::Box& spoilt = c.remote ? remote : local;
+    spoilt.values = {{c.record, c.sample, c.channel, c.value}};
+    TsDatasetItem item;
+    item.local = synth::WriteBox(dir / "data", local, spec, dir / "cal");
+    item.remotes = {synth::WriteBox(dir / "data", remote, spec, dir / "cal")};
+    // The same recording with that record disabled instead.
+    spoilt.values.clear();
+    spoilt.disabled = {c.record};
+    TsDatasetItem without;
+    without.local = synth::WriteBox(dir / "without", local, spec, dir / "cal");
+    without.remotes = {synth::WriteBox(dir / "without", remote, spec, dir / "cal")};
+
+    std::string notes;
+    CMtStn site, reference;
+    ASSERT_EQ(site.ProcessTs({item}, (dir / "cal").string(), RefChoice::RemoteH,
+                             {.hasHz = true, .threads = 3, .notes = &notes}),
+              "");
+    if (!c.damaged) {
+      EXPECT_EQ(notes, "");
+      continue;
+    }
+    const std::string& path = (c.remote ? item.remotes[0] : item.local).m_path;
+    EXPECT_EQ(notes, "Damaged record " + std::to_string(c.record + 1) + " of " + path + " skipped\n");
+    std::string none;
+    ASSERT_EQ(reference.ProcessTs({without}, (dir / "cal").string(), RefChoice::RemoteH,
+                                  {.hasHz = true, .notes = &none}),
+              "");
+    ASSERT_EQ(none, "");
+    ASSERT_EQ(site.m_freqs.size(), reference.m_freqs.size());
+    for (size_t k = 0; k < site.m_freqs.size(); ++k) {
+      const CMtFreq& r = site.m_freqs[k];
+      const CMtFreq& w = reference.m_freqs[k];
+      if (w.m_crossPow.Weight <= 0.0) continue;  // no window of a record this short
+      for (bool xy : {true, false}) {
+        const double rho = xy ? r.CalcRhoXy(nullptr, site.m_impRefType, 1.0) : r.CalcRhoYx(nullptr, site.m_impRefType, 1.0);
+        const double want =
+            xy ? w.CalcRhoXy(nullptr, reference.m_impRefType, 1.0) : w.CalcRhoYx(nullptr, reference.m_impRefType, 1.0);
+        EXPECT_NEAR(rho / want, 1.0, 0.05) << r.m_freq << (xy ? " XY" : " YX");
+      }
+    }
+    ExpectSameStacks(site, reference);
+  }
+}
+
+// A box writes its records in time order: a record whose time repeats that
+// of an earlier record of its file (a repeated second, a clock stepped 10 s
+// back, every time 0) is a fault of its clock; it is skipped and counted
+// with that reason, the file named, unless it is disabled anyway. Which of
+// the records of one time is right cannot be told: the first is kept.
+TEST(ProcessingCases, RecordsOfATimeTheirFileHeldBeforeAreCounted) {
+  const tsgen::MtSiteSpec spec = HalfSpace();
+  const int n = 1200;
+  const auto seconds = [](int count, const std::function<uint32_t(int)>& of) {
+    std::vector<uint32_t> offsets;
+    for (int i = 0; i < count; ++i) offsets.push_back(of(i));
+    return offsets;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> offsets;
+    std::vector<int> disabled;
+    double records;  // kept
+    std::string why;  // after the count and the path
+  } cases[] = {
+      {"a repeated second", seconds(20, [](int i) { return i == 10 ? 9u : static_cast<uint32_t>(i); }), {}, 19,
+       "1 record of {L} skipped: a clock fault repeated its time\n"},
+      {"a clock 10 s back", seconds(24, [](int i) { return static_cast<uint32_t>(i < 12 ? i : i - 10); }), {}, 14,
+       "10 records of {L} skipped: a clock fault repeated their time\n"},
+      {"every time 0", seconds(20, [](int) { return 0u; }), {}, 1,
+       "19 records of {L} skipped: a clock fault repeated their time\n"},
+      {"a repeated second disabled", seconds(20, [](int i) { return i == 10 ? 9u : static_cast<uint32_t>(i); }), {10},
+       19, ""},
+      {"two records swapped", seconds(20, [](int i) { return static_cast<uint32_t>(i == 4 ? 5 : i == 5 ? 4 : i); }),
+       {}, 20, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zr7test::TempDir dir;
+    synth::Box box = synth::FieldBox(6000, n, 0, 21);
+    box.offsets = c.offsets;
+    box.disabled = c.disabled;
+    TsDatasetItem item;
+    item.local = synth::WriteBox(dir / "data", box, spec, dir / "cal");
+    std::string notes = "left from before";
+    CMtStn site;
+    ASSERT_EQ(site.ProcessTs({item}, (dir / "cal").string(), RefChoice::LocalE,
+                             {.hasHz = true, .stackOn = false, .notes = &notes}),
+              "");
+    std::string why = c.why;
+    if (const size_t at = why.find("{L}"); at != std::string::npos) why.replace(at, 3, item.local.m_path);
+    EXPECT_EQ(notes, why);
+    EXPECT_DOUBLE_EQ(site.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * c.records);
+    for (size_t i = 2; i < 9; ++i) {
+      const CMtFreq& r = site.m_freqs[i];
+      EXPECT_NEAR(r.CalcRhoXy(nullptr, site.m_impRefType, 1.0) / 50.0, 1.0, 0.1) << r.m_freq;
+    }
+  }
+}
+
+// A remote record is found by its time wherever it lies in its file, also
+// when the remote box's clock wrote records out of order (two swapped, the
+// last two swapped beyond the file's span): the site then holds what it
+// holds with a remote file in order, bit for bit. Local records are
+// counted by why no remote record paired them: a remote record of their
+// time that is disabled is no missing one; a remote file that holds their
+// time but cannot be read is named.
+TEST(ProcessingCases, RemoteRecordsOutOfOrderAreFoundAndEveryMissOneSaysWhy) {
+  zr7test::TempDir dir;
+  const tsgen::MtSiteSpec spec = HalfSpace();
+  const int n = 1200;
+  const auto remoteOf = [&](const char* folder, std::vector<uint32_t> offsets, std::vector<int> disabled = {}) {
+    synth::Box box = synth::FieldBox(6000, n, 0, 33);
+    box.offsets = std::move(offsets);
+    box.disabled = std::move(disabled);
+    return synth::WriteBox(dir / folder, box, spec, dir / "cal");
+  };
+  std::vector<uint32_t> inOrder;
+  for (uint32_t i = 0; i < 20; ++i) inOrder.push_back(i);
+  std::vector<uint32_t> swapped = inOrder;
+  std::swap(swapped[6], swapped[7]);
+  std::swap(swapped[18], swapped[19]);
+  TsDatasetItem item;
+  item.local = synth::WriteBox(dir / "local", synth::FieldBox(6000, n, 20, 21), spec, dir / "cal");
+  const auto process = [&](std::vector<CZr7FileHead> remotes, std::string& notes) {
+    TsDatasetItem group = item;
+    group.remotes = std::move(remotes);
+    CMtStn site;
+    EXPECT_EQ(site.ProcessTs({group}, (dir / "cal").string(), RefChoice::RemoteH,
+                             {.hasHz = true, .stackOn = false, .notes = &notes}),
+              "");
+    return site;
+  };
+  std::string notes;
+  const CMtStn ordered = process({remoteOf("ordered", inOrder)}, notes);
+  ASSERT_EQ(notes, "");
+  ASSERT_DOUBLE_EQ(ordered.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * 20);
+
+  const CMtStn outOfOrder = process({remoteOf("swapped", swapped)}, notes);
+  EXPECT_EQ(notes, "");
+  ExpectSameStacks(outOfOrder, ordered);
+
+  const CMtStn disabled = process({remoteOf("disabled", inOrder, {3, 4})}, notes);
+  EXPECT_EQ(notes, "");
+  EXPECT_DOUBLE_EQ(disabled.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * 18);
+
+  // Remote A holds seconds 0 .. 9, remote B 10 .. 19 but is gone when the
+  // records are read.
+  const CZr7FileHead a = remoteOf("a", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  const CZr7FileHead b = remoteOf("b", {10, 11, 12, 13, 14, 15, 16, 17, 18, 19});
+  fs::rename(b.m_path, dir / "b" / "gone.TS2");
+  const CMtStn half = process({a, b}, notes);
+  EXPECT_EQ(notes, "10 records of " + item.local.m_path + " skipped: their remote file " + b.m_path +
+                       " could not be read\n");
+  EXPECT_DOUBLE_EQ(half.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * 10);
 }
 
 // Remote channels are calibrated with the coils of the file they come
@@ -534,61 +733,166 @@ TEST(ProcessingCases, ReferenceChoicesAndChannelSets) {
             (dir / "nocal" / "C101.rsp").string() + " does not exist!");
 }
 
-// A head number that is not finite and would reach the site refuses it,
-// naming the file, when the processing is called without the dialog's
-// check; one that nothing uses is left as it stands. A remote E reference
-// divides by the remote dipoles, which must then be above 0.
-TEST(ProcessingCases, HeadNumbersThatWouldReachTheSiteAreFinite) {
+// A head number refuses only what it would spoil. A local file whose
+// dipole length is not a number above 0 is skipped and named (a site of
+// that file alone fails with that line); so is a remote file with a remote
+// E reference, whose records then pair with nothing. Without any local
+// file that gives the axes' orientation the site fails. Every other number
+// that is not finite reaches no result and is named as not used: the site
+// takes its position, dipoles and remote fields from files that give them
+// (0 when none does), and a remote dipole of 0 with a remote H reference
+// (a remote box without E lines) is no fault at all.
+TEST(ProcessingCases, HeadNumbersRefuseOnlyWhatTheySpoil) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   struct Case {
     const char* name;
-    std::function<void(tsgen::Head&)> local, remote;
+    bool remoteFile;  // the number is in the remote file's head, else the local one's
+    int offset;       // of the number in the head
+    float value;
     int choice;
-    const char* error;  // after the file's path; "" when processed
-    bool remoteFile;    // the error names the remote file
+    // "" when processed; {L} and {R} stand for the local and remote paths.
+    std::string error;
+    std::string notes;
+    double records;  // that the stacks hold
   };
-  const auto none = [](tsgen::Head&) {};
+  enum : int { kDeclination = 54, kLatitude = 58, kElevation = 66, kExDipole = 72, kEyDipole = 76, kExAzimuth = 80 };
   const Case cases[] = {
-      {"local declination", [&](tsgen::Head& h) { h.declination = nan; }, none, 1, "Impossible declination (nan) in ",
-       false},
-      {"local Ex azimuth", [&](tsgen::Head& h) { h.exAzimuth = inf; }, none, 3, "Impossible Ex azimuth (inf) in ",
-       false},
-      {"local Ey dipole", [&](tsgen::Head& h) { h.eyDipole = -inf; }, none, 6,
-       "Impossible Ey dipole length (-inf) in ", false},
-      {"local elevation", [&](tsgen::Head& h) { h.elevation = nan; }, none, 1, "Impossible elevation (nan) in ",
-       false},
-      {"remote latitude", none, [&](tsgen::Head& h) { h.latitude = nan; }, 3, "Impossible latitude (nan) in ", true},
-      {"remote dipole with a remote E reference", none, [&](tsgen::Head& h) { h.exDipole = inf; }, 4,
-       "Impossible Ex dipole length (inf) in ", true},
-      {"remote dipole of 0 with a remote E reference", none, [&](tsgen::Head& h) { h.eyDipole = 0.0f; }, 4,
-       "Dipole length is not above 0 in ", true},
-      // Nothing takes a remote file's declination, nor its dipoles with a
-      // remote H reference.
-      {"remote declination", none, [&](tsgen::Head& h) { h.declination = nan; }, 3, "", false},
-      {"remote dipole with a remote H reference", none, [&](tsgen::Head& h) { h.exDipole = nan; }, 3, "", false},
+      {"local declination", false, kDeclination, nan, 1,
+       "Impossible declination (nan) in {L}", "", 0},
+      {"local declination, short-circuit test", false, kDeclination, nan, 6, "",
+       "Not used: the impossible declination (nan) in the head of {L}\n", 2},
+      {"local Ex azimuth", false, kExAzimuth, inf, 3, "Impossible Ex azimuth (inf) in {L}", "",
+       0},
+      {"local Ey dipole, short-circuit test", false, kEyDipole, -inf, 6, "",
+       "Not used: the impossible Ey dipole length (-inf) in the head of {L}\n", 2},
+      {"local Ey dipole", false, kEyDipole, -inf, 1,
+       "File {L} skipped: its head gives an impossible Ey dipole length (-inf)", "", 0},
+      {"local dipole of 0", false, kExDipole, 0.0f, 3,
+       "File {L} skipped: its Ex dipole length is not above 0 (0)", "", 0},
+      {"local elevation", false, kElevation, nan, 1, "",
+       "Not used: the impossible elevation (nan) in the head of {L}\n", 2},
+      {"remote latitude", true, kLatitude, nan, 3, "",
+       "Not used: the impossible latitude (nan) in the head of {R}\n", 2},
+      {"remote dipole with a remote E reference", true, kExDipole, inf, 4, "",
+       "File {R} skipped: its head gives an impossible Ex dipole length (inf)\n"
+       "2 records of {L} skipped: their remote file {R} was left out\n",
+       0},
+      {"remote dipole of 0 with a remote E and H reference", true, kEyDipole, 0.0f, 5, "",
+       "File {R} skipped: its Ey dipole length is not above 0 (0)\n"
+       "2 records of {L} skipped: their remote file {R} was left out\n",
+       0},
+      {"remote declination", true, kDeclination, nan, 3, "",
+       "Not used: the impossible declination (nan) in the head of {R}\n", 2},
+      {"remote dipole with a remote H reference", true, kExDipole, nan, 3, "",
+       "Not used: the impossible Ex dipole length (nan) in the head of {R}\n", 2},
+      {"remote dipole of 0 with a remote H reference", true, kExDipole, 0.0f, 3, "", "",
+       2},
   };
   const tsgen::MtSiteSpec spec = HalfSpace();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     zr7test::TempDir dir;
-    synth::Box local = synth::FieldBox(6000, 6000, 2, 12);
-    synth::Box remote = synth::FieldBox(6000, 6000, 2, 33);
-    c.local(local.head);
-    c.remote(remote.head);
     TsDatasetItem group;
-    group.local = synth::WriteBox(dir / "local", local, spec, dir / "cal");
-    group.remotes = {synth::WriteBox(dir / "remote", remote, spec, dir / "cal")};
+    group.local = synth::WriteBox(dir / "local", synth::FieldBox(6000, 6000, 2, 12), spec, dir / "cal");
+    group.remotes = {synth::WriteBox(dir / "remote", synth::FieldBox(6000, 6000, 2, 33), spec, dir / "cal")};
+    // The head spoilt after the box wrote its samples.
+    CZr7FileHead& spoilt = c.remoteFile ? group.remotes[0] : group.local;
+    PutHeadFloat(spoilt.m_path, c.offset, c.value);
+    ASSERT_TRUE(spoilt.ReadFromTsFile(spoilt.m_path, 10.0));
+    const auto paths = [&](std::string text) {
+      for (const auto& [mark, path] :
+           {std::pair{std::string("{L}"), group.local.m_path}, std::pair{std::string("{R}"), group.remotes[0].m_path}})
+        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + path.size()))
+          text.replace(at, mark.size(), path);
+      return text;
+    };
     CMtStn site;
-    const std::string error = site.ProcessTs({group}, (dir / "cal").string(), RefChoice{c.choice}, {.hasHz = true});
-    if (*c.error == 0) {
-      EXPECT_EQ(error, "");
-      for (const CMtFreq& r : site.m_freqs) EXPECT_TRUE(std::isfinite(r.CalcRhoXy(nullptr, site.m_impRefType, 1.0)));
-      EXPECT_TRUE(std::isfinite(site.m_azimuth) && std::isfinite(site.m_rmtLat) && std::isfinite(site.m_rmtExDipole));
-      continue;
+    std::string notes = "left from before";
+    const std::string error = site.ProcessTs({group}, (dir / "cal").string(), RefChoice{c.choice},
+                                             {.hasHz = true, .stackOn = false, .notes = &notes});
+    EXPECT_EQ(error, paths(c.error));
+    if (!c.error.empty()) continue;
+    EXPECT_EQ(notes, paths(c.notes));
+    EXPECT_DOUBLE_EQ(site.m_freqs[0].m_crossPow.Weight, TopWindows(6000) * 0.5 * c.records);
+    for (double v : {site.m_azimuth, site.m_lat, site.m_lon, site.m_elev, site.m_exDipole, site.m_eyDipole,
+                     site.m_rmtLat, site.m_rmtLon, site.m_rmtElev, site.m_rmtExAzimuth, site.m_rmtExDipole,
+                     site.m_rmtEyDipole})
+      EXPECT_TRUE(std::isfinite(v));
+    for (const CMtFreq& r : site.m_freqs) {
+      if (r.m_crossPow.Weight > 0.0) {
+        EXPECT_TRUE(std::isfinite(r.CalcRhoXy(nullptr, site.m_impRefType, 1.0)));
+      }
     }
-    EXPECT_EQ(error, c.error + (c.remoteFile ? group.remotes[0] : group.local).m_path);
+    // The file names keep every file, so that a re-processing offers them.
+    EXPECT_EQ(site.m_fileNames.size(), 2u);
   }
+}
+
+// One spoilt head costs its own file only: a site of two local files, one
+// with a dipole of 0, has the other file's stacks bit for bit; a remote
+// file with a dipole of 0 under a remote E reference leaves only the local
+// records of its time unpaired, named apart from those no remote record
+// has. A head elevation that is not a number is taken from the other file.
+TEST(ProcessingCases, OneSpoiltHeadCostsItsOwnFileOnly) {
+  zr7test::TempDir dir;
+  const tsgen::MtSiteSpec spec = HalfSpace();
+  const int n = 1200;
+  synth::Box first = synth::FieldBox(6000, n, 20, 21);
+  synth::Box later = synth::FieldBox(6000, n, 20, 21);
+  later.head.minute = 1;
+  later.head.exDipole = 0.0f;
+  synth::Box noElevation = later;
+  noElevation.head.exDipole = first.head.exDipole;
+  noElevation.head.elevation = std::numeric_limits<float>::quiet_NaN();
+  TsDatasetItem a, b, c;
+  a.local = synth::WriteBox(dir / "a", first, spec, dir / "cal");
+  b.local = synth::WriteBox(dir / "b", later, spec, dir / "cal");
+  c.local = synth::WriteBox(dir / "c", noElevation, spec, dir / "cal");
+  const auto process = [&](const std::vector<TsDatasetItem>& items, RefChoice choice, std::string& notes) {
+    CMtStn site;
+    EXPECT_EQ(site.ProcessTs(items, (dir / "cal").string(), choice, {.hasHz = true, .notes = &notes}), "");
+    return site;
+  };
+  std::string notes;
+  const CMtStn alone = process({a}, RefChoice::LocalE, notes);
+  ASSERT_EQ(notes, "");
+  const CMtStn both = process({b, a}, RefChoice::LocalE, notes);
+  EXPECT_EQ(notes, "File " + b.local.m_path + " skipped: its Ex dipole length is not above 0 (0)\n");
+  ASSERT_EQ(both.m_freqs.size(), alone.m_freqs.size());
+  for (size_t k = 0; k < alone.m_freqs.size(); ++k) {
+    EXPECT_EQ(both.m_freqs[k].m_crossPow.Matrix, alone.m_freqs[k].m_crossPow.Matrix) << k;
+    EXPECT_EQ(both.m_freqs[k].m_crossPow.Weight, alone.m_freqs[k].m_crossPow.Weight) << k;
+  }
+  EXPECT_EQ(both.m_fileGroups.size(), 1u);
+  EXPECT_EQ(both.m_fileNames, (std::vector<std::string>{a.local.m_path, b.local.m_path}));
+  EXPECT_EQ(both.m_endTime, alone.m_endTime);
+  const CMtStn elevation = process({a, c}, RefChoice::LocalE, notes);
+  EXPECT_EQ(notes, "Not used: the impossible elevation (nan) in the head of " + c.local.m_path + "\n");
+  EXPECT_EQ(elevation.m_elev, a.local.m_elev);
+
+  // Remote A holds seconds 0 .. 19, remote B (Ey dipole 0) 60 .. 69; the
+  // local file 0 .. 69.
+  synth::Box remoteA = synth::FieldBox(6000, n, 20, 33);
+  synth::Box remoteB = synth::FieldBox(6000, n, 10, 33);
+  remoteB.head.minute = 1;
+  remoteB.head.eyDipole = 0.0f;
+  TsDatasetItem item;
+  item.local = synth::WriteBox(dir / "d", synth::FieldBox(6000, n, 70, 21), spec, dir / "cal");
+  item.remotes = {synth::WriteBox(dir / "e", remoteA, spec, dir / "cal"),
+                  synth::WriteBox(dir / "e", remoteB, spec, dir / "cal")};
+  const CMtStn remote = process({item}, RefChoice::RemoteE, notes);
+  EXPECT_EQ(notes, "File " + item.remotes[1].m_path + " skipped: its Ey dipole length is not above 0 (0)\n" +
+                       "40 records of " + item.local.m_path + " skipped: no remote record of their time\n" +
+                       "10 records of " + item.local.m_path + " skipped: their remote file " +
+                       item.remotes[1].m_path + " was left out\n");
+  EXPECT_EQ(remote.m_rmtEyDipole, remoteA.head.eyDipole);
+  TsDatasetItem onlyA = item;
+  onlyA.remotes.pop_back();
+  const CMtStn reference = process({onlyA}, RefChoice::RemoteE, notes);
+  ASSERT_EQ(reference.m_freqs.size(), remote.m_freqs.size());
+  for (size_t k = 0; k < remote.m_freqs.size(); ++k)
+    EXPECT_EQ(remote.m_freqs[k].m_crossPow.Matrix, reference.m_freqs[k].m_crossPow.Matrix) << k;
 }
 
 // A file that lacks two records in its middle ends where its last record
