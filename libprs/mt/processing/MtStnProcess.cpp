@@ -103,6 +103,28 @@ std::string LeaveOutSpoiltFiles(std::vector<MtFileGroup>& groups, RefChoice choi
   return named;
 }
 
+// A remote E reference divides the remote files' electric channels by their
+// dipole lengths. Where not one remote file gives both as lengths above 0
+// (a remote box set up without E lines writes 0) but every one records its
+// magnetic channels, those channels are the reference instead: only the
+// remote's E channels are left out, and each file is named. Else the choice
+// stays, and the remote files it cannot use are left out one by one.
+void TakeRemoteHWhereNoRemoteE(const std::vector<MtFileGroup>& groups, RefChoice& choice, std::string& notes) {
+  if (choice != RefChoice::RemoteE) return;
+  std::vector<const CZr7FileHead*> remotes;
+  std::set<std::string> seen;
+  for (const MtFileGroup& g : groups)
+    for (const CZr7FileHead& r : g.remotes)
+      if (seen.insert(r.m_path).second) remotes.push_back(&r);
+  if (remotes.empty()) return;
+  for (const CZr7FileHead* r : remotes)
+    if (r->DipoleFault().empty() || r->m_nch < 4) return;
+  choice = RefChoice::RemoteH;
+  for (const CZr7FileHead* r : remotes)
+    notes += "File " + r->m_path + ": " + r->DipoleFault() +
+             ", so its E channels are left out and its H channels are the remote reference\n";
+}
+
 // The orientation of the site's measurement axes: declination plus Ex
 // azimuth of the first local file that gives both as numbers. Files of one
 // site share their axes (the first file's are the site's), so another
@@ -289,6 +311,7 @@ std::string CMtStn::PrepareDataset(bool hasHz, RefChoice& refChoice, bool keepSe
   m_tipRefType = ImpRefType::LocalE;
   const std::vector<MtFileGroup> all = m_fileGroups;
   if (std::string e = LeaveOutSpoiltFiles(m_fileGroups, refChoice, notes); !e.empty()) return e;
+  TakeRemoteHWhereNoRemoteE(m_fileGroups, refChoice, notes);
   if (m_fileGroups.front().remotes.empty() && IsRmtRefCode(refChoice)) refChoice = RefChoice::LocalE;
   double azimuth = 0.0;
   // Without the axes' orientation no result can be turned; a short-circuit

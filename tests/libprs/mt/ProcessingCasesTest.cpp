@@ -775,9 +775,14 @@ TEST(ProcessingCases, HeadNumbersRefuseOnlyWhatTheySpoil) {
       {"remote latitude", true, kLatitude, nan, 3, "",
        "Not used: the impossible latitude (nan) in the head of {R}\n", 2},
       {"remote dipole with a remote E reference", true, kExDipole, inf, 4, "",
-       "File {R} skipped: its head gives an impossible Ex dipole length (inf)\n"
-       "2 records of {L} skipped: their remote file {R} was left out\n",
-       0},
+       "File {R}: its head gives an impossible Ex dipole length (inf), so its E channels are left out and its H "
+       "channels are the remote reference\n"
+       "Not used: the impossible Ex dipole length (inf) in the head of {R}\n",
+       2},
+      {"remote dipole of 0 with a remote E reference", true, kEyDipole, 0.0f, 4, "",
+       "File {R}: its Ey dipole length is not above 0 (0), so its E channels are left out and its H channels are "
+       "the remote reference\n",
+       2},
       {"remote dipole of 0 with a remote E and H reference", true, kEyDipole, 0.0f, 5, "",
        "File {R} skipped: its Ey dipole length is not above 0 (0)\n"
        "2 records of {L} skipped: their remote file {R} was left out\n",
@@ -826,6 +831,15 @@ TEST(ProcessingCases, HeadNumbersRefuseOnlyWhatTheySpoil) {
     }
     // The file names keep every file, so that a re-processing offers them.
     EXPECT_EQ(site.m_fileNames.size(), 2u);
+    // A remote E reference that fell back on the remote's H channels gives
+    // what a remote H reference gives, bit for bit.
+    if (c.remoteFile && RefChoice{c.choice} == RefChoice::RemoteE && c.records > 0) {
+      CMtStn byH;
+      ASSERT_EQ(byH.ProcessTs({group}, (dir / "cal").string(), RefChoice::RemoteH, {.hasHz = true, .stackOn = false}),
+                "");
+      ExpectSameStacks(site, byH);
+      EXPECT_FALSE(site.m_rmtHxCoil.empty());
+    }
   }
 }
 
