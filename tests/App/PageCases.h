@@ -303,9 +303,10 @@ inline std::string Overlaps(const std::vector<RecordingDc::Text>& texts) {
 }
 
 // Every text that leaves the cell of the frame it belongs to (the frame
-// whose cell holds the point it is drawn from), or, belonging to no frame,
-// the client area; and every text that reads as a negative zero. As a
-// message.
+// whose cell holds the point it is drawn from; the column of a compact
+// frame, whose labels on the edges it shares reach into its neighbours),
+// or, belonging to no frame, the client area; and every text that reads
+// as a negative zero. As a message.
 inline std::string TextsOutOfPlace(const std::vector<DcRecord>& records, const std::vector<const CPlotFrame*>& frames,
                                    const DcRect& client) {
   std::string found;
@@ -327,7 +328,10 @@ inline std::string TextsOutOfPlace(const std::vector<DcRecord>& records, const s
     for (const CPlotFrame* f : frames) {
       if (f->m_rcCell.Contains(from)) owner = f;
     }
-    const DcRect& room = owner ? owner->m_rcCell : client;
+    // Compact frames stand edge to edge, the labels of their shared edges
+    // reaching into the frames above and below.
+    DcRect room = owner ? owner->m_rcCell : client;
+    if (owner && owner->m_compact) room = {room.left, client.top, room.right, client.bottom};
     if (!within(box, room)) {
       found += "\"" + r.text + "\" " + BoxText(box) + " leaves " + (owner ? "its frame " : "the window ") +
                BoxText(room) + "\n";
@@ -386,7 +390,10 @@ inline std::string TickLabelsOffTheirLines(const std::vector<DcRecord>& records,
   std::string found;
   for (const CPlotFrame* f : frames) {
     const std::string faults = plottest::TickLabelFaults(records, *f);
-    if (!faults.empty()) found += "frame \"" + f->m_title + "\" " + BoxText(f->m_rcCell) + ":\n" + faults;
+    if (!faults.empty()) {
+      found += "frame \"" + (f->m_title.empty() ? f->m_yTitle : f->m_title) + "\" " + BoxText(f->m_rcCell) + ":\n" +
+               faults;
+    }
   }
   return found;
 }

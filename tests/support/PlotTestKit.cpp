@@ -148,7 +148,12 @@ std::vector<TickText> TickTexts(const std::vector<DcRecord>& records, const CPlo
     t.box = RecordingDc::TextBox(r);
     const int cy = (t.box.top + t.box.bottom) / 2;
     const int cx = (t.box.left + t.box.right) / 2;
-    const bool rowOfCell = cy >= cell.top && cy <= cell.bottom;
+    // Compact frames stand edge to edge: a label centred on an edge they
+    // share is the lower frame's (its top value); one on the bottom frame's
+    // bottom edge is that frame's.
+    const int slack = frame.m_compact ? 2 : 0;
+    const bool onSharedBottom = frame.m_compact && frame.m_sharedBottomReach > 0 && std::abs(cy - plot.bottom) <= 2;
+    const bool rowOfCell = cy >= cell.top - slack && cy <= cell.bottom + slack && !onSharedBottom;
     if (r.deviceFont.escapement == 0 && t.box.top >= plot.bottom && cx >= plot.left - 2 && cx <= plot.right + 2 &&
         (frame.m_compact ? t.box.top <= plot.bottom + 40 : t.box.bottom <= cell.bottom)) {
       t.side = 'x';
@@ -177,6 +182,9 @@ std::string TickLabelFaults(const std::vector<DcRecord>& records, const CPlotFra
   std::string y = frame.m_yTitle;
   for (char& c : y) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   const bool degrees = y.find("deg") != std::string::npos;
+  // The frame by its title, or by its y title where it has none (the
+  // frames of the stack page).
+  const std::string name = frame.m_title.empty() ? frame.m_yTitle : frame.m_title;
   for (const char side : {'l', 'r', 'x'}) {
     const bool right = side == 'r' && rightRange;
     const bool log = side == 'x' ? frame.m_xLog : frame.m_yLog;
@@ -221,7 +229,7 @@ std::string TickLabelFaults(const std::vector<DcRecord>& records, const CPlotFra
     const double span = units.back() - units.front();
     for (size_t k = 2; k < units.size(); ++k) {
       if (std::fabs(units[k] - units[k - 1] - step) > 1e-3 * span) {
-        faults += std::string("the labels of side ") + side + " of \"" + frame.m_title + "\" run at uneven steps\n";
+        faults += std::string("the labels of side ") + side + " of \"" + name + "\" run at uneven steps\n";
         break;
       }
     }
@@ -229,13 +237,13 @@ std::string TickLabelFaults(const std::vector<DcRecord>& records, const CPlotFra
     if (!wantRound) continue;
     const bool inDegrees = degrees && !right;
     if (!Round(step, inDegrees)) {
-      faults += std::string("the labels of side ") + side + " of \"" + frame.m_title + "\" step by " +
+      faults += std::string("the labels of side ") + side + " of \"" + name + "\" step by " +
                 std::to_string(step) + ", not a round step\n";
       continue;
     }
     for (double v : units) {
       if (!Multiple(v, step) || (inDegrees && !Multiple(v, 15.0))) {
-        faults += std::string("a label of side ") + side + " of \"" + frame.m_title + "\" reads " + std::to_string(v) +
+        faults += std::string("a label of side ") + side + " of \"" + name + "\" reads " + std::to_string(v) +
                   ", no round value\n";
       }
     }

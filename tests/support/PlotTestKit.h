@@ -81,7 +81,9 @@ bool ReadNumber(const std::string& text, double& value);
 // The tick labels among the records that belong to the frame: texts that
 // are wholly numbers, upright ones (turned or not) left and right of its
 // plot area within its cell, flat ones below it (within its cell, or for a
-// compact frame, whose page writes its x labels, just below it).
+// compact frame, whose page writes its x labels, just below it). Compact
+// frames stand edge to edge: a label centred on an edge two of them share
+// is the lower one's.
 std::vector<TickText> TickTexts(const std::vector<DcRecord>& records, const CPlotFrame& frame);
 
 // What is wrong with the frame's tick labels as drawn, as a message: a
