@@ -223,6 +223,26 @@ std::string TickLabelFaults(const std::vector<DcRecord>& records, const CPlotFra
       if (!major) faults += Where(t) + " labels no major value of its axis\n";
       units.push_back(log ? std::log10(t.value) : t.value);
     }
+    // Both ends of the axis are labelled: the x axis of a frame that
+    // writes its x labels, the left axis (but the bottom of a compact frame
+    // whose bottom edge the frame below labels), and the right axis where
+    // it has labels.
+    const bool labelled = side == 'l' || (side == 'x' && !frame.m_compact) || (side == 'r' && !units.empty());
+    if (labelled && frame.m_labelKind >= 0 && frame.m_labelKind <= 2 && !majors.empty()) {
+      const double ends[] = {majors.front(), majors.back()};
+      for (size_t e = 0; e < 2; ++e) {
+        if (e == 0 && side == 'l' && frame.m_compact && frame.m_sharedBottomReach > 0) continue;
+        const double end = ends[e];
+        const bool found = std::any_of(texts.begin(), texts.end(), [&](const TickText& t) {
+          const double tol = HalfLastPlace(t.text) * 1.0001 + 1e-12 * std::fabs(t.value);
+          return t.side == side && std::fabs(t.value - end) <= std::max(tol, 1e-9 * std::fabs(end));
+        });
+        if (!found) {
+          faults += std::string("side ") + side + " of \"" + name + "\" has no label at its " +
+                    (e == 0 ? "lowest" : "highest") + " value " + std::to_string(end) + "\n";
+        }
+      }
+    }
     std::sort(units.begin(), units.end());
     if (units.size() < 2) continue;
     const double step = units[1] - units[0];
