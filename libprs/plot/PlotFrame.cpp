@@ -546,10 +546,16 @@ void CPlotFrame::SetLayout(const DcRect& page, int symbolSize) {
     // The tick labels, the x title (or the legends alone) and the legends'
     // own line.
     const int xLines = 1 + (!m_xTitle.empty() || !xLegends.empty() ? 1 : 0) + (m_legendLine ? 1 : 0);
-    const int drop = std::max(fl::kXLabelTop, SymbolReach(symbolSize) + 1);
+    // The x labels stand below the symbols of points on the bottom edge and
+    // below the half of the bottom y label that reaches past it, over which
+    // the x label of the axis's end reaches out at the corner; the top y
+    // label's half reaches up past the plot into the top margin.
+    const int drop = std::max({fl::kXLabelTop, SymbolReach(symbolSize) + 1,
+                               EstimatedEndReach(band, false) + fl::kCornerGap});
     const int xNeed = xLines * line + fl::kBandGap + drop;
     m_xBandGrown = xNeed > xBand;
-    const int top = grown(round(fl::kEndMargin * h), titleNeed - titleBand, h);
+    const int endMargin = round(fl::kEndMargin * h);
+    const int top = grown(endMargin, std::max(titleNeed - titleBand, EstimatedEndReach(band, true) - endMargin), h);
     const int bottom = grown(round(fl::kEndMargin * h), xNeed - xBand, h);
     titleBand += top - round(fl::kEndMargin * h);
     xBand += bottom - round(fl::kEndMargin * h);

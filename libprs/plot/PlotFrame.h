@@ -177,8 +177,17 @@ class CPlotFrame {
   // texts at the smallest readable size (the margin around the plot area
   // growing with them, to at most a quarter of the page); the legends of
   // the x band get a line of their own when they would not fit beside the
-  // x title. Call it after the titles and legends are set.
+  // x title. The margins also hold the halves of the y labels of the axis
+  // ends, which stand centred on the plot's top and bottom edges: the x
+  // labels stand below the bottom one's where the two meet at a corner.
+  // Call it after the ranges, titles and legends are set.
   void SetLayout(const DcRect& page, int symbolSize);
+
+  // How far the y label of the left axis's top (or bottom) value reaches
+  // past its line, which is the plot's edge: half its length along the
+  // axis, in the fonts of the last layout (0 when the frame writes no y
+  // labels). The page of frames that stand edge to edge keeps room for it.
+  int EndLabelReach(Dc& dc, bool top) const;
 
   // Fonts sized from the current bands for the device's resolution; with
   // smallTitle the title font is half as high.
@@ -271,7 +280,8 @@ class CPlotFrame {
   DcRect m_rcCell;              // the page rectangle of the last layout
   bool m_legendLine = false;    // the x band's legends stand on a line of their own
   bool m_xBandGrown = false;    // the x band grew beyond its share of the page to hold its texts
-  int m_xLabelDrop = 1;         // pixels between the plot's bottom edge and the x labels
+  int m_xLabelDrop = 1;         // pixels between the plot's bottom edge and the x labels, as laid out
+                                // (more where a y label reaches down past a corner)
   DcColor m_disabledColour = g_disabledColour;  // of a point that does not count
   // Per curve, device pixels by which its symbols stand right of their
   // points' places (none when shorter than the curves): a page whose
@@ -281,6 +291,12 @@ class CPlotFrame {
   // The legends are drawn (and laid out) in the frame; a page that gives
   // them once for all its frames clears it. They still name the curves.
   bool m_showLegends = true;
+  // A compact frame whose bottom edge the frame below it shares: that
+  // frame labels the edge with its top value, its label reaching this many
+  // pixels up from the edge. This frame then leaves its own bottom value
+  // unlabelled and keeps its labels clear of that one. 0: the bottom edge
+  // is the frame's own and carries its bottom value's label.
+  int m_sharedBottomReach = 0;
 
  private:
   // The axis ends in mapping units (log10 on a log axis), widened where they
@@ -320,41 +336,44 @@ class CPlotFrame {
   // ranges and some were marked (Inside otherwise).
   Placement DrawCurves(Dc& dc, const Mapping& m) const;
   void DrawLineCurves(Dc& dc, const Mapping& m) const;
-  // The parts of DrawAxes: the x grid and labels (x tick font selected), the
-  // y grid and labels of both sides (y tick font selected), the title with
-  // the x title and the legends, and the y titles (in the y title font).
-  // DrawXAxis returns the boxes of the x labels it drew, which the y labels
-  // keep clear of.
-  std::vector<DcRect> DrawXAxis(Dc& dc, const Mapping& m) const;
-  void DrawYAxis(Dc& dc, const Mapping& m, const std::vector<DcRect>& xLabels) const;
+  // The parts of DrawAxes: the grids, the y labels of both sides (y tick
+  // font selected), the x labels (x tick font selected), the title with the
+  // x title and the legends (xLabelsDepth: how far below the plot the x
+  // labels end), and the y titles (in the y title font).
   void DrawTitles(Dc& dc, const PlotFonts& fonts, DcColor titleColour, const std::string& titleSuffix,
-                  int tickHeight) const;
+                  int xLabelsDepth) const;
   // The legends of three or four in the title band's lower part (legendBand),
   // of two, and the third and fourth, in the x band (xBand); the x title's
   // font selected.
   void DrawLegends(Dc& dc, const DcRect& legendBand, const DcRect& xBand) const;
   // A tick label: the index of its major value, its text, and where it stands.
   struct TickLabel;
-  // The steps of DrawXAxis and DrawYAxis: the grid lines of the axis given
-  // in mapping units, its labels where they map (the y labels with their
-  // extents along the axis), and one y label with its right-axis twin.
+  // An axis in mapping units: its major values and grid lines.
   struct AxisUnits;
   void DrawXGrid(Dc& dc, const Mapping& m, const AxisUnits& x) const;
-  std::vector<TickLabel> XTickLabels(Dc& dc, const Mapping& m, const AxisUnits& x) const;
   void DrawYGrid(Dc& dc, const Mapping& m, const AxisUnits& y) const;
-  std::vector<TickLabel> YTickLabels(Dc& dc, const Mapping& m, const AxisUnits& y,
-                                     const std::vector<DcRect>& xLabels) const;
-  // A left label and, with right, its right-axis twin (an exponent with
-  // rightExponent); RightValue is major value j of the right axis.
-  void DrawYLabel(Dc& dc, const TickLabel& label, bool right, bool rightExponent) const;
+  // The labels of an axis that are drawn, each centred on its line, at
+  // even steps from end to end; the x labels' boxes without their place
+  // below the plot, which XLabelDrop gives: how far below its bottom edge
+  // they stand, clear of the symbols on that edge and of the y labels that
+  // reach down past its corners.
+  std::vector<TickLabel> XTickLabels(Dc& dc, const Mapping& m, const AxisUnits& x) const;
+  std::vector<TickLabel> YTickLabels(Dc& dc, const Mapping& m, const AxisUnits& y) const;
+  int XLabelDrop(const std::vector<TickLabel>& xLabels, const std::vector<TickLabel>& yLabels) const;
+  // The y label of major value j at device y py, with its right-axis twin
+  // (an exponent with rightExponent, where its value is a multiple of
+  // rightStep); RightValue is major value j of the right axis.
+  TickLabel YTickLabel(Dc& dc, const AxisUnits& y, int j, int py, bool exponent, bool rightExponent,
+                       double rightStep) const;
+  void DrawYLabel(Dc& dc, const TickLabel& label) const;
   double RightValue(int j) const;
   // The step of the right axis's labels: the least multiple of its
   // division that is round (0 without a right range of its own, or when no
   // multiple is round).
   double RightLabelStep() const;
-  // Where the x labels stand below the plot: clear of the symbols of points
-  // on its bottom edge where the x band has room (m_xLabelDrop).
-  int XLabelTop() const;
+  // EndLabelReach as the layout estimates it before drawing, for a y band
+  // of the given width: a little more than the drawing will find.
+  int EstimatedEndReach(int yBand, bool top) const;
   void DrawYTitles(Dc& dc, const DcFont& font, int tickDepth) const;
   // The text in the font, or in a smaller one down to the smallest readable
   // size where that makes it no longer than length; the font chosen is left

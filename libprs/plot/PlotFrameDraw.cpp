@@ -66,23 +66,29 @@ double DecadePixels(int length, double start, double end) {
   return decades > 0.0 ? length / decades : 0.0;
 }
 
-// The least step k (1, 2, 3, ...) at which the labels whose key is a
-// multiple of k stand clear of each other: clash(a, b) tells whether labels
-// a and b (positions in drawing order) would meet, key(a) counts a label's
-// major value from the one that always stands.
-template <typename Clash, typename Key>
-int LabelStride(size_t n, Clash clash, Key key) {
-  for (size_t step = 1; step <= n; ++step) {
+// The labels whose index (of its major value, 0 to divs) is a multiple of
+// the least k dividing divs at which they stand clear of each other, so
+// that they run at even steps from one end of the axis to the other:
+// clash(a, b) tells whether labels a and b, one after the other in the
+// list, would meet. Where even the two ends meet, the last one alone.
+template <typename Label, typename Clash>
+std::vector<Label> EveryKth(const std::vector<Label>& labels, int divs, Clash clash) {
+  for (int k = 1; k <= std::max(divs, 1); ++k) {
+    if (divs > 0 && divs % k != 0) continue;
+    std::vector<Label> chosen;
     bool clear = true;
-    size_t last = n;
-    for (size_t k = 0; k < n && clear; ++k) {
-      if (key(k) % static_cast<int>(step) != 0) continue;
-      if (last != n && clash(last, k)) clear = false;
-      last = k;
+    for (const Label& l : labels) {
+      if (l.index % k != 0) continue;
+      if (!chosen.empty() && clash(chosen.back(), l)) {
+        clear = false;
+        break;
+      }
+      chosen.push_back(l);
     }
-    if (clear) return static_cast<int>(step);
+    if (clear) return chosen;
   }
-  return static_cast<int>(std::max<size_t>(n, 1));
+  if (labels.empty()) return {};
+  return {labels.back()};
 }
 
 }  // namespace
@@ -229,31 +235,6 @@ void CPlotFrame::DrawOutsideNote(Dc& dc, const DcFont& font, Placement where) co
   dc.SelectFont(old);
 }
 
-void CPlotFrame::DrawAxes(Dc& dc, bool smallTitle, DcColor titleColour,
-                          const std::string& titleSuffix) const {
-  const PlotFonts fonts = CreateFonts(dc, smallTitle);
-  dc.SelectPen(g_gridPen);
-  const DcBrush oldBrush = dc.GetBrush();
-  const DcFont oldFont = dc.SelectFont(fonts.xTick);
-
-  const Mapping m = MakeMapping();
-  const std::vector<DcRect> xLabels = DrawXAxis(dc, m);
-  const int xTickHeight = m_compact ? 0 : dc.GetTextExtent("0").cy;
-  dc.SelectFont(fonts.yTick);
-  DrawYAxis(dc, m, xLabels);
-  const int yTickDepth = dc.GetTextExtent("0").cy;
-  DrawTitles(dc, fonts, titleColour, titleSuffix, xTickHeight);
-  DrawYTitles(dc, fonts.yTitle, yTickDepth);
-
-  dc.SelectBrush(DcBrush::Hollow());
-  dc.SelectPen(g_framePen);
-  dc.Rectangle(m_rcPlot);
-
-  dc.SelectFont(oldFont);
-  dc.SelectPen(DcPen{});
-  dc.SelectBrush(oldBrush);
-}
-
 // An axis in mapping units (decades on a log axis) from its start.
 struct CPlotFrame::AxisUnits {
   bool log = false;
@@ -323,34 +304,104 @@ struct CPlotFrame::TickLabel {
   int at = 0;     // device position of its value along the axis
   std::string text;
   DcSize ext;     // the text's extent
-  DcRect box;     // x labels: where the text is drawn
-  int low = 0;    // y labels: the text's extent along the axis, device y
+  DcRect box;     // where the text stands (an x label's top and bottom set when it is drawn)
+  int low = 0;    // y labels: the extent along the axis, device y, of the text and its twin
   int high = 0;
+  bool own = true;  // false: the label of a neighbouring frame's value on a shared edge
+  // y labels: the right-axis twin, when the right side labels this value.
+  bool right = false;
+  std::string rightText;
+  DcSize rightExt;
+  DcRect rightBox;
 };
 
-std::vector<DcRect> CPlotFrame::DrawXAxis(Dc& dc, const Mapping& m) const {
-  namespace fl = frame_layout;
-  // Major values and grid lines are worked out in mapping units (decades on
-  // a log axis) from the axis start.
+void CPlotFrame::DrawAxes(Dc& dc, bool smallTitle, DcColor titleColour,
+                          const std::string& titleSuffix) const {
+  const PlotFonts fonts = CreateFonts(dc, smallTitle);
+  dc.SelectPen(g_gridPen);
+  const DcBrush oldBrush = dc.GetBrush();
+  const DcFont oldFont = dc.SelectFont(fonts.xTick);
+
+  // Major values and grid lines are worked out in mapping units (decades
+  // on a log axis) from the axis start; the y axis from its bottom as the
+  // frame extends it.
+  const Mapping m = MakeMapping();
   const AxisUnits x(m_xLog, m_xMin, m_xMax, m_xDivs);
+  const AxisUnits y(m_yLog, GetYAxisMin(), GetYAxisMax(), m_yDivs);
   DrawXGrid(dc, m, x);
-  std::vector<DcRect> drawn;
-  if (m_compact) return drawn;
-  // Every major value is labelled where the labels fit side by side;
-  // where they do not, every second one is, or every third, ..., counted
-  // from the axis start.
-  const std::vector<TickLabel> labels = XTickLabels(dc, m, x);
-  const int stride = LabelStride(labels.size(), [&](size_t a, size_t b) {
-    const DcRect& p = labels[a].box;
-    const DcRect& q = labels[b].box;
-    return std::max(p.left, q.left) < std::min(p.right, q.right) + fl::kTextGap;
-  }, [&](size_t k) { return labels[k].index; });
-  for (const TickLabel& l : labels) {
-    if (l.index % stride != 0) continue;
-    dc.DrawText(l.text, l.box, kCentredLine | DcFormat::NoClip);
-    drawn.push_back(l.box);
+  DrawYGrid(dc, m, y);
+  // The y labels first: the x labels stand below those that reach down
+  // past the plot's corners.
+  dc.SelectFont(fonts.yTick);
+  const std::vector<TickLabel> yLabels = YTickLabels(dc, m, y);
+  const int yTickDepth = dc.GetTextExtent("0").cy;
+  dc.SelectFont(fonts.xTick);
+  std::vector<TickLabel> xLabels;
+  int xDrop = m_xLabelDrop;
+  int xTickHeight = 0;
+  if (!m_compact) {
+    xLabels = XTickLabels(dc, m, x);
+    xDrop = XLabelDrop(xLabels, yLabels);
+    xTickHeight = dc.GetTextExtent("0").cy;
+    for (TickLabel& l : xLabels) {
+      l.box.top = m_rcPlot.bottom + xDrop;
+      l.box.bottom = l.box.top + l.ext.cy;
+      dc.DrawText(l.text, l.box, kCentredLine | DcFormat::NoClip);
+    }
   }
-  return drawn;
+  dc.SelectFont(fonts.yTick);
+  for (const TickLabel& l : yLabels) DrawYLabel(dc, l);
+  DrawTitles(dc, fonts, titleColour, titleSuffix, xDrop + xTickHeight);
+  DrawYTitles(dc, fonts.yTitle, yTickDepth);
+
+  dc.SelectBrush(DcBrush::Hollow());
+  dc.SelectPen(g_framePen);
+  dc.Rectangle(m_rcPlot);
+
+  dc.SelectFont(oldFont);
+  dc.SelectPen(DcPen{});
+  dc.SelectBrush(oldBrush);
+}
+
+std::vector<CPlotFrame::TickLabel> CPlotFrame::XTickLabels(Dc& dc, const Mapping& m, const AxisUnits& x) const {
+  namespace fl = frame_layout;
+  std::vector<TickLabel> labels;
+  const bool exponent = x.Exponent(*this);
+  for (int i = 0; i <= x.drawn; ++i) {
+    int px;
+    const double u = x.Snap(x.Major(i));
+    if (!MapXUnit(m, x.Snap(u), px)) continue;
+    TickLabel l = TickLabel::Of(*this, dc, i, px, x.Value(i), exponent);
+    // The box holds the text's cell, centred on the line: its top follows
+    // once the y labels are placed (XLabelDrop).
+    l.box = {px - l.ext.cx / 2 - fl::kXLabelPad, m_rcPlot.bottom, px + l.ext.cx / 2 + fl::kXLabelPad,
+             m_rcPlot.bottom + l.ext.cy};
+    labels.push_back(std::move(l));
+  }
+  // Every major value is labelled where the labels fit side by side; where
+  // they do not, every second one is, or every third, ..., so that both
+  // ends keep theirs.
+  return EveryKth(labels, x.drawn, [&](const TickLabel& a, const TickLabel& b) {
+    return std::max(a.box.left, b.box.left) < std::min(a.box.right, b.box.right) + fl::kTextGap;
+  });
+}
+
+int CPlotFrame::XLabelDrop(const std::vector<TickLabel>& xLabels, const std::vector<TickLabel>& yLabels) const {
+  namespace fl = frame_layout;
+  // Below the symbols of points on the bottom edge, as the layout gave
+  // room for, and below the y labels that reach down past the plot's
+  // corners, where an x label (the axis's end) reaches out under them.
+  int drop = m_xLabelDrop;
+  const auto across = [](const DcRect& a, const DcRect& b) { return a.left < b.right && b.left < a.right; };
+  const auto below = [&](const DcRect& y) { drop = std::max(drop, y.bottom + fl::kCornerGap - m_rcPlot.bottom); };
+  for (const TickLabel& y : yLabels) {
+    if (!y.own) continue;
+    for (const TickLabel& x : xLabels) {
+      if (across(x.box, y.box)) below(y.box);
+      if (y.right && across(x.box, y.rightBox)) below(y.rightBox);
+    }
+  }
+  return drop;
 }
 
 void CPlotFrame::DrawXGrid(Dc& dc, const Mapping& m, const AxisUnits& x) const {
@@ -368,56 +419,6 @@ void CPlotFrame::DrawXGrid(Dc& dc, const Mapping& m, const AxisUnits& x) const {
   }
 }
 
-std::vector<CPlotFrame::TickLabel> CPlotFrame::XTickLabels(Dc& dc, const Mapping& m, const AxisUnits& x) const {
-  namespace fl = frame_layout;
-  std::vector<TickLabel> labels;
-  const bool exponent = x.Exponent(*this);
-  for (int i = 0; i <= x.drawn; ++i) {
-    int px;
-    const double u = x.Snap(x.Major(i));
-    if (!MapXUnit(m, x.Snap(u), px)) continue;
-    TickLabel l = TickLabel::Of(*this, dc, i, px, x.Value(i), exponent);
-    // The box holds the text's cell: it stands from top down.
-    const int top = m_rcPlot.bottom + XLabelTop();
-    l.box = {px - l.ext.cx / 2 - fl::kXLabelPad, top, px + l.ext.cx / 2 + fl::kXLabelPad, top + l.ext.cy};
-    labels.push_back(std::move(l));
-  }
-  return labels;
-}
-
-void CPlotFrame::DrawYAxis(Dc& dc, const Mapping& m, const std::vector<DcRect>& xLabels) const {
-  namespace fl = frame_layout;
-  // From the bottom of the left axis as the frame extends it.
-  const AxisUnits y(m_yLog, GetYAxisMin(), GetYAxisMax(), m_yDivs);
-  DrawYGrid(dc, m, y);
-  // Every label stands centred on its line. Every major value is labelled
-  // where the labels fit one above the other; where they do not, every
-  // second one is, or every third, ..., counted down from the top value,
-  // so that the labels stand at even steps. A value whose label cannot
-  // stand on its line (YTickLabels) goes without one.
-  const std::vector<TickLabel> labels = YTickLabels(dc, m, y, xLabels);
-  // Labels are listed from the bottom up; a meets b above it.
-  const auto meet = [&](const TickLabel& a, const TickLabel& b) { return b.low + fl::kGridEndGap > a.high; };
-  const int stride = LabelStride(labels.size(), [&](size_t a, size_t b) { return meet(labels[a], labels[b]); },
-                                 [&](size_t k) { return y.drawn - labels[k].index; });
-  // The right axis's own values, in one form of their own, at the round
-  // steps of their own axis.
-  bool rightExponent = false;
-  for (int j = 0; j <= y.drawn && m_yDivs > 0; ++j) {
-    rightExponent = rightExponent || NeedsExponent(RightValue(j));
-  }
-  const double rightStep = RightLabelStep();
-  for (const TickLabel& l : labels) {
-    if ((y.drawn - l.index) % stride != 0) continue;
-    bool right = true;
-    if (rightStep > 0.0) {
-      const double k = RightValue(l.index) / rightStep;
-      right = std::fabs(k - std::round(k)) < 1e-6;
-    }
-    DrawYLabel(dc, l, right, rightExponent);
-  }
-}
-
 double CPlotFrame::RightLabelStep() const {
   if (!(m_y2Max != m_y2Min) || m_yLog || m_yDivs <= 0) return 0.0;
   const double d = (m_y2Max - m_y2Min) / m_yDivs;
@@ -426,8 +427,6 @@ double CPlotFrame::RightLabelStep() const {
   }
   return 0.0;
 }
-
-int CPlotFrame::XLabelTop() const { return m_xLabelDrop; }
 
 void CPlotFrame::DrawYGrid(Dc& dc, const Mapping& m, const AxisUnits& y) const {
   namespace fl = frame_layout;
@@ -441,50 +440,82 @@ void CPlotFrame::DrawYGrid(Dc& dc, const Mapping& m, const AxisUnits& y) const {
   }
 }
 
-// A label is centred on its line, or not drawn: one that would reach above
-// the frame's page rectangle (a short frame of a page's top row) is left
-// out, and so is one that would reach below the plot onto an x label (or,
-// with its right-axis twin, onto one below the right end). Compact frames
-// stand one on another: there a label that would reach past its frame's
-// top or bottom, into the labels of the next frame or the page's own
-// labels below the last, is left out.
-std::vector<CPlotFrame::TickLabel> CPlotFrame::YTickLabels(Dc& dc, const Mapping& m, const AxisUnits& y,
-                                                           const std::vector<DcRect>& xLabels) const {
+CPlotFrame::TickLabel CPlotFrame::YTickLabel(Dc& dc, const AxisUnits& y, int j, int py, bool exponent,
+                                             bool rightExponent, double rightStep) const {
   namespace fl = frame_layout;
   const DcRect& rc = m_rcPlot;
+  TickLabel l = TickLabel::Of(*this, dc, j, py, y.Value(j), exponent);
+  // Centred on its line along the axis; upright text reads upwards from
+  // its reference point, the text's foot towards the plot.
+  const int length = m_uprightYLabels ? l.ext.cx : l.ext.cy;
+  l.low = py + length / 2;
+  l.high = l.low - length;
+  const int depth = m_uprightYLabels ? l.ext.cy : l.ext.cx;
+  const int gap = m_uprightYLabels ? fl::kYLabelGap : fl::kFlatYLabelGap;
+  l.box = {rc.left - depth - gap, l.high, rc.left - gap, l.low};
+  // The right axis has labels of its own range, at the round steps of its
+  // own axis; a right-axis title without a range names curves drawn on the
+  // left axis's scale, whose labels the right side repeats.
+  if (HasRightLabels()) {
+    const bool rightRange = m_y2Max != m_y2Min && !m_yLog;
+    l.right = true;
+    if (rightStep > 0.0) {
+      const double k = RightValue(j) / rightStep;
+      l.right = std::fabs(k - std::round(k)) < 1e-6;
+    }
+    l.rightText = l.text;
+    if (rightRange) FormatTickLabel(RightValue(j), l.rightText, rightExponent);
+    l.rightExt = dc.GetTextExtent(l.rightText);
+    const int rx = rc.right + fl::kRightLabelShift - fl::kYLabelGap;
+    const int rlow = py + l.rightExt.cx / 2;
+    l.rightBox = {rx - l.rightExt.cy, rlow - l.rightExt.cx, rx, rlow};
+    if (l.right) {
+      l.low = std::max(l.low, l.rightBox.bottom);
+      l.high = std::min(l.high, l.rightBox.top);
+    }
+  }
+  return l;
+}
+
+// Every label stands centred on its line. Every major value is labelled
+// where the labels fit one above the other; where they do not, every
+// second one is, or every third, ..., so that the labels stand at even
+// steps and both ends keep theirs. A label that would reach above the
+// frame's page rectangle (which the layout gives room for) is left out.
+// A compact frame whose bottom edge the frame below labels (with its top
+// value) leaves its bottom value unlabelled and its labels clear of that
+// one.
+std::vector<CPlotFrame::TickLabel> CPlotFrame::YTickLabels(Dc& dc, const Mapping& m, const AxisUnits& y) const {
+  namespace fl = frame_layout;
   std::vector<TickLabel> labels;
   const bool exponent = y.Exponent(*this);
-  const bool rightLabels = HasRightLabels();
-  const auto meets = [](const DcRect& a, const DcRect& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-  };
+  bool rightExponent = false;
+  for (int j = 0; j <= y.drawn && m_yDivs > 0; ++j) {
+    rightExponent = rightExponent || NeedsExponent(RightValue(j));
+  }
+  const double rightStep = RightLabelStep();
   for (int j = 0; j <= y.drawn; ++j) {
     int py;
-    const double u = y.Snap(y.Major(j));
-    if (!MapYUnit(m, y.Snap(u), py)) continue;
-    TickLabel l = TickLabel::Of(*this, dc, j, py, y.Value(j), exponent);
-    const int length = m_uprightYLabels ? l.ext.cx : l.ext.cy;
-    l.low = py + length / 2;
-    l.high = l.low - length;
-    if (m_compact) {
-      if (l.high <= rc.top || l.low > rc.bottom) continue;
-    } else {
-      if (l.high < m_rcCell.top && m_rcCell.bottom > m_rcCell.top) continue;
-      if (l.low > rc.bottom) {
-        // The label's box, and its twin's right of the plot.
-        const int depth = m_uprightYLabels ? l.ext.cy : l.ext.cx;
-        const DcRect left{rc.left - depth - fl::kFlatYLabelGap, l.high, rc.left, l.low};
-        const int rx = rc.right + fl::kRightLabelShift - fl::kYLabelGap;
-        const DcRect right{rx - depth, l.high, rx, l.low};
-        const bool blocked = std::any_of(xLabels.begin(), xLabels.end(), [&](const DcRect& b) {
-          return meets(left, b) || (rightLabels && meets(right, b));
-        });
-        if (blocked) continue;
-      }
+    if (!MapYUnit(m, y.Snap(y.Major(j)), py)) continue;
+    if (j == 0 && m_compact && m_sharedBottomReach > 0) {
+      TickLabel shared;
+      shared.index = 0;
+      shared.at = py;
+      shared.own = false;
+      shared.low = py + m_sharedBottomReach;
+      shared.high = py - m_sharedBottomReach;
+      labels.push_back(std::move(shared));
+      continue;
     }
+    TickLabel l = YTickLabel(dc, y, j, py, exponent, rightExponent, rightStep);
+    if (!m_compact && l.high < m_rcCell.top && m_rcCell.bottom > m_rcCell.top) continue;
     labels.push_back(std::move(l));
   }
-  return labels;
+  // Labels are listed from the bottom up; a meets b above it.
+  std::vector<TickLabel> chosen =
+      EveryKth(labels, y.drawn, [](const TickLabel& a, const TickLabel& b) { return b.low + fl::kGridEndGap > a.high; });
+  chosen.erase(std::remove_if(chosen.begin(), chosen.end(), [](const TickLabel& l) { return !l.own; }), chosen.end());
+  return chosen;
 }
 
 double CPlotFrame::RightValue(int j) const {
@@ -492,30 +523,53 @@ double CPlotFrame::RightValue(int j) const {
   return std::fabs(v) <= 1e-9 * std::fabs(m_y2Max - m_y2Min) ? 0.0 : v;
 }
 
-void CPlotFrame::DrawYLabel(Dc& dc, const TickLabel& l, bool right, bool rightExponent) const {
-  namespace fl = frame_layout;
-  const DcRect& rc = m_rcPlot;
-  const int px = rc.left;
+void CPlotFrame::DrawYLabel(Dc& dc, const TickLabel& l) const {
   if (m_uprightYLabels) {
     // Turned text reads upwards from its reference point.
-    dc.TextOut(px - l.ext.cy - fl::kYLabelGap, l.low, l.text);
+    dc.TextOut(l.box.left, l.box.bottom, l.text);
   } else {
-    dc.DrawText(l.text, {px - l.ext.cx - fl::kFlatYLabelGap, l.high - 1, px - fl::kFlatYLabelGap, l.low},
+    dc.DrawText(l.text, {l.box.left, l.box.top - 1, l.box.right, l.box.bottom},
                 DcFormat::Left | DcFormat::VCenter | DcFormat::SingleLine);
   }
-  if (!right || !HasRightLabels()) return;
-  // The right axis has labels of its own range; a right-axis title without
-  // a range names curves drawn on the left axis's scale, whose labels the
-  // right side repeats.
-  const bool rightRange = m_y2Max != m_y2Min && !m_yLog;
-  std::string text = l.text;
-  if (rightRange) FormatTickLabel(RightValue(l.index), text, rightExponent);
-  const DcSize rext = dc.GetTextExtent(text);
-  dc.TextOut(px - rext.cy - fl::kYLabelGap + fl::kRightLabelShift + rc.Width(), l.at + rext.cx / 2, text);
+  if (l.right) dc.TextOut(l.rightBox.left, l.rightBox.bottom, l.rightText);
+}
+
+int CPlotFrame::EndLabelReach(Dc& dc, bool top) const {
+  if (m_labelKind < 0 || m_labelKind > 2) return 0;
+  const AxisUnits y(m_yLog, GetYAxisMin(), GetYAxisMax(), m_yDivs);
+  const DcFont old = dc.SelectFont(CreateFonts(dc, false).yTick);
+  const int j = top ? std::max(y.drawn, 0) : 0;
+  const TickLabel l = TickLabel::Of(*this, dc, j, 0, y.Value(j), y.Exponent(*this));
+  dc.SelectFont(old);
+  const int length = m_uprightYLabels ? l.ext.cx : l.ext.cy;
+  return top ? length - length / 2 : length / 2;
+}
+
+int CPlotFrame::EstimatedEndReach(int yBand, bool top) const {
+  namespace fl = frame_layout;
+  if (m_labelKind < 0 || m_labelKind > 2) return 0;
+  const AxisUnits y(m_yLog, GetYAxisMin(), GetYAxisMax(), m_yDivs);
+  if (!std::isfinite(y.start) || !std::isfinite(y.end)) return 0;
+  const int j = top ? std::max(y.drawn, 0) : 0;
+  const int em =
+      fl::FontPixels(fl::FontTenths(yBand, fl::kYTickFontShare, 720, kDcLogPixels, fl::kMaxTickPixels), kDcLogPixels);
+  // The longer of the left label and its right twin, each character as
+  // wide as the widest digit of a bold face.
+  std::string text;
+  FormatTickLabel(y.Value(j), text, y.Exponent(*this));
+  size_t chars = text.size();
+  if (HasRightLabels() && m_y2Max != m_y2Min && !m_yLog && m_yDivs > 0) {
+    std::string right;
+    FormatTickLabel(RightValue(j), right);
+    chars = std::max(chars, right.size());
+  }
+  const int length = m_uprightYLabels ? plot_detail::RoundToInt(std::ceil(chars * em * fl::kTickCharWidthShare))
+                                      : fl::kMinLinePixels * em / fl::kMinTextPixels;
+  return length - length / 2;
 }
 
 void CPlotFrame::DrawTitles(Dc& dc, const PlotFonts& fonts, DcColor titleColour, const std::string& titleSuffix,
-                            int tickHeight) const {
+                            int xLabelsDepth) const {
   namespace fl = frame_layout;
   if (m_compact) return;
   const size_t n = m_legends.size();
@@ -540,7 +594,7 @@ void CPlotFrame::DrawTitles(Dc& dc, const PlotFonts& fonts, DcColor titleColour,
   const bool ownLine = !xLegends.empty() &&
                        (m_legendLine || !LegendsFitBesideTitle(m_rcXLabel.Width(), dc.GetTextExtent(m_xTitle).cx, widths));
   DcRect xTitleBox = m_rcXLabel;
-  xTitleBox.top = std::min(m_rcXLabel.top + XLabelTop() + tickHeight, m_rcXLabel.bottom);
+  xTitleBox.top = std::min(m_rcXLabel.top + xLabelsDepth, m_rcXLabel.bottom);
   DcRect xLegendBox = xTitleBox;
   if (ownLine) {
     xTitleBox.bottom = (xTitleBox.top + xTitleBox.bottom) / 2;

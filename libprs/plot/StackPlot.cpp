@@ -250,23 +250,35 @@ void CStackPlot::Draw(Dc& dc, const DcRect& rc, const std::vector<CMtStn>& sites
   for (const std::vector<std::string>& names : m_legends) {
     for (const std::string& name : names) widest = std::max(widest, dc.GetTextExtent(name).cx);
   }
-  // The widest symbol: a hollow one of the frames' size; the segment
-  // labels stand below the reach of the symbols on the last plot's edge.
+  // The widest symbol: a hollow one of the frames' size.
   CPlotFrame sized;
   sized.m_compact = true;
   sized.SetLayout(DcRect{area.left, area.top, area.right, area.top + std::max(0, area.Height()) / 4}, symbol);
   const int legendLeft = area.right - (widest + 2 * sized.HollowHalf() + 1 + 3 * kGap);
-  const int labelGap = std::max(kGap, CPlotFrame::SymbolReach(sized.m_symbolSize) + 1);
+  // The segment labels stand below the reach of the symbols on the last
+  // plot's edge and below the label of its bottom value, centred on that
+  // edge, under which the label of segment 0 reaches out at the corner.
+  // (The frames' fonts follow their width alone.)
+  CPlotFrame& last = m_frames[kHPsd];
+  last.SetLayout(DcRect{area.left, area.top, legendLeft, area.top + std::max(0, area.Height()) / 4}, symbol);
+  const int labelGap = std::max({kGap, CPlotFrame::SymbolReach(sized.m_symbolSize) + 1,
+                                 last.EndLabelReach(dc, false) + kGap});
   const int framesBottom = area.bottom - (2 * line + kGap + labelGap);
   const int q = std::max(0, framesBottom - area.top) / 4;
   for (size_t k = 0; k < m_frames.size(); ++k) {
     const int top = area.top + static_cast<int>(k) * q;
-    CPlotFrame& frame = m_frames[k];
-    frame.SetLayout(DcRect{area.left, top, legendLeft, top + q}, symbol);
-    frame.Draw(dc, false, kDcBlack, "");
+    m_frames[k].SetLayout(DcRect{area.left, top, legendLeft, top + q}, symbol);
   }
+  // The frames stand edge to edge: each edge they share carries one
+  // label, the lower frame's top value; the upper frame leaves its bottom
+  // value unlabelled. The top frame's top and the bottom frame's bottom
+  // are labelled as every frame's own.
+  for (size_t k = 0; k < m_frames.size(); ++k) {
+    m_frames[k].m_sharedBottomReach = k + 1 < m_frames.size() ? m_frames[k + 1].EndLabelReach(dc, true) : 0;
+  }
+  for (CPlotFrame& frame : m_frames) frame.Draw(dc, false, kDcBlack, "");
   DrawLegends(dc, legendLeft);
-  DrawSegmentAxis(dc, area.bottom);
+  DrawSegmentAxis(dc, area.bottom, labelGap);
 }
 
 void CStackPlot::DrawLegends(Dc& dc, int left) const {
@@ -289,27 +301,45 @@ void CStackPlot::DrawLegends(Dc& dc, int left) const {
   }
 }
 
-void CStackPlot::DrawSegmentAxis(Dc& dc, int bandBottom) const {
+void CStackPlot::DrawSegmentAxis(Dc& dc, int bandBottom, int labelGap) const {
   const CPlotFrame& frame = m_frames[kHPsd];
   const DcRect& plot = frame.m_rcPlot;
   const DcTextMetrics tm = dc.GetTextMetrics();
   const int line = tm.height + tm.externalLeading;
-  // Below the symbols of the points on the plot's bottom edge.
-  const int top = plot.bottom + std::max(kGap, CPlotFrame::SymbolReach(frame.m_symbolSize) + 1);
-  // Each step's number under its grid line; one that would meet the last
-  // one drawn is left out.
+  const int top = plot.bottom + labelGap;
+  // Each step's number centred under its grid line; where they do not fit
+  // side by side, every second one, or every third, ..., so that they run
+  // at even steps and both ends keep theirs.
   const int steps = std::max(frame.m_xDivs, 1);
-  int lastRight = plot.left - 1000000;
+  std::vector<std::pair<std::string, DcRect>> labels(static_cast<size_t>(steps) + 1);
   for (int i = 0; i <= steps; ++i) {
     const double x = frame.m_xMin + i * (frame.m_xMax - frame.m_xMin) / steps;
     DcPoint at;
     if (!frame.WorldToScreen(x, frame.GetYAxisMin(), at)) continue;
     const std::string text = DoubleToString(x, 0, true);
     const int width = dc.GetTextExtent(text).cx;
-    const DcRect box{at.x - width / 2 - 1, top, at.x + width / 2 + 1, top + line};
-    if (box.left < lastRight + kGap) continue;
+    labels[static_cast<size_t>(i)] = {text, DcRect{at.x - width / 2 - 1, top, at.x + width / 2 + 1, top + line}};
+  }
+  int stride = steps;
+  for (int k = 1; k <= steps; ++k) {
+    if (steps % k != 0) continue;
+    int lastRight = plot.left - 1000000;
+    bool clear = true;
+    for (int i = 0; i <= steps && clear; i += k) {
+      const auto& [text, box] = labels[static_cast<size_t>(i)];
+      if (text.empty()) continue;
+      clear = box.left >= lastRight + kGap;
+      lastRight = box.right;
+    }
+    if (clear) {
+      stride = k;
+      break;
+    }
+  }
+  for (int i = 0; i <= steps; i += stride) {
+    const auto& [text, box] = labels[static_cast<size_t>(i)];
+    if (text.empty()) continue;
     dc.DrawText(text, box, DcFormat::Center | DcFormat::VCenter | DcFormat::SingleLine | DcFormat::NoClip);
-    lastRight = box.right;
   }
   dc.DrawText("Segment", {plot.left, top + line, plot.right, std::max(top + 2 * line, bandBottom)},
               DcFormat::Center | DcFormat::VCenter | DcFormat::SingleLine);

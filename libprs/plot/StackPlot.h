@@ -117,8 +117,9 @@ class CStackPlot {
   // Each frame's legend in a column right of its plot area: the curve's
   // symbol and name, one curve a line.
   void DrawLegends(Dc& dc, int left) const;
-  // The labels of the segment axis under the bottom frame and its title.
-  void DrawSegmentAxis(Dc& dc, int bandBottom) const;
+  // The labels of the segment axis under the bottom frame, labelGap
+  // pixels below its plot area, and its title.
+  void DrawSegmentAxis(Dc& dc, int bandBottom, int labelGap) const;
 
   // Who the loaded site is: its name, box serial and start time.
   std::string m_siteName;

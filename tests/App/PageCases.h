@@ -303,9 +303,10 @@ inline std::string Overlaps(const std::vector<RecordingDc::Text>& texts) {
 }
 
 // Every text that leaves the cell of the frame it belongs to (the frame
-// whose cell holds the point it is drawn from), or, belonging to no frame,
-// the client area; and every text that reads as a negative zero. As a
-// message.
+// whose cell holds the point it is drawn from; the column of a compact
+// frame, whose labels on the edges it shares reach into its neighbours),
+// or, belonging to no frame, the client area; and every text that reads
+// as a negative zero. As a message.
 inline std::string TextsOutOfPlace(const std::vector<DcRecord>& records, const std::vector<const CPlotFrame*>& frames,
                                    const DcRect& client) {
   std::string found;
@@ -327,7 +328,10 @@ inline std::string TextsOutOfPlace(const std::vector<DcRecord>& records, const s
     for (const CPlotFrame* f : frames) {
       if (f->m_rcCell.Contains(from)) owner = f;
     }
-    const DcRect& room = owner ? owner->m_rcCell : client;
+    // Compact frames stand edge to edge, the labels of their shared edges
+    // reaching into the frames above and below.
+    DcRect room = owner ? owner->m_rcCell : client;
+    if (owner && owner->m_compact) room = {room.left, client.top, room.right, client.bottom};
     if (!within(box, room)) {
       found += "\"" + r.text + "\" " + BoxText(box) + " leaves " + (owner ? "its frame " : "the window ") +
                BoxText(room) + "\n";
@@ -380,13 +384,17 @@ namespace pagecases {
 // Every tick label of the page's graph frames that does not stand centred
 // on the line of its value, runs at uneven steps, or, on an axis of
 // degrees or a right axis with a range of its own, is no round value (15,
-// 30, 45 ... degrees; 0, 0.5, 1); as a message.
+// 30, 45 ... degrees; 0, 0.5, 1); and every end of an axis without its
+// label; as a message.
 inline std::string TickLabelsOffTheirLines(const std::vector<DcRecord>& records,
                                            const std::vector<const CPlotFrame*>& frames) {
   std::string found;
   for (const CPlotFrame* f : frames) {
     const std::string faults = plottest::TickLabelFaults(records, *f);
-    if (!faults.empty()) found += "frame \"" + f->m_title + "\" " + BoxText(f->m_rcCell) + ":\n" + faults;
+    if (!faults.empty()) {
+      found += "frame \"" + (f->m_title.empty() ? f->m_yTitle : f->m_title) + "\" " + BoxText(f->m_rcCell) + ":\n" +
+               faults;
+    }
   }
   return found;
 }
@@ -436,9 +444,35 @@ std::string LabelsOffPositions(const std::vector<DcRecord>& records, const std::
 // The labels of the pages that draw their own axes: the time series's time
 // or frequency labels each on a grid line (or the plot's edge), the site
 // map's latitudes and longitudes each on a grid line of the map (or its
-// square's edge); as a message.
+// square's edge), the stack page's segment numbers each on a grid line of
+// its frames (or their edges), both ends of its axis labelled; as a
+// message.
 inline std::string OwnAxisLabelsOffTheirLines(const CZr7ProDoc& doc, const std::vector<DcRecord>& records,
                                               DisplayMode mode) {
+  if (mode == DisplayMode::StackEdit) {
+    const CPlotFrame& last = doc.m_stackPlot.m_frames.back();
+    const DcRect rc = last.m_rcPlot;
+    std::vector<int> columns = {rc.left, rc.right};
+    for (const DcRecord& l : Lines(records, [&](const DcRecord& r) { return r.pen == g_gridPen; })) {
+      if (l.device[0].x == l.device[1].x && l.device[0].y >= rc.top && l.device[0].y <= rc.bottom) {
+        columns.push_back(l.device[0].x);
+      }
+    }
+    const auto take = [&](const DcRect& b) {
+      const int cx = (b.left + b.right) / 2;
+      return b.top >= rc.bottom && b.top <= rc.bottom + 60 && cx >= rc.left - 2 && cx <= rc.right + 2;
+    };
+    std::string found = LabelsOffPositions(records, columns, false, 2, take, "segment");
+    for (const double end : {last.m_xMin, last.m_xMax}) {
+      const bool labelled = std::any_of(records.begin(), records.end(), [&](const DcRecord& r) {
+        double v = 0.0;
+        return (r.op == DcOp::TextOut || r.op == DcOp::DrawText) && plottest::ReadNumber(r.text, v) && v == end &&
+               take(RecordingDc::TextBox(r));
+      });
+      if (!labelled) found += "the segment axis has no label at its end " + std::to_string(end) + "\n";
+    }
+    return found;
+  }
   if (mode == DisplayMode::TimeSeries) {
     const DcRect rc = doc.m_tsPlot.m_rcPlot;
     std::vector<int> rows = {rc.top, rc.bottom};

@@ -148,7 +148,12 @@ std::vector<TickText> TickTexts(const std::vector<DcRecord>& records, const CPlo
     t.box = RecordingDc::TextBox(r);
     const int cy = (t.box.top + t.box.bottom) / 2;
     const int cx = (t.box.left + t.box.right) / 2;
-    const bool rowOfCell = cy >= cell.top && cy <= cell.bottom;
+    // Compact frames stand edge to edge: a label centred on an edge they
+    // share is the lower frame's (its top value); one on the bottom frame's
+    // bottom edge is that frame's.
+    const int slack = frame.m_compact ? 2 : 0;
+    const bool onSharedBottom = frame.m_compact && frame.m_sharedBottomReach > 0 && std::abs(cy - plot.bottom) <= 2;
+    const bool rowOfCell = cy >= cell.top - slack && cy <= cell.bottom + slack && !onSharedBottom;
     if (r.deviceFont.escapement == 0 && t.box.top >= plot.bottom && cx >= plot.left - 2 && cx <= plot.right + 2 &&
         (frame.m_compact ? t.box.top <= plot.bottom + 40 : t.box.bottom <= cell.bottom)) {
       t.side = 'x';
@@ -177,6 +182,9 @@ std::string TickLabelFaults(const std::vector<DcRecord>& records, const CPlotFra
   std::string y = frame.m_yTitle;
   for (char& c : y) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   const bool degrees = y.find("deg") != std::string::npos;
+  // The frame by its title, or by its y title where it has none (the
+  // frames of the stack page).
+  const std::string name = frame.m_title.empty() ? frame.m_yTitle : frame.m_title;
   for (const char side : {'l', 'r', 'x'}) {
     const bool right = side == 'r' && rightRange;
     const bool log = side == 'x' ? frame.m_xLog : frame.m_yLog;
@@ -215,13 +223,33 @@ std::string TickLabelFaults(const std::vector<DcRecord>& records, const CPlotFra
       if (!major) faults += Where(t) + " labels no major value of its axis\n";
       units.push_back(log ? std::log10(t.value) : t.value);
     }
+    // Both ends of the axis are labelled: the x axis of a frame that
+    // writes its x labels, the left axis (but the bottom of a compact frame
+    // whose bottom edge the frame below labels), and the right axis where
+    // it has labels.
+    const bool labelled = side == 'l' || (side == 'x' && !frame.m_compact) || (side == 'r' && !units.empty());
+    if (labelled && frame.m_labelKind >= 0 && frame.m_labelKind <= 2 && !majors.empty()) {
+      const double ends[] = {majors.front(), majors.back()};
+      for (size_t e = 0; e < 2; ++e) {
+        if (e == 0 && side == 'l' && frame.m_compact && frame.m_sharedBottomReach > 0) continue;
+        const double end = ends[e];
+        const bool found = std::any_of(texts.begin(), texts.end(), [&](const TickText& t) {
+          const double tol = HalfLastPlace(t.text) * 1.0001 + 1e-12 * std::fabs(t.value);
+          return t.side == side && std::fabs(t.value - end) <= std::max(tol, 1e-9 * std::fabs(end));
+        });
+        if (!found) {
+          faults += std::string("side ") + side + " of \"" + name + "\" has no label at its " +
+                    (e == 0 ? "lowest" : "highest") + " value " + std::to_string(end) + "\n";
+        }
+      }
+    }
     std::sort(units.begin(), units.end());
     if (units.size() < 2) continue;
     const double step = units[1] - units[0];
     const double span = units.back() - units.front();
     for (size_t k = 2; k < units.size(); ++k) {
       if (std::fabs(units[k] - units[k - 1] - step) > 1e-3 * span) {
-        faults += std::string("the labels of side ") + side + " of \"" + frame.m_title + "\" run at uneven steps\n";
+        faults += std::string("the labels of side ") + side + " of \"" + name + "\" run at uneven steps\n";
         break;
       }
     }
@@ -229,13 +257,13 @@ std::string TickLabelFaults(const std::vector<DcRecord>& records, const CPlotFra
     if (!wantRound) continue;
     const bool inDegrees = degrees && !right;
     if (!Round(step, inDegrees)) {
-      faults += std::string("the labels of side ") + side + " of \"" + frame.m_title + "\" step by " +
+      faults += std::string("the labels of side ") + side + " of \"" + name + "\" step by " +
                 std::to_string(step) + ", not a round step\n";
       continue;
     }
     for (double v : units) {
       if (!Multiple(v, step) || (inDegrees && !Multiple(v, 15.0))) {
-        faults += std::string("a label of side ") + side + " of \"" + frame.m_title + "\" reads " + std::to_string(v) +
+        faults += std::string("a label of side ") + side + " of \"" + name + "\" reads " + std::to_string(v) +
                   ", no round value\n";
       }
     }

@@ -81,16 +81,21 @@ bool ReadNumber(const std::string& text, double& value);
 // The tick labels among the records that belong to the frame: texts that
 // are wholly numbers, upright ones (turned or not) left and right of its
 // plot area within its cell, flat ones below it (within its cell, or for a
-// compact frame, whose page writes its x labels, just below it).
+// compact frame, whose page writes its x labels, just below it). Compact
+// frames stand edge to edge: a label centred on an edge two of them share
+// is the lower one's.
 std::vector<TickText> TickTexts(const std::vector<DcRecord>& records, const CPlotFrame& frame);
 
 // What is wrong with the frame's tick labels as drawn, as a message: a
 // label that does not stand centred on the line of its value (within two
-// pixels), one whose value is no major value of its axis, labels of an
-// axis that do not run at even steps, and on an axis of degrees or a right
-// axis with a range of its own, labels at a step that is not round (15,
-// 30, 45 ... degrees; 1, 2 or 5 times a power of ten) or values that are
-// not multiples of it. Empty when all is well.
+// pixels), one whose value is no major value of its axis, an end of an
+// axis without its label (the lowest or highest value of the x axis, the
+// left axis, or a right axis that has labels; a compact frame's bottom
+// value goes without where the frame below labels the edge they share),
+// labels of an axis that do not run at even steps, and on an axis of
+// degrees or a right axis with a range of its own, labels at a step that
+// is not round (15, 30, 45 ... degrees; 1, 2 or 5 times a power of ten) or
+// values that are not multiples of it. Empty when all is well.
 std::string TickLabelFaults(const std::vector<DcRecord>& records, const CPlotFrame& frame);
 
 }  // namespace plottest

@@ -38,6 +38,14 @@ inline constexpr int kRightTitleRangeShift = 6;
 // reach), one line of text high.
 inline constexpr int kXLabelPad = 1;
 inline constexpr int kXLabelTop = 1;
+// The y labels of the axis's ends stand centred on the plot's top and
+// bottom edges, half of each beyond it; the x labels keep this many pixels
+// below the bottom one where they reach out under it at a corner.
+inline constexpr int kCornerGap = 2;
+// Width of a tick label's character as a share of the font's height: that
+// of the widest digit of the bold faces the labels are drawn in, the
+// layout's estimate of how far an end label reaches past the plot's edge.
+inline constexpr double kTickCharWidthShare = 0.72;
 
 // Legends: the first slot of a band starts this many pixels in from its left
 // edge, the second at this fraction of its width; four blanks before the text

@@ -56,79 +56,92 @@ TEST(PlotFrameDraw, ReversedLogAxisLabelsSitAtTheirMappedPixels) {
   EXPECT_EQ(drawn[0].points[1].x - 1 - drawn[0].textSize.cx / 2, 850);
 
   // y: log axis 0.1 to 1000, every decade labelled on its own grid line,
-  // the turned label centred on it; 0.1, on the bottom edge, would reach
-  // down onto the x label "100000" below the plot's left end and goes
-  // without one.
+  // the turned label centred on it, the two ends on the frame's edges.
   std::vector<DcRecord> yLabels;
   for (const DcRecord& r : Texts(dc, DcOp::TextOut)) {
     if (r.font.escapement == 900 && r.font.weight == 700) yLabels.push_back(r);
   }
-  ASSERT_EQ(yLabels.size(), 4u);
-  const char* yTexts[] = {"1", "10", "100", "1000"};
+  ASSERT_EQ(yLabels.size(), 5u);
+  const char* yTexts[] = {"0.1", "1", "10", "100", "1000"};
   std::vector<int> gridYs;
   for (const DcRecord& r : dc.Records()) {
     if (IsHorizontalGridLine(r, f)) gridYs.push_back(r.points[0].y);
   }
-  for (size_t j = 0; j < 4; ++j) {
+  for (size_t j = 0; j < 5; ++j) {
     SCOPED_TRACE(yTexts[j]);
     EXPECT_EQ(yLabels[j].text, yTexts[j]);
     const int lineY = yLabels[j].points[0].y - yLabels[j].textSize.cx / 2;
-    if (j == 3) {
+    if (j == 4) {
       EXPECT_EQ(lineY, f.m_rcPlot.top);  // the top value sits on the frame's edge
+    } else if (j == 0) {
+      EXPECT_EQ(lineY, f.m_rcPlot.bottom);  // and the bottom value on the bottom edge
     } else {
       EXPECT_NE(std::find(gridYs.begin(), gridYs.end(), lineY), gridYs.end());
     }
     EXPECT_EQ(yLabels[j].points[0].x, f.m_rcPlot.left - yLabels[j].textSize.cy - 2);
   }
+  // The bottom label reaches down past the plot's corner; the x label of
+  // the axis's left end, "100000", reaches out under it and stands below
+  // it, as every x label does (one row), and the x title below them.
+  const DcRect bottomLabel = RecordingDc::TextBox(yLabels[0]);
+  const DcRect corner = RecordingDc::TextBox(drawn.back());
+  ASSERT_LT(corner.left, bottomLabel.right);
+  EXPECT_GE(corner.top, bottomLabel.bottom + 2);
+  for (const DcRecord& r : drawn) EXPECT_EQ(r.points[0].y, drawn.back().points[0].y) << r.text;
   EXPECT_EQ(plottest::TickLabelFaults(dc.Records(), f), "");
   EXPECT_EQ(gridYs.size(), 4u * 9u - 1u);  // k x 10^j for four decades, without the bottom edge
 }
 
 TEST(PlotFrameDraw, LabelsOfATallLogAxisInAShortFrameDoNotOverlap) {
-  CPlotFrame f;
-  ASSERT_TRUE(f.SetRange(1, 1e5, 1e-3, 1e10, true, true, true, false, 0, 0));
-  f.SetLayout({0, 0, 330, 280}, 7);
-  RecordingDc dc;
-  f.Draw(dc, false, kDcBlack, "");
-  std::vector<DcRecord> labels;
-  for (const DcRecord& r : Texts(dc, DcOp::TextOut)) {
-    if (r.font.escapement == 900 && r.font.weight == 700) labels.push_back(r);
-  }
-  ASSERT_GE(labels.size(), 2u);
-  ASSERT_LT(labels.size(), 14u);  // fourteen decades do not fit: some labels are left out
-  EXPECT_EQ(labels.back().text, "1e10");  // the top label always stands
-  // The others are every k-th decade down from the top one, at even steps,
-  // in the readable size: fewer labels, never smaller ones. One form on
-  // the axis: all exponents, as the decades from 1e6 up need it.
-  const std::vector<std::string> decades = {"1e-3", "1e-2", "1e-1", "1e0", "1e1", "1e2", "1e3",
-                                            "1e4",  "1e5",  "1e6",  "1e7", "1e8", "1e9", "1e10"};
-  const auto second = std::find(decades.begin(), decades.end(), labels[labels.size() - 2].text);
-  ASSERT_NE(second, decades.end());
-  const size_t step = static_cast<size_t>(decades.end() - 1 - second);
-  ASSERT_GT(step, 1u);
-  const size_t strided = (decades.size() + step - 1) / step;
-  EXPECT_GE(labels.size(), strided - 1);  // the bottom one may meet an x label
-  EXPECT_LE(labels.size(), strided);
-  for (size_t j = 0; j < labels.size(); ++j) {
-    EXPECT_EQ(labels[labels.size() - 1 - j].text, decades[decades.size() - 1 - j * step]);
-  }
-  EXPECT_EQ(plottest::TickLabelFaults(dc.Records(), f), "");
-  for (const DcRecord& l : labels) EXPECT_LE(l.deviceFont.height, -9) << l.text;
-  for (size_t j = 1; j < labels.size(); ++j) {
-    SCOPED_TRACE(labels[j].text);
-    // Turned labels run upwards from their reference point.
-    const int lowerBottom = labels[j - 1].points[0].y;
-    const int lowerTop = lowerBottom - labels[j - 1].textSize.cx;
-    const int upperBottom = labels[j].points[0].y;
-    EXPECT_LT(upperBottom, lowerTop);
+  // More decades than labels fit beside each other: every k-th decade is
+  // labelled, k the least that divides the decades and leaves the labels
+  // clear, so that they run at even steps from the bottom value to the
+  // top one (nine decades every third, not every second with a stray
+  // end), in the readable size: fewer labels, never smaller ones. Thirteen
+  // decades have no such k but 13: the two ends alone. One form on the
+  // axis: all exponents, as the decades from 1e6 up need it.
+  struct Case {
+    double yA, yB;
+    std::vector<std::string> labels;  // bottom up
+  };
+  const Case cases[] = {
+      {1e-3, 1e6, {"1e-3", "1e0", "1e3", "1e6"}},
+      {1e-3, 1e9, {"1e-3", "1e-1", "1e1", "1e3", "1e5", "1e7", "1e9"}},
+      {1e-3, 1e10, {"1e-3", "1e10"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.labels.back());
+    CPlotFrame f;
+    ASSERT_TRUE(f.SetRange(1, 1e5, c.yA, c.yB, true, true, true, false, 0, 0));
+    f.SetLayout({0, 0, 330, 230}, 7);
+    RecordingDc dc;
+    f.Draw(dc, false, kDcBlack, "");
+    std::vector<DcRecord> labels;
+    for (const DcRecord& r : Texts(dc, DcOp::TextOut)) {
+      if (r.font.escapement == 900 && r.font.weight == 700) labels.push_back(r);
+    }
+    std::vector<std::string> texts;
+    for (const DcRecord& l : labels) texts.push_back(l.text);
+    EXPECT_EQ(texts, c.labels);
+    EXPECT_EQ(plottest::TickLabelFaults(dc.Records(), f), "");
+    for (const DcRecord& l : labels) EXPECT_LE(l.deviceFont.height, -9) << l.text;
+    for (size_t j = 1; j < labels.size(); ++j) {
+      SCOPED_TRACE(labels[j].text);
+      // Turned labels run upwards from their reference point.
+      const int lowerBottom = labels[j - 1].points[0].y;
+      const int lowerTop = lowerBottom - labels[j - 1].textSize.cx;
+      const int upperBottom = labels[j].points[0].y;
+      EXPECT_LT(upperBottom, lowerTop);
+    }
   }
 }
 
 TEST(PlotFrameDraw, YLabelsOfAShortFrameStayInItsPage) {
-  // A frame of a page's top row, too short above its plot area for half
-  // of its long top label: the label, which would leave the frame's page
-  // rectangle, and cannot leave its line, is left out; the bottom one, "0",
-  // short enough to stay clear of the x labels, stands on its line.
+  // A frame of a page's top row with a long top label: its margin above
+  // the plot area holds the half of the label that reaches past the top
+  // edge, so the label stands on its line within the frame's page
+  // rectangle; the bottom one, "0", stands on its line too, the x labels
+  // below it.
   CPlotFrame f;
   ASSERT_TRUE(f.SetRange(1, 1e5, 0, 100000.25, true, false, true, false, 0, 0));
   f.m_yDivs = 1;
@@ -136,22 +149,21 @@ TEST(PlotFrameDraw, YLabelsOfAShortFrameStayInItsPage) {
   f.SetLayout({0, 0, 200, 90}, 7);
   RecordingDc dc;
   f.Draw(dc, false, kDcBlack, "");
-  int labels = 0;
+  std::vector<std::string> labels;
   for (const DcRecord& r : Texts(dc, DcOp::TextOut)) {
     if (r.font.escapement != 900 || r.font.weight != 700) continue;
-    ++labels;
+    labels.push_back(r.text);
     const DcRect box = RecordingDc::TextBox(r);
     EXPECT_GE(box.top, 0) << r.text;
     EXPECT_LE(box.bottom, 90) << r.text;
-    EXPECT_EQ(r.text, "0");
   }
-  EXPECT_EQ(labels, 1);
+  EXPECT_EQ(labels, (std::vector<std::string>{"0", "100000.25"}));
   EXPECT_EQ(plottest::TickLabelFaults(dc.Records(), f), "");
 }
 
 TEST(PlotFrameDraw, LinearAxisLabelsEveryDivisionOnItsLine) {
-  // Every division labelled on its line but the bottom one, whose label
-  // would reach down onto the x label below the plot's left end.
+  // Every division labelled on its line, the bottom one too: the x labels
+  // stand below it where it reaches down past the plot's corner.
   CPlotFrame f = PageFrame(-180, 180, false, 8);
   RecordingDc dc;
   f.Draw(dc, false, kDcBlack, "");
@@ -159,28 +171,86 @@ TEST(PlotFrameDraw, LinearAxisLabelsEveryDivisionOnItsLine) {
   for (const DcRecord& r : Texts(dc, DcOp::TextOut)) {
     if (r.font.escapement == 900 && r.font.weight == 700) labels.push_back(r.text);
   }
-  EXPECT_EQ(labels, (std::vector<std::string>{"-135", "-90", "-45", "0", "45", "90", "135", "180"}));
+  EXPECT_EQ(labels, (std::vector<std::string>{"-180", "-135", "-90", "-45", "0", "45", "90", "135", "180"}));
   EXPECT_EQ(plottest::TickLabelFaults(dc.Records(), f), "");
   int grid = 0;
   for (const DcRecord& r : dc.Records()) grid += IsHorizontalGridLine(r, f) ? 1 : 0;
   EXPECT_EQ(grid, 7);
 }
 
+TEST(PlotFrameDraw, TheXLabelsStandBelowTheEndLabelsAtTheCorners) {
+  // The labels of the y axes' bottom values stand centred on the bottom
+  // edge, half of each below it, where the x labels of the axis's ends
+  // reach out under them: the x labels stand below them, in one row, and
+  // the x title below that, all within the frame's page rectangle; no two
+  // texts meet. At the left corner ("100000" of a reversed frequency axis
+  // under "-180") and at the right one ("100000" of an axis from 1 to
+  // 100000 under the right axis's "-1000", the left one's "0" short).
+  struct Case {
+    bool reversed;
+    double yA, yB, y2A, y2B;
+    const char* yTitle;
+    double leftBottom, rightBottom;
+  };
+  const Case cases[] = {{true, -180, 180, 0, 1, "Strike(degree)", -180, 0},
+                        {false, 0, 8, -1000, 1000, "Count", 0, -1000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reversed);
+    CPlotFrame f;
+    ASSERT_TRUE(f.SetRange(1, 1e5, c.yA, c.yB, true, false, c.reversed, false, c.y2A, c.y2B));
+    f.m_yDivs = 8;
+    f.SetTitles("Strike", "Frequency(Hz)", c.yTitle, {"Strike", "Skew"}, "Imp. Skew");
+    f.SetLayout({0, 0, 420, 300}, 7);
+    RecordingDc dc;
+    f.Draw(dc, false, kDcBlack, "");
+    EXPECT_EQ(plottest::TickLabelFaults(dc.Records(), f), "");
+    const std::vector<plottest::TickText> ticks = plottest::TickTexts(dc.Records(), f);
+    int xTop = -1;
+    for (const plottest::TickText& t : ticks) {
+      if (t.side != 'x') continue;
+      if (xTop < 0) xTop = t.box.top;
+      EXPECT_EQ(t.box.top, xTop) << t.text;
+    }
+    const auto bottomLabel = [&](char side, double value) {
+      for (const plottest::TickText& t : ticks) {
+        if (t.side == side && t.value == value) return t.box;
+      }
+      ADD_FAILURE() << "no bottom label on side " << side;
+      return DcRect{};
+    };
+    EXPECT_GT(bottomLabel('l', c.leftBottom).bottom, f.m_rcPlot.bottom);
+    EXPECT_GT(bottomLabel('r', c.rightBottom).bottom, f.m_rcPlot.bottom);
+    const std::vector<RecordingDc::Text> texts = dc.TextBoxes();
+    for (size_t a = 0; a < texts.size(); ++a) {
+      const DcRect& p = texts[a].box;
+      EXPECT_GE(p.top, f.m_rcCell.top) << texts[a].text;
+      EXPECT_LE(p.bottom, f.m_rcCell.bottom) << texts[a].text;
+      for (size_t b = a + 1; b < texts.size(); ++b) {
+        const DcRect& q = texts[b].box;
+        EXPECT_FALSE(p.top < q.bottom && q.top < p.bottom && p.left < q.right && q.left < p.right)
+            << "\"" << texts[a].text << "\" meets \"" << texts[b].text << "\"";
+      }
+    }
+    const DcRecord* title = dc.FindText("Frequency(Hz)");
+    ASSERT_NE(title, nullptr);
+    EXPECT_GE(RecordingDc::TextBox(*title).top, xTop);
+  }
+}
+
 TEST(PlotFrameDraw, ALinearAxisThroughZeroReadsZeroThere) {
   // Grid values a rounding error from 0 are labelled 0, never -0 or an
-  // exponent of the error. (The bottom value's label would meet the x label
-  // below the plot's left end: it has none.)
+  // exponent of the error.
   struct Case {
     double a, b;
     int divs;
     std::vector<std::string> labels;
   };
   const Case cases[] = {
-      {-0.3, 0.3, 6, {"-0.2", "-0.1", "0", "0.1", "0.2", "0.3"}},
-      {-0.7, 0.7, 2, {"0", "0.7"}},
-      {-0.1, 0.2, 3, {"0", "0.1", "0.2"}},
+      {-0.3, 0.3, 6, {"-0.3", "-0.2", "-0.1", "0", "0.1", "0.2", "0.3"}},
+      {-0.7, 0.7, 2, {"-0.7", "0", "0.7"}},
+      {-0.1, 0.2, 3, {"-0.1", "0", "0.1", "0.2"}},
       // -105.1 + 3 x 210.2 / 6 is -1.4e-14.
-      {-105.1, 105.1, 6, {"-70.0667", "-35.0333", "0", "35.0333", "70.0667", "105.1"}},
+      {-105.1, 105.1, 6, {"-105.1", "-70.0667", "-35.0333", "0", "35.0333", "70.0667", "105.1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.a);
@@ -235,26 +305,47 @@ TEST(PlotFrameDraw, CompactLayoutKeepsOnlyTheYAxisTexts) {
   EXPECT_EQ(dc.FindText("    a"), nullptr);
 }
 
-TEST(PlotFrameDraw, LabelsOfACompactFrameStayWithinIt) {
-  // Compact frames stand one on another (the stack page): a label centred
-  // on the top or bottom edge would reach into the next frame's labels.
-  for (const DcRect& page : {DcRect{0, 0, 1000, 240}, DcRect{0, 0, 1000, 120}}) {
-    SCOPED_TRACE(page.bottom);
+TEST(PlotFrameDraw, ACompactFrameLeavesTheEdgeItSharesToTheFrameBelow) {
+  // Compact frames stand one on another (the stack page). A frame labels
+  // both ends of its axis, centred on its edges; where the frame below
+  // shares its bottom edge and labels it with its own top value (a label
+  // reaching the given pixels up), the frame's bottom value goes without a
+  // label, and its other labels stand clear of that one, still every k-th
+  // decade from the top (k dividing the decades).
+  struct Case {
+    double bottom;
+    int height;
+    int sharedReach;
+    std::vector<std::string> labels;  // bottom up
+  };
+  const Case cases[] = {
+      {1e2, 240, 0, {"1e2", "1e3", "1e4", "1e5", "1e6", "1e7", "1e8"}},
+      {1e2, 240, 30, {"1e3", "1e4", "1e5", "1e6", "1e7", "1e8"}},
+      {1e-4, 120, 0, {"1e-4", "1e-1", "1e2", "1e5", "1e8"}},
+      {1e-4, 120, 30, {"1e0", "1e4", "1e8"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.height << " " << c.sharedReach);
     CPlotFrame f;
     f.m_compact = true;
-    ASSERT_TRUE(f.SetRange(1, 1e5, 1e2, 1e9, true, true, true, false, 0, 0));
-    f.SetLayout(page, 7);
+    f.m_sharedBottomReach = c.sharedReach;
+    ASSERT_TRUE(f.SetRange(1, 1e5, c.bottom, 1e8, true, true, true, false, 0, 0));
+    f.SetLayout({0, 0, 1000, c.height}, 7);
     RecordingDc dc;
     f.Draw(dc, false, kDcBlack, "");
-    int shown = 0;
+    std::vector<std::string> shown;
+    int lowestFoot = f.m_rcPlot.top - 100;
     for (const DcRecord& r : Texts(dc, DcOp::TextOut)) {
       if (r.font.escapement != 900 || r.font.weight != 700) continue;
-      ++shown;
+      shown.push_back(r.text);
       // Turned labels run upwards from their reference point.
-      EXPECT_LT(r.points[0].y, f.m_rcPlot.bottom) << r.text;
-      EXPECT_GT(r.points[0].y - r.textSize.cx, f.m_rcPlot.top) << r.text;
+      lowestFoot = std::max(lowestFoot, r.points[0].y);
     }
-    EXPECT_GE(shown, 2);
+    EXPECT_EQ(shown, c.labels);
+    EXPECT_EQ(plottest::TickLabelFaults(dc.Records(), f), "");
+    if (c.sharedReach > 0) {
+      EXPECT_LE(lowestFoot, f.m_rcPlot.bottom - c.sharedReach - 2);
+    }
   }
 }
 
@@ -574,12 +665,10 @@ TEST(PlotFrameDraw, EveryLabelOfAnAxisIsWrittenInOneForm) {
     double yA, yB;
     std::vector<std::string> labels;  // bottom up
   };
-  // (A bottom label that would reach down onto the x label below the
-  // plot's left end is left out: "1" is short enough to stay clear.)
   const Case cases[] = {
       {1, 1e5, {"1", "10", "100", "1000", "10000", "100000"}},
-      {100, 1e7, {"1e3", "1e4", "1e5", "1e6", "1e7"}},
-      {1e-6, 10, {"1e-5", "1e-4", "1e-3", "1e-2", "1e-1", "1e0", "1e1"}},
+      {100, 1e7, {"1e2", "1e3", "1e4", "1e5", "1e6", "1e7"}},
+      {1e-6, 10, {"1e-6", "1e-5", "1e-4", "1e-3", "1e-2", "1e-1", "1e0", "1e1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.labels.back());

@@ -313,6 +313,66 @@ TEST(StackPlot, EveryFrameNamesItsCurvesAndEveryAxisItsUnit) {
   }
 }
 
+TEST(StackPlot, EachEdgeTheFramesShareCarriesOneLabel) {
+  // The four frames stand edge to edge. The top frame's top value and the
+  // bottom frame's bottom value are labelled on their edges; each edge two
+  // frames share carries one label, the lower frame's top value, and the
+  // upper frame's bottom value goes without; no two labels meet, and each
+  // frame's labels stand on their lines at even steps. The segment axis
+  // labels both its ends.
+  for (const DcRect& window : {DcRect{0, 0, 1280, 690}, DcRect{0, 0, 1920, 970}, DcRect{0, 0, 1100, 520}}) {
+    SCOPED_TRACE(window.right);
+    Loaded t;
+    CStackPlot& page = t.page;
+    page.Draw(t.dc, window, t.sites, 1.0, 1000.0, true);
+    std::vector<std::pair<double, DcRect>> labels;  // the y labels: value and box
+    for (const DcRecord& r : t.dc.Find(DcOp::TextOut)) {
+      double v = 0.0;
+      if (r.font.escapement == 900 && r.font.weight == 700 && plottest::ReadNumber(r.text, v)) {
+        labels.emplace_back(v, RecordingDc::TextBox(r));
+      }
+    }
+    const auto on = [&](int y) {
+      std::vector<double> found;
+      for (const auto& [v, box] : labels) {
+        if (std::abs((box.top + box.bottom) / 2 - y) <= 2) found.push_back(v);
+      }
+      return found;
+    };
+    const auto& frames = page.m_frames;
+    EXPECT_EQ(on(frames.front().m_rcPlot.top), std::vector<double>{frames.front().GetYAxisMax()});
+    for (size_t k = 0; k + 1 < frames.size(); ++k) {
+      SCOPED_TRACE(k);
+      ASSERT_EQ(frames[k].m_rcPlot.bottom, frames[k + 1].m_rcPlot.top);
+      EXPECT_EQ(on(frames[k].m_rcPlot.bottom), std::vector<double>{frames[k + 1].GetYAxisMax()});
+    }
+    EXPECT_EQ(on(frames.back().m_rcPlot.bottom), std::vector<double>{frames.back().GetYAxisMin()});
+    for (size_t a = 0; a < labels.size(); ++a) {
+      for (size_t b = a + 1; b < labels.size(); ++b) {
+        const DcRect& p = labels[a].second;
+        const DcRect& q = labels[b].second;
+        EXPECT_FALSE(p.top < q.bottom && q.top < p.bottom && p.left < q.right && q.left < p.right)
+            << labels[a].first << " meets " << labels[b].first;
+      }
+    }
+    for (const CPlotFrame& f : frames) EXPECT_EQ(plottest::TickLabelFaults(t.dc.Records(), f), "") << f.m_yTitle;
+    // The segment numbers of both ends, clear of the y labels.
+    const CPlotFrame& bottom = frames.back();
+    const std::vector<RecordingDc::Text> texts = t.dc.TextBoxes();
+    for (const double end : {bottom.m_xMin, bottom.m_xMax}) {
+      const std::string text = std::to_string(static_cast<int>(end));
+      const auto segment = std::find_if(texts.begin(), texts.end(), [&](const RecordingDc::Text& r) {
+        return r.text == text && r.box.top >= bottom.m_rcPlot.bottom;
+      });
+      ASSERT_NE(segment, texts.end()) << text;
+      for (const auto& [v, q] : labels) {
+        const DcRect& p = segment->box;
+        EXPECT_FALSE(p.top < q.bottom && q.top < p.bottom && p.left < q.right && q.left < p.right) << text << " meets " << v;
+      }
+    }
+  }
+}
+
 TEST(StackPlot, RemoteChannelsAreNamedInTheirFrame) {
   Loaded t;
   CStackPlot& page = t.page;
