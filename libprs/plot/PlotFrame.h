@@ -291,12 +291,6 @@ class CPlotFrame {
   // The legends are drawn (and laid out) in the frame; a page that gives
   // them once for all its frames clears it. They still name the curves.
   bool m_showLegends = true;
-  // A compact frame whose bottom edge the frame below it shares: that
-  // frame labels the edge with its top value, its label reaching this many
-  // pixels up from the edge. This frame then leaves its own bottom value
-  // unlabelled and keeps its labels clear of that one. 0: the bottom edge
-  // is the frame's own and carries its bottom value's label.
-  int m_sharedBottomReach = 0;
 
  private:
   // The axis ends in mapping units (log10 on a log axis), widened where they

@@ -307,7 +307,6 @@ struct CPlotFrame::TickLabel {
   DcRect box;     // where the text stands (an x label's top and bottom set when it is drawn)
   int low = 0;    // y labels: the extent along the axis, device y, of the text and its twin
   int high = 0;
-  bool own = true;  // false: the label of a neighbouring frame's value on a shared edge
   // y labels: the right-axis twin, when the right side labels this value.
   bool right = false;
   std::string rightText;
@@ -395,7 +394,6 @@ int CPlotFrame::XLabelDrop(const std::vector<TickLabel>& xLabels, const std::vec
   const auto across = [](const DcRect& a, const DcRect& b) { return a.left < b.right && b.left < a.right; };
   const auto below = [&](const DcRect& y) { drop = std::max(drop, y.bottom + fl::kCornerGap - m_rcPlot.bottom); };
   for (const TickLabel& y : yLabels) {
-    if (!y.own) continue;
     for (const TickLabel& x : xLabels) {
       if (across(x.box, y.box)) below(y.box);
       if (y.right && across(x.box, y.rightBox)) below(y.rightBox);
@@ -482,9 +480,6 @@ CPlotFrame::TickLabel CPlotFrame::YTickLabel(Dc& dc, const AxisUnits& y, int j, 
 // second one is, or every third, ..., so that the labels stand at even
 // steps and both ends keep theirs. A label that would reach above the
 // frame's page rectangle (which the layout gives room for) is left out.
-// A compact frame whose bottom edge the frame below labels (with its top
-// value) leaves its bottom value unlabelled and its labels clear of that
-// one.
 std::vector<CPlotFrame::TickLabel> CPlotFrame::YTickLabels(Dc& dc, const Mapping& m, const AxisUnits& y) const {
   namespace fl = frame_layout;
   std::vector<TickLabel> labels;
@@ -497,25 +492,13 @@ std::vector<CPlotFrame::TickLabel> CPlotFrame::YTickLabels(Dc& dc, const Mapping
   for (int j = 0; j <= y.drawn; ++j) {
     int py;
     if (!MapYUnit(m, y.Snap(y.Major(j)), py)) continue;
-    if (j == 0 && m_compact && m_sharedBottomReach > 0) {
-      TickLabel shared;
-      shared.index = 0;
-      shared.at = py;
-      shared.own = false;
-      shared.low = py + m_sharedBottomReach;
-      shared.high = py - m_sharedBottomReach;
-      labels.push_back(std::move(shared));
-      continue;
-    }
     TickLabel l = YTickLabel(dc, y, j, py, exponent, rightExponent, rightStep);
     if (!m_compact && l.high < m_rcCell.top && m_rcCell.bottom > m_rcCell.top) continue;
     labels.push_back(std::move(l));
   }
   // Labels are listed from the bottom up; a meets b above it.
-  std::vector<TickLabel> chosen =
-      EveryKth(labels, y.drawn, [](const TickLabel& a, const TickLabel& b) { return b.low + fl::kGridEndGap > a.high; });
-  chosen.erase(std::remove_if(chosen.begin(), chosen.end(), [](const TickLabel& l) { return !l.own; }), chosen.end());
-  return chosen;
+  return EveryKth(labels, y.drawn,
+                  [](const TickLabel& a, const TickLabel& b) { return b.low + fl::kGridEndGap > a.high; });
 }
 
 double CPlotFrame::RightValue(int j) const {

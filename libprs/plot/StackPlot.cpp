@@ -264,17 +264,24 @@ void CStackPlot::Draw(Dc& dc, const DcRect& rc, const std::vector<CMtStn>& sites
   const int labelGap = std::max({kGap, CPlotFrame::SymbolReach(sized.m_symbolSize) + 1,
                                  last.EndLabelReach(dc, false) + kGap});
   const int framesBottom = area.bottom - (2 * line + kGap + labelGap);
-  const int q = std::max(0, framesBottom - area.top) / 4;
-  for (size_t k = 0; k < m_frames.size(); ++k) {
-    const int top = area.top + static_cast<int>(k) * q;
-    m_frames[k].SetLayout(DcRect{area.left, top, legendLeft, top + q}, symbol);
+  // The frames stand one above another with a gap between each two that
+  // holds the upper frame's bottom label and the lower frame's top label,
+  // both centred on their own edges (and the symbols reaching out of both
+  // plots), so that every frame labels both ends of its axis.
+  for (CPlotFrame& frame : m_frames) frame.SetLayout(last.m_rcCell, symbol);
+  std::array<int, std::tuple_size_v<decltype(m_frames)> - 1> gaps{};
+  int gapSum = 0;
+  for (size_t k = 0; k + 1 < m_frames.size(); ++k) {
+    gaps[k] = std::max(m_frames[k].EndLabelReach(dc, false) + m_frames[k + 1].EndLabelReach(dc, true),
+                       2 * CPlotFrame::SymbolReach(sized.m_symbolSize)) +
+              kGap;
+    gapSum += gaps[k];
   }
-  // The frames stand edge to edge: each edge they share carries one
-  // label, the lower frame's top value; the upper frame leaves its bottom
-  // value unlabelled. The top frame's top and the bottom frame's bottom
-  // are labelled as every frame's own.
+  const int q = std::max(0, framesBottom - area.top - gapSum) / static_cast<int>(m_frames.size());
+  int top = area.top;
   for (size_t k = 0; k < m_frames.size(); ++k) {
-    m_frames[k].m_sharedBottomReach = k + 1 < m_frames.size() ? m_frames[k + 1].EndLabelReach(dc, true) : 0;
+    m_frames[k].SetLayout(DcRect{area.left, top, legendLeft, top + q}, symbol);
+    if (k < gaps.size()) top += q + gaps[k];
   }
   for (CPlotFrame& frame : m_frames) frame.Draw(dc, false, kDcBlack, "");
   DrawLegends(dc, legendLeft);

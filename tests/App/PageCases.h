@@ -328,8 +328,8 @@ inline std::string TextsOutOfPlace(const std::vector<DcRecord>& records, const s
     for (const CPlotFrame* f : frames) {
       if (f->m_rcCell.Contains(from)) owner = f;
     }
-    // Compact frames stand edge to edge, the labels of their shared edges
-    // reaching into the frames above and below.
+    // A compact frame's plot fills its cell: the labels of its ends reach
+    // out of it, into the gap above or below.
     DcRect room = owner ? owner->m_rcCell : client;
     if (owner && owner->m_compact) room = {room.left, client.top, room.right, client.bottom};
     if (!within(box, room)) {

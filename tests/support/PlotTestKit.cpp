@@ -148,12 +148,10 @@ std::vector<TickText> TickTexts(const std::vector<DcRecord>& records, const CPlo
     t.box = RecordingDc::TextBox(r);
     const int cy = (t.box.top + t.box.bottom) / 2;
     const int cx = (t.box.left + t.box.right) / 2;
-    // Compact frames stand edge to edge: a label centred on an edge they
-    // share is the lower frame's (its top value); one on the bottom frame's
-    // bottom edge is that frame's.
+    // A compact frame's plot fills its cell: the labels of its ends are
+    // centred on the cell's edges.
     const int slack = frame.m_compact ? 2 : 0;
-    const bool onSharedBottom = frame.m_compact && frame.m_sharedBottomReach > 0 && std::abs(cy - plot.bottom) <= 2;
-    const bool rowOfCell = cy >= cell.top - slack && cy <= cell.bottom + slack && !onSharedBottom;
+    const bool rowOfCell = cy >= cell.top - slack && cy <= cell.bottom + slack;
     if (r.deviceFont.escapement == 0 && t.box.top >= plot.bottom && cx >= plot.left - 2 && cx <= plot.right + 2 &&
         (frame.m_compact ? t.box.top <= plot.bottom + 40 : t.box.bottom <= cell.bottom)) {
       t.side = 'x';
@@ -224,14 +222,12 @@ std::string TickLabelFaults(const std::vector<DcRecord>& records, const CPlotFra
       units.push_back(log ? std::log10(t.value) : t.value);
     }
     // Both ends of the axis are labelled: the x axis of a frame that
-    // writes its x labels, the left axis (but the bottom of a compact frame
-    // whose bottom edge the frame below labels), and the right axis where
-    // it has labels.
+    // writes its x labels, the left axis, and the right axis where it has
+    // labels.
     const bool labelled = side == 'l' || (side == 'x' && !frame.m_compact) || (side == 'r' && !units.empty());
     if (labelled && frame.m_labelKind >= 0 && frame.m_labelKind <= 2 && !majors.empty()) {
       const double ends[] = {majors.front(), majors.back()};
       for (size_t e = 0; e < 2; ++e) {
-        if (e == 0 && side == 'l' && frame.m_compact && frame.m_sharedBottomReach > 0) continue;
         const double end = ends[e];
         const bool found = std::any_of(texts.begin(), texts.end(), [&](const TickText& t) {
           const double tol = HalfLastPlace(t.text) * 1.0001 + 1e-12 * std::fabs(t.value);

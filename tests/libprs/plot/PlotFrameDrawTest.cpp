@@ -305,47 +305,33 @@ TEST(PlotFrameDraw, CompactLayoutKeepsOnlyTheYAxisTexts) {
   EXPECT_EQ(dc.FindText("    a"), nullptr);
 }
 
-TEST(PlotFrameDraw, ACompactFrameLeavesTheEdgeItSharesToTheFrameBelow) {
-  // Compact frames stand one on another (the stack page). A frame labels
-  // both ends of its axis, centred on its edges; where the frame below
-  // shares its bottom edge and labels it with its own top value (a label
-  // reaching the given pixels up), the frame's bottom value goes without a
-  // label, and its other labels stand clear of that one, still every k-th
-  // decade from the top (k dividing the decades).
+TEST(PlotFrameDraw, ACompactFrameLabelsBothEndsOfItsAxis) {
+  // Compact frames stand one above another (the stack page), each
+  // labelling both ends of its axis centred on its own edges, the labels
+  // between every k-th decade from the top (k dividing the decades).
   struct Case {
     double bottom;
     int height;
-    int sharedReach;
     std::vector<std::string> labels;  // bottom up
   };
   const Case cases[] = {
-      {1e2, 240, 0, {"1e2", "1e3", "1e4", "1e5", "1e6", "1e7", "1e8"}},
-      {1e2, 240, 30, {"1e3", "1e4", "1e5", "1e6", "1e7", "1e8"}},
-      {1e-4, 120, 0, {"1e-4", "1e-1", "1e2", "1e5", "1e8"}},
-      {1e-4, 120, 30, {"1e0", "1e4", "1e8"}},
+      {1e2, 240, {"1e2", "1e3", "1e4", "1e5", "1e6", "1e7", "1e8"}},
+      {1e-4, 120, {"1e-4", "1e-1", "1e2", "1e5", "1e8"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.height << " " << c.sharedReach);
+    SCOPED_TRACE(c.height);
     CPlotFrame f;
     f.m_compact = true;
-    f.m_sharedBottomReach = c.sharedReach;
     ASSERT_TRUE(f.SetRange(1, 1e5, c.bottom, 1e8, true, true, true, false, 0, 0));
     f.SetLayout({0, 0, 1000, c.height}, 7);
     RecordingDc dc;
     f.Draw(dc, false, kDcBlack, "");
     std::vector<std::string> shown;
-    int lowestFoot = f.m_rcPlot.top - 100;
     for (const DcRecord& r : Texts(dc, DcOp::TextOut)) {
-      if (r.font.escapement != 900 || r.font.weight != 700) continue;
-      shown.push_back(r.text);
-      // Turned labels run upwards from their reference point.
-      lowestFoot = std::max(lowestFoot, r.points[0].y);
+      if (r.font.escapement == 900 && r.font.weight == 700) shown.push_back(r.text);
     }
     EXPECT_EQ(shown, c.labels);
     EXPECT_EQ(plottest::TickLabelFaults(dc.Records(), f), "");
-    if (c.sharedReach > 0) {
-      EXPECT_LE(lowestFoot, f.m_rcPlot.bottom - c.sharedReach - 2);
-    }
   }
 }
 

@@ -313,11 +313,10 @@ TEST(StackPlot, EveryFrameNamesItsCurvesAndEveryAxisItsUnit) {
   }
 }
 
-TEST(StackPlot, EachEdgeTheFramesShareCarriesOneLabel) {
-  // The four frames stand edge to edge. The top frame's top value and the
-  // bottom frame's bottom value are labelled on their edges; each edge two
-  // frames share carries one label, the lower frame's top value, and the
-  // upper frame's bottom value goes without; no two labels meet, and each
+TEST(StackPlot, EveryFrameLabelsBothEndsOfItsAxis) {
+  // The four frames stand one above another, a gap between each two: each
+  // labels the top and bottom values of its axis on its own edges, no two
+  // labels meet (those of two frames across their gap included), and each
   // frame's labels stand on their lines at even steps. The segment axis
   // labels both its ends.
   for (const DcRect& window : {DcRect{0, 0, 1280, 690}, DcRect{0, 0, 1920, 970}, DcRect{0, 0, 1100, 520}}) {
@@ -340,13 +339,14 @@ TEST(StackPlot, EachEdgeTheFramesShareCarriesOneLabel) {
       return found;
     };
     const auto& frames = page.m_frames;
-    EXPECT_EQ(on(frames.front().m_rcPlot.top), std::vector<double>{frames.front().GetYAxisMax()});
-    for (size_t k = 0; k + 1 < frames.size(); ++k) {
+    for (size_t k = 0; k < frames.size(); ++k) {
       SCOPED_TRACE(k);
-      ASSERT_EQ(frames[k].m_rcPlot.bottom, frames[k + 1].m_rcPlot.top);
-      EXPECT_EQ(on(frames[k].m_rcPlot.bottom), std::vector<double>{frames[k + 1].GetYAxisMax()});
+      EXPECT_EQ(on(frames[k].m_rcPlot.top), std::vector<double>{frames[k].GetYAxisMax()});
+      EXPECT_EQ(on(frames[k].m_rcPlot.bottom), std::vector<double>{frames[k].GetYAxisMin()});
+      if (k + 1 < frames.size()) {
+        EXPECT_LT(frames[k].m_rcPlot.bottom, frames[k + 1].m_rcPlot.top);
+      }
     }
-    EXPECT_EQ(on(frames.back().m_rcPlot.bottom), std::vector<double>{frames.back().GetYAxisMin()});
     for (size_t a = 0; a < labels.size(); ++a) {
       for (size_t b = a + 1; b < labels.size(); ++b) {
         const DcRect& p = labels[a].second;
