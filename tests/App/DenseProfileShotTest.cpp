@@ -14,28 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "KeepingQtDc.h"
 #include "App/core/Zr7ProView.h"
 #include "libprs/plot/SiteMapPlot.h"
-#include "platform/qt/QtDc.h"
 #include "support/DocTestKit.h"
 #include "support/QtTestApp.h"
 #include "support/RecordingDc.h"
 
 namespace {
-
-// A Qt device context that also keeps what it drew.
-class KeepingQtDc : public QtDc {
- public:
-  using QtDc::QtDc;
-  std::vector<DcRecord> records;
-
- protected:
-  void Render(const DcRecord& record) override {
-    QtDc::Render(record);
-    records.push_back(record);
-    records.back().image = nullptr;
-  }
-};
 
 bool Meet(const DcRect& a, const DcRect& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;

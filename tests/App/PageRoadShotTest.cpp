@@ -12,9 +12,9 @@
 #include <string>
 #include <tuple>
 
+#include "KeepingQtDc.h"
 #include "App/ui/ViewWidget.h"
 #include "PageRoads.h"
-#include "platform/qt/QtDc.h"
 #include "support/DocTestKit.h"
 #include "support/QtTestApp.h"
 
@@ -22,20 +22,6 @@ namespace {
 
 using pagecases::Page;
 using pagecases::Road;
-
-// A Qt device context that also keeps its records.
-class KeepingQtDc : public QtDc {
- public:
-  using QtDc::QtDc;
-  std::vector<DcRecord> records;
-
- protected:
-  void Render(const DcRecord& record) override {
-    QtDc::Render(record);
-    records.push_back(record);
-    records.back().image = nullptr;
-  }
-};
 
 // A document and its view in a window, shown offscreen.
 struct RoadWindow {

@@ -19,6 +19,7 @@
 #include <tuple>
 #include <vector>
 
+#include "KeepingQtDc.h"
 #include "App/core/Zr7ProView.h"
 #include "PageCases.h"
 #include "App/ui/ViewWidget.h"
@@ -27,7 +28,6 @@
 #include "libprs/plot/SiteMapPlot.h"
 #include "libprs/plot/StackPlot.h"
 #include "libprs/plot/TsPlot.h"
-#include "platform/qt/QtDc.h"
 #include "support/DocTestKit.h"
 #include "support/QtTestApp.h"
 #include "support/RecordingDc.h"
@@ -42,23 +42,6 @@ namespace fs = std::filesystem;
 constexpr QRgb kWhite = 0xFFFFFFFF;
 constexpr QRgb kRed = 0xFFFF0000;
 constexpr QRgb kBlue = 0xFF0000FF;
-
-// A Qt device context that also keeps what it drew: the texts with their
-// device boxes, and every record.
-class KeepingQtDc : public QtDc {
- public:
-  using QtDc::QtDc;
-  std::vector<DcRecord> records;
-
-  std::vector<RecordingDc::Text> Texts() const { return pagecases::Texts(records); }
-
- protected:
-  void Render(const DcRecord& record) override {
-    QtDc::Render(record);
-    records.push_back(record);
-    records.back().image = nullptr;
-  }
-};
 
 // The document and view in a window of a laptop's client size, shown offscreen.
 struct Window {
@@ -87,7 +70,7 @@ struct Window {
       KeepingQtDc dc(image);
       view.OnDraw(dc, {0, 0, widget.width(), widget.height()});
       records = dc.records;
-      if (texts) *texts = dc.Texts();
+      if (texts) *texts = pagecases::Texts(dc.records);
     }
     EXPECT_TRUE(image == shot) << "the second drawing differs from the window's";
     return records;
