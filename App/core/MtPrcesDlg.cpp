@@ -29,13 +29,11 @@ constexpr std::array<const char*, CMtPrcesDlg::kColumns> kHeaders = {
 
 std::string Fixed(double value, int decimals) { return DoubleToString(value, decimals, false); }
 
-// The head numbers that refuse a file when they are not finite: those a
-// parallel-noise test divides by or takes. The site processing leaves out
-// only what such a number would spoil, which the reference chosen decides,
-// and names the rest.
-unsigned HeadNumbersOf(int32_t mode) {
-  return mode == CMtPrcesDlg::kParNoise ? CZr7FileHead::kPosition | CZr7FileHead::kDipoles : 0u;
-}
+// The head numbers that refuse a file when they are not finite: the dipole
+// lengths, by which a parallel-noise test scales its electric noise. The
+// processing leaves out only what another number would spoil, which the
+// reference chosen decides, and names the rest.
+unsigned HeadNumbersOf(int32_t mode) { return mode == CMtPrcesDlg::kParNoise ? CZr7FileHead::kDipoles : 0u; }
 
 // Reads the head of a chosen file into head; "" when it can take part in
 // processing of the mode, else why not.

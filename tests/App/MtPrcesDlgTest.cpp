@@ -425,10 +425,11 @@ TEST(MtPrcesDlg, NamesTheFilesNoSiteTakes) {
 }
 
 // A head number that is not finite refuses a file only for a parallel-noise
-// test, which takes the position and the dipoles: the MT processing decides
-// by the reference chosen what such a number spoils. A head without a
-// position (written before the box had a GPS fix) takes that of its last
-// record when sites are made by location.
+// test, which scales its electric noise by the dipoles: the MT processing
+// decides by the reference chosen what such a number spoils, and neither
+// refuses a file for its position. A head without a position (written
+// before the box had a GPS fix) takes that of its last record when sites
+// are made by location.
 TEST(MtPrcesDlg, NamesTheFilesWhoseHeadNumbersAreNotFinite) {
   zr7test::TempDir dir;
   WriteCoils(dir / "cal", {"H1", "H2", "H3"});
@@ -439,6 +440,8 @@ TEST(MtPrcesDlg, NamesTheFilesWhoseHeadNumbersAreNotFinite) {
   latitude.latitude = std::numeric_limits<float>::infinity();
   tsgen::Head elevation = BoxHead(15);
   elevation.elevation = std::numeric_limits<float>::quiet_NaN();
+  tsgen::Head dipole = BoxHead(16);
+  dipole.exDipole = std::numeric_limits<float>::quiet_NaN();
   tsgen::FileSpec fixed = tsgen::MakeFileSpec(elevation, 2);
   for (tsgen::RecordBlock& b : fixed.records) {
     b.latitude = 45.5f;
@@ -465,12 +468,15 @@ TEST(MtPrcesDlg, NamesTheFilesWhoseHeadNumbersAreNotFinite) {
   ASSERT_EQ(byLocation.m_datasets.size(), 1u);
   EXPECT_EQ(byLocation.m_datasets[0][0].local.m_elev, 812.0);
 
-  // A parallel-noise test has no use for the declination.
+  // A parallel-noise test has no use for the declination, and takes its
+  // place from the files that give it.
   CMtPrcesDlg parallel(ui, CMtPrcesDlg::kParNoise, false);
   parallel.m_calFolder = (dir / "cal").string();
-  EXPECT_EQ(parallel.ReadTsFileHeads(files, 0),
-            "These files were left out:\nl.TS1: its head gives an impossible latitude (inf)");
-  EXPECT_EQ(parallel.FileCount(), 2u);
+  std::vector<std::string> withDipole = files;
+  withDipole.push_back(Write(dir / "x.TS1", dipole));
+  EXPECT_EQ(parallel.ReadTsFileHeads(withDipole, 0),
+            "These files were left out:\nx.TS1: its head gives an impossible Ex dipole length (nan)");
+  EXPECT_EQ(parallel.FileCount(), 3u);
 }
 
 TEST(MtPrcesDlg, OkChecksTheCoilsOfTheTableAsEdited) {

@@ -5,6 +5,7 @@
 #include "libprs/mt/noise/ParNoise.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <set>
 
@@ -126,6 +127,16 @@ std::string CParNoise::Process(const std::vector<TsDatasetItem>& groups,
   try {
     m_calFolder = calibrationFolder;
     if (std::string e = PrepareDataset(groups, minFreq); !e.empty()) return e;
+    // A position that is not a number reaches nothing of the noise: the test
+    // takes its place from the files that give it, and the rest are named.
+    if (notes) {
+      for (const TsDatasetItem& g : groups) {
+        std::string list;
+        for (const std::string& n : g.local.ImpossibleNumbers(CZr7FileHead::kPosition))
+          list += (list.empty() ? "" : ", ") + n;
+        if (!list.empty()) *notes += "Not used: the impossible " + list + " in the head of " + g.local.m_path + "\n";
+      }
+    }
     return ComputeNoise(groups, AllHaveHz(groups), notes);
   } catch (const std::exception& e) {
     return std::string("Processing failed: ") + e.what();
@@ -136,10 +147,10 @@ std::string CParNoise::Process(const std::vector<TsDatasetItem>& groups,
 
 std::string CParNoise::PrepareDataset(const std::vector<TsDatasetItem>& groups, double minFreq) {
   if (groups.empty()) return "Dataset is empty!";
-  // The position and the dipole lengths reach the test; a number that is not
-  // finite would make its noise or its place one.
+  // The dipole lengths reach the electric noise; a length that is not
+  // finite would make it one.
   for (const TsDatasetItem& g : groups) {
-    const std::string number = g.local.ImpossibleNumber(CZr7FileHead::kPosition | CZr7FileHead::kDipoles);
+    const std::string number = g.local.ImpossibleNumber(CZr7FileHead::kDipoles);
     if (!number.empty()) return "Impossible " + number + " in " + g.local.m_path;
   }
   const bool allHz = AllHaveHz(groups);
@@ -164,9 +175,16 @@ std::string CParNoise::PrepareDataset(const std::vector<TsDatasetItem>& groups, 
   m_eGain = first.m_eGain;
   m_hGain = first.m_hGain;
   m_lineFreq = first.m_lineFreq;
-  m_lat = first.m_lat;
-  m_lon = first.m_lon;
-  m_elev = first.m_elev;
+  // The place from the first file that gives each number as one (0 when
+  // none does).
+  const auto firstFinite = [&](double CZr7FileHead::*number) {
+    for (const TsDatasetItem& g : groups)
+      if (std::isfinite(g.local.*number)) return g.local.*number;
+    return 0.0;
+  };
+  m_lat = firstFinite(&CZr7FileHead::m_lat);
+  m_lon = firstFinite(&CZr7FileHead::m_lon);
+  m_elev = firstFinite(&CZr7FileHead::m_elev);
   m_comment = first.m_comment;
   m_siteName = first.m_siteName;
   m_exDipole = first.m_exDipole;

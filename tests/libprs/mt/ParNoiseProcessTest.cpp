@@ -181,18 +181,17 @@ TEST(ParNoiseProcess, FailuresNameTheirCause) {
   missing.local.m_sampleRate = 6000;
   EXPECT_EQ(test.Process({missing}, "", 3.0), "Failed to Open File /nonexistent/000720240601080.TS3");
 
-  // A head number the test takes that is not finite, and a dipole the
-  // electric channels would be divided by that is not above 0 (its noise
-  // would be 0); the declination, which the test does not take, may be
-  // anything.
+  // A dipole length the electric noise is scaled by that is not finite or
+  // not above 0 (its noise would be 0); the declination, which the test
+  // does not take, may be anything, and a position that is not a number is
+  // named and taken as 0 (no file gives it).
   struct Case {
     const char* name;
     std::function<void(tsgen::Head&)> spoil;
     const char* error;  // followed by the path; "" when processed
   };
   const Case cases[] = {
-      {"latitude", [](tsgen::Head& h) { h.latitude = std::numeric_limits<float>::quiet_NaN(); },
-       "Impossible latitude (nan) in "},
+      {"latitude", [](tsgen::Head& h) { h.latitude = std::numeric_limits<float>::quiet_NaN(); }, ""},
       {"Ex dipole", [](tsgen::Head& h) { h.exDipole = std::numeric_limits<float>::infinity(); },
        "Impossible Ex dipole length (inf) in "},
       {"Ey dipole of 0", [](tsgen::Head& h) { h.eyDipole = 0.0f; }, "Dipole length is not above 0 in "},
@@ -205,8 +204,13 @@ TEST(ParNoiseProcess, FailuresNameTheirCause) {
     c.spoil(head);
     const TsDatasetItem group = WriteTest(dir, head, 2);
     CParNoise spoilt;
-    const std::string error = spoilt.Process({group}, (dir / "cal").string(), 3.0);
+    std::string notes;
+    const std::string error = spoilt.Process({group}, (dir / "cal").string(), 3.0, &notes);
     EXPECT_EQ(error, *c.error == 0 ? std::string() : c.error + group.local.m_path);
+    if (std::string(c.name) == "latitude") {
+      EXPECT_EQ(notes, "Not used: the impossible latitude (nan) in the head of " + group.local.m_path + "\n");
+      EXPECT_EQ(spoilt.m_lat, 0.0);
+    }
   }
 }
 
