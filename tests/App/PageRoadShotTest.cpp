@@ -2,9 +2,10 @@
 // another project was shown and then closed, replaced by an opened project
 // file or by an import of EDI files (PageRoads.h): the window shows, pixel
 // for pixel, what the window of a fresh document shows on the same road, and
-// in the fonts the window really uses no two texts meet and every text stays
-// in its frame, at the client sizes of 1280 x 800, 1440 x 900 and 1920 x 1080
-// screens.
+// in the fonts the window really uses no two texts meet, every text stays
+// in its frame, tick labels stand on their lines, the frames of a page share
+// one scale and centred titles stand centred, at the client sizes of
+// 1280 x 800, 1440 x 900 and 1920 x 1080 screens.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -79,8 +80,17 @@ TEST_P(PageRoadInWindow, ShowsWhatAFreshDocumentShows) {
     EXPECT_TRUE(image == shot) << "the second drawing differs from the window's";
     EXPECT_EQ(pagecases::EarlierTexts(records), "");
     EXPECT_EQ(pagecases::Overlaps(pagecases::Texts(records)), "");
-    EXPECT_EQ(pagecases::TextsOutOfPlace(records, pagecases::DrawnFrames(after.f.doc, page().mode, client), client),
-              "");
+    const std::vector<const CPlotFrame*> frames = pagecases::DrawnFrames(after.f.doc, page().mode, client);
+    EXPECT_EQ(pagecases::TextsOutOfPlace(records, frames, client), "");
+    // The page's axes as on a fresh document's pages: tick labels on their
+    // lines at even steps and round angles, one scale for the frames of a
+    // page, centred titles centred.
+    EXPECT_EQ(pagecases::TickLabelsOffTheirLines(records, frames), "");
+    EXPECT_EQ(pagecases::OwnAxisLabelsOffTheirLines(after.f.doc, records, page().mode), "");
+    if (InfoOf(page().mode).multiSite) {
+      EXPECT_EQ(pagecases::FramesOnOtherScales(frames), "");
+    }
+    EXPECT_EQ(pagecases::TitlesOffCentre(after.f.doc, records, frames, page().mode, client), "");
   }
 }
 
