@@ -285,33 +285,38 @@ class PageInWindow : public testing::TestWithParam<std::tuple<pagecases::Page, Q
  protected:
   const pagecases::Page& page() const { return std::get<0>(GetParam()); }
   QSize size() const { return std::get<1>(GetParam()); }
+  // What the window drew: its records and texts, and the frames of the page.
+  struct Drawing {
+    std::vector<DcRecord> records;
+    std::vector<RecordingDc::Text> texts;
+    DcRect client;
+    std::vector<const CPlotFrame*> frames;
+  };
   // The page shown in the window and drawn again with its texts kept.
-  void Draw(Window& w, std::vector<DcRecord>& records, std::vector<RecordingDc::Text>& texts) {
+  Drawing Draw(Window& w) {
     pagecases::ShowPage(w.f, w.view, page(), RecordedSite());
     const QImage shot = w.Shot("");
-    records = w.Redraw(shot, &texts);
-    ASSERT_FALSE(texts.empty());
+    Drawing d;
+    d.records = w.Redraw(shot, &d.texts);
+    EXPECT_FALSE(d.texts.empty());
+    d.client = DcRect{0, 0, size().width(), size().height()};
+    d.frames = pagecases::DrawnFrames(w.f.doc, page().mode, d.client);
+    return d;
   }
 };
 
 TEST_P(PageInWindow, NoTwoTextsOverlapInTheWindowsFonts) {
   TestApp();
   Window w(size().width(), size().height());
-  std::vector<DcRecord> records;
-  std::vector<RecordingDc::Text> texts;
-  Draw(w, records, texts);
-  EXPECT_EQ(pagecases::Overlaps(texts), "");
+  const Drawing d = Draw(w);
+  EXPECT_EQ(pagecases::Overlaps(d.texts), "");
 }
 
 TEST_P(PageInWindow, EveryTextStaysInItsFrameInTheWindowsFonts) {
   TestApp();
   Window w(size().width(), size().height());
-  std::vector<DcRecord> records;
-  std::vector<RecordingDc::Text> texts;
-  Draw(w, records, texts);
-  const DcRect client{0, 0, size().width(), size().height()};
-  const std::vector<const CPlotFrame*> frames = pagecases::DrawnFrames(w.f.doc, page().mode, client);
-  EXPECT_EQ(pagecases::TextsOutOfPlace(records, frames, client), "");
+  const Drawing d = Draw(w);
+  EXPECT_EQ(pagecases::TextsOutOfPlace(d.records, d.frames, d.client), "");
 }
 
 TEST_P(PageInWindow, EveryTickLabelStandsOnItsLineInTheWindowsFonts) {
@@ -319,24 +324,16 @@ TEST_P(PageInWindow, EveryTickLabelStandsOnItsLineInTheWindowsFonts) {
   // round angles on an axis of degrees.
   TestApp();
   Window w(size().width(), size().height());
-  std::vector<DcRecord> records;
-  std::vector<RecordingDc::Text> texts;
-  Draw(w, records, texts);
-  const DcRect client{0, 0, size().width(), size().height()};
-  const std::vector<const CPlotFrame*> frames = pagecases::DrawnFrames(w.f.doc, page().mode, client);
-  EXPECT_EQ(pagecases::TickLabelsOffTheirLines(records, frames), "");
-  EXPECT_EQ(pagecases::OwnAxisLabelsOffTheirLines(w.f.doc, records, page().mode), "");
+  const Drawing d = Draw(w);
+  EXPECT_EQ(pagecases::TickLabelsOffTheirLines(d.records, d.frames), "");
+  EXPECT_EQ(pagecases::OwnAxisLabelsOffTheirLines(w.f.doc, d.records, page().mode), "");
 }
 
 TEST_P(PageInWindow, CentredTitlesStandCentredInTheWindowsFonts) {
   TestApp();
   Window w(size().width(), size().height());
-  std::vector<DcRecord> records;
-  std::vector<RecordingDc::Text> texts;
-  Draw(w, records, texts);
-  const DcRect client{0, 0, size().width(), size().height()};
-  const std::vector<const CPlotFrame*> frames = pagecases::DrawnFrames(w.f.doc, page().mode, client);
-  EXPECT_EQ(pagecases::TitlesOffCentre(w.f.doc, records, frames, page().mode, client), "");
+  const Drawing d = Draw(w);
+  EXPECT_EQ(pagecases::TitlesOffCentre(w.f.doc, d.records, d.frames, page().mode, d.client), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, PageInWindow,

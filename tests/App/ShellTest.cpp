@@ -36,19 +36,29 @@ class BarListener : public DocListener {
   int refreshes = 0;
 };
 
+// A document with the main window's toolbar, the document's commands bound
+// to it and its box synchronisation forwarded, as in the main window.
+struct DocWithBar {
+  DocWithBar() : binder(router, nullptr), bar(f.doc, binder, nullptr, nullptr) {
+    router.SetTargets({&f.doc});
+    listener.bar = &bar;
+    f.doc.SetListener(&listener);
+  }
+  DocFixture f;
+  CommandRouter router;
+  QtCommandBinder binder;
+  CZr7Bar bar;
+  BarListener listener;
+};
+
 TEST(PlotToolbar, SynchronisingRunsNoHandlerAndChoicesDo) {
   TestApp();
-  DocFixture f;
+  DocWithBar w;
+  DocFixture& f = w.f;
+  CZr7Bar& bar = w.bar;
   f.doc.Work().SetSites({MakeSite("A", 1, 1, 1), MakeSite("B", 2, 2, 1)});
   f.doc.Work().EditSite(1).m_impRefType = ImpRefType{1};
   f.doc.Work().EditSite(1).m_rotateType = RotateType{2};
-  CommandRouter router;
-  router.SetTargets({&f.doc});
-  QtCommandBinder binder(router, nullptr);
-  CZr7Bar bar(f.doc, binder, nullptr, nullptr);
-  BarListener listener;
-  listener.bar = &bar;
-  f.doc.SetListener(&listener);
 
   f.doc.Work().SelectStn(1);
   f.doc.m_nDisplayMode = DisplayMode{9};
@@ -59,7 +69,7 @@ TEST(PlotToolbar, SynchronisingRunsNoHandlerAndChoicesDo) {
   EXPECT_EQ(bar.RotationBox()->currentIndex(), 2);
   EXPECT_EQ(bar.RefTypeBox()->currentIndex(), 1);
   EXPECT_EQ(bar.LayoutBox()->currentText(), "2X3");
-  EXPECT_EQ(listener.refreshes, 0);  // no handler ran
+  EXPECT_EQ(w.listener.refreshes, 0);  // no handler ran
   EXPECT_FALSE(f.doc.IsModified());
 
   // The pages that are none of the box's items name themselves in it,
@@ -84,15 +94,15 @@ TEST(PlotToolbar, SynchronisingRunsNoHandlerAndChoicesDo) {
   EXPECT_EQ(bar.PlotTypeBox()->currentText(), "Site Location Map");
   EXPECT_EQ(bar.PlotTypeBox()->placeholderText(), "");
 
-  binder.UpdateAll();
+  w.binder.UpdateAll();
   EXPECT_TRUE(bar.PlotTypeBox()->isEnabled());
   EXPECT_FALSE(bar.RotationBox()->isEnabled());  // only in display mode 0
   EXPECT_FALSE(bar.LayoutBox()->isEnabled());
 
   emit bar.PlotTypeBox()->activated(0);  // the user picks "Impedance Curves"
   EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 0);
-  EXPECT_EQ(listener.refreshes, 1);
-  binder.UpdateAll();
+  EXPECT_EQ(w.listener.refreshes, 1);
+  w.binder.UpdateAll();
   EXPECT_TRUE(bar.RefTypeBox()->isEnabled());
 
   // "Remote" for a site without a remote box: the box turns to "Local E".
@@ -202,13 +212,11 @@ std::vector<std::string> RecentInMenu(CMainFrame& frame) {
 TEST(RecentFiles, TwoWindowsKeepEachOthersFiles) {
   TestApp();
   zr7test::TempDir dir;
-  const std::filesystem::path settings = dir / "settings";
-  std::filesystem::create_directories(settings);
-  const std::filesystem::path ini = settings / "Zr7Pro.ini";
-  std::ofstream(ini) << "[Box]\nHost=127.0.0.1\nPort=9\n";
+  const AppFolders folders = ProgramFoldersIn(dir.path());
+  const std::filesystem::path ini = folders.settings / "Zr7Pro.ini";
   const auto project = [&](const char* name) { return (dir / name).string(); };
-  CZr7ProApp first(AppFolders{settings, dir / "program"});
-  CZr7ProApp second(AppFolders{settings, dir / "program"});
+  CZr7ProApp first(folders);
+  CZr7ProApp second(folders);
   ASSERT_TRUE(first.InitInstance({QStringLiteral("zr7pro")}));
   ASSERT_TRUE(second.InitInstance({QStringLiteral("zr7pro")}));
 
@@ -253,14 +261,9 @@ TEST(PlotToolbar, CloseLeavesThePlotTypeBoxBlankAsAtStartUp) {
   for (const int32_t shown : {0, 4, 100}) {
     SCOPED_TRACE(shown);
     TestApp();
-    DocFixture f;
-    CommandRouter router;
-    router.SetTargets({&f.doc});
-    QtCommandBinder binder(router, nullptr);
-    CZr7Bar bar(f.doc, binder, nullptr, nullptr);
-    BarListener listener;
-    listener.bar = &bar;
-    f.doc.SetListener(&listener);
+    DocWithBar w;
+    DocFixture& f = w.f;
+    CZr7Bar& bar = w.bar;
     EXPECT_EQ(bar.PlotTypeBox()->currentText(), "");
 
     f.doc.Work().SetSites({MakeSite("A", 1, 1, 1), MakeSite("B", 2, 2, 1)});
@@ -270,7 +273,7 @@ TEST(PlotToolbar, CloseLeavesThePlotTypeBoxBlankAsAtStartUp) {
 
     f.doc.SetModifiedFlag(false);
     f.doc.OnClose();
-    binder.UpdateAll();
+    w.binder.UpdateAll();
     EXPECT_EQ(bar.PlotTypeBox()->currentIndex(), -1);
     EXPECT_EQ(bar.PlotTypeBox()->currentText(), "");
     EXPECT_EQ(bar.PlotTypeBox()->placeholderText(), "");

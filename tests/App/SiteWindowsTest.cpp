@@ -40,10 +40,7 @@ class MainMenu : public ::testing::Test {
  protected:
   void SetUp() override {
     TestApp();
-    fs::create_directories(m_dir / "settings");
-    fs::create_directories(m_dir / "program");
-    std::ofstream(m_dir / "settings" / "Zr7Pro.ini") << "[Box]\nHost=127.0.0.1\nPort=9\n";
-    m_program = std::make_unique<CZr7ProApp>(AppFolders{m_dir / "settings", m_dir / "program"});
+    m_program = std::make_unique<CZr7ProApp>(ProgramFoldersIn(m_dir.path()));
     ASSERT_TRUE(m_program->InitInstance({QStringLiteral("zr7pro")}));
   }
   zr7test::TempDir m_dir;

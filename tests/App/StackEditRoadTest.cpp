@@ -54,14 +54,12 @@ const CMtFreq* RecordAt(const CMtStn& site, double freq) {
 TEST(StackEditRoad, FromTheProcessingDialogToAReopenedProject) {
   TestApp();
   zr7test::TempDir dir;
-  const fs::path settings = dir / "settings";
+  const AppFolders folders = ProgramFoldersIn(dir.path());
+  const fs::path settings = folders.settings;
   const fs::path data = dir / "data";
-  fs::create_directories(settings);
-  fs::create_directories(dir / "program");
-  // The box is a port of this machine that nothing serves; the download
-  // folder holds one box's 20 s at 6 kHz over a layered earth, its coils'
-  // files in the calibration folder the program finds in its settings.
-  std::ofstream(settings / "Zr7Pro.ini") << "[Box]\nHost=127.0.0.1\nPort=9\n";
+  // The download folder holds one box's 20 s at 6 kHz over a layered earth,
+  // its coils' files in the calibration folder the program finds in its
+  // settings.
   std::ofstream(settings / "DataFolder.txt") << data.string();
   tsgen::MtSiteSpec spec;
   spec.model.rho = {100.0, 10.0, 300.0};
@@ -69,7 +67,7 @@ TEST(StackEditRoad, FromTheProcessingDialogToAReopenedProject) {
   spec.instrument = synth::FieldInstrument();
   synth::WriteBox(data, synth::FieldBox(6000, 6000, 20, 21), spec, settings / "Cal");
 
-  CZr7ProApp program(AppFolders{settings, dir / "program"});
+  CZr7ProApp program(folders);
   ASSERT_TRUE(program.InitInstance({QStringLiteral("zr7pro")}));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.Frame()));
   CZr7ProDoc& doc = program.Document();

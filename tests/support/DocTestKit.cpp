@@ -3,6 +3,7 @@
 #include "support/BoxTestKit.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -16,6 +17,13 @@ AppFolders FoldersIn(const zr7test::TempDir& dir) {
 
 // The box's default address is never contacted by a test: the document's box
 // link points at a port of this machine that nothing serves.
+AppFolders ProgramFoldersIn(const std::filesystem::path& dir) {
+  std::filesystem::create_directories(dir / "settings");
+  std::filesystem::create_directories(dir / "program");
+  std::ofstream(dir / "settings" / "Zr7Pro.ini") << "[Box]\nHost=127.0.0.1\nPort=9\n";
+  return {dir / "settings", dir / "program"};
+}
+
 DocFixture::DocFixture() : doc(ui, dialogs, FoldersIn(dir), LoopbackBox(9)) { doc.SetListener(&listener); }
 
 CMtStn MakeSite(const std::string& name, double lat, double lon, int n) {

@@ -275,6 +275,11 @@ struct DocFixture {
   CZr7ProDoc doc;
 };
 
+// The folders "settings" and "program" in dir for the program's own start-up;
+// the settings file names as the box a port of this machine that nothing
+// serves.
+AppFolders ProgramFoldersIn(const std::filesystem::path& dir);
+
 // A site with n frequency records (frequencies 100, 50, 25, ... Hz).
 CMtStn MakeSite(const std::string& name, double lat, double lon, int n);
 // A parallel-noise test with one frequency of two pairs.
