@@ -7,6 +7,7 @@
 // ones, to compare its digest), plans (BoxSettlePlan.h) and carries the
 // plan out. A name the record does not name is never looked at, and a file
 // is taken as missing only where the box says so.
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -24,8 +25,8 @@ using Outcome = SwapOutcome;
 
 // What a box name holds against the record: by SIZE (550: absent), then,
 // where its size is one of the recorded ones or unknown, by the digest of
-// its bytes (read into bytes when asked for, also for other bytes no
-// larger than the new file). Returns the link trouble that ended the look;
+// its bytes (read into bytes when asked for, also for other bytes shorter
+// than the new or the earlier file: a store of either cut short). Returns the link trouble that ended the look;
 // why gets the cause of an Unknown.
 FtpResult Look(CFTPClient& client, const std::string& name, const BoxReplacement& e, Held& held,
                std::optional<std::string>* bytes, std::string& why, const std::function<bool()>& linkAlive) {
@@ -40,7 +41,8 @@ FtpResult Look(CFTPClient& client, const std::string& name, const BoxReplacement
   if (!sized.Ok()) size = -1;
   const bool oldSize = e.old && size == e.old->size;
   const bool newSize = size == e.fresh.size;
-  const bool wantOther = bytes && size >= 0 && size < e.fresh.size;
+  const int64_t longest = std::max(e.fresh.size, e.old ? e.old->size : 0);
+  const bool wantOther = bytes && size >= 0 && size < longest;
   if (size >= 0 && !oldSize && !newSize && !wantOther) {
     held = Held::Other;
     return {FtpStatus::Ok, 0, {}};
@@ -139,8 +141,13 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
   bool nameFree = seen.file == Held::Absent;
   const auto carry = [&](const SettleMove& move, bool putNew) -> FtpResult {
     if (move.clear) {
-      const FtpResult del = ftp.Delete(path);
-      if (del.Ok()) nameFree = true;
+      // A store that failed may have left bytes under the name: the box
+      // says whether the name is free.
+      bool left = false;
+      const FtpResult del = RemoveName(ftp, path, left);
+      if (!del.Ok()) return del;
+      if (left) return Refusal("the box refused to remove what was stored as " + path);
+      nameFree = true;
       return del;
     }
     if (move.from == Source::None) return {FtpStatus::Ok, 0, {}};
@@ -228,7 +235,8 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
   }
   const std::string toldKey = path + e.token;
   res.quiet = m_told.count(toldKey) && m_told[toldKey] == res.outcome;
-  if (settled || plan.forget) {
+  // A plan whose steps failed stays in the record: it is tried again.
+  if (settled || (plan.forget && res.outcome != Outcome::Failed)) {
     (void)m_record.Erase(path);
     m_swapBytes.erase(path);
     m_told.erase(toldKey);

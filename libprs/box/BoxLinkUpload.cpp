@@ -39,6 +39,9 @@ std::string CBoxLink::Impl::WhereText(const std::string& path, const BoxReplacem
       return "the box holds no " + path + " under its name for now: " + beside;
     case SwapWhere::Storing:
       return path + " on the box may hold part of the new file: " + beside;
+    case SwapWhere::Entering:
+      return "the new " + path + " is in place or whole as " + e.TempName() +
+             (e.old ? ", the earlier file whole as " + e.KeepName() : std::string());
     case SwapWhere::InPlace:
       break;
   }
@@ -58,6 +61,14 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
     linkLost = true;
     return false;
   };
+
+  // A replacement of the same file that the connection could not settle
+  // holds the only record of where its files are: it is settled first.
+  if (m_record.Find(path)) {
+    Note(detail, "nothing was replaced: an earlier replacement of " + path +
+                     " is not settled yet; it is looked at again at the next connection to the box");
+    return false;
+  }
 
   // The earlier file, read whole: its digest goes into the record, and its
   // bytes back under the name should the new ones not take it.
@@ -132,6 +143,7 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
       }
     }
     if (!m_noRename) {
+      where = SwapWhere::Entering;
       const FtpResult in = ftp.Rename(temp, path);
       if (LinkTrouble(in)) return lost(in);
       inPlace = in.Ok();
@@ -153,11 +165,16 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
       FtpResult back{FtpStatus::Ok, 0, {}};
       if (old && aside) back = ftp.Rename(keep, path);
       if (old && (!aside || !back.Ok()) && !LinkTrouble(back)) back = StoreChecked(client, path, *old);
-      if (!old) back = DropName(ftp, path);
+      if (!old) {
+        bool left = false;
+        back = RemoveName(ftp, path, left);
+        if (back.Ok() && left) back = Refusal("the box refused to remove what was stored as " + path);
+      }
       if (back.status == FtpStatus::Failed && Client().Connect(ConfigCopy().settings).Ok()) back.status = FtpStatus::Refused;
       if (LinkTrouble(back)) return lost(back);
       if (!back.Ok()) {
-        Note(detail, "putting the earlier " + path + " back failed: " + back.text + "; " + WhereText(path, e, where) +
+        Note(detail, (old ? "putting the earlier " + path + " back" : "freeing " + path + " again") + " failed: " +
+                         back.text + "; " + WhereText(path, e, where) +
                          "; the replacement is finished, or else undone, at the next connection to the box");
         m_checkedConnection = 0;
         m_told[path + e.token] = SwapOutcome::Failed;

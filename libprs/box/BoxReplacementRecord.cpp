@@ -6,13 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <system_error>
 
 #include "libprs/common/Ascii.h"
 #include "libprs/common/AtomicFile.h"
+#include "libprs/common/FileHelpers.h"
 
 namespace {
 
@@ -74,14 +73,14 @@ BoxReplacementRecord::BoxReplacementRecord(std::filesystem::path file) : m_file(
 std::string BoxReplacementRecord::Load() {
   if (m_file.empty()) return {};
   m_entries.clear();
-  std::error_code ec;
-  if (!std::filesystem::exists(m_file, ec)) return {};
-  std::ifstream in(m_file, std::ios::binary);
-  if (!in) return "Cannot open " + m_file.string() + ": " + SystemErrorText(errno);
-  std::ostringstream text;
-  text << in.rdbuf();
+  std::string text;
+  if (const int error = LoadFileBytes(m_file, text); error == ENOENT) {
+    return {};
+  } else if (error != 0) {
+    return "Cannot read " + m_file.string() + ": " + OpenErrorText(error);
+  }
   std::map<std::string, BoxReplacement> entries;
-  if (std::string why = Parse(text.str(), entries); !why.empty()) return m_file.string() + ": " + why;
+  if (std::string why = Parse(text, entries); !why.empty()) return m_file.string() + ": " + why;
   m_entries = std::move(entries);
   return {};
 }

@@ -113,9 +113,4 @@ FtpResult RemoveName(IFtpClient& ftp, const std::string& path, bool& left) {
   return {FtpStatus::Ok, del.reply, {}};
 }
 
-FtpResult DropName(IFtpClient& ftp, const std::string& path) {
-  const FtpResult del = ftp.Delete(path);
-  return LinkTrouble(del) ? del : FtpResult{FtpStatus::Ok, del.reply, {}};
-}
-
 }  // namespace box_detail

@@ -47,8 +47,6 @@ FtpResult ReadWhole(CFTPClient& client, const std::string& path, std::optional<s
 FtpResult CheckOnBox(CFTPClient& client, const std::string& path, std::span<const char> bytes);
 // STOR and the check.
 FtpResult StoreChecked(CFTPClient& client, const std::string& path, std::span<const char> bytes);
-// Removes a name of the box when it is there; only link trouble fails.
-FtpResult DropName(IFtpClient& ftp, const std::string& path);
 // Removes a name of the box; left tells that the box keeps it (it refused,
 // and SIZE does not say it is gone). Only link trouble fails.
 FtpResult RemoveName(IFtpClient& ftp, const std::string& path, bool& left);

@@ -70,7 +70,7 @@ struct SwapReport {
 
 // How far a replacement of the link came, for what the user is told when
 // the link goes or the job is stopped.
-enum class SwapWhere { Untouched, Moving, Aside, Storing, InPlace };
+enum class SwapWhere { Untouched, Moving, Aside, Entering, Storing, InPlace };
 }  // namespace box_detail
 
 class CBoxLink::Impl {

@@ -71,7 +71,7 @@ SettlePlan PlanSettle(const BoxReplacement& r, const SettleSeen& s) {
         // The name was free before the replacement; a replacement that
         // never came to it is withdrawn.
         if (!swap) return Settled(SettleAim::Undo, {});
-        if (newFrom != Source::None) return Settled(SettleAim::Finish, {newFrom, false}, SettleMove{});
+        if (newFrom != Source::None) return Settled(SettleAim::Finish, {newFrom, false}, SettleMove{Source::None, true});
         if (s.temp == Held::Unknown) return Waiting("it cannot be told whether the new file is whole on the box");
         return Settled(SettleAim::Undo, {});
       }

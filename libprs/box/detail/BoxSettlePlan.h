@@ -54,9 +54,10 @@ enum class SettleAim {
 // Where bytes put under the name come from.
 enum class Source { None, Temp, Keep, Memory };
 
-// Putting one file in place: from a source, or (clear) removing what the
-// program's own cut store left where the box held no file before; None and
-// not clear: the name holds the right file already.
+// Putting one file in place: from a source, or (clear) leaving the name free
+// where the box held no file before (removing what a store of the program's
+// own left there); None and not clear: the name holds the right file
+// already.
 struct SettleMove {
   Source from = Source::None;
   bool clear = false;
@@ -68,7 +69,8 @@ struct SettlePlan {
   SettleMove move;                      // for Finish and Undo
   std::optional<SettleMove> undo;       // Finish only: the undo when the move fails
   bool dropOwnNames = false;            // the replacement's own names go once the name is settled
-  bool forget = false;                  // the record's entry goes once the plan is carried out
+  bool forget = false;                  // the record's entry goes once the plan is carried out (not
+                                        // where its steps fail: then it is tried again)
   std::string why;                      // Changed, Lost, Wait: the reason, in words
   bool operator==(const SettlePlan&) const = default;
 };

@@ -750,6 +750,8 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsSettledFromTheRecordAtT
   const fs::path package = m_local.path() / "fw.bin";
   ASSERT_TRUE(zr7test::WriteFileBytes(package, std::string(packed.begin(), packed.end())));
   const std::string oldImage(20000, 'o');
+  // An earlier web page longer than the new one.
+  const std::string bigOldPage(5000, 'o');
   // What a box file holds, in short.
   const auto what = [](const std::optional<std::string>& bytes, const std::string& oldBytes,
                        const std::string& newBytes) -> std::string {
@@ -779,6 +781,7 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsSettledFromTheRecordAtT
     std::string notice;             // told at the next connection ("{T}": a token)
     std::string after;              // the box file in the end
     bool settled = true;            // nothing of the replacement is left in the end
+    bool bigOld = false;            // the earlier web page is longer than the new one
   };
   // Commands of a replacement on a box that renames: SIZE and RETR of the
   // file (libcurl's own SIZE first), STOR and SIZE of the upload, RNFR and
@@ -846,6 +849,11 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsSettledFromTheRecordAtT
       {"no rename: the file stored anew was cut, restarted", false, true,
        {"refuse_rename on", "stor_only Gui.html", "drop_stor 1000 refuse"}, false, "1000 other bytes", {"clear"}, true,
        finished, "new"},
+      // The box refuses the new file; the earlier one, longer, is put back
+      // and that store is cut: the cut bytes are the program's own too.
+      {"no rename: the put-back of a longer earlier file cut", false, true,
+       {"refuse_rename on", "stor_only Gui.html", "refuse_stor 1", "drop_stor 4000 refuse"}, false, "4000 other bytes",
+       {"clear"}, true, finished, "new", true, true},
       {"no rename: the box refuses to finish", false, true, {"refuse_rename on", "stor_only Gui.html", "drop_stor 1000 refuse"},
        false, "1000 other bytes", {"clear", "refuse_rename on", "stor_only Gui.html", "cut_stor 1000"}, true,
        undone(cutStore), "old"},
@@ -863,11 +871,16 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsSettledFromTheRecordAtT
       {"no file: the file stored was cut, restarted", false, false,
        {"refuse_rename on", "stor_only Gui.html", "drop_stor 0 refuse"}, false, "0 other bytes", {"clear"}, true, finished,
        "new"},
+      // The upload is whole beside the free name, but the store that was to
+      // finish it is cut: what it left goes, and the name is free again.
+      {"no file: the finishing store cut, restarted", false, false, {"drop_after RNFR 1 refuse"}, false, "none",
+       {"clear", "refuse_rename on", "stor_only Gui.html", "cut_stor 1000"}, true,
+       interrupted + " was undone: the box holds no " + gui + ", as before (" + cutStore + ").", "none"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     const std::string boxFile = r.firmware ? "ZR7EXE.ZR7" : "ZR/Gui.html";
-    const std::string& oldBytes = r.firmware ? oldImage : oldPage;
+    const std::string& oldBytes = r.firmware ? oldImage : r.bigOld ? bigOldPage : oldPage;
     const std::string& newBytes = r.firmware ? image : newPage;
     fs::remove(RecordFile());
     fs::remove(m_root.path() / boxFile);
@@ -916,13 +929,19 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsSettledFromTheRecordAtT
     EXPECT_EQ(what(BoxBytes(boxFile), oldBytes, newBytes), r.after);
     EXPECT_TRUE(link->TakeNotices().empty());  // told once
     if (!r.settled) {
-      // The old and the new bytes stay whole beside the name; the next
-      // logon tries again and says nothing new.
+      // The old and the new bytes stay whole beside the name, and the
+      // record keeps the replacement; the next logon tries again and says
+      // nothing new.
       EXPECT_EQ(what(Own(boxFile, ".old"), oldBytes, newBytes), "old");
       EXPECT_EQ(what(Own(boxFile, ".part"), oldBytes, newBytes), "new");
+      const std::optional<std::string> record = zr7test::ReadFileBytes(RecordFile());
+      ASSERT_TRUE(record.has_value());
+      EXPECT_NE(record->find("/" + boxFile), std::string::npos) << *record;
       EXPECT_TRUE(link->Disconnect().get().ok);
+      m_rec.Clear();
       EXPECT_TRUE(link->ConnectAndList().get().ok);
       EXPECT_TRUE(link->TakeNotices().empty());
+      EXPECT_GT(m_rec.Count("SIZE /" + boxFile), 0u) << m_rec.Log();
       continue;
     }
     EXPECT_EQ(Beside(boxFile), std::vector<std::string>{});
@@ -1019,6 +1038,78 @@ TEST_F(BoxLinkPeerTest, NamesTheProgramCannotProveItsOwnAreNeverTouched) {
   EXPECT_NE(blind.detail.find("the earlier /ZR7EXE.ZR7 was put back"), std::string::npos) << blind.detail;
   EXPECT_EQ(BoxBytes("ZR7EXE.ZR7"), std::string(20000, 'o'));
   unchanged();
+}
+
+// Where the box had no such file, what a cut store left under the name is
+// never taken for "no file": the box must let it go, or the replacement
+// stays in the record. And a replacement the connection could not settle is
+// never overwritten by the next one: its record is the only note of where
+// the earlier file is.
+TEST_F(BoxLinkPeerTest, AReplacementLeftUnsettledIsNeverTakenForNoFileOrOverwritten) {
+  const std::string gui = "/ZR/Gui.html";
+  const std::string first = "<html>" + std::string(3000, 'n') + "</html>";
+  const std::string second = "<html>second</html>";
+  const fs::path page = m_local.path() / "Gui.html";
+  const std::string finished = "The replacement of " + gui + " that was left half done was finished: the box holds the "
+                               "new file.";
+
+  // No web page on a box that neither renames nor removes: the store
+  // under the name breaks off (426) after 1000 bytes.
+  fs::remove(m_root.path() / "ZR" / "Gui.html");
+  for (const char* sw : {"refuse_rename on", "refuse_dele on", "stor_only Gui.html", "stor_426 1000"})
+    ASSERT_TRUE(m_box->Switch(sw));
+  ASSERT_TRUE(zr7test::WriteFileBytes(page, first));
+  auto link = MakeLink();
+  const BoxResult cut = link->UpgradeGui(page).get();
+  EXPECT_FALSE(cut.ok);
+  EXPECT_TRUE(Holds(cut.detail, "freeing " + gui + " again failed: the box refused to remove what was stored as " + gui))
+      << cut.detail;
+  EXPECT_FALSE(Holds(cut.detail, "as before")) << cut.detail;
+  EXPECT_EQ(BoxBytes("ZR/Gui.html"), first.substr(0, 1000));
+  // Once the box lets it, the next connection finishes the replacement.
+  ASSERT_TRUE(m_box->Switch("clear"));
+  EXPECT_TRUE(link->Disconnect().get().ok);
+  EXPECT_TRUE(link->ConnectAndList().get().ok);
+  EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{finished});
+  EXPECT_EQ(BoxBytes("ZR/Gui.html"), first);
+  EXPECT_EQ(Beside("ZR/Gui.html"), std::vector<std::string>{});
+
+  // A box that renames only onto free names: the earlier page steps aside
+  // and the link is lost before the new one takes the name. The next
+  // connection cannot read the files beside it, so it waits.
+  ASSERT_TRUE(m_box->Switch("rename_free_only on"));
+  ASSERT_TRUE(m_box->Switch("drop_after RNTO 1 refuse"));
+  ASSERT_TRUE(zr7test::WriteFileBytes(page, second));
+  EXPECT_FALSE(link->UpgradeGui(page).get().ok);
+  EXPECT_EQ(BoxBytes("ZR/Gui.html"), std::nullopt);
+  EXPECT_EQ(Own("ZR/Gui.html", ".old"), first);
+  for (const char* sw : {"greet_421 off", "drop_after off", "drop_retr 10", "retr_only Gui.html.*"})
+    ASSERT_TRUE(m_box->Switch(sw));
+  link = MakeLink();
+  EXPECT_TRUE(link->ConnectAndList().get().ok);
+  const std::vector<std::string> waiting = link->TakeNotices();
+  ASSERT_EQ(waiting.size(), 1u);
+  EXPECT_TRUE(Holds(waiting[0], "cannot be settled now")) << waiting[0];
+  // The next upgrade leaves it alone and says why.
+  m_rec.Clear();
+  const BoxResult blocked = link->UpgradeGui(page).get();
+  EXPECT_FALSE(blocked.ok);
+  EXPECT_TRUE(Holds(blocked.detail, "an earlier replacement of " + gui + " is not settled yet")) << blocked.detail;
+  EXPECT_EQ(m_rec.Count("STOR"), 0u) << m_rec.Log();
+  EXPECT_EQ(Own("ZR/Gui.html", ".old"), first);
+  // Once the box sends them again, the replacement is finished, and the
+  // next upgrade goes through.
+  ASSERT_TRUE(m_box->Switch("clear"));
+  ASSERT_TRUE(m_box->Switch("rename_free_only on"));
+  EXPECT_TRUE(link->Disconnect().get().ok);
+  EXPECT_TRUE(link->ConnectAndList().get().ok);
+  EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{finished});
+  EXPECT_EQ(BoxBytes("ZR/Gui.html"), second);
+  ASSERT_TRUE(zr7test::WriteFileBytes(page, first));
+  const BoxResult again = link->UpgradeGui(page).get();
+  EXPECT_TRUE(again.ok) << again.detail;
+  EXPECT_EQ(BoxBytes("ZR/Gui.html"), first);
+  EXPECT_EQ(Beside("ZR/Gui.html"), std::vector<std::string>{});
 }
 
 // An upload is never taken as whole on the box's word: where the box gives

@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "support/FifoTrap.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -35,7 +36,6 @@ TEST(BoxSettlePlan, WhatTheBoxHoldsAndTheRecordSayDecideTheSteps) {
     SettleMove move = {};
     std::optional<SettleMove> undo = std::nullopt;
   };
-  const SettleMove none{};
   const SettleMove fromTemp{Source::Temp, false};
   const SettleMove fromKeep{Source::Keep, false};
   const SettleMove fromMemory{Source::Memory, false};
@@ -54,9 +54,9 @@ TEST(BoxSettlePlan, WhatTheBoxHoldsAndTheRecordSayDecideTheSteps) {
       {"aside, the new bytes in memory only", Stage::Swap, true, {Absent, Other, Old, PartOfNew::No, true, true},
        SettleAim::Finish, fromMemory, fromKeep},
       {"gone, and neither file whole anywhere", Stage::Swap, true, {Absent, Other, Other}, SettleAim::Lost},
-      // The box held no such file.
+      // The box held no such file: a finish that fails frees the name again.
       {"no file before, the new one whole", Stage::Swap, false, {Absent, New, Absent}, SettleAim::Finish, fromTemp,
-       none},
+       clear},
       {"no file before, the upload cut", Stage::Swap, false, {Absent, Other, Absent}, SettleAim::Undo},
       {"no file before, never swapped", Stage::Upload, false, {Absent, New, Absent}, SettleAim::Undo},
       {"no file before, a store of ours cut", Stage::Swap, false, {Other, New, Absent, PartOfNew::Yes},
@@ -141,6 +141,14 @@ TEST(BoxReplacementRecord, KeepsItsEntriesInAFileAndRefusesAMalformedOne) {
     EXPECT_NE(why.find(b.why), std::string::npos) << why;
     EXPECT_TRUE(r.Entries().empty());  // nothing on the box is proved by it
   }
+
+  // A pipe in its place is refused at once, never waited on.
+  std::filesystem::remove(file);
+  zr7test::FifoTrap pipe(file);
+  ASSERT_TRUE(pipe.ok());
+  BoxReplacementRecord piped(file);
+  EXPECT_NE(piped.Load().find("Not a regular file"), std::string::npos);
+  EXPECT_TRUE(pipe.Done());
 }
 
 }  // namespace
