@@ -179,6 +179,7 @@ bool CZr7ProDoc::TakeImportedSites(std::vector<CMtStn> sites, bool fromPlaneOffs
   // Nothing of the sites held before stays on a page: the map fits the
   // imported sites with a profile of their own.
   ForgetProject();
+  ReturnFreedMemory();  // what the sites replaced held
   // The sites in their profile order first: the first of them is shown.
   OnSitesChanged();
   m_work.SelectStn(0);

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QHBoxLayout>
@@ -139,6 +140,7 @@ bool WaitForJob(QWidget* parent, const WaitRequest& request) {
     if (request.progress) window.Show(request.progress());
   };
   show();
+  const QPointer<QWidget> modalAtStart = QApplication::activeModalWidget();
   InputDropper dropper(&window);
   qApp->installEventFilter(&dropper);
   const WaitCount count;
@@ -153,6 +155,8 @@ bool WaitForJob(QWidget* parent, const WaitRequest& request) {
   };
   QEventLoop loop;
   QTimer poll;
+  QElapsedTimer since;
+  since.start();
   QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
     if (window.CancelPressed()) cancel();
     if (request.ended()) {
@@ -160,9 +164,15 @@ bool WaitForJob(QWidget* parent, const WaitRequest& request) {
       return;
     }
     show();
+    // The window comes after a moment, but never over a message that came
+    // up meanwhile: it would take that message's input, and the message
+    // must be answered for the wait to end.
+    if (!window.isVisible() && since.elapsed() >= WaitWindow::kShowAfterMs) {
+      const QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr || modal == modalAtStart.data()) window.show();
+    }
   });
   poll.start(20);
-  QTimer::singleShot(WaitWindow::kShowAfterMs, &window, [&window] { window.show(); });
   loop.exec();
   // The program was told to quit while the job runs: the job is asked to
   // stop, and the wait still ends only with it (the job may use what the

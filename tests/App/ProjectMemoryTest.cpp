@@ -1,5 +1,5 @@
-// Opening a project over itself and closing it: what the project held is
-// given back, to the heap and to the system. A program of its own, so that
+// Opening a project over itself, importing over it and closing it: what the
+// project held is given back, to the heap and to the system. A program of its own, so that
 // the allocator's state is this test's alone.
 #include <gtest/gtest.h>
 
@@ -114,8 +114,19 @@ TEST(ProjectMemory, WhatAReplacedOrClosedProjectHeldIsGivenBack) {
       EXPECT_LE(Resident() - resident0, held + held / 2);
     }
   }
+  // Replaced by an imported site: the project's memory goes back as well.
+  f.ui.openFiles.push_back({(std::filesystem::path(ZR7_TEST_DATA_DIR) / "exchange" / "impedance.edi").string()});
+  f.doc.OnImportEdiFiles();
+  ASSERT_EQ(f.doc.Sites().size(), 1u);
+  EXPECT_LE(zr7test::HeapBytesInUse() - heap0, int64_t{1} << 20);
+  if (kResidentTells) {
+    EXPECT_LE(Resident() - resident0, held / 4);
+  }
+
   // Closed: the heap is as before the project, and the system has the
   // memory back.
+  OtherThreadsAllocate();
+  ASSERT_TRUE(f.doc.OnOpenDocument(project));
   f.doc.OnClose();
   ASSERT_TRUE(f.doc.Sites().empty());
   EXPECT_LE(zr7test::HeapBytesInUse() - heap0, int64_t{1} << 20);

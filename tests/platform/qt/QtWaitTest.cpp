@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -131,6 +132,39 @@ TEST(Wait, AMessageShownMeanwhileTakesItsAnswer) {
     ended = true;
     return true;
   });
+  EXPECT_TRUE(WaitForJob(&busy.window, request));
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(answer, QMessageBox::Yes);
+  EXPECT_EQ(busy.clicks, 0);
+}
+
+// A message that stays unanswered past the moment the wait window would
+// come up: the wait window waits for it, so the message still takes its
+// answer and the wait ends with its job.
+TEST(Wait, AMessageLeftOpenPastTheWaitWindowsMomentStillTakesItsAnswer) {
+  TestApp();
+  BusyWindow busy("Edit");
+  QMessageBox::StandardButton answer = QMessageBox::NoButton;
+  QTimer::singleShot(0, [&] {
+    answer = QMessageBox::question(&busy.window, "Zr7Pro", "Damaged record 3 skipped.", QMessageBox::Yes | QMessageBox::No,
+                                   QMessageBox::No);
+  });
+  // A job that takes three times as long as the window's delay.
+  QElapsedTimer job;
+  job.start();
+  WaitRequest request;
+  request.ended = [&] { return job.elapsed() > 3 * WaitWindow::kShowAfterMs; };
+  request.progress = [] { return WaitProgress{"Writing p.Zr7"}; };
+  request.cancel = [] { return true; };
+  // The user answers once the job is over.
+  ModalDriver driver(
+      [&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box == nullptr || !request.ended()) return false;
+        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+        return true;
+      },
+      std::chrono::seconds(30));
   EXPECT_TRUE(WaitForJob(&busy.window, request));
   EXPECT_TRUE(driver.Done());
   EXPECT_EQ(answer, QMessageBox::Yes);
