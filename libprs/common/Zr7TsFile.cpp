@@ -459,7 +459,9 @@ TsTimeLookup CZr7TsFile::FindRecordByTime(int64_t t, int64_t hint, int32_t& inde
 
 bool CZr7TsFile::MakeTimeIndex(std::set<int32_t>* damaged) {
   m_times.clear();
-  for (int32_t at = 0; at < m_head.nrec; ++at) {
+  // Records a count correction promises but the file lacks are no records
+  // of any time: reading them would fail every later search of the file.
+  for (int32_t at = 0; at < m_head.nrec && HoldsRecord(at); ++at) {
     TsRecInfo block;
     const int status = ReadRecordBlock(at, block);
     if (status == kTsRecordDamaged) {

@@ -311,8 +311,10 @@ std::string CMtStn::PrepareDataset(bool hasHz, RefChoice& refChoice, bool keepSe
   m_tipRefType = ImpRefType::LocalE;
   const std::vector<MtFileGroup> all = m_fileGroups;
   if (std::string e = LeaveOutSpoiltFiles(m_fileGroups, refChoice, notes); !e.empty()) return e;
-  TakeRemoteHWhereNoRemoteE(m_fileGroups, refChoice, notes);
+  // A first group without remote files makes it a local E reference;
+  // else a remote E reference may fall back on the remotes' H channels.
   if (m_fileGroups.front().remotes.empty() && IsRmtRefCode(refChoice)) refChoice = RefChoice::LocalE;
+  TakeRemoteHWhereNoRemoteE(m_fileGroups, refChoice, notes);
   double azimuth = 0.0;
   // Without the axes' orientation no result can be turned; a short-circuit
   // test is turned by nothing.

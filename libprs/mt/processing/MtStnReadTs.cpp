@@ -744,9 +744,12 @@ std::string SkippedCountText(const std::string& path, int64_t count, const std::
          (count == 1 ? "its" : "their") + after + "\n";
 }
 
-// Names in notes the damaged records of the local and remote files and
-// counts the local records left out for their time or their remote record.
-void NoteLeftOut(const GroupFiles& files, const LeftOut& left, std::string& notes) {
+// Names in notes the damaged records of the local file and counts the local
+// records left out for their time or their remote record; the remote files'
+// damaged records join remoteDamaged, named once for the site (a remote
+// file serves several groups).
+void NoteLeftOut(const GroupFiles& files, const LeftOut& left, std::string& notes,
+                 std::map<std::string, std::set<int32_t>>& remoteDamaged) {
   const auto note = [&notes](const std::string& path, const std::vector<int32_t>& records) {
     if (!records.empty()) notes += SkippedRecordsText(path, records) + "\n";
   };
@@ -760,7 +763,7 @@ void NoteLeftOut(const GroupFiles& files, const LeftOut& left, std::string& note
   const auto remotePath = [&](int r) { return files.remotes[static_cast<size_t>(r)].desc->m_path; };
   for (const auto& [r, n] : left.unreadable) count(n, "", " remote file " + remotePath(r) + " could not be read");
   for (const auto& [r, n] : left.leftOut) count(n, "", " remote file " + remotePath(r) + " was left out");
-  for (const RemoteFile& r : files.remotes) note(r.desc->m_path, {r.damaged.begin(), r.damaged.end()});
+  for (const RemoteFile& r : files.remotes) remoteDamaged[r.desc->m_path].insert(r.damaged.begin(), r.damaged.end());
 }
 
 // Reads the records of one group (number `index` of the site) and
@@ -772,7 +775,7 @@ void NoteLeftOut(const GroupFiles& files, const LeftOut& left, std::string& note
 // notes.
 std::string ReadGroup(CMtStn& stn, MtFileGroup& group, size_t index, RefChoice refCode, bool hasRemote,
                       const ChannelLayout& layout, const ProcessTsOptions& options, TakenTimes& taken,
-                      std::string& notes) {
+                      std::string& notes, std::map<std::string, std::set<int32_t>>& remoteDamaged) {
   GroupFiles files{stn, group, refCode, options.useInputNet};
   if (std::string e = OpenGroupFiles(files, hasRemote); !e.empty()) return e;
   files.planIndex = stn.FindSpecPlan(group.local.m_sampleRate);
@@ -788,7 +791,7 @@ std::string ReadGroup(CMtStn& stn, MtFileGroup& group, size_t index, RefChoice r
   left.damaged.insert(left.damaged.end(), run.damaged.begin(), run.damaged.end());
   for (const auto& [r, at] : run.remoteDamaged) files.remotes[static_cast<size_t>(r)].damaged.insert(at);
   for (const int r : run.remoteUnreadable) ++left.unreadable[r];
-  NoteLeftOut(files, left, notes);
+  NoteLeftOut(files, left, notes, remoteDamaged);
   return "";
 }
 
@@ -816,6 +819,7 @@ std::string CMtStn::ReadTsSpectra(RefChoice refCode, const ProcessTsOptions& opt
   FiniteMean lat, lon, elev;
   // Record times read so far, by box serial and sample rate.
   std::map<std::pair<int32_t, int32_t>, TakenTimes> taken;
+  std::map<std::string, std::set<int32_t>> remoteDamaged;
   for (size_t g = 0; g < m_fileGroups.size(); ++g) {
     MtFileGroup& group = m_fileGroups[g];
     if (group.local.m_path.empty()) continue;
@@ -823,8 +827,12 @@ std::string CMtStn::ReadTsSpectra(RefChoice refCode, const ProcessTsOptions& opt
     lon.Add(group.local.m_lon);
     elev.Add(group.local.m_elev);
     TakenTimes& times = taken[{group.local.m_boxSn, group.local.m_sampleRate}];
-    if (std::string e = ReadGroup(*this, group, g, refCode, hasRemote, layout, options, times, notes); !e.empty())
+    if (std::string e = ReadGroup(*this, group, g, refCode, hasRemote, layout, options, times, notes, remoteDamaged);
+        !e.empty())
       return e;
+  }
+  for (const auto& [path, records] : remoteDamaged) {
+    if (!records.empty()) notes += SkippedRecordsText(path, {records.begin(), records.end()}) + "\n";
   }
   m_lat = lat.Value(0.0);
   m_lon = lon.Value(0.0);

@@ -490,11 +490,18 @@ TEST(Zr7TsFile, FindsARecordByItsTimeAcrossGaps) {
   spec = tsgen::MakeFileSpec(TinyHead(), 4);
   spec.head.countCorrection = 5 * 8 * 4 + 32;
   WritePattern(path, spec);
+  int32_t index = -1;
+  TsRecInfo block;
+  // A time no record has: every record's time is looked at, the promised
+  // one is none, and the records the file holds are still found.
+  CZr7TsFile looked;
+  ASSERT_TRUE(looked.Open(path.string(), false));
+  EXPECT_EQ(looked.FindRecordByTime(looked.m_startTime - 10, 0, index, block), TsTimeLookup::None);
+  EXPECT_EQ(looked.FindRecordByTime(looked.m_startTime + 2, 0, index, block), TsTimeLookup::Found);
+  EXPECT_EQ(index, 2);
   CZr7TsFile promised;
   ASSERT_TRUE(promised.Open(path.string(), false));
   ASSERT_EQ(promised.m_head.nrec, 5);
-  int32_t index = -1;
-  TsRecInfo block;
   EXPECT_EQ(promised.FindRecordByTime(promised.m_startTime + 4, 4, index, block), TsTimeLookup::ReadFailed);
   EXPECT_EQ(promised.m_lastError, "File Read Fail for " + path.string());
   CZr7TsFile none;

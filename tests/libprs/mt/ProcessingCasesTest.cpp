@@ -509,6 +509,73 @@ TEST(ProcessingCases, RemoteRecordsOutOfOrderAreFoundAndEveryMissOneSaysWhy) {
   EXPECT_DOUBLE_EQ(half.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * 10);
 }
 
+// A remote file that serves two local files of the site names its damaged
+// records once for the site: the records one file's searches passed and
+// those the other's search by every time found.
+TEST(ProcessingCases, ARemoteFilesDamagedRecordsAreNamedOnceForTheSite) {
+  zr7test::TempDir dir;
+  const tsgen::MtSiteSpec spec = HalfSpace();
+  const int n = 1200;
+  const auto localOf = [&](const char* folder, uint32_t first) {
+    synth::Box box = synth::FieldBox(6000, n, 10, 21);
+    for (uint32_t i = 0; i < 10; ++i) box.offsets.push_back(first + i);
+    return synth::WriteBox(dir / folder, box, spec, dir / "cal");
+  };
+  // Seconds 0 .. 18, with a record of second 50 after second 2 and one of
+  // second 51 after second 12: both damaged in their blocks.
+  synth::Box remoteBox = synth::FieldBox(6000, n, 21, 33);
+  for (uint32_t i = 0; i < 19; ++i) {
+    remoteBox.offsets.push_back(i);
+    if (i == 2) remoteBox.offsets.push_back(50);
+    if (i == 12) remoteBox.offsets.push_back(51);
+  }
+  const CZr7FileHead remote = synth::WriteBox(dir / "remote", remoteBox, spec, dir / "cal");
+  for (const int record : {3, 14}) {
+    std::fstream file(remote.m_path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(256 + int64_t{record} * (5 * n * 4 + 32) + 5 * n * 4);
+    file.write("\x34\x12", 2);
+    ASSERT_TRUE(file.good());
+  }
+  TsDatasetItem first;
+  first.local = localOf("first", 0);
+  first.remotes = {remote};
+  TsDatasetItem second;
+  second.local = localOf("second", 10);  // its second 19 has no remote record
+  second.remotes = {remote};
+  CMtStn site;
+  std::string notes;
+  ASSERT_EQ(site.ProcessTs({first, second}, (dir / "cal").string(), RefChoice::RemoteH,
+                           {.hasHz = true, .stackOn = false, .notes = &notes}),
+            "");
+  EXPECT_EQ(notes, "1 record of " + second.local.m_path + " skipped: no remote record of its time\n" +
+                       "Damaged records 4 and 15 of " + remote.m_path + " skipped\n");
+  EXPECT_DOUBLE_EQ(site.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * 19);
+}
+
+// A remote E reference on a site whose first file has no remote file is a
+// local E reference: nothing is said of the remote's channels.
+TEST(ProcessingCases, ALocalEReferenceSaysNothingOfTheRemotesChannels) {
+  zr7test::TempDir dir;
+  const tsgen::MtSiteSpec spec = HalfSpace();
+  TsDatasetItem alone;
+  alone.local = synth::WriteBox(dir / "alone", synth::FieldBox(6000, 1200, 2, 12), spec, dir / "cal");
+  synth::Box later = synth::FieldBox(6000, 1200, 2, 12);
+  later.head.minute = 5;
+  TsDatasetItem paired;
+  paired.local = synth::WriteBox(dir / "paired", later, spec, dir / "cal");
+  synth::Box remoteBox = synth::FieldBox(6000, 1200, 2, 33);
+  remoteBox.head.minute = 5;
+  remoteBox.head.eyDipole = 0.0f;
+  paired.remotes = {synth::WriteBox(dir / "remote", remoteBox, spec, dir / "cal")};
+  CMtStn site;
+  std::string notes;
+  ASSERT_EQ(site.ProcessTs({paired, alone}, (dir / "cal").string(), RefChoice::RemoteE,
+                           {.hasHz = true, .stackOn = false, .notes = &notes}),
+            "");
+  EXPECT_EQ(site.m_impRefType, ImpRefType::LocalE);
+  EXPECT_EQ(notes, "");
+}
+
 // Remote channels are calibrated with the coils of the file they come
 // from, also when the records go from one remote file to another and back:
 // the remote field then has the power of the local field at every
