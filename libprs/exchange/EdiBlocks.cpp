@@ -204,20 +204,20 @@ bool ReadEdiBlockValues(const std::vector<std::string>& lines, const std::string
   return block.found && block.error.empty();
 }
 
-EdiSpectraBlock ReadEdiSpectraBlock(const std::vector<std::string>& lines, int start) {
+EdiSpectraBlock ReadEdiSpectraBlock(const std::vector<std::string>& lines, int start, std::size_t number) {
   const std::size_t header = FindLineFrom(lines, ">SPECTRA", static_cast<std::size_t>(std::max(start, 0)));
   if (header == std::string::npos) return {};
-  return edi_detail::ReadSpectraBlockAt(lines, header, header);
+  return edi_detail::ReadSpectraBlockAt(lines, header, number);
 }
 
 EdiSpectraBlock edi_detail::ReadSpectraBlockAt(const std::vector<std::string>& lines, std::size_t header,
-                                               std::size_t lineNumber) {
+                                               std::size_t number) {
   EdiSpectraBlock block;
-  block.header = lineNumber;
+  block.number = number;
   std::vector<std::string> pieces;
   SplitString(lines[header], pieces, "= /");
   const std::string freqText = GetLineAfterKey(pieces, "FREQ");
-  const std::string where = "The SPECTRA block after line " + std::to_string(lineNumber) + " (FREQ=" + freqText + ")";
+  const std::string where = "SPECTRA block " + std::to_string(number) + " (FREQ=" + freqText + ")";
   if (pieces.size() < 3 || freqText.empty()) {
     block.error = "A SPECTRA block has no FREQ: " + lines[header];
     return block;

@@ -62,7 +62,7 @@ EdiValueBlock ReadEdiBlock(const std::vector<std::string>& lines, const std::str
 // values of its matrix, row by row in the file's channel order and packing.
 struct EdiSpectraBlock {
   int next = -1;           // index of the line after the block; -1: none read
-  std::size_t header = 0;  // the line of its header, as error texts name it
+  std::size_t number = 0;  // its place among the file's SPECTRA blocks (from 1), as error texts name it
   std::string error;       // why a block that was found cannot be read
   int channels = 0;        // n of a count of n * n
   std::vector<double> values;  // n * n, row by row
@@ -81,8 +81,9 @@ struct EdiSpectraBlock {
 // lines after the header, separated by blanks, tabs or commas, however they
 // wrap. No block: next -1 and error empty. A block that has no FREQ, a count
 // that is not a square, fewer values than the count before the next header
-// or more values than the count: next -1 and error says which.
-EdiSpectraBlock ReadEdiSpectraBlock(const std::vector<std::string>& lines, int start);
+// or more values than the count: next -1 and error says which, naming the
+// block by number (its place among the file's SPECTRA blocks).
+EdiSpectraBlock ReadEdiSpectraBlock(const std::vector<std::string>& lines, int start, std::size_t number = 1);
 
 // Where the channels of the file's SPECTRA matrices go in the program's
 // stacks (CCrossPow order: Ex, Ey, Hx, Hy, Hz, Rx, Ry). The file's channel

@@ -279,6 +279,17 @@ std::vector<FileChannel> FileChannels(const std::vector<std::string>& lines, std
     for (const char* type : {"EX", "EY", "HX", "HY", "HZ", "RX", "RY"}) order.push_back({std::nullopt, type});
     return order;
   }
+  // Without a list an ID is a channel's only name: one that names two
+  // types cannot tell which channel a repeat of it is.
+  std::map<double, std::string> typeOfId;
+  for (const Definition& d : definitions) {
+    if (!d.id) continue;
+    const auto [it, first] = typeOfId.emplace(*d.id, d.type);
+    if (!first && it->second != d.type) {
+      error = "The channel ID " + ShortText(*d.id) + " is defined both as " + it->second + " and as " + d.type + ".";
+      return order;
+    }
+  }
   // Each definition with the number of earlier definitions of its ID (a
   // line without an ID repeats none and sorts as ID 0).
   std::vector<std::pair<int, const Definition*>> ranked;
@@ -422,7 +433,9 @@ std::optional<double> ParseEdiDegrees(const std::string& text) {
       return IsDigit(c) || c == '.';
     }) && std::count(part.begin(), part.end(), '.') <= 1 && part != ".";
     if (!plain) return std::nullopt;
-    values.push_back(StringToDouble(part, false));
+    const std::optional<double> value = ParseNumber(part);
+    if (!value) return std::nullopt;  // beyond the double range
+    values.push_back(*value);
   }
   // Whole degrees and minutes before a last part that may carry decimals.
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
@@ -809,7 +822,7 @@ bool TakeOutMissing(EdiSpectraBlock& block, double empty) {
 // have: the file is refused with the block named.
 std::string ImpossibleFrequency(const EdiSpectraBlock& block) {
   if (block.freq > 0.0) return "";
-  return WrongFormat("The SPECTRA block after line " + std::to_string(block.header) + " has FREQ=" +
+  return WrongFormat("SPECTRA block " + std::to_string(block.number) + " has FREQ=" +
                      ShortText(block.freq) + ", which is not above 0.");
 }
 
@@ -944,7 +957,7 @@ std::string ReadSpectraForm(CEdiFile::SpectraSink& sink, const std::vector<std::
   const std::vector<int>& channels = map.slots;
   int start = 1;
   for (;;) {
-    EdiSpectraBlock block = ReadEdiSpectraBlock(lines, start);
+    EdiSpectraBlock block = ReadEdiSpectraBlock(lines, start, count + 1);
     if (!block.error.empty()) return WrongFormat(block.error);
     if (block.next < 0) break;
     if (!map.error.empty()) return WrongFormat(map.error);
@@ -1003,7 +1016,7 @@ class SpectraStream {
         }
         if (!m_done) {
           m_window.emplace_back(line);
-          m_windowLine = index;
+          ++m_windowNumber;
           return;
         }
       }
@@ -1032,7 +1045,7 @@ class SpectraStream {
 
  private:
   void ReadWindow() {
-    EdiSpectraBlock block = edi_detail::ReadSpectraBlockAt(m_window, 0, m_windowLine);
+    EdiSpectraBlock block = edi_detail::ReadSpectraBlockAt(m_window, 0, m_windowNumber);
     std::size_t rest = 0;  // the first held line that is not the block's
     if (!block.error.empty()) {
       error = WrongFormat(block.error);
@@ -1064,7 +1077,7 @@ class SpectraStream {
   double m_empty = 0.0;               // with the channels: the mark of a missing value
   bool m_haveChannels = false;
   std::vector<std::string> m_window;  // the block being read, header first
-  std::size_t m_windowLine = 0;       // the line of its header in the file
+  std::size_t m_windowNumber = 0;     // its place among the file's SPECTRA blocks
   std::size_t m_line = 0;             // lines taken so far
   bool m_done = false;                // no more blocks are read
   bool m_marked = false;              // kept ends with the mark of a run of blocks

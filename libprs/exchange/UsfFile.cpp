@@ -163,7 +163,16 @@ std::string CUsfSounding::ReadHeader(const std::vector<std::string>& lines, int 
     double* const xyz[] = {&m_x, &m_y, &m_z};
     for (std::size_t i = 0; i < 3; ++i) *xyz[i] = HeaderNumber(location[i], "/LOCATION", 0.0, error).value_or(0.0);
   }
-  m_static = HeaderNumber(HeaderValue(lines, "/STATIC", array), "/STATIC", 1.0, error).value_or(1.0);
+  const std::string staticText = HeaderValue(lines, "/STATIC", array);
+  m_static = HeaderNumber(staticText, "/STATIC", 1.0, error).value_or(1.0);
+  // A factor that moves the curve more than six decades either way is no
+  // static shift (and would take the shifted curve beyond any number).
+  if (!(m_static >= 1e-6 && m_static <= 1e6)) {
+    if (error.empty()) {
+      error = "The value \"" + staticText + "\" of /STATIC is no static shift factor (0.000001 to 1000000)";
+    }
+    m_static = 1.0;
+  }
   m_azimuth = HeaderNumber(HeaderValue(lines, "/AZIMUTH", array), "/AZIMUTH", 0.0, error).value_or(0.0);
   tableStart = FindTrimmedLineFrom(lines, "/END", array);
   return error;

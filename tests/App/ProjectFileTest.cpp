@@ -236,10 +236,10 @@ TEST(ProjectFile, ReadsBackWhatItWrote) {
   EXPECT_EQ(FirstDifference(second, first), -1);
 }
 
-// Values that no page can show (a damaged stack entry, a NaN azimuth) are
-// set aside on opening, with one warning naming each site: the points turn
-// off, the azimuth becomes 0 and the segments held in its axes go; every
-// other value stays as stored.
+// Values that no page can show (a damaged stack entry, a NaN azimuth or
+// axis angle) are set aside on opening, with one warning naming each site:
+// the points turn off, the azimuth and the angle become 0 and the segments
+// held in the azimuth's axes go; every other value stays as stored.
 TEST(ProjectFile, ValuesThatAreNoFiniteNumbersAreSetAsideWithOneWarning) {
   DocFixture f;
   CMtStn huge = MakeSite("Huge", 45.5, 7.25, 3);
@@ -249,6 +249,7 @@ TEST(ProjectFile, ValuesThatAreNoFiniteNumbersAreSetAsideWithOneWarning) {
   huge.m_freqs[1].m_crossPow = stack;
   CMtStn tilted = MakeSite("Tilted", 45.6, 7.3, 2);
   tilted.m_azimuth = std::nan("");
+  tilted.m_freqs[1].m_angle = std::nan("");
   MtFileGroup group;
   group.local.m_path = "/data/Tilted/0000202105041020.TS3";
   group.segments.push_back(CFreqSegments());
@@ -272,7 +273,8 @@ TEST(ProjectFile, ValuesThatAreNoFiniteNumbersAreSetAsideWithOneWarning) {
   EXPECT_EQ(g.ui.messages[0].text,
             "Values of this project that are no finite numbers (the file may be damaged) were set aside; the rest of "
             "each site is kept:\nHuge: " + points + " whose value is no finite number turned off\n"
-            "Tilted: its azimuth, not a number, taken as 0 and its segment stacks dropped\n"
+            "Tilted: 1 frequency's axis angle, not a number, taken as 0; its azimuth, not a number, taken as 0 and its "
+            "segment stacks dropped\n"
             "the undo copy of Huge: " + points + " whose value is no finite number turned off");
   EXPECT_EQ(g.ui.messages[0].icon, MsgIcon::Warning);
   EXPECT_FALSE(g.doc.IsModified());
@@ -283,6 +285,7 @@ TEST(ProjectFile, ValuesThatAreNoFiniteNumbersAreSetAsideWithOneWarning) {
   EXPECT_TRUE(read.m_freqs[0].m_bRhoX && read.m_freqs[2].m_bRhoX);  // the sound records keep their points
   EXPECT_EQ(read.m_freqs[1].m_crossPow.Matrix[3][0], 3e302);         // the value itself stays as stored
   EXPECT_EQ(g.doc.Sites()[2].m_azimuth, 0.0);
+  EXPECT_EQ(g.doc.Sites()[2].m_freqs[1].m_angle, 0.0);
   EXPECT_TRUE(g.doc.Sites()[2].m_fileGroups.empty() || g.doc.Sites()[2].m_fileGroups[0].segments.empty());
   EXPECT_EQ(g.doc.Sites()[0].m_freqs.size(), 2u);
 

@@ -41,9 +41,9 @@ ValueRun ReadValueRun(const std::vector<std::string>& lines, std::size_t first, 
 std::size_t FindLineFrom(const std::vector<std::string>& lines, std::string_view prefix, std::size_t start);
 
 // The SPECTRA block whose header is lines[header] (ReadEdiSpectraBlock);
-// lineNumber is the header's line in the file, for the error text.
+// number is its place among the file's SPECTRA blocks, for the error text.
 EdiSpectraBlock ReadSpectraBlockAt(const std::vector<std::string>& lines, std::size_t header,
-                                   std::size_t lineNumber);
+                                   std::size_t number);
 
 // The file's mark of a missing value: the number of the head's EMPTY key,
 // or 1.0E32, the standard's default, when the file gives none that is a

@@ -372,9 +372,10 @@ class CMtStn : public CMtStnBase, public MtStnData {
 // (NonFinitePoints: a damaged stack entry, an overflowing tensor) is turned
 // off, and an azimuth that is no finite number, which would turn every
 // rotation and restack into NaN, becomes 0, the segment stacks held in the
-// axes it gave being dropped. Returns what was done in a few words ("2
-// points turned off; its azimuth, not a number, taken as 0 and its segment
-// stacks dropped"), "" when the site is sound.
+// axes it gave being dropped; so does a record's axis angle that is no
+// finite number. Returns what was done in a few words ("2 points turned off;
+// its azimuth, not a number, taken as 0 and its segment stacks dropped"), ""
+// when the site is sound.
 std::string CheckLoadedValues(CMtStn& site);
 
 // True for the remote-reference kinds 3, 4 and 5.

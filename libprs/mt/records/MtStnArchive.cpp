@@ -274,9 +274,20 @@ std::string CheckLoadedValues(CMtStn& site) {
     done = "its azimuth, not a number, taken as 0 and its segment stacks dropped";
   }
   int64_t points = 0;
+  int64_t angles = 0;
   for (CMtFreq& record : site.m_freqs) {
     const RecordPoints off = DisableNonFinitePoints(record, site.m_impRefType);
     points += int64_t{off.rhoX} + off.rhoY + off.phsX + off.phsY + off.tipper;
+    // A turn by an angle that is no number would spoil the whole stack.
+    if (!std::isfinite(record.m_angle)) {
+      record.m_angle = 0.0;
+      ++angles;
+    }
+  }
+  if (angles > 0) {
+    const std::string text = std::to_string(angles) + (angles == 1 ? " frequency's" : " frequencies'") +
+                             " axis angle, not a number, taken as 0";
+    done = done.empty() ? text : text + "; " + done;
   }
   if (points > 0) {
     const std::string text = std::to_string(points) + (points == 1 ? " point" : " points") +

@@ -438,6 +438,9 @@ TEST(EdiReader, ParsesDegreesInEveryForm) {
     }
     EXPECT_EQ(ParseDms(text), degrees.value_or(0.0));
   }
+  // Digits beyond the double range are no degrees, nor minutes.
+  EXPECT_EQ(ParseEdiDegrees(std::string(400, '1')), std::nullopt);
+  EXPECT_EQ(ParseEdiDegrees("12:" + std::string(400, '1') + ":0"), std::nullopt);
 }
 
 TEST(EdiReader, TakesLocalAndRemoteChannelsFromTheDefinitions) {
@@ -686,7 +689,7 @@ TEST(EdiReader, TakesEveryWholeSpectraBlockAndRefusesOneThatDisagreesWithItsCoun
       // A header value or count that is not wholly a number is named, never
       // read by its numeric start.
       {"FREQ with junk", block + ">SPECTRA FREQ=12abc // 4\n1 2\n3 4\n>END\n", 0,
-       "The SPECTRA block after line 6 (FREQ=12abc) has FREQ=12abc, which is not a number."},
+       "SPECTRA block 2 (FREQ=12abc) has FREQ=12abc, which is not a number."},
       {"AVGT of two points", ">SPECTRA FREQ=4 AVGT=1.5.5 // 4\n1 2\n3 4\n>END\n", 0, "has AVGT=1.5.5, which is not"},
       {"ROTSPEC in hexadecimal", ">SPECTRA FREQ=4 ROTSPEC=0x10 // 4\n1 2\n3 4\n>END\n", 0, "ROTSPEC=0x10, which"},
       {"AVGT NaN", ">SPECTRA FREQ=4 AVGT=NaN // 4\n1 2\n3 4\n>END\n", 0, "has AVGT=NaN, which is not a number"},
@@ -814,6 +817,9 @@ TEST(EdiReader, MatchesSpectraChannelsByPlaceAndType) {
       // Without a list: the definitions, those that repeat an ID after the
       // others.
       {"the definitions alone", edited(section, ">=SPECTRAX"), "", {2, 3, 4, 0, 1, -1, -1}},
+      {"the definitions alone, an ID of two types",
+       edit(edited(section, ">=SPECTRAX"), ">EMEAS ID=14.001 CHTYPE=EX", ">EMEAS ID=11.001 CHTYPE=EX"),
+       "Wrong EDI Format! The channel ID 11.001 is defined both as HX and as EX.", {}},
       // A remote pair of its own, by place: the second HX and HY.
       {"a remote pair of its own",
        edit(edited(list, "11.001 12.001 13.001 14.001 15.001 16.001 17.001"), section,
@@ -989,11 +995,11 @@ TEST(EdiReader, RefusesImpossibleNumbersNamingTheirPlace) {
        "Wrong EDI Format! The FREQ block holds 0 as its value 2 of 2, which is not above 0."},
       {"a SPECTRA frequency of 0",
        head + ">SPECTRA FREQ=0 // 16\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
-       "Wrong EDI Format! The SPECTRA block after line 3 has FREQ=0, which is not above 0."},
+       "Wrong EDI Format! SPECTRA block 1 has FREQ=0, which is not above 0."},
       {"a negative SPECTRA frequency",
        head + ">SPECTRA FREQ=8 // 16\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n>SPECTRA FREQ=-5 // 16\n1 0 0 0\n0 1 0 0\n"
               "0 0 1 0\n0 0 0 1\n",
-       "Wrong EDI Format! The SPECTRA block after line 8 has FREQ=-5, which is not above 0."},
+       "Wrong EDI Format! SPECTRA block 2 has FREQ=-5, which is not above 0."},
       {"spectra whose products overflow", head + ">=DEFINEMEAS\n>HMEAS ID=1 CHTYPE=HX\n>HMEAS ID=2 CHTYPE=HY\n"
                                                  ">HMEAS ID=3 CHTYPE=HZ\n>EMEAS ID=4 CHTYPE=EX\n>EMEAS ID=5 CHTYPE=EY\n" +
                                                  huge,
