@@ -19,7 +19,8 @@ BoxResult WaitForBox(const BoxWaitFn& wait, UiServices& ui, CBoxLink& link, cons
     link.CancelJobs();
     if (stopping && wait(stopping, ready)) result = job.get();
     else result.detail = "stopped";
-    result.cancelled = true;
+    // A stop that came after the job had done its work tells that work.
+    result.cancelled = !result.ok;
   }
   TellBoxNotices(ui, link);
   return result;

@@ -28,7 +28,8 @@ using BoxWaitFn = std::function<bool(const std::string& what, const std::functio
 // With stopping given (a job that changes or reads a box file), a cancel
 // waits on (through wait, named by stopping) for the stopped job to end,
 // which takes about a second, and returns its result with cancelled set:
-// its detail says what state the box's file is in.
+// its detail says what state the box's file is in. A job that did its work
+// before the stop reached it returns its result as it is (not cancelled).
 BoxResult WaitForBox(const BoxWaitFn& wait, UiServices& ui, CBoxLink& link, const std::string& what,
                      std::future<BoxResult> job, const char* stopping = nullptr);
 

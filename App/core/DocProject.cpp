@@ -416,6 +416,7 @@ std::string CheckProjectStart(FileSource& source, CArchive& ar) {
 }  // namespace
 
 bool CZr7ProDoc::OnOpenDocument(const std::string& path) {
+  m_openCancelled = false;
   // The file is read on a worker thread into a project of its own, in the
   // wait of the user-interface thread; the document takes it only when all
   // of it was read and the user did not cancel.
@@ -471,7 +472,10 @@ bool CZr7ProDoc::OnOpenDocument(const std::string& path) {
       ReturnFreedMemory();
     }
     // A cancelled open leaves the document as it was and needs no word.
-    if (!finished) return false;
+    if (!finished) {
+      m_openCancelled = true;
+      return false;
+    }
   }
   if (!reason.empty()) {
     m_ui.Message("Failed to open \"" + path + "\".\n" + reason, MsgButtons::Ok, MsgIcon::Error);

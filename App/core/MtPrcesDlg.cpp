@@ -251,7 +251,7 @@ void CMtPrcesDlg::CheckCalibrationAfterAdd() {
     m_okEnabled = !m_heads.empty();
     return;
   }
-  const std::string check = CheckFilesInFolder(m_coilFiles, m_calFolder);
+  const std::string check = CheckListedCoils();
   if (!check.empty()) {
     const std::string text = (m_calFolder.empty() ? std::string(kEmptyCalFolder) : check) + kMissingCalQuestion;
     m_dummyCal = m_ui.Message(text, MsgButtons::YesNo) == MsgResult::Yes;
@@ -272,11 +272,8 @@ void CMtPrcesDlg::OnSelectCalFolder() {
   if (!folder) return;
   m_calFolder = *folder;
   if (m_calFolder.empty() || m_calFolder.back() != '/') m_calFolder += '/';
-  std::string check;
-  if (!m_coilFiles.empty()) {
-    check = CheckFilesInFolder(m_coilFiles, m_calFolder);
-    if (!check.empty()) m_ui.Message(check, MsgButtons::Ok, MsgIcon::Error);
-  }
+  const std::string check = CheckListedCoils();
+  if (!check.empty()) m_ui.Message(check, MsgButtons::Ok, MsgIcon::Error);
   // A list whose files have no coils needs no coil file.
   m_okEnabled = !m_heads.empty() && check.empty();
   NoteCalCheck(check);
@@ -285,9 +282,17 @@ void CMtPrcesDlg::OnSelectCalFolder() {
 void CMtPrcesDlg::OnCalFolderEdited() {
   // Noise of shorted inputs is judged without the coils.
   if (m_mode == kShortNoise) return;
-  const std::string check = m_coilFiles.empty() ? std::string() : CheckFilesInFolder(m_coilFiles, m_calFolder);
+  const std::string check = CheckListedCoils();
   m_okEnabled = m_dummyCal || (!m_heads.empty() && check.empty());
   NoteCalCheck(check);
+}
+
+std::string CMtPrcesDlg::CheckListedCoils() const {
+  // The coil ids may have been edited, and files removed, since the files
+  // were added.
+  std::set<std::string> coils;
+  for (const CZr7FileHead& h : m_heads) AddCoilFileNames(h, coils);
+  return coils.empty() ? std::string() : CheckFilesInFolder(coils, m_calFolder);
 }
 
 void CMtPrcesDlg::OnClearTsFiles() {
@@ -350,12 +355,8 @@ void CMtPrcesDlg::OnGridComboCloseUp(int row, const std::string& choice) {
 
 bool CMtPrcesDlg::CheckCalibrationAtOk() {
   if (m_mode == kShortNoise) return true;
-  // The coil ids may have been edited since the files were added, and the
-  // folder text changed since it was checked.
-  std::set<std::string> coils;
-  for (const CZr7FileHead& h : m_heads) AddCoilFileNames(h, coils);
-  if (coils.empty()) return true;
-  const std::string check = CheckFilesInFolder(coils, m_calFolder);
+  // The folder text may have changed since it was checked.
+  const std::string check = CheckListedCoils();
   if (check.empty()) return true;
   const std::string text = (m_calFolder.empty() ? std::string(kEmptyCalFolder) : check) + kMissingCalQuestion;
   m_dummyCal = m_ui.Message(text, MsgButtons::YesNo) == MsgResult::Yes;

@@ -137,6 +137,10 @@ class CMtPrcesDlg {
  private:
   // The calibration check after files were added: the question, then OK.
   void CheckCalibrationAfterAdd();
+  // Which coil files of the listed files (their coil ids as they are now)
+  // the calibration folder lacks, as CheckFilesInFolder says it; "" when it
+  // holds them all or the files need none.
+  std::string CheckListedCoils() const;
   // m_calNote from m_okEnabled and a check of the coil files.
   void NoteCalCheck(const std::string& check);
   // The calibration check at OK over the files as the table holds them.

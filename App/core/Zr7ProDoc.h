@@ -289,6 +289,9 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // in the wait of DocDialogs::WaitForTask, whose "Cancel" stops the reading
   // and leaves the document as it was, without a word.
   [[nodiscard]] bool OnOpenDocument(const std::string& path);
+  // Whether the last OnOpenDocument was stopped by the user's "Cancel" (a
+  // stop, not a failure of the file).
+  bool OpenCancelled() const { return m_openCancelled; }
   // Writes the project through a temporary file renamed over the target; on
   // failure shows why and leaves the target as it was. A read-only target
   // is not replaced. The file is written in the wait of
@@ -634,6 +637,7 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   std::string m_pathName;
   // m_pathName's file as this document last read or wrote it.
   std::optional<FileVersion> m_fileVersion;
+  bool m_openCancelled = false;  // the last open was stopped by "Cancel"
   std::string m_title;  // shown instead of the path's name when not empty
   bool m_bModified = false;
   uint64_t m_changes = 0;  // how often the document was marked modified

@@ -122,6 +122,12 @@ void FtpDownloadWindow::accept() {
 }
 
 void FtpDownloadWindow::ShowRows(const std::vector<DownloadGridRow>& rows, int spare) {
+  // The same files shown again with their states worked out anew (a folder
+  // typed, a download made): the rows the user selected stay selected.
+  std::vector<std::string> names;
+  for (const DownloadGridRow& r : rows) names.push_back(r.name);
+  const LumCellRange kept = names == m_shownNames ? m_grid->GetSelectedCellRange() : LumCellRange{};
+  m_shownNames = std::move(names);
   m_filling = true;
   m_grid->SetRowCount(1);
   m_grid->SetRowCount(1 + static_cast<int>(rows.size()) + std::max(spare, 0));
@@ -138,6 +144,7 @@ void FtpDownloadWindow::ShowRows(const std::vector<DownloadGridRow>& rows, int s
     m_grid->SetItemTextInt(row, 4, static_cast<int>(std::min<int64_t>(r.sizeKb, INT_MAX)), true);
   }
   WidenGridColumns(m_grid, 3, 3);  // "Acq. Time" reads in full with its zone
+  if (kept.IsValid()) m_grid->SetSelectedRange(kept.minRow, kept.minCol, kept.maxRow, kept.maxCol);
   m_grid->viewport()->update();
   m_filling = false;
 }

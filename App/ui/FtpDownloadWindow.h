@@ -58,4 +58,5 @@ class FtpDownloadWindow : public ExchangeDialog, public FtpDownloadView {
   QCheckBox* m_todayOnly;
   std::vector<QPushButton*> m_buttons;
   bool m_filling = false;
+  std::vector<std::string> m_shownNames;  // the files of the rows shown, in order
 };

@@ -254,10 +254,11 @@ void CLumGrid::SetSelectedRange(int minRow, int minCol, int maxRow, int maxCol) 
 }
 
 int CLumGrid::SelectedRow() const {
-  const QModelIndex current = currentIndex();
-  if (current.isValid() && selectionModel()->isSelected(current)) return current.row() + 1;
+  // Cells of several rows selected (a click on a column's header, Ctrl+A,
+  // a drag over rows) show no one row.
   const LumCellRange range = GetSelectedCellRange();
-  return range.IsValid() ? range.minRow : 0;
+  if (!range.IsValid() || range.minRow != range.maxRow) return 0;
+  return range.minRow;
 }
 
 void CLumGrid::SetFocusCellQuietly(int qtRow, int column) {

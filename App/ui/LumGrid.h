@@ -72,9 +72,9 @@ class CLumGrid : public QTableWidget {
   LumCellRange GetSelectedCellRange() const;
   // Selects the cells and puts the focus cell on the first of them.
   void SetSelectedRange(int minRow, int minCol, int maxRow, int maxCol);
-  // The row the grid shows selected: the focus cell's row when that cell is
-  // selected, else the top row of the selected cells; 0 (the header row, no
-  // item) when nothing is selected.
+  // The row the grid shows selected: the row of the selected cells; 0 (the
+  // header row, no item) when nothing is selected or the selected cells lie
+  // in several rows.
   int SelectedRow() const;
 
   bool HasFocusColours() const { return m_focusLines; }

@@ -68,7 +68,12 @@ bool CZr7ProApp::InitInstance(const QStringList& arguments) {
 
   // The shell's command: open the named project, or start a new document.
   if (arguments.size() > 1) {
-    if (!m_doc->OnOpenDocument(arguments.at(1).toStdString())) return false;
+    // A project that cannot be opened ends the start; one whose open the
+    // user stopped leaves an empty document.
+    if (!m_doc->OnOpenDocument(arguments.at(1).toStdString())) {
+      if (!m_doc->OpenCancelled()) return false;
+      m_doc->OnNewDocument();
+    }
   } else {
     m_doc->OnNewDocument();
   }
@@ -117,7 +122,8 @@ void CZr7ProApp::OpenRecentFile(int index) {
   if (index < 0 || index >= static_cast<int>(m_recent.Files().size())) return;
   const std::string path = m_recent.Files()[static_cast<size_t>(index)];
   if (!m_doc->SaveModified()) return;
-  if (!m_doc->OnOpenDocument(path)) {
+  // Only a file that cannot be opened leaves the list; a stopped open keeps it.
+  if (!m_doc->OnOpenDocument(path) && !m_doc->OpenCancelled()) {
     LoadRecentFiles();
     m_recent.Remove(path);
     SaveRecentFiles();

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 
+#include "App/core/BoxJobs.h"
 #include "App/core/CommandIds.h"
 #include "libprs/box/BoxLink.h"
 #include "libprs/common/TimeHelpers.h"
@@ -121,6 +123,31 @@ TEST(DownloadTable, WhatARunSaysAtItsEnd) {
   const auto none = run(0, {}, "", false, "Cannot create /x: Permission denied");
   ASSERT_TRUE(none);
   EXPECT_EQ(none->text, "Failed to Download Zr7 Data Files!\n\nCannot create /x: Permission denied");
+}
+
+// "Cancel" in the wait of a job that changes a box file: the job's own
+// result tells what the box holds, a success too when the stop came after
+// the job had done its work.
+TEST(BoxCommands, AStopThatCameTooLateTellsTheJobsSuccess) {
+  ScriptedUiServices ui;
+  const std::unique_ptr<CBoxLink> link = UnreachableLink();
+  for (const bool ok : {true, false}) {
+    SCOPED_TRACE(ok);
+    std::promise<BoxResult> job;
+    BoxResult done;
+    done.ok = ok;
+    done.message = ok ? "Zr7 Web Based Gui Is Upgraded!" : "";
+    done.detail = ok ? "" : "Stopped while /ZR/Gui.html was replaced: the box's /ZR/Gui.html was not changed";
+    job.set_value(done);
+    int waits = 0;
+    // The first wait is cancelled; the wait for the stopped job ends with it.
+    const BoxWaitFn wait = [&](const std::string&, const std::function<bool()>& ready) { return ++waits > 1 && ready(); };
+    const BoxResult r = WaitForBox(wait, ui, *link, "Upgrading", job.get_future(), "Stopping");
+    EXPECT_EQ(waits, 2);
+    EXPECT_EQ(r.ok, ok);
+    EXPECT_EQ(r.cancelled, !ok);
+    EXPECT_EQ(r.detail, done.detail);
+  }
 }
 
 TEST(BoxCommands, AnUnreachableBoxShowsTheHintAndOpensNoDownloadDialog) {

@@ -1191,6 +1191,9 @@ TEST_F(BoxPeer, TheDownloadTableShowsTheStatesOfTheFolderShown) {
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(edit, QString::fromStdString(other.string() + "/"));
     seen.push_back(states());
+    // The row chosen stays chosen while the states change.
+    EXPECT_EQ(window->SelectedGridRows(), std::make_pair(1, 1));
+    EXPECT_TRUE(window->Button("Download")->isEnabled());
     QTest::mouseClick(window->Button("Refresh"), Qt::LeftButton);
     seen.push_back(states());
     QTest::mouseClick(window->Button("Hide"), Qt::LeftButton);

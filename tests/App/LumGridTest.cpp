@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -196,6 +197,18 @@ TEST(LumGrid, TheFocusNeverChoosesACell) {
   EXPECT_EQ(grid->GetFocusCell(), std::make_pair(2, 1));
   EXPECT_EQ(grid->SelectedRow(), 2);  // its other cells stay selected
   grid->clearSelection();
+  EXPECT_EQ(grid->SelectedRow(), 0);
+
+  // Cells of several rows show no one row: a click on a column's header
+  // (the column), Ctrl+A (everything).
+  grid->SetSelectedRange(3, 1, 3, 3);
+  QHeaderView* header = grid->horizontalHeader();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(2) + header->sectionSize(2) / 2, header->height() / 2));
+  EXPECT_GT(grid->GetSelectedCellRange().maxRow, grid->GetSelectedCellRange().minRow);
+  EXPECT_EQ(grid->SelectedRow(), 0);
+  grid->SetSelectedRange(3, 1, 3, 3);
+  QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(grid->SelectedRow(), 0);
 }
 

@@ -505,6 +505,40 @@ TEST(MtPrcesDlg, OkChecksTheCoilsOfTheTableAsEdited) {
   EXPECT_FALSE(dlg.OnOK());
 }
 
+// A folder typed or picked is checked for the coils the listed files need
+// as the table is now: a coil id corrected in the table, or a file removed,
+// is no longer asked for.
+TEST(MtPrcesDlg, AFolderIsCheckedForTheCoilsTheTableNeedsNow) {
+  zr7test::TempDir dir;
+  WriteCoils(dir / "cal", {"H1", "H2", "H3"});
+  ScriptedUiServices ui;
+  CMtPrcesDlg dlg(ui, CMtPrcesDlg::kMt, false);
+  dlg.m_calFolder = (dir / "cal").string();
+  tsgen::Head odd = BoxHead(12);
+  odd.hzCoil = "H9";
+  ui.answers = {MsgResult::No};  // no dummy coil
+  Add(dlg, ui, {Write(dir / "a.TS2", odd)});
+  ASSERT_FALSE(dlg.m_okEnabled);
+  ASSERT_TRUE(dlg.OnGridEndEdit(1, 13, "H3"));
+  dlg.OnCalFolderEdited();
+  EXPECT_TRUE(dlg.m_okEnabled);
+  EXPECT_EQ(dlg.m_calNote, "");
+
+  odd.serial = 13;
+  const std::string other = Write(dir / "b.TS2", odd);
+  ui.answers = {MsgResult::No};
+  Add(dlg, ui, {other});
+  ASSERT_FALSE(dlg.m_okEnabled);
+  for (int32_t row = 1; row <= static_cast<int32_t>(dlg.FileCount()); ++row) {
+    if (dlg.m_heads[static_cast<size_t>(row - 1)].m_path == other) dlg.OnGridSelChanging(row);
+  }
+  dlg.OnDeleteFile();
+  ASSERT_EQ(dlg.FileCount(), 1u);
+  dlg.OnCalFolderEdited();
+  EXPECT_TRUE(dlg.m_okEnabled);
+  EXPECT_EQ(dlg.m_calNote, "");
+}
+
 TEST(MtPrcesDlg, GroupsByWhereEachBoxEnded) {
   // Three files of one box whose heads all say 45.5 N; the records end 5.5 m
   // and 1.1 km apart from the first.

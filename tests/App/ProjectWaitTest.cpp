@@ -238,4 +238,35 @@ TEST_F(ProjectWait, CancelStopsAnOpenAndTheDocumentStays) {
   EXPECT_EQ(Doc().Sites().size(), 2u);
 }
 
+// "Cancel" in the wait of an open picked from the recent files: the project
+// stays in the list for the next try (only a file that cannot be opened
+// leaves it).
+TEST_F(ProjectWait, CancellingAnOpenOfARecentFileKeepsItInTheList) {
+  const fs::path other = m_dir / "other.Zr7";
+  {
+    DocFixture writer;
+    writer.doc.Work().SetSites({MakeSite("B01", 46.0, 7.0, 4), MakeSite("B02", 46.1, 7.0, 4)});
+    ASSERT_TRUE(writer.doc.OnSaveDocument(other.string()));
+  }
+  m_program->AddRecentFile(other.string());
+  ASSERT_EQ(m_program->RecentFiles().Files(), std::vector<std::string>{other.string()});
+
+  ScopedProjectIoHold hold(400);
+  bool cancelled = false;
+  ModalDriver driver([&](QWidget* modal) {
+    auto* wait = dynamic_cast<WaitWindow*>(modal);
+    if (!wait || !wait->isVisible() || !hold.Holding()) return false;
+    QTest::mouseClick(wait->CancelButton(), Qt::LeftButton);
+    cancelled = true;
+    hold.Release();
+    return true;
+  });
+  ClickMenuEntry(Frame().menuBar(), "&File", QString::fromStdString("&1 " + other.string()));
+  EXPECT_TRUE(driver.Done());
+  EXPECT_TRUE(cancelled);
+  ASSERT_EQ(Doc().Sites().size(), 1u);
+  EXPECT_EQ(Doc().Sites()[0].m_siteName, "A01");
+  EXPECT_EQ(m_program->RecentFiles().Files(), std::vector<std::string>{other.string()});
+}
+
 }  // namespace

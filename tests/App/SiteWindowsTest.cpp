@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -121,26 +122,6 @@ TEST_F(MainMenu, TheStaticShiftViewAndTheBoxCommandsAreInTheMenus) {
   doc.Work().ClearSites();
 }
 
-// Opens a menu of the window's menu bar and clicks one of its entries, with
-// the mouse as the user does. An entry that opens a modal window returns
-// only when that window has closed.
-void ClickMenuEntry(CMainFrame& frame, const QString& title, const QString& label) {
-  QMenuBar* bar = frame.menuBar();
-  QAction* top = nullptr;
-  for (QAction* a : bar->actions())
-    if (a->text() == title) top = a;
-  ASSERT_NE(top, nullptr) << title.toStdString();
-  QMenu* menu = top->menu();
-  ASSERT_NE(menu, nullptr);
-  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
-  ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 60000)) << title.toStdString() << " did not open";
-  QAction* entry = nullptr;
-  for (QAction* a : menu->actions())
-    if (a->text() == label) entry = a;
-  ASSERT_NE(entry, nullptr) << label.toStdString();
-  ASSERT_TRUE(entry->isEnabled()) << label.toStdString();
-  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
-}
 
 std::vector<std::string> SiteNames(const CZr7ProDoc& doc) {
   std::vector<std::string> names;
@@ -162,15 +143,18 @@ TEST_F(MainMenu, TheSiteListActsOnTheRowItShowsSelected) {
     bool escape;       // the list closed with Escape, else with "Close"
     std::vector<std::string> left;
     int currentAfter;
+    bool header = false;  // a click on the "Latitude(deg)" header first: no row is chosen
   } cases[] = {
       {1, false, true, {"A01", "A02", "A03"}, 1},
       {2, false, false, {"A01", "A02", "A03"}, 2},
       {1, true, true, {"A01", "A03"}, 1},
       {2, true, false, {"A01", "A02"}, 1},  // the new last row takes the selection
       {0, true, true, {"A02", "A03"}, 0},
+      // Delete is greyed; as with a spare row chosen, the first site becomes current.
+      {2, false, false, {"A01", "A02", "A03"}, 0, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("site " + std::to_string(c.current) + (c.deleteIt ? ", deleted" : "") +
+    SCOPED_TRACE("site " + std::to_string(c.current) + (c.header ? ", header" : "") + (c.deleteIt ? ", deleted" : "") +
                  (c.escape ? ", Escape" : ", Close"));
     doc.Work().SetSites({MakeSite("A01", 45.0, 7.0, 2), MakeSite("A02", 45.01, 7.0, 2), MakeSite("A03", 45.02, 7.0, 2)});
     doc.Work().SelectStn(c.current);
@@ -185,6 +169,12 @@ TEST_F(MainMenu, TheSiteListActsOnTheRowItShowsSelected) {
         // The list is up, its table has the focus.
         if (!list || !list->isActiveWindow() || !list->Grid()->hasFocus()) return false;
         shownRow = list->Grid()->GetSelectedCellRange().minRow;
+        if (c.header) {
+          QHeaderView* header = list->Grid()->horizontalHeader();
+          QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                            QPoint(header->sectionViewportPosition(2) + header->sectionSize(2) / 2, header->height() / 2));
+          EXPECT_FALSE(list->DeleteButton()->isEnabled());
+        }
         if (!c.deleteIt) {
           step = 2;
         } else {
@@ -215,7 +205,7 @@ TEST_F(MainMenu, TheSiteListActsOnTheRowItShowsSelected) {
       }
       return true;
     });
-    ClickMenuEntry(program.Frame(), "&Edit", "MT Site List...");
+    ClickMenuEntry(program.Frame().menuBar(), "&Edit", "MT Site List...");
     EXPECT_TRUE(driver.Done());
     EXPECT_EQ(shownRow, c.current + 1);
     EXPECT_EQ(question, c.deleteIt ? "Do You Want Delete This Site?" : "");

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTest>
 #include <QWidget>
 
 QApplication& TestApp() {
@@ -105,3 +109,21 @@ BusyWindow::BusyWindow(const char* buttonText) : button(new QPushButton(QString:
   QObject::connect(&m_timer, &QTimer::timeout, [this] { ++ticks; });
   m_timer.start(10);
 }
+
+void ClickMenuEntry(QMenuBar* bar, const QString& title, const QString& label) {
+  QAction* top = nullptr;
+  for (QAction* a : bar->actions())
+    if (a->text() == title) top = a;
+  ASSERT_NE(top, nullptr) << title.toStdString();
+  QMenu* menu = top->menu();
+  ASSERT_NE(menu, nullptr);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+  ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 60000)) << title.toStdString() << " did not open";
+  QAction* entry = nullptr;
+  for (QAction* a : menu->actions())
+    if (a->text() == label) entry = a;
+  ASSERT_NE(entry, nullptr) << label.toStdString();
+  ASSERT_TRUE(entry->isEnabled()) << label.toStdString();
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+}
+

@@ -2,16 +2,17 @@
 // bounded driver for the modal windows a test opens.
 #pragma once
 
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 
 #include <chrono>
 #include <functional>
-
 #include <string>
 
 class QApplication;
 class QLineEdit;
+class QMenuBar;
 class QPushButton;
 class QTableWidget;
 
@@ -44,6 +45,11 @@ class ModalDriver {
   bool m_timedOut = false;
   bool m_inStep = false;
 };
+
+// Opens a menu of a window's menu bar and clicks one of its entries, with
+// the mouse as the user does. An entry that opens a modal window returns
+// only when that window has closed.
+void ClickMenuEntry(QMenuBar* bar, const QString& title, const QString& label);
 
 // Closes every visible modal window (dialogs with a rejection); returns how
 // many it closed.
