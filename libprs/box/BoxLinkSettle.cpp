@@ -143,12 +143,9 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
     if (move.clear) {
       // A store that failed may have left bytes under the name: the box
       // says whether the name is free.
-      bool left = false;
-      const FtpResult del = RemoveName(ftp, path, left);
-      if (!del.Ok()) return del;
-      if (left) return Refusal("the box refused to remove what was stored as " + path);
-      nameFree = true;
-      return del;
+      const FtpResult freed = FreeName(ftp, path);
+      if (freed.Ok()) nameFree = true;
+      return freed;
     }
     if (move.from == Source::None) return {FtpStatus::Ok, 0, {}};
     const std::string& from = move.from == Source::Temp ? temp : keep;

@@ -165,11 +165,7 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
       FtpResult back{FtpStatus::Ok, 0, {}};
       if (old && aside) back = ftp.Rename(keep, path);
       if (old && (!aside || !back.Ok()) && !LinkTrouble(back)) back = StoreChecked(client, path, *old);
-      if (!old) {
-        bool left = false;
-        back = RemoveName(ftp, path, left);
-        if (back.Ok() && left) back = Refusal("the box refused to remove what was stored as " + path);
-      }
+      if (!old) back = FreeName(ftp, path);
       if (back.status == FtpStatus::Failed && Client().Connect(ConfigCopy().settings).Ok()) back.status = FtpStatus::Refused;
       if (LinkTrouble(back)) return lost(back);
       if (!back.Ok()) {

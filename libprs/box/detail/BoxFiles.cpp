@@ -113,4 +113,11 @@ FtpResult RemoveName(IFtpClient& ftp, const std::string& path, bool& left) {
   return {FtpStatus::Ok, del.reply, {}};
 }
 
+FtpResult FreeName(IFtpClient& ftp, const std::string& path) {
+  bool left = false;
+  const FtpResult removed = RemoveName(ftp, path, left);
+  if (removed.Ok() && left) return Refusal("the box refused to remove what was stored as " + path);
+  return removed;
+}
+
 }  // namespace box_detail

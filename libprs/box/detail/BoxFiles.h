@@ -50,5 +50,8 @@ FtpResult StoreChecked(CFTPClient& client, const std::string& path, std::span<co
 // Removes a name of the box; left tells that the box keeps it (it refused,
 // and SIZE does not say it is gone). Only link trouble fails.
 FtpResult RemoveName(IFtpClient& ftp, const std::string& path, bool& left);
+// Leaves the name free of what a store of the program's own left there: Ok
+// when the box holds nothing under it now, refused when the box keeps it.
+FtpResult FreeName(IFtpClient& ftp, const std::string& path);
 
 }  // namespace box_detail
