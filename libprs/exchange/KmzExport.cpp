@@ -1,7 +1,10 @@
 // KML placemark files of the sites.
 #include "libprs/exchange/KmzExport.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <set>
 
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/exchange/detail/TextFile.h"
@@ -28,11 +31,14 @@ std::string PlacemarkName(const CMtStn& site, int32_t n) {
   return site.m_siteName.empty() ? "Site" + std::to_string(n) : site.m_siteName;
 }
 
-// Writes folder/NAME.kmz; error is "" or the failure with its cause.
-// Returns the system's error number of the failure (0 on success).
+// Writes folder/STEM.kmz (STEM: the name, made safe for a file name, unless
+// given); error is "" or the failure with its cause. Returns the system's
+// error number of the failure (0 on success).
 int WritePlacemark(std::string& error, const std::string& folder, const std::string& name, double lat,
-                   double lon) {
-  const std::string path = (std::filesystem::path(folder) / (exchange_detail::SafeFileNamePart(name) + ".kmz")).string();
+                   double lon, const std::string& stem = {}) {
+  const std::string path =
+      (std::filesystem::path(folder) / ((stem.empty() ? exchange_detail::SafeFileNamePart(name) : stem) + ".kmz"))
+          .string();
   const std::string text = exchange_detail::ToCrLf(MakeKmlPlacemark(name, lat, lon, 0.0));
   const exchange_detail::ExportWrite written = exchange_detail::WriteExportFile(path, text, false);
   error = written.errorCode == 0 ? "" : "Cannot open file:" + path + ": " + written.reason;
@@ -41,6 +47,22 @@ int WritePlacemark(std::string& error, const std::string& folder, const std::str
 
 // A remote-reference position: both coordinates not 0 (a NaN counts).
 bool HasRemote(const CMtStn& site) { return site.m_rmtLat != 0.0 && site.m_rmtLon != 0.0; }
+
+// The file name of a placemark within one export: its safe name, or, when an
+// earlier file of the same export took that name (two sites of one name),
+// the name followed by (1), (2), ... as the EDI export numbers its files.
+// Letter case does not tell names apart, so that no file replaces another on
+// a file system that ignores it.
+std::string FreeStem(std::set<std::string>& taken, const std::string& name) {
+  const std::string safe = exchange_detail::SafeFileNamePart(name);
+  const auto key = [](std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+  };
+  std::string stem = safe;
+  for (int k = 1; !taken.insert(key(stem)).second; ++k) stem = safe + "(" + std::to_string(k) + ")";
+  return stem;
+}
 
 }  // namespace
 
@@ -80,6 +102,7 @@ std::vector<std::string> ExportKmzFiles(const std::vector<CMtStn>& sites, const 
     return files;
   };
   std::string error;
+  std::set<std::string> taken;
   for (std::size_t i = 0; i < sites.size(); ++i) {
     const CMtStn& site = sites[i];
     if (!site.m_enabled) continue;
@@ -88,8 +111,9 @@ std::vector<std::string> ExportKmzFiles(const std::vector<CMtStn>& sites, const 
     const std::string name = PlacemarkName(site, n);
     for (const bool rmt : {false, true}) {
       if (rmt && !remote) break;
-      const int code = rmt ? WritePlacemark(error, folder, "Rmt-" + name, site.m_rmtLat, site.m_rmtLon)
-                           : WritePlacemark(error, folder, name, site.m_lat, site.m_lon);
+      const std::string placemark = rmt ? "Rmt-" + name : name;
+      const int code = WritePlacemark(error, folder, placemark, rmt ? site.m_rmtLat : site.m_lat,
+                                      rmt ? site.m_rmtLon : site.m_lon, FreeStem(taken, placemark));
       if (error.empty()) continue;
       if (exchange_detail::FailsWholeFolder(code)) {
         // Every later file would fail the same way: the folder's failure is

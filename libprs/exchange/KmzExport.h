@@ -29,6 +29,8 @@ void ExportKmzRmt(const CMtStn& site, std::string& error, const std::string& fol
 // For every enabled site in list order its file (ExportKmz) and, when its
 // remote latitude and longitude are both not 0, its remote site's
 // (ExportKmzRmt); n is the site's 1-based position, disabled sites counted.
+// Two files of one export never share a name: a later site of a name an
+// earlier file took (letter case aside) gets NAME(1).kmz, NAME(2).kmz, ...
 // Returns the error texts of the files that could not be written. A failure
 // that every later file would meet as well (a missing or read-only folder,
 // a full disk) ends the export: its text, the last, says how many files

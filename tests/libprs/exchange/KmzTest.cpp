@@ -45,13 +45,27 @@ TEST(Kmz, ExportsEveryEnabledSiteAndItsRemoteSite) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"North.kmz", "Rmt-Site3.kmz", "Site3.kmz"}));
-  // The later site of one name wins; lines end in CR LF.
+  EXPECT_EQ(names, (std::vector<std::string>{"North(1).kmz", "North.kmz", "Rmt-Site3.kmz", "Site3.kmz"}));
+  // Two sites of one name keep a file each, both placemarks named as their
+  // site; lines end in CR LF.
   const std::string north = zr7test::ReadFileBytes(dir / "North.kmz").value_or("");
-  EXPECT_NE(north.find("<coordinates>10,9,0</coordinates>\r\n"), std::string::npos);
+  EXPECT_NE(north.find("<coordinates>2,1,0</coordinates>\r\n"), std::string::npos);
+  const std::string second = zr7test::ReadFileBytes(dir / "North(1).kmz").value_or("");
+  EXPECT_NE(second.find("<name>North</name>\r\n"), std::string::npos);
+  EXPECT_NE(second.find("<coordinates>10,9,0</coordinates>\r\n"), std::string::npos);
   const std::string remote = zr7test::ReadFileBytes(dir / "Rmt-Site3.kmz").value_or("");
   EXPECT_NE(remote.find("<name>Rmt-Site3</name>\r\n"), std::string::npos);
   EXPECT_NE(remote.find("<coordinates>-2.25,1.5,0</coordinates>"), std::string::npos);
+
+  // A later export into the same folder writes the same files again, in
+  // place of the earlier ones; names that differ only in letter case get a
+  // file each.
+  std::vector<CMtStn> again = {Site("North", 11.0, 12.0), Site("north", 13.0, 14.0)};
+  EXPECT_TRUE(ExportKmzFiles(again, dir.path().string()).empty());
+  EXPECT_NE(zr7test::ReadFileBytes(dir / "North.kmz").value_or("").find("<coordinates>12,11,0</coordinates>"),
+            std::string::npos);
+  EXPECT_NE(zr7test::ReadFileBytes(dir / "north(1).kmz").value_or("").find("<coordinates>14,13,0</coordinates>"),
+            std::string::npos);
 
   std::string error;
   ExportKmzRmt(sites[0], error, dir.path().string(), 1);
