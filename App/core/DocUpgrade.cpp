@@ -41,7 +41,9 @@ void CZr7ProDoc::MapUpgradeCommands() {
 void CZr7ProDoc::OnEncodeFirmware() {
   FileDialogRequest request;
   request.title = "Encode Zr7 Firmware";
-  request.filter = "Zr7 Firmware (*.zr7)|*.zr7|All Files (*.*)|*.*||";
+  // Projects end in ".zr7" as well: the filter lists the box's image by its
+  // name, ZR7EXE.ZR7 (and copies named after it).
+  request.filter = "Zr7 Firmware Image (ZR7EXE*.zr7)|ZR7EXE*.zr7;Zr7Exe*.zr7|All Files (*.*)|*.*||";
   request.defaultExt = "zr7";
   const std::vector<std::string> files = m_ui.PickOpenFiles(request);
   if (files.empty()) return;
@@ -55,6 +57,14 @@ void CZr7ProDoc::OnEncodeFirmware() {
     return;
   }
   const std::filesystem::path package = FirmwarePackagePath(image, TimeToDateString(GetLocalTimeT()));
+  // A package made earlier today has the same name: it is replaced only
+  // when the user says so.
+  if (std::error_code ec; std::filesystem::exists(std::filesystem::symlink_status(package, ec)) &&
+                          m_ui.Message(package.string() + " already exists (a package made today).\n\nDo you want to replace it?",
+                                       MsgButtons::YesNo, MsgIcon::Question, "Encode Zr7 Firmware",
+                                       MsgResult::No) != MsgResult::Yes) {
+    return;
+  }
   if (const std::string error = MakeFirmwarePackage(image, package); !error.empty()) {
     m_ui.Message(error, MsgButtons::Ok, MsgIcon::Error);
     return;

@@ -94,9 +94,17 @@ std::string UnpackFirmware(std::span<const uint8_t> package, std::vector<uint8_t
 
 std::string MakeFirmwarePackage(const std::filesystem::path& imagePath, const std::filesystem::path& packagePath) {
   std::vector<uint8_t> image;
-  // Any image that can reach the box is far below this; the bound only keeps
-  // a wrong choice from filling the memory.
-  if (std::string error = box_detail::ReadLocalFile(imagePath, 64 * F::kImageLimit, image); !error.empty()) return error;
+  // The box takes an image below the limit: a larger one is refused here,
+  // before a package is made that the upgrade would refuse.
+  std::error_code ec;
+  if (const std::uintmax_t size = std::filesystem::file_size(imagePath, ec);
+      !ec && std::filesystem::is_regular_file(imagePath, ec) && size >= F::kImageLimit) {
+    return imagePath.string() + " holds " + std::to_string(size) +
+           " bytes: a firmware image of the box is smaller than " + std::to_string(F::kImageLimit) +
+           " bytes (1 MiB); no package was made";
+  }
+  if (std::string error = box_detail::ReadLocalFile(imagePath, F::kImageLimit - 1, image); !error.empty()) return error;
+  if (image.empty()) return imagePath.string() + " is empty: it holds no firmware image; no package was made";
   std::random_device source;
   std::mt19937 gen(source());
   const std::vector<uint8_t> package = PackFirmware(image, gen);

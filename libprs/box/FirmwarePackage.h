@@ -52,7 +52,8 @@ std::vector<uint8_t> PackFirmware(std::span<const uint8_t> image, std::mt19937& 
 // Packs the image file into the package file, with filler from a generator
 // seeded by the system's random source. The package is written beside its
 // target and renamed over it. Returns "" or what failed, with the path and
-// the system's reason.
+// the system's reason; an empty image, or one of 1 MiB or more (which the
+// upgrade would refuse), makes no package.
 [[nodiscard]] std::string MakeFirmwarePackage(const std::filesystem::path& imagePath,
                                 const std::filesystem::path& packagePath);
 // Reads a package file and unpacks it into image (in memory; the box link

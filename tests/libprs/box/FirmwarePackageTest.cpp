@@ -143,4 +143,30 @@ TEST(FirmwarePackage, PackingWritesTheDatedPackageBesideTheImage) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 
+TEST(FirmwarePackage, PackingRefusesAnImageTheUpgradeWouldRefuse) {
+  zr7test::TempDir dir;
+  // The largest image the box takes packs and unpacks; one byte more, or
+  // none at all, makes no package.
+  const struct {
+    std::size_t size;
+    bool packed;
+  } cases[] = {{F::kImageLimit - 1, true}, {F::kImageLimit, false}, {3u << 20, false}, {0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::filesystem::path imagePath = dir / ("image" + std::to_string(c.size) + ".zr7");
+    ASSERT_TRUE(zr7test::WriteFileBytes(imagePath, std::string(c.size, 'x')));
+    const std::filesystem::path package = dir / ("p" + std::to_string(c.size) + ".bin");
+    const std::string error = MakeFirmwarePackage(imagePath, package);
+    EXPECT_EQ(error.empty(), c.packed) << error;
+    EXPECT_EQ(std::filesystem::exists(package), c.packed);
+    if (!c.packed) {
+      EXPECT_NE(error.find(imagePath.string()), std::string::npos) << error;
+      continue;
+    }
+    std::vector<uint8_t> back;
+    EXPECT_EQ(UnpackFirmwarePackage(package, back), "");
+    EXPECT_EQ(back.size(), c.size);
+  }
+}
+
 }  // namespace
