@@ -95,8 +95,9 @@ void CZr7ProDoc::OnStaticShiftView() {
       return s.m_enabled &&
              (s.m_staticShift[CMtStn::kSsXyFactor] != 1.0 || s.m_staticShift[CMtStn::kSsYxFactor] != 1.0);
     });
-    // Nothing to show yet: the correction runs first.
-    if (!corrected) Execute(Cmd::StaticShiftCorrection);
+    // Nothing to show yet: the correction runs first, once; after it ran
+    // (its reference is in hand) the user's choice there stands.
+    if (!corrected && m_ssRef0.empty()) Execute(Cmd::StaticShiftCorrection);
   }
   if (const ModeInfo info = InfoOf(m_nDisplayMode); info.multiSite && info.staticShiftView) m_multiPlot.m_refill = true;
   UpdateAllViews();

@@ -59,6 +59,15 @@ void CZr7ProDoc::FindCalFiles(const std::string& folder) {
 
 void CZr7ProDoc::MtProcess(bool reprocessing, const std::vector<std::string>& files, bool closeFirst) {
   CMtPrcesDlg dialog(m_ui, CMtPrcesDlg::kMt, reprocessing, files);
+  // Files handed in of which none can be processed: the dialog would open
+  // empty, so the user is told why instead.
+  if (!reprocessing && !files.empty() && dialog.m_heads.empty()) {
+    m_ui.Message("None of the " + std::to_string(files.size()) +
+                     (files.size() == 1 ? " file" : " files") + " can be processed; the processing dialog is not opened.\n\n" +
+                     dialog.ListNote(),
+                 MsgButtons::Ok, MsgIcon::Warning);
+    return;
+  }
   // The current site by value (-1: none): the list may move while the
   // results are added.
   int32_t curIndex = -1;

@@ -71,9 +71,7 @@ void CZr7ProDoc::CheckSectionMode() {
   if (!IsSectionMode(m_nDisplayMode)) return;
   std::string message;
   if (!FindSectionSites(*this, message)) return;
-  if (!message.empty() &&
-      m_ui.Message(message + "\n\n Do You Like to Combine Duplicate Sites?", MsgButtons::YesNo, MsgIcon::Question,
-                   "Duplicate Site") == MsgResult::Yes) {
+  if (!message.empty() && AskCombineDuplicates(message, "\n\n Do You Like to Combine Duplicate Sites?", "Duplicate Site")) {
     const std::string error = CombineDuplicateSites();
     if (!error.empty()) {
       m_ui.Message(error, MsgButtons::Ok, MsgIcon::Error);

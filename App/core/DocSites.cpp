@@ -117,6 +117,14 @@ bool CZr7ProDoc::EraseSite(int32_t index) {
   return true;
 }
 
+bool CZr7ProDoc::AskCombineDuplicates(const std::string& message, const std::string& question,
+                                      const std::string& caption) {
+  if (message == m_dupDeclined) return false;
+  if (m_ui.Message(message + question, MsgButtons::YesNo, MsgIcon::Question, caption) == MsgResult::Yes) return true;
+  m_dupDeclined = message;
+  return false;
+}
+
 std::string CZr7ProDoc::CombineDuplicateSites(std::vector<int32_t>* newIndex) {
   std::vector<int32_t> map;
   const size_t before = Sites().size();

@@ -68,6 +68,8 @@ class CMtPrcesDlg {
   // files left out with their reasons and, in MT mode, the pairs of files
   // that hold the same time of one box; "" when there is nothing to say.
   [[nodiscard]] std::string ReadTsFileHeads(const std::vector<std::string>& paths, int32_t remoteSerial);
+  // The file-list message of the preloaded files, until OnInitDialog shows it.
+  const std::string& ListNote() const { return m_listNote; }
 
   // Handlers of the window's controls. The window stores its controls into
   // the members before calling them and shows the members and the table

@@ -123,8 +123,8 @@ void CMtStnListDlg::OnInitDialog() {
   const std::optional<DupSites> dups = FindDupSites(m_doc.Sites(), m_doc.m_siteMap.m_reverse, m_doc.m_maxGpsErr);
   m_combineEnabled = false;
   if (dups && !dups->message.empty()) {
-    if (m_doc.Ui().Message(dups->message + "\n\n Do You Like to Combine Duplicate MT Sites?", MsgButtons::YesNo,
-                           MsgIcon::Question, "Duplicate MT Sites") == MsgResult::Yes) {
+    // Declined once, the duplicates are offered by the combine button only.
+    if (m_doc.AskCombineDuplicates(dups->message, "\n\n Do You Like to Combine Duplicate MT Sites?", "Duplicate MT Sites")) {
       OnCombineDupSites();
     } else {
       m_combineEnabled = true;
@@ -256,7 +256,13 @@ void CMtStnListDlg::OnGridComboCloseUp(int row, int column, const std::string& t
 }
 
 void CMtStnListDlg::OnDeleteSite() {
-  if (m_doc.Ui().Message("Do You Want Delete This Site?", MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes) {
+  if (!IndexesList(m_nCurItem)) return;
+  const CMtStn& site = m_doc.Sites()[static_cast<size_t>(m_nCurItem)];
+  const std::string which = (site.m_siteName.empty() ? "Site " + std::to_string(m_nCurItem + 1) : site.m_siteName) +
+                            " (row " + std::to_string(m_nCurItem + 1) + " of " +
+                            std::to_string(m_doc.Sites().size()) + ")";
+  if (m_doc.Ui().Message("Do You Want Delete This Site?\n\n" + which, MsgButtons::YesNo, MsgIcon::Question) !=
+      MsgResult::Yes) {
     return;
   }
   if (!m_doc.EraseSite(m_nCurItem)) return;

@@ -157,6 +157,9 @@ void CZr7ProDoc::ForgetProject() {
   m_ssRef1.clear();
   m_ssRef2.clear();
   m_imgPrm.ClearRanges();
+  m_dupDeclined.clear();
+  // The download pane's word on the last run belongs to the project it fed.
+  m_downloadPaneDone = true;
 }
 
 void CZr7ProDoc::OnClose() {

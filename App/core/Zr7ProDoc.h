@@ -483,6 +483,12 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // does; references follow their sites into the combined ones. newIndex[i]
   // tells where former site i went. "" on success, else the error text.
   [[nodiscard]] std::string CombineDuplicateSites(std::vector<int32_t>* newIndex = nullptr);
+  // Asks the duplicate-site question (the duplicate message followed by
+  // question, in a Yes/No box with caption); true on Yes. A No is kept for
+  // those duplicates: the same message is not asked again in this program
+  // run (false at once), until the duplicates change.
+  [[nodiscard]] bool AskCombineDuplicates(const std::string& message, const std::string& question,
+                                          const std::string& caption);
 
   // --- Toolbar boxes (DocBar.cpp) ---
   void OnSelChangePlotType(int index);
@@ -491,6 +497,8 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   void OnSelChangeLayout(int index);
 
   std::string m_calFolder;
+  // The duplicate-site message the user last declined to combine.
+  std::string m_dupDeclined;
   bool m_bFirstOpen = true;
   int32_t m_nFileVersion = 1;
 
@@ -597,7 +605,9 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // pages forget its records (ForgetPageRecords), the map its frame, profile,
   // zoom and pans (computed again for the sites then in hand), the
   // multi-site page its screen, the static-shift reference its curves and
-  // the section its depth range and colour table, fixed or not.
+  // the section its depth range and colour table, fixed or not; a declined
+  // duplicate question is asked again, and the download pane says no more
+  // of a finished run.
   void ForgetProject();
   // The workspace's sites moved or went (its move listener): newIndex[i] is
   // the new index of former site i, -1 when it is gone (a site combined

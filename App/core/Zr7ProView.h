@@ -155,6 +155,9 @@ class CZr7ProView : public CommandTarget {
  private:
   // The site map, without its profile line while a profile is dragged.
   void DrawSiteMap(Dc& dc, const DcRect& client);
+  // Ctrl+click on the site curves of a site without segment sets, with the
+  // edit flag off: says why nothing happens.
+  void TellNoStackData();
   // The parallel page's edit click, when the page shows the current test;
   // the document counts as changed when a point flag changed.
   void EditParNoise(DcPoint p);

@@ -217,6 +217,8 @@ void CZr7ProView::OnLButtonDown(unsigned flags, DcPoint p) {
   const bool edit = m_doc.m_bMouseEdit;
   if (mode == SiteCurves && (flags & kMkControl) && m_doc.HasStackData()) {
     EnterStackEditing(p);
+  } else if (mode == SiteCurves && (flags & kMkControl) && !edit) {
+    TellNoStackData();
   } else if (mode == SiteCurves && edit) {
     EditPage(&m_doc.m_curvePlot.m_siteIndex, [&](Dc& dc, std::vector<CMtStn>& sites) { m_doc.m_curvePlot.OnLButtonDown(dc, p, sites); });
   } else if (mode == StackEdit) {
@@ -233,6 +235,17 @@ void CZr7ProView::OnLButtonDown(unsigned flags, DcPoint p) {
   } else if (mode == ParNoise && edit) {
     EditParNoise(p);
   }
+}
+
+void CZr7ProView::TellNoStackData() {
+  // With the edit flag on the click edits the point; without it the click
+  // would do nothing at all.
+  const CMtStn* site = m_doc.GetCurStn();
+  if (!site) return;
+  m_doc.Ui().Message(site->m_siteName +
+                         " keeps no segments, so it cannot be stack-edited.\n\nTo edit its stacks, process its TS files "
+                         "again with \"Keep segments for stack editing\" checked (Process > \"Re-Processing...\").",
+                     MsgButtons::Ok, MsgIcon::Information);
 }
 
 void CZr7ProView::EditParNoise(DcPoint p) {
@@ -261,7 +274,9 @@ void CZr7ProView::OnRButtonDown(unsigned flags, DcPoint p) {
   } else if (mode == StackEdit) {
     StackClick(true, flags, p);
   } else if (mode == SiteCurves) {
-    if (m_doc.m_bMouseEdit) {
+    if ((flags & kMkControl) && !m_doc.m_bMouseEdit) {
+      TellNoStackData();
+    } else if (m_doc.m_bMouseEdit) {
       EditPage(&m_doc.m_curvePlot.m_siteIndex,
                [&](Dc& dc, std::vector<CMtStn>& sites) { m_doc.m_curvePlot.OnRButtonDown(dc, p, sites); });
     }

@@ -339,6 +339,11 @@ TEST_F(BoxPeer, BackgroundDownloadShowsItsProgressAndStopsOnDisconnect) {
   startInBackground("clear");
   EXPECT_TRUE(WaitUntil([&] { return !m_doc->m_boxLink->IsRunning(); }, 20s));
   EXPECT_TRUE(Pane().value_or("").ends_with("   Download Done!")) << Pane().value_or("(none)");
+  // The project closed (as when another is opened or imported in its
+  // place) ends that word too.
+  m_doc->Work().SetSites({MakeSite("A01", 45.0, 7.0, 2)});
+  m_router.Execute(Cmd::Close);
+  EXPECT_EQ(Pane(), "");
 }
 
 // The background run's end reaches the user as the foreground run's does:
@@ -845,11 +850,42 @@ TEST_F(BoxPeer, UpgradesPackTheImageAndReplaceTheBoxFiles) {
   m_router.Execute(Cmd::EncodeFirmware);
   ASSERT_EQ(m_ui.fileRequests.size(), 1u);
   EXPECT_EQ(m_ui.fileRequests[0].title, "Encode Zr7 Firmware");
-  EXPECT_EQ(m_ui.fileRequests[0].filter, "Zr7 Firmware (*.zr7)|*.zr7|All Files (*.*)|*.*||");
+  // Projects end in ".zr7" too: the picker lists the box's image by its name.
+  EXPECT_EQ(m_ui.fileRequests[0].filter,
+            "Zr7 Firmware Image (ZR7EXE*.zr7)|ZR7EXE*.zr7;Zr7Exe*.zr7|All Files (*.*)|*.*||");
   const fs::path package = m_dir / "fw" / ("Zr7FirmWare-" + TimeToDateString(GetLocalTimeT()) + ".bin");
   ASSERT_TRUE(fs::exists(package));
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Zr7 Firmware Is Encoded!\n\nThe firmware package is " +
                                                      package.string()});
+
+  // Today's package exists: packing again asks first, No the default; No
+  // keeps the package as it was, Yes replaces it.
+  const std::optional<std::string> madeFirst = zr7test::ReadFileBytes(package);
+  for (const MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
+    m_ui.messages.clear();
+    m_ui.openFiles = {{imagePath.string()}};
+    m_ui.answers = {answer};
+    m_router.Execute(Cmd::EncodeFirmware);
+    ASSERT_GE(m_ui.messages.size(), 1u);
+    EXPECT_EQ(m_ui.messages[0].text,
+              package.string() + " already exists (a package made today).\n\nDo you want to replace it?");
+    EXPECT_EQ(m_ui.messages[0].defaultButton, std::optional<MsgResult>(MsgResult::No));
+    EXPECT_EQ(zr7test::ReadFileBytes(package) == madeFirst, answer == MsgResult::No);
+    EXPECT_EQ(m_ui.messages.size(), answer == MsgResult::No ? 1u : 2u);
+  }
+  // An image the upgrade would refuse (1 MiB or more) makes no package.
+  const fs::path largeImage = m_dir / "large" / "ZR7EXE.zr7";
+  fs::create_directories(largeImage.parent_path());
+  ASSERT_TRUE(zr7test::WriteFileBytes(largeImage, std::string(1u << 20, 'x')));
+  m_ui.messages.clear();
+  m_ui.openFiles = {{largeImage.string()}};
+  m_router.Execute(Cmd::EncodeFirmware);
+  ASSERT_EQ(m_ui.messages.size(), 1u);
+  EXPECT_EQ(m_ui.messages[0].text, largeImage.string() +
+                                       " holds 1048576 bytes: a firmware image of the box is smaller than 1048576 "
+                                       "bytes (1 MiB); no package was made");
+  EXPECT_EQ(std::distance(fs::directory_iterator(largeImage.parent_path()), fs::directory_iterator()), 1);
+  m_ui.messages.clear();
 
   // A project picked in its picker (whose "*.zr7" matches "*.Zr7") is
   // refused, whatever its name, and nothing is packed.

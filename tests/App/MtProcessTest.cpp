@@ -391,6 +391,23 @@ TEST(MtProcess, DownloadFolderCommands) {
 
   std::string date = TimeToDateString(GetLocalTimeT());
   std::erase(date, '-');
+  // Files named as today's recordings that are no TS files: the dialog
+  // would open empty, so it does not open; the message names each file.
+  const fs::path notTs1 = folder / ("0021" + date + "0100.TS2");
+  const fs::path notTs2 = folder / ("0022" + date + "0100.TS2");
+  ASSERT_TRUE(zr7test::WriteFileBytes(notTs1, "not a recording"));
+  ASSERT_TRUE(zr7test::WriteFileBytes(notTs2, std::string(40, '\0')));
+  f.doc.Execute(Cmd::ProcessToday);
+  EXPECT_EQ(f.dialogs.prcesShown, 0);
+  ASSERT_EQ(f.ui.messages.size(), 3u);
+  const std::string& none = f.ui.messages[2].text;
+  EXPECT_EQ(none.rfind("None of the 2 files can be processed; the processing dialog is not opened.\n\n", 0), 0u) << none;
+  EXPECT_NE(none.find(notTs1.filename().string() + ": "), std::string::npos) << none;
+  EXPECT_NE(none.find(notTs2.filename().string() + ": "), std::string::npos) << none;
+  EXPECT_EQ(f.doc.Sites().size(), 1u);
+  fs::remove(notTs1);
+  fs::remove(notTs2);
+
   const fs::path todays = folder / ("0021" + date + "0000.TS2");
   tstest::WritePattern(todays, tstest::TinyHead(), 2);
 

@@ -80,7 +80,7 @@ TEST(SiteList, DeletingKeepsEveryReferenceOnItsSiteAndTheSelectionOnARow) {
   dlg.OnDeleteSite();  // No: nothing
   EXPECT_EQ(d.Sites().size(), 3u);
   dlg.OnDeleteSite();
-  EXPECT_EQ(f.ui.messages.back().text, "Do You Want Delete This Site?");
+  EXPECT_EQ(f.ui.messages.back().text, "Do You Want Delete This Site?\n\nA (row 1 of 3)");
   EXPECT_EQ(Names(d), (std::vector<std::string>{"B", "C"}));
   EXPECT_EQ(dlg.Rows().size(), 2u + 8u);
   EXPECT_EQ(dlg.Rows()[0][CMtStnListDlg::kNo].text, "1");
@@ -173,6 +173,15 @@ TEST(SiteList, CombiningAnUnsortedListKeepsTheReferencesOnTheirSites) {
   EXPECT_NE(f.ui.messages[0].text.find("\n\n Do You Like to Combine Duplicate MT Sites?"), std::string::npos);
   EXPECT_EQ(d.Sites().size(), 4u);
   EXPECT_TRUE(dlg.m_combineEnabled);
+
+  // Declined, the same duplicates are not asked about again: a second
+  // opening of the list offers them by its button only.
+  {
+    CMtStnListDlg again(d);
+    again.OnInitDialog();
+    EXPECT_EQ(f.ui.messages.size(), 1u);
+    EXPECT_TRUE(again.m_combineEnabled);
+  }
 
   dlg.OnCombineDupSites();
   EXPECT_EQ(f.ui.messages.size(), 1u);  // no further question

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -25,6 +26,8 @@
 #include "App/ui/MenuTable.h"
 #include "App/ui/MtStnListWindow.h"
 #include "App/ui/SiteWideWindows.h"
+#include "App/ui/StaticRefCalcDlg.h"
+#include "App/ui/ViewWidget.h"
 #include "App/ui/Zr7ProApp.h"
 #include "libprs/common/TimeHelpers.h"
 #include "platform/qt/QtCommandBinder.h"
@@ -208,7 +211,9 @@ TEST_F(MainMenu, TheSiteListActsOnTheRowItShowsSelected) {
     ClickMenuEntry(program.Frame().menuBar(), "&Edit", "MT Site List...");
     EXPECT_TRUE(driver.Done());
     EXPECT_EQ(shownRow, c.current + 1);
-    EXPECT_EQ(question, c.deleteIt ? "Do You Want Delete This Site?" : "");
+    // The question names the site it deletes.
+    const std::string named = "A0" + std::to_string(c.current + 1) + " (row " + std::to_string(c.current + 1) + " of 3)";
+    EXPECT_EQ(question, c.deleteIt ? "Do You Want Delete This Site?\n\n" + named : "");
     EXPECT_EQ(SiteNames(doc), c.left);
     EXPECT_EQ(doc.CurStn(), c.currentAfter);
   }
@@ -328,6 +333,99 @@ TEST(SiteWideWindows, DeleteFrequenciesTakesAnyTwoNumbers) {
   modeWindow.Choice(2)->click();
   modeWindow.accept();
   EXPECT_EQ(mode.m_mode, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// "Static Shift Corrected Curves" from the View menu of the program's window:
+// checked while it is on; turned on for sites not yet corrected it runs the
+// correction once, and not again on every later turn.
+TEST_F(MainMenu, TheStaticShiftViewShowsItsCheckMarkAndAsksForTheCorrectionOnce) {
+  CZr7ProApp& program = *m_program;
+  CZr7ProDoc& doc = program.Document();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.Frame()));
+  doc.Work().SetSites({MakeSite("A01", 45.0, 7.0, 4), MakeSite("A02", 45.01, 7.0, 4), MakeSite("A03", 45.02, 7.0, 4),
+                       MakeSite("A04", 45.03, 7.0, 4)});
+  doc.Work().SelectStn(0);
+  doc.ShowMode(DisplayMode::SiteCurves);
+  QtCommandBinder& binder = program.Frame().Binder();
+  binder.UpdateAll();
+  QAction* view = binder.Action(Cmd::StaticShiftView);
+  ASSERT_NE(view, nullptr);
+  ASSERT_FALSE(view->isChecked());
+
+  int corrections = 0;
+  const auto toggle = [&](bool answerCorrection) {
+    ModalDriver driver([&](QWidget* modal) {
+      auto* dialog = dynamic_cast<CStaticRefCalcDlg*>(modal);
+      if (!dialog) return false;
+      ++corrections;
+      for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+        if (b->text() == (answerCorrection ? "Correct" : "Exit")) QTest::mouseClick(b, Qt::LeftButton);
+      }
+      return true;
+    }, std::chrono::seconds(60));
+    doc.ShowMode(DisplayMode::SiteCurves);
+    binder.UpdateAll();
+    ClickMenuEntry(program.Frame().menuBar(), "&View", "Static Shift Corrected Curves");
+    QCoreApplication::processEvents();
+    binder.UpdateAll();
+  };
+  // On: the correction's dialog comes (Exit: the reference is computed, no
+  // factor changed); the entry is checked.
+  toggle(false);
+  EXPECT_EQ(corrections, 1);
+  EXPECT_TRUE(doc.m_bStaticShiftView);
+  EXPECT_TRUE(view->isChecked());
+  // Off, and on again: no second correction dialog.
+  toggle(false);
+  EXPECT_FALSE(doc.m_bStaticShiftView);
+  EXPECT_FALSE(view->isChecked());
+  toggle(false);
+  EXPECT_EQ(corrections, 1);
+  EXPECT_TRUE(doc.m_bStaticShiftView);
+  EXPECT_TRUE(view->isChecked());
+  doc.Work().ClearSites();
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl+click on the site curves of a site that keeps no segments: the
+// program says why no stack page comes (with the edit flag off the click
+// would do nothing at all).
+TEST_F(MainMenu, ACtrlClickOnASiteWithoutSegmentsSaysWhy) {
+  CZr7ProApp& program = *m_program;
+  CZr7ProDoc& doc = program.Document();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.Frame()));
+  doc.Work().SetSites({MakeSite("A01", 45.0, 7.0, 4)});
+  doc.Work().SelectStn(0);
+  doc.ShowMode(DisplayMode::SiteCurves);
+  doc.m_bMouseEdit = false;
+  ASSERT_FALSE(doc.HasStackData());
+  QWidget* view = program.Frame().View();
+  for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+    std::string said;
+    ModalDriver driver([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (!box) return false;
+      said = box->text().toStdString();
+      QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+      return true;
+    }, std::chrono::seconds(60));
+    QTest::mouseClick(view, button, Qt::ControlModifier, view->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.Done(); }, 60000));
+    EXPECT_EQ(said.rfind("A01 keeps no segments, so it cannot be stack-edited.", 0), 0u) << said;
+    EXPECT_EQ(doc.m_nDisplayMode, DisplayMode::SiteCurves);
+  }
+  // The application keeps the modifiers of the last input event: a plain
+  // click (which does nothing here) leaves none held for later tests.
+  QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->rect().center());
+  EXPECT_EQ(QGuiApplication::keyboardModifiers(), Qt::NoModifier);
+  doc.Work().ClearSites();
 }
 
 }  // namespace
