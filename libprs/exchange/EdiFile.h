@@ -62,12 +62,12 @@ class CEdiFile {
   // cannot be read (the record unchanged), or "Wrong EDI Format!" and the
   // reason when the file yields no frequency (and why, when its text is the
   // cause: UTF-16, no text, lines ended by CR alone), a block does not hold
-  // what its count or the frequencies say, a frequency is not above 0, a
-  // latitude lies beyond 90 degrees or a longitude beyond 360, or the
-  // channels of its SPECTRA blocks cannot be matched (EdiSpectraChannels);
-  // the record is then partly filled and should not be used. What was read
-  // but could not be taken as it stands (a position that cannot be read) is
-  // listed in m_warnings.
+  // what its count or the frequencies say, a frequency is not above 0, or
+  // the channels of its SPECTRA blocks cannot be matched
+  // (EdiSpectraChannels); the record is then partly filled and should not
+  // be used. What was read but could not be taken as it stands (a position
+  // that cannot be read, or a latitude beyond 90 degrees or a longitude
+  // beyond 360, taken as missing) is listed in m_warnings.
   //
   // A value equal to the file's EMPTY (1.0E32 when it gives none) is a
   // missing value, never data: a frequency that is missing, or whose Zxy

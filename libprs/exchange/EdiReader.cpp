@@ -470,10 +470,9 @@ namespace {
 // REFELEV of >=DEFINEMEAS). REFLAT, REFLONG and REFELEV of the head are the
 // remote-reference site's. An elevation that is the file's mark of a
 // missing value (mark) is not given. A number that is not wholly one is
-// missing, and a warning names it. A latitude beyond 90 degrees or a
-// longitude beyond 360 degrees (either way) is no place on the earth: the
-// error names it.
-std::string ReadHead(CEdiFile& edi, const std::vector<std::string>& lines, double mark) {
+// missing, and a warning names it; so is a latitude beyond 90 degrees or a
+// longitude beyond 360 degrees (either way), which is no place on the earth.
+void ReadHead(CEdiFile& edi, const std::vector<std::string>& lines, double mark) {
   const auto value = [&](const char* key) { return GetKeyValue(lines, key, "=\"", ""); };
   const auto unreadable = [&](const std::string& key, const std::string& text, const std::string& taken) {
     edi.m_warnings.push_back("The value " + key + "=" + text + " is not a number; " + taken + ".");
@@ -506,17 +505,20 @@ std::string ReadHead(CEdiFile& edi, const std::vector<std::string>& lines, doubl
   if (edi.m_maxMeas != 7 && edi.m_refCode == 0) edi.m_refCode = 2;
 
   const LineRange definitions = DefineMeasSection(lines);
-  std::string error;
-  // A degrees value: what is given, warned about when it cannot be read;
-  // beyond limit degrees it is an error.
+  // A degrees value: what is given; missing, with a warning, when it cannot
+  // be read or lies beyond limit degrees.
   const auto degrees = [&](const std::string& key, const std::optional<std::string>& text) -> std::optional<double> {
     if (!text) return std::nullopt;
     const std::optional<double> read = ParseEdiDegrees(*text);
-    if (!read) edi.m_warnings.push_back("The position " + key + "=" + *text + " cannot be read.");
+    if (!read) {
+      edi.m_warnings.push_back("The position " + key + "=" + *text + " cannot be read.");
+      return std::nullopt;
+    }
     const double limit = key.find("LAT") != std::string::npos ? 90.0 : 360.0;
-    if (read && std::fabs(*read) > limit && error.empty()) {
-      error = WrongFormat("The position " + key + "=" + *text + " lies beyond " + ShortText(limit) +
-                          " degrees: it is no place on the earth.");
+    if (std::fabs(*read) > limit) {
+      edi.m_warnings.push_back("The position " + key + "=" + *text + " lies beyond " + ShortText(limit) +
+                               " degrees: it is no place on the earth, and it is taken as missing.");
+      return std::nullopt;
     }
     return read;
   };
@@ -543,7 +545,6 @@ std::string ReadHead(CEdiFile& edi, const std::vector<std::string>& lines, doubl
   edi.m_refLat = degrees("REFLAT", HeadValue(lines, "REFLAT", definitions)).value_or(0.0);
   edi.m_refLon = degrees("REFLONG", HeadValue(lines, "REFLONG", definitions)).value_or(0.0);
   edi.m_refElev = metres("REFELEV", HeadValue(lines, "REFELEV", definitions)).value_or(0.0);
-  return error;
 }
 
 // The measurement fields: the lower ID of a channel type is the local
@@ -1203,7 +1204,7 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole, SpectraSink& 
 
   m_warnings.clear();
   const double empty = edi_detail::EmptyMark(lines);
-  if (std::string error = ReadHead(*this, lines, empty); !error.empty()) return error;
+  ReadHead(*this, lines, empty);
   ReadMeasurements(*this, lines, defaultDipole);
 
   m_freqs.clear();

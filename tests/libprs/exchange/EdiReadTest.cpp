@@ -913,39 +913,78 @@ TEST(EdiReader, ReadsTheLayoutsOfOtherWriters) {
   }
 }
 
+// A position that cannot be read, or that lies beyond the degrees of a place
+// on the earth, is missing: named in a warning, the measurement reference
+// taken in its place where the file gives one, and the site kept.
 TEST(EdiReader, TakesThePositionInEveryFormAndWarnsWhenItCannot) {
+  const std::string atZero = "The file gives no readable position; the site is placed at 0.";
+  const std::string reference = "REFLAT=-30:55:51.84\nREFLONG=+136:34:38.99\nREFELEV=110\n";
+  const double refLat = -(30.0 + 55.0 / 60.0 + 51.84 / 3600.0);
+  const double refLon = 136.0 + 34.0 / 60.0 + 38.99 / 3600.0;
   struct Case {
     const char* name;
     std::string head;
     std::string definitions;
     double lat, lon, elev, refLat, refLon;
-    std::size_t warnings;
+    std::vector<std::string> warnings;
   };
   const Case cases[] = {
-      {"decimal degrees and LON", "LAT=-37.5123\nLON=145.25\nELEV=12\n", "", -37.5123, 145.25, 12, 0, 0, 0},
+      {"decimal degrees and LON", "LAT=-37.5123\nLON=145.25\nELEV=12\n", "", -37.5123, 145.25, 12, 0, 0, {}},
       {"a leading + sign", "LAT=+45:30:0\nLONG=+127:7:34.907\n", "", 45.5, 127.0 + 7.0 / 60.0 + 34.907 / 3600.0, 0,
-       0, 0, 0},
-      {"degrees and minutes", "LAT=12:30\nLONG=-3:15.5\n", "", 12.5, -(3.0 + 15.5 / 60.0), 0, 0, 0, 0},
-      {"only the measurement reference of DEFINEMEAS", "",
-       "REFLAT=-30:55:51.84\nREFLONG=+136:34:38.99\nREFELEV=110\n",
-       -(30.0 + 55.0 / 60.0 + 51.84 / 3600.0), 136.0 + 34.0 / 60.0 + 38.99 / 3600.0, 110, 0, 0, 0},
+       0, 0, {}},
+      {"degrees and minutes", "LAT=12:30\nLONG=-3:15.5\n", "", 12.5, -(3.0 + 15.5 / 60.0), 0, 0, 0, {}},
+      {"only the measurement reference of DEFINEMEAS", "", reference, refLat, refLon, 110, 0, 0, {}},
       {"the head's position first, its REFLAT the remote site's", "LAT=1\nLONG=2\nREFLAT=3\nREFLONG=4\n",
-       "REFLAT=-30\nREFLONG=136\n", 1, 2, 0, 3, 4, 0},
-      {"an unreadable position", "LAT=somewhere\nLONG=2\n", "", 0, 2, 0, 0, 0, 2},
-      {"no position at all", "", "", 0, 0, 0, 0, 0, 1},
+       "REFLAT=-30\nREFLONG=136\n", 1, 2, 0, 3, 4, {}},
+      {"90 and 360 are places", "LAT=-90\nLONG=360\n", "", -90, 360, 0, 0, 0, {}},
+      {"an unreadable position", "LAT=somewhere\nLONG=2\n", "", 0, 2, 0, 0, 0,
+       {"The position LAT=somewhere cannot be read.", atZero}},
+      {"an unreadable latitude", "LAT=abc\nLONG=2\n", "", 0, 2, 0, 0, 0, {"The position LAT=abc cannot be read.", atZero}},
+      {"a latitude of 95", "LAT=95:00:00.00\nLONG=2\n", "", 0, 2, 0, 0, 0,
+       {"The position LAT=95:00:00.00 lies beyond 90 degrees: it is no place on the earth, and it is taken as "
+        "missing.",
+        atZero}},
+      {"a latitude of 95 with a measurement reference", "LAT=95:00:00.00\nLONG=2\n", reference, refLat, 2, 110, 0, 0,
+       {"The position LAT=95:00:00.00 lies beyond 90 degrees: it is no place on the earth, and it is taken as "
+        "missing."}},
+      {"a longitude of -400", "LAT=1\nLONG=-400\n", "", 1, 0, 0, 0, 0,
+       {"The position LONG=-400 lies beyond 360 degrees: it is no place on the earth, and it is taken as missing.",
+        atZero}},
+      {"a measurement reference of 91 degrees", "", "REFLAT=91\nREFLONG=136\n", 0, 136, 0, 0, 0,
+       {"The position REFLAT=91 lies beyond 90 degrees: it is no place on the earth, and it is taken as missing.",
+        atZero}},
+      {"a remote latitude of -90.5", "LAT=1\nLONG=2\nREFLAT=-90.5\nREFLONG=3\n", "", 1, 2, 0, 0, 3,
+       {"The position REFLAT=-90.5 lies beyond 90 degrees: it is no place on the earth, and it is taken as "
+        "missing."}},
+      {"an elevation beyond a number", "LAT=1\nLONG=2\nELEV=1e400\n", "", 1, 2, 0, 0, 0,
+       {"The value ELEV=1e400 is not a number; it is taken as missing."}},
+      {"an elevation beyond a number with a measurement reference", "LAT=1\nLONG=2\nELEV=1e400\n", reference, 1, 2,
+       110, 0, 0, {"The value ELEV=1e400 is not a number; it is taken as missing."}},
+      {"no position at all", "", "", 0, 0, 0, 0, 0, {atZero}},
   };
+  zr7test::TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const std::string text = ">HEAD\nDATAID=\"P\"\n" + c.head + ">=DEFINEMEAS\nMAXMEAS=5\n" + c.definitions +
+                             ">EMEAS ID=1 CHTYPE=EX AZM=0 50\n" + kOneFrequency + ">END\n";
     CEdiFile edi;
-    ASSERT_EQ(Read(edi, ">HEAD\n" + c.head + ">=DEFINEMEAS\nMAXMEAS=5\n" + c.definitions +
-                            ">EMEAS ID=1 CHTYPE=EX AZM=0 50\n" + kOneFrequency + ">END\n"),
-              "");
+    ASSERT_EQ(Read(edi, text), "");
     EXPECT_NEAR(edi.m_lat, c.lat, 1e-12);
     EXPECT_NEAR(edi.m_lon, c.lon, 1e-12);
     EXPECT_EQ(edi.m_elev, c.elev);
     EXPECT_EQ(edi.m_refLat, c.refLat);
     EXPECT_EQ(edi.m_refLon, c.refLon);
-    EXPECT_EQ(edi.m_warnings.size(), c.warnings);
+    EXPECT_EQ(edi.m_warnings, c.warnings);
+    // The import keeps the site where it is, with the same words.
+    const std::string path = (dir / "p.edi").string();
+    ASSERT_TRUE(zr7test::WriteFileBytes(path, text));
+    CMtStn site;
+    std::vector<std::string> warnings;
+    ASSERT_EQ(ImportEdiFile(path, 50.0, site, warnings), "");
+    EXPECT_EQ(warnings, c.warnings);
+    EXPECT_EQ(site.m_siteName, "P");
+    EXPECT_NEAR(site.m_lat, c.lat, 1e-12);
+    EXPECT_EQ(site.m_freqs.size(), 1u);
   }
 }
 
@@ -1004,12 +1043,6 @@ TEST(EdiReader, RefusesImpossibleNumbersNamingTheirPlace) {
                                                  ">HMEAS ID=3 CHTYPE=HZ\n>EMEAS ID=4 CHTYPE=EX\n>EMEAS ID=5 CHTYPE=EY\n" +
                                                  huge,
        "Wrong EDI Format! The SPECTRA block of FREQ=1.0000e+01 gives no finite number for the "},
-      {"a latitude of 95", ">HEAD\nLAT=95:00:00\nLONG=2\n" + std::string(kOneFrequency),
-       "Wrong EDI Format! The position LAT=95:00:00 lies beyond 90 degrees: it is no place on the earth."},
-      {"a reference latitude of -90.5", ">HEAD\nLAT=1\nLONG=2\nREFLAT=-90.5\nREFLONG=3\n" + std::string(kOneFrequency),
-       "Wrong EDI Format! The position REFLAT=-90.5 lies beyond 90 degrees: it is no place on the earth."},
-      {"a longitude of -400", ">HEAD\nLAT=1\nLONG=-400\n" + std::string(kOneFrequency),
-       "Wrong EDI Format! The position LONG=-400 lies beyond 360 degrees: it is no place on the earth."},
       {"lines that end with CR alone",
        ">HEAD\rLAT=1\rLONG=2\r>FREQ //1\r1\r>ZXYR //1\r1\r>ZXYI //1\r1\r>END\r",
        "Wrong EDI Format! The file holds no frequency; its lines end with CR alone, and the reader takes lines that "
@@ -1025,9 +1058,7 @@ TEST(EdiReader, RefusesImpossibleNumbersNamingTheirPlace) {
     const std::string error = ImportEdiFile(path, 50.0, site, warnings);
     EXPECT_EQ(error.substr(0, c.error.size()), c.error) << error;
   }
-  // The lines stay within a degree's range: 90 and 360 are places.
   CEdiFile edi;
-  EXPECT_EQ(Read(edi, ">HEAD\nLAT=-90\nLONG=360\n" + std::string(kOneFrequency) + ">END\n"), "");
   // UTF-16 text, with its byte-order mark, or without it.
   for (const bool mark : {true, false}) {
     std::string utf16 = mark ? "\xFF\xFE" : "";
