@@ -84,6 +84,11 @@ class CEdiFile {
   // without EX (EY) has its XY (YX) points disabled; a file without a
   // channel of its own reference (the remote pair, or EX and EY of the local
   // E reference) gets the local H reference. Each is named in m_warnings.
+  // SPECTRA blocks that all hold a remote pair have the remote reference,
+  // whatever REFTYPE and MAXMEAS say, unless REFTYPE names a local one (LOCH,
+  // LOCE); the type of the pair's channels tells its kind: magnetic (remote
+  // coils, named by their channel type where the file gives no sensor) or
+  // electric (remote dipoles).
   [[nodiscard]] std::string Read(const std::string& path, double defaultDipole);
   [[nodiscard]] std::string Read(std::istream& in, double defaultDipole);
 

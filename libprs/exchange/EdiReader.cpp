@@ -309,19 +309,19 @@ EdiChannelMap EdiSpectraChannels(const std::vector<std::string>& lines) {
   const std::vector<FileChannel> order = FileChannels(lines, map.error);
   if (!map.error.empty()) return map;
   // The first channel of a type is the local one and the second the remote
-  // one; a channel whose ID an earlier one has is that channel again.
+  // one, whatever their IDs: each channel has its own rows and columns.
   std::vector<bool> used(CCrossPow::kChannels, false);
   std::map<std::string, int> ofType;
   std::vector<double> ids;
   for (const FileChannel& channel : order) {
-    int slot = -1;
-    if (channel.id && std::find(ids.begin(), ids.end(), *channel.id) != ids.end()) {
-      map.repeated.push_back(channel.type + " " + ShortText(*channel.id));
-    } else {
-      if (channel.id) ids.push_back(*channel.id);
-      slot = StackChannel(channel.type, ofType[channel.type]++);
-      if (slot >= 0 && used[static_cast<std::size_t>(slot)]) slot = -1;
-      if (slot >= 0) used[static_cast<std::size_t>(slot)] = true;
+    int slot = StackChannel(channel.type, ofType[channel.type]++);
+    if (slot >= 0 && used[static_cast<std::size_t>(slot)]) slot = -1;
+    if (slot >= 0) used[static_cast<std::size_t>(slot)] = true;
+    const bool repeats = channel.id && std::find(ids.begin(), ids.end(), *channel.id) != ids.end();
+    if (channel.id && !repeats) ids.push_back(*channel.id);
+    if (repeats && slot >= 0) map.repeated.push_back(channel.type + " " + ShortText(*channel.id));
+    if (slot == ChannelSlot::Rx || slot == ChannelSlot::Ry) {
+      map.reference[static_cast<std::size_t>(slot - ChannelSlot::Rx)] = channel.type;
     }
     map.slots.push_back(slot);
   }
@@ -386,8 +386,7 @@ void CollectEdiMeas(const std::vector<std::string>& lines, std::vector<CEdiMeas>
     CEdiMeas second;
     if (!ParseEdiMeas(lines, type, first, &second)) continue;
     list.push_back(first);
-    const bool repeat = first.m_hasId && second.m_hasId && first.m_id == second.m_id;
-    if (!second.m_chType.empty() && !repeat) list.push_back(second);
+    if (!second.m_chType.empty()) list.push_back(second);
   }
   SortEdiMeasById(list);
 }
@@ -547,9 +546,15 @@ void ReadHead(CEdiFile& edi, const std::vector<std::string>& lines, double mark)
   edi.m_refElev = metres("REFELEV", HeadValue(lines, "REFELEV", definitions)).value_or(0.0);
 }
 
+// The name of a remote coil: its sensor id, or for a definition that gives
+// none its channel type, so that the site still knows that its remote
+// channels are magnetic (an empty remote coil means none).
+std::string RemoteCoil(const CEdiMeas& meas) { return meas.m_sensorId.empty() ? meas.m_chType : meas.m_sensorId; }
+
 // The measurement fields: the lower ID of a channel type is the local
-// channel, the other the remote-reference one. The azimuth is that of EX,
-// or of HX in a file that defines its magnetic channels first.
+// channel, the other the remote-reference one (of equal IDs, the later
+// definition). The azimuth is that of EX, or of HX in a file that defines
+// its magnetic channels first.
 void ReadMeasurements(CEdiFile& edi, const std::vector<std::string>& lines, double defaultDipole) {
   edi.m_azimuth = 0.0;
   edi.m_exDipole = defaultDipole;
@@ -585,10 +590,10 @@ void ReadMeasurements(CEdiFile& edi, const std::vector<std::string>& lines, doub
         if (hFirst) edi.m_azimuth = m.m_azimuth;
         edi.m_hxId = m.m_sensorId;
       },
-      [&](const CEdiMeas& m) { edi.m_rmtHxId = m.m_sensorId; });
+      [&](const CEdiMeas& m) { edi.m_rmtHxId = RemoteCoil(m); });
   take(
       "HY", [&](const CEdiMeas& m) { edi.m_hyId = m.m_sensorId; },
-      [&](const CEdiMeas& m) { edi.m_rmtHyId = m.m_sensorId; });
+      [&](const CEdiMeas& m) { edi.m_rmtHyId = RemoteCoil(m); });
   take(
       "HZ", [&](const CEdiMeas& m) { edi.m_hzId = m.m_sensorId; }, [](const CEdiMeas&) {});
 }
@@ -836,7 +841,8 @@ struct ChannelTally {
   std::size_t leftOut = 0;  // blocks with data and no impedance
   std::array<std::size_t, CCrossPow::kChannels> lacking{};        // taken blocks without each channel
   std::array<bool, CCrossPow::kChannels> lackingInLeftOut{};      // a left-out block lacks each channel
-  std::vector<std::string> repeated;  // channels that repeat an earlier ID (EdiChannelMap)
+  std::vector<std::string> repeated;         // channels placed although they repeat an ID (EdiChannelMap)
+  std::array<std::string, 2> reference;      // channel types of the Rx and Ry slots (EdiChannelMap)
 };
 
 // The stack channels that the first block.channels channels of the file
@@ -890,10 +896,28 @@ std::string LackingChannels(const std::array<bool, CCrossPow::kChannels>& lackin
   return text + (names.size() == 1 ? " channel" : " channels");
 }
 
+// The remote fields of the record by the type of the file's reference
+// channels: a magnetic pair (HX, HY, RX, RY) has remote coils and no remote
+// dipoles, an electric pair remote dipoles and no remote coils.
+void TakeReferenceKind(CEdiFile& edi, const std::array<std::string, 2>& reference) {
+  const std::string& type = reference[0].empty() ? reference[1] : reference[0];
+  if (type.empty()) return;
+  if (type[0] == 'E') {
+    edi.m_rmtHxId.clear();
+    edi.m_rmtHyId.clear();
+    return;
+  }
+  edi.m_rmtExDipole = edi.m_rmtEyDipole = 0.0;
+  if (edi.m_rmtHxId.empty()) edi.m_rmtHxId = reference[0].empty() ? "HX" : reference[0];
+  if (edi.m_rmtHyId.empty()) edi.m_rmtHyId = reference[1].empty() ? "HY" : reference[1];
+}
+
 // The warnings of what the channels of the taken blocks lack, and the
-// file's reference turned to the local H one where the file lacks a channel
-// of its own reference; an error when no block has an impedance.
-std::string TakeChannelTally(CEdiFile& edi, const ChannelTally& tally) {
+// file's reference: the remote pair when every taken block holds one (unless
+// the head chooses a local reference: localChosen), the local H one where
+// the file lacks a channel of its own reference; an error when no block has
+// an impedance.
+std::string TakeChannelTally(CEdiFile& edi, const ChannelTally& tally, bool localChosen) {
   using enum ChannelSlot::Index;
   const std::string lackingInLeftOut = LackingChannels(tally.lackingInLeftOut);
   if (tally.taken == 0) {
@@ -915,21 +939,19 @@ std::string TakeChannelTally(CEdiFile& edi, const ChannelTally& tally) {
                                name + " channel: their " + element + " points are disabled.");
   }
   if (!tally.repeated.empty()) {
-    // The writer's reference channels are local ones: the spectra are
-    // referenced to them, whatever the head says.
-    const bool magnetic = std::any_of(tally.repeated.begin(), tally.repeated.end(),
-                                      [](const std::string& c) { return c[0] == 'H'; });
     std::string channels;
     for (std::size_t i = 0; i < tally.repeated.size(); ++i) {
       if (i > 0) channels += i + 1 == tally.repeated.size() ? " and " : ", ";
       channels += tally.repeated[i];
     }
-    edi.m_refCode = magnetic ? 1 : 2;
-    edi.m_warnings.push_back("The SPECTRA blocks repeat the local channels " + channels +
-                             " as their reference channels: the spectra have no separate remote reference, and the "
-                             "impedance is estimated with the local " +
-                             (magnetic ? "H" : "E") + " reference.");
+    edi.m_warnings.push_back("The reference channels " + channels +
+                             " of the SPECTRA blocks repeat the IDs of local channels: they are read from their own "
+                             "rows and columns as the remote-reference pair.");
   }
+  TakeReferenceKind(edi, tally.reference);
+  // A reference pair that every block holds is the reference, whatever
+  // MAXMEAS says (other writers give their channel count there, or none).
+  if (!localChosen && lacks(Rx) == 0 && lacks(Ry) == 0) edi.m_refCode = 0;
   if (edi.m_refCode == 0 && (lacks(Rx) > 0 || lacks(Ry) > 0)) {
     edi.m_refCode = 1;
     edi.m_warnings.push_back(
@@ -955,6 +977,7 @@ std::string ReadSpectraForm(CEdiFile::SpectraSink& sink, const std::vector<std::
   added = 0;
   tally = ChannelTally();
   tally.repeated = map.repeated;
+  tally.reference = map.reference;
   const std::vector<int>& channels = map.slots;
   int start = 1;
   for (;;) {
@@ -1010,6 +1033,7 @@ class SpectraStream {
           m_empty = edi_detail::EmptyMark(kept);
           m_haveChannels = true;
           tally.repeated = m_channels.repeated;
+          tally.reference = m_channels.reference;
           if (!m_channels.error.empty()) {
             error = WrongFormat(m_channels.error);
             m_done = true;
@@ -1225,8 +1249,11 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole, SpectraSink& 
     if (!spectraError) spectraError = ReadSpectraForm(sink, lines, empty, count, added, tally);
     error = !spectraError->empty() ? *spectraError : CheckBlockCount(lines, count);
     if (error.empty() && count > 0 && added == 0 && tally.leftOut == 0) error = WrongFormat(kAllMissing);
-    // The reference code of the head is known now.
-    if (error.empty() && count > 0) error = TakeChannelTally(*this, tally);
+    // The reference code of the head is known now; a local reference that
+    // the head names holds over the file's reference pair.
+    const std::string refType = GetKeyValue(lines, "REFTYPE", "=\"", "");
+    const bool localChosen = EqualsNoCase(refType, "LOCH") || EqualsNoCase(refType, "LOCE");
+    if (error.empty() && count > 0) error = TakeChannelTally(*this, tally, localChosen);
   }
   if (!error.empty()) return error;
   if (m_freqs.empty() && added == 0) {

@@ -745,38 +745,66 @@ TEST(EdiReader, TakesEveryWholeSpectraBlockAndRefusesOneThatDisagreesWithItsCoun
   EXPECT_EQ(edi.m_bandwidths[0], 0.0);
 }
 
-// A sounding of another writer (tests/data/exchange/local-reference-spectra.edi):
-// channels HX, HY, HZ, EX, EY with the IDs 11.001 to 15.001, whose
-// reference pair is the local HX and HY, defined again under their IDs and
-// named again in the >=SPECTRASECT list. Its spectra, of three windows each, were made from Zxy of 100 ohm-m
-// at 45 degrees and Zyx of 400 ohm-m whose phase (of -Zyx) is 60 degrees,
-// with small diagonal elements, at 100, 10 and 1 Hz.
-TEST(EdiReader, ReadsLocalReferenceSpectraWhoseRemotePairRepeatsTheLocalH) {
-  const std::string path = (zr7test::DataDir() / "exchange" / "local-reference-spectra.edi").string();
-  CMtStn site;
-  std::vector<std::string> warnings;
-  ASSERT_EQ(ImportEdiFile(path, 50.0, site, warnings), "");
-  EXPECT_EQ(warnings, (std::vector<std::string>{
-                          "The SPECTRA blocks repeat the local channels HX 11.001 and HY 12.001 as their reference "
-                          "channels: the spectra have no separate remote reference, and the impedance is estimated "
-                          "with the local H reference."}));
-  EXPECT_EQ(site.m_impRefType, ImpRefType::LocalH);
-  EXPECT_EQ(site.m_rmtHxCoil, "");  // no remote channel of its own
-  EXPECT_EQ(site.m_exDipole, 100.0);
-  ASSERT_EQ(site.m_freqs.size(), 3u);
-  for (const CMtFreq& f : site.m_freqs) {
-    SCOPED_TRACE(f.m_freq);
-    EXPECT_TRUE(f.m_bRhoX && f.m_bRhoY && f.m_bPhsX && f.m_bPhsY);
-    double rho = 0.0;
-    double phase = 0.0;
-    ASSERT_TRUE(f.GetRhoXy(rho, nullptr, site.m_impRefType, 1.0));
-    EXPECT_NEAR(rho, 100.0, 1e-4 * 100.0);
-    ASSERT_TRUE(f.GetRhoYx(rho, nullptr, site.m_impRefType, 1.0));
-    EXPECT_NEAR(rho, 400.0, 1e-4 * 400.0);
-    phase = f.CalcPhaseXy(nullptr, site.m_impRefType);
-    EXPECT_NEAR(phase, 45.0, 1e-3);
-    phase = f.CalcPhaseYx(nullptr, site.m_impRefType, true);
-    EXPECT_NEAR(phase, 60.0, 1e-3);
+// Soundings of other writers whose remote HX and HY carry the IDs of the
+// local HX and HY, in their definitions and in the >=SPECTRASECT list
+// (HX, HY, HZ, EX, EY with the IDs 11.001 to 15.001, then 11.001 and 12.001
+// again), made from Zxy of 100 ohm-m at 45 degrees and Zyx of 400 ohm-m
+// whose phase (of -Zyx) is 60 degrees, with small diagonal elements. The 6th
+// and 7th channels are the remote pair, read from their own rows and
+// columns:
+// - local-reference-spectra.edi: three windows at 100, 10 and 1 Hz, its
+//   remote rows and columns a copy of the local H's, so that the remote
+//   estimate is the local-reference one;
+// - remote-pair-with-local-ids.edi, in the layout of a real sounding of
+//   this kind (IEA00184_Qut.edi: no REFTYPE, MAXMEAS=99999, definitions by
+//   electrode and coil positions, a matrix of five values a line): at
+//   9939.1, 100 and 0.97656 Hz, three windows of the field with a remote
+//   pair of its own (Rx = 0.95 Hx + 0.1i Hy, Ry = 0.05 Hx + 1.05 Hy), two of
+//   noise in the local Hx and Hy alone and one in the remote pair alone. Its
+//   remote estimate is the model's; the local H one lies more than 20 %
+//   below it.
+TEST(EdiReader, ReadsARemotePairNamedByTheLocalHIdsFromItsOwnRowsAndColumns) {
+  const std::string warning =
+      "The reference channels HX 11.001 and HY 12.001 of the SPECTRA blocks repeat the IDs of local channels: they "
+      "are read from their own rows and columns as the remote-reference pair.";
+  struct Case {
+    const char* file;
+    std::size_t frequencies;
+    bool ownRemote;  // the remote rows and columns hold a field of their own
+  };
+  for (const Case& c : {Case{"local-reference-spectra.edi", 3, false}, Case{"remote-pair-with-local-ids.edi", 3, true}}) {
+    SCOPED_TRACE(c.file);
+    const std::string path = (zr7test::DataDir() / "exchange" / c.file).string();
+    CMtStn site;
+    std::vector<std::string> warnings;
+    ASSERT_EQ(ImportEdiFile(path, 50.0, site, warnings), "");
+    EXPECT_EQ(warnings, std::vector<std::string>{warning});
+    EXPECT_EQ(site.m_impRefType, ImpRefType::Remote);
+    // Magnetic remote channels, though the file names no remote coil.
+    EXPECT_EQ(site.m_rmtHxCoil, "HX");
+    EXPECT_EQ(site.m_rmtHyCoil, "HY");
+    EXPECT_EQ(site.m_rmtExDipole, 0.0);
+    EXPECT_EQ(site.m_exDipole, 100.0);
+    ASSERT_EQ(site.m_freqs.size(), c.frequencies);
+    for (const CMtFreq& f : site.m_freqs) {
+      SCOPED_TRACE(f.m_freq);
+      EXPECT_TRUE(f.m_bRhoX && f.m_bRhoY && f.m_bPhsX && f.m_bPhsY);
+      double rho = 0.0;
+      ASSERT_TRUE(f.GetRhoXy(rho, nullptr, site.m_impRefType, 1.0));
+      EXPECT_NEAR(rho, 100.0, 1e-3 * 100.0);
+      ASSERT_TRUE(f.GetRhoYx(rho, nullptr, site.m_impRefType, 1.0));
+      EXPECT_NEAR(rho, 400.0, 1e-3 * 400.0);
+      EXPECT_NEAR(f.CalcPhaseXy(nullptr, site.m_impRefType), 45.0, 0.05);
+      EXPECT_NEAR(f.CalcPhaseYx(nullptr, site.m_impRefType, true), 60.0, 0.05);
+      // The local H estimate of the same matrices: the reference pair's
+      // own data are what tell the two apart.
+      const double local = f.CalcRhoXy(nullptr, ImpRefType::LocalH, 1.0);
+      if (c.ownRemote) {
+        EXPECT_LT(local, 0.8 * 100.0);
+      } else {
+        EXPECT_NEAR(local, 100.0, 1e-3 * 100.0);
+      }
+    }
   }
 }
 
@@ -801,7 +829,7 @@ TEST(EdiReader, MatchesSpectraChannelsByPlaceAndType) {
     std::vector<int> slots;  // EdiSpectraChannels
   };
   const Case cases[] = {
-      {"the list", fixture, "", {2, 3, 4, 0, 1, -1, -1}},
+      {"the list", fixture, "", {2, 3, 4, 0, 1, 5, 6}},
       {"an ID no line defines", edited(list, "11.001 12.001 13.001 14.001 15.001 21.001 22.5"),
        "Wrong EDI Format! The >=SPECTRASECT list names the channel IDs 21.001, 22.5, which no >EMEAS or >HMEAS "
        "line defines.",
@@ -816,7 +844,7 @@ TEST(EdiReader, MatchesSpectraChannelsByPlaceAndType) {
        {}},
       // Without a list: the definitions, those that repeat an ID after the
       // others.
-      {"the definitions alone", edited(section, ">=SPECTRAX"), "", {2, 3, 4, 0, 1, -1, -1}},
+      {"the definitions alone", edited(section, ">=SPECTRAX"), "", {2, 3, 4, 0, 1, 5, 6}},
       {"the definitions alone, an ID of two types",
        edit(edited(section, ">=SPECTRAX"), ">EMEAS ID=14.001 CHTYPE=EX", ">EMEAS ID=11.001 CHTYPE=EX"),
        "Wrong EDI Format! The channel ID 11.001 is defined both as HX and as EX.", {}},
