@@ -997,6 +997,47 @@ std::string ReadSpectraForm(CEdiFile::SpectraSink& sink, const std::vector<std::
   return "";
 }
 
+// The remote site's position where the head gives none but the record has
+// remote channels: that of the first remote channel's definition (the
+// second of its type, or an RX or RY, in the file's order), its X and Y
+// (or, for a dipole, the middle of X, Y and X2, Y2) metres north and east
+// of the measurement reference (REFLAT, REFLONG of >=DEFINEMEAS; the site's
+// own position where the file gives none).
+void TakeRemotePosition(CEdiFile& edi, const std::vector<std::string>& lines) {
+  const bool remoteChannels = !edi.m_rmtHxId.empty() || edi.m_rmtExDipole != 0.0 || edi.m_rmtEyDipole != 0.0;
+  if (!remoteChannels || edi.m_refLat != 0.0 || edi.m_refLon != 0.0) return;
+  std::map<std::string, int> ofType;
+  std::vector<std::string> pieces;
+  for (const std::string& line : lines) {
+    if (!StartsWithNoCase(line, ">EMEAS") && !StartsWithNoCase(line, ">HMEAS")) continue;
+    SplitString(line, pieces, "= ");
+    const std::string type = Upper(GetLineAfterKey(pieces, "CHTYPE"));
+    const bool pairType = type == "EX" || type == "EY" || type == "HX" || type == "HY";
+    if (!(type == "RX" || type == "RY" || (pairType && ofType[type]++ == 1))) continue;
+    const auto at = [&](const char* key) { return FiniteNumber(GetLineAfterKey(pieces, key)); };
+    const std::optional<double> x = at("X"), y = at("Y"), x2 = at("X2"), y2 = at("Y2");
+    const double north = x2 ? (x.value_or(0.0) + *x2) / 2.0 : x.value_or(0.0);
+    const double east = y2 ? (y.value_or(0.0) + *y2) / 2.0 : y.value_or(0.0);
+    const LineRange section = DefineMeasSection(lines);
+    const auto origin = [&](const char* key, double limit, double fallback) {
+      const std::optional<std::string> text = ValueIn(lines, key, section.begin, section.end);
+      const std::optional<double> degrees = text ? ParseEdiDegrees(*text) : std::nullopt;
+      return degrees && std::fabs(*degrees) <= limit ? *degrees : fallback;
+    };
+    const double lat = origin("REFLAT", 90.0, edi.m_lat);
+    const double lon = origin("REFLONG", 360.0, edi.m_lon);
+    // A degree of latitude on the mean earth sphere, metres.
+    constexpr double kDegree = 6371000.0 * std::numbers::pi / 180.0;
+    const double across = std::cos(lat * std::numbers::pi / 180.0);
+    edi.m_refLat = lat + north / kDegree;
+    edi.m_refLon = across > 1e-9 ? lon + east / (kDegree * across) : lon;
+    if (!std::isfinite(edi.m_refLat) || std::fabs(edi.m_refLat) > 90.0 || !std::isfinite(edi.m_refLon)) {
+      edi.m_refLat = edi.m_refLon = 0.0;
+    }
+    return;
+  }
+}
+
 // NFREQ of the >=SPECTRASECT section, when the file gives it, against the
 // blocks read.
 std::string CheckBlockCount(const std::vector<std::string>& lines, std::size_t count) {
@@ -1256,6 +1297,7 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole, SpectraSink& 
     if (error.empty() && count > 0) error = TakeChannelTally(*this, tally, localChosen);
   }
   if (!error.empty()) return error;
+  TakeRemotePosition(*this, lines);
   if (m_freqs.empty() && added == 0) {
     const std::string problem = exchange_detail::TextProblem(lines);
     return WrongFormat("The file holds no frequency" + (problem.empty() ? "" : "; " + problem) + ".");

@@ -780,10 +780,14 @@ TEST(EdiReader, ReadsARemotePairNamedByTheLocalHIdsFromItsOwnRowsAndColumns) {
     ASSERT_EQ(ImportEdiFile(path, 50.0, site, warnings), "");
     EXPECT_EQ(warnings, std::vector<std::string>{warning});
     EXPECT_EQ(site.m_impRefType, ImpRefType::Remote);
-    // Magnetic remote channels, though the file names no remote coil.
+    // Magnetic remote channels, though the file names no remote coil, at
+    // the place of its remote sensors: the measurement reference.
     EXPECT_EQ(site.m_rmtHxCoil, "HX");
     EXPECT_EQ(site.m_rmtHyCoil, "HY");
     EXPECT_EQ(site.m_rmtExDipole, 0.0);
+    EXPECT_EQ(site.m_rmtLat, site.m_lat);
+    EXPECT_EQ(site.m_rmtLon, site.m_lon);
+    EXPECT_EQ(site.GetRefTypeName(site.m_impRefType), "RmtH");
     EXPECT_EQ(site.m_exDipole, 100.0);
     ASSERT_EQ(site.m_freqs.size(), c.frequencies);
     for (const CMtFreq& f : site.m_freqs) {
@@ -805,6 +809,18 @@ TEST(EdiReader, ReadsARemotePairNamedByTheLocalHIdsFromItsOwnRowsAndColumns) {
         EXPECT_NEAR(local, 100.0, 1e-3 * 100.0);
       }
     }
+    // The program's own export of the site keeps the remote pair.
+    CEdiFile edi;
+    ASSERT_TRUE(ToEdiFile(site, edi, path));
+    EXPECT_EQ(edi.m_maxMeas, 7);
+    std::stringstream text;
+    edi.Write(text);
+    CEdiFile back;
+    ASSERT_EQ(back.Read(text, 50.0), "");
+    EXPECT_EQ(back.m_refCode, 0);
+    ASSERT_EQ(back.m_spectra.size(), c.frequencies);
+    const CImpTensor z = back.m_spectra[0].CalcImpedance(false, ImpRefType::Remote);
+    EXPECT_NEAR(0.2 * std::norm(z.Zxy) / back.m_freqs[0], 100.0, 1e-3 * 100.0);
   }
 }
 

@@ -201,7 +201,12 @@ TEST(EdiSite, RemoteReferenceExportsReadBackToTheirImpedancesWhateverTheirIds) {
     std::vector<std::pair<std::string, std::string>> edits;  // text replaced in the export
     RefChoice kind;
     std::vector<std::string> warnings;
+    double rmtLat = 1.0;  // the remote position read back
+    double rmtLon = 2.0;
   };
+  // A degree of latitude, metres: the sensor positions of a definition are
+  // metres north (X) and east (Y) of the measurement reference.
+  const double degree = 6371000.0 * std::acos(-1.0) / 180.0;
   const Case cases[] = {
       {"Remote H as exported", site("RX", 0.0), {}, RefChoice::RemoteH, {}},
       {"Remote H named by the local H IDs", site("RX", 0.0),
@@ -211,6 +216,14 @@ TEST(EdiSite, RemoteReferenceExportsReadBackToTheirImpedancesWhateverTheirIds) {
        {{">HMEAS ID=6 CHTYPE=HX  AZM=  0.0 RX", ">HMEAS ID=6 CHTYPE=HX X=8.5 Y=45008.5 AZM=0 ACQCHAN=CH6"},
         {">HMEAS ID=7 CHTYPE=HY  AZM=  90.0 RX", ">HMEAS ID=7 CHTYPE=HY X=-8.5 Y=45008.5 AZM=90 ACQCHAN=CH7"}},
        RefChoice::RemoteH, {}},
+      // Without the remote position in the head: the remote sensor's place
+      // (the site, the measurement reference here, is at 0, 0).
+      {"Remote H defined without sensor ids or remote position", site("RX", 0.0),
+       {{">HMEAS ID=6 CHTYPE=HX  AZM=  0.0 RX", ">HMEAS ID=6 CHTYPE=HX X=8.5 Y=45008.5 AZM=0 ACQCHAN=CH6"},
+        {">HMEAS ID=7 CHTYPE=HY  AZM=  90.0 RX", ">HMEAS ID=7 CHTYPE=HY X=-8.5 Y=45008.5 AZM=90 ACQCHAN=CH7"},
+        {"REFLAT=1:00:0.00", ""},
+        {"REFLONG=2:00:0.00", ""}},
+       RefChoice::RemoteH, {}, 8.5 / degree, 45008.5 / degree},
       {"Remote E as exported", site("", 80.0), {}, RefChoice::RemoteE, {}},
       {"Remote E named by the local E IDs", site("", 80.0),
        {{">EMEAS ID=6 CHTYPE=EX", ">EMEAS ID=1 CHTYPE=EX"}, {">EMEAS ID=7 CHTYPE=EY", ">EMEAS ID=2 CHTYPE=EY"}},
@@ -239,6 +252,8 @@ TEST(EdiSite, RemoteReferenceExportsReadBackToTheirImpedancesWhateverTheirIds) {
     EXPECT_EQ(back.m_impRefType, ImpRefType::Remote);
     EXPECT_EQ(back.GetRmtRefCode(), c.kind);
     EXPECT_EQ(back.GetRefTypeName(back.m_impRefType), c.kind == RefChoice::RemoteH ? "RmtH" : "RmtE");
+    EXPECT_NEAR(back.m_rmtLat, c.rmtLat, 1e-9);
+    EXPECT_NEAR(back.m_rmtLon, c.rmtLon, 1e-9);
     ASSERT_EQ(back.m_freqs.size(), std::size(freqs));
     for (std::size_t i = 0; i < std::size(freqs); ++i) {
       SCOPED_TRACE(freqs[i]);
