@@ -822,6 +822,22 @@ TEST(EdiReader, ReadsARemotePairNamedByTheLocalHIdsFromItsOwnRowsAndColumns) {
     const CImpTensor z = back.m_spectra[0].CalcImpedance(false, ImpRefType::Remote);
     EXPECT_NEAR(0.2 * std::norm(z.Zxy) / back.m_freqs[0], 100.0, 1e-3 * 100.0);
   }
+  // The impedance form names its remote pair the same way: by the place of
+  // its definitions, magnetic without sensor ids, 1 km north of the
+  // measurement reference.
+  CEdiFile edi;
+  ASSERT_EQ(Read(edi, ">HEAD\nLAT=1\nLONG=2\nREFTYPE=RMT\n>=DEFINEMEAS\nMAXMEAS=7\nREFLAT=1\nREFLONG=2\n"
+                      ">HMEAS ID=11.001 CHTYPE=HX X=0 Y=0 AZM=0\n>HMEAS ID=12.001 CHTYPE=HY X=0 Y=0 AZM=90\n"
+                      ">EMEAS ID=14.001 CHTYPE=EX X=-50 Y=0 X2=50 Y2=0\n>EMEAS ID=15.001 CHTYPE=EY X=0 Y=-50 X2=0 Y2=50\n"
+                      ">HMEAS ID=11.001 CHTYPE=HX X=1000 Y=0 AZM=0\n>HMEAS ID=12.001 CHTYPE=HY X=1000 Y=0 AZM=90\n" +
+                      std::string(kOneFrequency) + ">END\n"),
+            "");
+  EXPECT_EQ(edi.m_refCode, 0);
+  EXPECT_EQ(edi.m_rmtHxId, "HX");
+  EXPECT_EQ(edi.m_rmtHyId, "HY");
+  EXPECT_EQ(edi.m_rmtExDipole, 0.0);
+  EXPECT_NEAR(edi.m_refLat, 1.0 + 1000.0 / (6371000.0 * std::acos(-1.0) / 180.0), 1e-12);
+  EXPECT_NEAR(edi.m_refLon, 2.0, 1e-12);
 }
 
 // The channels of SPECTRA matrices by their place in the file's order and
