@@ -1031,9 +1031,8 @@ void TakeRemotePosition(CEdiFile& edi, const std::vector<std::string>& lines) {
     const double across = std::cos(lat * std::numbers::pi / 180.0);
     edi.m_refLat = lat + north / kDegree;
     edi.m_refLon = across > 1e-9 ? lon + east / (kDegree * across) : lon;
-    if (!std::isfinite(edi.m_refLat) || std::fabs(edi.m_refLat) > 90.0 || !std::isfinite(edi.m_refLon)) {
-      edi.m_refLat = edi.m_refLon = 0.0;
-    }
+    // Offsets that lead off the earth's degrees give no place.
+    if (!(std::fabs(edi.m_refLat) <= 90.0 && std::fabs(edi.m_refLon) <= 360.0)) edi.m_refLat = edi.m_refLon = 0.0;
     return;
   }
 }

@@ -838,6 +838,17 @@ TEST(EdiReader, ReadsARemotePairNamedByTheLocalHIdsFromItsOwnRowsAndColumns) {
   EXPECT_EQ(edi.m_rmtExDipole, 0.0);
   EXPECT_NEAR(edi.m_refLat, 1.0 + 1000.0 / (6371000.0 * std::acos(-1.0) / 180.0), 1e-12);
   EXPECT_NEAR(edi.m_refLon, 2.0, 1e-12);
+  // Offsets that lead off the earth give no remote place.
+  for (const char* offsets : {"X=1e7 Y=0", "X=0 Y=1e300", "X=0 Y=1e9"}) {
+    SCOPED_TRACE(offsets);
+    ASSERT_EQ(Read(edi, ">HEAD\nLAT=1\nLONG=2\n>=DEFINEMEAS\nMAXMEAS=7\n>HMEAS ID=1 CHTYPE=HX\n>HMEAS ID=2 CHTYPE=HY\n"
+                        ">EMEAS ID=3 CHTYPE=EX\n>EMEAS ID=4 CHTYPE=EY\n>HMEAS ID=6 CHTYPE=HX " +
+                        std::string(offsets) + "\n>HMEAS ID=7 CHTYPE=HY\n" + kOneFrequency + ">END\n"),
+              "");
+    EXPECT_EQ(edi.m_rmtHxId, "HX");
+    EXPECT_EQ(edi.m_refLat, 0.0);
+    EXPECT_EQ(edi.m_refLon, 0.0);
+  }
 }
 
 // The channels of SPECTRA matrices by their place in the file's order and
