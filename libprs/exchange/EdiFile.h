@@ -88,7 +88,8 @@ class CEdiFile {
   // whatever REFTYPE and MAXMEAS say, unless REFTYPE names a local one (LOCH,
   // LOCE); the type of the pair's channels tells its kind: magnetic (remote
   // coils, named by their channel type where the file gives no sensor) or
-  // electric (remote dipoles). A record with remote channels whose head
+  // electric (remote dipoles); SPECTRA blocks without the pair leave the
+  // record without remote channels. A record with remote channels whose head
   // gives no REFLAT and REFLONG takes the place of its first remote channel's
   // definition (X metres north and Y east of the measurement reference) as
   // the remote position.

@@ -898,10 +898,16 @@ std::string LackingChannels(const std::array<bool, CCrossPow::kChannels>& lackin
 
 // The remote fields of the record by the type of the file's reference
 // channels: a magnetic pair (HX, HY, RX, RY) has remote coils and no remote
-// dipoles, an electric pair remote dipoles and no remote coils.
+// dipoles, an electric pair remote dipoles and no remote coils, and spectra
+// without a reference channel have neither, whatever the definitions say.
 void TakeReferenceKind(CEdiFile& edi, const std::array<std::string, 2>& reference) {
   const std::string& type = reference[0].empty() ? reference[1] : reference[0];
-  if (type.empty()) return;
+  if (type.empty()) {
+    edi.m_rmtHxId.clear();
+    edi.m_rmtHyId.clear();
+    edi.m_rmtExDipole = edi.m_rmtEyDipole = 0.0;
+    return;
+  }
   if (type[0] == 'E') {
     edi.m_rmtHxId.clear();
     edi.m_rmtHyId.clear();
@@ -948,7 +954,11 @@ std::string TakeChannelTally(CEdiFile& edi, const ChannelTally& tally, bool loca
                              " of the SPECTRA blocks repeat the IDs of local channels: they are read from their own "
                              "rows and columns as the remote-reference pair.");
   }
-  TakeReferenceKind(edi, tally.reference);
+  // The reference channels that the blocks hold.
+  std::array<std::string, 2> held = tally.reference;
+  if (lacks(Rx) == tally.taken) held[0].clear();
+  if (lacks(Ry) == tally.taken) held[1].clear();
+  TakeReferenceKind(edi, held);
   // A reference pair that every block holds is the reference, whatever
   // MAXMEAS says (other writers give their channel count there, or none).
   if (!localChosen && lacks(Rx) == 0 && lacks(Ry) == 0) edi.m_refCode = 0;

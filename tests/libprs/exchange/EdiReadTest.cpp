@@ -838,6 +838,17 @@ TEST(EdiReader, ReadsARemotePairNamedByTheLocalHIdsFromItsOwnRowsAndColumns) {
   EXPECT_EQ(edi.m_rmtExDipole, 0.0);
   EXPECT_NEAR(edi.m_refLat, 1.0 + 1000.0 / (6371000.0 * std::acos(-1.0) / 180.0), 1e-12);
   EXPECT_NEAR(edi.m_refLon, 2.0, 1e-12);
+  // Spectra without the remote pair's rows and columns have no remote
+  // channels, whatever the definitions say.
+  ASSERT_EQ(Read(edi, ">HEAD\nLAT=1\nLONG=2\n>=DEFINEMEAS\n>HMEAS ID=1 CHTYPE=HX\n>HMEAS ID=2 CHTYPE=HY\n"
+                      ">HMEAS ID=3 CHTYPE=HZ\n>EMEAS ID=4 CHTYPE=EX\n>EMEAS ID=5 CHTYPE=EY\n>HMEAS ID=1 CHTYPE=HX X=1000\n"
+                      ">HMEAS ID=2 CHTYPE=HY X=1000\n>SPECTRA FREQ=10 // 25\n1 0 0 0 0\n0 1 0 0 0\n0 0 1 0 0\n"
+                      "0 5 0 25 0\n-5 0 0 0 25\n>END\n"),
+            "");
+  EXPECT_EQ(edi.m_rmtHxId, "");
+  EXPECT_EQ(edi.m_rmtHyId, "");
+  EXPECT_EQ(edi.m_refLat, 0.0);
+  EXPECT_EQ(edi.m_refLon, 0.0);
   // Offsets that lead off the earth give no remote place.
   for (const char* offsets : {"X=1e7 Y=0", "X=0 Y=1e300", "X=0 Y=1e9"}) {
     SCOPED_TRACE(offsets);
