@@ -62,12 +62,12 @@ class CEdiFile {
   // cannot be read (the record unchanged), or "Wrong EDI Format!" and the
   // reason when the file yields no frequency (and why, when its text is the
   // cause: UTF-16, no text, lines ended by CR alone), a block does not hold
-  // what its count or the frequencies say, a frequency is not above 0, a
-  // latitude lies beyond 90 degrees or a longitude beyond 360, or the
-  // channels of its SPECTRA blocks cannot be matched (EdiSpectraChannels);
-  // the record is then partly filled and should not be used. What was read
-  // but could not be taken as it stands (a position that cannot be read) is
-  // listed in m_warnings.
+  // what its count or the frequencies say, a frequency is not above 0, or
+  // the channels of its SPECTRA blocks cannot be matched
+  // (EdiSpectraChannels); the record is then partly filled and should not
+  // be used. What was read but could not be taken as it stands (a position
+  // that cannot be read, or a latitude beyond 90 degrees or a longitude
+  // beyond 360, taken as missing) is listed in m_warnings.
   //
   // A value equal to the file's EMPTY (1.0E32 when it gives none) is a
   // missing value, never data: a frequency that is missing, or whose Zxy
@@ -84,6 +84,15 @@ class CEdiFile {
   // without EX (EY) has its XY (YX) points disabled; a file without a
   // channel of its own reference (the remote pair, or EX and EY of the local
   // E reference) gets the local H reference. Each is named in m_warnings.
+  // SPECTRA blocks that all hold a remote pair have the remote reference,
+  // whatever REFTYPE and MAXMEAS say, unless REFTYPE names a local one (LOCH,
+  // LOCE); the type of the pair's channels tells its kind: magnetic (remote
+  // coils, named by their channel type where the file gives no sensor) or
+  // electric (remote dipoles); SPECTRA blocks without the pair leave the
+  // record without remote channels. A record with remote channels whose head
+  // gives no REFLAT and REFLONG takes the place of its first remote channel's
+  // definition (X metres north and Y east of the measurement reference) as
+  // the remote position.
   [[nodiscard]] std::string Read(const std::string& path, double defaultDipole);
   [[nodiscard]] std::string Read(std::istream& in, double defaultDipole);
 

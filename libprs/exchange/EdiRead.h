@@ -17,6 +17,7 @@
 // the file's channel order (EdiSpectraChannels).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -92,13 +93,17 @@ EdiSpectraBlock ReadEdiSpectraBlock(const std::vector<std::string>& lines, int s
 // definitions, the first of each ID in the order of the IDs and then those
 // that repeat an ID; without definitions, the program's own order. By
 // their place in that order, the first EX, EY, HX, HY and HZ are the local
-// channels and RX, RY and the second EX or HX, EY or HY the remote pair. A
-// channel whose ID an earlier one has is that same channel again: a remote
-// pair named by the local HX and HY IDs is no separate remote, the
-// spectra are referenced to the local H.
+// channels and RX, RY and the second EX or HX, EY or HY the remote pair,
+// whatever their IDs: a remote pair named by the IDs of the local HX and HY
+// is still the remote pair, read from its own rows and columns (and when
+// they hold the local H again, the estimate is the local-reference one).
 struct EdiChannelMap {
   std::vector<int> slots;              // per file channel: its stack channel; -1 for none
-  std::vector<std::string> repeated;   // channels that repeat an earlier ID: "HX 11.001"
+  // The channels placed although they repeat an earlier ID: "HX 11.001".
+  std::vector<std::string> repeated;
+  // The channel types (CHTYPE) of the file's channels in the Rx and Ry
+  // slots: "HX", "RX", "EX"...; empty for a slot no channel takes.
+  std::array<std::string, 2> reference;
   // Why the channels cannot be placed: a >=SPECTRASECT list that cannot be
   // read, IDs it names that no definition has ("... names the channel IDs
   // 21, 22, which no >EMEAS or >HMEAS line defines."), or an ID defined as
@@ -127,9 +132,8 @@ CCrossPow EdiSpectraToStack(const EdiSpectraBlock& block, const std::vector<int>
 std::optional<double> ParseEdiNumber(std::string_view text);
 
 // The measurement list: for each of EX, EY, HX, HY, HZ the first two
-// definitions of that channel type in the file, sorted by ID. A second
-// definition with the ID of the first is that channel again, no remote one,
-// and is not listed.
+// definitions of that channel type in the file, sorted by ID (a second
+// definition with the ID of the first stays after it: it is the remote one).
 void CollectEdiMeas(const std::vector<std::string>& lines, std::vector<CEdiMeas>& list);
 
 // The first definition line of a channel type into first and, when second is

@@ -309,19 +309,19 @@ EdiChannelMap EdiSpectraChannels(const std::vector<std::string>& lines) {
   const std::vector<FileChannel> order = FileChannels(lines, map.error);
   if (!map.error.empty()) return map;
   // The first channel of a type is the local one and the second the remote
-  // one; a channel whose ID an earlier one has is that channel again.
+  // one, whatever their IDs: each channel has its own rows and columns.
   std::vector<bool> used(CCrossPow::kChannels, false);
   std::map<std::string, int> ofType;
   std::vector<double> ids;
   for (const FileChannel& channel : order) {
-    int slot = -1;
-    if (channel.id && std::find(ids.begin(), ids.end(), *channel.id) != ids.end()) {
-      map.repeated.push_back(channel.type + " " + ShortText(*channel.id));
-    } else {
-      if (channel.id) ids.push_back(*channel.id);
-      slot = StackChannel(channel.type, ofType[channel.type]++);
-      if (slot >= 0 && used[static_cast<std::size_t>(slot)]) slot = -1;
-      if (slot >= 0) used[static_cast<std::size_t>(slot)] = true;
+    int slot = StackChannel(channel.type, ofType[channel.type]++);
+    if (slot >= 0 && used[static_cast<std::size_t>(slot)]) slot = -1;
+    if (slot >= 0) used[static_cast<std::size_t>(slot)] = true;
+    const bool repeats = channel.id && std::find(ids.begin(), ids.end(), *channel.id) != ids.end();
+    if (channel.id && !repeats) ids.push_back(*channel.id);
+    if (repeats && slot >= 0) map.repeated.push_back(channel.type + " " + ShortText(*channel.id));
+    if (slot == ChannelSlot::Rx || slot == ChannelSlot::Ry) {
+      map.reference[static_cast<std::size_t>(slot - ChannelSlot::Rx)] = channel.type;
     }
     map.slots.push_back(slot);
   }
@@ -386,8 +386,7 @@ void CollectEdiMeas(const std::vector<std::string>& lines, std::vector<CEdiMeas>
     CEdiMeas second;
     if (!ParseEdiMeas(lines, type, first, &second)) continue;
     list.push_back(first);
-    const bool repeat = first.m_hasId && second.m_hasId && first.m_id == second.m_id;
-    if (!second.m_chType.empty() && !repeat) list.push_back(second);
+    if (!second.m_chType.empty()) list.push_back(second);
   }
   SortEdiMeasById(list);
 }
@@ -470,10 +469,9 @@ namespace {
 // REFELEV of >=DEFINEMEAS). REFLAT, REFLONG and REFELEV of the head are the
 // remote-reference site's. An elevation that is the file's mark of a
 // missing value (mark) is not given. A number that is not wholly one is
-// missing, and a warning names it. A latitude beyond 90 degrees or a
-// longitude beyond 360 degrees (either way) is no place on the earth: the
-// error names it.
-std::string ReadHead(CEdiFile& edi, const std::vector<std::string>& lines, double mark) {
+// missing, and a warning names it; so is a latitude beyond 90 degrees or a
+// longitude beyond 360 degrees (either way), which is no place on the earth.
+void ReadHead(CEdiFile& edi, const std::vector<std::string>& lines, double mark) {
   const auto value = [&](const char* key) { return GetKeyValue(lines, key, "=\"", ""); };
   const auto unreadable = [&](const std::string& key, const std::string& text, const std::string& taken) {
     edi.m_warnings.push_back("The value " + key + "=" + text + " is not a number; " + taken + ".");
@@ -506,17 +504,20 @@ std::string ReadHead(CEdiFile& edi, const std::vector<std::string>& lines, doubl
   if (edi.m_maxMeas != 7 && edi.m_refCode == 0) edi.m_refCode = 2;
 
   const LineRange definitions = DefineMeasSection(lines);
-  std::string error;
-  // A degrees value: what is given, warned about when it cannot be read;
-  // beyond limit degrees it is an error.
+  // A degrees value: what is given; missing, with a warning, when it cannot
+  // be read or lies beyond limit degrees.
   const auto degrees = [&](const std::string& key, const std::optional<std::string>& text) -> std::optional<double> {
     if (!text) return std::nullopt;
     const std::optional<double> read = ParseEdiDegrees(*text);
-    if (!read) edi.m_warnings.push_back("The position " + key + "=" + *text + " cannot be read.");
+    if (!read) {
+      edi.m_warnings.push_back("The position " + key + "=" + *text + " cannot be read.");
+      return std::nullopt;
+    }
     const double limit = key.find("LAT") != std::string::npos ? 90.0 : 360.0;
-    if (read && std::fabs(*read) > limit && error.empty()) {
-      error = WrongFormat("The position " + key + "=" + *text + " lies beyond " + ShortText(limit) +
-                          " degrees: it is no place on the earth.");
+    if (std::fabs(*read) > limit) {
+      edi.m_warnings.push_back("The position " + key + "=" + *text + " lies beyond " + ShortText(limit) +
+                               " degrees: it is no place on the earth, and it is taken as missing.");
+      return std::nullopt;
     }
     return read;
   };
@@ -543,12 +544,17 @@ std::string ReadHead(CEdiFile& edi, const std::vector<std::string>& lines, doubl
   edi.m_refLat = degrees("REFLAT", HeadValue(lines, "REFLAT", definitions)).value_or(0.0);
   edi.m_refLon = degrees("REFLONG", HeadValue(lines, "REFLONG", definitions)).value_or(0.0);
   edi.m_refElev = metres("REFELEV", HeadValue(lines, "REFELEV", definitions)).value_or(0.0);
-  return error;
 }
 
+// The name of a remote coil: its sensor id, or for a definition that gives
+// none its channel type, so that the site still knows that its remote
+// channels are magnetic (an empty remote coil means none).
+std::string RemoteCoil(const CEdiMeas& meas) { return meas.m_sensorId.empty() ? meas.m_chType : meas.m_sensorId; }
+
 // The measurement fields: the lower ID of a channel type is the local
-// channel, the other the remote-reference one. The azimuth is that of EX,
-// or of HX in a file that defines its magnetic channels first.
+// channel, the other the remote-reference one (of equal IDs, the later
+// definition). The azimuth is that of EX, or of HX in a file that defines
+// its magnetic channels first.
 void ReadMeasurements(CEdiFile& edi, const std::vector<std::string>& lines, double defaultDipole) {
   edi.m_azimuth = 0.0;
   edi.m_exDipole = defaultDipole;
@@ -584,10 +590,10 @@ void ReadMeasurements(CEdiFile& edi, const std::vector<std::string>& lines, doub
         if (hFirst) edi.m_azimuth = m.m_azimuth;
         edi.m_hxId = m.m_sensorId;
       },
-      [&](const CEdiMeas& m) { edi.m_rmtHxId = m.m_sensorId; });
+      [&](const CEdiMeas& m) { edi.m_rmtHxId = RemoteCoil(m); });
   take(
       "HY", [&](const CEdiMeas& m) { edi.m_hyId = m.m_sensorId; },
-      [&](const CEdiMeas& m) { edi.m_rmtHyId = m.m_sensorId; });
+      [&](const CEdiMeas& m) { edi.m_rmtHyId = RemoteCoil(m); });
   take(
       "HZ", [&](const CEdiMeas& m) { edi.m_hzId = m.m_sensorId; }, [](const CEdiMeas&) {});
 }
@@ -835,7 +841,8 @@ struct ChannelTally {
   std::size_t leftOut = 0;  // blocks with data and no impedance
   std::array<std::size_t, CCrossPow::kChannels> lacking{};        // taken blocks without each channel
   std::array<bool, CCrossPow::kChannels> lackingInLeftOut{};      // a left-out block lacks each channel
-  std::vector<std::string> repeated;  // channels that repeat an earlier ID (EdiChannelMap)
+  std::vector<std::string> repeated;         // channels placed although they repeat an ID (EdiChannelMap)
+  std::array<std::string, 2> reference;      // channel types of the Rx and Ry slots (EdiChannelMap)
 };
 
 // The stack channels that the first block.channels channels of the file
@@ -889,10 +896,34 @@ std::string LackingChannels(const std::array<bool, CCrossPow::kChannels>& lackin
   return text + (names.size() == 1 ? " channel" : " channels");
 }
 
+// The remote fields of the record by the type of the file's reference
+// channels: a magnetic pair (HX, HY, RX, RY) has remote coils and no remote
+// dipoles, an electric pair remote dipoles and no remote coils, and spectra
+// without a reference channel have neither, whatever the definitions say.
+void TakeReferenceKind(CEdiFile& edi, const std::array<std::string, 2>& reference) {
+  const std::string& type = reference[0].empty() ? reference[1] : reference[0];
+  if (type.empty()) {
+    edi.m_rmtHxId.clear();
+    edi.m_rmtHyId.clear();
+    edi.m_rmtExDipole = edi.m_rmtEyDipole = 0.0;
+    return;
+  }
+  if (type[0] == 'E') {
+    edi.m_rmtHxId.clear();
+    edi.m_rmtHyId.clear();
+    return;
+  }
+  edi.m_rmtExDipole = edi.m_rmtEyDipole = 0.0;
+  if (edi.m_rmtHxId.empty()) edi.m_rmtHxId = reference[0].empty() ? "HX" : reference[0];
+  if (edi.m_rmtHyId.empty()) edi.m_rmtHyId = reference[1].empty() ? "HY" : reference[1];
+}
+
 // The warnings of what the channels of the taken blocks lack, and the
-// file's reference turned to the local H one where the file lacks a channel
-// of its own reference; an error when no block has an impedance.
-std::string TakeChannelTally(CEdiFile& edi, const ChannelTally& tally) {
+// file's reference: the remote pair when every taken block holds one (unless
+// the head chooses a local reference: localChosen), the local H one where
+// the file lacks a channel of its own reference; an error when no block has
+// an impedance.
+std::string TakeChannelTally(CEdiFile& edi, const ChannelTally& tally, bool localChosen) {
   using enum ChannelSlot::Index;
   const std::string lackingInLeftOut = LackingChannels(tally.lackingInLeftOut);
   if (tally.taken == 0) {
@@ -914,21 +945,23 @@ std::string TakeChannelTally(CEdiFile& edi, const ChannelTally& tally) {
                                name + " channel: their " + element + " points are disabled.");
   }
   if (!tally.repeated.empty()) {
-    // The writer's reference channels are local ones: the spectra are
-    // referenced to them, whatever the head says.
-    const bool magnetic = std::any_of(tally.repeated.begin(), tally.repeated.end(),
-                                      [](const std::string& c) { return c[0] == 'H'; });
     std::string channels;
     for (std::size_t i = 0; i < tally.repeated.size(); ++i) {
       if (i > 0) channels += i + 1 == tally.repeated.size() ? " and " : ", ";
       channels += tally.repeated[i];
     }
-    edi.m_refCode = magnetic ? 1 : 2;
-    edi.m_warnings.push_back("The SPECTRA blocks repeat the local channels " + channels +
-                             " as their reference channels: the spectra have no separate remote reference, and the "
-                             "impedance is estimated with the local " +
-                             (magnetic ? "H" : "E") + " reference.");
+    edi.m_warnings.push_back("The reference channels " + channels +
+                             " of the SPECTRA blocks repeat the IDs of local channels: they are read from their own "
+                             "rows and columns as the remote-reference pair.");
   }
+  // The reference channels that the blocks hold.
+  std::array<std::string, 2> held = tally.reference;
+  if (lacks(Rx) == tally.taken) held[0].clear();
+  if (lacks(Ry) == tally.taken) held[1].clear();
+  TakeReferenceKind(edi, held);
+  // A reference pair that every block holds is the reference, whatever
+  // MAXMEAS says (other writers give their channel count there, or none).
+  if (!localChosen && lacks(Rx) == 0 && lacks(Ry) == 0) edi.m_refCode = 0;
   if (edi.m_refCode == 0 && (lacks(Rx) > 0 || lacks(Ry) > 0)) {
     edi.m_refCode = 1;
     edi.m_warnings.push_back(
@@ -954,6 +987,7 @@ std::string ReadSpectraForm(CEdiFile::SpectraSink& sink, const std::vector<std::
   added = 0;
   tally = ChannelTally();
   tally.repeated = map.repeated;
+  tally.reference = map.reference;
   const std::vector<int>& channels = map.slots;
   int start = 1;
   for (;;) {
@@ -971,6 +1005,46 @@ std::string ReadSpectraForm(CEdiFile::SpectraSink& sink, const std::vector<std::
     start = block.next;
   }
   return "";
+}
+
+// The remote site's position where the head gives none but the record has
+// remote channels: that of the first remote channel's definition (the
+// second of its type, or an RX or RY, in the file's order), its X and Y
+// (or, for a dipole, the middle of X, Y and X2, Y2) metres north and east
+// of the measurement reference (REFLAT, REFLONG of >=DEFINEMEAS; the site's
+// own position where the file gives none).
+void TakeRemotePosition(CEdiFile& edi, const std::vector<std::string>& lines) {
+  const bool remoteChannels = !edi.m_rmtHxId.empty() || edi.m_rmtExDipole != 0.0 || edi.m_rmtEyDipole != 0.0;
+  if (!remoteChannels || edi.m_refLat != 0.0 || edi.m_refLon != 0.0) return;
+  std::map<std::string, int> ofType;
+  std::vector<std::string> pieces;
+  for (const std::string& line : lines) {
+    if (!StartsWithNoCase(line, ">EMEAS") && !StartsWithNoCase(line, ">HMEAS")) continue;
+    SplitString(line, pieces, "= ");
+    const std::string type = Upper(GetLineAfterKey(pieces, "CHTYPE"));
+    const bool pairType = type == "EX" || type == "EY" || type == "HX" || type == "HY";
+    if (!(type == "RX" || type == "RY" || (pairType && ofType[type]++ == 1))) continue;
+    const auto at = [&](const char* key) { return FiniteNumber(GetLineAfterKey(pieces, key)); };
+    const std::optional<double> x = at("X"), y = at("Y"), x2 = at("X2"), y2 = at("Y2");
+    const double north = x2 ? (x.value_or(0.0) + *x2) / 2.0 : x.value_or(0.0);
+    const double east = y2 ? (y.value_or(0.0) + *y2) / 2.0 : y.value_or(0.0);
+    const LineRange section = DefineMeasSection(lines);
+    const auto origin = [&](const char* key, double limit, double fallback) {
+      const std::optional<std::string> text = ValueIn(lines, key, section.begin, section.end);
+      const std::optional<double> degrees = text ? ParseEdiDegrees(*text) : std::nullopt;
+      return degrees && std::fabs(*degrees) <= limit ? *degrees : fallback;
+    };
+    const double lat = origin("REFLAT", 90.0, edi.m_lat);
+    const double lon = origin("REFLONG", 360.0, edi.m_lon);
+    // A degree of latitude on the mean earth sphere, metres.
+    constexpr double kDegree = 6371000.0 * std::numbers::pi / 180.0;
+    const double across = std::cos(lat * std::numbers::pi / 180.0);
+    edi.m_refLat = lat + north / kDegree;
+    edi.m_refLon = across > 1e-9 ? lon + east / (kDegree * across) : lon;
+    // Offsets that lead off the earth's degrees give no place.
+    if (!(std::fabs(edi.m_refLat) <= 90.0 && std::fabs(edi.m_refLon) <= 360.0)) edi.m_refLat = edi.m_refLon = 0.0;
+    return;
+  }
 }
 
 // NFREQ of the >=SPECTRASECT section, when the file gives it, against the
@@ -1009,6 +1083,7 @@ class SpectraStream {
           m_empty = edi_detail::EmptyMark(kept);
           m_haveChannels = true;
           tally.repeated = m_channels.repeated;
+          tally.reference = m_channels.reference;
           if (!m_channels.error.empty()) {
             error = WrongFormat(m_channels.error);
             m_done = true;
@@ -1203,7 +1278,7 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole, SpectraSink& 
 
   m_warnings.clear();
   const double empty = edi_detail::EmptyMark(lines);
-  if (std::string error = ReadHead(*this, lines, empty); !error.empty()) return error;
+  ReadHead(*this, lines, empty);
   ReadMeasurements(*this, lines, defaultDipole);
 
   m_freqs.clear();
@@ -1224,10 +1299,14 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole, SpectraSink& 
     if (!spectraError) spectraError = ReadSpectraForm(sink, lines, empty, count, added, tally);
     error = !spectraError->empty() ? *spectraError : CheckBlockCount(lines, count);
     if (error.empty() && count > 0 && added == 0 && tally.leftOut == 0) error = WrongFormat(kAllMissing);
-    // The reference code of the head is known now.
-    if (error.empty() && count > 0) error = TakeChannelTally(*this, tally);
+    // The reference code of the head is known now; a local reference that
+    // the head names holds over the file's reference pair.
+    const std::string refType = GetKeyValue(lines, "REFTYPE", "=\"", "");
+    const bool localChosen = EqualsNoCase(refType, "LOCH") || EqualsNoCase(refType, "LOCE");
+    if (error.empty() && count > 0) error = TakeChannelTally(*this, tally, localChosen);
   }
   if (!error.empty()) return error;
+  TakeRemotePosition(*this, lines);
   if (m_freqs.empty() && added == 0) {
     const std::string problem = exchange_detail::TextProblem(lines);
     return WrongFormat("The file holds no frequency" + (problem.empty() ? "" : "; " + problem) + ".");

@@ -331,6 +331,36 @@ TEST(ExchangeCommands, EdiImportAsksBeforeItReplacesChangedSites) {
   EXPECT_EQ(f.ui.unscripted, 0);
 }
 
+// A position beyond the earth's degrees is told as one that cannot be read
+// is, and the site comes in all the same, placed at 0 for want of it.
+TEST(ExchangeCommands, EdiImportNamesAPositionBeyondTheEarthAndKeepsTheSite) {
+  DocFixture f;
+  const fs::path in = f.dir / "in";
+  fs::create_directories(in);
+  const std::string data =
+      ">FREQ //1\n1\n>ZXXR //1\n0\n>ZXXI //1\n0\n>ZXYR //1\n1\n>ZXYI //1\n1\n>ZYXR //1\n-1\n>ZYXI //1\n-1\n"
+      ">ZYYR //1\n0\n>ZYYI //1\n0\n>END\n";
+  const std::string beyond = (in / "beyond.edi").string();
+  ASSERT_TRUE(zr7test::WriteFileBytes(beyond, ">HEAD\nDATAID=\"B\"\nLAT=95:00:00.00\nLONG=7:15:00\n" + data));
+  const std::string unreadable = (in / "unreadable.edi").string();
+  ASSERT_TRUE(zr7test::WriteFileBytes(unreadable, ">HEAD\nDATAID=\"U\"\nLAT=abc\nLONG=7:15:00\n" + data));
+  f.ui.openFiles = {{beyond, unreadable}};
+  f.doc.Execute(Cmd::ImportEdi);
+  ASSERT_EQ(f.ui.messages.size(), 2u);
+  EXPECT_EQ(f.ui.messages[0].text, beyond + ":\nThe position LAT=95:00:00.00 lies beyond 90 degrees: it is no place "
+                                            "on the earth, and it is taken as missing.\n"
+                                            "The file gives no readable position; the site is placed at 0.");
+  EXPECT_EQ(f.ui.messages[1].text, unreadable + ":\nThe position LAT=abc cannot be read.\n"
+                                                "The file gives no readable position; the site is placed at 0.");
+  ASSERT_EQ(SiteNames(f.doc), (std::vector<std::string>{"B", "U"}));
+  for (const char* name : {"B", "U"}) {
+    EXPECT_EQ(SiteNamed(f.doc, name)->m_lat, 0.0);
+    EXPECT_EQ(SiteNamed(f.doc, name)->m_lon, 7.25);
+    EXPECT_EQ(SiteNamed(f.doc, name)->m_freqs.size(), 1u);
+  }
+  EXPECT_EQ(f.ui.unscripted, 0);
+}
+
 // Every import that replaces the sites of a project: the changed project is
 // offered for saving first, and afterwards no save replaces it; nothing of
 // the sites it replaced (the undo copy of one) goes into the new file.

@@ -745,38 +745,120 @@ TEST(EdiReader, TakesEveryWholeSpectraBlockAndRefusesOneThatDisagreesWithItsCoun
   EXPECT_EQ(edi.m_bandwidths[0], 0.0);
 }
 
-// A sounding of another writer (tests/data/exchange/local-reference-spectra.edi):
-// channels HX, HY, HZ, EX, EY with the IDs 11.001 to 15.001, whose
-// reference pair is the local HX and HY, defined again under their IDs and
-// named again in the >=SPECTRASECT list. Its spectra, of three windows each, were made from Zxy of 100 ohm-m
-// at 45 degrees and Zyx of 400 ohm-m whose phase (of -Zyx) is 60 degrees,
-// with small diagonal elements, at 100, 10 and 1 Hz.
-TEST(EdiReader, ReadsLocalReferenceSpectraWhoseRemotePairRepeatsTheLocalH) {
-  const std::string path = (zr7test::DataDir() / "exchange" / "local-reference-spectra.edi").string();
-  CMtStn site;
-  std::vector<std::string> warnings;
-  ASSERT_EQ(ImportEdiFile(path, 50.0, site, warnings), "");
-  EXPECT_EQ(warnings, (std::vector<std::string>{
-                          "The SPECTRA blocks repeat the local channels HX 11.001 and HY 12.001 as their reference "
-                          "channels: the spectra have no separate remote reference, and the impedance is estimated "
-                          "with the local H reference."}));
-  EXPECT_EQ(site.m_impRefType, ImpRefType::LocalH);
-  EXPECT_EQ(site.m_rmtHxCoil, "");  // no remote channel of its own
-  EXPECT_EQ(site.m_exDipole, 100.0);
-  ASSERT_EQ(site.m_freqs.size(), 3u);
-  for (const CMtFreq& f : site.m_freqs) {
-    SCOPED_TRACE(f.m_freq);
-    EXPECT_TRUE(f.m_bRhoX && f.m_bRhoY && f.m_bPhsX && f.m_bPhsY);
-    double rho = 0.0;
-    double phase = 0.0;
-    ASSERT_TRUE(f.GetRhoXy(rho, nullptr, site.m_impRefType, 1.0));
-    EXPECT_NEAR(rho, 100.0, 1e-4 * 100.0);
-    ASSERT_TRUE(f.GetRhoYx(rho, nullptr, site.m_impRefType, 1.0));
-    EXPECT_NEAR(rho, 400.0, 1e-4 * 400.0);
-    phase = f.CalcPhaseXy(nullptr, site.m_impRefType);
-    EXPECT_NEAR(phase, 45.0, 1e-3);
-    phase = f.CalcPhaseYx(nullptr, site.m_impRefType, true);
-    EXPECT_NEAR(phase, 60.0, 1e-3);
+// Soundings of other writers whose remote HX and HY carry the IDs of the
+// local HX and HY, in their definitions and in the >=SPECTRASECT list
+// (HX, HY, HZ, EX, EY with the IDs 11.001 to 15.001, then 11.001 and 12.001
+// again), made from Zxy of 100 ohm-m at 45 degrees and Zyx of 400 ohm-m
+// whose phase (of -Zyx) is 60 degrees, with small diagonal elements. The 6th
+// and 7th channels are the remote pair, read from their own rows and
+// columns:
+// - local-reference-spectra.edi: three windows at 100, 10 and 1 Hz, its
+//   remote rows and columns a copy of the local H's, so that the remote
+//   estimate is the local-reference one;
+// - remote-pair-with-local-ids.edi, in the layout of a real sounding of
+//   this kind (IEA00184_Qut.edi: no REFTYPE, MAXMEAS=99999, definitions by
+//   electrode and coil positions, a matrix of five values a line): at
+//   9939.1, 100 and 0.97656 Hz, three windows of the field with a remote
+//   pair of its own (Rx = 0.95 Hx + 0.1i Hy, Ry = 0.05 Hx + 1.05 Hy), two of
+//   noise in the local Hx and Hy alone and one in the remote pair alone. Its
+//   remote estimate is the model's; the local H one lies more than 20 %
+//   below it.
+TEST(EdiReader, ReadsARemotePairNamedByTheLocalHIdsFromItsOwnRowsAndColumns) {
+  const std::string warning =
+      "The reference channels HX 11.001 and HY 12.001 of the SPECTRA blocks repeat the IDs of local channels: they "
+      "are read from their own rows and columns as the remote-reference pair.";
+  struct Case {
+    const char* file;
+    std::size_t frequencies;
+    bool ownRemote;  // the remote rows and columns hold a field of their own
+  };
+  for (const Case& c : {Case{"local-reference-spectra.edi", 3, false}, Case{"remote-pair-with-local-ids.edi", 3, true}}) {
+    SCOPED_TRACE(c.file);
+    const std::string path = (zr7test::DataDir() / "exchange" / c.file).string();
+    CMtStn site;
+    std::vector<std::string> warnings;
+    ASSERT_EQ(ImportEdiFile(path, 50.0, site, warnings), "");
+    EXPECT_EQ(warnings, std::vector<std::string>{warning});
+    EXPECT_EQ(site.m_impRefType, ImpRefType::Remote);
+    // Magnetic remote channels, though the file names no remote coil, at
+    // the place of its remote sensors: the measurement reference.
+    EXPECT_EQ(site.m_rmtHxCoil, "HX");
+    EXPECT_EQ(site.m_rmtHyCoil, "HY");
+    EXPECT_EQ(site.m_rmtExDipole, 0.0);
+    EXPECT_EQ(site.m_rmtLat, site.m_lat);
+    EXPECT_EQ(site.m_rmtLon, site.m_lon);
+    EXPECT_EQ(site.GetRefTypeName(site.m_impRefType), "RmtH");
+    EXPECT_EQ(site.m_exDipole, 100.0);
+    ASSERT_EQ(site.m_freqs.size(), c.frequencies);
+    for (const CMtFreq& f : site.m_freqs) {
+      SCOPED_TRACE(f.m_freq);
+      EXPECT_TRUE(f.m_bRhoX && f.m_bRhoY && f.m_bPhsX && f.m_bPhsY);
+      double rho = 0.0;
+      ASSERT_TRUE(f.GetRhoXy(rho, nullptr, site.m_impRefType, 1.0));
+      EXPECT_NEAR(rho, 100.0, 1e-3 * 100.0);
+      ASSERT_TRUE(f.GetRhoYx(rho, nullptr, site.m_impRefType, 1.0));
+      EXPECT_NEAR(rho, 400.0, 1e-3 * 400.0);
+      EXPECT_NEAR(f.CalcPhaseXy(nullptr, site.m_impRefType), 45.0, 0.05);
+      EXPECT_NEAR(f.CalcPhaseYx(nullptr, site.m_impRefType, true), 60.0, 0.05);
+      // The local H estimate of the same matrices: the reference pair's
+      // own data are what tell the two apart.
+      const double local = f.CalcRhoXy(nullptr, ImpRefType::LocalH, 1.0);
+      if (c.ownRemote) {
+        EXPECT_LT(local, 0.8 * 100.0);
+      } else {
+        EXPECT_NEAR(local, 100.0, 1e-3 * 100.0);
+      }
+    }
+    // The program's own export of the site keeps the remote pair.
+    CEdiFile edi;
+    ASSERT_TRUE(ToEdiFile(site, edi, path));
+    EXPECT_EQ(edi.m_maxMeas, 7);
+    std::stringstream text;
+    edi.Write(text);
+    CEdiFile back;
+    ASSERT_EQ(back.Read(text, 50.0), "");
+    EXPECT_EQ(back.m_refCode, 0);
+    ASSERT_EQ(back.m_spectra.size(), c.frequencies);
+    const CImpTensor z = back.m_spectra[0].CalcImpedance(false, ImpRefType::Remote);
+    EXPECT_NEAR(0.2 * std::norm(z.Zxy) / back.m_freqs[0], 100.0, 1e-3 * 100.0);
+  }
+  // The impedance form names its remote pair the same way: by the place of
+  // its definitions, magnetic without sensor ids, 1 km north of the
+  // measurement reference.
+  CEdiFile edi;
+  ASSERT_EQ(Read(edi, ">HEAD\nLAT=1\nLONG=2\nREFTYPE=RMT\n>=DEFINEMEAS\nMAXMEAS=7\nREFLAT=1\nREFLONG=2\n"
+                      ">HMEAS ID=11.001 CHTYPE=HX X=0 Y=0 AZM=0\n>HMEAS ID=12.001 CHTYPE=HY X=0 Y=0 AZM=90\n"
+                      ">EMEAS ID=14.001 CHTYPE=EX X=-50 Y=0 X2=50 Y2=0\n>EMEAS ID=15.001 CHTYPE=EY X=0 Y=-50 X2=0 Y2=50\n"
+                      ">HMEAS ID=11.001 CHTYPE=HX X=1000 Y=0 AZM=0\n>HMEAS ID=12.001 CHTYPE=HY X=1000 Y=0 AZM=90\n" +
+                      std::string(kOneFrequency) + ">END\n"),
+            "");
+  EXPECT_EQ(edi.m_refCode, 0);
+  EXPECT_EQ(edi.m_rmtHxId, "HX");
+  EXPECT_EQ(edi.m_rmtHyId, "HY");
+  EXPECT_EQ(edi.m_rmtExDipole, 0.0);
+  EXPECT_NEAR(edi.m_refLat, 1.0 + 1000.0 / (6371000.0 * std::acos(-1.0) / 180.0), 1e-12);
+  EXPECT_NEAR(edi.m_refLon, 2.0, 1e-12);
+  // Spectra without the remote pair's rows and columns have no remote
+  // channels, whatever the definitions say.
+  ASSERT_EQ(Read(edi, ">HEAD\nLAT=1\nLONG=2\n>=DEFINEMEAS\n>HMEAS ID=1 CHTYPE=HX\n>HMEAS ID=2 CHTYPE=HY\n"
+                      ">HMEAS ID=3 CHTYPE=HZ\n>EMEAS ID=4 CHTYPE=EX\n>EMEAS ID=5 CHTYPE=EY\n>HMEAS ID=1 CHTYPE=HX X=1000\n"
+                      ">HMEAS ID=2 CHTYPE=HY X=1000\n>SPECTRA FREQ=10 // 25\n1 0 0 0 0\n0 1 0 0 0\n0 0 1 0 0\n"
+                      "0 5 0 25 0\n-5 0 0 0 25\n>END\n"),
+            "");
+  EXPECT_EQ(edi.m_rmtHxId, "");
+  EXPECT_EQ(edi.m_rmtHyId, "");
+  EXPECT_EQ(edi.m_refLat, 0.0);
+  EXPECT_EQ(edi.m_refLon, 0.0);
+  // Offsets that lead off the earth give no remote place.
+  for (const char* offsets : {"X=1e7 Y=0", "X=0 Y=1e300", "X=0 Y=1e9"}) {
+    SCOPED_TRACE(offsets);
+    ASSERT_EQ(Read(edi, ">HEAD\nLAT=1\nLONG=2\n>=DEFINEMEAS\nMAXMEAS=7\n>HMEAS ID=1 CHTYPE=HX\n>HMEAS ID=2 CHTYPE=HY\n"
+                        ">EMEAS ID=3 CHTYPE=EX\n>EMEAS ID=4 CHTYPE=EY\n>HMEAS ID=6 CHTYPE=HX " +
+                        std::string(offsets) + "\n>HMEAS ID=7 CHTYPE=HY\n" + kOneFrequency + ">END\n"),
+              "");
+    EXPECT_EQ(edi.m_rmtHxId, "HX");
+    EXPECT_EQ(edi.m_refLat, 0.0);
+    EXPECT_EQ(edi.m_refLon, 0.0);
   }
 }
 
@@ -801,7 +883,7 @@ TEST(EdiReader, MatchesSpectraChannelsByPlaceAndType) {
     std::vector<int> slots;  // EdiSpectraChannels
   };
   const Case cases[] = {
-      {"the list", fixture, "", {2, 3, 4, 0, 1, -1, -1}},
+      {"the list", fixture, "", {2, 3, 4, 0, 1, 5, 6}},
       {"an ID no line defines", edited(list, "11.001 12.001 13.001 14.001 15.001 21.001 22.5"),
        "Wrong EDI Format! The >=SPECTRASECT list names the channel IDs 21.001, 22.5, which no >EMEAS or >HMEAS "
        "line defines.",
@@ -816,7 +898,7 @@ TEST(EdiReader, MatchesSpectraChannelsByPlaceAndType) {
        {}},
       // Without a list: the definitions, those that repeat an ID after the
       // others.
-      {"the definitions alone", edited(section, ">=SPECTRAX"), "", {2, 3, 4, 0, 1, -1, -1}},
+      {"the definitions alone", edited(section, ">=SPECTRAX"), "", {2, 3, 4, 0, 1, 5, 6}},
       {"the definitions alone, an ID of two types",
        edit(edited(section, ">=SPECTRAX"), ">EMEAS ID=14.001 CHTYPE=EX", ">EMEAS ID=11.001 CHTYPE=EX"),
        "Wrong EDI Format! The channel ID 11.001 is defined both as HX and as EX.", {}},
@@ -913,39 +995,78 @@ TEST(EdiReader, ReadsTheLayoutsOfOtherWriters) {
   }
 }
 
+// A position that cannot be read, or that lies beyond the degrees of a place
+// on the earth, is missing: named in a warning, the measurement reference
+// taken in its place where the file gives one, and the site kept.
 TEST(EdiReader, TakesThePositionInEveryFormAndWarnsWhenItCannot) {
+  const std::string atZero = "The file gives no readable position; the site is placed at 0.";
+  const std::string reference = "REFLAT=-30:55:51.84\nREFLONG=+136:34:38.99\nREFELEV=110\n";
+  const double refLat = -(30.0 + 55.0 / 60.0 + 51.84 / 3600.0);
+  const double refLon = 136.0 + 34.0 / 60.0 + 38.99 / 3600.0;
   struct Case {
     const char* name;
     std::string head;
     std::string definitions;
     double lat, lon, elev, refLat, refLon;
-    std::size_t warnings;
+    std::vector<std::string> warnings;
   };
   const Case cases[] = {
-      {"decimal degrees and LON", "LAT=-37.5123\nLON=145.25\nELEV=12\n", "", -37.5123, 145.25, 12, 0, 0, 0},
+      {"decimal degrees and LON", "LAT=-37.5123\nLON=145.25\nELEV=12\n", "", -37.5123, 145.25, 12, 0, 0, {}},
       {"a leading + sign", "LAT=+45:30:0\nLONG=+127:7:34.907\n", "", 45.5, 127.0 + 7.0 / 60.0 + 34.907 / 3600.0, 0,
-       0, 0, 0},
-      {"degrees and minutes", "LAT=12:30\nLONG=-3:15.5\n", "", 12.5, -(3.0 + 15.5 / 60.0), 0, 0, 0, 0},
-      {"only the measurement reference of DEFINEMEAS", "",
-       "REFLAT=-30:55:51.84\nREFLONG=+136:34:38.99\nREFELEV=110\n",
-       -(30.0 + 55.0 / 60.0 + 51.84 / 3600.0), 136.0 + 34.0 / 60.0 + 38.99 / 3600.0, 110, 0, 0, 0},
+       0, 0, {}},
+      {"degrees and minutes", "LAT=12:30\nLONG=-3:15.5\n", "", 12.5, -(3.0 + 15.5 / 60.0), 0, 0, 0, {}},
+      {"only the measurement reference of DEFINEMEAS", "", reference, refLat, refLon, 110, 0, 0, {}},
       {"the head's position first, its REFLAT the remote site's", "LAT=1\nLONG=2\nREFLAT=3\nREFLONG=4\n",
-       "REFLAT=-30\nREFLONG=136\n", 1, 2, 0, 3, 4, 0},
-      {"an unreadable position", "LAT=somewhere\nLONG=2\n", "", 0, 2, 0, 0, 0, 2},
-      {"no position at all", "", "", 0, 0, 0, 0, 0, 1},
+       "REFLAT=-30\nREFLONG=136\n", 1, 2, 0, 3, 4, {}},
+      {"90 and 360 are places", "LAT=-90\nLONG=360\n", "", -90, 360, 0, 0, 0, {}},
+      {"an unreadable position", "LAT=somewhere\nLONG=2\n", "", 0, 2, 0, 0, 0,
+       {"The position LAT=somewhere cannot be read.", atZero}},
+      {"an unreadable latitude", "LAT=abc\nLONG=2\n", "", 0, 2, 0, 0, 0, {"The position LAT=abc cannot be read.", atZero}},
+      {"a latitude of 95", "LAT=95:00:00.00\nLONG=2\n", "", 0, 2, 0, 0, 0,
+       {"The position LAT=95:00:00.00 lies beyond 90 degrees: it is no place on the earth, and it is taken as "
+        "missing.",
+        atZero}},
+      {"a latitude of 95 with a measurement reference", "LAT=95:00:00.00\nLONG=2\n", reference, refLat, 2, 110, 0, 0,
+       {"The position LAT=95:00:00.00 lies beyond 90 degrees: it is no place on the earth, and it is taken as "
+        "missing."}},
+      {"a longitude of -400", "LAT=1\nLONG=-400\n", "", 1, 0, 0, 0, 0,
+       {"The position LONG=-400 lies beyond 360 degrees: it is no place on the earth, and it is taken as missing.",
+        atZero}},
+      {"a measurement reference of 91 degrees", "", "REFLAT=91\nREFLONG=136\n", 0, 136, 0, 0, 0,
+       {"The position REFLAT=91 lies beyond 90 degrees: it is no place on the earth, and it is taken as missing.",
+        atZero}},
+      {"a remote latitude of -90.5", "LAT=1\nLONG=2\nREFLAT=-90.5\nREFLONG=3\n", "", 1, 2, 0, 0, 3,
+       {"The position REFLAT=-90.5 lies beyond 90 degrees: it is no place on the earth, and it is taken as "
+        "missing."}},
+      {"an elevation beyond a number", "LAT=1\nLONG=2\nELEV=1e400\n", "", 1, 2, 0, 0, 0,
+       {"The value ELEV=1e400 is not a number; it is taken as missing."}},
+      {"an elevation beyond a number with a measurement reference", "LAT=1\nLONG=2\nELEV=1e400\n", reference, 1, 2,
+       110, 0, 0, {"The value ELEV=1e400 is not a number; it is taken as missing."}},
+      {"no position at all", "", "", 0, 0, 0, 0, 0, {atZero}},
   };
+  zr7test::TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const std::string text = ">HEAD\nDATAID=\"P\"\n" + c.head + ">=DEFINEMEAS\nMAXMEAS=5\n" + c.definitions +
+                             ">EMEAS ID=1 CHTYPE=EX AZM=0 50\n" + kOneFrequency + ">END\n";
     CEdiFile edi;
-    ASSERT_EQ(Read(edi, ">HEAD\n" + c.head + ">=DEFINEMEAS\nMAXMEAS=5\n" + c.definitions +
-                            ">EMEAS ID=1 CHTYPE=EX AZM=0 50\n" + kOneFrequency + ">END\n"),
-              "");
+    ASSERT_EQ(Read(edi, text), "");
     EXPECT_NEAR(edi.m_lat, c.lat, 1e-12);
     EXPECT_NEAR(edi.m_lon, c.lon, 1e-12);
     EXPECT_EQ(edi.m_elev, c.elev);
     EXPECT_EQ(edi.m_refLat, c.refLat);
     EXPECT_EQ(edi.m_refLon, c.refLon);
-    EXPECT_EQ(edi.m_warnings.size(), c.warnings);
+    EXPECT_EQ(edi.m_warnings, c.warnings);
+    // The import keeps the site where it is, with the same words.
+    const std::string path = (dir / "p.edi").string();
+    ASSERT_TRUE(zr7test::WriteFileBytes(path, text));
+    CMtStn site;
+    std::vector<std::string> warnings;
+    ASSERT_EQ(ImportEdiFile(path, 50.0, site, warnings), "");
+    EXPECT_EQ(warnings, c.warnings);
+    EXPECT_EQ(site.m_siteName, "P");
+    EXPECT_NEAR(site.m_lat, c.lat, 1e-12);
+    EXPECT_EQ(site.m_freqs.size(), 1u);
   }
 }
 
@@ -1004,12 +1125,6 @@ TEST(EdiReader, RefusesImpossibleNumbersNamingTheirPlace) {
                                                  ">HMEAS ID=3 CHTYPE=HZ\n>EMEAS ID=4 CHTYPE=EX\n>EMEAS ID=5 CHTYPE=EY\n" +
                                                  huge,
        "Wrong EDI Format! The SPECTRA block of FREQ=1.0000e+01 gives no finite number for the "},
-      {"a latitude of 95", ">HEAD\nLAT=95:00:00\nLONG=2\n" + std::string(kOneFrequency),
-       "Wrong EDI Format! The position LAT=95:00:00 lies beyond 90 degrees: it is no place on the earth."},
-      {"a reference latitude of -90.5", ">HEAD\nLAT=1\nLONG=2\nREFLAT=-90.5\nREFLONG=3\n" + std::string(kOneFrequency),
-       "Wrong EDI Format! The position REFLAT=-90.5 lies beyond 90 degrees: it is no place on the earth."},
-      {"a longitude of -400", ">HEAD\nLAT=1\nLONG=-400\n" + std::string(kOneFrequency),
-       "Wrong EDI Format! The position LONG=-400 lies beyond 360 degrees: it is no place on the earth."},
       {"lines that end with CR alone",
        ">HEAD\rLAT=1\rLONG=2\r>FREQ //1\r1\r>ZXYR //1\r1\r>ZXYI //1\r1\r>END\r",
        "Wrong EDI Format! The file holds no frequency; its lines end with CR alone, and the reader takes lines that "
@@ -1025,9 +1140,7 @@ TEST(EdiReader, RefusesImpossibleNumbersNamingTheirPlace) {
     const std::string error = ImportEdiFile(path, 50.0, site, warnings);
     EXPECT_EQ(error.substr(0, c.error.size()), c.error) << error;
   }
-  // The lines stay within a degree's range: 90 and 360 are places.
   CEdiFile edi;
-  EXPECT_EQ(Read(edi, ">HEAD\nLAT=-90\nLONG=360\n" + std::string(kOneFrequency) + ">END\n"), "");
   // UTF-16 text, with its byte-order mark, or without it.
   for (const bool mark : {true, false}) {
     std::string utf16 = mark ? "\xFF\xFE" : "";

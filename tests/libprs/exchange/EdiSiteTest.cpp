@@ -60,10 +60,13 @@ using cd = std::complex<double>;
 // model at f: E = Z H, Hz = Tx Hx + Ty Hy, the remote pair a copy of H;
 // S(i, j) = sum of X_i conj(X_j), packed as the stacks hold it.
 // With separateRemote the remote pair is a field of its own: Rx = 0.8 Hx +
-// 0.3i Hy, Ry = -0.2 Hx + 0.9 Hy.
-CCrossPow ModelStack(const tsgen::MtModel& model, double f, bool separateRemote = false) {
+// 0.3i Hy, Ry = -0.2 Hx + 0.9 Hy. noise adds four windows of noise of the
+// local channels alone: in Hx and Hy (amplitudes noise and noise i) and in
+// Ex and Ey (noise times |Zxy| and |Zyx|). The remote estimate stays the
+// model's; the local H one falls below it and the local E one rises above.
+CCrossPow ModelStack(const tsgen::MtModel& model, double f, bool separateRemote = false, double noise = 0.0) {
   const tsgen::MtResponse r = model.Response(f);
-  std::array<std::array<cd, 7>, 2> windows;
+  std::array<std::array<cd, 7>, 6> windows{};
   for (int w = 0; w < 2; ++w) {
     const cd hx = w == 0 ? 1.0 : 0.0;
     const cd hy = w == 1 ? 1.0 : 0.0;
@@ -71,6 +74,10 @@ CCrossPow ModelStack(const tsgen::MtModel& model, double f, bool separateRemote 
     const cd ry = separateRemote ? -0.2 * hx + 0.9 * hy : hy;
     windows[w] = {r.zxx * hx + r.zxy * hy, r.zyx * hx + r.zyy * hy, hx, hy, r.tx * hx + r.ty * hy, rx, ry};
   }
+  windows[2][2] = noise;
+  windows[3][3] = cd(0.0, noise);
+  windows[4][0] = noise * std::abs(r.zxy);
+  windows[5][1] = cd(0.0, noise * std::abs(r.zyx));
   CCrossPow stack(7, 4.0);
   for (int i = 0; i < 7; ++i) {
     for (int j = i; j < 7; ++j) {
@@ -151,66 +158,140 @@ TEST(EdiSite, WritesSpectraFromWhichZComesBackByTheWritersConvention) {
   }
 }
 
-// The program's own spectra export of a remote-reference site, with the IDs
-// of its remote pair changed to those of the local HX and HY: the file says
-// its reference is the local H, and so it is read. Its matrices stay in the
-// order the writer wrote them (the repeated IDs last), so Z comes back.
-TEST(EdiSite, AnExportWhoseRemotePairIsRenamedToTheLocalHIsReadAsLocalReference) {
+// The program's own spectra export of remote-reference sites, read back as
+// it is and as other writers lay out such files: the remote pair named by
+// the IDs of the local pair of its type, a magnetic remote pair defined
+// without sensor ids. The local H holds noise of its own that the remote
+// and local E channels hold noise of their own that the remote pair does
+// not, so the remote estimate is the model's, the local H one lies 36 %
+// below it and the local E one 25 % above: a reader that took any other
+// pair as the reference would show it. Each file reads back to the impedances exported, with the
+// remote kind of its reference channels' type: a Remote E+H site, whose
+// reference channels are its remote E, comes back as Remote E.
+TEST(EdiSite, RemoteReferenceExportsReadBackToTheirImpedancesWhateverTheirIds) {
   tsgen::MtModel model;
   model.rho = {100.0, 10.0};
   model.thickness = {1000.0};
   model.rhoYx = {300.0};
-  CMtStn site;
-  site.m_siteName = "R";
-  site.m_hzCoil = "Z";
-  site.m_rmtLat = 1.0;
-  site.m_rmtLon = 2.0;
-  site.m_rmtHxCoil = "RX";
-  site.m_rmtHyCoil = "RY";
-  site.m_impRefType = ImpRefType::Remote;
   const double freqs[] = {100.0, 1.0};
-  for (double f : freqs) site.m_freqs.emplace_back(true, true, true, true, ModelStack(model, f, true), f, 0.0, 1.0);
-  CEdiFile edi;
-  ASSERT_TRUE(ToEdiFile(site, edi, "/x/R.EDI"));
-  std::ostringstream out;
-  edi.Write(out);
-  std::string text = out.str();
-  for (const auto& [from, to] : {std::pair{">HMEAS ID=6 CHTYPE=HX", ">HMEAS ID=3 CHTYPE=HX"},
-                                 std::pair{">HMEAS ID=7 CHTYPE=HY", ">HMEAS ID=4 CHTYPE=HY"}}) {
-    const std::size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, std::string(from).size(), to);
-  }
+  // A remote-reference site: a remote coil (Remote H), remote dipoles
+  // (Remote E) or both (Remote E+H).
+  const auto site = [&](const char* coil, double dipole) {
+    CMtStn s;
+    s.m_siteName = "R";
+    s.m_hzCoil = "Z";
+    s.m_rmtLat = 1.0;
+    s.m_rmtLon = 2.0;
+    s.m_rmtHxCoil = coil;
+    s.m_rmtHyCoil = coil;
+    s.m_rmtExDipole = s.m_rmtEyDipole = dipole;
+    s.m_impRefType = ImpRefType::Remote;
+    for (double f : freqs) s.m_freqs.emplace_back(true, true, true, true, ModelStack(model, f, true, 0.5), f, 0.0, 1.0);
+    return s;
+  };
+  const std::string repeatH =
+      "The reference channels HX 3 and HY 4 of the SPECTRA blocks repeat the IDs of local channels: they are read "
+      "from their own rows and columns as the remote-reference pair.";
+  const std::string repeatE =
+      "The reference channels EX 1 and EY 2 of the SPECTRA blocks repeat the IDs of local channels: they are read "
+      "from their own rows and columns as the remote-reference pair.";
+  struct Case {
+    const char* name;
+    CMtStn site;
+    std::vector<std::pair<std::string, std::string>> edits;  // text replaced in the export
+    RefChoice kind;
+    std::vector<std::string> warnings;
+    double rmtLat = 1.0;  // the remote position read back
+    double rmtLon = 2.0;
+  };
+  // A degree of latitude, metres: the sensor positions of a definition are
+  // metres north (X) and east (Y) of the measurement reference.
+  const double degree = 6371000.0 * std::acos(-1.0) / 180.0;
+  const Case cases[] = {
+      {"Remote H as exported", site("RX", 0.0), {}, RefChoice::RemoteH, {}},
+      {"Remote H named by the local H IDs", site("RX", 0.0),
+       {{">HMEAS ID=6 CHTYPE=HX", ">HMEAS ID=3 CHTYPE=HX"}, {">HMEAS ID=7 CHTYPE=HY", ">HMEAS ID=4 CHTYPE=HY"}},
+       RefChoice::RemoteH, {repeatH}},
+      {"Remote H defined without sensor ids", site("RX", 0.0),
+       {{">HMEAS ID=6 CHTYPE=HX  AZM=  0.0 RX", ">HMEAS ID=6 CHTYPE=HX X=8.5 Y=45008.5 AZM=0 ACQCHAN=CH6"},
+        {">HMEAS ID=7 CHTYPE=HY  AZM=  90.0 RX", ">HMEAS ID=7 CHTYPE=HY X=-8.5 Y=45008.5 AZM=90 ACQCHAN=CH7"}},
+       RefChoice::RemoteH, {}},
+      // Without the remote position in the head: the remote sensor's place
+      // (the site, the measurement reference here, is at 0, 0).
+      {"Remote H defined without sensor ids or remote position", site("RX", 0.0),
+       {{">HMEAS ID=6 CHTYPE=HX  AZM=  0.0 RX", ">HMEAS ID=6 CHTYPE=HX X=8.5 Y=45008.5 AZM=0 ACQCHAN=CH6"},
+        {">HMEAS ID=7 CHTYPE=HY  AZM=  90.0 RX", ">HMEAS ID=7 CHTYPE=HY X=-8.5 Y=45008.5 AZM=90 ACQCHAN=CH7"},
+        {"REFLAT=1:00:0.00", ""},
+        {"REFLONG=2:00:0.00", ""}},
+       RefChoice::RemoteH, {}, 8.5 / degree, 45008.5 / degree},
+      {"Remote E as exported", site("", 80.0), {}, RefChoice::RemoteE, {}},
+      {"Remote E named by the local E IDs", site("", 80.0),
+       {{">EMEAS ID=6 CHTYPE=EX", ">EMEAS ID=1 CHTYPE=EX"}, {">EMEAS ID=7 CHTYPE=EY", ">EMEAS ID=2 CHTYPE=EY"}},
+       RefChoice::RemoteE, {repeatE}},
+      {"Remote E+H as exported", site("RX", 80.0), {}, RefChoice::RemoteE, {}},
+  };
   zr7test::TempDir dir;
   const std::string path = (dir / "R.EDI").string();
-  ASSERT_TRUE(zr7test::WriteFileBytes(path, text));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEdiFile edi;
+    ASSERT_TRUE(ToEdiFile(c.site, edi, path));
+    std::ostringstream out;
+    edi.Write(out);
+    std::string text = out.str();
+    for (const auto& [from, to] : c.edits) {
+      const std::size_t at = text.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      text.replace(at, from.size(), to);
+    }
+    ASSERT_TRUE(zr7test::WriteFileBytes(path, text));
+    CMtStn back;
+    std::vector<std::string> warnings;
+    ASSERT_EQ(ImportEdiFile(path, 50.0, back, warnings), "");
+    EXPECT_EQ(warnings, c.warnings);
+    EXPECT_EQ(back.m_impRefType, ImpRefType::Remote);
+    EXPECT_EQ(back.GetRmtRefCode(), c.kind);
+    EXPECT_EQ(back.GetRefTypeName(back.m_impRefType), c.kind == RefChoice::RemoteH ? "RmtH" : "RmtE");
+    EXPECT_NEAR(back.m_rmtLat, c.rmtLat, 1e-9);
+    EXPECT_NEAR(back.m_rmtLon, c.rmtLon, 1e-9);
+    ASSERT_EQ(back.m_freqs.size(), std::size(freqs));
+    for (std::size_t i = 0; i < std::size(freqs); ++i) {
+      SCOPED_TRACE(freqs[i]);
+      const CMtFreq& written = c.site.m_freqs[i];
+      const CMtFreq& read = back.m_freqs[i];
+      const tsgen::MtResponse want = model.Response(freqs[i]);
+      const double rhoXy = 0.2 * std::norm(want.zxy) / freqs[i];
+      const double rhoYx = 0.2 * std::norm(want.zyx) / freqs[i];
+      // The exported impedances are the model's, and the local H estimate
+      // is not.
+      EXPECT_NEAR(written.CalcRhoXy(nullptr, ImpRefType::Remote, 1.0), rhoXy, 1e-9 * rhoXy);
+      EXPECT_LT(written.CalcRhoXy(nullptr, ImpRefType::LocalH, 1.0), 0.7 * rhoXy);
+      EXPECT_GT(written.CalcRhoXy(nullptr, ImpRefType::LocalE, 1.0), 1.2 * rhoXy);
+      EXPECT_NEAR(read.CalcRhoXy(nullptr, back.m_impRefType, 1.0), rhoXy, 1e-5 * rhoXy);
+      EXPECT_NEAR(read.CalcRhoYx(nullptr, back.m_impRefType, 1.0), rhoYx, 1e-5 * rhoYx);
+      EXPECT_NEAR(read.CalcPhaseXy(nullptr, back.m_impRefType), written.CalcPhaseXy(nullptr, ImpRefType::Remote),
+                  1e-4);
+      EXPECT_NEAR(read.CalcPhaseYx(nullptr, back.m_impRefType, true),
+                  written.CalcPhaseYx(nullptr, ImpRefType::Remote, true), 1e-4);
+    }
+  }
+  // A local reference chosen for the site holds over the remote pair it
+  // carries.
+  CMtStn local = site("RX", 0.0);
+  local.m_impRefType = ImpRefType::LocalH;
+  const std::string localPath = (dir / "L.EDI").string();
+  CEdiFile edi;
+  ASSERT_TRUE(ToEdiFile(local, edi, localPath));
+  ASSERT_EQ(edi.Write(localPath), "");
   CMtStn back;
   std::vector<std::string> warnings;
-  ASSERT_EQ(ImportEdiFile(path, 50.0, back, warnings), "");
-  EXPECT_EQ(back.m_impRefType, ImpRefType::LocalH);
-  EXPECT_EQ(warnings, (std::vector<std::string>{
-                          "The SPECTRA blocks repeat the local channels HX 3 and HY 4 as their reference channels: "
-                          "the spectra have no separate remote reference, and the impedance is estimated with the "
-                          "local H reference."}));
-  EXPECT_EQ(back.m_rmtHxCoil, "");
-  ASSERT_EQ(back.m_freqs.size(), std::size(freqs));
-  for (const CMtFreq& f : back.m_freqs) {
-    SCOPED_TRACE(f.m_freq);
-    const tsgen::MtResponse want = model.Response(f.m_freq);
-    double rho = 0.0;
-    ASSERT_TRUE(f.GetRhoXy(rho, nullptr, back.m_impRefType, 1.0));
-    EXPECT_NEAR(rho, 0.2 * std::norm(want.zxy) / f.m_freq, 1e-5 * rho);
-    ASSERT_TRUE(f.GetRhoYx(rho, nullptr, back.m_impRefType, 1.0));
-    EXPECT_NEAR(rho, 0.2 * std::norm(want.zyx) / f.m_freq, 1e-5 * rho);
-  }
-  // As exported, the same file keeps its remote reference and the same Z.
-  ASSERT_TRUE(zr7test::WriteFileBytes(path, out.str()));
-  ASSERT_EQ(ImportEdiFile(path, 50.0, back, warnings), "");
-  EXPECT_EQ(back.m_impRefType, ImpRefType::Remote);
+  ASSERT_EQ(ImportEdiFile(localPath, 50.0, back, warnings), "");
   EXPECT_TRUE(warnings.empty());
-  double rho = 0.0;
-  ASSERT_TRUE(back.m_freqs[0].GetRhoXy(rho, nullptr, back.m_impRefType, 1.0));
-  EXPECT_NEAR(rho, 0.2 * std::norm(model.Response(100.0).zxy) / 100.0, 1e-5 * rho);
+  EXPECT_EQ(back.m_impRefType, ImpRefType::LocalH);
+  EXPECT_EQ(back.GetRmtRefCode(), RefChoice::RemoteH);
+  ASSERT_EQ(back.m_freqs.size(), std::size(freqs));
+  const double rho = local.m_freqs[0].CalcRhoXy(nullptr, ImpRefType::LocalH, 1.0);
+  EXPECT_NEAR(back.m_freqs[0].CalcRhoXy(nullptr, back.m_impRefType, 1.0), rho, 1e-5 * rho);
 }
 
 TEST(EdiSite, ImpedanceRecordsHoldNoStack) {
