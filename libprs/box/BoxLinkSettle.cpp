@@ -6,7 +6,9 @@
 // hold (by SIZE, and by reading a file whose size is one of the recorded
 // ones, to compare its digest), plans (BoxSettlePlan.h) and carries the
 // plan out. A name the record does not name is never looked at, and a file
-// is taken as missing only where the box says so.
+// is taken as missing only where the box says so. A replacement is settled
+// only on the box it was begun on (WhoseEntry): the boxes of a survey
+// answer at one address.
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -82,8 +84,10 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
   const std::string& path = e.path;
   const std::string temp = e.TempName();
   const std::string keep = e.KeepName();
-  const auto memory = m_swapBytes.find(path);
-  const SwapBytes* inMemory = memory != m_swapBytes.end() && memory->second.token == e.token ? &memory->second : nullptr;
+  // Only bytes held for this very replacement: another one of the same path
+  // (on another box) holds other bytes.
+  const auto memory = m_swapBytes.find(e.token);
+  const SwapBytes* inMemory = memory != m_swapBytes.end() ? &memory->second : nullptr;
   SettleResult res;
   res.noFile = !e.old;
   const auto gone = [&](const FtpResult& r) {
@@ -230,12 +234,12 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
       if (left) res.leftover += (res.leftover.empty() ? "" : ", ") + name;
     }
   }
-  const std::string toldKey = path + e.token;
+  const std::string& toldKey = e.token;
   res.quiet = m_told.count(toldKey) && m_told[toldKey] == res.outcome;
   // A plan whose steps failed stays in the record: it is tried again.
   if (settled || (plan.forget && res.outcome != Outcome::Failed)) {
-    (void)m_record.Erase(path);
-    m_swapBytes.erase(path);
+    (void)m_record.Erase(e.token);
+    m_swapBytes.erase(e.token);
     m_told.erase(toldKey);
   } else {
     m_told[toldKey] = res.outcome;
@@ -243,8 +247,9 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
   return res;
 }
 
-void CBoxLink::Impl::TellSettled(const std::string& path, const SettleResult& settled) {
+void CBoxLink::Impl::TellSettled(const BoxReplacement& entry, const SettleResult& settled) {
   if (settled.quiet) return;
+  const std::string& path = entry.path;
   const std::string what = "The replacement of " + path + " that was left half done";
   const std::string why = settled.why.empty() ? "" : " (" + settled.why + ")";
   const std::string found = " Found on the box: " + settled.found + ".";
@@ -275,31 +280,118 @@ void CBoxLink::Impl::TellSettled(const std::string& path, const SettleResult& se
       AddNotice(what + " cannot be settled now: " + settled.why + "." + found +
                 " It is looked at again at the next connection to the box.");
       break;
+    case Outcome::Elsewhere:
+    case Outcome::Unproven:
+      AddNotice(what + " " + settled.why + ".");
+      break;
     case Outcome::None:
     case Outcome::LinkLost:
       break;
   }
 }
 
-bool CBoxLink::Impl::SettleBoxFiles(std::string& detail, SwapReport* report) {
-  if (const std::string why = m_record.Load(); !why.empty()) {
-    // Nothing on the box can be proved the program's own: nothing is touched.
-    if (!m_recordTold) AddNotice("The record of the replacements of the box's files cannot be read: " + why + ".");
-    m_recordTold = true;
-    m_checkedConnection = Client().Ftp().Connections();
-    return true;
+FtpResult CBoxLink::Impl::IdentifyBox() {
+  IFtpClient& ftp = Client().Ftp();
+  if (m_serialConnection != 0 && m_serialConnection == ftp.Connections()) return {FtpStatus::Ok, 0, {}};
+  const FtpResult r = BoxSerial(ftp, ConfigCopy().remoteFolder, m_boxSerial, m_boxSerialWhy);
+  m_serialConnection = r.Ok() ? ftp.Connections() : 0;
+  return r;
+}
+
+SettleResult CBoxLink::Impl::WhoseEntry(const BoxReplacement& e, bool& here) {
+  here = false;
+  SettleResult res;
+  const std::string begun = e.box.empty() ? "on a box that did not name itself" : "on box " + e.box;
+  if (!e.box.empty() && !m_boxSerial.empty()) {
+    here = e.box == m_boxSerial;
+    if (!here) {
+      res.outcome = Outcome::Elsewhere;
+      res.why = "on box " + e.box + " is settled at a connection to that box: this is box " + m_boxSerial +
+                ", and nothing on it was changed";
+    }
+    return res;
   }
-  m_recordTold = false;
+  // Where a serial is missing, the replacement's own names tell: no one
+  // else makes a name with its token.
+  std::vector<std::string> names{e.TempName()};
+  if (e.old) names.push_back(e.KeepName());
+  for (const std::string& name : names) {
+    bool held = false;
+    if (const FtpResult r = HoldsName(Client().Ftp(), name, held); !r.Ok()) {
+      res.outcome = Outcome::LinkLost;
+      res.why = r.text;
+      return res;
+    }
+    if (held) {
+      here = true;
+      return res;
+    }
+  }
+  res.outcome = Outcome::Unproven;
+  res.why = begun + " cannot be settled on this box: " +
+            (m_boxSerial.empty() ? "this box does not name itself (" + m_boxSerialWhy + ")" : "this is box " + m_boxSerial) +
+            " and holds " + (names.size() == 1 ? "no " + names[0] : "neither " + names[0] + " nor " + names[1]) +
+            ", so nothing on it was changed. It is settled at a connection to the box it was begun on";
+  return res;
+}
+
+bool CBoxLink::Impl::PendingHere(const std::string& path) const {
+  for (const auto& [token, e] : m_record.Entries()) {
+    if (e.path != path) continue;
+    if (m_here.count(token) || (!e.box.empty() && e.box == m_boxSerial)) return true;
+  }
+  return false;
+}
+
+bool CBoxLink::Impl::SettleBoxFiles(std::string& detail, SwapReport* report) {
+  m_here.clear();
+  if (const std::string why = m_record.Load(); !why.empty()) {
+    // Nothing on the box can be proved the program's own by it: nothing is
+    // touched for it. It is kept for the user, out of the way, so that the
+    // box's files can be replaced again.
+    std::string stuck;
+    const std::filesystem::path aside = m_record.SetAside(stuck);
+    const std::string head = "The record of the replacements of the box's files cannot be read (" + why + ")";
+    if (!aside.empty()) {
+      AddNotice(head + ". It was set aside as " + aside.string() +
+                " and kept; nothing on the box was changed for the replacements it may name.");
+      m_recordTold = false;
+    } else {
+      if (!m_recordTold)
+        AddNotice(head + " and cannot be set aside (" + stuck + "). Nothing on the box was changed for it, and the "
+                  "box's files cannot be replaced until it is moved away.");
+      m_recordTold = true;
+      m_checkedConnection = Client().Ftp().Connections();
+      return true;
+    }
+  } else {
+    m_recordTold = false;
+  }
   const std::map<std::string, BoxReplacement> entries = m_record.Entries();
-  for (const auto& [path, entry] : entries) {
-    const SettleResult settled = SettleSwap(entry);
+  if (!entries.empty()) {
+    if (const FtpResult r = IdentifyBox(); !r.Ok()) {
+      Note(detail, r.text);
+      m_checkedConnection = 0;
+      return false;
+    }
+  }
+  for (const auto& [token, entry] : entries) {
+    bool here = false;
+    SettleResult settled = WhoseEntry(entry, here);
+    if (here) {
+      m_here.insert(token);
+      settled = SettleSwap(entry);
+    } else if (settled.outcome != Outcome::LinkLost) {
+      settled.quiet = m_told.count(token) && m_told[token] == settled.outcome;
+      m_told[token] = settled.outcome;
+    }
     if (settled.outcome == Outcome::LinkLost) {
       Note(detail, settled.why);
       m_checkedConnection = 0;
       return false;
     }
-    if (report && report->path == path) report->result = settled;
-    else TellSettled(path, settled);
+    if (report && report->token == token) report->result = settled;
+    else TellSettled(entry, settled);
   }
   m_checkedConnection = Client().Ftp().Connections();
   return true;

@@ -61,7 +61,13 @@ line, and answers each with "OK" or "ERR <why>":
                           the next <count> RETRs of that file send it as it is, then append
                           <bytes> bytes to it before the transfer ends: a file the box
                           records while it is fetched
-  clear                   every fault off
+  box <folder>|off        another box answers at the address, as when two boxes of a survey share
+                          it: every open connection is dropped at its next command, and logons from
+                          now on are served from that folder (off: the --root folder again); each
+                          box names itself by the TS files in its own Data folder
+  full <bytes>|off        the box has room for that many more bytes: a STOR that needs more keeps
+                          what fits and answers 552 after the data, as a box out of space
+  clear                   every fault off (not box)
   quit                    stops the server (so does the end of standard input)
 
 Run with Debian's interpreter: /usr/bin/python3 fakebox.py --root DIR [--populate N]
@@ -85,13 +91,17 @@ CLEAR = {"stall_retr": -1, "drop_retr": -1, "short_retr": -1, "retr_only": None,
          "drop_stor": -1, "cut_stor": -1, "stor_only": None, "refuse_rename": False,
          "rename_free_only": False, "retr_times": None, "list_450": 0, "grow_on_retr": None,
          "hostile": False, "dos": False, "stall_cmd": None, "drop_after": None,
-         "list_nosize": False, "refuse_retr": False, "stor_426": -1, "hold_226": None, "list_other": None, "drop_stor_refuse": False}
+         "list_nosize": False, "refuse_retr": False, "stor_426": -1, "hold_226": None, "list_other": None, "drop_stor_refuse": False,
+         "full": -1}
 faults = dict(CLEAR)
 fault_changed = threading.Event()
 stopping = threading.Event()
 # Stalls reached by RETRs, and how many of them a wait_stall has seen.
 stalls = {"reached": 0, "seen": 0}
 stall_reached = threading.Condition()
+# The box that answers at the address: its folder (None: --root) and a
+# generation that every connection keeps from its start.
+box = {"root": None, "gen": 0}
 # When the last command arrived (time.monotonic()).
 last_command = {"at": time.monotonic()}
 
@@ -116,9 +126,39 @@ def note_stall():
         stall_reached.notify_all()
 
 
+class BoxAuthorizer(DummyAuthorizer):
+    """Serves the folder of the box that answers at the address now."""
+
+    def get_home_dir(self, username):
+        return box["root"] or super().get_home_dir(username)
+
+
+class FullFile:
+    """A file being uploaded to a box with little room: keeps what fits of
+    it, drops the rest, and has the session answer 552 at the end."""
+
+    def __init__(self, file, session):
+        self.file, self.session = file, session
+
+    def write(self, data):
+        room = max(faults["full"], 0)
+        kept = data[:room]
+        if kept:
+            self.file.write(kept)
+            faults["full"] -= len(kept)
+        if len(kept) < len(data):
+            self.session.zr7_552 = True
+        return len(data)
+
+    def __getattr__(self, name):
+        return getattr(self.file, name)
+
+
 class BoxFS(AbstractedFS):
     def open(self, filename, mode):
         f = super().open(filename, mode)
+        if "w" in mode and faults["full"] >= 0:
+            return FullFile(f, self.cmd_channel)
         if "w" in mode and faults["drop_stor"] >= 0 and stor_fault_applies(filename):
             return CutFile(f, faults["drop_stor"], self.cmd_channel, refuse_after=faults["drop_stor_refuse"])
         if "w" in mode and faults["cut_stor"] >= 0 and stor_fault_applies(filename):
@@ -236,8 +276,13 @@ class BoxHandler(FTPHandler):
     refused = False
     zr7_cmd = None
     zr7_426 = False
+    zr7_552 = False
+    zr7_gen = 0
 
     def respond(self, resp, logfun=None):
+        if resp.startswith("226 Transfer complete") and self.zr7_552:
+            self.zr7_552 = False
+            resp = "552 Requested file action aborted. Exceeded storage allocation."
         if resp.startswith("226 Transfer complete") and faults["hold_226"] == self.zr7_cmd:
             note_stall()
             return  # never sent
@@ -250,6 +295,7 @@ class BoxHandler(FTPHandler):
             super().respond(resp, logfun)
 
     def handle(self):
+        self.zr7_gen = box["gen"]
         if faults["greet_421"]:
             if faults["greet_421"] > 0:
                 faults["greet_421"] -= 1
@@ -268,6 +314,9 @@ class BoxHandler(FTPHandler):
         super().found_terminator()
 
     def process_command(self, cmd, *args, **kwargs):
+        if self.zr7_gen != box["gen"]:
+            self.close()  # the box this connection was made to is gone
+            return
         self.zr7_cmd = cmd
         last_command["at"] = time.monotonic()
         if faults["stall_cmd"] == cmd:
@@ -457,6 +506,13 @@ def command(line):
     elif name == "grow" and len(args) == 4:
         threading.Thread(target=grow, args=(args[0], int(args[1]), int(args[2]), int(args[3])),
                          daemon=True).start()
+    elif name == "box" and len(args) == 1:
+        if args[0] != "off" and not os.path.isdir(args[0]):
+            return "ERR no folder " + args[0]
+        box["root"] = None if args[0] == "off" else os.path.realpath(args[0])
+        box["gen"] += 1
+    elif name == "full" and len(args) == 1:
+        faults[name] = -1 if args[0] == "off" else int(args[0])
     elif name == "clear" and not args:
         faults.update(CLEAR)
     else:
@@ -476,7 +532,7 @@ def main():
     if opts.populate:
         populate(opts.root, opts.populate)
 
-    authorizer = DummyAuthorizer()
+    authorizer = BoxAuthorizer()
     authorizer.add_user(opts.user, opts.password, opts.root, perm="elradfmw")
     handler = BoxHandler
     handler.authorizer = authorizer

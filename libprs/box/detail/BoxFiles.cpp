@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "libprs/box/BoxListing.h"
 #include "libprs/box/FTPClient.h"
+#include "libprs/common/TimeHelpers.h"
 #include "platform/ftp/FtpListParser.h"
 
 namespace box_detail {
@@ -96,6 +98,10 @@ FtpResult CheckOnBox(CFTPClient& client, const std::string& path, std::span<cons
 
 FtpResult StoreChecked(CFTPClient& client, const std::string& path, std::span<const char> bytes) {
   const FtpResult stored = client.Ftp().Store(path, bytes, {});
+  // 552: the box has no room left. That is its answer, not a lost link,
+  // also where it comes at the end of the transfer.
+  if (stored.reply == 552 && stored.status != FtpStatus::Ok && stored.status != FtpStatus::Aborted)
+    return {FtpStatus::Refused, 552, "the box is full: it did not take " + path + " (" + stored.text + ")"};
   if (!stored.Ok()) return stored;
   return CheckOnBox(client, path, bytes);
 }
@@ -118,6 +124,51 @@ FtpResult FreeName(IFtpClient& ftp, const std::string& path) {
   const FtpResult removed = RemoveName(ftp, path, left);
   if (removed.Ok() && left) return Refusal("the box refused to remove what was stored as " + path);
   return removed;
+}
+
+FtpResult BoxSerial(IFtpClient& ftp, const std::string& dataFolder, std::string& serial, std::string& why) {
+  serial.clear();
+  why.clear();
+  std::string raw;
+  const FtpResult listed = ftp.List(dataFolder, raw);
+  if (LinkTrouble(listed)) return listed;
+  if (!listed.Ok()) {
+    why = "its data folder cannot be listed: " + listed.text;
+    return {FtpStatus::Ok, listed.reply, {}};
+  }
+  std::string seen;
+  for (const FtpListEntry& e : ParseFtpListing(raw)) {
+    if (e.isFolder || !IsSafeBoxFileName(e.name) || TsNameToTime(e.name) == 0) continue;
+    const std::string s = e.name.substr(0, 4);
+    if (!seen.empty() && s != seen) {
+      why = "its TS files in " + dataFolder + " name two boxes, " + seen + " and " + s;
+      return {FtpStatus::Ok, listed.reply, {}};
+    }
+    seen = s;
+  }
+  if (seen.empty()) why = "its data folder " + dataFolder + " holds no TS file that names it";
+  serial = seen;
+  return {FtpStatus::Ok, listed.reply, {}};
+}
+
+FtpResult HoldsName(IFtpClient& ftp, const std::string& name, bool& held) {
+  held = false;
+  int64_t size = -1;
+  const FtpResult sized = ftp.Size(name, size);
+  if (LinkTrouble(sized)) return sized;
+  if (sized.Ok() && size >= 0) {
+    held = true;
+    return sized;
+  }
+  if (SaysAbsent(sized)) return {FtpStatus::Ok, sized.reply, {}};
+  std::string raw;
+  const FtpResult listed = ftp.List(FolderOf(name), raw);
+  if (LinkTrouble(listed)) return listed;
+  if (listed.Ok()) {
+    for (const FtpListEntry& e : ParseFtpListing(raw))
+      if (!e.isFolder && e.name == NameOf(name)) held = true;
+  }
+  return {FtpStatus::Ok, listed.reply, {}};
 }
 
 }  // namespace box_detail

@@ -923,9 +923,13 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsSettledFromTheRecordAtT
       ASSERT_EQ(notices.size(), 1u);
       EXPECT_TRUE(Is(notices[0], r.notice)) << notices[0];
     }
-    // The replacement is settled before the data folder is listed.
+    // The replacement is settled before the data folder is listed (a
+    // listing of it may come first: it tells which box answers).
     const std::string log = m_rec.Log();
-    EXPECT_EQ(log.find("LIST /Data"), log.rfind("LIST ")) << log;
+    ASSERT_NE(log.rfind("LIST /Data"), std::string::npos) << log;
+    const std::string listed = log.substr(log.rfind("LIST /Data"));
+    for (const char* cmd : {"SIZE", "RETR", "STOR", "DELE", "RNFR"})
+      EXPECT_EQ(listed.find(cmd), std::string::npos) << cmd << "\n" << log;
     EXPECT_EQ(what(BoxBytes(boxFile), oldBytes, newBytes), r.after);
     EXPECT_TRUE(link->TakeNotices().empty());  // told once
     if (!r.settled) {
