@@ -11,13 +11,16 @@
 // answer at one address.
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 
 #include "libprs/box/BoxLink.h"
 #include "libprs/box/FTPClient.h"
 #include "libprs/box/detail/BoxFiles.h"
 #include "libprs/box/detail/BoxLinkImpl.h"
 #include "libprs/box/detail/BoxSettlePlan.h"
+#include "platform/ftp/FtpListParser.h"
 
 using namespace box_detail;
 
@@ -335,6 +338,61 @@ SettleResult CBoxLink::Impl::WhoseEntry(const BoxReplacement& e, bool& here) {
   return res;
 }
 
+bool CBoxLink::Impl::TellLeftFiles(std::string& detail) {
+  if (m_leftLooked) return true;
+  IFtpClient& ftp = Client().Ftp();
+  std::map<std::string, std::set<std::string>> folders;  // folder -> names listed
+  for (const char* path : {kFirmwarePath, kGuiPath, kStartUpPath}) folders[FolderOf(path)];
+  for (auto& [folder, names] : folders) {
+    std::string raw;
+    const FtpResult listed = ftp.List(folder, raw);
+    if (LinkTrouble(listed)) {
+      Note(detail, listed.text);
+      return false;
+    }
+    for (const FtpListEntry& e : ParseFtpListing(raw))
+      if (!e.isFolder) names.insert(e.name);
+  }
+  for (const char* path : {kFirmwarePath, kGuiPath, kStartUpPath}) {
+    const std::set<std::string>& names = folders[FolderOf(path)];
+    const std::string name = NameOf(path);
+    if (names.count(name)) continue;
+    // NAME.<8 hex digits>.old or .part, of no replacement the record knows.
+    std::vector<std::string> keeps;
+    std::vector<std::string> parts;
+    for (const std::string& n : names) {
+      if (n.size() < name.size() + 10 || n.compare(0, name.size() + 1, name + ".") != 0) continue;
+      const std::string token = n.substr(name.size() + 1, 8);
+      const std::string rest = n.substr(name.size() + 9);
+      if (rest != ".old" && rest != ".part") continue;
+      if (!std::all_of(token.begin(), token.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+        continue;
+      if (m_record.Find(token)) continue;
+      (rest == ".old" ? keeps : parts).push_back(FolderOf(path) + n);
+    }
+    if (keeps.empty() && parts.empty()) continue;
+    // A listing that does not show the file proves nothing: the box says.
+    int64_t size = -1;
+    const FtpResult sized = ftp.Size(path, size);
+    if (LinkTrouble(sized)) {
+      Note(detail, sized.text);
+      return false;
+    }
+    if (!SaysAbsent(sized)) continue;
+    std::string held;
+    for (const std::vector<std::string>* list : {&keeps, &parts}) {
+      for (const std::string& n : *list) held += (held.empty() ? "" : ", ") + n;
+    }
+    AddNotice("The box holds no " + std::string(path) + " under its name, but holds " + held +
+              ": what a replacement left that was begun by another computer, or whose record was lost. " +
+              (keeps.empty() ? "No earlier file of it is kept there"
+                             : "Its earlier file is " + keeps.front() + (keeps.size() > 1 ? " or another .old name" : "")) +
+              ". Nothing on the box was changed: this program cannot prove those files its own.");
+  }
+  m_leftLooked = true;
+  return true;
+}
+
 bool CBoxLink::Impl::PendingHere(const std::string& path) const {
   for (const auto& [token, e] : m_record.Entries()) {
     if (e.path != path) continue;
@@ -356,6 +414,7 @@ bool CBoxLink::Impl::SettleBoxFiles(std::string& detail, SwapReport* report) {
       AddNotice(head + ". It was set aside as " + aside.string() +
                 " and kept; nothing on the box was changed for the replacements it may name.");
       m_recordTold = false;
+      m_leftLooked = false;  // what they left is looked for on the box
     } else {
       if (!m_recordTold)
         AddNotice(head + " and cannot be set aside (" + stuck + "). Nothing on the box was changed for it, and the "
@@ -392,6 +451,10 @@ bool CBoxLink::Impl::SettleBoxFiles(std::string& detail, SwapReport* report) {
     }
     if (report && report->token == token) report->result = settled;
     else TellSettled(entry, settled);
+  }
+  if (!TellLeftFiles(detail)) {
+    m_checkedConnection = 0;
+    return false;
   }
   m_checkedConnection = Client().Ftp().Connections();
   return true;

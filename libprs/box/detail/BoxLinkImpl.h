@@ -214,6 +214,12 @@ class CBoxLink::Impl {
   // holds one of the entry's own names. None when it is; else the outcome
   // that says why not (Elsewhere, Unproven, or LinkLost with why).
   box_detail::SettleResult WhoseEntry(const BoxReplacement& entry, bool& here);
+  // Looks whether the box lacks one of its own files under its name while
+  // it holds names of a replacement the record does not know (begun by
+  // another computer, or whose record was lost), and tells the user where
+  // the earlier file lies; nothing is changed. Once a link, and again after
+  // the record was set aside. Only link trouble fails (why in detail).
+  [[nodiscard]] bool TellLeftFiles(std::string& detail);
   // Whether an unsettled replacement of path was begun on this box.
   bool PendingHere(const std::string& path) const;
   // Logs on when needed, then ReplaceBoxFile.
@@ -277,6 +283,9 @@ class CBoxLink::Impl {
   std::string m_boxSerialWhy;
   uint64_t m_serialConnection = 0;
   std::set<std::string> m_here;
+  // The box was looked at for files a replacement the record does not know
+  // left (TellLeftFiles; worker only).
+  bool m_leftLooked = false;
   // The box refused a rename: replacements store copies (worker only).
   bool m_noRename = false;
 

@@ -1181,6 +1181,54 @@ TEST_F(BoxLinkPeerTest, AnUnreadableRecordIsSetAsideAndTheBoxCanBeUpgradedAgain)
   }
 }
 
+// A replacement cut between its renames and settled by no one here (begun
+// by another computer, or its record lost): the box lacks its file under
+// its name. The user hears what the box lacks and where its earlier file
+// lies; nothing on the box is changed.
+TEST_F(BoxLinkPeerTest, ABoxLeftWithoutItsFileIsSaidAndNothingIsTouched) {
+  for (const std::string rel : {"ZR/Zr7StartUp.prm", "ZR7EXE.ZR7", "ZR/Gui.html"}) {
+    SCOPED_TRACE(rel);
+    fs::remove_all(RecordFile());
+    fs::remove_all(RecordFile().string() + ".unreadable");
+    fs::remove(m_root.path() / rel);
+    const std::map<std::string, std::string> left = {{rel + ".1234abcd.old", std::string(256, 'o')},
+                                                     {rel + ".1234abcd.part", std::string(256, 'n')}};
+    for (const auto& [name, bytes] : left) ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / name, bytes));
+    const std::string told = "The box holds no /" + rel + " under its name, but holds /" + rel + ".1234abcd.old, /" +
+                             rel + ".1234abcd.part: what a replacement left that was begun by another computer, or "
+                             "whose record was lost. Its earlier file is /" + rel + ".1234abcd.old. Nothing on the box "
+                             "was changed: this program cannot prove those files its own.";
+    auto link = MakeLink();
+    m_rec.Clear();
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{told});
+    EXPECT_TRUE(link->Disconnect().get().ok);
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    EXPECT_TRUE(link->TakeNotices().empty());  // said once
+    // A record that cannot be read is set aside: what it may have known
+    // of is looked for again.
+    fs::create_directories(RecordFile().parent_path());
+    ASSERT_TRUE(zr7test::WriteFileBytes(RecordFile(), "\x01\x02"));
+    EXPECT_TRUE(link->Disconnect().get().ok);
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    const std::vector<std::string> again = link->TakeNotices();
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_TRUE(Holds(again[0], "It was set aside as")) << again[0];
+    EXPECT_EQ(again[1], told);
+    for (const char* cmd : {"STOR", "DELE", "RNFR", "RETR"}) EXPECT_EQ(m_rec.Count(cmd), 0u) << cmd << "\n" << m_rec.Log();
+    for (const auto& [name, bytes] : left) EXPECT_EQ(BoxBytes(name), bytes) << name;
+    EXPECT_FALSE(fs::exists(m_root.path() / rel));
+    for (const auto& [name, bytes] : left) fs::remove(m_root.path() / name);
+  }
+  // A box that holds its file, and no box file where nothing of a
+  // replacement is left, are said nothing of.
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR/Gui.html", "<html>box</html>"));
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR/Gui.html.1234abcd.old", "<html>old</html>"));
+  auto link = MakeLink();
+  EXPECT_TRUE(link->ConnectAndList().get().ok);
+  EXPECT_TRUE(link->TakeNotices().empty());
+}
+
 // Names on the box that the program cannot prove are its own (left by the
 // user, another tool or an earlier program) are never deleted, renamed or
 // moved in, at a connection or during a replacement; a file is taken as
