@@ -39,9 +39,16 @@ FtpResult Look(CFTPClient& client, const std::string& name, const BoxReplacement
   int64_t size = -1;
   const FtpResult sized = client.Ftp().Size(name, size);
   if (LinkTrouble(sized)) return sized;
+  bool listed = false;
   if (SaysAbsent(sized)) {
-    held = Held::Absent;
-    return {FtpStatus::Ok, 0, {}};
+    // A box may answer 550 for a file it is still writing, or give the
+    // answer of before the file's last change: a name its listing shows is
+    // there, and is read.
+    if (const FtpResult l = Listed(client.Ftp(), name, listed); LinkTrouble(l)) return l;
+    if (!listed) {
+      held = Held::Absent;
+      return {FtpStatus::Ok, 0, {}};
+    }
   }
   if (!sized.Ok()) size = -1;
   const bool oldSize = e.old && size == e.old->size;
@@ -61,7 +68,7 @@ FtpResult Look(CFTPClient& client, const std::string& name, const BoxReplacement
   // A file the box breaks off every time is unknown, as long as the link
   // itself is there.
   if (read.status == FtpStatus::Aborted || (read.status == FtpStatus::Failed && !linkAlive())) return read;
-  if (size < 0 && SaysAbsent(read)) {
+  if (size < 0 && !listed && SaysAbsent(read)) {
     held = Held::Absent;
     return {FtpStatus::Ok, 0, {}};
   }
@@ -98,6 +105,35 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
     res.why = r.text;
     return res;
   };
+  // The replacement's own names go; the record keeps the entry (as done)
+  // until the box is seen without them.
+  const auto dropOwnNames = [&](bool tempThere, bool keepThere) -> FtpResult {
+    for (const auto& [name, there] : {std::pair{temp, tempThere}, std::pair{keep, keepThere && e.old.has_value()}}) {
+      if (!there) continue;
+      bool left = false;
+      const FtpResult del = RemoveName(ftp, name, left);
+      if (LinkTrouble(del)) return del;
+      if (left) res.leftover += (res.leftover.empty() ? "" : ", ") + name;
+    }
+    return {FtpStatus::Ok, 0, {}};
+  };
+  const auto keepDone = [&] {
+    BoxReplacement done = e;
+    done.stage = BoxReplacement::Stage::Done;
+    (void)m_record.Put(done);
+    m_swapBytes.erase(e.token);
+  };
+  if (e.stage == BoxReplacement::Stage::Done) {
+    // Settled before: only its own names are left to go. Said before.
+    if (const FtpResult r = dropOwnNames(true, true); !r.Ok()) return gone(r);
+    res.outcome = Outcome::None;
+    res.quiet = true;
+    if (res.leftover.empty()) {
+      (void)m_record.Erase(e.token);
+      m_told.erase(e.token);
+    }
+    return res;
+  }
 
   const BoxLinkSettings settings = ConfigCopy().settings;
   const auto linkAlive = [&] { return !Cancelled() && client.Connect(settings).Ok(); };
@@ -229,18 +265,16 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
   }
 
   if (settled && plan.dropOwnNames) {
-    for (const auto& [name, held] : {std::pair{temp, seen.temp}, std::pair{keep, seen.keep}}) {
-      if (held == Held::Absent) continue;
-      bool left = false;
-      const FtpResult del = RemoveName(ftp, name, left);
-      if (LinkTrouble(del)) return gone(del);
-      if (left) res.leftover += (res.leftover.empty() ? "" : ", ") + name;
-    }
+    if (const FtpResult r = dropOwnNames(seen.temp != Held::Absent, seen.keep != Held::Absent); !r.Ok()) return gone(r);
   }
   const std::string& toldKey = e.token;
   res.quiet = m_told.count(toldKey) && m_told[toldKey] == res.outcome;
-  // A plan whose steps failed stays in the record: it is tried again.
-  if (settled || (plan.forget && res.outcome != Outcome::Failed)) {
+  // A plan whose steps failed stays in the record: it is tried again. One
+  // settled whose own names the box still holds stays as done.
+  if (settled && !res.leftover.empty()) {
+    keepDone();
+    m_told[toldKey] = res.outcome;
+  } else if (settled || (plan.forget && res.outcome != Outcome::Failed)) {
     (void)m_record.Erase(e.token);
     m_swapBytes.erase(e.token);
     m_told.erase(toldKey);
@@ -256,8 +290,9 @@ void CBoxLink::Impl::TellSettled(const BoxReplacement& entry, const SettleResult
   const std::string what = "The replacement of " + path + " that was left half done";
   const std::string why = settled.why.empty() ? "" : " (" + settled.why + ")";
   const std::string found = " Found on the box: " + settled.found + ".";
-  const std::string left =
-      settled.leftover.empty() ? "" : " The box refused to remove " + settled.leftover + " of the replacement.";
+  const std::string left = settled.leftover.empty() ? ""
+                           : " The box refused to remove " + settled.leftover +
+                                 " of the replacement for now; that is tried again at the next connection to the box.";
   switch (settled.outcome) {
     case Outcome::Finished:
       AddNotice(what + " was finished: the box holds the new file." + left +
@@ -396,6 +431,7 @@ bool CBoxLink::Impl::TellLeftFiles(std::string& detail) {
 bool CBoxLink::Impl::PendingHere(const std::string& path) const {
   for (const auto& [token, e] : m_record.Entries()) {
     if (e.path != path) continue;
+    if (e.stage == BoxReplacement::Stage::Done) continue;  // settled: its names only are left
     if (m_here.count(token) || (!e.box.empty() && e.box == m_boxSerial)) return true;
   }
   return false;
@@ -441,7 +477,10 @@ bool CBoxLink::Impl::SettleBoxFiles(std::string& detail, SwapReport* report) {
       m_here.insert(token);
       settled = SettleSwap(entry);
     } else if (settled.outcome != Outcome::LinkLost) {
-      settled.quiet = m_told.count(token) && m_told[token] == settled.outcome;
+      // A settled replacement whose names are left elsewhere changes
+      // nothing on this box: nothing to say.
+      settled.quiet = entry.stage == BoxReplacement::Stage::Done ||
+                      (m_told.count(token) && m_told[token] == settled.outcome);
       m_told[token] = settled.outcome;
     }
     if (settled.outcome == Outcome::LinkLost) {

@@ -99,15 +99,28 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
   m_swapBytes[e.token] = {old, std::string(bytes.data(), bytes.size())};
   // Ends a replacement whose file under the name is the earlier one (or,
   // with no earlier file, none): its own names go, and the record.
+  // Names the box keeps leave the entry in the record, as done: they are
+  // removed at a later connection.
+  const auto forget = [&](bool namesLeft) {
+    if (namesLeft) {
+      BoxReplacement done = e;
+      done.stage = BoxReplacement::Stage::Done;
+      (void)m_record.Put(done);
+    } else {
+      (void)m_record.Erase(e.token);
+    }
+    m_swapBytes.erase(e.token);
+  };
   const auto withdraw = [&]() {
+    bool namesLeft = false;
     for (const std::string& name : {temp, keep}) {
       if (name == keep && !old) continue;
       bool left = false;
       if (const FtpResult del = RemoveName(ftp, name, left); !del.Ok()) return lost(del);
-      if (left) Note(detail, "the box refused to remove " + name + " of the replacement");
+      if (left) Note(detail, "the box refused to remove " + name + " of the replacement; that is tried again at the next connection to the box");
+      namesLeft = namesLeft || left;
     }
-    (void)m_record.Erase(e.token);
-    m_swapBytes.erase(e.token);
+    forget(namesLeft);
     return false;
   };
 
@@ -203,9 +216,9 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
     }
     if (left) leftover += (leftover.empty() ? "" : ", ") + name;
   }
-  if (!leftover.empty()) Note(detail, "the box refused to remove " + leftover + " of the replacement");
-  (void)m_record.Erase(e.token);
-  m_swapBytes.erase(e.token);
+  if (!leftover.empty())
+    Note(detail, "the box refused to remove " + leftover + " of the replacement; that is tried again at the next connection to the box");
+  forget(!leftover.empty());
   return true;
 }
 

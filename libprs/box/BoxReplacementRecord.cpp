@@ -145,7 +145,9 @@ std::string BoxReplacementRecord::Format(const std::map<std::string, BoxReplacem
     text += "path=" + e.path + "\n";
     text += "token=" + e.token + "\n";
     if (!e.box.empty()) text += "box=" + e.box + "\n";
-    text += std::string("stage=") + (e.stage == BoxReplacement::Stage::Swap ? "swap" : "upload") + "\n";
+    text += std::string("stage=") +
+            (e.stage == BoxReplacement::Stage::Swap ? "swap" : e.stage == BoxReplacement::Stage::Done ? "done" : "upload") +
+            "\n";
     text += "old=" + (e.old ? IdText(*e.old) : std::string("none")) + "\n";
     text += "new=" + IdText(e.fresh) + "\n";
   }
@@ -196,8 +198,10 @@ std::string BoxReplacementRecord::Parse(std::string_view text, std::map<std::str
       e.box = value;
     } else if (key == "stage") {
       bit = 4;
-      ok = ok && (value == "upload" || value == "swap");
-      e.stage = value == "swap" ? BoxReplacement::Stage::Swap : BoxReplacement::Stage::Upload;
+      ok = ok && (value == "upload" || value == "swap" || value == "done");
+      e.stage = value == "swap"   ? BoxReplacement::Stage::Swap
+                : value == "done" ? BoxReplacement::Stage::Done
+                                  : BoxReplacement::Stage::Upload;
     } else if (key == "old") {
       bit = 8;
       if (value == "none") {

@@ -20,7 +20,7 @@
 //   token=3f9a0c12
 //   box=0001                (left out where the box did not name itself, and
 //                            in records of earlier versions)
-//   stage=upload            (or swap)
+//   stage=upload            (or swap, or done)
 //   old=16 <sha-256 hex>    (or old=none: the box held no such file)
 //   new=3013 <sha-256 hex>
 #pragma once
@@ -46,8 +46,11 @@ BoxBytesId IdOfBytes(std::span<const char> bytes);
 
 struct BoxReplacement {
   // upload: the box file under its name is untouched (only the program's
-  // own names were written); swap: the steps that change it have begun.
-  enum class Stage { Upload, Swap };
+  // own names were written); swap: the steps that change it have begun;
+  // done: the file under its name is settled, but the box was not yet seen
+  // without the replacement's own names (it kept them, or was still
+  // writing one): they are removed at a later connection.
+  enum class Stage { Upload, Swap, Done };
 
   std::string path;                // the box file, "/ZR/Gui.html"
   std::string token;               // 8 hex digits of this replacement alone

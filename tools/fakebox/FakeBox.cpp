@@ -85,6 +85,8 @@ bool FakeBox::WaitForStall(int timeoutMs) {
   return Send("wait_stall " + std::to_string(timeoutMs), timeoutMs + 10000);
 }
 
+bool FakeBox::SwitchWaiting(const std::string& line, int timeoutMs) { return Send(line, timeoutMs + 10000); }
+
 bool FakeBox::WaitForIdle(int idleMs, int timeoutMs) {
   return Send("wait_idle " + std::to_string(idleMs) + " " + std::to_string(timeoutMs), timeoutMs + 10000);
 }

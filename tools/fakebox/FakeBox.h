@@ -33,6 +33,9 @@ class FakeBox {
   // cleared; false when none did within timeoutMs. A test that acts on a
   // stalled transfer waits for this instead of for a time.
   bool WaitForStall(int timeoutMs);
+  // Sends a switch that waits ("wait_taken 30000"), allowing its answer
+  // timeoutMs and more.
+  bool SwitchWaiting(const std::string& line, int timeoutMs);
   // Waits until no command has come to the box on any connection for
   // idleMs (a link left idle that long); false when that did not happen
   // within timeoutMs.

@@ -116,7 +116,23 @@ FtpResult RemoveName(IFtpClient& ftp, const std::string& path, bool& left) {
   const FtpResult sized = ftp.Size(path, size);
   if (LinkTrouble(sized)) return sized;
   left = !SaysAbsent(sized);
+  if (!left) {
+    const FtpResult listed = Listed(ftp, path, left);
+    if (LinkTrouble(listed)) return listed;
+  }
   return {FtpStatus::Ok, del.reply, {}};
+}
+
+FtpResult Listed(IFtpClient& ftp, const std::string& name, bool& shown) {
+  shown = false;
+  std::string raw;
+  const FtpResult listed = ftp.List(FolderOf(name), raw);
+  if (LinkTrouble(listed)) return listed;
+  if (listed.Ok()) {
+    for (const FtpListEntry& e : ParseFtpListing(raw))
+      if (!e.isFolder && e.name == NameOf(name)) shown = true;
+  }
+  return {FtpStatus::Ok, listed.reply, {}};
 }
 
 FtpResult FreeName(IFtpClient& ftp, const std::string& path) {

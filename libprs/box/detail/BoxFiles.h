@@ -47,8 +47,13 @@ FtpResult ReadWhole(CFTPClient& client, const std::string& path, std::optional<s
 FtpResult CheckOnBox(CFTPClient& client, const std::string& path, std::span<const char> bytes);
 // STOR and the check. A box out of room (552) refuses, whenever it says so.
 FtpResult StoreChecked(CFTPClient& client, const std::string& path, std::span<const char> bytes);
+// Whether a listing of its folder shows name (false also where the box
+// cannot be listed). Only link trouble fails.
+FtpResult Listed(IFtpClient& ftp, const std::string& name, bool& shown);
 // Removes a name of the box; left tells that the box keeps it (it refused,
-// and SIZE does not say it is gone). Only link trouble fails.
+// and SIZE does not say it is gone, or its folder's listing still shows
+// it: a box may answer 550 to a file it is still writing). Only link
+// trouble fails.
 FtpResult RemoveName(IFtpClient& ftp, const std::string& path, bool& left);
 // Leaves the name free of what a store of the program's own left there: Ok
 // when the box holds nothing under it now, refused when the box keeps it.

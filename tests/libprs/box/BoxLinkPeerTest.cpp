@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <future>
 #include <mutex>
 #include <random>
 #include <regex>
@@ -660,6 +661,7 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPageOrLeaveThemAsThey
   const fs::path page = m_local.path() / "Gui.html";
   ASSERT_TRUE(zr7test::WriteFileBytes(page, newPage));
   const fs::path missing = m_local.path() / "missing.html";
+  AddFile(NowMinute() - 7200, 100);  // the box names itself by its recordings
   auto link = MakeLink();
 
   struct Row {
@@ -718,7 +720,15 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPageOrLeaveThemAsThey
     if (std::string(r.name) == "refused delete") {
       EXPECT_EQ(Own(boxFile, ".old"), oldPage);
       EXPECT_TRUE(Holds(up.detail, "the box refused to remove /ZR/Gui.html.{T}.old of the replacement")) << up.detail;
+      // The record keeps it until the box is seen without it.
+      const std::optional<std::string> record = zr7test::ReadFileBytes(RecordFile());
+      ASSERT_TRUE(record.has_value());
+      EXPECT_NE(record->find("stage=done"), std::string::npos) << *record;
       for (const std::string& n : Beside(boxFile)) fs::remove(m_root.path() / "ZR" / n);
+      ASSERT_TRUE(m_box->Switch("clear"));
+      (void)link->Disconnect().get();
+      EXPECT_TRUE(link->ConnectAndList().get().ok);
+      EXPECT_TRUE(link->TakeNotices().empty());
     }
     EXPECT_EQ(Beside(boxFile), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(RecordFile()) && !zr7test::ReadFileBytes(RecordFile())->empty());
@@ -1227,6 +1237,73 @@ TEST_F(BoxLinkPeerTest, ABoxLeftWithoutItsFileIsSaidAndNothingIsTouched) {
   auto link = MakeLink();
   EXPECT_TRUE(link->ConnectAndList().get().ok);
   EXPECT_TRUE(link->TakeNotices().empty());
+}
+
+// The record of a replacement goes only once the box is seen without the
+// replacement's own names. A box that still takes the bytes of a stopped
+// upload answers 550 to SIZE and DELE of that file meanwhile: the record
+// keeps it until the box has let it go. A box whose SIZE runs one change
+// behind says a cut upload is missing: its listing shows it, and it goes.
+TEST_F(BoxLinkPeerTest, TheRecordGoesOnlyOnceTheBoxIsSeenWithoutTheReplacementsNames) {
+  AddFile(NowMinute() - 7200, 100);  // the box names itself by its recordings
+  std::string image(300000, '\0');
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 7 % 253);
+  std::mt19937 gen(13);
+  const std::vector<uint8_t> packed = PackFirmware({reinterpret_cast<const uint8_t*>(image.data()), image.size()}, gen);
+  const fs::path package = m_local.path() / "fw.bin";
+  ASSERT_TRUE(zr7test::WriteFileBytes(package, std::string(packed.begin(), packed.end())));
+  const std::string older(20000, 'o');
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR7EXE.ZR7", older));
+  const auto record = [&] { return zr7test::ReadFileBytes(RecordFile()).value_or(""); };
+
+  // Stopped while the slow box takes the upload's bytes.
+  auto link = MakeLink();
+  ASSERT_TRUE(link->ConnectAndList().get().ok);
+  ASSERT_TRUE(m_box->Switch("slow_stor 1000"));
+  std::future<BoxResult> up = link->UpgradeFirmware(package);
+  ASSERT_TRUE(m_box->SwitchWaiting("wait_taking 30000", 30000));
+  link->CancelJobs();
+  const BoxResult stopped = up.get();
+  EXPECT_FALSE(stopped.ok);
+  EXPECT_TRUE(Holds(stopped.detail, "what was stored beside it is removed at the next connection to the box"))
+      << stopped.detail;
+  ASSERT_EQ(Beside("ZR7EXE.ZR7").size(), 1u);
+  // The next connection finds the box still taking them: it cannot remove
+  // the upload, and the record keeps it.
+  EXPECT_TRUE(link->ConnectAndList().get().ok);
+  const std::vector<std::string> told = link->TakeNotices();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(Is(told[0], "The replacement of /ZR7EXE.ZR7 that was left half done was undone: the box holds its "
+                          "earlier file. The box refused to remove /ZR7EXE.ZR7.{T}.part of the replacement for now; "
+                          "that is tried again at the next connection to the box."))
+      << told[0];
+  EXPECT_NE(record().find("path=/ZR7EXE.ZR7"), std::string::npos) << record();
+  // Once the box has taken them, the next connection removes the upload,
+  // says nothing more, and the record lets it go.
+  ASSERT_TRUE(m_box->Switch("slow_stor off"));
+  ASSERT_TRUE(m_box->SwitchWaiting("wait_taken 30000", 30000));
+  ASSERT_EQ(Beside("ZR7EXE.ZR7").size(), 1u);
+  (void)link->Disconnect().get();
+  EXPECT_TRUE(link->ConnectAndList().get().ok);
+  EXPECT_TRUE(link->TakeNotices().empty());
+  EXPECT_EQ(Beside("ZR7EXE.ZR7"), std::vector<std::string>{});
+  EXPECT_EQ(record(), "");
+  EXPECT_EQ(BoxBytes("ZR7EXE.ZR7"), older);
+
+  // SIZE one change behind, the upload cut: the box holds it all the same.
+  for (const char* sw : {"clear", "size_lag on", "stor_only ZR7EXE.ZR7.*.part", "drop_stor 1000 refuse"})
+    ASSERT_TRUE(m_box->Switch(sw));
+  EXPECT_FALSE(link->UpgradeFirmware(package).get().ok);
+  ASSERT_EQ(Beside("ZR7EXE.ZR7").size(), 1u);
+  ASSERT_TRUE(m_box->Switch("greet_421 off"));
+  link = MakeLink();
+  EXPECT_TRUE(link->ConnectAndList().get().ok);
+  EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{"The replacement of /ZR7EXE.ZR7 that was left half done was "
+                                                          "undone: the box holds its earlier file."});
+  EXPECT_EQ(Beside("ZR7EXE.ZR7"), std::vector<std::string>{});
+  EXPECT_EQ(record(), "");
+  EXPECT_EQ(BoxBytes("ZR7EXE.ZR7"), older);
+  ASSERT_TRUE(m_box->Switch("clear"));
 }
 
 // Names on the box that the program cannot prove are its own (left by the
