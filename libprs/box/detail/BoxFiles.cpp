@@ -26,7 +26,14 @@ FtpResult ReadWhole(CFTPClient& client, const std::string& path, std::optional<s
   int64_t size = -1;
   const FtpResult sized = client.Ftp().Size(path, size);
   if (LinkTrouble(sized)) return sized;
-  if (SaysAbsent(sized)) return {FtpStatus::Ok, sized.reply, {}};
+  bool shown = false;
+  if (SaysAbsent(sized)) {
+    // A box may answer 550 for a file it is writing, or as the file was
+    // before its last change: a file its listing shows is read.
+    const FtpResult listed = Listed(client.Ftp(), path, shown);
+    if (LinkTrouble(listed)) return listed;
+    if (!shown) return {FtpStatus::Ok, sized.reply, {}};
+  }
   if (!sized.Ok()) size = -1;
   if (size < 0) {
     // A box without SIZE: the size in a listing of its folder, if it shows
@@ -46,7 +53,7 @@ FtpResult ReadWhole(CFTPClient& client, const std::string& path, std::optional<s
   const FtpResult read = client.ReadSmallFile(path, got, kMaxKeep + 1);
   if (LinkTrouble(read)) return read;
   // Absent only where the box said nothing else of it before.
-  if (size < 0 && SaysAbsent(read)) return {FtpStatus::Ok, read.reply, {}};
+  if (size < 0 && !shown && SaysAbsent(read)) return {FtpStatus::Ok, read.reply, {}};
   if (!read.Ok()) return Refusal(path + " cannot be read: " + read.text);
   if (got.size() > kMaxKeep) return Refusal(path + " is too large to be kept while it is replaced");
   // Where nothing gives its size, the whole transfer is taken as the file.

@@ -1013,10 +1013,10 @@ TEST_F(BoxLinkPeerTest, AReplacementIsSettledOnlyOnTheBoxItWasBegunOn) {
       {"B holds its own file", true, true, false,
        cutOnA + " on box 0001 is settled at a connection to that box: this is box 0002, and nothing on it was "
                 "changed."},
-      {"B holds none", false, true, true,
+      {"B holds none", false, true, false,
        cutOnA + " on box 0001 is settled at a connection to that box: this is box 0002, and nothing on it was "
                 "changed."},
-      {"B does not name itself", true, false, false,
+      {"B does not name itself", true, false, true,
        cutOnA + " on box 0001 cannot be settled on this box: this box does not name itself (its data folder /Data/ "
                 "holds no TS file that names it) and holds neither " + prm + ".{T}.part nor " + prm +
            ".{T}.old, so nothing on it was changed. It is settled at a connection to the box it was begun on."},
@@ -1303,6 +1303,26 @@ TEST_F(BoxLinkPeerTest, TheRecordGoesOnlyOnceTheBoxIsSeenWithoutTheReplacementsN
   EXPECT_EQ(Beside("ZR7EXE.ZR7"), std::vector<std::string>{});
   EXPECT_EQ(record(), "");
   EXPECT_EQ(BoxBytes("ZR7EXE.ZR7"), older);
+
+  // Where only that SIZE says the file is missing, the replacement does not
+  // take it for missing: it is read, or nothing is replaced; a replacement
+  // the box refuses never frees the name.
+  fs::remove(m_root.path() / "ZR" / "Gui.html");
+  ASSERT_TRUE(m_box->Switch("clear"));
+  ASSERT_TRUE(m_box->Switch("size_lag on"));
+  const fs::path page = m_local.path() / "Gui.html";
+  ASSERT_TRUE(zr7test::WriteFileBytes(page, "<html>first</html>"));
+  const BoxResult first = link->UpgradeGui(page).get();
+  ASSERT_TRUE(first.ok) << first.detail;
+  ASSERT_EQ(BoxBytes("ZR/Gui.html"), "<html>first</html>");
+  for (const char* sw : {"refuse_rename on", "stor_only Gui.html", "refuse_stor 1"}) ASSERT_TRUE(m_box->Switch(sw));
+  ASSERT_TRUE(zr7test::WriteFileBytes(page, "<html>second</html>"));
+  const BoxResult second = link->UpgradeGui(page).get();
+  EXPECT_FALSE(second.ok);
+  EXPECT_TRUE(Holds(second.detail, "the earlier /ZR/Gui.html was put back") ||
+              Holds(second.detail, "nothing was replaced: /ZR/Gui.html cannot be read"))
+      << second.detail;
+  EXPECT_EQ(BoxBytes("ZR/Gui.html"), "<html>first</html>");
   ASSERT_TRUE(m_box->Switch("clear"));
 }
 
