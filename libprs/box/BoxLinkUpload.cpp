@@ -81,6 +81,15 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
     Note(detail, "nothing was replaced: " + read.text);
     return false;
   }
+  // The box closed the connection meanwhile and it was made anew: another
+  // box may answer at the address now, whose own replacements were not
+  // looked at. Nothing is begun on it.
+  if (m_checkedConnection != ftp.Connections()) {
+    m_checkedConnection = 0;
+    Note(detail, "nothing was replaced: the connection to the box was made anew while " + path +
+                     " was read; the box is looked at again at the next connection");
+    return false;
+  }
   BoxReplacement e;
   e.path = path;
   e.token = NewReplacementToken();
