@@ -1083,6 +1083,26 @@ TEST_F(BoxLinkPeerTest, AReplacementIsSettledOnlyOnTheBoxItWasBegunOn) {
     EXPECT_EQ(zr7test::ReadFileBytes(RecordFile()), std::string());
   }
 
+  // Another box comes to the address while the link is connected: nothing
+  // is begun on it before it was looked at.
+  {
+    ASSERT_TRUE(m_box->Switch("box off"));
+    ASSERT_TRUE(m_box->Switch("clear"));
+    ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "ZR" / "Zr7StartUp.prm", oldB));
+    auto link = MakeLink();
+    ASSERT_TRUE(link->ConnectAndList().get().ok);
+    ASSERT_TRUE(m_box->Switch("box " + rootB.string()));
+    const BoxResult swapped = link->SaveStartUpPrm(forA).get();
+    EXPECT_FALSE(swapped.ok);
+    EXPECT_EQ(zr7test::ReadFileBytes(rootB / "ZR" / "Zr7StartUp.prm"), oldB);
+    EXPECT_EQ(folderB(), std::vector<std::string>{"Zr7StartUp.prm"});
+    // Looked at on the next connection, B takes its own file.
+    const BoxResult saved = link->SaveStartUpPrm(forB).get();
+    EXPECT_TRUE(saved.ok) << saved.detail;
+    EXPECT_EQ(zr7test::ReadFileBytes(rootB / "ZR" / "Zr7StartUp.prm"), bytesOf(forB));
+    EXPECT_EQ(BoxBytes("ZR/Zr7StartUp.prm"), bytesOf(forA));
+  }
+
   // Both boxes cut in one run: the link holds the bytes of both. A's
   // upload is spoilt on the box, so A's new file can come only from the
   // link's memory, and it must be A's.
