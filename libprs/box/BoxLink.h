@@ -22,9 +22,11 @@
 // record (BoxReplacementRecord.h, in BoxLinkSettings::recordFile). A
 // replacement that a lost link (or a cancel, or the end of the program)
 // interrupts is finished, or else undone, at the next connection to the box
-// before anything else, by any link that reads the record, from what the
-// record says and what the box holds; names on the box the record does not
-// name are never touched. The user hears which through TakeNotices().
+// it was begun on (the boxes of a survey answer at one address) before
+// anything else, by any link that reads the record, from what the record
+// says and what the box holds; names on the box the record does not name
+// are never touched (where the box lacks its file, the user is told where
+// the earlier one lies). The user hears which through TakeNotices().
 //
 // The worker, its queue and the shared state are the link's own (its
 // implementation in detail/BoxLinkImpl.h): this header names only what a

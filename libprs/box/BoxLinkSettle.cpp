@@ -6,16 +6,21 @@
 // hold (by SIZE, and by reading a file whose size is one of the recorded
 // ones, to compare its digest), plans (BoxSettlePlan.h) and carries the
 // plan out. A name the record does not name is never looked at, and a file
-// is taken as missing only where the box says so.
+// is taken as missing only where the box says so. A replacement is settled
+// only on the box it was begun on (WhoseEntry): the boxes of a survey
+// answer at one address.
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 
 #include "libprs/box/BoxLink.h"
 #include "libprs/box/FTPClient.h"
 #include "libprs/box/detail/BoxFiles.h"
 #include "libprs/box/detail/BoxLinkImpl.h"
 #include "libprs/box/detail/BoxSettlePlan.h"
+#include "platform/ftp/FtpListParser.h"
 
 using namespace box_detail;
 
@@ -34,9 +39,16 @@ FtpResult Look(CFTPClient& client, const std::string& name, const BoxReplacement
   int64_t size = -1;
   const FtpResult sized = client.Ftp().Size(name, size);
   if (LinkTrouble(sized)) return sized;
+  bool listed = false;
   if (SaysAbsent(sized)) {
-    held = Held::Absent;
-    return {FtpStatus::Ok, 0, {}};
+    // A box may answer 550 for a file it is still writing, or give the
+    // answer of before the file's last change: a name its listing shows is
+    // there, and is read.
+    if (const FtpResult l = Listed(client.Ftp(), name, listed); LinkTrouble(l)) return l;
+    if (!listed) {
+      held = Held::Absent;
+      return {FtpStatus::Ok, 0, {}};
+    }
   }
   if (!sized.Ok()) size = -1;
   const bool oldSize = e.old && size == e.old->size;
@@ -56,7 +68,7 @@ FtpResult Look(CFTPClient& client, const std::string& name, const BoxReplacement
   // A file the box breaks off every time is unknown, as long as the link
   // itself is there.
   if (read.status == FtpStatus::Aborted || (read.status == FtpStatus::Failed && !linkAlive())) return read;
-  if (size < 0 && SaysAbsent(read)) {
+  if (size < 0 && !listed && SaysAbsent(read)) {
     held = Held::Absent;
     return {FtpStatus::Ok, 0, {}};
   }
@@ -82,8 +94,10 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
   const std::string& path = e.path;
   const std::string temp = e.TempName();
   const std::string keep = e.KeepName();
-  const auto memory = m_swapBytes.find(path);
-  const SwapBytes* inMemory = memory != m_swapBytes.end() && memory->second.token == e.token ? &memory->second : nullptr;
+  // Only bytes held for this very replacement: another one of the same path
+  // (on another box) holds other bytes.
+  const auto memory = m_swapBytes.find(e.token);
+  const SwapBytes* inMemory = memory != m_swapBytes.end() ? &memory->second : nullptr;
   SettleResult res;
   res.noFile = !e.old;
   const auto gone = [&](const FtpResult& r) {
@@ -91,6 +105,35 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
     res.why = r.text;
     return res;
   };
+  // The replacement's own names go; the record keeps the entry (as done)
+  // until the box is seen without them.
+  const auto dropOwnNames = [&](bool tempThere, bool keepThere) -> FtpResult {
+    for (const auto& [name, there] : {std::pair{temp, tempThere}, std::pair{keep, keepThere && e.old.has_value()}}) {
+      if (!there) continue;
+      bool left = false;
+      const FtpResult del = RemoveName(ftp, name, left);
+      if (LinkTrouble(del)) return del;
+      if (left) res.leftover += (res.leftover.empty() ? "" : ", ") + name;
+    }
+    return {FtpStatus::Ok, 0, {}};
+  };
+  const auto keepDone = [&] {
+    BoxReplacement done = e;
+    done.stage = BoxReplacement::Stage::Done;
+    (void)m_record.Put(done);
+    m_swapBytes.erase(e.token);
+  };
+  if (e.stage == BoxReplacement::Stage::Done) {
+    // Settled before: only its own names are left to go. Said before.
+    if (const FtpResult r = dropOwnNames(true, true); !r.Ok()) return gone(r);
+    res.outcome = Outcome::None;
+    res.quiet = true;
+    if (res.leftover.empty()) {
+      (void)m_record.Erase(e.token);
+      m_told.erase(e.token);
+    }
+    return res;
+  }
 
   const BoxLinkSettings settings = ConfigCopy().settings;
   const auto linkAlive = [&] { return !Cancelled() && client.Connect(settings).Ok(); };
@@ -222,20 +265,18 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
   }
 
   if (settled && plan.dropOwnNames) {
-    for (const auto& [name, held] : {std::pair{temp, seen.temp}, std::pair{keep, seen.keep}}) {
-      if (held == Held::Absent) continue;
-      bool left = false;
-      const FtpResult del = RemoveName(ftp, name, left);
-      if (LinkTrouble(del)) return gone(del);
-      if (left) res.leftover += (res.leftover.empty() ? "" : ", ") + name;
-    }
+    if (const FtpResult r = dropOwnNames(seen.temp != Held::Absent, seen.keep != Held::Absent); !r.Ok()) return gone(r);
   }
-  const std::string toldKey = path + e.token;
+  const std::string& toldKey = e.token;
   res.quiet = m_told.count(toldKey) && m_told[toldKey] == res.outcome;
-  // A plan whose steps failed stays in the record: it is tried again.
-  if (settled || (plan.forget && res.outcome != Outcome::Failed)) {
-    (void)m_record.Erase(path);
-    m_swapBytes.erase(path);
+  // A plan whose steps failed stays in the record: it is tried again. One
+  // settled whose own names the box still holds stays as done.
+  if (settled && !res.leftover.empty()) {
+    keepDone();
+    m_told[toldKey] = res.outcome;
+  } else if (settled || (plan.forget && res.outcome != Outcome::Failed)) {
+    (void)m_record.Erase(e.token);
+    m_swapBytes.erase(e.token);
     m_told.erase(toldKey);
   } else {
     m_told[toldKey] = res.outcome;
@@ -243,13 +284,15 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
   return res;
 }
 
-void CBoxLink::Impl::TellSettled(const std::string& path, const SettleResult& settled) {
+void CBoxLink::Impl::TellSettled(const BoxReplacement& entry, const SettleResult& settled) {
   if (settled.quiet) return;
+  const std::string& path = entry.path;
   const std::string what = "The replacement of " + path + " that was left half done";
   const std::string why = settled.why.empty() ? "" : " (" + settled.why + ")";
   const std::string found = " Found on the box: " + settled.found + ".";
-  const std::string left =
-      settled.leftover.empty() ? "" : " The box refused to remove " + settled.leftover + " of the replacement.";
+  const std::string left = settled.leftover.empty() ? ""
+                           : " The box refused to remove " + settled.leftover +
+                                 " of the replacement for now; that is tried again at the next connection to the box.";
   switch (settled.outcome) {
     case Outcome::Finished:
       AddNotice(what + " was finished: the box holds the new file." + left +
@@ -275,31 +318,182 @@ void CBoxLink::Impl::TellSettled(const std::string& path, const SettleResult& se
       AddNotice(what + " cannot be settled now: " + settled.why + "." + found +
                 " It is looked at again at the next connection to the box.");
       break;
+    case Outcome::Elsewhere:
+    case Outcome::Unproven:
+      AddNotice(what + " " + settled.why + ".");
+      break;
     case Outcome::None:
     case Outcome::LinkLost:
       break;
   }
 }
 
-bool CBoxLink::Impl::SettleBoxFiles(std::string& detail, SwapReport* report) {
-  if (const std::string why = m_record.Load(); !why.empty()) {
-    // Nothing on the box can be proved the program's own: nothing is touched.
-    if (!m_recordTold) AddNotice("The record of the replacements of the box's files cannot be read: " + why + ".");
-    m_recordTold = true;
-    m_checkedConnection = Client().Ftp().Connections();
-    return true;
+FtpResult CBoxLink::Impl::IdentifyBox() {
+  IFtpClient& ftp = Client().Ftp();
+  if (m_serialConnection != 0 && m_serialConnection == ftp.Connections()) return {FtpStatus::Ok, 0, {}};
+  const FtpResult r = BoxSerial(ftp, ConfigCopy().remoteFolder, m_boxSerial, m_boxSerialWhy);
+  m_serialConnection = r.Ok() ? ftp.Connections() : 0;
+  return r;
+}
+
+SettleResult CBoxLink::Impl::WhoseEntry(const BoxReplacement& e, bool& here) {
+  here = false;
+  SettleResult res;
+  const std::string begun = e.box.empty() ? "on a box that did not name itself" : "on box " + e.box;
+  if (!e.box.empty() && !m_boxSerial.empty()) {
+    here = e.box == m_boxSerial;
+    if (!here) {
+      res.outcome = Outcome::Elsewhere;
+      res.why = "on box " + e.box + " is settled at a connection to that box: this is box " + m_boxSerial +
+                ", and nothing on it was changed";
+    }
+    return res;
   }
-  m_recordTold = false;
+  // Where a serial is missing, the replacement's own names tell: no one
+  // else makes a name with its token.
+  std::vector<std::string> names{e.TempName()};
+  if (e.old) names.push_back(e.KeepName());
+  for (const std::string& name : names) {
+    bool held = false;
+    if (const FtpResult r = HoldsName(Client().Ftp(), name, held); !r.Ok()) {
+      res.outcome = Outcome::LinkLost;
+      res.why = r.text;
+      return res;
+    }
+    if (held) {
+      here = true;
+      return res;
+    }
+  }
+  res.outcome = Outcome::Unproven;
+  res.why = begun + " cannot be settled on this box: " +
+            (m_boxSerial.empty() ? "this box does not name itself (" + m_boxSerialWhy + ")" : "this is box " + m_boxSerial) +
+            " and holds " + (names.size() == 1 ? "no " + names[0] : "neither " + names[0] + " nor " + names[1]) +
+            ", so nothing on it was changed. It is settled at a connection to the box it was begun on";
+  return res;
+}
+
+bool CBoxLink::Impl::TellLeftFiles(std::string& detail) {
+  if (m_leftLooked) return true;
+  IFtpClient& ftp = Client().Ftp();
+  std::map<std::string, std::set<std::string>> folders;  // folder -> names listed
+  for (const char* path : {kFirmwarePath, kGuiPath, kStartUpPath}) folders[FolderOf(path)];
+  for (auto& [folder, names] : folders) {
+    std::string raw;
+    const FtpResult listed = ftp.List(folder, raw);
+    if (LinkTrouble(listed)) {
+      Note(detail, listed.text);
+      return false;
+    }
+    for (const FtpListEntry& e : ParseFtpListing(raw))
+      if (!e.isFolder) names.insert(e.name);
+  }
+  for (const char* path : {kFirmwarePath, kGuiPath, kStartUpPath}) {
+    const std::set<std::string>& names = folders[FolderOf(path)];
+    const std::string name = NameOf(path);
+    if (names.count(name)) continue;
+    // NAME.<8 hex digits>.old or .part, of no replacement the record knows.
+    std::vector<std::string> keeps;
+    std::vector<std::string> parts;
+    for (const std::string& n : names) {
+      if (n.size() < name.size() + 10 || n.compare(0, name.size() + 1, name + ".") != 0) continue;
+      const std::string token = n.substr(name.size() + 1, 8);
+      const std::string rest = n.substr(name.size() + 9);
+      if (rest != ".old" && rest != ".part") continue;
+      if (!std::all_of(token.begin(), token.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+        continue;
+      if (m_record.Find(token)) continue;
+      (rest == ".old" ? keeps : parts).push_back(FolderOf(path) + n);
+    }
+    if (keeps.empty() && parts.empty()) continue;
+    // A listing that does not show the file proves nothing: the box says.
+    int64_t size = -1;
+    const FtpResult sized = ftp.Size(path, size);
+    if (LinkTrouble(sized)) {
+      Note(detail, sized.text);
+      return false;
+    }
+    if (!SaysAbsent(sized)) continue;
+    std::string held;
+    for (const std::vector<std::string>* list : {&keeps, &parts}) {
+      for (const std::string& n : *list) held += (held.empty() ? "" : ", ") + n;
+    }
+    AddNotice("The box holds no " + std::string(path) + " under its name, but holds " + held +
+              ": what a replacement left that was begun by another computer, or whose record was lost. " +
+              (keeps.empty() ? "No earlier file of it is kept there"
+                             : "Its earlier file is " + keeps.front() + (keeps.size() > 1 ? " or another .old name" : "")) +
+              ". Nothing on the box was changed: this program cannot prove those files its own.");
+  }
+  m_leftLooked = true;
+  return true;
+}
+
+bool CBoxLink::Impl::PendingHere(const std::string& path) const {
+  for (const auto& [token, e] : m_record.Entries()) {
+    if (e.path != path) continue;
+    if (e.stage == BoxReplacement::Stage::Done) continue;  // settled: its names only are left
+    if (m_here.count(token) || (!e.box.empty() && e.box == m_boxSerial)) return true;
+  }
+  return false;
+}
+
+bool CBoxLink::Impl::SettleBoxFiles(std::string& detail, SwapReport* report) {
+  m_here.clear();
+  if (const std::string why = m_record.Load(); !why.empty()) {
+    // Nothing on the box can be proved the program's own by it: nothing is
+    // touched for it. It is kept for the user, out of the way, so that the
+    // box's files can be replaced again.
+    std::string stuck;
+    const std::filesystem::path aside = m_record.SetAside(stuck);
+    const std::string head = "The record of the replacements of the box's files cannot be read (" + why + ")";
+    if (!aside.empty()) {
+      AddNotice(head + ". It was set aside as " + aside.string() +
+                " and kept; nothing on the box was changed for the replacements it may name.");
+      m_recordTold = false;
+      m_leftLooked = false;  // what they left is looked for on the box
+    } else {
+      if (!m_recordTold)
+        AddNotice(head + " and cannot be set aside (" + stuck + "). Nothing on the box was changed for it, and the "
+                  "box's files cannot be replaced until it is moved away.");
+      m_recordTold = true;
+      m_checkedConnection = Client().Ftp().Connections();
+      return true;
+    }
+  } else {
+    m_recordTold = false;
+  }
   const std::map<std::string, BoxReplacement> entries = m_record.Entries();
-  for (const auto& [path, entry] : entries) {
-    const SettleResult settled = SettleSwap(entry);
+  if (!entries.empty()) {
+    if (const FtpResult r = IdentifyBox(); !r.Ok()) {
+      Note(detail, r.text);
+      m_checkedConnection = 0;
+      return false;
+    }
+  }
+  for (const auto& [token, entry] : entries) {
+    bool here = false;
+    SettleResult settled = WhoseEntry(entry, here);
+    if (here) {
+      m_here.insert(token);
+      settled = SettleSwap(entry);
+    } else if (settled.outcome != Outcome::LinkLost) {
+      // A settled replacement whose names are left elsewhere changes
+      // nothing on this box: nothing to say.
+      settled.quiet = entry.stage == BoxReplacement::Stage::Done ||
+                      (m_told.count(token) && m_told[token] == settled.outcome);
+      m_told[token] = settled.outcome;
+    }
     if (settled.outcome == Outcome::LinkLost) {
       Note(detail, settled.why);
       m_checkedConnection = 0;
       return false;
     }
-    if (report && report->path == path) report->result = settled;
-    else TellSettled(path, settled);
+    if (report && report->token == token) report->result = settled;
+    else TellSettled(entry, settled);
+  }
+  if (!TellLeftFiles(detail)) {
+    m_checkedConnection = 0;
+    return false;
   }
   m_checkedConnection = Client().Ftp().Connections();
   return true;

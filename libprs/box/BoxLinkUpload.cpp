@@ -49,10 +49,11 @@ std::string CBoxLink::Impl::WhereText(const std::string& path, const BoxReplacem
 }
 
 bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> bytes, std::string& detail,
-                                 bool& linkLost, SwapWhere& where) {
+                                 bool& linkLost, SwapWhere& where, std::string& token) {
   CFTPClient& client = Client();
   IFtpClient& ftp = client.Ftp();
   linkLost = false;
+  token.clear();
   where = SwapWhere::Untouched;
   const auto lost = [&](const FtpResult& r) {
     Note(detail, r.text);
@@ -62,9 +63,11 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
     return false;
   };
 
-  // A replacement of the same file that the connection could not settle
-  // holds the only record of where its files are: it is settled first.
-  if (m_record.Find(path)) {
+  // A replacement of the same file on this box that the connection could
+  // not settle holds the only record of where its files are: it is settled
+  // first. One begun on another box does not hold this one up.
+  if (const FtpResult who = IdentifyBox(); !who.Ok()) return lost(who);
+  if (PendingHere(path)) {
     Note(detail, "nothing was replaced: an earlier replacement of " + path +
                      " is not settled yet; it is looked at again at the next connection to the box");
     return false;
@@ -78,30 +81,55 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
     Note(detail, "nothing was replaced: " + read.text);
     return false;
   }
+  // The box closed the connection meanwhile and it was made anew: another
+  // box may answer at the address now, whose own replacements were not
+  // looked at. Nothing is begun on it.
+  if (m_checkedConnection != ftp.Connections()) {
+    m_checkedConnection = 0;
+    Note(detail, "nothing was replaced: the connection to the box was made anew while " + path +
+                     " was read; the box is looked at again at the next connection");
+    return false;
+  }
   BoxReplacement e;
   e.path = path;
   e.token = NewReplacementToken();
+  e.box = m_boxSerial;
+  token = e.token;
   if (old) e.old = IdOfBytes(*old);
   e.fresh = IdOfBytes(bytes);
   const std::string temp = e.TempName();
   const std::string keep = e.KeepName();
   if (const std::string why = m_record.Put(e); !why.empty()) {
-    (void)m_record.Erase(path);
+    (void)m_record.Erase(e.token);
     Note(detail, "nothing was replaced: the record of the replacement cannot be written: " + why);
     return false;
   }
-  m_swapBytes[path] = {e.token, old, std::string(bytes.data(), bytes.size())};
+  m_here.insert(e.token);
+  m_swapBytes[e.token] = {old, std::string(bytes.data(), bytes.size())};
   // Ends a replacement whose file under the name is the earlier one (or,
   // with no earlier file, none): its own names go, and the record.
+  // Names the box keeps leave the entry in the record, as done: they are
+  // removed at a later connection.
+  const auto forget = [&](bool namesLeft) {
+    if (namesLeft) {
+      BoxReplacement done = e;
+      done.stage = BoxReplacement::Stage::Done;
+      (void)m_record.Put(done);
+    } else {
+      (void)m_record.Erase(e.token);
+    }
+    m_swapBytes.erase(e.token);
+  };
   const auto withdraw = [&]() {
+    bool namesLeft = false;
     for (const std::string& name : {temp, keep}) {
       if (name == keep && !old) continue;
       bool left = false;
       if (const FtpResult del = RemoveName(ftp, name, left); !del.Ok()) return lost(del);
-      if (left) Note(detail, "the box refused to remove " + name + " of the replacement");
+      if (left) Note(detail, "the box refused to remove " + name + " of the replacement; that is tried again at the next connection to the box");
+      namesLeft = namesLeft || left;
     }
-    (void)m_record.Erase(path);
-    m_swapBytes.erase(path);
+    forget(namesLeft);
     return false;
   };
 
@@ -173,7 +201,7 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
                          back.text + "; " + WhereText(path, e, where) +
                          "; the replacement is finished, or else undone, at the next connection to the box");
         m_checkedConnection = 0;
-        m_told[path + e.token] = SwapOutcome::Failed;
+        m_told[e.token] = SwapOutcome::Failed;
         return false;
       }
       Note(detail, old ? "the earlier " + path + " was put back" : "the box holds no " + path + ", as before");
@@ -190,16 +218,16 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
     const FtpResult del = RemoveName(ftp, name, left);
     if (LinkTrouble(del)) {
       // The next connection finds the new file in place and removes them.
-      m_told[path + e.token] = SwapOutcome::Finished;
+      m_told[e.token] = SwapOutcome::Finished;
       m_checkedConnection = 0;
       m_connected = Client().IsConnected();
       return true;
     }
     if (left) leftover += (leftover.empty() ? "" : ", ") + name;
   }
-  if (!leftover.empty()) Note(detail, "the box refused to remove " + leftover + " of the replacement");
-  (void)m_record.Erase(path);
-  m_swapBytes.erase(path);
+  if (!leftover.empty())
+    Note(detail, "the box refused to remove " + leftover + " of the replacement; that is tried again at the next connection to the box");
+  forget(!leftover.empty());
   return true;
 }
 
@@ -208,11 +236,12 @@ bool CBoxLink::Impl::ReplaceBoxFile(const std::string& path, std::span<const cha
     bool linkLost = false;
     SwapWhere where = SwapWhere::Untouched;
     std::string why;
-    if (ReplaceOnce(path, bytes, why, linkLost, where)) {
+    std::string token;
+    if (ReplaceOnce(path, bytes, why, linkLost, where, token)) {
       detail = why;
       return true;
     }
-    const BoxReplacement* entry = m_record.Find(path);
+    const BoxReplacement* entry = token.empty() ? nullptr : m_record.Find(token);
     if (linkLost && !entry && Cancelled()) {
       detail = "Stopped before anything was stored: the box's " + path + " was not changed";
       return false;
@@ -234,7 +263,7 @@ bool CBoxLink::Impl::ReplaceBoxFile(const std::string& path, std::span<const cha
     detail = "The link to the box was lost while " + path + " was replaced (" + why + ")";
     // The next connection settles what the lost link left: now, if the box
     // answers again.
-    SwapReport report{path, {}};
+    SwapReport report{e.token, {}};
     if (Connect(ConfigCopy(), &report).ok) {
       const SettleResult& settled = report.result;
       switch (settled.outcome) {
@@ -260,6 +289,11 @@ bool CBoxLink::Impl::ReplaceBoxFile(const std::string& path, std::span<const cha
           Note(detail, "found: " + settled.found);
           Note(detail, settled.why);
           if (settled.outcome == SwapOutcome::Waiting) Note(detail, "it is looked at again at the next connection to the box");
+          return false;
+        case SwapOutcome::Elsewhere:
+        case SwapOutcome::Unproven:
+          // Another box answers at the address now.
+          Note(detail, "the box that answered again is not the one it was begun on: the replacement " + settled.why);
           return false;
         case SwapOutcome::LinkLost:
           break;

@@ -36,6 +36,16 @@ bool ParseId(std::string_view text, BoxBytesId& id) {
   return true;
 }
 
+// A box's serial: 1 to 8 digits.
+bool IsSerial(std::string_view s) {
+  return !s.empty() && s.size() <= 8 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A line as the user may read it: printable ASCII, not too long.
+bool Readable(std::string_view line) {
+  return line.size() <= 80 && std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
 // A box path: absolute, no control characters.
 bool IsBoxPath(std::string_view p) {
   return !p.empty() && p.front() == '/' &&
@@ -85,19 +95,39 @@ std::string BoxReplacementRecord::Load() {
   return {};
 }
 
-const BoxReplacement* BoxReplacementRecord::Find(const std::string& path) const {
-  const auto it = m_entries.find(path);
+const BoxReplacement* BoxReplacementRecord::Find(const std::string& token) const {
+  const auto it = m_entries.find(token);
   return it == m_entries.end() ? nullptr : &it->second;
 }
 
 std::string BoxReplacementRecord::Put(const BoxReplacement& entry) {
-  m_entries[entry.path] = entry;
+  m_entries[entry.token] = entry;
   return Save();
 }
 
-std::string BoxReplacementRecord::Erase(const std::string& path) {
-  if (m_entries.erase(path) == 0) return {};
+std::string BoxReplacementRecord::Erase(const std::string& token) {
+  if (m_entries.erase(token) == 0) return {};
   return Save();
+}
+
+std::filesystem::path BoxReplacementRecord::SetAside(std::string& why) {
+  why.clear();
+  m_entries.clear();
+  if (m_file.empty()) return {};
+  std::error_code ec;
+  for (int n = 1; n < 1000; ++n) {
+    std::filesystem::path aside = m_file;
+    aside += ".unreadable" + (n == 1 ? std::string() : "-" + std::to_string(n));
+    if (std::filesystem::exists(std::filesystem::symlink_status(aside, ec))) continue;
+    std::filesystem::rename(m_file, aside, ec);
+    if (ec) {
+      why = "cannot rename " + m_file.string() + " to " + aside.string() + ": " + ec.message();
+      return {};
+    }
+    return aside;
+  }
+  why = "no free name beside " + m_file.string();
+  return {};
 }
 
 std::string BoxReplacementRecord::Save() const {
@@ -110,11 +140,14 @@ std::string BoxReplacementRecord::Save() const {
 
 std::string BoxReplacementRecord::Format(const std::map<std::string, BoxReplacement>& entries) {
   std::string text;
-  for (const auto& [path, e] : entries) {
+  for (const auto& [token, e] : entries) {
     if (!text.empty()) text += "\n";
     text += "path=" + e.path + "\n";
     text += "token=" + e.token + "\n";
-    text += std::string("stage=") + (e.stage == BoxReplacement::Stage::Swap ? "swap" : "upload") + "\n";
+    if (!e.box.empty()) text += "box=" + e.box + "\n";
+    text += std::string("stage=") +
+            (e.stage == BoxReplacement::Stage::Swap ? "swap" : e.stage == BoxReplacement::Stage::Done ? "done" : "upload") +
+            "\n";
     text += "old=" + (e.old ? IdText(*e.old) : std::string("none")) + "\n";
     text += "new=" + IdText(e.fresh) + "\n";
   }
@@ -128,9 +161,9 @@ std::string BoxReplacementRecord::Parse(std::string_view text, std::map<std::str
   int lineNo = 0;
   const auto finish = [&]() -> std::string {
     if (fields == 0) return {};
-    if (fields != 31) return "line " + std::to_string(lineNo) + ": a replacement lacks a field";
-    if (entries.count(e.path)) return "line " + std::to_string(lineNo) + ": " + e.path + " is named twice";
-    entries[e.path] = e;
+    if ((fields & 31) != 31) return "line " + std::to_string(lineNo) + ": a replacement lacks a field";
+    if (entries.count(e.token)) return "line " + std::to_string(lineNo) + ": the token " + e.token + " is named twice";
+    entries[e.token] = e;
     e = {};
     fields = 0;
     return {};
@@ -159,10 +192,16 @@ std::string BoxReplacementRecord::Parse(std::string_view text, std::map<std::str
       bit = 2;
       ok = ok && value.size() == 8 && IsHex(value);
       e.token = value;
+    } else if (key == "box") {
+      bit = 32;
+      ok = ok && IsSerial(value);
+      e.box = value;
     } else if (key == "stage") {
       bit = 4;
-      ok = ok && (value == "upload" || value == "swap");
-      e.stage = value == "swap" ? BoxReplacement::Stage::Swap : BoxReplacement::Stage::Upload;
+      ok = ok && (value == "upload" || value == "swap" || value == "done");
+      e.stage = value == "swap"   ? BoxReplacement::Stage::Swap
+                : value == "done" ? BoxReplacement::Stage::Done
+                                  : BoxReplacement::Stage::Upload;
     } else if (key == "old") {
       bit = 8;
       if (value == "none") {
@@ -175,10 +214,13 @@ std::string BoxReplacementRecord::Parse(std::string_view text, std::map<std::str
     } else if (key == "new") {
       bit = 16;
       ok = ok && ParseId(value, e.fresh);
-    } else {
+    } else if (Readable(key)) {
       return where + "unknown field \"" + std::string(key) + "\"";
+    } else {
+      return where + "no text";
     }
-    if (!ok) return where + "\"" + std::string(line) + "\" is not a valid field";
+    if (!ok && Readable(line)) return where + "\"" + std::string(line) + "\" is not a valid field";
+    if (!ok) return where + "no valid field";
     if (fields & bit) return where + "a field is named twice";
     fields |= bit;
   }

@@ -1,12 +1,16 @@
 // The program's record of the replacements of box files it begins
 // ("/ZR7EXE.ZR7", "/ZR/Gui.html", "/ZR/Zr7StartUp.prm"): for each, the box
-// file, the names of its own the replacement uses beside it, the sizes and
-// digests of the earlier and the new bytes, and how far it came. A
+// file, the box it was begun on, the names of its own the replacement uses
+// beside it, the sizes and digests of the earlier and the new bytes, and how
+// far it came. A
 // replacement that a lost link, a stop or the end of the program left half
 // done is settled from this record and what the box holds now, and from
 // nothing else: a name on the box is the program's own only when the record
 // names it, and a file is the earlier or the new one only when its bytes
-// give the recorded digest.
+// give the recorded digest. The boxes of a survey answer at one address: a
+// replacement is settled only on the box it was begun on, the box that
+// names itself by the serial its TS files carry, or that holds one of the
+// replacement's own names.
 //
 // The record lives in a small text file (the application keeps it in its
 // settings folder), written whole through AtomicFile at every change; an
@@ -14,7 +18,9 @@
 // replacements:
 //   path=/ZR/Gui.html
 //   token=3f9a0c12
-//   stage=upload            (or swap)
+//   box=0001                (left out where the box did not name itself, and
+//                            in records of earlier versions)
+//   stage=upload            (or swap, or done)
 //   old=16 <sha-256 hex>    (or old=none: the box held no such file)
 //   new=3013 <sha-256 hex>
 #pragma once
@@ -40,11 +46,15 @@ BoxBytesId IdOfBytes(std::span<const char> bytes);
 
 struct BoxReplacement {
   // upload: the box file under its name is untouched (only the program's
-  // own names were written); swap: the steps that change it have begun.
-  enum class Stage { Upload, Swap };
+  // own names were written); swap: the steps that change it have begun;
+  // done: the file under its name is settled, but the box was not yet seen
+  // without the replacement's own names (it kept them, or was still
+  // writing one): they are removed at a later connection.
+  enum class Stage { Upload, Swap, Done };
 
   std::string path;                // the box file, "/ZR/Gui.html"
   std::string token;               // 8 hex digits of this replacement alone
+  std::string box;                 // the serial of the box it was begun on, "" when unknown
   Stage stage = Stage::Upload;
   std::optional<BoxBytesId> old;   // none: the box held no file under path
   BoxBytesId fresh;                // the new bytes
@@ -69,16 +79,25 @@ class BoxReplacementRecord {
   // (the record is then empty: nothing on the box can be proved).
   [[nodiscard]] std::string Load();
 
+  // The entries by token (several may name one path: one each box).
   const std::map<std::string, BoxReplacement>& Entries() const { return m_entries; }
-  const BoxReplacement* Find(const std::string& path) const;
+  const BoxReplacement* Find(const std::string& token) const;
 
-  // Adds or replaces the entry of its path, or removes one, and writes the
+  // Adds or replaces the entry of its token, or removes one, and writes the
   // file; "" or why it could not be written (the record in memory holds the
   // change all the same).
   [[nodiscard]] std::string Put(const BoxReplacement& entry);
-  [[nodiscard]] std::string Erase(const std::string& path);
+  [[nodiscard]] std::string Erase(const std::string& token);
 
-  // The text form of entries, and its reader ("" or why a text is no record).
+  // Renames an unreadable record file (a damaged file, a folder, a pipe) to
+  // a free name beside it, so that it is kept and a new record can be
+  // written; the record in memory is emptied. Returns the new path, or ""
+  // with why when the file could not be moved.
+  [[nodiscard]] std::filesystem::path SetAside(std::string& why);
+  const std::filesystem::path& File() const { return m_file; }
+
+  // The text form of entries, and its reader ("" or why a text is no record;
+  // a line that is no text is named by its number, never quoted).
   static std::string Format(const std::map<std::string, BoxReplacement>& entries);
   [[nodiscard]] static std::string Parse(std::string_view text, std::map<std::string, BoxReplacement>& entries);
 

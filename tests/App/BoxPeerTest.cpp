@@ -1045,6 +1045,62 @@ TEST_F(BoxPeer, AnUpgradeALostLinkCutIsFinishedAtTheNextConnectionAndSaid) {
   }
 }
 
+// Two boxes at one address: an upgrade cut on box A is never settled on box
+// B, whose user hears that it waits for box A; box A's next connection
+// finishes it.
+TEST_F(BoxPeer, AnUpgradeCutOnOneBoxIsSettledOnlyOnThatBox) {
+  const std::string page = "<html>new</html>";
+  const fs::path pagePath = m_dir / "Gui.html";
+  ASSERT_TRUE(zr7test::WriteFileBytes(pagePath, page));
+  ASSERT_TRUE(zr7test::WriteFileBytes(BoxPath("ZR/Gui.html"), "<html>A</html>"));
+  const int64_t start = GetUtcTimeT() / 60 * 60 - 7200;
+  AddFile(start, 100);  // box 0001
+  zr7test::TempDir other;
+  fs::create_directories(other.path() / "Data");
+  fs::create_directories(other.path() / "ZR");
+  ASSERT_TRUE(zr7test::WriteFileBytes(other.path() / "Data" / TsName(start, 2), "B"));
+  ASSERT_TRUE(zr7test::WriteFileBytes(other.path() / "ZR" / "Gui.html", "<html>B</html>"));
+  m_dialogs.ftpDownload = [&](CFtpDownloadDlg& dlg) {
+    FakeDownloadView view;
+    dlg.SetView(&view);
+    dlg.OnInitDialog();
+    dlg.SetView(nullptr);
+  };
+
+  ASSERT_TRUE(m_doc->ConnectAndListBoxFiles());
+  ASSERT_TRUE(m_box->Switch("rename_free_only on"));
+  ASSERT_TRUE(m_box->Switch("drop_after RNTO 1 refuse"));  // A's page has stepped aside
+  m_ui.openFiles = {{pagePath.string()}};
+  m_router.Execute(Cmd::UpgradeGui);
+  ASSERT_EQ(m_ui.messages.size(), 1u);
+  EXPECT_FALSE(fs::exists(BoxPath("ZR/Gui.html")));
+
+  // Box B answers: it is told of, and never changed.
+  ASSERT_TRUE(m_box->Switch("clear"));
+  ASSERT_TRUE(m_box->Switch("box " + other.path().string()));
+  m_ui.messages.clear();
+  m_router.Execute(Cmd::DownloadData);
+  ASSERT_FALSE(m_ui.messages.empty());
+  EXPECT_EQ(m_ui.messages[0].text,
+            "The replacement of /ZR/Gui.html that was left half done on box 0001 is settled at a connection to that "
+            "box: this is box 0002, and nothing on it was changed.");
+  EXPECT_EQ(zr7test::ReadFileBytes(other.path() / "ZR" / "Gui.html"), "<html>B</html>");
+  EXPECT_EQ(std::distance(fs::directory_iterator(other.path() / "ZR"), fs::directory_iterator()), 1);
+
+  // Box A again, after the program was closed: finished there.
+  NewDocument();
+  ASSERT_TRUE(m_box->Switch("box off"));
+  m_ui.messages.clear();
+  m_router.Execute(Cmd::DownloadData);
+  ASSERT_FALSE(m_ui.messages.empty());
+  EXPECT_EQ(m_ui.messages[0].text,
+            "The replacement of /ZR/Gui.html that was left half done was finished: the box holds the new file.");
+  EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Gui.html")), page);
+  EXPECT_TRUE(Beside("ZR/Gui.html").empty());
+  EXPECT_EQ(zr7test::ReadFileBytes(other.path() / "ZR" / "Gui.html"), "<html>B</html>");
+  m_dialogs.ftpDownload = {};
+}
+
 // Stopped during an upgrade, the command says at once what the box's file
 // holds; the next connection settles what the stop left, and says so.
 TEST_F(BoxPeer, StoppingAnUpgradeSaysAtOnceWhatTheBoxHolds) {

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -84,6 +85,8 @@ bool FakeBox::WaitForStall(int timeoutMs) {
   return Send("wait_stall " + std::to_string(timeoutMs), timeoutMs + 10000);
 }
 
+bool FakeBox::SwitchWaiting(const std::string& line, int timeoutMs) { return Send(line, timeoutMs + 10000); }
+
 bool FakeBox::WaitForIdle(int idleMs, int timeoutMs) {
   return Send("wait_idle " + std::to_string(idleMs) + " " + std::to_string(timeoutMs), timeoutMs + 10000);
 }
@@ -122,13 +125,15 @@ std::string GrowPattern(int64_t offset, int64_t count) {
   return s;
 }
 
-std::string TsName(int64_t t) {
+std::string TsName(int64_t t, int serial) {
   const time_t tt = static_cast<time_t>(t);
   tm u{};
   gmtime_r(&tt, &u);
   char buf[32];
-  strftime(buf, sizeof buf, "0001%Y%m%d%H%M.TS3", &u);
-  return buf;
+  strftime(buf, sizeof buf, "%Y%m%d%H%M.TS3", &u);
+  char head[16];
+  snprintf(head, sizeof head, "%04d", serial % 10000);
+  return head + std::string(buf);
 }
 
 int64_t MTime(const std::filesystem::path& p) {

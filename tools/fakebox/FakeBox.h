@@ -33,6 +33,9 @@ class FakeBox {
   // cleared; false when none did within timeoutMs. A test that acts on a
   // stalled transfer waits for this instead of for a time.
   bool WaitForStall(int timeoutMs);
+  // Sends a switch that waits ("wait_taken 30000"), allowing its answer
+  // timeoutMs and more.
+  bool SwitchWaiting(const std::string& line, int timeoutMs);
   // Waits until no command has come to the box on any connection for
   // idleMs (a link left idle that long); false when that did not happen
   // within timeoutMs.
@@ -55,8 +58,9 @@ class FakeBox {
 // The content the fake box's grower appends: byte i of a file is i % 251.
 std::string GrowPattern(int64_t offset, int64_t count);
 
-// The box's name of a file of box 1 that started at UTC time t (whole minutes).
-std::string TsName(int64_t t);
+// The box's name of a file of box serial (1 unless said) that started at UTC
+// time t (whole minutes): the serial in four digits, then the start.
+std::string TsName(int64_t t, int serial = 1);
 
 // Modification time of a file in seconds since 1970, -1 when it cannot be read.
 int64_t MTime(const std::filesystem::path& p);

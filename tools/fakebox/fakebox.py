@@ -61,7 +61,23 @@ line, and answers each with "OK" or "ERR <why>":
                           the next <count> RETRs of that file send it as it is, then append
                           <bytes> bytes to it before the transfer ends: a file the box
                           records while it is fetched
-  clear                   every fault off
+  box <folder>|off        another box answers at the address, as when two boxes of a survey share
+                          it: every open connection is dropped at its next command, and logons from
+                          now on are served from that folder (off: the --root folder again); each
+                          box names itself by the TS files in its own Data folder
+  full <bytes>|off        the box has room for that many more bytes: a STOR that needs more keeps
+                          what fits and answers 552 after the data, as a box out of space
+  slow_stor <bytes>|off   the box takes the bytes of an upload at that many a second, once they have
+                          all come (also after the client has stopped it and gone), and only then
+                          answers; while it takes them, the file is listed with what it holds so far,
+                          but SIZE and DELE of it are answered 550; off takes the rest at once
+  wait_taking <ms>        answers OK once the slow box takes the bytes of an upload, ERR when it
+                          did not begin within <ms> milliseconds
+  wait_taken <ms>         answers OK once the slow box takes no upload's bytes (after it took
+                          some), ERR when it was still taking them after <ms> milliseconds
+  size_lag on|off         SIZE runs one change behind: it answers for a file as it was before the
+                          last store, removal or rename that changed it
+  clear                   every fault off (not box)
   quit                    stops the server (so does the end of standard input)
 
 Run with Debian's interpreter: /usr/bin/python3 fakebox.py --root DIR [--populate N]
@@ -85,13 +101,32 @@ CLEAR = {"stall_retr": -1, "drop_retr": -1, "short_retr": -1, "retr_only": None,
          "drop_stor": -1, "cut_stor": -1, "stor_only": None, "refuse_rename": False,
          "rename_free_only": False, "retr_times": None, "list_450": 0, "grow_on_retr": None,
          "hostile": False, "dos": False, "stall_cmd": None, "drop_after": None,
-         "list_nosize": False, "refuse_retr": False, "stor_426": -1, "hold_226": None, "list_other": None, "drop_stor_refuse": False}
+         "list_nosize": False, "refuse_retr": False, "stor_426": -1, "hold_226": None, "list_other": None, "drop_stor_refuse": False,
+         "full": -1, "slow_stor": 0, "size_lag": False}
 faults = dict(CLEAR)
 fault_changed = threading.Event()
 stopping = threading.Event()
 # Stalls reached by RETRs, and how many of them a wait_stall has seen.
 stalls = {"reached": 0, "seen": 0}
 stall_reached = threading.Condition()
+# The box that answers at the address: its folder (None: --root) and a
+# generation that every connection keeps from its start.
+box = {"root": None, "gen": 0}
+# The files the slow box is taking the bytes of (real paths), and how many
+# uploads it began taking.
+taking = {"paths": set(), "begun": 0}
+taking_changed = threading.Condition()
+# For size_lag: what each changed file was before its last change (None:
+# no such file, else its size), by real path.
+before_change = {}
+
+
+def note_change(path):
+    """Keeps what a file is before a change, for a SIZE one change behind."""
+    if faults["size_lag"]:
+        before_change[path] = os.path.getsize(path) if os.path.isfile(path) else None
+
+
 # When the last command arrived (time.monotonic()).
 last_command = {"at": time.monotonic()}
 
@@ -116,9 +151,96 @@ def note_stall():
         stall_reached.notify_all()
 
 
+class BoxAuthorizer(DummyAuthorizer):
+    """Serves the folder of the box that answers at the address now."""
+
+    def get_home_dir(self, username):
+        return box["root"] or super().get_home_dir(username)
+
+
+class FullFile:
+    """A file being uploaded to a box with little room: keeps what fits of
+    it, drops the rest, and has the session answer 552 at the end."""
+
+    def __init__(self, file, session):
+        self.file, self.session = file, session
+
+    def write(self, data):
+        room = max(faults["full"], 0)
+        kept = data[:room]
+        if kept:
+            self.file.write(kept)
+            faults["full"] -= len(kept)
+        if len(kept) < len(data):
+            self.session.zr7_552 = True
+        return len(data)
+
+    def __getattr__(self, name):
+        return getattr(self.file, name)
+
+
+class SlowFile:
+    """A file being uploaded to a slow box: the bytes are kept as they come,
+    and taken in at the box's rate when the transfer ends, however it ends."""
+
+    def __init__(self, file):
+        self.file, self.held = file, bytearray()
+        self.path = os.path.realpath(file.name)
+        with taking_changed:
+            taking["paths"].add(self.path)
+
+    def write(self, data):
+        self.held += data
+        return len(data)
+
+    def close(self):
+        if self.file.closed:
+            return
+        with taking_changed:
+            taking["begun"] += 1
+            taking_changed.notify_all()
+        at = 0
+        while at < len(self.held) and not stopping.is_set():
+            # slow_stor off (or a new rate) takes the rest at once (or so).
+            rate = faults["slow_stor"]
+            step = len(self.held) - at if rate <= 0 else max(1, rate // 10)
+            self.file.write(self.held[at:at + step])
+            self.file.flush()
+            at += step
+            if at < len(self.held):
+                fault_changed.wait(0.1)
+        self.file.close()
+        with taking_changed:
+            taking["paths"].discard(self.path)
+            taking_changed.notify_all()
+
+    def __getattr__(self, name):
+        return getattr(self.file, name)
+
+
+def being_taken(path):
+    """Whether the slow box is taking the bytes of a file (its real path)."""
+    return os.path.realpath(path) in taking["paths"]
+
+
+def wait_taking(ms, begun):
+    with taking_changed:
+        if begun:
+            ok = taking_changed.wait_for(lambda: taking["begun"] > 0 and taking["paths"], ms / 1000.0)
+        else:
+            ok = taking_changed.wait_for(lambda: taking["begun"] > 0 and not taking["paths"], ms / 1000.0)
+    return "OK" if ok else "ERR the slow box did not %s within %d ms" % ("begin" if begun else "end", ms)
+
+
 class BoxFS(AbstractedFS):
     def open(self, filename, mode):
+        if "w" in mode:
+            note_change(filename)
         f = super().open(filename, mode)
+        if "w" in mode and faults["slow_stor"] > 0:
+            return SlowFile(f)
+        if "w" in mode and faults["full"] >= 0:
+            return FullFile(f, self.cmd_channel)
         if "w" in mode and faults["drop_stor"] >= 0 and stor_fault_applies(filename):
             return CutFile(f, faults["drop_stor"], self.cmd_channel, refuse_after=faults["drop_stor_refuse"])
         if "w" in mode and faults["cut_stor"] >= 0 and stor_fault_applies(filename):
@@ -236,8 +358,13 @@ class BoxHandler(FTPHandler):
     refused = False
     zr7_cmd = None
     zr7_426 = False
+    zr7_552 = False
+    zr7_gen = 0
 
     def respond(self, resp, logfun=None):
+        if resp.startswith("226 Transfer complete") and self.zr7_552:
+            self.zr7_552 = False
+            resp = "552 Requested file action aborted. Exceeded storage allocation."
         if resp.startswith("226 Transfer complete") and faults["hold_226"] == self.zr7_cmd:
             note_stall()
             return  # never sent
@@ -250,6 +377,7 @@ class BoxHandler(FTPHandler):
             super().respond(resp, logfun)
 
     def handle(self):
+        self.zr7_gen = box["gen"]
         if faults["greet_421"]:
             if faults["greet_421"] > 0:
                 faults["greet_421"] -= 1
@@ -268,6 +396,9 @@ class BoxHandler(FTPHandler):
         super().found_terminator()
 
     def process_command(self, cmd, *args, **kwargs):
+        if self.zr7_gen != box["gen"]:
+            self.close()  # the box this connection was made to is gone
+            return
         self.zr7_cmd = cmd
         last_command["at"] = time.monotonic()
         if faults["stall_cmd"] == cmd:
@@ -286,6 +417,17 @@ class BoxHandler(FTPHandler):
     def ftp_SIZE(self, path):
         if faults["no_size"]:
             self.respond("502 Command not implemented.")
+            return None
+        if being_taken(path):
+            self.respond("550 Could not get file size: the file is being written.")
+            return None
+        real = os.path.realpath(path)
+        if faults["size_lag"] and real in before_change:
+            size = before_change[real]
+            if size is None:
+                self.respond("550 No such file or directory.")
+            else:
+                self.respond("213 %d" % size)
             return None
         return super().ftp_SIZE(path)
 
@@ -329,9 +471,10 @@ class BoxHandler(FTPHandler):
         return super().ftp_LIST(path)
 
     def ftp_DELE(self, path):
-        if faults["refuse_dele"]:
+        if faults["refuse_dele"] or being_taken(path):
             self.respond("550 Delete operation not allowed.")
             return None
+        note_change(path)
         return super().ftp_DELE(path)
 
     def ftp_STOR(self, file, mode="w"):
@@ -353,6 +496,9 @@ class BoxHandler(FTPHandler):
             self._rnfr = None
             self.respond("550 File exists.")
             return None
+        if self._rnfr:
+            note_change(self._rnfr)
+            note_change(path)
         return super().ftp_RNTO(path)
 
 
@@ -420,6 +566,8 @@ def command(line):
     name, args = words[0], words[1:]
     if name == "wait_stall" and len(args) == 1:
         return wait_stall(int(args[0]))
+    if name in ("wait_taking", "wait_taken") and len(args) == 1:
+        return wait_taking(int(args[0]), name == "wait_taking")
     if name == "wait_idle" and len(args) == 2:
         return wait_idle(int(args[0]), int(args[1]))
     if name == "stall_retr" or (name == "clear" and not args):
@@ -457,6 +605,18 @@ def command(line):
     elif name == "grow" and len(args) == 4:
         threading.Thread(target=grow, args=(args[0], int(args[1]), int(args[2]), int(args[3])),
                          daemon=True).start()
+    elif name == "box" and len(args) == 1:
+        if args[0] != "off" and not os.path.isdir(args[0]):
+            return "ERR no folder " + args[0]
+        box["root"] = None if args[0] == "off" else os.path.realpath(args[0])
+        box["gen"] += 1
+    elif name == "full" and len(args) == 1:
+        faults[name] = -1 if args[0] == "off" else int(args[0])
+    elif name == "slow_stor" and len(args) == 1:
+        faults[name] = 0 if args[0] == "off" else int(args[0])
+    elif name == "size_lag" and len(args) == 1:
+        faults[name] = args[0] == "on"
+        before_change.clear()
     elif name == "clear" and not args:
         faults.update(CLEAR)
     else:
@@ -476,7 +636,7 @@ def main():
     if opts.populate:
         populate(opts.root, opts.populate)
 
-    authorizer = DummyAuthorizer()
+    authorizer = BoxAuthorizer()
     authorizer.add_user(opts.user, opts.password, opts.root, perm="elradfmw")
     handler = BoxHandler
     handler.authorizer = authorizer

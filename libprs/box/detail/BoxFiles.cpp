@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "libprs/box/BoxListing.h"
 #include "libprs/box/FTPClient.h"
+#include "libprs/common/TimeHelpers.h"
 #include "platform/ftp/FtpListParser.h"
 
 namespace box_detail {
@@ -24,7 +26,14 @@ FtpResult ReadWhole(CFTPClient& client, const std::string& path, std::optional<s
   int64_t size = -1;
   const FtpResult sized = client.Ftp().Size(path, size);
   if (LinkTrouble(sized)) return sized;
-  if (SaysAbsent(sized)) return {FtpStatus::Ok, sized.reply, {}};
+  bool shown = false;
+  if (SaysAbsent(sized)) {
+    // A box may answer 550 for a file it is writing, or as the file was
+    // before its last change: a file its listing shows is read.
+    const FtpResult listed = Listed(client.Ftp(), path, shown);
+    if (LinkTrouble(listed)) return listed;
+    if (!shown) return {FtpStatus::Ok, sized.reply, {}};
+  }
   if (!sized.Ok()) size = -1;
   if (size < 0) {
     // A box without SIZE: the size in a listing of its folder, if it shows
@@ -44,7 +53,7 @@ FtpResult ReadWhole(CFTPClient& client, const std::string& path, std::optional<s
   const FtpResult read = client.ReadSmallFile(path, got, kMaxKeep + 1);
   if (LinkTrouble(read)) return read;
   // Absent only where the box said nothing else of it before.
-  if (size < 0 && SaysAbsent(read)) return {FtpStatus::Ok, read.reply, {}};
+  if (size < 0 && !shown && SaysAbsent(read)) return {FtpStatus::Ok, read.reply, {}};
   if (!read.Ok()) return Refusal(path + " cannot be read: " + read.text);
   if (got.size() > kMaxKeep) return Refusal(path + " is too large to be kept while it is replaced");
   // Where nothing gives its size, the whole transfer is taken as the file.
@@ -96,6 +105,10 @@ FtpResult CheckOnBox(CFTPClient& client, const std::string& path, std::span<cons
 
 FtpResult StoreChecked(CFTPClient& client, const std::string& path, std::span<const char> bytes) {
   const FtpResult stored = client.Ftp().Store(path, bytes, {});
+  // 552: the box has no room left. That is its answer, not a lost link,
+  // also where it comes at the end of the transfer.
+  if (stored.reply == 552 && stored.status != FtpStatus::Ok && stored.status != FtpStatus::Aborted)
+    return {FtpStatus::Refused, 552, "the box is full: it did not take " + path + " (" + stored.text + ")"};
   if (!stored.Ok()) return stored;
   return CheckOnBox(client, path, bytes);
 }
@@ -110,7 +123,23 @@ FtpResult RemoveName(IFtpClient& ftp, const std::string& path, bool& left) {
   const FtpResult sized = ftp.Size(path, size);
   if (LinkTrouble(sized)) return sized;
   left = !SaysAbsent(sized);
+  if (!left) {
+    const FtpResult listed = Listed(ftp, path, left);
+    if (LinkTrouble(listed)) return listed;
+  }
   return {FtpStatus::Ok, del.reply, {}};
+}
+
+FtpResult Listed(IFtpClient& ftp, const std::string& name, bool& shown) {
+  shown = false;
+  std::string raw;
+  const FtpResult listed = ftp.List(FolderOf(name), raw);
+  if (LinkTrouble(listed)) return listed;
+  if (listed.Ok()) {
+    for (const FtpListEntry& e : ParseFtpListing(raw))
+      if (!e.isFolder && e.name == NameOf(name)) shown = true;
+  }
+  return {FtpStatus::Ok, listed.reply, {}};
 }
 
 FtpResult FreeName(IFtpClient& ftp, const std::string& path) {
@@ -118,6 +147,51 @@ FtpResult FreeName(IFtpClient& ftp, const std::string& path) {
   const FtpResult removed = RemoveName(ftp, path, left);
   if (removed.Ok() && left) return Refusal("the box refused to remove what was stored as " + path);
   return removed;
+}
+
+FtpResult BoxSerial(IFtpClient& ftp, const std::string& dataFolder, std::string& serial, std::string& why) {
+  serial.clear();
+  why.clear();
+  std::string raw;
+  const FtpResult listed = ftp.List(dataFolder, raw);
+  if (LinkTrouble(listed)) return listed;
+  if (!listed.Ok()) {
+    why = "its data folder cannot be listed: " + listed.text;
+    return {FtpStatus::Ok, listed.reply, {}};
+  }
+  std::string seen;
+  for (const FtpListEntry& e : ParseFtpListing(raw)) {
+    if (e.isFolder || !IsSafeBoxFileName(e.name) || TsNameToTime(e.name) == 0) continue;
+    const std::string s = e.name.substr(0, 4);
+    if (!seen.empty() && s != seen) {
+      why = "its TS files in " + dataFolder + " name two boxes, " + seen + " and " + s;
+      return {FtpStatus::Ok, listed.reply, {}};
+    }
+    seen = s;
+  }
+  if (seen.empty()) why = "its data folder " + dataFolder + " holds no TS file that names it";
+  serial = seen;
+  return {FtpStatus::Ok, listed.reply, {}};
+}
+
+FtpResult HoldsName(IFtpClient& ftp, const std::string& name, bool& held) {
+  held = false;
+  int64_t size = -1;
+  const FtpResult sized = ftp.Size(name, size);
+  if (LinkTrouble(sized)) return sized;
+  if (sized.Ok() && size >= 0) {
+    held = true;
+    return sized;
+  }
+  if (SaysAbsent(sized)) return {FtpStatus::Ok, sized.reply, {}};
+  std::string raw;
+  const FtpResult listed = ftp.List(FolderOf(name), raw);
+  if (LinkTrouble(listed)) return listed;
+  if (listed.Ok()) {
+    for (const FtpListEntry& e : ParseFtpListing(raw))
+      if (!e.isFolder && e.name == NameOf(name)) held = true;
+  }
+  return {FtpStatus::Ok, listed.reply, {}};
 }
 
 }  // namespace box_detail

@@ -45,13 +45,28 @@ FtpResult ReadWhole(CFTPClient& client, const std::string& path, std::optional<s
 // in a listing of its folder, else by reading it back. Refused (with why)
 // when it holds something else or nothing can tell.
 FtpResult CheckOnBox(CFTPClient& client, const std::string& path, std::span<const char> bytes);
-// STOR and the check.
+// STOR and the check. A box out of room (552) refuses, whenever it says so.
 FtpResult StoreChecked(CFTPClient& client, const std::string& path, std::span<const char> bytes);
+// Whether a listing of its folder shows name (false also where the box
+// cannot be listed). Only link trouble fails.
+FtpResult Listed(IFtpClient& ftp, const std::string& name, bool& shown);
 // Removes a name of the box; left tells that the box keeps it (it refused,
-// and SIZE does not say it is gone). Only link trouble fails.
+// and SIZE does not say it is gone, or its folder's listing still shows
+// it: a box may answer 550 to a file it is still writing). Only link
+// trouble fails.
 FtpResult RemoveName(IFtpClient& ftp, const std::string& path, bool& left);
 // Leaves the name free of what a store of the program's own left there: Ok
 // when the box holds nothing under it now, refused when the box keeps it.
 FtpResult FreeName(IFtpClient& ftp, const std::string& path);
+
+// What a box says of itself: the serial its TS files carry in the first
+// four digits of their names, from a listing of its data folder. serial is
+// "" (why says so) when the folder lists no TS file, names several boxes or
+// cannot be listed. Only link trouble fails.
+FtpResult BoxSerial(IFtpClient& ftp, const std::string& dataFolder, std::string& serial, std::string& why);
+
+// Whether the box holds a file under name: by SIZE (a size: yes; 550: no),
+// else by a listing of its folder. Only link trouble fails.
+FtpResult HoldsName(IFtpClient& ftp, const std::string& name, bool& held);
 
 }  // namespace box_detail

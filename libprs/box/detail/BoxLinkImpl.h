@@ -40,8 +40,11 @@ struct DownloadRun;  // BoxLinkDownload.cpp
 // neither file could be put in place (Failed: the names that hold the bytes
 // stay, and the record), neither file is whole anywhere (Lost), it cannot
 // be told now (Waiting: looked at again at the next connection), or the link
-// went meanwhile (LinkLost).
-enum class SwapOutcome { None, Finished, Undone, Changed, Failed, Lost, Waiting, LinkLost };
+// went meanwhile (LinkLost). A replacement begun on another box is not
+// settled on this one: the box names itself as another (Elsewhere), or
+// neither this box nor the record names a box and this one holds none of
+// the replacement's own names (Unproven).
+enum class SwapOutcome { None, Finished, Undone, Changed, Failed, Lost, Waiting, LinkLost, Elsewhere, Unproven };
 
 struct SettleResult {
   SwapOutcome outcome = SwapOutcome::None;
@@ -53,10 +56,9 @@ struct SettleResult {
   std::string leftover;   // names of the replacement the box refused to remove
 };
 
-// The bytes of a replacement the link began in this run, by box path: they
+// The bytes of a replacement the link began in this run, by its token: they
 // let the settling put either file in place without the box's copies.
 struct SwapBytes {
-  std::string token;                 // of the record's entry they belong to
   std::optional<std::string> old;    // none: the box held no file
   std::string fresh;
 };
@@ -64,7 +66,7 @@ struct SwapBytes {
 // The settling of one box file that a job reports itself (instead of a
 // notice).
 struct SwapReport {
-  std::string path;
+  std::string token;
   SettleResult result;
 };
 
@@ -189,9 +191,9 @@ class CBoxLink::Impl {
   [[nodiscard]] bool ReplaceBoxFile(const std::string& path, std::span<const char> bytes, std::string& detail);
   // One try of ReplaceBoxFile: linkLost when the link went or the job was
   // stopped (the record then holds the replacement); where tells how far it
-  // came.
+  // came; token is the replacement's ("" when none was recorded).
   [[nodiscard]] bool ReplaceOnce(const std::string& path, std::span<const char> bytes, std::string& detail,
-                                 bool& linkLost, box_detail::SwapWhere& where);
+                                 bool& linkLost, box_detail::SwapWhere& where, std::string& token);
   // What the box holds of path at where, in words.
   static std::string WhereText(const std::string& path, const BoxReplacement& entry, box_detail::SwapWhere where);
   // Settles the recorded replacement of entry.path from what the box holds
@@ -203,7 +205,23 @@ class CBoxLink::Impl {
   // link went. Names on the box the record does not name are never looked
   // at.
   [[nodiscard]] bool SettleBoxFiles(std::string& detail, box_detail::SwapReport* report);
-  void TellSettled(const std::string& path, const box_detail::SettleResult& settled);
+  void TellSettled(const BoxReplacement& entry, const box_detail::SettleResult& settled);
+  // Learns what the box of this connection says of itself (m_boxSerial),
+  // once a connection; only link trouble fails.
+  [[nodiscard]] FtpResult IdentifyBox();
+  // Whether entry was begun on the box of this connection: the box and the
+  // record name the same serial, or (where either names none) the box
+  // holds one of the entry's own names. None when it is; else the outcome
+  // that says why not (Elsewhere, Unproven, or LinkLost with why).
+  box_detail::SettleResult WhoseEntry(const BoxReplacement& entry, bool& here);
+  // Looks whether the box lacks one of its own files under its name while
+  // it holds names of a replacement the record does not know (begun by
+  // another computer, or whose record was lost), and tells the user where
+  // the earlier file lies; nothing is changed. Once a link, and again after
+  // the record was set aside. Only link trouble fails (why in detail).
+  [[nodiscard]] bool TellLeftFiles(std::string& detail);
+  // Whether an unsettled replacement of path was begun on this box.
+  bool PendingHere(const std::string& path) const;
   // Logs on when needed, then ReplaceBoxFile.
   [[nodiscard]] bool ConnectAndReplace(const std::string& path, const std::vector<uint8_t>& bytes, std::string& detail);
   BoxResult DoUpgradeFirmware(const std::filesystem::path& package);
@@ -248,15 +266,26 @@ class CBoxLink::Impl {
   // The record of the replacements begun, and the bytes of those begun in
   // this run (worker only).
   BoxReplacementRecord m_record;
-  std::map<std::string, box_detail::SwapBytes> m_swapBytes;
-  // The outcome the user was told of each recorded replacement (by path
-  // and token), so that none is told twice (worker only).
+  std::map<std::string, box_detail::SwapBytes> m_swapBytes;  // by token
+  // The outcome the user was told of each recorded replacement (by its
+  // token), so that none is told twice (worker only).
   std::map<std::string, box_detail::SwapOutcome> m_told;
   // The record could not be read: said once (worker only).
   bool m_recordTold = false;
   // The control connection (IFtpClient::Connections) on which the box's own
   // files were last looked at, 0 for none (worker only).
   uint64_t m_checkedConnection = 0;
+  // The serial the box of a connection names itself by ("" when it names
+  // none, why in m_boxSerialWhy), the connection it was learned on (0 for
+  // none), and the tokens of the record's entries proved to be of that box
+  // (worker only).
+  std::string m_boxSerial;
+  std::string m_boxSerialWhy;
+  uint64_t m_serialConnection = 0;
+  std::set<std::string> m_here;
+  // The box was looked at for files a replacement the record does not know
+  // left (TellLeftFiles; worker only).
+  bool m_leftLooked = false;
   // The box refused a rename: replacements store copies (worker only).
   bool m_noRename = false;
 

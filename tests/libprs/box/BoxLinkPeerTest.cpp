@@ -12,11 +12,13 @@
 
 #include <chrono>
 #include <ctime>
+#include <future>
 #include <mutex>
 #include <random>
 #include <regex>
 
 #include "FakeBox.h"
+#include "support/FifoTrap.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -659,6 +661,7 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPageOrLeaveThemAsThey
   const fs::path page = m_local.path() / "Gui.html";
   ASSERT_TRUE(zr7test::WriteFileBytes(page, newPage));
   const fs::path missing = m_local.path() / "missing.html";
+  AddFile(NowMinute() - 7200, 100);  // the box names itself by its recordings
   auto link = MakeLink();
 
   struct Row {
@@ -717,7 +720,15 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPageOrLeaveThemAsThey
     if (std::string(r.name) == "refused delete") {
       EXPECT_EQ(Own(boxFile, ".old"), oldPage);
       EXPECT_TRUE(Holds(up.detail, "the box refused to remove /ZR/Gui.html.{T}.old of the replacement")) << up.detail;
+      // The record keeps it until the box is seen without it.
+      const std::optional<std::string> record = zr7test::ReadFileBytes(RecordFile());
+      ASSERT_TRUE(record.has_value());
+      EXPECT_NE(record->find("stage=done"), std::string::npos) << *record;
       for (const std::string& n : Beside(boxFile)) fs::remove(m_root.path() / "ZR" / n);
+      ASSERT_TRUE(m_box->Switch("clear"));
+      (void)link->Disconnect().get();
+      EXPECT_TRUE(link->ConnectAndList().get().ok);
+      EXPECT_TRUE(link->TakeNotices().empty());
     }
     EXPECT_EQ(Beside(boxFile), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(RecordFile()) && !zr7test::ReadFileBytes(RecordFile())->empty());
@@ -923,9 +934,13 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsSettledFromTheRecordAtT
       ASSERT_EQ(notices.size(), 1u);
       EXPECT_TRUE(Is(notices[0], r.notice)) << notices[0];
     }
-    // The replacement is settled before the data folder is listed.
+    // The replacement is settled before the data folder is listed (a
+    // listing of it may come first: it tells which box answers).
     const std::string log = m_rec.Log();
-    EXPECT_EQ(log.find("LIST /Data"), log.rfind("LIST ")) << log;
+    ASSERT_NE(log.rfind("LIST /Data"), std::string::npos) << log;
+    const std::string listed = log.substr(log.rfind("LIST /Data"));
+    for (const char* cmd : {"SIZE", "RETR", "STOR", "DELE", "RNFR"})
+      EXPECT_EQ(listed.find(cmd), std::string::npos) << cmd << "\n" << log;
     EXPECT_EQ(what(BoxBytes(boxFile), oldBytes, newBytes), r.after);
     EXPECT_TRUE(link->TakeNotices().empty());  // told once
     if (!r.settled) {
@@ -954,6 +969,381 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsSettledFromTheRecordAtT
       EXPECT_EQ(m_rec.Count(cmd), 0u) << cmd << "\n" << m_rec.Log();
     EXPECT_EQ(m_rec.Count("LIST "), 1u) << m_rec.Log();
   }
+}
+
+// The boxes of a survey answer at one address. A replacement cut on box A
+// is settled on A only: box B is never changed for it (neither when it holds
+// its own start-up file, nor when it holds none, nor when it does not name
+// itself), B's own replacements are not held up by it, and bytes the link
+// holds for one replacement never serve another.
+TEST_F(BoxLinkPeerTest, AReplacementIsSettledOnlyOnTheBoxItWasBegunOn) {
+  const std::string prm = "/ZR/Zr7StartUp.prm";
+  const auto bytesOf = [](const CZr7AcqPrm& p) {
+    return std::string(reinterpret_cast<const char*>(p.data()), CZr7AcqPrm::kSize);
+  };
+  CZr7AcqPrm forA = CZr7AcqPrm::FailedReadDefaults();
+  forA.SetSiteName("new of A");
+  CZr7AcqPrm forB = CZr7AcqPrm::FailedReadDefaults();
+  forB.SetSiteName("new of B");
+  const std::string oldA(256, 'a');
+  const std::string oldB(256, 'b');
+  const int64_t start = NowMinute() - 3600;
+  // Box A (serial 1) is the fixture's folder, box B (serial 2) another one.
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "Data" / TsName(start, 1), "A's recording"));
+  zr7test::TempDir other;
+  const fs::path rootB = other.path() / "B";
+  fs::create_directories(rootB / "Data");
+  fs::create_directories(rootB / "ZR");
+  const auto folderB = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(rootB / "ZR")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::string cutOnA = "The replacement of " + prm + " that was left half done";
+
+  struct Row {
+    const char* name;
+    bool bHolds;      // B holds a start-up file of its own (not after Reset Parameters)
+    bool bNamed;      // B's TS files name it
+    bool restart;     // B is met by a new run of the program
+    std::string told; // at the connection to B
+  };
+  const Row rows[] = {
+      {"B holds its own file", true, true, false,
+       cutOnA + " on box 0001 is settled at a connection to that box: this is box 0002, and nothing on it was "
+                "changed."},
+      {"B holds none", false, true, false,
+       cutOnA + " on box 0001 is settled at a connection to that box: this is box 0002, and nothing on it was "
+                "changed."},
+      {"B does not name itself", true, false, true,
+       cutOnA + " on box 0001 cannot be settled on this box: this box does not name itself (its data folder /Data/ "
+                "holds no TS file that names it) and holds neither " + prm + ".{T}.part nor " + prm +
+           ".{T}.old, so nothing on it was changed. It is settled at a connection to the box it was begun on."},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::remove(RecordFile());
+    ASSERT_TRUE(m_box->Switch("box off"));
+    ASSERT_TRUE(m_box->Switch("clear"));
+    ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / "Zr7StartUp.prm", oldA));
+    for (const std::string& n : Beside("ZR/Zr7StartUp.prm")) fs::remove(m_root.path() / "ZR" / n);
+    fs::remove_all(rootB / "Data");
+    fs::remove_all(rootB / "ZR");
+    fs::create_directories(rootB / "Data");
+    fs::create_directories(rootB / "ZR");
+    if (r.bNamed) {
+      ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "Data" / TsName(start, 2), "B's recording"));
+    }
+    if (r.bHolds) {
+      ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "ZR" / "Zr7StartUp.prm", oldB));
+    }
+    const std::vector<std::string> bBefore = folderB();
+
+    // On A, the link is lost once the earlier file has stepped aside.
+    auto link = MakeLink();
+    ASSERT_TRUE(link->ConnectAndList().get().ok);
+    ASSERT_TRUE(m_box->Switch("rename_free_only on"));
+    ASSERT_TRUE(m_box->Switch("drop_after RNTO 1 refuse"));
+    EXPECT_FALSE(link->SaveStartUpPrm(forA).get().ok);
+    EXPECT_EQ(BoxBytes("ZR/Zr7StartUp.prm"), std::nullopt);
+    EXPECT_EQ(Own("ZR/Zr7StartUp.prm", ".old"), oldA);
+    EXPECT_EQ(Own("ZR/Zr7StartUp.prm", ".part"), bytesOf(forA));
+
+    // B answers at the address now.
+    ASSERT_TRUE(m_box->Switch("clear"));
+    ASSERT_TRUE(m_box->Switch("box " + rootB.string()));
+    if (r.restart) link = MakeLink();
+    m_rec.Clear();
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    const std::vector<std::string> told = link->TakeNotices();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(Is(told[0], r.told)) << told[0];
+    for (const char* cmd : {"STOR", "DELE", "RNFR", "RETR"}) EXPECT_EQ(m_rec.Count(cmd), 0u) << cmd << "\n" << m_rec.Log();
+    EXPECT_EQ(folderB(), bBefore);
+    EXPECT_EQ(zr7test::ReadFileBytes(rootB / "ZR" / "Zr7StartUp.prm"),
+              r.bHolds ? std::optional<std::string>(oldB) : std::nullopt);
+    // Said once.
+    EXPECT_TRUE(link->Disconnect().get().ok);
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    EXPECT_TRUE(link->TakeNotices().empty());
+    // B's own start-up file is saved all the same.
+    const BoxResult savedB = link->SaveStartUpPrm(forB).get();
+    EXPECT_TRUE(savedB.ok) << savedB.detail;
+    EXPECT_EQ(zr7test::ReadFileBytes(rootB / "ZR" / "Zr7StartUp.prm"), bytesOf(forB));
+
+    // A again: its replacement is finished there.
+    EXPECT_TRUE(link->Disconnect().get().ok);
+    ASSERT_TRUE(m_box->Switch("box off"));
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{cutOnA + " was finished: the box holds the new file."});
+    EXPECT_EQ(BoxBytes("ZR/Zr7StartUp.prm"), bytesOf(forA));
+    EXPECT_EQ(Beside("ZR/Zr7StartUp.prm"), std::vector<std::string>{});
+    EXPECT_EQ(zr7test::ReadFileBytes(rootB / "ZR" / "Zr7StartUp.prm"), bytesOf(forB));
+    EXPECT_EQ(zr7test::ReadFileBytes(RecordFile()), std::string());
+  }
+
+  // Another box comes to the address while the link is connected: nothing
+  // is begun on it before it was looked at.
+  {
+    ASSERT_TRUE(m_box->Switch("box off"));
+    ASSERT_TRUE(m_box->Switch("clear"));
+    ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "ZR" / "Zr7StartUp.prm", oldB));
+    auto link = MakeLink();
+    ASSERT_TRUE(link->ConnectAndList().get().ok);
+    ASSERT_TRUE(m_box->Switch("box " + rootB.string()));
+    const BoxResult swapped = link->SaveStartUpPrm(forA).get();
+    EXPECT_FALSE(swapped.ok);
+    EXPECT_EQ(zr7test::ReadFileBytes(rootB / "ZR" / "Zr7StartUp.prm"), oldB);
+    EXPECT_EQ(folderB(), std::vector<std::string>{"Zr7StartUp.prm"});
+    // Looked at on the next connection, B takes its own file.
+    const BoxResult saved = link->SaveStartUpPrm(forB).get();
+    EXPECT_TRUE(saved.ok) << saved.detail;
+    EXPECT_EQ(zr7test::ReadFileBytes(rootB / "ZR" / "Zr7StartUp.prm"), bytesOf(forB));
+    EXPECT_EQ(BoxBytes("ZR/Zr7StartUp.prm"), bytesOf(forA));
+  }
+
+  // Both boxes cut in one run: the link holds the bytes of both. A's
+  // upload is spoilt on the box, so A's new file can come only from the
+  // link's memory, and it must be A's.
+  ASSERT_TRUE(m_box->Switch("box off"));
+  ASSERT_TRUE(m_box->Switch("clear"));
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / "Zr7StartUp.prm", oldA));
+  ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "ZR" / "Zr7StartUp.prm", oldB));
+  auto link = MakeLink();
+  for (bool onA : {true, false}) {
+    ASSERT_TRUE(m_box->Switch("clear"));
+    ASSERT_TRUE(m_box->Switch(onA ? "box off" : "box " + rootB.string()));
+    (void)link->Disconnect().get();  // the link may be gone already
+    ASSERT_TRUE(link->ConnectAndList().get().ok);
+    ASSERT_TRUE(m_box->Switch("rename_free_only on"));
+    ASSERT_TRUE(m_box->Switch("drop_after RNTO 1 refuse"));
+    EXPECT_FALSE(link->SaveStartUpPrm(onA ? forA : forB).get().ok);
+  }
+  (void)link->TakeNotices();
+  for (const std::string& n : Beside("ZR/Zr7StartUp.prm")) {
+    if (n.ends_with(".part")) {
+      ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / n, std::string(256, 'x')));
+    }
+  }
+  ASSERT_TRUE(m_box->Switch("clear"));
+  ASSERT_TRUE(m_box->Switch("box off"));
+  (void)link->Disconnect().get();  // the link may be gone already
+  EXPECT_TRUE(link->ConnectAndList().get().ok);
+  EXPECT_EQ(BoxBytes("ZR/Zr7StartUp.prm"), bytesOf(forA));
+  EXPECT_EQ(Beside("ZR/Zr7StartUp.prm"), std::vector<std::string>{});
+  ASSERT_TRUE(m_box->Switch("box " + rootB.string()));
+  (void)link->Disconnect().get();  // the link may be gone already
+  EXPECT_TRUE(link->ConnectAndList().get().ok);
+  EXPECT_EQ(zr7test::ReadFileBytes(rootB / "ZR" / "Zr7StartUp.prm"), bytesOf(forB));
+  ASSERT_TRUE(m_box->Switch("box off"));
+}
+
+// A box out of space (552 after the data) is told as full, not as a lost
+// link; the upgrade is not tried again, and the box keeps its file.
+TEST_F(BoxLinkPeerTest, AFullBoxIsToldAsFullAndKeepsItsFile) {
+  const std::string image(30000, 'f');
+  std::mt19937 gen(11);
+  const std::vector<uint8_t> packed = PackFirmware({reinterpret_cast<const uint8_t*>(image.data()), image.size()}, gen);
+  const fs::path package = m_local.path() / "fw.bin";
+  ASSERT_TRUE(zr7test::WriteFileBytes(package, std::string(packed.begin(), packed.end())));
+  const std::string older(20000, 'o');
+  for (const char* room : {"full 10000", "full 0"}) {
+    SCOPED_TRACE(room);
+    ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR7EXE.ZR7", older));
+    ASSERT_TRUE(m_box->Switch("clear"));
+    ASSERT_TRUE(m_box->Switch(room));
+    auto link = MakeLink();
+    m_rec.Clear();
+    const BoxResult up = link->UpgradeFirmware(package).get();
+    EXPECT_FALSE(up.ok);
+    EXPECT_EQ(up.message, "Failed to Upgrade Zr7!");
+    EXPECT_TRUE(Holds(up.detail, "the box is full: it did not take /ZR7EXE.ZR7.{T}.part")) << up.detail;
+    EXPECT_TRUE(Holds(up.detail, "nothing was replaced")) << up.detail;
+    EXPECT_FALSE(Holds(up.detail, "lost")) << up.detail;
+    EXPECT_EQ(m_rec.Count("STOR "), 1u) << m_rec.Log();
+    EXPECT_EQ(BoxBytes("ZR7EXE.ZR7"), older);
+    EXPECT_EQ(Beside("ZR7EXE.ZR7"), std::vector<std::string>{});
+    EXPECT_TRUE(link->TakeNotices().empty());
+  }
+  ASSERT_TRUE(m_box->Switch("full off"));
+}
+
+// A record that cannot be read (bytes that are no record, a folder, a pipe)
+// proves nothing on the box: it is set aside and kept, the user is told
+// where, without its bytes, and the box's files can be replaced again.
+TEST_F(BoxLinkPeerTest, AnUnreadableRecordIsSetAsideAndTheBoxCanBeUpgradedAgain) {
+  const fs::path page = m_local.path() / "Gui.html";
+  ASSERT_TRUE(zr7test::WriteFileBytes(page, "<html>new</html>"));
+  const fs::path aside = RecordFile().string() + ".unreadable";
+  for (const char* kind : {"garbage", "folder", "pipe"}) {
+    SCOPED_TRACE(kind);
+    fs::remove_all(RecordFile());
+    fs::remove_all(aside);
+    fs::create_directories(RecordFile().parent_path());
+    ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / "Gui.html", "<html>old</html>"));
+    std::unique_ptr<zr7test::FifoTrap> pipe;
+    if (std::string(kind) == "garbage") {
+      ASSERT_TRUE(zr7test::WriteFileBytes(RecordFile(), std::string("?0Uz\x9f\x01=\xfe") + std::string(200, 'q')));
+    } else if (std::string(kind) == "folder") {
+      fs::create_directory(RecordFile());
+    } else {
+      pipe = std::make_unique<zr7test::FifoTrap>(RecordFile());
+      ASSERT_TRUE(pipe->ok());
+    }
+    auto link = MakeLink();
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    const std::vector<std::string> told = link->TakeNotices();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(Holds(told[0], "The record of the replacements of the box's files cannot be read (")) << told[0];
+    EXPECT_TRUE(Holds(told[0], RecordFile().string())) << told[0];
+    EXPECT_TRUE(Holds(told[0], "It was set aside as " + aside.string() + " and kept")) << told[0];
+    EXPECT_FALSE(Holds(told[0], "?0Uz")) << told[0];
+    EXPECT_FALSE(Holds(told[0], "qqq")) << told[0];
+    EXPECT_TRUE(fs::exists(fs::symlink_status(aside)));
+    const BoxResult up = link->UpgradeGui(page).get();
+    EXPECT_TRUE(up.ok) << up.detail;
+    EXPECT_EQ(BoxBytes("ZR/Gui.html"), "<html>new</html>");
+    EXPECT_TRUE(link->TakeNotices().empty());
+    if (pipe) {
+      EXPECT_TRUE(pipe->Done());
+    }
+  }
+}
+
+// A replacement cut between its renames and settled by no one here (begun
+// by another computer, or its record lost): the box lacks its file under
+// its name. The user hears what the box lacks and where its earlier file
+// lies; nothing on the box is changed.
+TEST_F(BoxLinkPeerTest, ABoxLeftWithoutItsFileIsSaidAndNothingIsTouched) {
+  for (const std::string rel : {"ZR/Zr7StartUp.prm", "ZR7EXE.ZR7", "ZR/Gui.html"}) {
+    SCOPED_TRACE(rel);
+    fs::remove_all(RecordFile());
+    fs::remove_all(RecordFile().string() + ".unreadable");
+    fs::remove(m_root.path() / rel);
+    const std::map<std::string, std::string> left = {{rel + ".1234abcd.old", std::string(256, 'o')},
+                                                     {rel + ".1234abcd.part", std::string(256, 'n')}};
+    for (const auto& [name, bytes] : left) ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / name, bytes));
+    const std::string told = "The box holds no /" + rel + " under its name, but holds /" + rel + ".1234abcd.old, /" +
+                             rel + ".1234abcd.part: what a replacement left that was begun by another computer, or "
+                             "whose record was lost. Its earlier file is /" + rel + ".1234abcd.old. Nothing on the box "
+                             "was changed: this program cannot prove those files its own.";
+    auto link = MakeLink();
+    m_rec.Clear();
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{told});
+    EXPECT_TRUE(link->Disconnect().get().ok);
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    EXPECT_TRUE(link->TakeNotices().empty());  // said once
+    // A record that cannot be read is set aside: what it may have known
+    // of is looked for again.
+    fs::create_directories(RecordFile().parent_path());
+    ASSERT_TRUE(zr7test::WriteFileBytes(RecordFile(), "\x01\x02"));
+    EXPECT_TRUE(link->Disconnect().get().ok);
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    const std::vector<std::string> again = link->TakeNotices();
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_TRUE(Holds(again[0], "It was set aside as")) << again[0];
+    EXPECT_EQ(again[1], told);
+    for (const char* cmd : {"STOR", "DELE", "RNFR", "RETR"}) EXPECT_EQ(m_rec.Count(cmd), 0u) << cmd << "\n" << m_rec.Log();
+    for (const auto& [name, bytes] : left) EXPECT_EQ(BoxBytes(name), bytes) << name;
+    EXPECT_FALSE(fs::exists(m_root.path() / rel));
+    for (const auto& [name, bytes] : left) fs::remove(m_root.path() / name);
+  }
+  // A box that holds its file, and no box file where nothing of a
+  // replacement is left, are said nothing of.
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR/Gui.html", "<html>box</html>"));
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR/Gui.html.1234abcd.old", "<html>old</html>"));
+  auto link = MakeLink();
+  EXPECT_TRUE(link->ConnectAndList().get().ok);
+  EXPECT_TRUE(link->TakeNotices().empty());
+}
+
+// The record of a replacement goes only once the box is seen without the
+// replacement's own names. A box that still takes the bytes of a stopped
+// upload answers 550 to SIZE and DELE of that file meanwhile: the record
+// keeps it until the box has let it go. A box whose SIZE runs one change
+// behind says a cut upload is missing: its listing shows it, and it goes.
+TEST_F(BoxLinkPeerTest, TheRecordGoesOnlyOnceTheBoxIsSeenWithoutTheReplacementsNames) {
+  AddFile(NowMinute() - 7200, 100);  // the box names itself by its recordings
+  std::string image(300000, '\0');
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 7 % 253);
+  std::mt19937 gen(13);
+  const std::vector<uint8_t> packed = PackFirmware({reinterpret_cast<const uint8_t*>(image.data()), image.size()}, gen);
+  const fs::path package = m_local.path() / "fw.bin";
+  ASSERT_TRUE(zr7test::WriteFileBytes(package, std::string(packed.begin(), packed.end())));
+  const std::string older(20000, 'o');
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR7EXE.ZR7", older));
+  const auto record = [&] { return zr7test::ReadFileBytes(RecordFile()).value_or(""); };
+
+  // Stopped while the slow box takes the upload's bytes.
+  auto link = MakeLink();
+  ASSERT_TRUE(link->ConnectAndList().get().ok);
+  ASSERT_TRUE(m_box->Switch("slow_stor 1000"));
+  std::future<BoxResult> up = link->UpgradeFirmware(package);
+  ASSERT_TRUE(m_box->SwitchWaiting("wait_taking 30000", 30000));
+  link->CancelJobs();
+  const BoxResult stopped = up.get();
+  EXPECT_FALSE(stopped.ok);
+  EXPECT_TRUE(Holds(stopped.detail, "what was stored beside it is removed at the next connection to the box"))
+      << stopped.detail;
+  ASSERT_EQ(Beside("ZR7EXE.ZR7").size(), 1u);
+  // The next connection finds the box still taking them: it cannot remove
+  // the upload, and the record keeps it.
+  EXPECT_TRUE(link->ConnectAndList().get().ok);
+  const std::vector<std::string> told = link->TakeNotices();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(Is(told[0], "The replacement of /ZR7EXE.ZR7 that was left half done was undone: the box holds its "
+                          "earlier file. The box refused to remove /ZR7EXE.ZR7.{T}.part of the replacement for now; "
+                          "that is tried again at the next connection to the box."))
+      << told[0];
+  EXPECT_NE(record().find("path=/ZR7EXE.ZR7"), std::string::npos) << record();
+  // Once the box has taken them, the next connection removes the upload,
+  // says nothing more, and the record lets it go.
+  ASSERT_TRUE(m_box->Switch("slow_stor off"));
+  ASSERT_TRUE(m_box->SwitchWaiting("wait_taken 30000", 30000));
+  ASSERT_EQ(Beside("ZR7EXE.ZR7").size(), 1u);
+  (void)link->Disconnect().get();
+  EXPECT_TRUE(link->ConnectAndList().get().ok);
+  EXPECT_TRUE(link->TakeNotices().empty());
+  EXPECT_EQ(Beside("ZR7EXE.ZR7"), std::vector<std::string>{});
+  EXPECT_EQ(record(), "");
+  EXPECT_EQ(BoxBytes("ZR7EXE.ZR7"), older);
+
+  // SIZE one change behind, the upload cut: the box holds it all the same.
+  for (const char* sw : {"clear", "size_lag on", "stor_only ZR7EXE.ZR7.*.part", "drop_stor 1000 refuse"})
+    ASSERT_TRUE(m_box->Switch(sw));
+  EXPECT_FALSE(link->UpgradeFirmware(package).get().ok);
+  ASSERT_EQ(Beside("ZR7EXE.ZR7").size(), 1u);
+  ASSERT_TRUE(m_box->Switch("greet_421 off"));
+  link = MakeLink();
+  EXPECT_TRUE(link->ConnectAndList().get().ok);
+  EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{"The replacement of /ZR7EXE.ZR7 that was left half done was "
+                                                          "undone: the box holds its earlier file."});
+  EXPECT_EQ(Beside("ZR7EXE.ZR7"), std::vector<std::string>{});
+  EXPECT_EQ(record(), "");
+  EXPECT_EQ(BoxBytes("ZR7EXE.ZR7"), older);
+
+  // Where only that SIZE says the file is missing, the replacement does not
+  // take it for missing: it is read, or nothing is replaced; a replacement
+  // the box refuses never frees the name.
+  fs::remove(m_root.path() / "ZR" / "Gui.html");
+  ASSERT_TRUE(m_box->Switch("clear"));
+  ASSERT_TRUE(m_box->Switch("size_lag on"));
+  const fs::path page = m_local.path() / "Gui.html";
+  ASSERT_TRUE(zr7test::WriteFileBytes(page, "<html>first</html>"));
+  const BoxResult first = link->UpgradeGui(page).get();
+  ASSERT_TRUE(first.ok) << first.detail;
+  ASSERT_EQ(BoxBytes("ZR/Gui.html"), "<html>first</html>");
+  for (const char* sw : {"refuse_rename on", "stor_only Gui.html", "refuse_stor 1"}) ASSERT_TRUE(m_box->Switch(sw));
+  ASSERT_TRUE(zr7test::WriteFileBytes(page, "<html>second</html>"));
+  const BoxResult second = link->UpgradeGui(page).get();
+  EXPECT_FALSE(second.ok);
+  EXPECT_TRUE(Holds(second.detail, "the earlier /ZR/Gui.html was put back") ||
+              Holds(second.detail, "nothing was replaced: /ZR/Gui.html cannot be read"))
+      << second.detail;
+  EXPECT_EQ(BoxBytes("ZR/Gui.html"), "<html>first</html>");
+  ASSERT_TRUE(m_box->Switch("clear"));
 }
 
 // Names on the box that the program cannot prove are its own (left by the

@@ -72,6 +72,13 @@ TEST(BoxSettlePlan, WhatTheBoxHoldsAndTheRecordSayDecideTheSteps) {
        SettleAim::Lost},
       {"cannot tell what was stored", Stage::Swap, true, {Other, Unknown, Old, PartOfNew::CannotTell},
        SettleAim::Wait},
+      // The earlier bytes whole only in the link's memory (the copy beside
+      // the name was cut too): they go back from there, never from the
+      // name that does not hold them.
+      {"a store of ours cut, both files whole in memory only", Stage::Swap, true,
+       {Other, Other, Other, PartOfNew::Yes, true, true}, SettleAim::Finish, fromMemory, fromMemory},
+      {"a store of ours cut, the earlier file whole in memory only", Stage::Swap, true,
+       {Other, Other, Absent, PartOfNew::Yes, false, true}, SettleAim::Undo, fromMemory},
       // The box wrote the file since: it is never overwritten.
       {"changed before the swap", Stage::Upload, true, {Other, New, Absent}, SettleAim::Changed},
       {"changed during the swap", Stage::Swap, true, {Other, New, Old, PartOfNew::No}, SettleAim::Changed},
@@ -99,7 +106,8 @@ TEST(BoxReplacementRecord, KeepsItsEntriesInAFileAndRefusesAMalformedOne) {
   ASSERT_EQ(record.Load(), "");  // no file yet: empty
   EXPECT_TRUE(record.Entries().empty());
   BoxReplacement gui = Record(Stage::Swap, true);
-  BoxReplacement fw = Record(Stage::Upload, false);
+  gui.box = "0001";
+  BoxReplacement fw = Record(Stage::Upload, false);  // begun on a box that did not name itself
   fw.path = "/ZR7EXE.ZR7";
   fw.token = NewReplacementToken();
   EXPECT_EQ(fw.token.size(), 8u);
@@ -112,14 +120,33 @@ TEST(BoxReplacementRecord, KeepsItsEntriesInAFileAndRefusesAMalformedOne) {
   BoxReplacementRecord later(file);
   ASSERT_EQ(later.Load(), "");
   ASSERT_EQ(later.Entries().size(), 2u);
-  EXPECT_EQ(*later.Find("/ZR/Gui.html"), gui);
-  EXPECT_EQ(*later.Find("/ZR7EXE.ZR7"), fw);
-  ASSERT_EQ(later.Erase("/ZR/Gui.html"), "");
+  EXPECT_EQ(*later.Find(gui.token), gui);
+  EXPECT_EQ(*later.Find(fw.token), fw);
+  // One file, replaced on two boxes: two entries.
+  BoxReplacement other = gui;
+  other.token = "89abcdef";
+  other.box = "0002";
+  ASSERT_EQ(later.Put(other), "");
+  ASSERT_EQ(record.Load(), "");
+  EXPECT_EQ(record.Entries().size(), 3u);
+  EXPECT_EQ(*record.Find(gui.token), gui);
+  ASSERT_EQ(later.Erase(other.token), "");
+  ASSERT_EQ(later.Erase(gui.token), "");
   ASSERT_EQ(record.Load(), "");
   EXPECT_EQ(record.Entries().size(), 1u);
   EXPECT_EQ(IdOfBytes(std::string("abc")).digest, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 
-  const std::string good = BoxReplacementRecord::Format({{gui.path, gui}});
+  const std::string good = BoxReplacementRecord::Format({{gui.token, gui}});
+  // A record of an earlier version names no box: read as begun on a box
+  // that did not name itself.
+  {
+    std::string older = good;
+    older.erase(older.find("box=0001\n"), 9);
+    std::map<std::string, BoxReplacement> entries;
+    ASSERT_EQ(BoxReplacementRecord::Parse(older, entries), "");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries.begin()->second.box, "");
+  }
   const std::string digest = gui.fresh.digest;
   const struct {
     const char* name;
@@ -132,6 +159,8 @@ TEST(BoxReplacementRecord, KeepsItsEntriesInAFileAndRefusesAMalformedOne) {
       {"a short digest", good.substr(0, good.find(digest)) + "abc\n", "is not a valid field"},
       {"a negative size", good.substr(0, good.find("new=")) + "new=-1 " + digest + "\n", "is not a valid field"},
       {"a field twice", good + "token=0123abcd\n", "a field is named twice"},
+      {"a box that is no serial", good.substr(0, good.find("box=")) + "box=12ab\n", "is not a valid field"},
+      {"a token twice", good + "\n" + good, "the token 0123abcd is named twice"},
   };
   for (const auto& b : bad) {
     SCOPED_TRACE(b.name);
@@ -141,6 +170,36 @@ TEST(BoxReplacementRecord, KeepsItsEntriesInAFileAndRefusesAMalformedOne) {
     EXPECT_NE(why.find(b.why), std::string::npos) << why;
     EXPECT_TRUE(r.Entries().empty());  // nothing on the box is proved by it
   }
+  // Bytes that are no text are never quoted: the line is named.
+  const std::string garbage = std::string("?0Uz\x9f\x01\xfe=") + std::string(300, 'q') + "\n";
+  for (const std::string& text : {garbage, good.substr(0, good.find('\n') + 1) + garbage}) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    BoxReplacementRecord r(file);
+    const std::string why = r.Load();
+    EXPECT_NE(why.find(file.string() + ": line "), std::string::npos) << why;
+    EXPECT_EQ(why.find("?0Uz"), std::string::npos) << why;
+    EXPECT_EQ(why.find("qqq"), std::string::npos) << why;
+    EXPECT_LT(why.size(), file.string().size() + 40) << why;
+  }
+
+  // An unreadable record is set aside, kept under a free name beside it.
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << garbage;
+  BoxReplacementRecord damaged(file);
+  EXPECT_NE(damaged.Load(), "");
+  std::string stuck;
+  const std::filesystem::path aside = damaged.SetAside(stuck);
+  EXPECT_EQ(stuck, "");
+  EXPECT_EQ(aside, std::filesystem::path(file.string() + ".unreadable"));
+  EXPECT_EQ(zr7test::ReadFileBytes(aside), garbage);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  std::filesystem::create_directory(file);  // a folder in its place, set aside too, beside the first
+  EXPECT_NE(damaged.Load(), "");
+  EXPECT_EQ(damaged.SetAside(stuck), std::filesystem::path(file.string() + ".unreadable-2"));
+  EXPECT_TRUE(std::filesystem::is_directory(file.string() + ".unreadable-2"));
+  EXPECT_EQ(damaged.Load(), "");  // none: an empty record
+  ASSERT_EQ(damaged.Put(gui), "");
+  EXPECT_EQ(damaged.Load(), "");
+  EXPECT_EQ(damaged.Entries().size(), 1u);
 
   // A pipe in its place is refused at once, never waited on.
   std::filesystem::remove(file);
