@@ -57,7 +57,7 @@ struct SettleResult {
 // let the settling put either file in place without the box's copies.
 struct SwapBytes {
   std::string token;                 // of the record's entry they belong to
-  std::optional<std::string> old;    // none: the box held no file
+  std::optional<std::string> old;    // none: the box held no file, or nothing proved its bytes whole
   std::string fresh;
 };
 
