@@ -24,6 +24,12 @@ struct FtpEndpoint {
   bool passive = false;          // false: active mode (PORT), true: PASV
   int replyTimeoutSec = 100;     // longest wait for a reply, an accept or data
   int connectTimeoutSec = 10;
+  // A control connection idle for longer than this is proven alive (NOOP,
+  // answered within aliveReplySec) before an operation uses it; one that
+  // does not answer is opened anew. One idle for half the reply time-out
+  // is opened anew at once.
+  int aliveCheckIdleMs = 5000;
+  int aliveReplySec = 5;
 };
 
 enum class FtpStatus {

@@ -70,7 +70,8 @@ class BoxLinkPeerTest : public ::testing::Test {
   // A reply time-out of 10 s: long enough that a busy machine never leaves
   // the link idle for half of it between two steps of a test (it is then
   // opened anew), short enough for a test that waits for a stall to end.
-  std::unique_ptr<CBoxLink> MakeLink(bool passive = false, bool reachable = true, int replyTimeoutSec = 10) {
+  std::unique_ptr<CBoxLink> MakeLink(bool passive = false, bool reachable = true, int replyTimeoutSec = 10,
+                                     const std::function<void(BoxLinkSettings&)>& adjust = {}) {
     BoxLinkSettings s;
     s.host = "127.0.0.1";
     s.port = m_box->port();
@@ -79,6 +80,7 @@ class BoxLinkPeerTest : public ::testing::Test {
     // The logon counts as the connect: a busy machine may take its time.
     s.connectTimeoutSec = 60;
     s.recordFile = RecordFile().string();
+    if (adjust) adjust(s);
     auto link = std::make_unique<CBoxLink>(s, CreateCurlFtpClient,
                                            [reachable](const BoxLinkSettings&, const std::function<bool()>&) { return reachable; });
     link->SetLocalFolder((m_local.path() / "dl").string());
@@ -1254,6 +1256,34 @@ TEST_F(BoxLinkPeerTest, ABoxThatGivesTheSizeItWasSentKeepsItsFile) {
       EXPECT_EQ(Beside(r.file), std::vector<std::string>{});
     }
   }
+}
+
+// A box that keeps an idle connection open but stops answering on it: the
+// next job proves the connection alive with a short wait and is done on a
+// new one; it never waits the reply time-out, and never fails.
+TEST_F(BoxLinkPeerTest, AJobAfterAnIdleOnAMuteLinkIsDoneOnANewConnection) {
+  CZr7AcqPrm onBox = CZr7AcqPrm::FailedReadDefaults();
+  onBox.SetFileMinutes(30);
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / "Zr7StartUp.prm",
+                                      std::string(reinterpret_cast<const char*>(onBox.data()), CZr7AcqPrm::kSize)));
+  auto link = MakeLink(false, true, 60, [](BoxLinkSettings& s) {
+    s.aliveCheckIdleMs = 300;
+    s.aliveReplySec = 1;
+  });
+  ASSERT_TRUE(link->ConnectAndList().get().ok);
+  ASSERT_TRUE(m_box->Switch("mute_idle 1000"));
+  ASSERT_TRUE(m_box->WaitForIdle(1200, 30000));  // the box is mute on that connection now
+  m_rec.Clear();
+  const auto t0 = Clock::now();
+  const BoxResult read = link->ReadStartUpPrm().get();
+  EXPECT_LT(Clock::now() - t0, 30s);  // not the reply time-out of 60 s
+  EXPECT_TRUE(read.ok) << read.detail;
+  EXPECT_EQ(read.message, "Parameter File Is Read From Zr7!");
+  ASSERT_TRUE(read.prm);
+  EXPECT_EQ(*read.prm, onBox);
+  EXPECT_EQ(m_rec.Count("NOOP"), 1u) << m_rec.Log();
+  EXPECT_EQ(m_rec.Count("USER ZR7"), 1u) << m_rec.Log();  // opened anew
+  EXPECT_TRUE(link->TakeNotices().empty());
 }
 
 }  // namespace
