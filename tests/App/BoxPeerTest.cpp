@@ -1120,6 +1120,36 @@ TEST_F(BoxPeer, ALinkLeftIdleIsOpenedAnewNotReportedAsAFailureOfTheBox) {
   EXPECT_EQ(m_ui.unscripted, 0);
 }
 
+// A box that keeps an idle link open but no longer answers on it: the
+// download dialog proves the link alive with a short wait, opens it anew,
+// reads the start-up file and tells no failure (not after the reply
+// time-out either).
+TEST_F(BoxPeer, AMuteIdleLinkIsOpenedAnewWhenTheDownloadDialogOpens) {
+  UseLocalFolder();
+  AddFile(GetUtcTimeT() / 60 * 60 - 3600, 5000);
+  BoxLinkSettings quick = m_doc->m_boxLink->Settings();
+  quick.replyTimeoutSec = 60;
+  quick.aliveCheckIdleMs = 300;
+  quick.aliveReplySec = 1;
+  m_doc->m_boxLink->SetSettings(quick);
+  ASSERT_TRUE(m_doc->ConnectAndListBoxFiles());
+  ASSERT_TRUE(m_box->Switch("mute_idle 1000"));
+  ASSERT_TRUE(m_box->WaitForIdle(1200, 30000));  // the box is mute on that link now
+  const auto t0 = Clock::now();
+  m_dialogs.ftpDownload = [&](CFtpDownloadDlg& dlg) {
+    FakeDownloadView view;
+    dlg.SetView(&view);
+    dlg.OnInitDialog();
+    EXPECT_EQ(view.rows.size(), 1u);
+    dlg.SetView(nullptr);
+  };
+  m_router.Execute(Cmd::DownloadData);
+  EXPECT_LT(Clock::now() - t0, 30s);  // not the reply time-out of 60 s
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{});
+  EXPECT_EQ(m_doc->m_boxLink->FileMinutes(), 10);  // read from the box's start-up file
+  EXPECT_EQ(m_ui.unscripted, 0);
+}
+
 TEST_F(BoxPeer, TheWindowsDownloadUnderTheProgressWindowAndLogTheProtocol) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   TestApp();
