@@ -103,13 +103,12 @@ FtpResult CheckOnBox(CFTPClient& client, const std::string& path, std::span<cons
   // with the link still there proves only that the upload is not whole.
   if (read.status == FtpStatus::Failed && ftp.Ready().Ok()) read.status = FtpStatus::Refused;
   if (LinkTrouble(read)) return read;
-  if (!read.Ok() && back.empty()) {
+  if (!read.Ok() && (back.empty() || static_cast<int64_t>(back.size()) >= want)) {
     return Refusal("the upload of " + path + " cannot be checked: " + noSize + "reading it back failed: " + read.text);
   }
   if (static_cast<int64_t>(back.size()) != want || !read.Ok()) {
     return Refusal("STOR " + path + ": " + Count(static_cast<int64_t>(back.size())) +
-                   " bytes were read back after the upload of " + Count(want) +
-                   (read.Ok() ? std::string() : " (" + read.text + ")"));
+                   " bytes were read back after the upload of " + Count(want));
   }
   if (IdOfBytes(back) != IdOfBytes(bytes)) return Refusal("STOR " + path + ": the box holds other bytes than were uploaded");
   return read;
