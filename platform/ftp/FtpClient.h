@@ -1,6 +1,6 @@
 // The FTP client the box link talks through: an RFC 959 client reduced to what
 // the program needs of the box (log on, LIST, RETR, STOR, DELE, RNFR and
-// RNTO, SIZE, QUIT),
+// RNTO, SIZE, QUIT, and NOOP on a connection left idle),
 // with a cancel check, progress, a protocol log and time-outs on every wait.
 //
 // One object is used by one thread at a time (the box link's worker); only
