@@ -16,6 +16,10 @@ struct BoxLinkSettings {
   bool passive = false;               // the box takes PORT; PASV is the fallback
   int replyTimeoutSec = 100;          // any wait for a reply or for data
   int connectTimeoutSec = 10;
+  // A connection idle for longer is proven alive before a job uses it (a
+  // NOOP answered within aliveReplySec), else opened anew.
+  int aliveCheckIdleMs = 5000;
+  int aliveReplySec = 5;
   // The file of the link's record of the box-file replacements it begins
   // (BoxReplacementRecord.h); read when the link is made. Empty: the record
   // is kept in memory only, and a later link knows nothing of it.

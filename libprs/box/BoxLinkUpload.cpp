@@ -12,7 +12,11 @@
 //     earlier file's name removed;
 //   - a box without rename (it refused a rename): a checked copy of P goes
 //     to P.<token>.old, the new bytes to P.<token>.part; P is stored anew
-//     over itself and checked; the two names are removed.
+//     over itself and checked; the two names are removed. Only where a size
+//     the box gave proves the earlier bytes read whole: else nothing is
+//     stored over the file.
+// An upload is whole only once its bytes are read back and their digest is
+// the one sent (BoxFiles.h: CheckOnBox).
 // A refusal on the way puts the earlier bytes back under P (the link holds
 // them) before the failure is told. A lost link or a stop leaves the
 // replacement in the record: the next connection settles it
@@ -76,7 +80,8 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
   // The earlier file, read whole: its digest goes into the record, and its
   // bytes back under the name should the new ones not take it.
   std::optional<std::string> old;
-  if (const FtpResult read = ReadWhole(client, path, old); !read.Ok()) {
+  bool oldProven = false;
+  if (const FtpResult read = ReadWhole(client, path, old, &oldProven); !read.Ok()) {
     if (LinkTrouble(read)) return lost(read);
     Note(detail, "nothing was replaced: " + read.text);
     return false;
@@ -88,6 +93,16 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
     m_checkedConnection = 0;
     Note(detail, "nothing was replaced: the connection to the box was made anew while " + path +
                      " was read; the box is looked at again at the next connection");
+    return false;
+  }
+  // A box without rename has its file stored over: only where the bytes
+  // that would go back are proven whole.
+  const std::string unproven = "nothing was replaced: the box does not rename, so " + path +
+                               " would be stored over, and nothing proves that its earlier bytes were read whole "
+                               "(the box gives its size neither by SIZE nor in its listing); the box's " + path +
+                               " was not changed";
+  if (m_noRename && old && !oldProven) {
+    Note(detail, unproven);
     return false;
   }
   BoxReplacement e;
@@ -105,7 +120,8 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
     return false;
   }
   m_here.insert(e.token);
-  m_swapBytes[e.token] = {old, std::string(bytes.data(), bytes.size())};
+  // Earlier bytes not proven whole are never put back from memory.
+  m_swapBytes[e.token] = {oldProven ? old : std::nullopt, std::string(bytes.data(), bytes.size())};
   // Ends a replacement whose file under the name is the earlier one (or,
   // with no earlier file, none): its own names go, and the record.
   // Names the box keeps leave the entry in the record, as done: they are
@@ -167,6 +183,10 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
         // A box without rename: the earlier bytes are copied beside it.
         m_noRename = true;
         where = SwapWhere::Untouched;
+        if (!oldProven) {
+          Note(detail, unproven);
+          return withdraw();
+        }
         if (!storeBeside(keep, "the box did not take a copy of the earlier file", *old)) return false;
       }
     }
@@ -192,7 +212,7 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
       Note(detail, in.text);
       FtpResult back{FtpStatus::Ok, 0, {}};
       if (old && aside) back = ftp.Rename(keep, path);
-      if (old && (!aside || !back.Ok()) && !LinkTrouble(back)) back = StoreChecked(client, path, *old);
+      if (old && oldProven && (!aside || !back.Ok()) && !LinkTrouble(back)) back = StoreChecked(client, path, *old);
       if (!old) back = FreeName(ftp, path);
       if (back.status == FtpStatus::Failed && Client().Connect(ConfigCopy().settings).Ok()) back.status = FtpStatus::Refused;
       if (LinkTrouble(back)) return lost(back);

@@ -99,6 +99,8 @@ FtpResult CFTPClient::Connect(const BoxLinkSettings& s) {
   ep.passive = s.passive;
   ep.replyTimeoutSec = s.replyTimeoutSec;
   ep.connectTimeoutSec = s.connectTimeoutSec;
+  ep.aliveCheckIdleMs = s.aliveCheckIdleMs;
+  ep.aliveReplySec = s.aliveReplySec;
   return m_ftp->Logon(ep);
 }
 

@@ -79,10 +79,17 @@ class CurlFtpClient final : public IFtpClient {
   // reply on it, so an operation on a connection idle longer than that
   // fails at once ("Timeout was reached") with nothing sent. A connection
   // idle for half the reply time-out is dropped before an operation, which
-  // then connects and logs on anew.
-  void ReopenIfIdle();
+  // then connects and logs on anew. One idle for a shorter while may have
+  // gone mute (a box that keeps an idle connection open but no longer
+  // answers on it): with prove, it is proven alive by a NOOP answered
+  // within the short time-out, else dropped as well.
+  void ReopenIfIdle(bool prove);
 
+  // ReopenIfIdle(true), then SetOptions for path.
   bool Prepare(const std::string& path, FtpResult& fail);
+  // Resets the handle's options and sets those every operation shares,
+  // with replySec as the reply time-out.
+  void SetOptions(const std::string& path, long replySec);
   // Sends commands after the logon (libcurl's quote list); what and path
   // name the operation in a failure's text.
   FtpResult Quote(const char* what, const std::string& path, const std::vector<std::string>& commands);
@@ -139,16 +146,37 @@ std::string CurlFtpClient::Url(const std::string& path) const {
   return url;
 }
 
-void CurlFtpClient::ReopenIfIdle() {
+void CurlFtpClient::ReopenIfIdle(bool prove) {
   if (!m_loggedOn || !m_curl) return;
   const auto idleLimit = std::chrono::milliseconds(std::max(500, m_endpoint.replyTimeoutSec * 500));
-  if (std::chrono::steady_clock::now() - m_lastUse < idleLimit) return;
+  const auto idle = std::chrono::steady_clock::now() - m_lastUse;
+  if (idle >= idleLimit) {
+    DropConnection();
+    return;
+  }
+  if (!prove || idle < std::chrono::milliseconds(m_endpoint.aliveCheckIdleMs)) return;
+  const long aliveSec = std::max(1, std::min(m_endpoint.aliveReplySec, m_endpoint.replyTimeoutSec));
+  SetOptions("/", aliveSec);
+  curl_slist* noop = curl_slist_append(nullptr, "NOOP");
+  curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(m_curl, CURLOPT_QUOTE, noop);
+  const CURLcode rc = curl_easy_perform(m_curl);
+  curl_easy_setopt(m_curl, CURLOPT_QUOTE, nullptr);
+  curl_slist_free_all(noop);
+  long connects = 0;
+  curl_easy_getinfo(m_curl, CURLINFO_NUM_CONNECTS, &connects);
+  if (connects > 0) m_connections += static_cast<uint64_t>(connects);
+  if (rc == CURLE_OK) {
+    m_lastUse = std::chrono::steady_clock::now();
+    return;
+  }
+  // No answer in time (or none at all): the operation connects anew.
   DropConnection();
 }
 
 bool CurlFtpClient::Prepare(const std::string& path, FtpResult& fail) {
   fail = {};
-  ReopenIfIdle();
+  ReopenIfIdle(true);
   if (!m_curl) {
     fail.text = "FTP client could not be created";
     return false;
@@ -157,6 +185,11 @@ bool CurlFtpClient::Prepare(const std::string& path, FtpResult& fail) {
     fail.text = "FTP path refused: it contains control characters";
     return false;
   }
+  SetOptions(path, m_endpoint.replyTimeoutSec);
+  return true;
+}
+
+void CurlFtpClient::SetOptions(const std::string& path, long replySec) {
   curl_easy_reset(m_curl);
   m_lastReply.clear();
   m_error[0] = '\0';
@@ -166,7 +199,7 @@ bool CurlFtpClient::Prepare(const std::string& path, FtpResult& fail) {
   m_stalled = false;
   m_movedBytes = 0;
   m_lastMove = std::chrono::steady_clock::now();
-  const long reply = m_endpoint.replyTimeoutSec;
+  const long reply = replySec;
   curl_easy_setopt(m_curl, CURLOPT_URL, Url(path).c_str());
   curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "ftp");
   curl_easy_setopt(m_curl, CURLOPT_USERNAME, m_endpoint.user.c_str());
@@ -197,7 +230,6 @@ bool CurlFtpClient::Prepare(const std::string& path, FtpResult& fail) {
   curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &CurlFtpClient::OnProgress);
   curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
-  return true;
 }
 
 FtpResult CurlFtpClient::Perform(const char* what, const std::string& path) {
@@ -416,14 +448,12 @@ void CurlFtpClient::Close() {
   // nothing (no file, no body, on the open connection) makes that short; it
   // does not look at the cancel, so that a closing link still says goodbye.
   if (m_loggedOn) {
-    FtpResult r;
-    if (Prepare("/", r)) {
-      curl_easy_setopt(m_curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, kQuitReplySec);
-      curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, kQuitReplySec);
-      curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
-      curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 1L);
-      (void)curl_easy_perform(m_curl);
-    }
+    ReopenIfIdle(false);  // no NOOP first: QUIT's own short wait is enough
+    SetOptions("/", kQuitReplySec);
+    curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, kQuitReplySec);
+    curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 1L);
+    (void)curl_easy_perform(m_curl);
   }
   curl_easy_cleanup(m_curl);
   m_curl = nullptr;

@@ -1,6 +1,6 @@
 // The FTP client the box link talks through: an RFC 959 client reduced to what
 // the program needs of the box (log on, LIST, RETR, STOR, DELE, RNFR and
-// RNTO, SIZE, QUIT),
+// RNTO, SIZE, QUIT, and NOOP on a connection left idle),
 // with a cancel check, progress, a protocol log and time-outs on every wait.
 //
 // One object is used by one thread at a time (the box link's worker); only
@@ -24,6 +24,12 @@ struct FtpEndpoint {
   bool passive = false;          // false: active mode (PORT), true: PASV
   int replyTimeoutSec = 100;     // longest wait for a reply, an accept or data
   int connectTimeoutSec = 10;
+  // A control connection idle for longer than this is proven alive (NOOP,
+  // answered within aliveReplySec) before an operation uses it; one that
+  // does not answer is opened anew. One idle for half the reply time-out
+  // is opened anew at once.
+  int aliveCheckIdleMs = 5000;
+  int aliveReplySec = 5;
 };
 
 enum class FtpStatus {

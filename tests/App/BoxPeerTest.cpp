@@ -911,7 +911,7 @@ TEST_F(BoxPeer, UpgradesPackTheImageAndReplaceTheBoxFiles) {
     const char* name;
     int command;
     std::optional<fs::path> chosen;  // nothing: the file dialog is cancelled
-    const char* sw;
+    std::vector<const char*> sw;
     std::vector<std::string> messages;
     const char* boxFile;
     std::optional<std::string> boxAfter;
@@ -921,33 +921,43 @@ TEST_F(BoxPeer, UpgradesPackTheImageAndReplaceTheBoxFiles) {
   ASSERT_TRUE(zr7test::WriteFileBytes(headOnly, zr7test::ReadFileBytes(package)->substr(0, 132)));
   const std::string refused = "\"553 Store operation not allowed.\"";
   const Step steps[] = {
-      {"firmware", Cmd::UpgradeFirmware, package, "clear", {"Shutdown Zr7 and Restart Zr7 to Finish Upgrade!"},
+      {"firmware", Cmd::UpgradeFirmware, package, {"clear"}, {"Shutdown Zr7 and Restart Zr7 to Finish Upgrade!"},
        "ZR7EXE.ZR7", image},
-      {"an image instead of a package", Cmd::UpgradeFirmware, imagePath, "clear",
+      {"an image instead of a package", Cmd::UpgradeFirmware, imagePath, {"clear"},
        {"Firmware File Is Corrupted!\n\n" + imagePath.string() +
         " is no firmware package of the box: it does not begin with \"firm\", the tag of a firmware package"},
        "ZR7EXE.ZR7", image},
-      {"a package without firmware bytes", Cmd::UpgradeFirmware, headOnly, "clear",
+      {"a package without firmware bytes", Cmd::UpgradeFirmware, headOnly, {"clear"},
        {"Firmware File Is Corrupted!\n\n" + headOnly.string() +
         " is no firmware package of the box: it holds only its head, no firmware bytes"},
        "ZR7EXE.ZR7", image},
-      {"firmware refused", Cmd::UpgradeFirmware, package, "refuse_stor on",
+      {"firmware refused", Cmd::UpgradeFirmware, package, {"refuse_stor on"},
        {"Failed to Upgrade Zr7!\n\nSTOR /ZR7EXE.ZR7.{T}.part failed: the box answered " + refused +
         "; nothing was replaced (the box did not take the new file)"},
        "ZR7EXE.ZR7", image},
-      {"no package chosen", Cmd::UpgradeFirmware, std::nullopt, "clear", {}, "ZR7EXE.ZR7", image},
+      // A box that cuts the upload, answers 226 and gives the size it was
+      // sent: the bytes read back tell, and the firmware stays.
+      {"firmware cut, its size claimed whole", Cmd::UpgradeFirmware, package, {"claim_cut on", "cut_stor 2500"},
+       {"Failed to Upgrade Zr7!\n\nSTOR /ZR7EXE.ZR7.{T}.part: 2500 bytes were read back after the upload of 5000; "
+        "nothing was replaced (the box did not take the new file)"},
+       "ZR7EXE.ZR7", image},
+      {"no package chosen", Cmd::UpgradeFirmware, std::nullopt, {"clear"}, {}, "ZR7EXE.ZR7", image},
       // The box refuses the new page: the old one was never touched.
-      {"web page refused", Cmd::UpgradeGui, pagePath, "refuse_stor on",
+      {"web page refused", Cmd::UpgradeGui, pagePath, {"refuse_stor on"},
        {"Failed to Upgrade Zr7 Gui!\n\nSTOR /ZR/Gui.html.{T}.part failed: the box answered " + refused +
         "; nothing was replaced (the box did not take the new file)"},
        "ZR/Gui.html",
        "<html>old</html>"},
-      {"web page", Cmd::UpgradeGui, pagePath, "clear", {"Zr7 Web Based Gui Is Upgraded!"}, "ZR/Gui.html", page},
+      {"web page cut, its size claimed whole", Cmd::UpgradeGui, pagePath, {"claim_cut on", "cut_stor 8"},
+       {"Failed to Upgrade Zr7 Gui!\n\nSTOR /ZR/Gui.html.{T}.part: 8 bytes were read back after the upload of 16; "
+        "nothing was replaced (the box did not take the new file)"},
+       "ZR/Gui.html", "<html>old</html>"},
+      {"web page", Cmd::UpgradeGui, pagePath, {"clear"}, {"Zr7 Web Based Gui Is Upgraded!"}, "ZR/Gui.html", page},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
     ASSERT_TRUE(m_box->Switch("clear"));
-    ASSERT_TRUE(m_box->Switch(s.sw));
+    for (const char* sw : s.sw) ASSERT_TRUE(m_box->Switch(sw));
     m_ui.messages.clear();
     m_ui.fileRequests.clear();
     m_ui.openFiles = {s.chosen ? std::vector<std::string>{s.chosen->string()} : std::vector<std::string>{}};
@@ -1207,6 +1217,36 @@ TEST_F(BoxPeer, ALinkLeftIdleIsOpenedAnewNotReportedAsAFailureOfTheBox) {
     dlg.SetView(nullptr);
   };
   m_router.Execute(Cmd::DownloadData);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{});
+  EXPECT_EQ(m_doc->m_boxLink->FileMinutes(), 10);  // read from the box's start-up file
+  EXPECT_EQ(m_ui.unscripted, 0);
+}
+
+// A box that keeps an idle link open but no longer answers on it: the
+// download dialog proves the link alive with a short wait, opens it anew,
+// reads the start-up file and tells no failure (not after the reply
+// time-out either).
+TEST_F(BoxPeer, AMuteIdleLinkIsOpenedAnewWhenTheDownloadDialogOpens) {
+  UseLocalFolder();
+  AddFile(GetUtcTimeT() / 60 * 60 - 3600, 5000);
+  BoxLinkSettings quick = m_doc->m_boxLink->Settings();
+  quick.replyTimeoutSec = 60;
+  quick.aliveCheckIdleMs = 300;
+  quick.aliveReplySec = 1;
+  m_doc->m_boxLink->SetSettings(quick);
+  ASSERT_TRUE(m_doc->ConnectAndListBoxFiles());
+  ASSERT_TRUE(m_box->Switch("mute_idle 1000"));
+  ASSERT_TRUE(m_box->WaitForIdle(1200, 30000));  // the box is mute on that link now
+  const auto t0 = Clock::now();
+  m_dialogs.ftpDownload = [&](CFtpDownloadDlg& dlg) {
+    FakeDownloadView view;
+    dlg.SetView(&view);
+    dlg.OnInitDialog();
+    EXPECT_EQ(view.rows.size(), 1u);
+    dlg.SetView(nullptr);
+  };
+  m_router.Execute(Cmd::DownloadData);
+  EXPECT_LT(Clock::now() - t0, 30s);  // not the reply time-out of 60 s
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{});
   EXPECT_EQ(m_doc->m_boxLink->FileMinutes(), 10);  // read from the box's start-up file
   EXPECT_EQ(m_ui.unscripted, 0);

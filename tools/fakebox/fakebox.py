@@ -77,6 +77,16 @@ line, and answers each with "OK" or "ERR <why>":
                           some), ERR when it was still taking them after <ms> milliseconds
   size_lag on|off         SIZE runs one change behind: it answers for a file as it was before the
                           last store, removal or rename that changed it
+  -- checks of transfers: a box that reports what it was sent, a busy box, an idle link --
+  claim_cut on|off        SIZE and LIST give a file that cut_stor cut the size of the whole upload,
+                          as a box that reports what it was sent rather than what it kept
+  busy_450 SIZE|RETR|both|off [<name>]
+                          SIZE, RETR or both are answered 450 (busy), for files of that name or
+                          pattern only when one is given
+  mute_idle <ms>|off      a control connection on which no command came for <ms> milliseconds
+                          stays open but answers nothing more
+  slow_cmd <CMD> <ms>|off the reply to the command comes <ms> milliseconds late
+  --
   clear                   every fault off (not box)
   quit                    stops the server (so does the end of standard input)
 
@@ -102,7 +112,9 @@ CLEAR = {"stall_retr": -1, "drop_retr": -1, "short_retr": -1, "retr_only": None,
          "rename_free_only": False, "retr_times": None, "list_450": 0, "grow_on_retr": None,
          "hostile": False, "dos": False, "stall_cmd": None, "drop_after": None,
          "list_nosize": False, "refuse_retr": False, "stor_426": -1, "hold_226": None, "list_other": None, "drop_stor_refuse": False,
-         "full": -1, "slow_stor": 0, "size_lag": False}
+         "full": -1, "slow_stor": 0, "size_lag": False,
+         # checks of transfers
+         "claim_cut": False, "busy_450": None, "mute_idle": -1, "slow_cmd": None}
 faults = dict(CLEAR)
 fault_changed = threading.Event()
 stopping = threading.Event()
@@ -129,6 +141,8 @@ def note_change(path):
 
 # When the last command arrived (time.monotonic()).
 last_command = {"at": time.monotonic()}
+# The size of the whole upload of each file cut_stor cut (by its path), for claim_cut.
+cut_claims = {}
 
 HOSTILE = [
     "../0001202401011200.TS3",
@@ -244,13 +258,23 @@ class BoxFS(AbstractedFS):
         if "w" in mode and faults["drop_stor"] >= 0 and stor_fault_applies(filename):
             return CutFile(f, faults["drop_stor"], self.cmd_channel, refuse_after=faults["drop_stor_refuse"])
         if "w" in mode and faults["cut_stor"] >= 0 and stor_fault_applies(filename):
-            return CutFile(f, faults["cut_stor"], None)
+            cut = CutFile(f, faults["cut_stor"], None)
+            cut.silent_cut = True
+            return cut
         if "w" in mode and faults["stor_426"] >= 0 and stor_fault_applies(filename):
             return CutFile(f, faults["stor_426"], None, self.cmd_channel)
         return f
 
     def format_list(self, basedir, listing, ignore_err=True):
-        if faults["list_nosize"]:
+        claimed = [n for n in listing if faults["claim_cut"] and os.path.join(basedir, n) in cut_claims]
+        if claimed and not faults["list_nosize"] and not faults["dos"]:
+            for name in listing:
+                if name in claimed:
+                    yield ("-rw-r--r--   1 zr7      zr7      %8d Jan 01 12:00 %s\r\n"
+                           % (cut_claims[os.path.join(basedir, name)], name)).encode()
+                else:
+                    yield from super().format_list(basedir, [name], ignore_err)
+        elif faults["list_nosize"]:
             for name in listing:
                 kind = "d" if os.path.isdir(os.path.join(basedir, name)) else "-"
                 yield ("%srw-r--r--   1 zr7      zr7             - Jan 01 12:00 %s\r\n"
@@ -268,6 +292,11 @@ class BoxFS(AbstractedFS):
             for name in HOSTILE:
                 yield ("-rw-r--r--   1 zr7      zr7          4096 Jan 01 12:00 %s\r\n"
                        % name).encode()
+
+
+def handler_is_cut_stor(cut):
+    """Whether a cut file is cut_stor's (cut silently, answered 226)."""
+    return getattr(cut, "silent_cut", False)
 
 
 def name_matches(path, only):
@@ -288,8 +317,12 @@ class CutFile:
         self.file, self.limit, self.handler = file, limit, handler
         self.answer_426 = answer_426  # the session that answers the cut upload with 426
         self.refuse_after = refuse_after  # new connections are refused once the link is dropped
+        self.meant = 0  # bytes of the upload, kept or not
 
     def write(self, data):
+        self.meant += len(data)
+        if handler_is_cut_stor(self):
+            cut_claims[self.file.name] = self.meant
         room = self.limit - self.file.tell()
         if len(data) <= room:
             return self.file.write(data)
@@ -388,10 +421,20 @@ class BoxHandler(FTPHandler):
             self.push("421 Too many connections. Service temporarily unavailable.\r\n")
             return
         super().handle()
+        self.zr7_last_line = time.monotonic()
 
     def found_terminator(self):
         if self.refused:
             self.close()
+            return
+        # mute_idle: the line is taken and never answered.
+        now = time.monotonic()
+        idle = now - getattr(self, "zr7_last_line", now)
+        self.zr7_last_line = now
+        if faults["mute_idle"] >= 0 and (getattr(self, "zr7_mute", False) or idle * 1000 >= faults["mute_idle"]):
+            self.zr7_mute = True
+            self._in_buffer = []
+            self._in_buffer_len = 0
             return
         super().found_terminator()
 
@@ -404,6 +447,9 @@ class BoxHandler(FTPHandler):
         if faults["stall_cmd"] == cmd:
             note_stall()
             return  # never answered
+        slow = faults["slow_cmd"]
+        if slow and slow[0] == cmd:
+            time.sleep(slow[1] / 1000.0)
         super().process_command(cmd, *args, **kwargs)
         drop = faults["drop_after"]
         if drop and drop[0] == cmd:
@@ -418,6 +464,9 @@ class BoxHandler(FTPHandler):
         if faults["no_size"]:
             self.respond("502 Command not implemented.")
             return None
+        if busy_450("SIZE", path):
+            self.respond("450 Requested file action not taken.")
+            return None
         if being_taken(path):
             self.respond("550 Could not get file size: the file is being written.")
             return None
@@ -429,9 +478,15 @@ class BoxHandler(FTPHandler):
             else:
                 self.respond("213 %d" % size)
             return None
+        if faults["claim_cut"] and path in cut_claims:
+            self.respond("213 %d" % cut_claims[path])
+            return None
         return super().ftp_SIZE(path)
 
     def ftp_RETR(self, file):
+        if busy_450("RETR", file):
+            self.respond("450 Requested file action not taken.")
+            return None
         grow = faults["grow_on_retr"]
         if grow and grow[0] == os.path.basename(file) and grow[2] > 0:
             grow[2] -= 1
@@ -475,9 +530,11 @@ class BoxHandler(FTPHandler):
             self.respond("550 Delete operation not allowed.")
             return None
         note_change(path)
+        cut_claims.pop(path, None)
         return super().ftp_DELE(path)
 
     def ftp_STOR(self, file, mode="w"):
+        cut_claims.pop(file, None)
         if faults["refuse_stor"] and stor_fault_applies(file):
             if faults["refuse_stor"] > 0:
                 faults["refuse_stor"] -= 1
@@ -499,7 +556,18 @@ class BoxHandler(FTPHandler):
         if self._rnfr:
             note_change(self._rnfr)
             note_change(path)
-        return super().ftp_RNTO(path)
+        source = self._rnfr
+        done = super().ftp_RNTO(path)
+        if source in cut_claims and not os.path.lexists(source):
+            cut_claims[path] = cut_claims.pop(source)
+        else:
+            cut_claims.pop(path, None)
+        return done
+
+
+def busy_450(cmd, path):
+    busy = faults["busy_450"]
+    return busy is not None and busy[0] in (cmd, "BOTH") and name_matches(path, busy[1])
 
 
 def grow(path, chunk, count, interval_ms):
@@ -578,8 +646,10 @@ def command(line):
         faults[name] = int(args[0])
         if name == "drop_stor":
             faults["drop_stor_refuse"] = False
-    elif name in ("stall_cmd", "hold_226", "list_other") and len(args) == 1:
+    elif name in ("stall_cmd", "hold_226") and len(args) == 1:
         faults[name] = None if args[0] == "off" else args[0].upper()
+    elif name == "list_other" and len(args) == 1:
+        faults[name] = None if args[0] == "off" else args[0]  # a folder's name, as it is spelt
     elif name == "drop_after" and len(args) == 1 and args[0] == "off":
         faults[name] = None
     elif name == "drop_after" and len(args) in (2, 3) and int(args[1]) > 0:
@@ -617,8 +687,23 @@ def command(line):
     elif name == "size_lag" and len(args) == 1:
         faults[name] = args[0] == "on"
         before_change.clear()
+    # checks of transfers
+    elif name == "claim_cut" and len(args) == 1 and args[0] in ("on", "off"):
+        faults[name] = args[0] == "on"
+    elif name == "busy_450" and len(args) == 1 and args[0] == "off":
+        faults[name] = None
+    elif name == "busy_450" and len(args) in (1, 2) and args[0].upper() in ("SIZE", "RETR", "BOTH"):
+        faults[name] = [args[0].upper(), args[1] if len(args) == 2 else None]
+    elif name == "mute_idle" and len(args) == 1:
+        faults[name] = -1 if args[0] == "off" else int(args[0])
+    elif name == "slow_cmd" and len(args) == 1 and args[0] == "off":
+        faults[name] = None
+    elif name == "slow_cmd" and len(args) == 2:
+        faults[name] = [args[0].upper(), int(args[1])]
+    # --
     elif name == "clear" and not args:
         faults.update(CLEAR)
+        cut_claims.clear()
     else:
         return "ERR unknown switch: " + line
     fault_changed.set()

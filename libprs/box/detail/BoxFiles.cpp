@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "libprs/box/BoxListing.h"
+#include "libprs/box/BoxReplacementRecord.h"
 #include "libprs/box/FTPClient.h"
 #include "libprs/common/TimeHelpers.h"
 #include "platform/ftp/FtpListParser.h"
@@ -21,8 +22,9 @@ void Note(std::string& detail, const std::string& text) {
   if (!text.empty()) detail += (detail.empty() ? "" : "; ") + text;
 }
 
-FtpResult ReadWhole(CFTPClient& client, const std::string& path, std::optional<std::string>& bytes) {
+FtpResult ReadWhole(CFTPClient& client, const std::string& path, std::optional<std::string>& bytes, bool* proven) {
   bytes.reset();
+  if (proven) *proven = false;
   int64_t size = -1;
   const FtpResult sized = client.Ftp().Size(path, size);
   if (LinkTrouble(sized)) return sized;
@@ -56,11 +58,13 @@ FtpResult ReadWhole(CFTPClient& client, const std::string& path, std::optional<s
   if (size < 0 && !shown && SaysAbsent(read)) return {FtpStatus::Ok, read.reply, {}};
   if (!read.Ok()) return Refusal(path + " cannot be read: " + read.text);
   if (got.size() > kMaxKeep) return Refusal(path + " is too large to be kept while it is replaced");
-  // Where nothing gives its size, the whole transfer is taken as the file.
+  // Where nothing gives its size, the transfer is all there is of the file,
+  // but nothing proves it whole (a box may cut a transfer and answer 226).
   if (size >= 0 && static_cast<int64_t>(got.size()) != size) {
     return Refusal("RETR " + path + ": " + Count(static_cast<int64_t>(got.size())) + " of " + Count(size) +
                    " bytes arrived");
   }
+  if (proven) *proven = size >= 0;
   bytes = std::move(got);
   return read;
 }
@@ -71,36 +75,52 @@ FtpResult CheckOnBox(CFTPClient& client, const std::string& path, std::span<cons
   const auto differs = [&](int64_t got) {
     return Refusal("STOR " + path + ": the box holds " + Count(got) + " bytes after the upload of " + Count(want));
   };
+  // A size the box gives that is not the upload's proves it cut; one that
+  // is proves nothing (a box may tell what it was sent rather than what it
+  // kept): only the bytes read back do.
   int64_t size = -1;
   const FtpResult sized = ftp.Size(path, size);
-  if (sized.Ok() && size >= 0) return size == want ? sized : differs(size);
   if (LinkTrouble(sized)) return sized;
-  const std::string noSize = sized.Ok() ? "the box gives no size (SIZE)" : sized.text;
-
-  std::string raw;
-  const FtpResult listed = ftp.List(FolderOf(path), raw);
-  if (LinkTrouble(listed)) return listed;
-  if (listed.Ok()) {
-    for (const FtpListEntry& e : ParseFtpListing(raw)) {
-      if (!e.isFolder && e.name == NameOf(path) && e.size >= 0) {
-        return e.size == want ? listed : differs(e.size);
+  if (sized.Ok() && size >= 0 && size != want) return differs(size);
+  std::string noSize;
+  if (!sized.Ok() || size < 0) {
+    noSize = sized.Ok() ? "the box gives no size (SIZE)" : sized.text;
+    std::string raw;
+    const FtpResult listed = ftp.List(FolderOf(path), raw);
+    if (LinkTrouble(listed)) return listed;
+    bool shown = false;
+    if (listed.Ok()) {
+      for (const FtpListEntry& e : ParseFtpListing(raw)) {
+        if (!e.isFolder && e.name == NameOf(path) && e.size >= 0) {
+          if (e.size != want) return differs(e.size);
+          shown = true;
+        }
       }
     }
+    noSize = shown ? std::string() : noSize + (listed.Ok() ? ", its listing gives no size" : ", " + listed.text) + ", and ";
   }
 
   std::string back;
-  const FtpResult read = client.ReadSmallFile(path, back, bytes.size() + 1);
+  FtpResult read = ftp.Retrieve(
+      path,
+      [&](std::span<const char> b) {
+        back.append(b.data(), std::min(b.size(), bytes.size() + 1 - std::min(bytes.size() + 1, back.size())));
+        return true;
+      },
+      {});
+  // A read the box broke off (as one that ends short of the size it gave)
+  // with the link still there proves only that the upload is not whole.
+  if (read.status == FtpStatus::Failed && ftp.Ready().Ok()) read.status = FtpStatus::Refused;
   if (LinkTrouble(read)) return read;
-  if (read.Ok()) {
-    if (back.size() != bytes.size()) return differs(static_cast<int64_t>(back.size()));
-    if (!std::equal(back.begin(), back.end(), bytes.begin())) {
-      return Refusal("STOR " + path + ": the box holds other bytes than were uploaded");
-    }
-    return read;
+  if (!read.Ok() && (back.empty() || static_cast<int64_t>(back.size()) >= want)) {
+    return Refusal("the upload of " + path + " cannot be checked: " + noSize + "reading it back failed: " + read.text);
   }
-  return Refusal("the upload of " + path + " cannot be checked: " + noSize +
-                 (listed.Ok() ? ", its listing gives no size" : ", " + listed.text) + ", and reading it back failed: " +
-                 read.text);
+  if (static_cast<int64_t>(back.size()) != want || !read.Ok()) {
+    return Refusal("STOR " + path + ": " + Count(static_cast<int64_t>(back.size())) +
+                   " bytes were read back after the upload of " + Count(want));
+  }
+  if (IdOfBytes(back) != IdOfBytes(bytes)) return Refusal("STOR " + path + ": the box holds other bytes than were uploaded");
+  return read;
 }
 
 FtpResult StoreChecked(CFTPClient& client, const std::string& path, std::span<const char> bytes) {

@@ -38,12 +38,17 @@ inline bool SaysAbsent(const FtpResult& r) { return r.status == FtpStatus::Refus
 // size by SIZE, else from a listing of its folder, then the file read (at
 // most kMaxKeep bytes) and checked against that size; the box must say
 // "absent" itself (SaysAbsent). Refused (with why) when the file cannot be
-// read whole.
-FtpResult ReadWhole(CFTPClient& client, const std::string& path, std::optional<std::string>& bytes);
+// read whole. proven (when given) tells whether a size the box gave (SIZE or
+// the listing) proves the bytes whole; where none did, the bytes are what
+// one transfer brought, which a box may have cut.
+FtpResult ReadWhole(CFTPClient& client, const std::string& path, std::optional<std::string>& bytes,
+                    bool* proven = nullptr);
 
-// Whether the box holds exactly bytes under path: by SIZE, else by the size
-// in a listing of its folder, else by reading it back. Refused (with why)
-// when it holds something else or nothing can tell.
+// Whether the box holds exactly bytes under path: the bytes read back and
+// their digest compared with the upload's. A size the box gives (SIZE, else
+// the listing) that differs refuses it at once; one that matches proves
+// nothing by itself. Refused (with why) when it holds something else or
+// reading back fails.
 FtpResult CheckOnBox(CFTPClient& client, const std::string& path, std::span<const char> bytes);
 // STOR and the check. A box out of room (552) refuses, whenever it says so.
 FtpResult StoreChecked(CFTPClient& client, const std::string& path, std::span<const char> bytes);

@@ -59,7 +59,7 @@ struct SettleResult {
 // The bytes of a replacement the link began in this run, by its token: they
 // let the settling put either file in place without the box's copies.
 struct SwapBytes {
-  std::optional<std::string> old;    // none: the box held no file
+  std::optional<std::string> old;    // none: the box held no file, or nothing proved its bytes whole
   std::string fresh;
 };
 

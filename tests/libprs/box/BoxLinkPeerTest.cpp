@@ -72,7 +72,8 @@ class BoxLinkPeerTest : public ::testing::Test {
   // A reply time-out of 10 s: long enough that a busy machine never leaves
   // the link idle for half of it between two steps of a test (it is then
   // opened anew), short enough for a test that waits for a stall to end.
-  std::unique_ptr<CBoxLink> MakeLink(bool passive = false, bool reachable = true, int replyTimeoutSec = 10) {
+  std::unique_ptr<CBoxLink> MakeLink(bool passive = false, bool reachable = true, int replyTimeoutSec = 10,
+                                     const std::function<void(BoxLinkSettings&)>& adjust = {}) {
     BoxLinkSettings s;
     s.host = "127.0.0.1";
     s.port = m_box->port();
@@ -81,6 +82,7 @@ class BoxLinkPeerTest : public ::testing::Test {
     // The logon counts as the connect: a busy machine may take its time.
     s.connectTimeoutSec = 60;
     s.recordFile = RecordFile().string();
+    if (adjust) adjust(s);
     auto link = std::make_unique<CBoxLink>(s, CreateCurlFtpClient,
                                            [reachable](const BoxLinkSettings&, const std::function<bool()>&) { return reachable; });
     link->SetLocalFolder((m_local.path() / "dl").string());
@@ -795,10 +797,11 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsSettledFromTheRecordAtT
     bool bigOld = false;            // the earlier web page is longer than the new one
   };
   // Commands of a replacement on a box that renames: SIZE and RETR of the
-  // file (libcurl's own SIZE first), STOR and SIZE of the upload, RNFR and
-  // RNTO of the file aside, of the upload in, DELE of the file aside. On a
-  // box without rename: the same up to the refused RNFR, then STOR and SIZE
-  // of the copy, STOR and SIZE of the file, DELE of the upload and the copy.
+  // file (libcurl's own SIZE first), STOR, SIZE and RETR of the upload
+  // (read back), RNFR and RNTO of the file aside, of the upload in, DELE of
+  // the file aside. On a box without rename: the same up to the refused
+  // RNFR, then STOR, SIZE and RETR of the copy, STOR, SIZE and RETR of the
+  // file, DELE of the upload and the copy.
   const Row rows[] = {
       // A box that renames only onto a free name: the old file steps aside,
       // the new one takes its name, the old one goes.
@@ -848,10 +851,10 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsSettledFromTheRecordAtT
        "Shutdown Zr7 and Restart Zr7 to Finish Upgrade!",
        "new"},
       // Without rename.
-      {"no rename: the copy made, restarted", false, true, {"refuse_rename on", "drop_after SIZE 4 refuse"}, false,
+      {"no rename: the copy made, restarted", false, true, {"refuse_rename on", "drop_after SIZE 5 refuse"}, false,
        "old", {}, true, undone(""), "old"},
       {"no rename: the file stored, its check cut, restarted", false, true,
-       {"refuse_rename on", "drop_after SIZE 5 refuse"}, false, "new", {}, true, finished, "new"},
+       {"refuse_rename on", "drop_after SIZE 7 refuse"}, false, "new", {}, true, finished, "new"},
       // The file stored anew is cut: the copy and the upload stay whole
       // beside it, and the cut bytes are the program's own.
       {"no rename: the file stored anew was cut", false, true,
@@ -1421,11 +1424,16 @@ TEST_F(BoxLinkPeerTest, NamesTheProgramCannotProveItsOwnAreNeverTouched) {
   EXPECT_FALSE(fw.ok);
   EXPECT_NE(fw.detail.find("the earlier /ZR7EXE.ZR7 was put back"), std::string::npos) << fw.detail;
   EXPECT_EQ(BoxBytes("ZR7EXE.ZR7"), std::string(20000, 'o'));
-  // Without SIZE as well: the file is read all the same.
+  // Without SIZE as well: the file is there all the same, but nothing
+  // proves it read whole, and on a box that does not rename it would be
+  // stored over: nothing is stored.
   ASSERT_TRUE(m_box->Switch("no_size on"));
+  m_rec.Clear();
   const BoxResult blind = other->UpgradeFirmware(package).get();
   EXPECT_FALSE(blind.ok);
-  EXPECT_NE(blind.detail.find("the earlier /ZR7EXE.ZR7 was put back"), std::string::npos) << blind.detail;
+  EXPECT_TRUE(Holds(blind.detail, "nothing was replaced: the box does not rename, so /ZR7EXE.ZR7 would be stored over"))
+      << blind.detail;
+  EXPECT_EQ(m_rec.Count("STOR"), 0u) << m_rec.Log();
   EXPECT_EQ(BoxBytes("ZR7EXE.ZR7"), std::string(20000, 'o'));
   unchanged();
 }
@@ -1514,6 +1522,16 @@ TEST_F(BoxLinkPeerTest, AnUploadTheBoxCutIsNeverTakenAsWhole) {
   ASSERT_TRUE(zr7test::WriteFileBytes(package, std::string(packed.begin(), packed.end())));
   const std::string older(20000, 'o');
   const std::string cut = "STOR /ZR7EXE.ZR7.{T}.part: the box holds 15000 bytes after the upload of 30000";
+  const std::string readBack = "STOR /ZR7EXE.ZR7.{T}.part: 15000 bytes were read back after the upload of 30000";
+  // The earlier file read cut without a size that shows it, on a box that
+  // does not rename: it would be stored over, so nothing is.
+  const std::string unproven =
+      "nothing was replaced: the box does not rename, so /ZR7EXE.ZR7 would be stored over, and nothing proves that its "
+      "earlier bytes were read whole (the box gives its size neither by SIZE nor in its listing); the box's "
+      "/ZR7EXE.ZR7 was not changed";
+  const std::vector<const char*> blindCut = {"no_size on",          "list_other Data",   "refuse_rename on",
+                                             "short_retr 10000",    "retr_only ZR7EXE.ZR7", "stor_only ZR7EXE.ZR7",
+                                             "stor_426 25000"};
   struct Row {
     const char* name;
     std::vector<const char*> sw;
@@ -1523,16 +1541,33 @@ TEST_F(BoxLinkPeerTest, AnUploadTheBoxCutIsNeverTakenAsWhole) {
   const Row rows[] = {
       {"SIZE tells", {"cut_stor 15000"}, false, cut},
       {"the listing tells", {"no_size on", "cut_stor 15000"}, false, cut},
-      {"reading back tells", {"no_size on", "list_nosize on", "cut_stor 15000"}, false, cut},
+      {"reading back tells", {"no_size on", "list_nosize on", "cut_stor 15000"}, false, readBack},
+      // A box that gives the size of what it was sent, not of what it kept.
+      {"SIZE claims it whole", {"claim_cut on", "cut_stor 15000"}, false, readBack},
+      {"the listing claims it whole", {"claim_cut on", "no_size on", "cut_stor 15000"}, false, readBack},
       {"nothing can tell", {"no_size on", "list_nosize on", "refuse_retr on", "retr_only ZR7EXE.ZR7.*.part"}, false,
        "the upload of /ZR7EXE.ZR7.{T}.part cannot be checked: the box gives no size (SIZE), its listing gives no "
        "size, and reading it back failed: RETR /ZR7EXE.ZR7.{T}.part failed: the box answered \"550 Not enough "
        "privileges.\""},
       {"read back whole", {"no_size on", "list_nosize on"}, true, ""},
+      // A box whose read of the earlier file is cut, without SIZE, whose
+      // listing answers another folder, that does not rename (learnt now),
+      // and whose store of the file is cut.
+      {"no rename learnt, the earlier file unproven", blindCut, false, unproven},
       {"the old file read is cut",
        {"refuse_rename on", "no_size on", "short_retr 100", "retr_only ZR7EXE.ZR7"}, false,
        "nothing was replaced: RETR /ZR7EXE.ZR7: 100 of 20000 bytes arrived"},
       {"no rename, the box gives no size", {"refuse_rename on", "no_size on"}, true, ""},
+      {"no rename known, the earlier file unproven", blindCut, false, unproven},
+      // A box that is busy (450) does not say the file is missing.
+      {"RETR busy", {"no_size on", "list_nosize on", "busy_450 RETR ZR7EXE.ZR7"}, false,
+       "nothing was replaced: /ZR7EXE.ZR7 cannot be read: RETR /ZR7EXE.ZR7 failed: the box answered \"450 Requested "
+       "file action not taken.\""},
+      {"SIZE and RETR busy", {"busy_450 both ZR7EXE.ZR7"}, false,
+       "nothing was replaced: /ZR7EXE.ZR7 cannot be read: RETR /ZR7EXE.ZR7 failed: the box answered \"450 Requested "
+       "file action not taken.\""},
+      {"SIZE busy, the store cut", {"busy_450 SIZE ZR7EXE.ZR7", "stor_only ZR7EXE.ZR7", "stor_426 25000"}, false,
+       "the earlier /ZR7EXE.ZR7 was put back"},
   };
   auto link = MakeLink();
   for (const Row& r : rows) {
@@ -1547,6 +1582,98 @@ TEST_F(BoxLinkPeerTest, AnUploadTheBoxCutIsNeverTakenAsWhole) {
     EXPECT_EQ(BoxBytes("ZR7EXE.ZR7"), r.ok ? image : older);
     EXPECT_EQ(Beside("ZR7EXE.ZR7"), std::vector<std::string>{});
   }
+}
+
+// A box that cuts an upload, answers 226 and then gives the size it was
+// sent (by SIZE or in its listing): the bytes read back tell, for each of
+// the box's own files, and the box keeps its file.
+TEST_F(BoxLinkPeerTest, ABoxThatGivesTheSizeItWasSentKeepsItsFile) {
+  const std::string image(30000, 'f');
+  std::mt19937 gen(11);
+  const std::vector<uint8_t> packed = PackFirmware({reinterpret_cast<const uint8_t*>(image.data()), image.size()}, gen);
+  const fs::path package = m_local.path() / "fw.bin";
+  ASSERT_TRUE(zr7test::WriteFileBytes(package, std::string(packed.begin(), packed.end())));
+  const std::string page = "<html>" + std::string(20022 - 13, 'p') + "</html>";
+  ASSERT_EQ(page.size(), 20022u);
+  const fs::path pageFile = m_local.path() / "Gui.html";
+  ASSERT_TRUE(zr7test::WriteFileBytes(pageFile, page));
+  CZr7AcqPrm prm = CZr7AcqPrm::FailedReadDefaults();
+  const std::string oldPrm(reinterpret_cast<const char*>(prm.data()), CZr7AcqPrm::kSize);
+  prm.SetFileMinutes(30);
+
+  struct Row {
+    const char* file;  // on the box
+    std::string older;
+    int64_t sent;
+    std::function<BoxResult(CBoxLink&)> upload;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"ZR7EXE.ZR7", std::string(20000, 'o'), 30000, [&](CBoxLink& l) { return l.UpgradeFirmware(package).get(); },
+       "Failed to Upgrade Zr7!"},
+      {"ZR/Gui.html", "<html>old</html>", 20022, [&](CBoxLink& l) { return l.UpgradeGui(pageFile).get(); },
+       "Failed to Upgrade Zr7 Gui!"},
+      {"ZR/Zr7StartUp.prm", oldPrm, 256, [&](CBoxLink& l) { return l.SaveStartUpPrm(prm).get(); },
+       "Failed to Save Parameter File in Zr7!"},
+  };
+  auto link = MakeLink();
+  for (const Row& r : rows) {
+    for (const char* where : {"SIZE", "the listing"}) {
+      SCOPED_TRACE(std::string(r.file) + ", " + where);
+      ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / r.file, r.older));
+      ASSERT_TRUE(m_box->Switch("clear"));
+      const std::string name = fs::path(r.file).filename().string();
+      for (const std::string& sw : {std::string("claim_cut on"), "stor_only " + name + ".*.part",
+                                    "cut_stor " + std::to_string(r.sent / 2)}) {
+        ASSERT_TRUE(m_box->Switch(sw));
+      }
+      if (std::string(where) == "the listing") {
+        ASSERT_TRUE(m_box->Switch("no_size on"));
+      }
+      m_rec.Clear();
+      const BoxResult up = r.upload(*link);
+      EXPECT_FALSE(up.ok) << up.detail;
+      EXPECT_EQ(up.message, r.message);
+      EXPECT_TRUE(Holds(up.detail, "STOR /" + std::string(r.file) + ".{T}.part: " + std::to_string(r.sent / 2) +
+                                       " bytes were read back after the upload of " + std::to_string(r.sent)))
+          << up.detail;
+      // The box said by SIZE that the upload was whole.
+      if (std::string(where) == "SIZE") {
+        EXPECT_TRUE(Holds(m_rec.Log(), "SIZE /" + std::string(r.file) + ".{T}.part\n213 " + std::to_string(r.sent) + "\n"))
+            << m_rec.Log();
+      }
+      EXPECT_EQ(BoxBytes(r.file), r.older);
+      EXPECT_EQ(Beside(r.file), std::vector<std::string>{});
+    }
+  }
+}
+
+// A box that keeps an idle connection open but stops answering on it: the
+// next job proves the connection alive with a short wait and is done on a
+// new one; it never waits the reply time-out, and never fails.
+TEST_F(BoxLinkPeerTest, AJobAfterAnIdleOnAMuteLinkIsDoneOnANewConnection) {
+  CZr7AcqPrm onBox = CZr7AcqPrm::FailedReadDefaults();
+  onBox.SetFileMinutes(30);
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / "Zr7StartUp.prm",
+                                      std::string(reinterpret_cast<const char*>(onBox.data()), CZr7AcqPrm::kSize)));
+  auto link = MakeLink(false, true, 60, [](BoxLinkSettings& s) {
+    s.aliveCheckIdleMs = 300;
+    s.aliveReplySec = 1;
+  });
+  ASSERT_TRUE(link->ConnectAndList().get().ok);
+  ASSERT_TRUE(m_box->Switch("mute_idle 1000"));
+  ASSERT_TRUE(m_box->WaitForIdle(1200, 30000));  // the box is mute on that connection now
+  m_rec.Clear();
+  const auto t0 = Clock::now();
+  const BoxResult read = link->ReadStartUpPrm().get();
+  EXPECT_LT(Clock::now() - t0, 30s);  // not the reply time-out of 60 s
+  EXPECT_TRUE(read.ok) << read.detail;
+  EXPECT_EQ(read.message, "Parameter File Is Read From Zr7!");
+  ASSERT_TRUE(read.prm);
+  EXPECT_EQ(*read.prm, onBox);
+  EXPECT_EQ(m_rec.Count("NOOP"), 1u) << m_rec.Log();
+  EXPECT_EQ(m_rec.Count("USER ZR7"), 1u) << m_rec.Log();  // opened anew
+  EXPECT_TRUE(link->TakeNotices().empty());
 }
 
 }  // namespace

@@ -322,6 +322,85 @@ TEST_F(CurlFtpClientTest, ALinkIdleLongerThanTheReplyTimeOutIsOpenedAnew) {
   }
 }
 
+// A box that keeps an idle connection open but no longer answers on it:
+// the next operation proves the connection alive with a short wait, and
+// opens it anew, never waiting the whole reply time-out.
+TEST_F(CurlFtpClientTest, AMuteIdleLinkIsOpenedAnewAfterAShortWait) {
+  FtpEndpoint ep = Endpoint(false);
+  ep.replyTimeoutSec = 60;
+  ep.aliveCheckIdleMs = 300;
+  ep.aliveReplySec = 1;
+  ASSERT_TRUE(zr7test::WriteFileBytes(s_root->path() / "ZR" / "Idle.bin", std::string(4321, 'i')));
+  ASSERT_TRUE(s_box->Switch("mute_idle 1000"));
+  for (const char* op : {"Ready", "LIST", "SIZE"}) {
+    SCOPED_TRACE(op);
+    auto c = CreateCurlFtpClient();
+    std::string log;
+    c->SetProtocolLog([&log](FtpLogKind, std::string_view line) {
+      log.append(line);
+      log.push_back('\n');
+    });
+    ASSERT_TRUE(c->Logon(ep).Ok());
+    std::string raw;
+    ASSERT_TRUE(c->List("/ZR/", raw).Ok());
+    ASSERT_TRUE(s_box->WaitForIdle(1200, 30000));  // the box is mute on that connection now
+    const auto t0 = Clock::now();
+    int64_t size = -1;
+    const std::string what = op;
+    const FtpResult r = what == "Ready" ? c->Ready() : what == "LIST" ? c->List("/ZR/", raw) : c->Size("/ZR/Idle.bin", size);
+    EXPECT_TRUE(r.Ok()) << r.text;
+    EXPECT_LT(Clock::now() - t0, 30s);  // not the reply time-out of 60 s
+    EXPECT_EQ(c->Connections(), 2u);
+    EXPECT_NE(log.find("NOOP"), std::string::npos) << log;
+    if (what == "SIZE") {
+      EXPECT_EQ(size, 4321);
+    }
+  }
+}
+
+// A job on a connection left idle for a while, whose reply comes late but
+// within the reply time-out: it waits for it. After more than half the
+// time-out the connection is opened anew (libcurl may count the wait for a
+// reply from the last reply on a reused connection); after a shorter idle
+// it is proven alive by a NOOP with its short time-out, which is not the
+// job's.
+TEST_F(CurlFtpClientTest, AJobAfterAnIdleWaitsTheWholeReplyTimeOutForASlowReply) {
+  ASSERT_TRUE(zr7test::WriteFileBytes(s_root->path() / "ZR" / "Idle.bin", std::string(4321, 'i')));
+  struct Row {
+    const char* name;
+    int replySec;
+    int idleMs;
+    int aliveCheckIdleMs;
+    int slowMs;               // the SIZE reply comes that late
+    uint64_t connections;     // 0: either (a NOOP late on a busy machine opens it anew)
+  };
+  const Row rows[] = {
+      {"between half and the whole time-out", 6, 3500, 60000, 3500, 2},
+      {"after the NOOP", 20, 1200, 300, 3500, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(s_box->Switch("clear"));
+    FtpEndpoint ep = Endpoint(false);
+    ep.replyTimeoutSec = row.replySec;
+    ep.aliveCheckIdleMs = row.aliveCheckIdleMs;
+    ep.aliveReplySec = 2;
+    auto c = CreateCurlFtpClient();
+    ASSERT_TRUE(c->Logon(ep).Ok());
+    std::string raw;
+    ASSERT_TRUE(c->List("/ZR/", raw).Ok());
+    ASSERT_TRUE(s_box->Switch("slow_cmd SIZE " + std::to_string(row.slowMs)));
+    ASSERT_TRUE(s_box->WaitForIdle(row.idleMs, 30000));
+    int64_t size = -1;
+    const FtpResult r = c->Size("/ZR/Idle.bin", size);
+    EXPECT_TRUE(r.Ok()) << r.text;
+    EXPECT_EQ(size, 4321);
+    if (row.connections) {
+      EXPECT_EQ(c->Connections(), row.connections);
+    }
+  }
+}
+
 // A box that went silent holds up the log-out, and the client's end (the
 // program's exit), for a moment only, not for the reply time-out.
 TEST_F(CurlFtpClientTest, ASilentBoxHoldsUpTheLogOutForAMomentOnly) {
