@@ -69,7 +69,7 @@ Content
                           start (repeatable)
   --seed N                seed of the noise content (default 1)
   --asd A                 noise density at 1 Hz per root Hz (default 1), or that of
-                          the MT sources in nT (default 0.0005)
+                          the MT sources in nT (default 0.00025)
   --alpha X               power ~ f^-X (default 0, white)
 MT physics (--content mt; E in mV/km, H in nT, samples in volts, saturating
   at the box converter's 25.5 V)

@@ -32,14 +32,15 @@ class RealSynth;
 
 // The two horizontal magnetic sources: independent stationary noise with the
 // amplitude spectral density asd1Hz * f^(-alpha/2) nT per root hertz. The
-// default, 0.5 pT per root hertz at every frequency, lies between the
+// default, 0.25 pT per root hertz at every frequency, lies between the
 // natural field of the audio band and that of a few hertz, and keeps a
-// box's samples far inside its converter's range (kConverterRange) at every
-// rate, gain and dipole a survey uses: the strongest channel of a 1000 ohm-m
-// earth, E gain 10, 80 m dipoles, reaches about 8 V at 192 kHz.
+// box's samples well inside its converter's range (kConverterRange) at
+// every rate, gain and dipole a survey uses: over a 1000 ohm-m earth at the
+// highest gains (20) with 80 m dipoles the strongest channel reaches about
+// 8 V at 192 kHz.
 struct SourceSpec {
   uint64_t seed = 1;
-  double asd1Hz = 5e-4;
+  double asd1Hz = 2.5e-4;
   double alpha = 0.0;
 };
 
