@@ -52,9 +52,10 @@ class CZr7FileHead {
   // take part. The records' blocks are read up to the first enabled sound one.
   // A head number of those named by numbers (HeadNumbers) that no setup
   // gives (NaN, infinite, or beyond IsPossibleNumber) refuses the file: "its
-  // head gives an impossible declination (nan)" (ImpossibleNumber). Name only the numbers that every use of the
-  // file divides by or takes (the site processing leaves out no more than
-  // what such a number spoils, CMtStn::PrepareDataset).
+  // head gives an impossible declination (nan)" (ImpossibleNumber). Name
+  // only the numbers that every use of the file divides by or takes (the
+  // site processing leaves out no more than what such a number spoils,
+  // CMtStn::PrepareDataset).
   [[nodiscard]] std::string ReadForProcessing(const std::string& path, double threshold,
                                               unsigned numbers = kAllNumbers);
 

@@ -301,7 +301,8 @@ TEST(MtProcess, ASiteWithoutAResultIsNamedAndAddedOverNothing) {
   ASSERT_EQ(f.doc.Sites().size(), 1u);
   ASSERT_EQ(f.ui.messages.size(), 2u);
   EXPECT_EQ(f.ui.messages[1].text,
-            "S21: no result: not one record of its files gave a stack:\n" + SkippedRecordsText(good, {0, 1, 2, 3, 4, 5}));
+            "S21: no result: not one record of its files gave a stack:\n" +
+                SkippedRecordsText(good, {0, 1, 2, 3, 4, 5}));
   const CMtStn& kept = f.doc.Sites()[0];
   ASSERT_EQ(kept.m_freqs.size(), before.m_freqs.size());
   for (size_t k = 0; k < kept.m_freqs.size(); ++k)

@@ -89,8 +89,8 @@ std::vector<const CZr7FileHead*> UsableRemoteFiles(const std::vector<MtFileGroup
 // Leaves out the groups whose local file could not give the site anything
 // sound: its electric channels are divided by its dipole lengths (unless
 // the choice is the short-circuit test), and a length that is not one a
-// crew lays out would make every impedance of its records one. Each is named in
-// notes. "" when groups remain, else the lines that named them.
+// crew lays out would make every impedance of its records one. Each is
+// named in notes. "" when groups remain, else the lines that named them.
 std::string LeaveOutSpoiltFiles(std::vector<MtFileGroup>& groups, RefChoice choice, std::string& notes) {
   if (choice == RefChoice::ShortTest) return "";
   std::string named;
