@@ -98,11 +98,27 @@ std::vector<std::string> CZr7FileHead::ImpossibleNumbers(unsigned numbers) const
                           {kDeclination, "declination", m_declination}};
   std::vector<std::string> found;
   for (const Field& f : fields) {
-    if ((numbers & f.group) == 0 || std::isfinite(f.value)) continue;
-    const char* value = std::isnan(f.value) ? "nan" : f.value > 0.0 ? "inf" : "-inf";
+    if ((numbers & f.group) == 0 || IsPossibleNumber(f.group, f.value)) continue;
+    std::string value = std::isnan(f.value) ? "nan" : f.value > 0.0 ? "inf" : "-inf";
+    if (std::isfinite(f.value)) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.6g", f.value);
+      value = text;
+    }
     found.push_back(std::string(f.name) + " (" + value + ")");
   }
   return found;
+}
+
+bool CZr7FileHead::IsPossibleNumber(unsigned group, double value) {
+  if (!std::isfinite(value)) return false;
+  const double magnitude = std::fabs(value);
+  switch (group) {
+    case kDipoles: return magnitude == 0.0 || (magnitude >= kShortestDipole && magnitude <= kLongestDipole);
+    case kAzimuth:
+    case kDeclination: return magnitude <= kLargestHeadAngle;
+    default: return true;
+  }
 }
 
 std::string CZr7FileHead::ImpossibleNumber(unsigned numbers) const {
@@ -113,7 +129,7 @@ std::string CZr7FileHead::ImpossibleNumber(unsigned numbers) const {
 std::string CZr7FileHead::DipoleFault() const {
   for (const auto& [name, length] : {std::pair{"Ex", m_exDipole}, std::pair{"Ey", m_eyDipole}}) {
     const std::string what = std::string(name) + " dipole length";
-    if (!std::isfinite(length)) return "its head gives an impossible " + ImpossibleNumber(kDipoles);
+    if (!IsPossibleNumber(kDipoles, length)) return "its head gives an impossible " + ImpossibleNumber(kDipoles);
     if (!(length > 0.0)) return "its " + what + " is not above 0 (" + DoubleToString(length, 6, true) + ")";
   }
   return "";

@@ -50,28 +50,51 @@ class CZr7FileHead {
   // hold a record", "all its records are disabled", "all its records are
   // damaged" or "all its records are disabled or damaged"; "" when it can
   // take part. The records' blocks are read up to the first enabled sound one.
-  // A head number of those named by numbers (HeadNumbers) that is NaN or
-  // infinite refuses the file: "its head gives an impossible declination
-  // (nan)" (ImpossibleNumber). Name only the numbers that every use of the
-  // file divides by or takes (the site processing leaves out no more than
-  // what such a number spoils, CMtStn::PrepareDataset).
+  // A head number of those named by numbers (HeadNumbers) that no setup
+  // gives (NaN, infinite, or beyond IsPossibleNumber) refuses the file: "its
+  // head gives an impossible declination (nan)" (ImpossibleNumber). Name
+  // only the numbers that every use of the file divides by or takes (the
+  // site processing leaves out no more than what such a number spoils,
+  // CMtStn::PrepareDataset).
   [[nodiscard]] std::string ReadForProcessing(const std::string& path, double threshold,
                                               unsigned numbers = kAllNumbers);
 
-  // The first of the head numbers named by numbers (HeadNumbers) that is NaN
-  // or infinite, as its name and value: "latitude (nan)", "Ex dipole length
-  // (inf)", "Ex azimuth (-inf)", "declination (nan)"; "" when each is a
-  // finite number.
+  // The first of the head numbers named by numbers (HeadNumbers) that no
+  // setup of a box gives, as its name and value: one that is NaN or
+  // infinite ("latitude (nan)", "Ex dipole length (inf)", "Ex azimuth
+  // (-inf)"), a dipole length other than 0 outside what a crew can lay out
+  // ("Ex dipole length (1e-30)", "Ey dipole length (3e+38)";
+  // IsPossibleNumber) or an angle beyond a turn ("declination (400)"); ""
+  // when there is none.
   std::string ImpossibleNumber(unsigned numbers = kAllNumbers) const;
   // Every one of them, in that form, in the order latitude, longitude,
   // elevation, Ex and Ey dipole length, Ex azimuth, declination.
   std::vector<std::string> ImpossibleNumbers(unsigned numbers = kAllNumbers) const;
 
   // Why the electric channels cannot be divided by the dipole lengths: "its
-  // head gives an impossible Ex dipole length (nan)" or "its Ey dipole
-  // length is not above 0 (-5)", for the first of Ex and Ey that is so; ""
-  // when both are finite numbers above 0.
+  // head gives an impossible Ex dipole length (nan)" (or 1e-30, 3e+38: no
+  // length a crew lays out) or "its Ey dipole length is not above 0 (-5)",
+  // for the first of Ex and Ey that is so; "" when both are lengths above 0
+  // that a crew can lay out.
   std::string DipoleFault() const;
+
+  // True when value can stand in the head as a number of group (one of
+  // HeadNumbers): a finite number and, for a dipole length, 0 (no line) or
+  // a length of kShortestDipole to kLongestDipole metres either way; for the
+  // Ex azimuth or the declination, an angle of at most one turn either way
+  // (kLargestHeadAngle).
+  static bool IsPossibleNumber(unsigned group, double value);
+
+  // The shortest dipole a crew lays out: its electrodes are about as wide
+  // (a pot is 5 to 10 cm across), so a shorter line measures nothing but
+  // the electrodes' own offset. The longest: a line the box's cables and a
+  // field crew lay out is at most a few kilometres; 10 km is beyond any. A
+  // flipped exponent bit makes an 80 m line 1e-30 m or 3e38 m.
+  static constexpr double kShortestDipole = 0.1;    // metres
+  static constexpr double kLongestDipole = 10000.0;  // metres
+  // A bearing of the head (Ex azimuth, declination) beyond one turn either
+  // way is no setup's: the box's own entry takes no more.
+  static constexpr double kLargestHeadAngle = 360.0;  // degrees
 
   // Fills every head-derived member from a head (remote flag back to 0; the
   // texts up to their NUL or field end; floats widened). The versions and the

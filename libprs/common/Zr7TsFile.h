@@ -43,20 +43,21 @@ inline constexpr int kTsRecordDamaged = 4;
 
 // The largest sample, in volts, that a box can write: a record holding a
 // larger one is damaged for the processing (CZr7TsFile::SetSampleLimit).
-// Samples are the volts at the box's converter, after the gain stage, so
-// the bound holds for every channel and gain. No voltage in the box exceeds
-// its supply, and the box runs from a battery that the record block counts
-// in tenths of a volt in one byte: 25.5 V at most. The box's digital filters
-// raise a peak at most by the sum of the magnitudes of their impulse
-// responses: 3.30 x 1.22 for the two FIR stages of the 6 kHz band (2.3 times
-// more where the calibration takes that band's first stage above 2650 Hz
-// as 2.3 times stronger), 3.97 for the IIR high-pass of the 192 kHz band.
-// So no sample of a box reaches 25.5 x 4.03 x 2.3 = 236 V; the bound keeps
-// a margin of forty above that, so that no recording is ever taken for a
-// damaged one. A sample beyond it comes from a damaged file (a flipped
-// exponent bit: 0.1 V becomes 3e37 V, 2 V becomes 9e9 V) and would swamp
-// every target its windows reach.
-inline constexpr float kTsBoxSampleLimit = 10000.0f;
+// Samples are the volts at the box's converter, after the gain stage (the
+// calibration divides the gain out), so one bound holds for every channel
+// and gain: at the smallest gain (code 1, a factor of 1) the converter's
+// range is the input's. No converter gives more than its supply, and the
+// box runs from a battery that the record block counts in tenths of a volt
+// in one byte: its range is 25.5 V at most. The box's digital filters raise
+// a peak at most by the sum of the magnitudes of their impulse responses:
+// 3.30 x 1.23 for the two FIR stages of the 6 kHz band (101 taps summing
+// to 3.296 in magnitude, 78 to 1.223), 2.3 times more where the calibration
+// takes that band's first stage above 2650 Hz as 2.3 times stronger, and
+// 3.97 for the IIR high-pass of the 192 kHz band. So no sample of a box
+// exceeds 25.5 x 3.30 x 1.23 x 2.3 = 238 V. A larger one comes from a
+// damaged file (a flipped exponent bit: 0.1 V becomes 3e37 V, 2 V becomes
+// 9e9 V, 60 V becomes 7680 V) and would swamp every target its windows reach.
+inline constexpr float kTsBoxSampleLimit = 25.5f * 3.30f * 1.23f * 2.3f;
 
 // What CZr7TsFile::FindRecordByTime found: the record, no record of that
 // time, or a read failed.

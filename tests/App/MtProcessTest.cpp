@@ -14,6 +14,7 @@
 #include "App/core/MtProcessing.h"
 #include "libprs/box/BoxLink.h"
 #include "libprs/common/TimeHelpers.h"
+#include "libprs/common/Zr7TsFile.h"
 #include "support/DocTestKit.h"
 #include "support/SynthSite.h"
 #include "support/TsTestFiles.h"
@@ -260,6 +261,53 @@ TEST(MtProcess, ADamagedRemoteRecordIsNamedOnce) {
   const std::string named = "Damaged record 4 of " + remote + " skipped";
   EXPECT_NE(text.find(named), std::string::npos) << text;
   EXPECT_EQ(text.find(named), text.rfind(named)) << text;
+}
+
+// A site none of whose records gives a stack (a spike of 5000 V, more than
+// a box records, in every record) has no result: one message names the
+// site and why, and the site is added over nothing: not to the list, and
+// not in the place of the site it would re-process.
+TEST(MtProcess, ASiteWithoutAResultIsNamedAndAddedOverNothing) {
+  DocFixture f;
+  const fs::path& dir = f.dir.path();
+  const auto spikeEveryRecord = [](const std::string& path, int records) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    const float spike = 5000.0f;
+    for (int r = 0; r < records; ++r) {
+      file.seekp(256 + r * (5 * 6000 * 4 + 32) + (1000 * 5 + 1) * 4);  // Ey of sample 1000
+      file.write(reinterpret_cast<const char*>(&spike), sizeof spike);
+    }
+    ASSERT_TRUE(file.good());
+  };
+  const std::string good = Record(dir, 21, 45.50, Layered(), 6);
+  const std::string bad = Record(dir, 22, 45.52, Layered(), 4);
+  spikeEveryRecord(bad, 4);
+  f.dialogs.prcesScripts.push_back(UserRun(f.ui, dir / "cal", {good, bad}));
+  f.doc.Execute(Cmd::MtProcess);
+
+  ASSERT_EQ(f.doc.Sites().size(), 1u);
+  EXPECT_EQ(f.doc.Sites()[0].m_boxSn, 21);
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_EQ(f.ui.messages[0].text,
+            "S22: no result: not one record of its files gave a stack:\n" + SkippedRecordsText(bad, {0, 1, 2, 3}));
+
+  spikeEveryRecord(good, 6);
+  const CMtStn before = f.doc.Sites()[0];
+  f.dialogs.prcesScripts.push_back([&](CMtPrcesDlg& dlg) {
+    dlg.m_calFolder = (dir / "cal").string();
+    return dlg.m_okEnabled && dlg.OnOK();
+  });
+  f.doc.Execute(Cmd::ReProcess);
+  ASSERT_EQ(f.doc.Sites().size(), 1u);
+  ASSERT_EQ(f.ui.messages.size(), 2u);
+  EXPECT_EQ(f.ui.messages[1].text,
+            "S21: no result: not one record of its files gave a stack:\n" +
+                SkippedRecordsText(good, {0, 1, 2, 3, 4, 5}));
+  const CMtStn& kept = f.doc.Sites()[0];
+  ASSERT_EQ(kept.m_freqs.size(), before.m_freqs.size());
+  for (size_t k = 0; k < kept.m_freqs.size(); ++k)
+    EXPECT_EQ(kept.m_freqs[k].m_crossPow.Weight, before.m_freqs[k].m_crossPow.Weight) << k;
+  EXPECT_GT(kept.m_freqs[1].m_crossPow.Weight, 0.0);
 }
 
 TEST(MtProcess, ReprocessingReplacesTheSiteOnceAndUndoSwapsIt) {

@@ -4,6 +4,7 @@
 // shared sources of simultaneous sites, noise levels and colours, sinusoids.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <fstream>
@@ -227,6 +228,39 @@ TEST(MtRecords, SpectralRatiosOfTheSamplesAreTheModelsTransferFunctions) {
       EXPECT_LT(std::abs(zyy - want.zyy) / scale, 1e-4);
       EXPECT_LT(std::abs(tx - want.tx), 1e-4);
       EXPECT_LT(std::abs(ty - want.ty), 1e-4);
+    }
+  }
+}
+
+// A box writes no voltage beyond its converter's range: a source far
+// stronger than the natural field (1 nT per root hertz up to 96 kHz over
+// 1000 ohm-m at the highest gain) saturates at the range, and the default
+// source keeps the same recording well inside it.
+TEST(MtRecords, SamplesStayWithinTheConvertersRange) {
+  for (const double asd : {1.0, tsgen::SourceSpec().asd1Hz}) {
+    SCOPED_TRACE(asd);
+    zr7test::TempDir dir;
+    tsgen::MtSiteSpec site;
+    site.model.rho = {1000};
+    site.sources.asd1Hz = asd;
+    site.instrument.boxResponse = true;
+    site.instrument.coil = {0.3, 0.5, 30000.0};
+    tsgen::Head head = MtHead(192000, 32768);
+    head.exDipole = head.eyDipole = 80;
+    head.eGain = head.hGain = 20;
+    std::string error;
+    const auto path = tsgen::WriteMtSite(dir.path(), tsgen::MakeFileSpec(head, 2), site, {}, error);
+    ASSERT_EQ(error, "");
+    const TsBytes ts(path);
+    double peak = 0.0;
+    for (int64_t r = 0; r < 2; ++r)
+      for (int s = 0; s < ts.samples(); ++s)
+        for (int c = 0; c < ts.channels(); ++c) peak = std::max(peak, std::fabs(double{ts.Sample(r, s, c)}));
+    if (asd == 1.0) {
+      EXPECT_EQ(peak, tsgen::kConverterRange);
+    } else {
+      EXPECT_LT(peak, 0.5 * tsgen::kConverterRange);
+      EXPECT_GT(peak, 1e-3);
     }
   }
 }

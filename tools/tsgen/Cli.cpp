@@ -68,9 +68,11 @@ Content
   --sine F:A[:P]          cosine of F Hz, amplitude A, phase P degrees at the
                           start (repeatable)
   --seed N                seed of the noise content (default 1)
-  --asd A                 noise (or MT source) density at 1 Hz per root Hz (default 1)
+  --asd A                 noise density at 1 Hz per root Hz (default 1), or that of
+                          the MT sources in nT (default 0.00025)
   --alpha X               power ~ f^-X (default 0, white)
-MT physics (--content mt; E in mV/km, H in nT, samples in volts)
+MT physics (--content mt; E in mV/km, H in nT, samples in volts, saturating
+  at the box converter's 25.5 V)
   --rho LIST --thick LIST layered earth, top down (default a 100 ohm.m half-space)
   --rho-yx LIST --thick-yx LIST   a second earth for Zyx (default the same)
   --impedance 8 NUMBERS   fixed Zxx, Zxy, Zyx, Zyy as re,im pairs instead
@@ -178,6 +180,7 @@ struct Options {
   uint64_t seed = 1;
   MtSiteSpec mt;
   bool haveRho = false, haveImpedance = false;
+  std::optional<double> asd;  // --asd
   std::string calDir;
   bool help = false;
 };
@@ -333,7 +336,8 @@ const std::map<std::string, Handler>& ValueOptions() {
        [](Options& o, const std::string& v) {
          o.seed = static_cast<uint64_t>(ToInt(v, "--seed", 0, std::numeric_limits<int64_t>::max()));
        }},
-      {"--asd", [](Options& o, const std::string& v) { o.mt.sources.asd1Hz = ToDouble(v, "--asd"); }},
+      {"--asd",
+       [](Options& o, const std::string& v) { o.mt.sources.asd1Hz = *(o.asd = ToDouble(v, "--asd")); }},
       {"--alpha",
        [](Options& o, const std::string& v) { o.mt.sources.alpha = ToDouble(v, "--alpha"); }},
       {"--rho",
@@ -443,7 +447,7 @@ std::unique_ptr<RecordContent> MakeContent(const Options& o) {
   if (o.content == "noise") {
     const InstrumentSpec& ins = o.mt.instrument;
     return std::make_unique<NoiseContent>(
-        o.seed, o.mt.sources.asd1Hz, o.mt.sources.alpha,
+        o.seed, o.asd.value_or(1.0), o.mt.sources.alpha,
         NoiseInput{ins.boxResponse, ins.electricInput, ins.sourceResistance});
   }
   if (o.content == "mt") return std::make_unique<MtContent>(o.mt);

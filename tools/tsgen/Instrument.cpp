@@ -1,6 +1,7 @@
 // Box channel, input network, digital filters and the induction coil.
 #include "tools/tsgen/Instrument.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -93,6 +94,10 @@ double WrapDegrees(double d) {
 }
 
 }  // namespace
+
+float BoxSample(double volts) {
+  return static_cast<float>(std::clamp(volts, -kConverterRange, kConverterRange));
+}
 
 double GainFactor(int gainCode) {
   switch (gainCode) {

@@ -37,6 +37,16 @@ cplx FirFilter2(double f);
 // |FIR| x |FIR2| at 6000 Hz, |IIR| at 192000 Hz, 1 at other rates.
 double DigitalFilterGain(int sampleRate, double f);
 
+// The largest voltage a box's converter gives, after the gain stage: no
+// more than its supply, and the box runs from a battery that its record
+// blocks count in tenths of a volt in one byte (25.5 V at most). Every
+// sample a box writes is within this range either way.
+inline constexpr double kConverterRange = 25.5;
+
+// A voltage as a box's converter records it: beyond kConverterRange either
+// way it saturates at the range.
+float BoxSample(double volts);
+
 // How a box records a voltage at the input of one of its channels: the
 // analog channel of the gain code (an electric channel through the electric
 // front end and the electrode input network at the source resistance, or

@@ -99,7 +99,7 @@ void MtContent::Fill(int64_t, int64_t time, const RecordBlock&, float* samples) 
       for (std::size_t k = 0; k < bins; ++k) spec[k] += m_noise[ch][k] * noise[k];
     }
     const double* x = m_synth->Inverse();
-    for (int s = 0; s < n; ++s) samples[s * m_channels + c] = static_cast<float>(x[s]);
+    for (int s = 0; s < n; ++s) samples[s * m_channels + c] = BoxSample(x[s]);
   }
 }
 

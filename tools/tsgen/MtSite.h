@@ -31,10 +31,16 @@ namespace tsgen {
 class RealSynth;
 
 // The two horizontal magnetic sources: independent stationary noise with the
-// amplitude spectral density asd1Hz * f^(-alpha/2) nT per root hertz.
+// amplitude spectral density asd1Hz * f^(-alpha/2) nT per root hertz. The
+// default, 0.25 pT per root hertz at every frequency, lies between the
+// natural field of the audio band and that of a few hertz, and keeps a
+// box's samples well inside its converter's range (kConverterRange) at
+// every rate, gain and dipole a survey uses: over a 1000 ohm-m earth at the
+// highest gains (20) with 80 m dipoles the strongest channel reaches about
+// 8 V at 192 kHz.
 struct SourceSpec {
   uint64_t seed = 1;
-  double asd1Hz = 1.0;
+  double asd1Hz = 2.5e-4;
   double alpha = 0.0;
 };
 
@@ -63,7 +69,8 @@ struct MtSiteSpec {
 
 // Record content of an MT site for files of 2 (Ex, Ey), 4 (Ex, Ey, Hx, Hy) or
 // 5 (Ex, Ey, Hx, Hy, Hz) channels. Gains, dipole lengths and the sample rate
-// come from the head.
+// come from the head. A sample beyond the converter's range is written as
+// the range, as a box's saturated converter gives it (BoxSample).
 class MtContent : public RecordContent {
  public:
   explicit MtContent(MtSiteSpec spec);

@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "libprs/common/FileHelpers.h"
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/common/TsGrouping.h"
 #include "libprs/mt/estimation/RobustStack.h"
@@ -46,9 +47,10 @@ bool CircularMean(const std::vector<double>& degrees, double& mean) {
 
 // --- The steps of PrepareDataset ---
 
-// A line of notes about a file's head numbers that are not finite and that
+// A line of notes about a file's head numbers that no setup gives and that
 // nothing takes: "Not used: the impossible elevation (nan) in the head of
-// PATH" (the numbers separated by ", "); "" when there is none.
+// PATH" (the numbers separated by ", "; CZr7FileHead::ImpossibleNumbers);
+// "" when there is none.
 std::string UnusedNumbersNote(const CZr7FileHead& file) {
   const std::vector<std::string> numbers = file.ImpossibleNumbers();
   if (numbers.empty()) return "";
@@ -57,11 +59,12 @@ std::string UnusedNumbersNote(const CZr7FileHead& file) {
   return "Not used: the impossible " + list + " in the head of " + file.m_path + "\n";
 }
 
-// The first value of a head number that is finite among the files, in
-// order; 0 when none is.
-double FirstFinite(const std::vector<const CZr7FileHead*>& files, double CZr7FileHead::*number) {
+// The first value of a head number (of group, CZr7FileHead::HeadNumbers)
+// among the files, in order, that a setup can give; 0 when none is.
+double FirstPossible(const std::vector<const CZr7FileHead*>& files, double CZr7FileHead::*number,
+                     unsigned group = CZr7FileHead::kPosition) {
   for (const CZr7FileHead* f : files)
-    if (std::isfinite(f->*number)) return f->*number;
+    if (CZr7FileHead::IsPossibleNumber(group, f->*number)) return f->*number;
   return 0.0;
 }
 
@@ -85,9 +88,9 @@ std::vector<const CZr7FileHead*> UsableRemoteFiles(const std::vector<MtFileGroup
 
 // Leaves out the groups whose local file could not give the site anything
 // sound: its electric channels are divided by its dipole lengths (unless
-// the choice is the short-circuit test), and a length that is not a number
-// above 0 would make every impedance of its records one. Each is named in
-// notes. "" when groups remain, else the lines that named them.
+// the choice is the short-circuit test), and a length that is not one a
+// crew lays out would make every impedance of its records one. Each is
+// named in notes. "" when groups remain, else the lines that named them.
 std::string LeaveOutSpoiltFiles(std::vector<MtFileGroup>& groups, RefChoice choice, std::string& notes) {
   if (choice == RefChoice::ShortTest) return "";
   std::string named;
@@ -139,7 +142,7 @@ bool SiteAzimuth(const std::vector<MtFileGroup>& groups, double& azimuth) {
   return false;
 }
 
-// Notes each head number of the groups' files that is not finite and that
+// Notes each head number of the groups' files that no setup gives and that
 // nothing takes: the site takes its position, azimuth and dipoles, and the
 // remote box's fields, from files that give them as numbers. A remote file
 // the choice cannot use is named as skipped instead. Each file once.
@@ -169,15 +172,18 @@ void FillFromLocalFile(CMtStn& site, const std::vector<MtFileGroup>& groups, dou
   site.m_eGain = local.m_eGain;
   site.m_hGain = local.m_hGain;
   site.m_lineFreq = local.m_lineFreq;
-  site.m_lat = FirstFinite(locals, &CZr7FileHead::m_lat);
-  site.m_lon = FirstFinite(locals, &CZr7FileHead::m_lon);
-  site.m_elev = FirstFinite(locals, &CZr7FileHead::m_elev);
+  site.m_lat = FirstPossible(locals, &CZr7FileHead::m_lat);
+  site.m_lon = FirstPossible(locals, &CZr7FileHead::m_lon);
+  site.m_elev = FirstPossible(locals, &CZr7FileHead::m_elev);
   site.m_comment = local.m_comment;
   site.m_siteName = local.m_siteName;
   site.m_operator = local.m_operator;
-  // A short-circuit test divides by no dipole: one that is no number is 0.
-  site.m_exDipole = std::isfinite(local.m_exDipole) ? local.m_exDipole : 0.0;
-  site.m_eyDipole = std::isfinite(local.m_eyDipole) ? local.m_eyDipole : 0.0;
+  // A short-circuit test divides by no dipole: one that no crew lays out is 0.
+  const auto dipole = [](double length) {
+    return CZr7FileHead::IsPossibleNumber(CZr7FileHead::kDipoles, length) ? length : 0.0;
+  };
+  site.m_exDipole = dipole(local.m_exDipole);
+  site.m_eyDipole = dipole(local.m_eyDipole);
   site.m_hxCoil = local.m_hxCoil;
   site.m_hyCoil = local.m_hyCoil;
   site.m_azimuth = azimuth;
@@ -219,10 +225,10 @@ void FillRemoteFields(CMtStn& site, const std::vector<MtFileGroup>& groups, RefC
   }
   const CZr7FileHead* remote = remotes.front();
   site.m_rmtBoxSn = remote->m_boxSn;
-  site.m_rmtLat = FirstFinite(remotes, &CZr7FileHead::m_lat);
-  site.m_rmtLon = FirstFinite(remotes, &CZr7FileHead::m_lon);
-  site.m_rmtElev = FirstFinite(remotes, &CZr7FileHead::m_elev);
-  site.m_rmtExAzimuth = FirstFinite(remotes, &CZr7FileHead::m_exAzimuth);
+  site.m_rmtLat = FirstPossible(remotes, &CZr7FileHead::m_lat);
+  site.m_rmtLon = FirstPossible(remotes, &CZr7FileHead::m_lon);
+  site.m_rmtElev = FirstPossible(remotes, &CZr7FileHead::m_elev);
+  site.m_rmtExAzimuth = FirstPossible(remotes, &CZr7FileHead::m_exAzimuth, CZr7FileHead::kAzimuth);
   switch (choice) {
     case RefChoice::RemoteH:
       site.m_rmtHxCoil = remote->m_hxCoil;
@@ -271,6 +277,17 @@ void MakeSegmentSets(CMtStn& site) {
   }
 }
 
+// Why a site whose targets hold no stack has no result: "A03: no result:
+// not one record of its files gave a stack", then the notes that say why
+// (the records skipped, the files left out), each on its line. The site is
+// named by its name, else by its first local file.
+std::string NoResultText(const CMtStn& site, std::string notes) {
+  const std::string name =
+      site.m_siteName.empty() ? GetFileName(site.m_fileGroups.front().local.m_path) : site.m_siteName;
+  while (!notes.empty() && notes.back() == '\n') notes.pop_back();
+  return name + ": no result: not one record of its files gave a stack" + (notes.empty() ? "" : ":\n" + notes);
+}
+
 }  // namespace
 
 unsigned InnerThreadsPerSite(size_t sites, unsigned cores) {
@@ -294,6 +311,8 @@ std::string CMtStn::ProcessTs(const std::vector<TsDatasetItem>& groups,
         !e.empty())
       return e;
     if (std::string e = ReadTsSpectra(refChoice, options, notes); !e.empty()) return e;
+    if (std::none_of(m_freqs.begin(), m_freqs.end(), [](const CMtFreq& r) { return r.m_crossPow.Weight > 0.0; }))
+      return NoResultText(*this, notes);
     if (options.stackOn) RobustStack(0.2, 0.9, 0.8, 20.0, options.rng, options.threads);
     if (options.notes) *options.notes = std::move(notes);
     return "";

@@ -596,17 +596,18 @@ struct GroupFiles {
   }
 };
 
-// Opens the local file and, with a remote reference, the first remote file
-// that the choice can use.
+// Opens the local file and, with a remote reference, lists the remote files
+// with what the choice holds against each.
 std::string OpenGroupFiles(GroupFiles& files, bool hasRemote) {
   files.local.SetChannelMask({});
   if (!files.local.Open(files.group.local.m_path, false)) return "Failed to Open File " + files.group.local.m_path;
   if (!hasRemote) return "";
   for (const CZr7FileHead& r : files.group.remotes)
     files.remotes.push_back(RemoteFile{.desc = &r, .fault = RemoteFileFault(r, files.refCode)});
+  // The plan is calibrated from the heads alone: a remote file that cannot
+  // be opened (removed since it was chosen) costs only the records it would
+  // pair, which are counted as such when their time is looked for.
   files.calibratedFor = FirstUsable(files.remotes);
-  if (files.calibratedFor >= 0 && !files.remotes[static_cast<size_t>(files.calibratedFor)].Open())
-    return "Failed to Open File " + files.remotes[static_cast<size_t>(files.calibratedFor)].desc->m_path;
   return "";
 }
 

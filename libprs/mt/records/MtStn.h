@@ -179,7 +179,13 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // a read error of an enabled local record, the reasons of the local files
   // left out for their heads when no file is left (see PrepareDataset),
   // "Impossible declination (nan) in " + path when no local file gives the
-  // orientation of the axes. Local records without a remote
+  // orientation of the axes, and "A03: no result: not one record of its
+  // files gave a stack" (the site name, else its first local file's name)
+  // followed by ":" and the notes' lines when no target holds a stack (every
+  // record damaged, or none with a remote record it can use); notes then
+  // stay empty. A remote file that cannot be opened costs only the records
+  // it would pair, counted as "their remote file R could not be read".
+  // Local records without a remote
   // record of the same time (found by its time wherever it lies in the remote
   // files) are skipped and counted, damaged records (a block without its
   // tag, a sample that is not a finite number or one beyond what a box can
@@ -191,7 +197,7 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // a later record of a file whose time repeats that of an earlier one of
   // the same file (a fault of the box's clock) is skipped and counted. The
   // notes also name the files left out for their heads and the head numbers
-  // that are not finite and that nothing takes (PrepareDataset).
+  // that no setup gives and that nothing takes (PrepareDataset).
   // Never throws.
   //
   // Touches only this record, its copy of the groups and its own TS file

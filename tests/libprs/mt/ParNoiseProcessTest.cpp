@@ -181,8 +181,9 @@ TEST(ParNoiseProcess, FailuresNameTheirCause) {
   missing.local.m_sampleRate = 6000;
   EXPECT_EQ(test.Process({missing}, "", 3.0), "Failed to Open File /nonexistent/000720240601080.TS3");
 
-  // A dipole length the electric noise is scaled by that is not finite or
-  // not above 0 (its noise would be 0); the declination, which the test
+  // A dipole length the electric noise is scaled by that is not finite, not
+  // one a crew lays out, or not above 0 (its noise would be 0); the
+  // declination, which the test
   // does not take, may be anything, and a position that is not a number is
   // named and taken as 0 (no file gives it).
   struct Case {
@@ -195,6 +196,9 @@ TEST(ParNoiseProcess, FailuresNameTheirCause) {
       {"Ex dipole", [](tsgen::Head& h) { h.exDipole = std::numeric_limits<float>::infinity(); },
        "Impossible Ex dipole length (inf) in "},
       {"Ey dipole of 0", [](tsgen::Head& h) { h.eyDipole = 0.0f; }, "Dipole length is not above 0 in "},
+      {"Ey dipole of 3e38 m", [](tsgen::Head& h) { h.eyDipole = 3e38f; }, "Impossible Ey dipole length (3e+38) in "},
+      {"Ex dipole of 1e-30 m", [](tsgen::Head& h) { h.exDipole = 1e-30f; }, "Impossible Ex dipole length (1e-30) in "},
+      {"declination of 1e30", [](tsgen::Head& h) { h.declination = 1e30f; }, ""},
       {"declination", [](tsgen::Head& h) { h.declination = std::numeric_limits<float>::quiet_NaN(); }, ""},
   };
   for (const Case& c : cases) {

@@ -328,7 +328,8 @@ void ExpectSameStacks(const CMtStn& site, const CMtStn& reference) {
 }
 
 // A sample no box can record (beyond kTsBoxSampleLimit in magnitude: a
-// spike of 1e12 in Hx, an exponent bit flipped to 3e38 in Ex), local or
+// spike of 1e12 in Hx, an exponent bit flipped to 3e38 in Ex, a spike of
+// 5000 V), local or
 // remote, damages its record as a sample that is not a number does: the
 // record is named and the site holds what it holds without that record,
 // within 5 % and in fact bit for bit. A sample a box can record is a
@@ -346,6 +347,10 @@ TEST(ProcessingCases, ASampleNoBoxCanRecordDamagesItsRecord) {
       {"a spike of 1e12 in Hx", false, 7, 600, Hx, 1e12f, true},
       {"a flipped exponent bit in Ex", false, 3, 17, Ex, 3e38f, true},
       {"just beyond the bound in the remote Hy", true, 11, 1199, Hy, -1.0001f * kTsBoxSampleLimit, true},
+      // Above the 238 V no box's converter and filters give, far below what
+      // a flipped exponent bit makes of a box's sample.
+      {"a spike of 5000 V in the last sample", false, 5, 1199, Ey, 5000.0f, true},
+      {"a spike of -300 V in the remote Ex", true, 2, 0, Ex, -300.0f, true},
       {"at the bound", false, 5, 0, Ey, kTsBoxSampleLimit, false},
   };
   for (const Case& c : cases) {
@@ -808,7 +813,9 @@ TEST(ProcessingCases, ReferenceChoicesAndChannelSets) {
 // that is not finite reaches no result and is named as not used: the site
 // takes its position, dipoles and remote fields from files that give them
 // (0 when none does), and a remote dipole of 0 with a remote H reference
-// (a remote box without E lines) is no fault at all.
+// (a remote box without E lines) is no fault at all. A dipole length that
+// no crew lays out (below 10 cm or beyond 10 km, other than 0) and an angle
+// beyond a turn are numbers no setup gives, as NaN is.
 TEST(ProcessingCases, HeadNumbersRefuseOnlyWhatTheySpoil) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
@@ -850,10 +857,38 @@ TEST(ProcessingCases, HeadNumbersRefuseOnlyWhatTheySpoil) {
        "File {R}: its Ey dipole length is not above 0 (0), so its E channels are left out and its H channels are "
        "the remote reference\n",
        2},
-      {"remote dipole of 0 with a remote E and H reference", true, kEyDipole, 0.0f, 5, "",
+      // A remote box without E lines leaves a remote E and H reference
+      // nothing: the site has no result, and says why.
+      {"remote dipole of 0 with a remote E and H reference", true, kEyDipole, 0.0f, 5,
+       "S12: no result: not one record of its files gave a stack:\n"
        "File {R} skipped: its Ey dipole length is not above 0 (0)\n"
-       "2 records of {L} skipped: their remote file {R} was left out\n",
-       0},
+       "2 records of {L} skipped: their remote file {R} was left out",
+       "", 0},
+      // A dipole no crew lays out (a flipped exponent bit in 80 m) or an
+      // angle beyond a turn is taken as one that is no number is.
+      {"local Ex dipole of 1e-30 m", false, kExDipole, 1e-30f, 1,
+       "File {L} skipped: its head gives an impossible Ex dipole length (1e-30)", "", 0},
+      {"local Ey dipole of 10,000 km", false, kEyDipole, 1e7f, 3,
+       "File {L} skipped: its head gives an impossible Ey dipole length (1e+07)", "", 0},
+      {"local Ex dipole of 3e38 m, short-circuit test", false, kExDipole, 3e38f, 6, "",
+       "Not used: the impossible Ex dipole length (3e+38) in the head of {L}\n", 2},
+      {"local dipole of 5 cm", false, kEyDipole, 0.05f, 1,
+       "File {L} skipped: its head gives an impossible Ey dipole length (0.05)", "", 0},
+      {"local dipoles at their bounds", false, kExDipole, 0.1f, 1, "", "", 2},
+      {"local dipoles at their bounds", false, kEyDipole, 10000.0f, 1, "", "", 2},
+      {"remote Ex dipole of 3e38 m with a remote E reference", true, kExDipole, 3e38f, 4, "",
+       "File {R}: its head gives an impossible Ex dipole length (3e+38), so its E channels are left out and its H "
+       "channels are the remote reference\n"
+       "Not used: the impossible Ex dipole length (3e+38) in the head of {R}\n",
+       2},
+      {"local declination of 1e30", false, kDeclination, 1e30f, 1, "Impossible declination (1e+30) in {L}", "", 0},
+      {"local Ex azimuth of 400", false, kExAzimuth, 400.0f, 3, "Impossible Ex azimuth (400) in {L}", "", 0},
+      {"local angles of a turn", false, kExAzimuth, -360.0f, 1, "", "", 2},
+      {"local angles of a turn", false, kDeclination, 360.0f, 1, "", "", 2},
+      {"remote Ex azimuth of -1e30", true, kExAzimuth, -1e30f, 3, "",
+       "Not used: the impossible Ex azimuth (-1e+30) in the head of {R}\n", 2},
+      {"remote declination of 400", true, kDeclination, 400.0f, 3, "",
+       "Not used: the impossible declination (400) in the head of {R}\n", 2},
       {"remote declination", true, kDeclination, nan, 3, "",
        "Not used: the impossible declination (nan) in the head of {R}\n", 2},
       {"remote dipole with a remote H reference", true, kExDipole, nan, 3, "",
@@ -891,6 +926,10 @@ TEST(ProcessingCases, HeadNumbersRefuseOnlyWhatTheySpoil) {
                      site.m_rmtLat, site.m_rmtLon, site.m_rmtElev, site.m_rmtExAzimuth, site.m_rmtExDipole,
                      site.m_rmtEyDipole})
       EXPECT_TRUE(std::isfinite(v));
+    // Every angle within a turn, every dipole one a crew lays out or 0.
+    for (double angle : {site.m_azimuth, site.m_rmtExAzimuth}) EXPECT_LE(std::fabs(angle), 360.0);
+    for (double length : {site.m_exDipole, site.m_eyDipole, site.m_rmtExDipole, site.m_rmtEyDipole})
+      EXPECT_TRUE(length == 0.0 || (length >= 0.1 && length <= 10000.0)) << length;
     for (const CMtFreq& r : site.m_freqs) {
       if (r.m_crossPow.Weight > 0.0) {
         EXPECT_TRUE(std::isfinite(r.CalcRhoXy(nullptr, site.m_impRefType, 1.0)));
@@ -974,6 +1013,74 @@ TEST(ProcessingCases, OneSpoiltHeadCostsItsOwnFileOnly) {
   ASSERT_EQ(reference.m_freqs.size(), remote.m_freqs.size());
   for (size_t k = 0; k < remote.m_freqs.size(); ++k)
     EXPECT_EQ(remote.m_freqs[k].m_crossPow.Matrix, reference.m_freqs[k].m_crossPow.Matrix) << k;
+}
+
+// A site none of whose targets holds a stack has no result: every record
+// damaged (by a spike above what a box records, by a block without its
+// tag), or every record without a remote record it can use. It says so,
+// naming the site and why, and hands back no notes of its own.
+TEST(ProcessingCases, ASiteWithoutAStackHasNoResult) {
+  const tsgen::MtSiteSpec spec = HalfSpace();
+  const int n = 1200;
+  zr7test::TempDir dir;
+  synth::Box box = synth::FieldBox(6000, n, 4, 21);
+  box.head.site = "A03";
+  box.values = {{0, 17, Ey, 5000.0f}, {1, 1199, Hx, -400.0f}, {3, 0, Ex, 1e12f}};
+  TsDatasetItem item;
+  item.local = synth::WriteBox(dir / "data", box, spec, dir / "cal");
+  Damage(item.local.m_path, 2, n);
+  for (const RefChoice choice : {RefChoice::LocalE, RefChoice::RemoteH}) {
+    SCOPED_TRACE(static_cast<int>(choice));
+    CMtStn site;
+    std::string notes = "left from before";
+    EXPECT_EQ(site.ProcessTs({item}, (dir / "cal").string(), choice, {.hasHz = true, .threads = 2, .notes = &notes}),
+              "A03: no result: not one record of its files gave a stack:\n" +
+                  SkippedRecordsText(item.local.m_path, {0, 1, 2, 3}));
+    EXPECT_EQ(notes, "");
+  }
+}
+
+// A remote file that cannot be opened (removed after it was chosen) costs
+// only the local records it would pair: they are counted with that reason
+// and the site is made from the rest, the same as without that file. When
+// it is the group's only remote file, the site has no result.
+TEST(ProcessingCases, ARemoteFileThatCannotBeOpenedCostsOnlyItsRecords) {
+  const tsgen::MtSiteSpec spec = HalfSpace();
+  const int n = 1200;
+  zr7test::TempDir dir;
+  TsDatasetItem item;
+  item.local = synth::WriteBox(dir / "local", synth::FieldBox(6000, n, 6, 21), spec, dir / "cal");
+  synth::Box later = synth::FieldBox(6000, n, 3, 33);
+  later.offsets = {3, 4, 5};
+  const CZr7FileHead first = synth::WriteBox(dir / "a", synth::FieldBox(6000, n, 3, 33), spec, dir / "cal");
+  const CZr7FileHead second = synth::WriteBox(dir / "b", later, spec, dir / "cal");
+  item.remotes = {first, second};
+  // The same recording without the first remote file.
+  TsDatasetItem without = item;
+  without.remotes = {second};
+  fs::remove(first.m_path);
+
+  std::string notes, none;
+  CMtStn site, reference;
+  ASSERT_EQ(site.ProcessTs({item}, (dir / "cal").string(), RefChoice::RemoteH,
+                           {.hasHz = true, .threads = 3, .notes = &notes}),
+            "");
+  EXPECT_EQ(notes, "3 records of " + item.local.m_path + " skipped: their remote file " + first.m_path +
+                       " could not be read\n");
+  ASSERT_EQ(reference.ProcessTs({without}, (dir / "cal").string(), RefChoice::RemoteH,
+                                {.hasHz = true, .notes = &none}),
+            "");
+  EXPECT_EQ(none, "3 records of " + item.local.m_path + " skipped: no remote record of their time\n");
+  EXPECT_DOUBLE_EQ(site.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * 3);
+  ExpectSameStacks(site, reference);
+
+  TsDatasetItem alone = item;
+  alone.remotes = {first};
+  CMtStn nothing;
+  EXPECT_EQ(nothing.ProcessTs({alone}, (dir / "cal").string(), RefChoice::RemoteH, {.hasHz = true, .notes = &notes}),
+            "S21: no result: not one record of its files gave a stack:\n3 records of " + item.local.m_path +
+                " skipped: no remote record of their time\n3 records of " + item.local.m_path +
+                " skipped: their remote file " + first.m_path + " could not be read");
 }
 
 // A file that lacks two records in its middle ends where its last record

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
+#include "libprs/common/Zr7TsFile.h"
 #include "libprs/mt/processing/BoxResponse.h"
 #include "support/SynthSite.h"
 #include "support/TestSupport.h"
+#include "tools/tsgen/Cli.h"
 #include "tools/tsgen/Content.h"
 #include "tools/tsgen/Instrument.h"
 #include "tools/tsgen/TsWriter.h"
@@ -119,8 +123,8 @@ TEST(Processing, RemoteReferenceRemovesTheBiasOfLocalNoise) {
     EXPECT_NEAR(r.CalcRhoXy(nullptr, ImpRefType{1}, 1.0) / want.rhoXy, 1.0 / (1.09 * 1.09), 0.03) << r.m_freq;
   }
   const synth::Deviation d = synth::CompareWithModel(rr, local.model);
-  EXPECT_LT(d.rho, 0.05) << d.worstRhoFreq;
-  EXPECT_LT(d.phase, 2.0) << d.worstPhaseFreq;
+  EXPECT_LT(d.rho, 0.03) << d.worstRhoFreq;
+  EXPECT_LT(d.phase, 1.5) << d.worstPhaseFreq;
 }
 
 // A short-circuit test: with its inputs shorted the box records its own
@@ -210,6 +214,132 @@ TEST(Processing, ThreeBandsOfOneSite) {
   const synth::Deviation d = synth::CompareWithModel(site, spec.model);
   EXPECT_LT(d.rho, 0.03) << d.worstRhoFreq;
   EXPECT_LT(d.phase, 1.5) << d.worstPhaseFreq;
+}
+
+// The demo survey as scripts/run makes it: the generator's options of every
+// file, then per site (serial, name, position, coils, its earth and noise)
+// and per recording (rate, records, start) the rest. Files go into out.
+struct DemoSurvey {
+  std::vector<std::string> common;
+  std::vector<std::vector<std::string>> sites, recordings;  // the fields between "|"
+};
+
+std::vector<std::string> Words(const std::string& text, char separator = 0) {
+  std::vector<std::string> words;
+  std::string word;
+  std::istringstream in(text);
+  if (separator == 0) {
+    while (in >> word) words.push_back(word);
+  } else {
+    while (std::getline(in, word, separator)) words.push_back(word);
+  }
+  return words;
+}
+
+// The text of scripts/run's list `name` up to its closing parenthesis.
+std::string DemoList(const std::string& script, const std::string& name) {
+  const std::string open = "local " + name + "=(";
+  const size_t from = script.find(open);
+  if (from == std::string::npos) return "";
+  const size_t begin = from + open.size();
+  return script.substr(begin, script.find(')', begin) - begin);
+}
+
+DemoSurvey ReadDemoSurvey(const fs::path& out) {
+  std::ifstream in(fs::path(ZR7_TEST_DATA_DIR) / ".." / ".." / "scripts" / "run");
+  const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  DemoSurvey survey;
+  for (std::string word : Words(DemoList(script, "common"))) {
+    std::erase(word, '"');
+    if (word == "$tmp") word = out.string();
+    if (word.starts_with("$tmp/")) word = (out / word.substr(5)).string();
+    survey.common.push_back(word);
+  }
+  for (auto [name, list] : {std::pair{"sites", &survey.sites}, std::pair{"recordings", &survey.recordings}}) {
+    std::istringstream lines(DemoList(script, name));
+    for (std::string line; std::getline(lines, line);) {
+      const size_t open = line.find('"');
+      if (open != std::string::npos) list->push_back(Words(line.substr(open + 1, line.rfind('"') - open - 1), '|'));
+    }
+  }
+  return survey;
+}
+
+// The earth of a site's options (--rho, --thick, --rho-yx, --thick-yx,
+// --tipper).
+tsgen::MtModel DemoModel(const std::vector<std::string>& options) {
+  tsgen::MtModel m;
+  for (size_t i = 0; i + 1 < options.size(); ++i) {
+    if (!options[i].starts_with("--rho") && !options[i].starts_with("--thick") && options[i] != "--tipper") continue;
+    std::vector<double> values;
+    for (const std::string& v : Words(options[i + 1], ',')) values.push_back(std::stod(v));
+    if (options[i] == "--rho") m.rho = values;
+    if (options[i] == "--thick") m.thickness = values;
+    if (options[i] == "--rho-yx") m.rhoYx = values;
+    if (options[i] == "--thick-yx") m.thicknessYx = values;
+    if (options[i] == "--tipper" && values.size() == 4) {
+      m.tx = cplx(values[0], values[1]);
+      m.ty = cplx(values[2], values[3]);
+    }
+  }
+  return m;
+}
+
+// The demo's settings give what a box records, at the demo's 6 kHz and at
+// 192 kHz: every sample within the converter's range (none saturated), so
+// no record is damaged for the processing, and each site's 192 kHz
+// recording gives its earth.
+TEST(Processing, TheDemosSettingsGiveWhatABoxRecords) {
+  zr7test::TempDir dir;
+  const DemoSurvey survey = ReadDemoSurvey(dir.path());
+  ASSERT_EQ(survey.sites.size(), 4u);
+  ASSERT_FALSE(survey.common.empty());
+  std::vector<std::string> six;
+  for (const std::vector<std::string>& r : survey.recordings)
+    if (r.size() == 3 && r[0] == "6000") six = r;
+  ASSERT_EQ(six.size(), 3u) << "the demo records at 6000 Hz";
+  for (const std::vector<std::string>& site : survey.sites) {
+    ASSERT_EQ(site.size(), 5u);
+    SCOPED_TRACE(site[1]);
+    const std::vector<std::string> model = Words(site[4]);
+    for (const std::vector<std::string>& recording : {six, std::vector<std::string>{"192000", "3", six[2]}}) {
+      SCOPED_TRACE(recording[0]);
+      std::vector<std::string> args = survey.common;
+      args.insert(args.end(), {"--serial", site[0], "--site", site[1], "--position", site[2], "--coils", site[3]});
+      args.insert(args.end(), model.begin(), model.end());
+      args.insert(args.end(), {"--rate", recording[0], "--records", recording[1], "--start", recording[2]});
+      std::ostringstream out, err;
+      ASSERT_EQ(tsgen::RunTsGen(args, out, err), 0) << err.str();
+      const std::string path = out.str().substr(0, out.str().find('\n'));
+
+      CZr7TsFile file;
+      file.SetChannelMask({});
+      file.SetSampleLimit(kTsBoxSampleLimit);
+      ASSERT_TRUE(file.Open(path, false));
+      ASSERT_EQ(file.m_head.nrec, std::stoi(recording[1]));
+      double peak = 0.0;
+      for (int32_t r = 0; r < file.m_head.nrec; ++r) {
+        ASSERT_EQ(file.ReadRecord(r), 0) << file.m_lastError;
+        for (const std::vector<float>& channel : file.m_chData)
+          for (float v : channel) peak = std::max(peak, std::fabs(static_cast<double>(v)));
+      }
+      EXPECT_GT(peak, 0.0);
+      EXPECT_LT(peak, tsgen::kConverterRange);
+      if (recording[0] != "192000") continue;
+      TsDatasetItem item;
+      ASSERT_TRUE(item.local.ReadFromTsFile(path, 10.0));
+      CMtStn processed;
+      std::string notes;
+      ASSERT_EQ(processed.ProcessTs({item}, (dir / "Cal").string(), RefChoice::LocalE,
+                                    {.hasHz = true, .threads = 2, .notes = &notes}),
+                "");
+      EXPECT_EQ(notes, "");
+      processed.m_freqs.erase(processed.m_freqs.begin());  // the top target, at the filters' edge
+      const synth::Deviation d = synth::CompareWithModel(processed, DemoModel(model));
+      EXPECT_LT(d.rho, 0.03) << d.worstRhoFreq;
+      EXPECT_LT(d.phase, 1.5) << d.worstPhaseFreq;
+    }
+  }
 }
 
 }  // namespace
