@@ -51,8 +51,8 @@ class CurlFtpClient final : public IFtpClient {
   bool IsLoggedOn() const override { return m_loggedOn; }
   uint64_t Connections() const override { return m_connections; }
   FtpResult List(const std::string& folder, std::string& raw) override;
-  FtpResult Retrieve(const std::string& path, const FtpSinkFn& sink,
-                     const FtpProgressFn& progress) override;
+  FtpResult Retrieve(const std::string& path, const FtpSinkFn& sink, const FtpProgressFn& progress,
+                     bool sizeFirst = true) override;
   FtpResult Store(const std::string& path, std::span<const char> bytes,
                   const FtpProgressFn& progress) override;
   FtpResult Delete(const std::string& path) override;
@@ -361,9 +361,11 @@ FtpResult CurlFtpClient::List(const std::string& folder, std::string& raw) {
 }
 
 FtpResult CurlFtpClient::Retrieve(const std::string& path, const FtpSinkFn& sink,
-                                  const FtpProgressFn& progress) {
+                                  const FtpProgressFn& progress, bool sizeFirst) {
   FtpResult r;
   if (!Prepare(path, r)) return r;
+  // libcurl asks SIZE before RETR unless told to ignore the length.
+  curl_easy_setopt(m_curl, CURLOPT_IGNORE_CONTENT_LENGTH, sizeFirst ? 0L : 1L);
   m_progress = &progress;
   curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION,
                    +[](char* p, size_t n, size_t m, void* ud) -> size_t {

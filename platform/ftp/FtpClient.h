@@ -75,9 +75,13 @@ class IFtpClient {
   virtual FtpResult Ready() = 0;
   // LIST of a folder ("/Data/"); the raw listing text goes to raw.
   virtual FtpResult List(const std::string& folder, std::string& raw) = 0;
-  // RETR of an absolute path in binary, from its first byte.
+  // RETR of an absolute path in binary, from its first byte. sizeFirst: the
+  // client asks SIZE before RETR, so that the progress knows the whole and a
+  // transfer that ends short of it fails; without it no SIZE is sent (a box
+  // whose SIZE runs behind answers 550 for a file it has just taken), and the
+  // caller proves what arrived.
   virtual FtpResult Retrieve(const std::string& path, const FtpSinkFn& sink,
-                             const FtpProgressFn& progress) = 0;
+                             const FtpProgressFn& progress, bool sizeFirst = true) = 0;
   // STOR of the bytes under an absolute path in binary.
   virtual FtpResult Store(const std::string& path, std::span<const char> bytes,
                           const FtpProgressFn& progress) = 0;

@@ -100,6 +100,8 @@ FtpResult CheckOnBox(CFTPClient& client, const std::string& path, std::span<cons
     noSize = shown ? std::string() : noSize + (listed.Ok() ? ", its listing gives no size" : ", " + listed.text) + ", and ";
   }
 
+  // The digest proves what comes back: no SIZE first, which a box whose
+  // SIZE runs behind would answer 550 for the file it has just taken.
   std::string back;
   FtpResult read = ftp.Retrieve(
       path,
@@ -107,7 +109,7 @@ FtpResult CheckOnBox(CFTPClient& client, const std::string& path, std::span<cons
         back.append(b.data(), std::min(b.size(), bytes.size() + 1 - std::min(bytes.size() + 1, back.size())));
         return true;
       },
-      {});
+      {}, false);
   // A read the box broke off (as one that ends short of the size it gave)
   // with the link still there proves only that the upload is not whole.
   if (read.status == FtpStatus::Failed && ftp.Ready().Ok()) read.status = FtpStatus::Refused;
