@@ -59,8 +59,12 @@ bool CCheckCurSiteTsDlg::OnGridDblClk(int row) {
 
 bool CCheckCurSiteTsDlg::OnOK() {
   const std::string path = GetSelFile();
-  if (FileExists(path)) return true;
-  m_doc.Ui().Message(path + " does not exist!", MsgButtons::Ok, MsgIcon::Error);
+  const std::string why = ReadRefusal(path);
+  if (why.empty()) return true;
+  // A file that is there but cannot be read is not called missing.
+  std::error_code error;
+  const bool there = std::filesystem::exists(std::filesystem::symlink_status(path, error));
+  m_doc.Ui().Message(there ? path + ": " + why + "." : path + " does not exist!", MsgButtons::Ok, MsgIcon::Error);
   return false;
 }
 
@@ -86,6 +90,14 @@ void CCheckCurSiteTsDlg::OnCopyTo() {
   const std::optional<std::string> folder = m_doc.Ui().PickFolder("Select Folder to Copy Ts Files", "");
   if (!folder) return;
   std::string errors;
+  // The files that are missing are shown so in the table; one that is there
+  // but is no regular file (a pipe, a device) is named with its reason.
+  for (const std::string& path : m_paths) {
+    if (FileExists(path)) continue;
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) continue;
+    errors += path + " is not copied: " + ReadRefusal(path) + ".\n";
+  }
   for (const std::string& path : ExistingPaths()) {
     const std::string error = CopyFileTo(true, path, std::filesystem::path(*folder) / GetFileName(path));
     if (!error.empty()) errors += error + "\n";

@@ -44,14 +44,18 @@ class CCheckCurSiteTsDlg {
   // OnOK; true when the dialog ends with OK.
   void OnGridClick(int row);
   [[nodiscard]] bool OnGridDblClk(int row);
-  // "Open Ts File": true when the selected file exists; otherwise its path
-  // followed by " does not exist!" and the dialog stays open.
+  // "Open Ts File": true when the selected file can be read; otherwise its
+  // path followed by " does not exist!", or, for a file that is there but
+  // cannot be read (a pipe, a folder), by ": " and why ("it is not a regular
+  // file."), and the dialog stays open.
   [[nodiscard]] bool OnOK();
   // Joins the files that exist (two or more) with the site's name as prefix,
   // under the wait cursor; what could not be joined is shown afterwards.
   void OnCombine();
   // Copies every existing file into a picked folder, replacing files of the
-  // same name; copies that failed are named afterwards.
+  // same name; copies that failed, and files that are there but are no
+  // regular files ("PATH is not copied: it is not a regular file."), are
+  // named afterwards.
   void OnCopyTo();
 
   const std::vector<std::string>& Paths() const { return m_paths; }

@@ -115,10 +115,11 @@ void CZr7ProDoc::OnImportUsfFile() {
     std::vector<CUsfSounding> soundings;
     text = ReadUsfFile(paths.front(), soundings);
     // Every row left out, and every sounding that gives no site, by name.
-    for (std::size_t k = 0; k < soundings.size(); ++k) {
-      const CUsfSounding& sounding = soundings[k];
+    // Soundings are named by their place in the file, from 1, as the
+    // reader names those it leaves out.
+    for (const CUsfSounding& sounding : soundings) {
       const std::string which =
-          "In sounding " + std::to_string(k) + (sounding.m_name.empty() ? "" : " (" + sounding.m_name + ")");
+          "In sounding " + std::to_string(sounding.m_place) + (sounding.m_name.empty() ? "" : " (" + sounding.m_name + ")");
       for (const std::string& row : sounding.m_leftOut) text += (text.empty() ? "" : "\n") + which + ", " + row;
       CMtStn site;
       FromUsfSounding(site, sounding);

@@ -38,8 +38,7 @@ unsigned HeadNumbersOf(int32_t mode) { return mode == CMtPrcesDlg::kParNoise ? C
 // Reads the head of a chosen file into head; "" when it can take part in
 // processing of the mode, else why not.
 std::string ReadHead(const std::string& path, double maxGpsErr, int32_t mode, CZr7FileHead& head) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return "cannot be read";
+  if (std::string why = ReadRefusal(path); !why.empty()) return why;
   if (GetFileSize(path) <= kTooSmall) return "too short to hold a record";
   return head.ReadForProcessing(path, maxGpsErr, HeadNumbersOf(mode));
 }

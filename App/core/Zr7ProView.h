@@ -105,7 +105,9 @@ class CZr7ProView : public CommandTarget {
   // --- Time-series commands (Zr7ProViewTs.cpp) ---
   // "Open Time Series File...": the chosen file in the time-series display
   // (display mode 10, first record, the path as the document's title), or
-  // "Wrong in reading TS file!".
+  // "Wrong in reading TS file!" followed by the path, ": " and why (the
+  // file cannot be opened: "it is not a regular file"; else what its head
+  // lacks: "Wrong File Format").
   void OnOpenTsFile();
   // "Check Current Site Time Series...": a file picked from the current
   // site's (or noise test's) list opens the same way and starts playing.

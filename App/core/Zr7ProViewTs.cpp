@@ -82,7 +82,12 @@ void CZr7ProView::OnOpenTsFile() {
   StopPlayback();
   // The project keeps its title and state: the page names the file shown.
   if (!OpenTsInDisplay(files.front())) {
-    m_doc.Ui().Message("Wrong in reading TS file!", MsgButtons::Ok, MsgIcon::Error);
+    // The file and why: one that cannot be opened as it is, else what its
+    // head lacks.
+    std::string why = ReadRefusal(files.front());
+    if (why.empty()) why = m_doc.m_tsPlot.File().m_lastError;
+    m_doc.Ui().Message("Wrong in reading TS file! " + files.front() + (why.empty() ? "" : ": " + why),
+                       MsgButtons::Ok, MsgIcon::Error);
   }
 }
 

@@ -193,6 +193,28 @@ std::string OpenErrorText(int error) {
   return error == kNotRegularFile ? std::string("Not a regular file") : SystemErrorText(error);
 }
 
+std::string ReadRefusalText(int error) {
+  switch (error) {
+    case 0:
+      return "";
+    case ENOENT:
+      return "it does not exist";
+    case EISDIR:
+      return "it is a folder";
+    case kNotRegularFile:
+      return "it is not a regular file";
+    default:
+      return "it cannot be read (" + SystemErrorText(error) + ")";
+  }
+}
+
+std::string ReadRefusal(const fs::path& path) {
+  int error = 0;
+  const int fd = OpenRegularFile(path, &error);
+  if (fd >= 0) ::close(fd);
+  return ReadRefusalText(error);
+}
+
 RegularFileStream::RegularFileStream(const fs::path& path) : std::istream(nullptr) {
   rdbuf(&m_buffer);
   m_buffer.fd = OpenRegularFile(path, &m_openError);
@@ -334,12 +356,31 @@ std::string FindFileNoCase(const fs::path& folder, const std::string& name) {
   return "";
 }
 
+std::string FindUnreadableNoCase(const fs::path& folder, const std::string& name) {
+  if (!IsPlainFileName(name) || !FindFileNoCase(folder, name).empty()) return "";
+  std::error_code ec;
+  const fs::path exact = folder / name;
+  if (fs::exists(fs::symlink_status(exact, ec))) return exact.string();
+  // Every entry, folders too: GetFileList leaves folders out.
+  std::vector<std::string> entries;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (EqualsNoCase(it->path().filename().string(), name)) entries.push_back(it->path().string());
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries.empty() ? "" : entries.front();
+}
+
 std::string CheckFilesInFolder(const std::set<std::string>& names, const std::string& folder) {
   if (!FolderExists(folder)) {
     return folder.empty() ? "Folder is empty!" : folder + " Does not exit!";
   }
   for (const std::string& name : names) {
     if (FindFileNoCase(folder, name).empty()) {
+      // A file that is there but cannot be read is not called missing.
+      if (const std::string there = FindUnreadableNoCase(folder, name); !there.empty()) {
+        const std::string why = ReadRefusal(there);
+        return "Fail to open File " + there + ": " + (why.empty() ? "it is not a regular file" : why) + ".";
+      }
       const std::string path = folder + (folder.back() == '/' ? "" : "/") + name;
       return path + " Does Not Exit!";
     }

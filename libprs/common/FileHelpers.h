@@ -74,6 +74,17 @@ inline constexpr int kNotRegularFile = -1;
 // kNotRegularFile, else the system's text of the error number.
 std::string OpenErrorText(int error);
 
+// Why a file cannot be read, to follow its name in a message after ": ":
+// for an error of OpenRegularFile "it does not exist" (ENOENT), "it is a
+// folder" (EISDIR), "it is not a regular file" (kNotRegularFile: a pipe, a
+// device or a socket), else "it cannot be read (" and the system's text
+// ")"; "" for 0.
+std::string ReadRefusalText(int error);
+// The same for the file at path as OpenRegularFile finds it: "" when it
+// opens (it is closed again at once; nothing is read, and a pipe or a
+// device is never opened).
+std::string ReadRefusal(const std::filesystem::path& path);
+
 // A regular file open for reading as an input stream, in place of
 // std::ifstream: the file is opened as OpenRegularFile opens it (a folder,
 // a pipe or a device leave the stream failed at once), read in blocks and
@@ -147,10 +158,19 @@ void GetTodayTsFileList(const std::filesystem::path& folder, std::vector<std::st
 // plain file name (empty, ".", "..", or holding a '/').
 std::string FindFileNoCase(const std::filesystem::path& folder, const std::string& name);
 
+// When FindFileNoCase finds no file called name in folder: the path of an
+// entry of that name (the exact name first, else the first by name that
+// differs only in the case of ASCII letters) that is there but is no
+// regular file (a pipe, a device, a socket, a folder, a broken link), so
+// that a refusal can name it; "" when there is none.
+std::string FindUnreadableNoCase(const std::filesystem::path& folder, const std::string& name);
+
 // "" when every named file exists in folder (found as FindFileNoCase finds
 // it). Otherwise "Folder is empty!" for an empty folder text, the folder text
 // followed by " Does not exit!" for a missing folder, or the first missing
-// path (in name order) followed by " Does Not Exit!".
+// path (in name order) followed by " Does Not Exit!"; a name that is there
+// but is no regular file (FindUnreadableNoCase) gives "Fail to open File ",
+// its path, ": " and why (ReadRefusal: "it is not a regular file").
 [[nodiscard]] std::string CheckFilesInFolder(const std::set<std::string>& names, const std::string& folder);
 
 // Moves source to target, or to target's folder as stem(1).ext, stem(2).ext,

@@ -59,7 +59,8 @@ class CEdiFile {
   // Fills the record from an EDI file (EdiRead.h tells what is accepted).
   // defaultDipole (metres) is the EX dipole length of a file that defines no
   // EX channel. Returns "" on success, "Fail to Open EDI file" when the file
-  // cannot be read (the record unchanged), or "Wrong EDI Format!" and the
+  // cannot be read (the record unchanged; from a path followed by ": " and
+  // why: "it does not exist.", "it is not a regular file."), or "Wrong EDI Format!" and the
   // reason when the file yields no frequency (and why, when its text is the
   // cause: UTF-16, no text, lines ended by CR alone), a block does not hold
   // what its count or the frequencies say, a frequency is not above 0, or

@@ -457,7 +457,7 @@ void SortEdiMeasById(std::vector<CEdiMeas>& list) {
 }
 
 std::string CEdiFile::Read(const std::string& path, double defaultDipole) {
-  if (!FileExists(path)) return kOpenFailed;
+  if (const std::string why = ReadRefusal(path); !why.empty()) return std::string(kOpenFailed) + ": " + why + ".";
   RegularFileStream in(path);
   return Read(in, defaultDipole);
 }
@@ -1235,7 +1235,7 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole) {
 }
 
 std::string CEdiFile::Read(const std::string& path, double defaultDipole, SpectraSink& sink) {
-  if (!FileExists(path)) return kOpenFailed;
+  if (const std::string why = ReadRefusal(path); !why.empty()) return std::string(kOpenFailed) + ": " + why + ".";
   RegularFileStream in(path);
   return Read(in, defaultDipole, sink);
 }

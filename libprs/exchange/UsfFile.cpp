@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <fstream>
+#include <map>
 #include <numbers>
 #include <optional>
 #include <string_view>
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr const char* kSeparators = ":, ";
+constexpr const char* kOpenFailed = "Fail to Open USF file";
 
 // The value of key on the first line from start that begins with it, up to a
 // line equal to "/END"; "" when there is none.
@@ -103,6 +105,53 @@ bool GivesNoFiniteNumber(const CUsfRow& row) {
   f.m_bRhoX = f.m_bPhsX = true;
   f.m_bRhoY = f.m_bPhsY = f.m_bTipper = false;
   return !std::isfinite(f.m_tensor.VarZxy) || NonFinitePoints(f, ImpRefType::XyOnly).Any();
+}
+
+// Why a number of a row that must be above 0 is not ("its frequency -10 is
+// not above 0"); a text that names a value too small for a number (1e-400)
+// is said to read as 0. "" for a value above 0.
+std::string NotAboveZero(const char* what, const std::string& text, double value) {
+  if (value > 0.0) return "";
+  std::string why = std::string("its ") + what + " " + text + " is not above 0";
+  if (value == 0.0) {
+    const std::string mantissa = text.substr(0, text.find_first_of("eEdD"));
+    if (mantissa.find_first_of("123456789") != std::string::npos) why += " (it is too small for a number and reads as 0)";
+  }
+  return why;
+}
+
+// True when a sounding's header (a line that starts with "/ARRAY") lies at
+// or after line start.
+bool HasSoundingFrom(const std::vector<std::string>& lines, int start) {
+  for (std::size_t i = static_cast<std::size_t>(std::max(start, 0)); i < lines.size(); ++i) {
+    if (StartsWithNoCase(lines[i], "/ARRAY")) return true;
+  }
+  return false;
+}
+
+// The line after the table of the sounding that starts at line start, for
+// the next sounding when this one is left out: after the header's end (the
+// first line equal to "/END" from the "/ARRAY" line on, else from start) the
+// next line that starts with "/END" ends the table, and a table that runs
+// into the next sounding's "/ARRAY" line ends before it. -1 when there is
+// none.
+int SoundingEnd(const std::vector<std::string>& lines, int start) {
+  if (start < 0) return -1;
+  int from = start;
+  for (std::size_t i = static_cast<std::size_t>(start); i < lines.size(); ++i) {
+    if (StartsWithNoCase(lines[i], "/END")) break;
+    if (StartsWithNoCase(lines[i], "/ARRAY")) {
+      from = static_cast<int>(i);
+      break;
+    }
+  }
+  const int table = FindTrimmedLineFrom(lines, "/END", from);  // the line after the header's end
+  if (table < 0) return -1;
+  for (std::size_t i = static_cast<std::size_t>(table); i < lines.size(); ++i) {
+    if (StartsWithNoCase(lines[i], "/END")) return static_cast<int>(i + 1);
+    if (StartsWithNoCase(lines[i], "/ARRAY")) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 }  // namespace
@@ -193,11 +242,21 @@ int CUsfSounding::ReadTable(const std::vector<std::string>& lines, int start, in
   }
   if (i >= lines.size()) return -1;
   int number = 0;  // of the table's rows, from 1
+  // The row (by number) that gave each frequency kept.
+  std::map<double, int> kept;
   for (++i; i < lines.size(); ++i) {
     std::string line = lines[i];
     line = TrimChars(line, " \t");
     if (line.empty()) continue;
-    if (StartsWithNoCase(line, "/END")) return static_cast<int>(i + 1);
+    if (StartsWithNoCase(line, "/END")) {
+      // The announced count only reserves room; a table that disagrees
+      // with it may have lost rows (or gained them), which is said.
+      if (number != rows) {
+        m_leftOut.push_back("the table holds " + std::to_string(number) + (number == 1 ? " row" : " rows") +
+                            " where /POINTS announces " + std::to_string(rows) + ".");
+      }
+      return static_cast<int>(i + 1);
+    }
     const std::string name = "row " + std::to_string(++number) + " of the table";
     const std::vector<std::string> fields = CommaFields(line);
     const auto leaveOut = [&](const std::string& why) { m_leftOut.push_back(name + " is left out: " + why + "."); };
@@ -216,12 +275,28 @@ int CUsfSounding::ReadTable(const std::vector<std::string>& lines, int start, in
       if (problem) *problem = name + " " + wrong;
       return -1;
     }
-    if (!(row.m_freq > 0.0)) {
-      leaveOut("its frequency " + fields[1] + " is not above 0");
+    if (const std::string why = NotAboveZero("frequency", fields[1], row.m_freq); !why.empty()) {
+      leaveOut(why);
       continue;
     }
-    if (row.m_rho < 0.0) {
-      leaveOut("its apparent resistivity " + fields[2] + " is below 0");
+    if (const std::string why = NotAboveZero("apparent resistivity", fields[2], row.m_rho); !why.empty()) {
+      leaveOut(why);
+      continue;
+    }
+    if (row.m_rhoError < 0.0) {
+      leaveOut("its resistivity error " + fields[3] + " is below 0");
+      continue;
+    }
+    if (std::fabs(row.m_phase) > 360.0) {
+      leaveOut("its phase " + fields[5] + " is beyond a turn (-360 to 360 degrees)");
+      continue;
+    }
+    if (row.m_phaseError < 0.0) {
+      leaveOut("its phase error " + fields[6] + " is below 0");
+      continue;
+    }
+    if (const auto twice = kept.find(row.m_freq); twice != kept.end()) {
+      leaveOut("its frequency " + fields[1] + " is given already by row " + std::to_string(twice->second));
       continue;
     }
     if (GivesNoFiniteNumber(row)) {
@@ -231,6 +306,7 @@ int CUsfSounding::ReadTable(const std::vector<std::string>& lines, int start, in
       }
       return -1;
     }
+    kept.emplace(row.m_freq, number);
     m_rows.push_back(row);
   }
   return -1;
@@ -238,16 +314,19 @@ int CUsfSounding::ReadTable(const std::vector<std::string>& lines, int start, in
 
 std::string ReadUsfFile(const std::string& path, std::vector<CUsfSounding>& soundings) {
   soundings.clear();
-  if (!FileExists(path)) return "Fail to Open USF file";
+  if (const std::string why = ReadRefusal(path); !why.empty()) return "Fail to Open USF file " + path + ": " + why + ".";
   RegularFileStream in(path);
-  return ReadUsfFile(in, soundings);
+  if (!in) return "Fail to Open USF file " + path + ": " + ReadRefusalText(in.OpenError()) + ".";
+  std::string error = ReadUsfFile(in, soundings);
+  if (error == kOpenFailed) error += " " + path + ": it cannot be read to its end.";
+  return error;
 }
 
 std::string ReadUsfFile(std::istream& in, std::vector<CUsfSounding>& soundings) {
   soundings.clear();
-  if (!in) return "Fail to Open USF file";
+  if (!in) return kOpenFailed;
   const std::vector<std::string> lines = exchange_detail::ReadTrimmedLines(in);
-  if (in.bad()) return "Fail to Open USF file";
+  if (in.bad()) return kOpenFailed;
 
   int start = 0;
   const std::optional<int32_t> count =
@@ -258,21 +337,47 @@ std::string ReadUsfFile(std::istream& in, std::vector<CUsfSounding>& soundings) 
     if (!problem.empty()) problem = " " + std::string(1, static_cast<char>(problem[0] - 'a' + 'A')) + problem.substr(1) + ".";
     return "SOUNDINGS is not found in USF File!" + problem;
   }
-  // The count only bounds the loop: soundings are added as they are read.
-  for (int32_t k = 0; k < *count; ++k) {
+  // Every sounding that is left out is named with its reason; a fault in
+  // one sounding costs only that sounding, and the reading goes on after
+  // its table. The count only bounds the loop: soundings are added as they
+  // are read.
+  std::string notes;
+  const auto note = [&](const std::string& text) { notes += (notes.empty() ? "" : "\n") + text; };
+  int32_t place = 0;  // of the soundings, from 1
+  for (; place < *count && start >= 0; ++place) {
+    if (!HasSoundingFrom(lines, start)) {
+      note("The file holds " + std::to_string(place) + (place == 1 ? " sounding" : " soundings") +
+           " where //SOUNDINGS announces " + std::to_string(*count) + ".");
+      return notes;
+    }
     CUsfSounding sounding;
+    sounding.m_place = place + 1;
     int32_t rows = 0;
     int tableStart = -1;
     std::string error = sounding.ReadHeader(lines, start, rows, tableStart);
     std::string problem;
+    int next = -1;
     if (error.empty()) {
-      start = sounding.ReadTable(lines, tableStart, rows, &problem);
-      if (start < 0) error = "Error in reading USF Data!";
+      next = sounding.ReadTable(lines, tableStart, rows, &problem);
+      if (next < 0) error = "Error in reading USF Data!";
     }
-    if (!error.empty()) return error + " in sounding " + std::to_string(k) + (problem.empty() ? "" : ": " + problem + ".");
-    soundings.push_back(std::move(sounding));
+    if (error.empty()) {
+      start = next;
+      soundings.push_back(std::move(sounding));
+      continue;
+    }
+    note(error + " in sounding " + std::to_string(place + 1) +
+         (sounding.m_name.empty() ? "" : " (" + sounding.m_name + ")") + (problem.empty() ? "" : ": " + problem) +
+         "; the sounding is left out.");
+    start = SoundingEnd(lines, start);
   }
-  return "";
+  if (start < 0 && place < *count) {
+    note("No sounding after sounding " + std::to_string(place) + " can be read: its table has no end (/END).");
+  } else if (start >= 0 && HasSoundingFrom(lines, start)) {
+    note("The file holds more soundings than the " + std::to_string(*count) +
+         " that //SOUNDINGS announces; they are left out.");
+  }
+  return notes;
 }
 
 void FromUsfSounding(CMtStn& site, const CUsfSounding& sounding) {

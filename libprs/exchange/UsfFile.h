@@ -54,19 +54,25 @@ class CUsfSounding {
   // /POINTS, /DAYTIME, /LOCATION, /STATIC or /AZIMUTH that is not wholly a
   // number ("The value \"1.2x\" of /STATIC is not a number").
   [[nodiscard]] std::string ReadHeader(const std::vector<std::string>& lines, int start, int32_t& rows, int& tableStart);
-  // Reads the table from line start; rows only reserves room (the table may
-  // hold more or fewer). Rows, counted from 1 after the INDEX line, are left
-  // out, each named with its reason in m_leftOut ("row 4 of the table is
-  // left out: it has 7 fields where a row has 8."), when they do not have
-  // eight comma-separated fields (commas after the last field aside), have
-  // an empty field, a frequency not above 0 or an apparent resistivity
-  // below 0. Returns the line after the table's /END, or -1 when there is no
-  // INDEX column header or no /END, or a row cannot be read (CUsfRow::Parse),
-  // or its numbers give an impedance or error bar beyond any number (1e308);
-  // problem, when given, then says which: "row 3 of the table holds ...".
+  // Reads the table from line start; rows, the count of /POINTS, only
+  // reserves room. Rows, counted from 1 after the INDEX line, are left out,
+  // each named with its reason in m_leftOut ("row 4 of the table is left
+  // out: it has 7 fields where a row has 8."), when they do not have eight
+  // comma-separated fields (commas after the last field aside), have an
+  // empty field, a frequency or apparent resistivity not above 0 (0, -0, a
+  // value too small for a number such as 1e-400), a negative resistivity or
+  // phase error, a phase beyond a turn (more than 360 degrees either way),
+  // or a frequency that an earlier row kept already gives. A table whose row
+  // count disagrees with rows is named there too ("the table holds 3 rows
+  // where /POINTS announces 4."). Returns the line after the table's /END,
+  // or -1 when there is no INDEX column header or no /END, or a row cannot
+  // be read (CUsfRow::Parse), or its numbers give an impedance or error bar
+  // beyond any number (1e308); problem, when given, then says which: "row 3
+  // of the table holds ...".
   [[nodiscard]] int ReadTable(const std::vector<std::string>& lines, int start, int32_t rows,
                               std::string* problem = nullptr);
 
+  int32_t m_place = 0;             // the sounding's place in the file, from 1 (0 for one made otherwise)
   double m_static = 1.0;           // static-shift factor (/STATIC)
   double m_azimuth = 0.0;          // degrees (/AZIMUTH)
   std::string m_name;              // /SOUNDING_NAME
@@ -81,19 +87,31 @@ class CUsfSounding {
   double m_z = 0.0;
   std::vector<double> m_txElectrodes;  // /TX_ELECTRODES, not used
   std::vector<CUsfRow> m_rows;     // the table in file order
-  std::vector<std::string> m_leftOut;  // the rows ReadTable left out, each with its reason
+  std::vector<std::string> m_leftOut;  // the rows ReadTable left out, each with its reason, and a count
+                                       // of rows that disagrees with /POINTS
 };
 
 // Reads every sounding that //SOUNDINGS announces. soundings is emptied
-// first; the soundings read before an error stay in it. Returns "" when all
-// were read; "Fail to Open USF file"; "SOUNDINGS is not found in USF File!"
-// (no count before //END, or a count that is not a number), followed, when
-// the text is the cause, by why (" It is UTF-16 text, ..."); or a sounding's
-// error ("Error in reading USF Data!" for its table) followed by
-// " in sounding " and its 0-based number, and for a row that cannot be read
-// ": " and what is wrong with it ("Error in reading USF Data! in sounding 0:
-// row 3 of the table holds \"1OO\" as its apparent resistivity, which is not
-// a number."). A number is never read by its numeric start.
+// first; it gets the soundings that were read, each with its place. A
+// fault in one sounding costs only that sounding: the reading goes on after
+// its table's /END. Returns "" when all were read, else one line for each
+// thing left out:
+//   "Fail to Open USF file" (the path version adds the file and why:
+//   "Fail to Open USF file /d/a.usf: it is not a regular file.");
+//   "SOUNDINGS is not found in USF File!" (no count before //END, or a
+//   count that is not a number), followed, when the text is the cause, by
+//   why (" It is UTF-16 text, ...");
+//   a sounding's error ("Error in reading USF Data!" for its table) followed
+//   by " in sounding ", its place from 1, its name in brackets when it has
+//   one, for a row that cannot be read ": " and what is wrong with it, and
+//   "; the sounding is left out." ("Error in reading USF Data! in sounding 1
+//   (L1): row 3 of the table holds \"1OO\" as its apparent resistivity, which
+//   is not a number; the sounding is left out.");
+//   "The file holds 2 soundings where //SOUNDINGS announces 3.";
+//   "The file holds more soundings than the 2 that //SOUNDINGS announces;
+//   they are left out.";
+//   "No sounding after sounding 2 can be read: its table has no end (/END)."
+// A number is never read by its numeric start.
 [[nodiscard]] std::string ReadUsfFile(const std::string& path, std::vector<CUsfSounding>& soundings);
 [[nodiscard]] std::string ReadUsfFile(std::istream& in, std::vector<CUsfSounding>& soundings);
 

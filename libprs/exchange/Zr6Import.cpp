@@ -49,13 +49,13 @@ bool ImportZr6Files(const std::string& indexPath, std::vector<CMtStn>& sites, st
   error.clear();
   sites.clear();
   RegularFileStream in(indexPath);
-  if (!FileExists(indexPath) || !in) {
-    error = "Fail to Open " + indexPath;
+  if (!in) {
+    error = "Fail to Open " + indexPath + ": " + ReadRefusalText(in.OpenError()) + ".";
     return false;
   }
   std::vector<std::string> lines = exchange_detail::ReadTrimmedLines(in);
   if (in.bad()) {
-    error = "Fail to Open " + indexPath;
+    error = "Fail to Open " + indexPath + ": it cannot be read to its end.";
     return false;
   }
   if (const std::string problem = exchange_detail::TextProblem(lines); !problem.empty()) {
@@ -65,8 +65,9 @@ bool ImportZr6Files(const std::string& indexPath, std::vector<CMtStn>& sites, st
   // Every line that fails or is left out is told, each message once: a
   // later line that reads well does not hide an earlier failure.
   std::vector<std::string> messages;
+  // Every line is a site's: a short line is named as what it lacks, never
+  // passed over without a word.
   for (const std::string& line : lines) {
-    if (line.size() <= 20) continue;
     CMtStn site;
     std::string message;
     if (ParseZr6IndexLine(site, indexPath, line, message)) sites.push_back(std::move(site));
@@ -93,7 +94,8 @@ bool ParseZr6IndexLine(CMtStn& site, const std::string& indexPath, const std::st
   const int count = SplitString(line, pieces, " =");
   const std::string leftOut = indexPath + ": the line of " + (pieces.empty() ? "" : pieces[0]) + " is left out: ";
   if (count < 17) {
-    error = leftOut + "it has " + std::to_string(count) + " pieces where a site's line has at least 17.";
+    error = leftOut + "it has " + std::to_string(count) + (count == 1 ? " piece" : " pieces") +
+            " where a site's line has at least 17.";
     return false;
   }
   // The name comes from the file: it must name a file beside the index.
@@ -108,7 +110,7 @@ bool ParseZr6IndexLine(CMtStn& site, const std::string& indexPath, const std::st
     const std::filesystem::file_status status = std::filesystem::status(dataPath, ec);
     error = leftOut + "its data file " + dataPath +
             (std::filesystem::is_directory(status) ? " is a folder."
-             : std::filesystem::exists(status)      ? " is no regular file."
+             : std::filesystem::exists(status)      ? " is not a regular file."
                                                     : " does not exist.");
     return false;
   }
@@ -151,8 +153,8 @@ bool ReadZr6DataFile(CMtStn& site, const std::string& path, std::string& error) 
   error.clear();
   site.m_freqs.clear();
   RegularFileStream in(path);
-  if (!FileExists(path) || !in) {
-    error = "Fail to Open " + path;
+  if (!in) {
+    error = "Fail to Open " + path + ": " + ReadRefusalText(in.OpenError()) + ".";
     return false;
   }
   std::string problem;

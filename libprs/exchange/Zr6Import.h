@@ -2,7 +2,7 @@
 // or "@l", holding one line per site, and one data file per site with its
 // impedance tensors by frequency.
 //
-// Index line (trimmed; only lines longer than 20 characters count): pieces
+// Index line (trimmed; every line that is not empty counts): pieces
 // cut at blanks and '='; at least 17. Piece 0 is the site name, 8 the plane
 // east and 10 the plane north coordinate (metres), 14 and 16 the Ex and Ey
 // dipole lengths in centimetres. The site's data file lies beside the index
@@ -32,7 +32,7 @@ class CMtStn;
 // data path; the index path and " gives no site: " with why its text cannot
 // be read (UTF-16, no text); the index path followed by " is not valide Zr6
 // @ file!" for an index file named other than "@" and "@l"; every index line
-// (of more than 20 characters) that gives no site, and every pair of data
+// that gives no site (a short one as a line of too few pieces), and every pair of data
 // lines left out (ParseZr6IndexLine, ReadZr6DataFile). The sites read are
 // good whatever error says.
 bool ImportZr6Files(const std::string& indexPath, std::vector<CMtStn>& sites, std::string& error);
@@ -43,7 +43,7 @@ bool ImportZr6Files(const std::string& indexPath, std::vector<CMtStn>& sites, st
 // of its data file. False, with error saying why, when the index file has
 // another name (" is not valide Zr6 @ file!"), the line has fewer than 17
 // pieces, its site name is no plain file name, its data file is missing, a
-// folder or no regular file ("<index path>: the line of S3 is left out: its
+// folder or not a regular file ("<index path>: the line of S3 is left out: its
 // data file <path> does not exist."), or the data file gives no record
 // (ReadZr6DataFile). A coordinate or dipole length that is not wholly a
 // number ("12abc", "1.5.5", "NaN") refuses the line: error "<index path>:
@@ -54,7 +54,7 @@ bool ParseZr6IndexLine(CMtStn& site, const std::string& indexPath, const std::st
 // Replaces the site's records by those of a data file, highest frequency
 // first: tensor from the pair, rotation angle 0, all flags set, no cross
 // powers. True when the site holds a record afterwards; error "Fail to Open "
-// followed by the path when the file cannot be read, else one line per line
+// followed by the path, ": " and why when the file cannot be read, else one line per line
 // left out and the problem of ReadZr6Data, each as the path, ": " and the
 // text (the first ten lines left out, then how many more).
 bool ReadZr6DataFile(CMtStn& site, const std::string& path, std::string& error);

@@ -183,7 +183,7 @@ TEST(ExchangeCommands, EdiImportTakesTheSitesOfTheFilesRead) {
   EXPECT_EQ(f.ui.messages[0].text, broken + ": Wrong EDI Format! ZXYR and ZXYI must hold a number for each of "
                                             "the 2 frequencies.");
   EXPECT_EQ(f.ui.messages[0].icon, MsgIcon::None);
-  EXPECT_EQ(f.ui.messages[1].text, missing + ": Fail to Open EDI file");
+  EXPECT_EQ(f.ui.messages[1].text, missing + ": Fail to Open EDI file: it does not exist.");
   ExpectOldSites(f.doc);
   const FileDialogRequest& request = f.ui.fileRequests.back();
   EXPECT_EQ(request.title, "Import EDI File(s)");
@@ -447,7 +447,7 @@ TEST(ExchangeCommands, UsfImportPlacesTheSoundingsAndFitsThePlotRanges) {
   f.ui.openFiles = {{(f.dir / "missing.usf").string()}};
   f.doc.Execute(Cmd::ImportUsf);
   ASSERT_EQ(f.ui.messages.size(), 1u);
-  EXPECT_EQ(f.ui.messages[0].text, "Fail to Open USF file");
+  EXPECT_EQ(f.ui.messages[0].text, "Fail to Open USF file " + (f.dir / "missing.usf").string() + ": it does not exist.");
   ExpectOldSites(f.doc);
   EXPECT_EQ(f.ui.fileRequests.back().title, "Import USF File");
   EXPECT_EQ(f.ui.fileRequests.back().filter, "CSAMT USF (*.usf)|*.usf|All Files (*.*)|*.*||");
@@ -457,7 +457,8 @@ TEST(ExchangeCommands, UsfImportPlacesTheSoundingsAndFitsThePlotRanges) {
   f.doc.Execute(Cmd::ImportUsf);
   ASSERT_EQ(f.ui.messages.size(), 2u);
   EXPECT_EQ(f.ui.messages[1].text,
-            "In sounding 0 (L1), row 4 of the table is left out: it has 7 fields where a row has 8.");
+            "In sounding 1 (L1), row 4 of the table is left out: it has 7 fields where a row has 8.\n"
+            "In sounding 1 (L1), the table holds 4 rows where /POINTS announces 3.");
   EXPECT_EQ(SiteNames(f.doc), (std::vector<std::string>{"L1", "L2"}));
   ExpectImported(f, 9);
   // Frequencies 0.35 to 1000 Hz: whole decades, and the deeper depth axis.
@@ -487,6 +488,38 @@ TEST(ExchangeCommands, UsfImportPlacesTheSoundingsAndFitsThePlotRanges) {
   EXPECT_EQ(f.doc.m_depthMin, 2.0);
   ASSERT_EQ(f.ui.messages.size(), 3u);
   EXPECT_EQ(f.ui.messages[2].text, "Save changes to Untitled?");
+  EXPECT_EQ(f.ui.unscripted, 0);
+}
+
+// A fault in one sounding costs that sounding alone: the user gets the
+// soundings before and after it, and one message that names, by their
+// places in the file counted from 1, the sounding and the rows left out.
+TEST(ExchangeCommands, UsfImportKeepsTheSoundingsAroundAFaultyOne) {
+  DocFixture f;
+  const fs::path usf = f.dir / "line.usf";
+  ASSERT_TRUE(zr7test::WriteFileBytes(
+      usf, "//SOUNDINGS: 3\n"
+           "/ARRAY: CSAMT\n/SOUNDING_NAME: A1\n/POINTS: 3\n/END\nINDEX\n1, 10, 100, 5, 1, 45, 2, 1\n"
+           "2, 20, 0, 5, 1, 45, 2, 1\n3, 40, 80, 5, 1, 400, 2, 1\n/END\n"
+           "/ARRAY: CSAMT\n/SOUNDING_NAME: A2\n/POINTS: 1\n/END\nINDEX\n1, 10, 1OO, 5, 1, 45, 2, 1\n/END\n"
+           "/ARRAY: CSAMT\n/SOUNDING_NAME: A3\n/POINTS: 2\n/END\nINDEX\n1, 10, 30, -5, 1, 45, 2, 1\n"
+           "2, 5, 30, 5, 1, 45, 2, 1\n3, 5, 31, 5, 1, 45, 2, 1\n/END\n"));
+  f.ui.openFiles = {{usf.string()}};
+  f.doc.Execute(Cmd::ImportUsf);
+  EXPECT_EQ(SiteNames(f.doc), (std::vector<std::string>{"A1", "A3"}));
+  EXPECT_EQ(SiteNamed(f.doc, "A1")->m_freqs.size(), 1u);
+  ASSERT_EQ(SiteNamed(f.doc, "A3")->m_freqs.size(), 1u);
+  EXPECT_EQ(SiteNamed(f.doc, "A3")->m_freqs[0].m_freq, 5.0);
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_EQ(f.ui.messages[0].text,
+            "Error in reading USF Data! in sounding 2 (A2): row 1 of the table holds \"1OO\" as its apparent "
+            "resistivity, which is not a number; the sounding is left out.\n"
+            "In sounding 1 (A1), row 2 of the table is left out: its apparent resistivity 0 is not above 0.\n"
+            "In sounding 1 (A1), row 3 of the table is left out: its phase 400 is beyond a turn (-360 to 360 "
+            "degrees).\n"
+            "In sounding 3 (A3), row 1 of the table is left out: its resistivity error -5 is below 0.\n"
+            "In sounding 3 (A3), row 3 of the table is left out: its frequency 5 is given already by row 2.\n"
+            "In sounding 3 (A3), the table holds 3 rows where /POINTS announces 2.");
   EXPECT_EQ(f.ui.unscripted, 0);
 }
 
@@ -538,7 +571,7 @@ TEST(ExchangeCommands, ImportsNameWhatTheyLeaveOut) {
   EXPECT_EQ(f.doc.Sites()[0].m_freqs.size(), 2u);
   ASSERT_EQ(f.ui.messages.size(), 1u);
   EXPECT_EQ(f.ui.messages[0].text,
-            "In sounding 0 (K7), row 2 of the table is left out: its frequency 0 is not above 0.");
+            "In sounding 1 (K7), row 2 of the table is left out: its frequency 0 is not above 0.");
 
   // An "@" index of two sites, the data file of one missing.
   const fs::path zr6 = f.dir / "zr6";

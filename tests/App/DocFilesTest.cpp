@@ -1,7 +1,8 @@
 // The files the user offers the program and the folders it saves into: a
 // pipe (FIFO) where a file is expected is refused at once wherever the user
-// picks one, and a save sweeps only the program's own leftover temporary
-// files from the project's folder.
+// picks one, with a message that names it and says why, and a save sweeps
+// only the program's own leftover temporary files from the project's
+// folder.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include "ViewTestKit.h"
 #include "libprs/plot/TsPlot.h"
 #include "support/FifoTrap.h"
+#include "support/TsTestFiles.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ struct PipeCase {
   const char* name;
   const char* pipe;  // its name in the test folder
   std::function<void(ViewFixture&, const fs::path& pipe)> run;
-  std::string message;  // the message shown, PIPE standing for the pipe's path; "" for any
+  std::string message;  // what the one message shown holds, PIPE standing for the pipe's path
   std::function<void(ViewFixture&)> check;
 };
 
@@ -60,17 +62,21 @@ TEST(DocFiles, APipePickedWhereAFileIsExpectedIsRefusedAtOnce) {
          pick(f, pipe);
          f.view.OnOpenTsFile();
        },
-       "Wrong in reading TS file!", [](ViewFixture& f) { EXPECT_FALSE(f.doc.m_tsPlot.IsFileOpen()); }},
-      {"an \"@\" index file", "@", command(Cmd::ImportZr6), "Fail to Open PIPE", noSites},
+       "Wrong in reading TS file! PIPE: it is not a regular file",
+       [](ViewFixture& f) { EXPECT_FALSE(f.doc.m_tsPlot.IsFileOpen()); }},
+      {"an \"@\" index file", "@", command(Cmd::ImportZr6), "Fail to Open PIPE: it is not a regular file.", noSites},
       {"an \"@\" data file", "zS1",
        [&](ViewFixture& f, const fs::path& pipe) {
          for (const char* name : {"@", "zS2"}) fs::copy_file(zr6 / name, f.dir / name);
          pick(f, pipe.parent_path() / "@");
          f.doc.Execute(Cmd::ImportZr6);
        },
-       "", [](ViewFixture& f) { EXPECT_EQ(SiteNames(f.doc), std::vector<std::string>{"S2"}); }},
-      {"an EDI file", "A01.edi", command(Cmd::ImportEdi), "", noSites},
-      {"a USF file", "line.usf", command(Cmd::ImportUsf), "", noSites},
+       ": the line of S1 is left out: its data file PIPE is not a regular file.",
+       [](ViewFixture& f) { EXPECT_EQ(SiteNames(f.doc), std::vector<std::string>{"S2"}); }},
+      {"an EDI file", "A01.edi", command(Cmd::ImportEdi), "PIPE: Fail to Open EDI file: it is not a regular file.",
+       noSites},
+      {"a USF file", "line.usf", command(Cmd::ImportUsf), "Fail to Open USF file PIPE: it is not a regular file.",
+       noSites},
       {"a firmware image", "ZR7EXE.zr7", command(Cmd::EncodeFirmware), "Cannot open PIPE: Not a regular file",
        [](ViewFixture& f) {
          for (const auto& entry : fs::recursive_directory_iterator(f.dir.path())) {
@@ -84,7 +90,53 @@ TEST(DocFiles, APipePickedWhereAFileIsExpectedIsRefusedAtOnce) {
          dialog.OnAddTsFiles();
          EXPECT_TRUE(dialog.m_heads.empty());
        },
-       "", {}},
+       "These files were left out:\n0001202405011000.TS3: it is not a regular file", {}},
+      {"a coil file of the calibration folder", "H3.rsp",
+       [&](ViewFixture& f, const fs::path& pipe) {
+         tsgen::Head head = tstest::TinyHead(5);
+         head.hxCoil = "H1";
+         head.hyCoil = "H2";
+         head.hzCoil = "H3";
+         fs::create_directories(f.dir / "data");
+         tstest::WritePattern(f.dir / "data" / "0001202405011000.TS3", head, 2);
+         for (const char* id : {"H1", "H2"}) {
+           ASSERT_TRUE(zr7test::WriteFileBytes(pipe.parent_path() / (std::string(id) + ".rsp"), "x"));
+         }
+         CMtPrcesDlg dialog(f.ui, CMtPrcesDlg::kMt, false);
+         dialog.m_calFolder = pipe.parent_path().string();
+         pick(f, f.dir / "data" / "0001202405011000.TS3");
+         f.ui.answers.push_back(MsgResult::No);  // no dummy calibration
+         dialog.OnAddTsFiles();
+         EXPECT_FALSE(dialog.m_okEnabled);
+       },
+       "Fail to open File PIPE: it is not a regular file.", {}},
+      {"a file of the site's list opened from it", "0001202405011000.TS2",
+       [&](ViewFixture& f, const fs::path& pipe) {
+         CMtStn site = MakeSite("North", 45.5, 7.25, 1);
+         site.m_fileNames = {pipe.string()};
+         f.doc.Work().SetSites({site});
+         bool opened = true;
+         f.dialogs.checkCurSiteTs = [&opened](CCheckCurSiteTsDlg& d) { return opened = d.OnGridDblClk(1); };
+         f.view.OnCheckCurSiteTs();
+         EXPECT_FALSE(opened);
+         EXPECT_FALSE(f.doc.m_tsPlot.IsFileOpen());
+       },
+       "PIPE: it is not a regular file.", {}},
+      {"a file of the site's list copied from it", "0001202405011000.TS1",
+       [&](ViewFixture& f, const fs::path& pipe) {
+         CMtStn site = MakeSite("North", 45.5, 7.25, 1);
+         site.m_fileNames = {pipe.string()};
+         f.doc.Work().SetSites({site});
+         fs::create_directories(f.dir / "stick");
+         f.ui.folders.push_back((f.dir / "stick").string());
+         f.dialogs.checkCurSiteTs = [](CCheckCurSiteTsDlg& d) {
+           d.OnCopyTo();
+           return false;
+         };
+         f.view.OnCheckCurSiteTs();
+         EXPECT_TRUE(fs::is_empty(f.dir / "stick"));
+       },
+       "PIPE is not copied: it is not a regular file.", {}},
   };
   for (const PipeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,10 +145,9 @@ TEST(DocFiles, APipePickedWhereAFileIsExpectedIsRefusedAtOnce) {
     ASSERT_TRUE(pipe.ok());
     c.run(f, pipe.path());
     EXPECT_TRUE(pipe.Done()) << "the program waited for a writer of the pipe";
-    if (!c.message.empty()) {
-      ASSERT_EQ(f.ui.messages.size(), 1u);
-      EXPECT_EQ(f.ui.messages[0].text, WithPath(c.message, pipe.path().string()));
-    }
+    ASSERT_EQ(f.ui.messages.size(), 1u);
+    EXPECT_NE(f.ui.messages[0].text.find(WithPath(c.message, pipe.path().string())), std::string::npos)
+        << f.ui.messages[0].text;
     if (c.check) c.check(f);
   }
 }

@@ -94,7 +94,7 @@ TEST(MtPrcesDlg, TellsWhichFilesWereLeftOutAndWhy) {
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text,
             "These files were left out:\n"
-            "missing.TS2: cannot be read\n"
+            "missing.TS2: it does not exist\n"
             "cut.TS3: too short to hold a record\n"
             "tiny.TS2: too short to hold a record");
   EXPECT_EQ(ui.messages[0].icon, MsgIcon::Warning);
@@ -348,7 +348,7 @@ TEST(MtPrcesDlg, PreloadedFilesAndTheRemoteBox) {
   ASSERT_EQ(dlg.FileCount(), 2u);
   EXPECT_EQ(dlg.m_heads[0].m_remote + dlg.m_heads[1].m_remote, 0);  // serial 0 names no remote box
   // The file that is gone is named when the window opens, once.
-  const std::string leftOut = "These files were left out:\ngone.TS2: cannot be read";
+  const std::string leftOut = "These files were left out:\ngone.TS2: it does not exist";
   EXPECT_EQ(dlg.ReadTsFileHeads(files, 13), leftOut);
   EXPECT_EQ(dlg.m_heads[0].m_remote, 0);
   EXPECT_EQ(dlg.m_heads[1].m_remote, 1);

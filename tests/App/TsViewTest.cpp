@@ -89,7 +89,7 @@ TEST(TsView, OpeningShowsTheFirstRecordAndEnablesTheFileCommands) {
   f.Open((f.dir / "bad.TS2").string());
   EXPECT_EQ(f.ui.fileRequests.back().initialPath, path);  // the picker started at the file shown
   ASSERT_NE(f.LastMessage(), nullptr);
-  EXPECT_EQ(f.LastMessage()->text, "Wrong in reading TS file!");
+  EXPECT_EQ(f.LastMessage()->text, "Wrong in reading TS file! " + (f.dir / "bad.TS2").string() + ": Wrong File Format");
   EXPECT_EQ(f.LastMessage()->icon, MsgIcon::Error);
   EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 0);
   EXPECT_EQ(f.doc.GetTitle(), "Untitled");

@@ -74,7 +74,10 @@ std::string BadFile(const std::string& path, std::vector<CRspPoint>& table) {
 
 std::string ReadTable(const std::string& path, std::vector<CRspPoint>& table) {
   std::vector<std::string> lines;
-  if (!ReadLines(path, lines)) return "Fail to open File " + path;
+  if (!ReadLines(path, lines)) {
+    const std::string why = ReadRefusal(path);
+    return "Fail to open File " + path + (why.empty() ? "" : ": " + why + ".");
+  }
   const auto header = std::find_if(lines.begin(), lines.end(), IsHeader);
   if (header == lines.end()) return BadFile(path, table);
   for (auto it = header + 1; it != lines.end(); ++it) {
@@ -136,6 +139,14 @@ std::string ReadRspFile(const std::string& folder, const std::string& coilId,
   const std::string path =
       folder + (folder.empty() || folder.back() == '/' ? "" : "/") + coilId + ".rsp";
   std::string found = folder.empty() ? "" : FindFileNoCase(folder, coilId + ".rsp");
+  // A coil file that is there but cannot be read (a pipe, a device) is
+  // refused as such: it is neither missing nor replaced by the dummy.
+  if (found.empty() && !folder.empty()) {
+    if (const std::string there = FindUnreadableNoCase(folder, coilId + ".rsp"); !there.empty()) {
+      const std::string why = ReadRefusal(there);
+      return "Fail to open File " + there + ": " + (why.empty() ? "it is not a regular file" : why) + ".";
+    }
+  }
   for (size_t i = 0; found.empty() && i < dummyFolders.size(); ++i)
     found = FindFileNoCase(dummyFolders[i], kDummyRspName);
   if (found.empty()) return path + " does not exist!";

@@ -46,7 +46,12 @@ std::vector<std::string> GetSupportFolders();
 // cannot name a file), the dummy file of the support folders (or of
 // dummyFolders, when given) is read instead. Returns "" on success, else:
 //   PATH + " does not exist!"            no coil file and no dummy file
-//   "Fail to open File " + PATH          the file cannot be read
+//   "Fail to open File " + PATH          the file cannot be read; for a
+//                                        coil file that is there but is no
+//                                        regular file (a pipe, a device; the
+//                                        dummy is not read then) followed by
+//                                        ": it is not a regular file." (or
+//                                        another reason, ReadRefusal)
 //   PATH + " is bad coil calibration file!"  no header line, no data line,
 //                                        or a data line that is not three
 //                                        numbers in range

@@ -229,6 +229,11 @@ TEST(OpenRegularFile, OpensOnlyRegularFilesAndWaitsForNobody) {
     int error = 12345;
     const int fd = OpenRegularFile(c.path, &error);
     EXPECT_EQ(error, c.error);
+    // The reason a message gives after the file's name.
+    EXPECT_EQ(ReadRefusal(c.path), c.error == 0               ? ""
+                                   : c.error == ENOENT        ? "it does not exist"
+                                   : c.error == EISDIR        ? "it is a folder"
+                                                              : "it is not a regular file");
     EXPECT_EQ(fd >= 0, c.error == 0);
     if (fd < 0) continue;
     EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
@@ -254,6 +259,8 @@ TEST(OpenRegularFile, OpensOnlyRegularFilesAndWaitsForNobody) {
   EXPECT_FALSE(fs::exists(dir / "copy.TS2"));
   EXPECT_EQ(OpenErrorText(kNotRegularFile), "Not a regular file");
   EXPECT_EQ(OpenErrorText(EISDIR), "Is a directory");
+  EXPECT_EQ(ReadRefusalText(EACCES), "it cannot be read (Permission denied)");
+  EXPECT_EQ(ReadRefusalText(0), "");
   EXPECT_TRUE(fifo.Done()) << "a reader waited on the pipe";
 }
 
@@ -368,6 +375,8 @@ TEST(CheckFilesInFolder, NamesMatchIgnoringCase) {
   Write(dir / "QX500.rsp", "x");
   Write(dir / "2345.RSP", "x");
   fs::create_directory(dir / "sub.rsp");
+  zr7test::FifoTrap pipe(dir / "2301.RSP");
+  ASSERT_TRUE(pipe.ok());
   const std::string folder = dir.path().string();
   struct Case {
     std::set<std::string> names;
@@ -380,7 +389,9 @@ TEST(CheckFilesInFolder, NamesMatchIgnoringCase) {
       {{}, folder, ""},
       {{"2345.rsp", "1111.rsp", "0000.rsp"}, folder, folder + "/0000.rsp Does Not Exit!"},
       {{"0000.rsp"}, folder + "/", folder + "/0000.rsp Does Not Exit!"},
-      {{"sub.rsp"}, folder, folder + "/sub.rsp Does Not Exit!"},
+      // What is there but is no regular file is named as such, never as missing.
+      {{"sub.rsp"}, folder, "Fail to open File " + folder + "/sub.rsp: it is a folder."},
+      {{"2301.rsp", "2345.rsp"}, folder, "Fail to open File " + folder + "/2301.RSP: it is not a regular file."},
       {{}, "", "Folder is empty!"},
       {{"x"}, folder + "/missing", folder + "/missing Does not exit!"},
   };
@@ -391,6 +402,12 @@ TEST(CheckFilesInFolder, NamesMatchIgnoringCase) {
   for (const char* unsafe : {"", ".", "..", "../QX500.rsp", "sub.rsp"}) {
     EXPECT_EQ(FindFileNoCase(dir / "sub.rsp", unsafe), "") << unsafe;
   }
+  EXPECT_EQ(FindFileNoCase(dir.path(), "2301.rsp"), "");
+  EXPECT_EQ(FindUnreadableNoCase(dir.path(), "2301.rsp"), (dir / "2301.RSP").string());
+  EXPECT_EQ(FindUnreadableNoCase(dir.path(), "2345.rsp"), "");  // a regular file
+  EXPECT_EQ(FindUnreadableNoCase(dir.path(), "0000.rsp"), "");  // nothing
+  EXPECT_EQ(FindUnreadableNoCase(dir.path(), "../2301.RSP"), "");
+  EXPECT_TRUE(pipe.Done()) << "a reader waited on the pipe";
 }
 
 TEST(MoveFileUnique, NeverOverwritesAndKeepsLetterCase) {

@@ -207,7 +207,7 @@ TEST(EdiReader, ChecksTheImpedanceBlocksAgainstTheFrequencies) {
   }
   CEdiFile edi;
   edi.m_dataId = "kept";
-  EXPECT_EQ(edi.Read("/no/such/file.edi", 50.0), "Fail to Open EDI file");
+  EXPECT_EQ(edi.Read("/no/such/file.edi", 50.0), "Fail to Open EDI file: it does not exist.");
   EXPECT_EQ(edi.m_dataId, "kept");
 }
 

@@ -48,8 +48,11 @@ TEST(Usf, ReadsTheSoundingsOfTheFixture) {
   EXPECT_EQ(a.m_z, 150.5);
   EXPECT_EQ(a.m_static, 1.25);
   EXPECT_EQ(a.m_azimuth, 30.0);
-  // The row of seven fields is left out and named, the indented one read.
-  EXPECT_EQ(a.m_leftOut, (std::vector<std::string>{"row 4 of the table is left out: it has 7 fields where a row has 8."}));
+  // The row of seven fields is left out and named, the indented one read;
+  // the table's four rows disagree with /POINTS: 3, which is said.
+  EXPECT_EQ(a.m_place, 1);
+  EXPECT_EQ(a.m_leftOut, (std::vector<std::string>{"row 4 of the table is left out: it has 7 fields where a row has 8.",
+                                                   "the table holds 4 rows where /POINTS announces 3."}));
   ASSERT_EQ(a.m_rows.size(), 3u);
   EXPECT_EQ(a.m_rows[2].m_freq, 1000.0);
   EXPECT_EQ(a.m_rows[2].m_rho, 25.0);
@@ -59,6 +62,8 @@ TEST(Usf, ReadsTheSoundingsOfTheFixture) {
 
   const CUsfSounding& b = soundings[1];
   EXPECT_EQ(b.m_name, "L2");
+  EXPECT_EQ(b.m_place, 2);
+  EXPECT_TRUE(b.m_leftOut.empty());
   EXPECT_EQ(b.m_time, 0);  // /DATE of another length: /DAYTIME is ignored
   EXPECT_EQ(b.m_x, 0.0);   // /LOCATION of two numbers
   EXPECT_EQ(b.m_y, 0.0);
@@ -84,54 +89,55 @@ TEST(Usf, ReportsWhereAFileGoesWrong) {
       {"count after //END", "//END\n//SOUNDINGS: 1\n" + Sounding("CSAMT"), "SOUNDINGS is not found in USF File!", 0},
       {"count without value", "//SOUNDINGS:\n" + Sounding("CSAMT"), "SOUNDINGS is not found in USF File!", 0},
       {"count not a number", "//SOUNDINGS: many\n" + Sounding("CSAMT"), "SOUNDINGS is not found in USF File!", 0},
-      {"another array", "//SOUNDINGS: 1\n" + Sounding("CSAMT2"), "This file is not CSAMT USF file in sounding 0", 0},
+      {"another array", "//SOUNDINGS: 1\n" + Sounding("CSAMT2"),
+       "This file is not CSAMT USF file in sounding 1; the sounding is left out.", 0},
       {"no points", "//SOUNDINGS: 1\n" + Sounding("CSAMT", "/POINTS:\n"),
-       "Number of frequency is not found in USF file! in sounding 0", 0},
+       "Number of frequency is not found in USF file! in sounding 1 (S); the sounding is left out.", 0},
       {"table without its end", "//SOUNDINGS: 2\n" + Sounding("csamt") + "/ARRAY: CSAMT\n/POINTS: 1\n/END\nINDEX\n1,2\n",
-       "Error in reading USF Data! in sounding 1", 1},
+       "Error in reading USF Data! in sounding 2; the sounding is left out.", 1},
       {"no column header", "//SOUNDINGS: 1\n/ARRAY: CSAMT\n/POINTS: 1\n/END\n1, 10, 100, 5, 1, 45, 2, 0\n/END\n",
-       "Error in reading USF Data! in sounding 0", 0},
+       "Error in reading USF Data! in sounding 1; the sounding is left out.", 0},
       {"fewer soundings than announced", "//SOUNDINGS: 3\n" + Sounding("CSAMT") + Sounding("CSAMT"),
-       "This file is not CSAMT USF file in sounding 2", 2},
+       "The file holds 2 soundings where //SOUNDINGS announces 3.", 2},
       {"a huge count", "//SOUNDINGS: 2147483647\n" + Sounding("CSAMT", "/POINTS: 2147483647\n"),
-       "This file is not CSAMT USF file in sounding 1", 1},
+       "The file holds 1 sounding where //SOUNDINGS announces 2147483647.", 1},
       // A number is wholly a number or an error naming its place, never its
       // numeric start (1OO with letters O is no 100, nor 1).
       {"letters O in a resistivity", "//SOUNDINGS: 2\n" + Sounding("CSAMT") +
            Sounding("CSAMT", "/POINTS: 2\n", "1, 10, 100, 5, 1, 45, 2, 0\n2, 20, 1OO, 5, 1, 45, 2, 0\n"),
-       "Error in reading USF Data! in sounding 1: row 2 of the table holds \"1OO\" as its apparent resistivity, which "
-       "is not a number.",
+       "Error in reading USF Data! in sounding 2 (S): row 2 of the table holds \"1OO\" as its apparent resistivity, "
+       "which is not a number; the sounding is left out.",
        1},
       {"a NaN resistivity", "//SOUNDINGS: 1\n" + Sounding("CSAMT", "/POINTS: 1\n", "1, 10, NaN, 5, 1, 45, 2, 0\n"),
-       "Error in reading USF Data! in sounding 0: row 1 of the table holds \"NaN\" as its apparent resistivity, which "
-       "is not a number.",
+       "Error in reading USF Data! in sounding 1 (S): row 1 of the table holds \"NaN\" as its apparent resistivity, which "
+       "is not a number; the sounding is left out.",
        0},
       {"an infinite resistivity", "//SOUNDINGS: 1\n" + Sounding("CSAMT", "/POINTS: 1\n", "1, 10, INF, 5, 1, 45, 2, 0\n"),
-       "Error in reading USF Data! in sounding 0: row 1 of the table holds \"INF\" as its apparent resistivity, which "
-       "is not a number.",
+       "Error in reading USF Data! in sounding 1 (S): row 1 of the table holds \"INF\" as its apparent resistivity, which "
+       "is not a number; the sounding is left out.",
        0},
       {"a frequency with junk", "//SOUNDINGS: 1\n" + Sounding("CSAMT", "/POINTS: 1\n", "1, 12abc, 1, 5, 1, 45, 2, 0\n"),
-       "Error in reading USF Data! in sounding 0: row 1 of the table holds \"12abc\" as its frequency, which is not a "
-       "number.",
+       "Error in reading USF Data! in sounding 1 (S): row 1 of the table holds \"12abc\" as its frequency, which is not a "
+       "number; the sounding is left out.",
        0},
       {"a phase of two points", "//SOUNDINGS: 1\n" + Sounding("CSAMT", "/POINTS: 1\n", "1, 10, 1, 5, 1, 1.5.5, 2, 0\n"),
-       "Error in reading USF Data! in sounding 0: row 1 of the table holds \"1.5.5\" as its phase, which is not a "
-       "number.",
+       "Error in reading USF Data! in sounding 1 (S): row 1 of the table holds \"1.5.5\" as its phase, which is not a "
+       "number; the sounding is left out.",
        0},
       {"a mask that is no integer", "//SOUNDINGS: 1\n" + Sounding("CSAMT", "/POINTS: 1\n", "1, 10, 1, 5, 1x, 45, 2, 0\n"),
-       "Error in reading USF Data! in sounding 0: row 1 of the table holds \"1x\" as its resistivity mask, which is "
-       "not an integer.",
+       "Error in reading USF Data! in sounding 1 (S): row 1 of the table holds \"1x\" as its resistivity mask, which is "
+       "not an integer; the sounding is left out.",
        0},
       {"a static factor with junk", "//SOUNDINGS: 1\n" + Sounding("CSAMT", "/POINTS: 1\n/STATIC: 1e\n"),
-       "The value \"1e\" of /STATIC is not a number in sounding 0", 0},
+       "The value \"1e\" of /STATIC is not a number in sounding 1 (S); the sounding is left out.", 0},
       {"a static factor of 0", "//SOUNDINGS: 1\n" + Sounding("CSAMT", "/POINTS: 1\n/STATIC: 0\n"),
-       "The value \"0\" of /STATIC is no static shift factor (0.000001 to 1000000) in sounding 0", 0},
+       "The value \"0\" of /STATIC is no static shift factor (0.000001 to 1000000) in sounding 1 (S); the sounding is left out.", 0},
       {"a negative static factor", "//SOUNDINGS: 1\n" + Sounding("CSAMT", "/POINTS: 1\n/STATIC: -2\n"),
-       "The value \"-2\" of /STATIC is no static shift factor (0.000001 to 1000000) in sounding 0", 0},
+       "The value \"-2\" of /STATIC is no static shift factor (0.000001 to 1000000) in sounding 1 (S); the sounding is left out.", 0},
       {"a static factor beyond any curve", "//SOUNDINGS: 1\n" + Sounding("CSAMT", "/POINTS: 1\n/STATIC: 1e308\n"),
-       "The value \"1e308\" of /STATIC is no static shift factor (0.000001 to 1000000) in sounding 0", 0},
+       "The value \"1e308\" of /STATIC is no static shift factor (0.000001 to 1000000) in sounding 1 (S); the sounding is left out.", 0},
       {"a location in hexadecimal", "//SOUNDINGS: 1\n" + Sounding("CSAMT", "/POINTS: 1\n/LOCATION: 0x10, 2, 3\n"),
-       "The value \"0x10\" of /LOCATION is not a number in sounding 0", 0},
+       "The value \"0x10\" of /LOCATION is not a number in sounding 1 (S); the sounding is left out.", 0},
       {"a count with junk", "//SOUNDINGS: 2x\n" + Sounding("CSAMT"), "SOUNDINGS is not found in USF File!", 0},
       {"lines ended by CR alone", crOnly("//SOUNDINGS: 1\n" + Sounding("CSAMT")),
        "SOUNDINGS is not found in USF File! Its lines end with CR alone, and the reader takes lines that end with LF "
@@ -145,8 +151,72 @@ TEST(Usf, ReportsWhereAFileGoesWrong) {
     EXPECT_EQ(soundings.size(), c.read);
   }
   std::vector<CUsfSounding> soundings(1);
-  EXPECT_EQ(ReadUsfFile("/no/such.usf", soundings), "Fail to Open USF file");
+  EXPECT_EQ(ReadUsfFile("/no/such.usf", soundings), "Fail to Open USF file /no/such.usf: it does not exist.");
   EXPECT_TRUE(soundings.empty());
+}
+
+// A fault in one sounding costs only that sounding: the soundings after it
+// are read, each keeps its place in the file, and the text names the one
+// left out by the same number.
+TEST(Usf, AFaultInOneSoundingCostsOnlyThatSounding) {
+  const std::string good = "1, 10, 100, 5, 1, 45, 2, 0\n";
+  struct Case {
+    const char* name;
+    std::string second;  // the middle one of three soundings
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a number that is none",
+       Sounding("CSAMT", "/POINTS: 2\n", good + "2, 20, 1OO, 5, 1, 45, 2, 0\n"),
+       "Error in reading USF Data! in sounding 2 (S): row 2 of the table holds \"1OO\" as its apparent resistivity, "
+       "which is not a number; the sounding is left out."},
+      {"a faulty table without its end",
+       "/ARRAY: CSAMT\n/SOUNDING_NAME: S\n/POINTS: 1\n/END\nINDEX\n1, 10, 1OO, 5, 1, 45, 2, 0\n",
+       "Error in reading USF Data! in sounding 2 (S): row 1 of the table holds \"1OO\" as its apparent resistivity, "
+       "which is not a number; the sounding is left out."},
+      {"a header value that is none", Sounding("CSAMT", "/POINTS: 1\n/STATIC: x\n"),
+       "The value \"x\" of /STATIC is not a number in sounding 2 (S); the sounding is left out."},
+      {"another array", Sounding("CSAMT2"), "This file is not CSAMT USF file in sounding 2; the sounding is left out."},
+      {"no column header", "/ARRAY: CSAMT\n/POINTS: 1\n/END\n" + good + "/END\n",
+       "Error in reading USF Data! in sounding 2; the sounding is left out."},
+      {"no count of points", Sounding("CSAMT", "/POINTS:\n"),
+       "Number of frequency is not found in USF file! in sounding 2 (S); the sounding is left out."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string third = "/ARRAY: CSAMT\n/SOUNDING_NAME: T\n/POINTS: 1\n/END\nINDEX\n1, 30, 7, 1, 1, 40, 1, 1\n/END\n";
+    std::vector<CUsfSounding> soundings;
+    EXPECT_EQ(Read("//SOUNDINGS: 3\n" + Sounding("CSAMT") + c.second + third, soundings), c.error);
+    ASSERT_EQ(soundings.size(), 2u);
+    EXPECT_EQ(soundings[0].m_place, 1);
+    EXPECT_EQ(soundings[1].m_place, 3);
+    EXPECT_EQ(soundings[1].m_name, "T");
+    ASSERT_EQ(soundings[1].m_rows.size(), 1u);
+    EXPECT_EQ(soundings[1].m_rows[0].m_freq, 30.0);
+  }
+  // Soundings beyond the count are named too.
+  std::vector<CUsfSounding> soundings;
+  EXPECT_EQ(Read("//SOUNDINGS: 1\n" + Sounding("CSAMT") + Sounding("CSAMT"), soundings),
+            "The file holds more soundings than the 1 that //SOUNDINGS announces; they are left out.");
+  EXPECT_EQ(soundings.size(), 1u);
+}
+
+// A frequency given twice keeps its first row; a /POINTS count that
+// disagrees with the table is said, and the rows are read all the same.
+TEST(Usf, NamesAFrequencyGivenTwiceAndACountThatDisagrees) {
+  std::vector<CUsfSounding> soundings;
+  ASSERT_EQ(Read("//SOUNDINGS: 1\n" + Sounding("CSAMT", "/POINTS: 5\n",
+                                               "1, 10, 100, 5, 1, 45, 2, 0\n2, 20, 50, 5, 1, 45, 2, 0\n"
+                                               "3, 1e1, 70, 5, 1, 45, 2, 0\n4, 30, 70, 5, 1, 45, 2, 0\n"),
+                 soundings),
+            "");
+  ASSERT_EQ(soundings.size(), 1u);
+  EXPECT_EQ(soundings[0].m_leftOut,
+            (std::vector<std::string>{"row 3 of the table is left out: its frequency 1e1 is given already by row 1.",
+                                      "the table holds 4 rows where /POINTS announces 5."}));
+  ASSERT_EQ(soundings[0].m_rows.size(), 3u);
+  EXPECT_EQ(soundings[0].m_rows[0].m_rho, 100.0);
+  EXPECT_EQ(soundings[0].m_rows[2].m_freq, 30.0);
 }
 
 // A row is read, left out with its reason, or refuses the sounding when
@@ -162,22 +232,34 @@ TEST(Usf, NamesEveryRowLeftOutAndRefusesNumbersBeyondAnyImpedance) {
   const Case cases[] = {
       {"a frequency of 0", "1, 0, 100, 5, 1, 45, 2, 0", "its frequency 0 is not above 0", ""},
       {"a negative frequency", "1, -10, 100, 5, 1, 45, 2, 0", "its frequency -10 is not above 0", ""},
-      {"a negative resistivity", "1, 10, -1e2, 5, 1, 45, 2, 0", "its apparent resistivity -1e2 is below 0", ""},
+      {"a negative resistivity", "1, 10, -1e2, 5, 1, 45, 2, 0", "its apparent resistivity -1e2 is not above 0", ""},
+      {"a zero resistivity", "1, 10, 0, 0, 1, 45, 2, 0", "its apparent resistivity 0 is not above 0", ""},
+      {"a resistivity of -0", "1, 10, -0, 0, 1, 45, 2, 0", "its apparent resistivity -0 is not above 0", ""},
+      {"a resistivity too small for a number", "1, 10, 1e-400, 0, 1, 45, 2, 0",
+       "its apparent resistivity 1e-400 is not above 0 (it is too small for a number and reads as 0)", ""},
+      {"a frequency too small for a number", "1, 1.5e-400, 100, 5, 1, 45, 2, 0",
+       "its frequency 1.5e-400 is not above 0 (it is too small for a number and reads as 0)", ""},
+      {"a negative resistivity error", "1, 10, 100, -5, 1, 45, 2, 0", "its resistivity error -5 is below 0", ""},
+      {"a negative phase error", "1, 10, 100, 5, 1, 45, -2, 0", "its phase error -2 is below 0", ""},
+      {"a phase of 400 degrees", "1, 10, 100, 5, 1, 400, 2, 0",
+       "its phase 400 is beyond a turn (-360 to 360 degrees)", ""},
+      {"a phase of -360.5 degrees", "1, 10, 100, 5, 1, -360.5, 2, 0",
+       "its phase -360.5 is beyond a turn (-360 to 360 degrees)", ""},
+      {"a phase of a whole turn", "1, 10, 100, 5, 1, -360, 2, 0", "", ""},
       {"an empty field", "1, 10, , 5, 1, 45, 2, 0", "its apparent resistivity field is empty", ""},
       {"an empty last field", "1, 10, 100, 5, 1, 45, 2,", "its phase mask field is empty", ""},
       {"seven fields", "1, 10, 100, 5, 1, 45, 2", "it has 7 fields where a row has 8", ""},
       {"nine fields", "1, 10, 100, 5, 1, 45, 2, 0, 7", "it has 9 fields where a row has 8", ""},
       {"a comma after the last field", "1, 10, 100, 5, 1, 45, 2, 0,", "", ""},
-      {"a zero resistivity", "1, 10, 0, 0, 1, 45, 2, 0", "", ""},
       {"a resistivity of 1e308", "1, 10, 1e308, 5, 1, 45, 2, 0", "",
-       "Error in reading USF Data! in sounding 0: row 1 of the table (frequency 10, apparent resistivity 1e308, "
-       "resistivity error 5) gives an impedance or error bar beyond any number."},
+       "Error in reading USF Data! in sounding 1 (S): row 1 of the table (frequency 10, apparent resistivity 1e308, "
+       "resistivity error 5) gives an impedance or error bar beyond any number; the sounding is left out."},
       {"a frequency of 1e308", "1, 1e308, 100, 5, 1, 45, 2, 0", "",
-       "Error in reading USF Data! in sounding 0: row 1 of the table (frequency 1e308, apparent resistivity 100, "
-       "resistivity error 5) gives an impedance or error bar beyond any number."},
+       "Error in reading USF Data! in sounding 1 (S): row 1 of the table (frequency 1e308, apparent resistivity 100, "
+       "resistivity error 5) gives an impedance or error bar beyond any number; the sounding is left out."},
       {"an error of 1e308", "1, 10, 100, 1e308, 1, 45, 2, 0", "",
-       "Error in reading USF Data! in sounding 0: row 1 of the table (frequency 10, apparent resistivity 100, "
-       "resistivity error 1e308) gives an impedance or error bar beyond any number."},
+       "Error in reading USF Data! in sounding 1 (S): row 1 of the table (frequency 10, apparent resistivity 100, "
+       "resistivity error 1e308) gives an impedance or error bar beyond any number; the sounding is left out."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,15 +270,19 @@ TEST(Usf, NamesEveryRowLeftOutAndRefusesNumbersBeyondAnyImpedance) {
       EXPECT_TRUE(soundings.empty());
       continue;
     }
-    ASSERT_EQ(soundings.size(), 1u);
+    // Each case is judged on its own: a failure goes on to the next.
+    if (soundings.size() != 1u) {
+      ADD_FAILURE() << soundings.size() << " soundings";
+      continue;
+    }
     const CUsfSounding& sounding = soundings[0];
     if (c.leftOut.empty()) {
       EXPECT_TRUE(sounding.m_leftOut.empty());
       EXPECT_EQ(sounding.m_rows.size(), 2u);
     } else {
       EXPECT_EQ(sounding.m_leftOut, (std::vector<std::string>{"row 1 of the table is left out: " + c.leftOut + "."}));
-      ASSERT_EQ(sounding.m_rows.size(), 1u);
-      EXPECT_EQ(sounding.m_rows[0].m_freq, 20.0);
+      EXPECT_EQ(sounding.m_rows.size(), 1u);
+      EXPECT_EQ(sounding.m_rows.empty() ? 0.0 : sounding.m_rows[0].m_freq, 20.0);
     }
     // Every point of the site is a finite number.
     CMtStn site;

@@ -43,10 +43,10 @@ TEST(Zr6, ReadsTheSitesOfAnIndexFile) {
     std::vector<CMtStn> sites(3);
     std::string error = "stale";
     ASSERT_TRUE(ImportZr6Files(path.string(), sites, error));
-    // S3 has no data file, S4's line has 15 pieces and the name /../zS1
-    // would leave the folder: each is named. S1's data pairs that are left
-    // out are named, but for the one marked to be skipped (second piece
-    // "0"). The short line counts for nothing.
+    // S3 has no data file, the short line has 2 pieces and S4's line 15,
+    // and the name /../zS1 would leave the folder: each is named. S1's data
+    // pairs that are left out are named, but for the one marked to be
+    // skipped (second piece "0").
     const std::string indexPath = path.string();
     const std::string data1 = (dir / (std::string(prefix) + "S1")).string();
     EXPECT_EQ(error, data1 + ": lines 10 and 11 are left out: the frequency -5 is not above 0.\n" + data1 +
@@ -55,7 +55,8 @@ TEST(Zr6, ReadsTheSitesOfAnIndexFile) {
                          data1 + ": line 16 is left out: it is the last line and has no line of impedances after it.\n" +
                          indexPath + ": the line of S3 is left out: its data file " + (dir / prefix).string() +
                          "S3 does not exist.\n" + indexPath +
-                         ": the line of S4 is left out: it has 15 pieces where a site's line has at least 17.\n" +
+                         ": the line of short is left out: it has 2 pieces where a site's line has at least 17.\n" +
+                         indexPath + ": the line of S4 is left out: it has 15 pieces where a site's line has at least 17.\n" +
                          indexPath +
                          ": the line of /../zS1 is left out: its site name is no plain file name (it holds a path "
                          "separator or a control character, or is . or ..), so it names no data file beside the "
@@ -113,12 +114,12 @@ TEST(Zr6, SaysWhyAnIndexFileGivesNoSites) {
   std::string error;
   const std::string missing = (dir / "gone" / "@").string();
   EXPECT_FALSE(ImportZr6Files(missing, sites, error));
-  EXPECT_EQ(error, "Fail to Open " + missing);
+  EXPECT_EQ(error, "Fail to Open " + missing + ": it does not exist.");
   EXPECT_TRUE(sites.empty());
 
   CMtStn site;
   EXPECT_FALSE(ReadZr6DataFile(site, missing, error));
-  EXPECT_EQ(error, "Fail to Open " + missing);
+  EXPECT_EQ(error, "Fail to Open " + missing + ": it does not exist.");
   // A line of 16 pieces is left out and named; the index's name is told
   // first.
   const std::string line16 = "S1 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15";
@@ -240,6 +241,11 @@ TEST(Zr6, NamesEverySiteAndLineLeftOut) {
        "<zA>: every pair of its lines is marked to be skipped: its site is left out.", 1},
       {"a line of 11 pieces", "A a=1 b=2 c=3 d=100 n=200", pair,
        "<index>: the line of A is left out: it has 11 pieces where a site's line has at least 17.", 1},
+      // However short, a line is named, not passed over.
+      {"a line of 20 characters", "A a=1 b=2 c=3 d=1000", pair,
+       "<index>: the line of A is left out: it has 9 pieces where a site's line has at least 17.", 1},
+      {"a line of one character", "A", pair,
+       "<index>: the line of A is left out: it has 1 piece where a site's line has at least 17.", 1},
       {"a site name with a path in it", "x/A a=1 b=2 c=3 d=100 n=200 f=4 dx=5000 dy=4000", pair,
        "<index>: the line of x/A is left out: its site name is no plain file name (it holds a path separator or a "
        "control character, or is . or ..), so it names no data file beside the index file.",
@@ -284,6 +290,22 @@ TEST(Zr6, NamesEverySiteAndLineLeftOut) {
     for (const CMtStn& site : sites) {
       for (const CMtFreq& f : site.m_freqs) EXPECT_FALSE(NonFinitePoints(f, site.m_impRefType).Any());
     }
+  }
+
+  // An index of short lines alone gives no site, and says why for each.
+  {
+    zr7test::TempDir dir;
+    const fs::path index = dir / "@";
+    ASSERT_TRUE(zr7test::WriteFileBytes(index, "S1 d=100 n=200\r\n\r\nS2 dx=5000\r\n"));
+    ASSERT_TRUE(zr7test::WriteFileBytes(dir / "zS1", pair));
+    std::vector<CMtStn> sites;
+    std::string error;
+    EXPECT_FALSE(ImportZr6Files(index.string(), sites, error));
+    EXPECT_EQ(error, index.string() + ": the line of S1 is left out: it has 5 pieces where a site's line has at least "
+                                      "17.\n" +
+                         index.string() + ": the line of S2 is left out: it has 3 pieces where a site's line has at "
+                                          "least 17.");
+    EXPECT_TRUE(sites.empty());
   }
 
   // An index file of UTF-16 text is no list of sites.

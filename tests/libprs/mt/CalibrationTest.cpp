@@ -9,6 +9,7 @@
 #include "libprs/mt/processing/BoxResponse.h"
 #include "libprs/mt/processing/CoilCalibration.h"
 #include "libprs/mt/records/MtStn.h"
+#include "support/FifoTrap.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -157,6 +158,16 @@ TEST(Calibration, CoilFileLookupAndDummy) {
   ASSERT_TRUE(zr7test::WriteFileBytes(support / kDummyRspName, flat));
   EXPECT_EQ(ReadRspFile(cal.string(), "nosuch", table, {support.string()}), "");
   EXPECT_EQ(table.size(), 2u);
+  // A coil file that is there but is a pipe is neither missing nor replaced
+  // by the dummy: it is refused with its name and why, at once.
+  {
+    zr7test::FifoTrap pipe(cal / "2301.rsp");
+    ASSERT_TRUE(pipe.ok());
+    EXPECT_EQ(ReadRspFile(cal.string(), "2301", table, {support.string()}),
+              "Fail to open File " + (cal / "2301.rsp").string() + ": it is not a regular file.");
+    EXPECT_TRUE(table.empty());
+    EXPECT_TRUE(pipe.Done()) << "the reader waited on the pipe";
+  }
   // The support folders: the settings folder first, then the program's.
   zr7test::ScopedEnv xdg("XDG_CONFIG_HOME", dir.path().string());
   std::filesystem::rename(support, dir / "Zr7Pro");
