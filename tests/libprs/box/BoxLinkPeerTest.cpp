@@ -851,10 +851,10 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsSettledFromTheRecordAtT
        "Shutdown Zr7 and Restart Zr7 to Finish Upgrade!",
        "new"},
       // Without rename.
-      {"no rename: the copy made, restarted", false, true, {"refuse_rename on", "drop_after SIZE 5 refuse"}, false,
+      {"no rename: the copy made, restarted", false, true, {"refuse_rename on", "drop_after SIZE 4 refuse"}, false,
        "old", {}, true, undone(""), "old"},
       {"no rename: the file stored, its check cut, restarted", false, true,
-       {"refuse_rename on", "drop_after SIZE 7 refuse"}, false, "new", {}, true, finished, "new"},
+       {"refuse_rename on", "drop_after SIZE 5 refuse"}, false, "new", {}, true, finished, "new"},
       // The file stored anew is cut: the copy and the upload stay whole
       // beside it, and the cut bytes are the program's own.
       {"no rename: the file stored anew was cut", false, true,
