@@ -295,6 +295,7 @@ std::string CMtStn::ProcessTs(const std::vector<TsDatasetItem>& groups,
       return e;
     if (std::string e = ReadTsSpectra(refChoice, options, notes); !e.empty()) return e;
     if (options.stackOn) RobustStack(0.2, 0.9, 0.8, 20.0, options.rng, options.threads);
+    if (std::string off = DisableImpossiblePoints(m_freqs, m_impRefType); !off.empty()) notes += off + "\n";
     if (options.notes) *options.notes = std::move(notes);
     return "";
   } catch (const std::exception& e) {
