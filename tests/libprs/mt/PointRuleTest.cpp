@@ -231,4 +231,36 @@ TEST(PointRule, SegmentsThatNoCrossPowerMatrixCanBeAreSetAside) {
   EXPECT_EQ(SetAsideDamagedSegments(site), "");
 }
 
+// A restack whose sound segments give a resistivity no earth gives (E
+// spectra 1e7 times too large: 4e14 ohm-metres) turns the points off and
+// says which.
+TEST(PointRule, ARestackBeyondWhatAMeasurementCanGiveNamesItsPoints) {
+  CCrossPow loud = NoisyStack(0.3);
+  for (size_t i = 0; i < 7; ++i) {
+    for (size_t e : {size_t{0}, size_t{1}}) {
+      loud.Matrix[e][i] *= 1e7;
+      loud.Matrix[i][e] *= 1e7;
+    }
+  }
+  ASSERT_TRUE(IsSoundSegment(loud));
+  CMtStn site;
+  site.m_impRefType = ImpRefType::SingleStation;
+  site.m_freqs = {CMtFreq(10.0)};
+  site.m_freqs[0].m_crossPow = NoisyStack(0.3);
+  MtFileGroup group;
+  group.segments = {CFreqSegments{10.0, {loud, loud}}};
+  site.m_fileGroups = {group};
+  std::string text = "stale";
+  const CMtFreq r = site.MakeFreqFromStacks(10.0, {}, &text);
+  EXPECT_EQ(text, "the XY apparent resistivity and phase and the YX apparent resistivity and phase at 1.0000e+01 Hz, "
+                  "beyond what a measurement can give, turned off");
+  EXPECT_FALSE(r.m_bRhoX || r.m_bRhoY || r.m_bPhsX || r.m_bPhsY);
+  EXPECT_TRUE(r.m_bTipper);  // Hz / H is as it was
+  // Sound segments restack without a word.
+  site.m_fileGroups[0].segments[0].m_segments = {NoisyStack(0.3)};
+  (void)site.MakeFreqFromStacks(10.0, {}, &text);
+  EXPECT_EQ(text, "");
+  EXPECT_TRUE(site.m_freqs[0].m_bRhoX && site.m_freqs[0].m_bPhsY);
+}
+
 }  // namespace
