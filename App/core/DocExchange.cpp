@@ -122,7 +122,9 @@ void CZr7ProDoc::OnImportUsfFile() {
           "In sounding " + std::to_string(sounding.m_place) + (sounding.m_name.empty() ? "" : " (" + sounding.m_name + ")");
       for (const std::string& row : sounding.m_leftOut) text += (text.empty() ? "" : "\n") + which + ", " + row;
       CMtStn site;
-      FromUsfSounding(site, sounding);
+      std::string turnedOff;
+      FromUsfSounding(site, sounding, &turnedOff);
+      if (!turnedOff.empty()) text += (text.empty() ? "" : "\n") + which + ": " + turnedOff + ".";
       if (!site.m_freqs.empty()) {
         sites.push_back(std::move(site));
       } else {

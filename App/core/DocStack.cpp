@@ -68,8 +68,18 @@ bool CZr7ProDoc::EndStackEditing() {
   // leaving the page unedited leaves the site (and the project) as it was.
   if (StackEditsPending()) {
     bool changed = false;
-    m_work.EditSites([&](std::vector<CMtStn>& sites) { changed = m_stackPlot.Restack(sites); });
+    std::string turnedOff;
+    m_work.EditSites([&](std::vector<CMtStn>& sites) { changed = m_stackPlot.Restack(sites, &turnedOff); });
     if (changed) SetModifiedFlag();
+    if (!turnedOff.empty()) {
+      const int32_t index = m_stackPlot.m_siteIndex;
+      const std::string name = index >= 0 && static_cast<size_t>(index) < Sites().size()
+                                   ? Sites()[static_cast<size_t>(index)].GetStnName(index)
+                                   : std::string("the site");
+      m_ui.Message("The new stack of " + name + " gives values no measurement can give (its segments may be "
+                   "damaged): " + turnedOff + ".",
+                   MsgButtons::Ok, MsgIcon::Warning);
+    }
   }
   m_bMouseEdit = false;
   m_nDisplayMode = DisplayMode::SiteCurves;
@@ -89,17 +99,28 @@ void CZr7ProDoc::CheckProjectValues() {
     if (!done.empty()) lines += "\nthe undo copy of " + UndoStn().m_siteName + ": " + done;
   }
   if (lines.empty()) return;
-  m_ui.Message("Values of this project that are no finite numbers (the file may be damaged) were set aside; "
+  m_ui.Message("Values of this project that no measurement can give (the file may be damaged) were set aside; "
                "the rest of each site is kept:" + lines,
                MsgButtons::Ok, MsgIcon::Warning);
 }
 
 void CZr7ProDoc::CheckProjectStacks() {
   std::string names;
+  std::string damaged;
   for (size_t i = 0; i < Sites().size(); ++i) {
     CMtStn& site = m_work.EditSite(i);
-    if (DropMismatchedSegmentSets(site)) continue;
+    if (DropMismatchedSegmentSets(site)) {
+      if (const std::string done = SetAsideDamagedSegments(site); !done.empty())
+        damaged += "\n" + site.GetStnName(static_cast<int32_t>(i)) + ": " + done;
+      continue;
+    }
     names += "\n" + site.GetStnName(static_cast<int32_t>(i));
+  }
+  if (!damaged.empty()) {
+    m_ui.Message("Segments of this project that no cross-power matrix can be (the file may be damaged) were set "
+                 "aside; the rest of each site is kept, and so is its result until it is stacked again:" +
+                     damaged,
+                 MsgButtons::Ok, MsgIcon::Warning);
   }
   if (names.empty()) return;
   m_ui.Message("The segment stacks of these sites do not match their file groups and were dropped; "

@@ -75,6 +75,9 @@ std::string CheckImportedPoints(CMtStn& site, bool spectra, std::vector<std::str
     warnings.push_back("The tipper of " + std::to_string(tippers) + (tippers == 1 ? " frequency" : " frequencies") +
                        " gives no finite number from the file's spectra: its points are disabled.");
   }
+  if (std::string off = DisableImpossiblePoints(site.m_freqs, site.m_impRefType); !off.empty()) {
+    warnings.push_back(off + ".");
+  }
   return "";
 }
 

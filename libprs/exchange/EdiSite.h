@@ -56,7 +56,8 @@ void FromEdiFile(CMtStn& site, const CEdiFile& edi);
 // ("Wrong EDI Format! At FREQ=1.0000e+01 the values of ZXYR, ZXYI and
 // ZXY.VAR give no finite number for the XY apparent resistivity."); with
 // an error the site is not to be used. A tipper point that gives no finite
-// number is turned off, with a warning.
+// number is turned off, with a warning; so are, with one warning, the
+// points beyond what a measurement can give (DisableImpossiblePoints).
 [[nodiscard]] std::string ImportEdiFile(const std::string& path, double defaultDipole, CMtStn& site,
                           std::vector<std::string>& warnings);
 

@@ -380,7 +380,7 @@ std::string ReadUsfFile(std::istream& in, std::vector<CUsfSounding>& soundings) 
   return notes;
 }
 
-void FromUsfSounding(CMtStn& site, const CUsfSounding& sounding) {
+void FromUsfSounding(CMtStn& site, const CUsfSounding& sounding, std::string* turnedOff) {
   site.m_siteName = sounding.m_name;
   site.m_startTime = sounding.m_time;
   site.m_operator.clear();
@@ -415,4 +415,6 @@ void FromUsfSounding(CMtStn& site, const CUsfSounding& sounding) {
       continue;
     site.m_freqs.push_back(UsfRecord(row, site.m_azimuth));
   }
+  std::string off = DisableImpossiblePoints(site.m_freqs, site.m_impRefType);
+  if (turnedOff) *turnedOff = std::move(off);
 }

@@ -123,5 +123,7 @@ class CUsfSounding {
 // azimuth, variance 12.5 e^2 f^2 / |Zxy|^2 (e the resistivity error; 0
 // when Zxy is 0), so that the point's error bar is e ohm-metres (its phase
 // error bar follows from it: e / (2 rho) radians; the file's phase error has
-// no place of its own), the RhoX and PhsX flags from the masks.
-void FromUsfSounding(CMtStn& site, const CUsfSounding& sounding);
+// no place of its own), the RhoX and PhsX flags from the masks. Points
+// beyond what a measurement can give are turned off and named in turnedOff
+// when given (DisableImpossiblePoints; "" when none is).
+void FromUsfSounding(CMtStn& site, const CUsfSounding& sounding, std::string* turnedOff = nullptr);

@@ -169,6 +169,9 @@ bool ReadZr6DataFile(CMtStn& site, const std::string& path, std::string& error) 
     error += "\n" + path + ": " + std::to_string(leftOut.size() - kNamed) + " more lines are left out.";
   }
   if (!problem.empty()) error += (error.empty() ? "" : "\n") + path + ": " + problem + ".";
+  if (std::string off = DisableImpossiblePoints(site.m_freqs, site.m_impRefType); !off.empty()) {
+    error += (error.empty() ? "" : "\n") + path + ": " + off + ".";
+  }
   return read;
 }
 

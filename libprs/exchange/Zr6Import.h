@@ -56,7 +56,9 @@ bool ParseZr6IndexLine(CMtStn& site, const std::string& indexPath, const std::st
 // powers. True when the site holds a record afterwards; error "Fail to Open "
 // followed by the path, ": " and why when the file cannot be read, else one line per line
 // left out and the problem of ReadZr6Data, each as the path, ": " and the
-// text (the first ten lines left out, then how many more).
+// text (the first ten lines left out, then how many more), and a line that
+// names the points turned off as beyond what a measurement can give
+// (DisableImpossiblePoints, by the site's reference type).
 bool ReadZr6DataFile(CMtStn& site, const std::string& path, std::string& error);
 // The same from a stream. A frequency or tensor value of a pair that is not
 // wholly a number refuses the whole file (no record, false), and so does a

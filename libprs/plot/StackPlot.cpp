@@ -414,10 +414,11 @@ void CStackPlot::ToggleGroup(const std::vector<CMtStn>& sites) {
   (void)Fill(sites);
 }
 
-bool CStackPlot::Restack(std::vector<CMtStn>& sites) {
+bool CStackPlot::Restack(std::vector<CMtStn>& sites, std::string* turnedOff) {
+  if (turnedOff) turnedOff->clear();
   CMtStn* site = Site(sites);
   if (!site) return false;
-  site->MakeFreqFromStacks(m_freq, m_segMasks);
+  site->MakeFreqFromStacks(m_freq, m_segMasks, turnedOff);
   return true;
 }
 

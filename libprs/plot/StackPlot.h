@@ -77,7 +77,9 @@ class CStackPlot {
   void ToggleGroup(const std::vector<CMtStn>& sites);
   // Stacks the frequency of the site again from the kept segments; false
   // (nothing changed) when the page's site is gone or holds no segment set.
-  [[nodiscard]] bool Restack(std::vector<CMtStn>& sites);
+  // Points of the new stack beyond what a measurement can give are turned
+  // off and named in turnedOff when given ("" when none is).
+  [[nodiscard]] bool Restack(std::vector<CMtStn>& sites, std::string* turnedOff = nullptr);
   // "Undo MT Stack Processing": exchanges the site's record at the page's
   // frequency with the saved record and the site's segment sets there with
   // the saved sets, so that a second call restores the edited state. Acts

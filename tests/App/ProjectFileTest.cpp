@@ -11,7 +11,11 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <array>
+#include <complex>
+#include <numbers>
 #include <optional>
+#include <random>
 #include <sstream>
 
 #include "App/core/CommandIds.h"
@@ -236,6 +240,106 @@ TEST(ProjectFile, ReadsBackWhatItWrote) {
   EXPECT_EQ(FirstDifference(second, first), -1);
 }
 
+// The bytes of a double in the file, found once: their place.
+size_t PlaceOf(const std::string& bytes, double value) {
+  std::string pattern(sizeof value, '\0');
+  std::memcpy(pattern.data(), &value, sizeof value);
+  const size_t at = bytes.find(pattern);
+  EXPECT_NE(at, std::string::npos) << value;
+  EXPECT_EQ(bytes.find(pattern, at + 1), std::string::npos) << value;
+  return at;
+}
+
+// A stack of 40 windows of a site with Zxy = 3 + 4i and Zyx = -4 - 3i
+// (0.2 |Z|^2 / f: 5 / f ohm-metres), S(i, j) = mean of X_i conj(X_j).
+CCrossPow WindowStack(unsigned seed) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> g;
+  using cplx = std::complex<double>;
+  std::vector<std::array<cplx, 5>> windows;
+  for (int k = 0; k < 40; ++k) {
+    const cplx hx(g(rng), g(rng)), hy(g(rng), g(rng));
+    windows.push_back({cplx(3, 4) * hy + 0.05 * cplx(g(rng), g(rng)), cplx(-4, -3) * hx + 0.05 * cplx(g(rng), g(rng)),
+                       hx, hy, 0.2 * hx + 0.01 * cplx(g(rng), g(rng))});
+  }
+  CCrossPow s(7, 1.0);
+  for (size_t i = 0; i < 5; ++i) {
+    for (size_t j = i; j < 5; ++j) {
+      cplx sum;
+      for (const auto& x : windows) sum += x[i] * std::conj(x[j]);
+      sum /= 40.0;
+      if (i == j) s.Matrix[i][i] = sum.real();
+      else {
+        s.Matrix[j][i] = sum.real();
+        s.Matrix[i][j] = sum.imag();
+      }
+    }
+  }
+  return s;
+}
+
+// One flipped byte in a project's points, and one in its kept segments,
+// each as a bit of the exponent gives it (a value 2^112 times its own): the
+// open turns the point off and sets the segment aside, with one warning a
+// site, and a restack of the frequency gives the result the sound segments
+// give.
+TEST(ProjectFile, FlippedBytesInPointsAndKeptSegmentsAreSetAsideOnOpen) {
+  DocFixture f;
+  CMtStn points = MakeSite("Points", 45.5, 7.25, 3);
+  points.m_freqs[1].m_tensor.Zxy = {12.345678, -0.5};
+  CMtStn kept = MakeSite("Kept", 45.6, 7.3, 2);
+  kept.m_keepSegments = true;
+  MtFileGroup group;
+  group.local.m_path = "/data/Kept/0000202105041020.TS3";
+  for (size_t k = 0; k < kept.m_freqs.size(); ++k) {
+    CFreqSegments set;
+    set.m_freq = kept.m_freqs[k].m_freq;
+    for (unsigned seed = 1; seed <= 6; ++seed) set.m_segments.push_back(WindowStack(seed + 10 * static_cast<unsigned>(k)));
+    CCrossPow merged;
+    for (const CCrossPow& seg : set.m_segments) merged.Add(seg);
+    kept.m_freqs[k].m_crossPow = merged;
+    group.segments.push_back(set);
+  }
+  kept.m_fileGroups = {group};
+  const double damaged = group.segments[0].m_segments[2].Matrix[3][0];  // Re S(Ex, Hy)
+  const double rhoKept = kept.m_freqs[0].CalcRhoXy(nullptr, kept.m_impRefType, 1.0);
+  ASSERT_NEAR(rhoKept, 5.0 / kept.m_freqs[0].m_freq, 0.05 * rhoKept);
+  f.doc.Work().SetSites({MakeSite("Good", 45.4, 7.2, 2), points, kept});
+  std::string bytes = SavedBytes(f.doc, f.dir / "a.Zr7");
+  bytes[PlaceOf(bytes, 12.345678) + 7] ^= 0x07;
+  bytes[PlaceOf(bytes, damaged) + 7] ^= 0x07;
+  ASSERT_TRUE(zr7test::WriteFileBytes(f.dir / "b.Zr7", bytes));
+
+  DocFixture g;
+  g.doc.OnNewDocument();
+  ASSERT_TRUE(g.doc.OnOpenDocument((f.dir / "b.Zr7").string()));
+  ASSERT_EQ(g.doc.Sites().size(), 3u);
+  const CMtStn& read = g.doc.Sites()[1];
+  // The flipped value is read as it stands: 2^112 times, 1.6e67 ohm-metres.
+  EXPECT_NEAR(read.m_freqs[1].m_tensor.Zxy.real(), 12.345678 * std::ldexp(1.0, 112), 1e20);
+  std::vector<std::string> texts;
+  for (const auto& m : g.ui.messages) texts.push_back(m.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "Values of this project that no measurement can give (the file may be damaged) were set aside; "
+                       "the rest of each site is kept:\nPoints: 2 points beyond what a measurement can give turned "
+                       "off (the XY apparent resistivity and phase at 5.0000e+01 Hz)",
+                       "Segments of this project that no cross-power matrix can be (the file may be damaged) were set "
+                       "aside; the rest of each site is kept, and so is its result until it is stacked again:\nKept: "
+                       "1 damaged segment set aside (at 1.0000e+02 Hz)"}));
+  EXPECT_FALSE(read.m_freqs[1].m_bRhoX || read.m_freqs[1].m_bPhsX);
+  EXPECT_TRUE(read.m_freqs[1].m_bRhoY && read.m_freqs[0].m_bRhoX && read.m_freqs[2].m_bRhoX);
+  EXPECT_FALSE(g.doc.IsModified());
+
+  // The restack of the frequency from the segments left: the five sound
+  // ones give the site's Zxy again.
+  CMtStn restacked = g.doc.Sites()[2];
+  ASSERT_EQ(restacked.m_fileGroups.at(0).segments.at(0).m_segments.size(), 5u);
+  const CMtFreq r = restacked.MakeFreqFromStacks(restacked.m_freqs[0].m_freq, {});
+  ASSERT_TRUE(r.m_bRhoX);
+  EXPECT_NEAR(r.CalcRhoXy(nullptr, restacked.m_impRefType, 1.0), rhoKept, 0.05 * rhoKept);
+  EXPECT_NEAR(r.CalcPhaseXy(nullptr, restacked.m_impRefType), std::arg(std::complex<double>(3, 4)) * 180.0 / std::numbers::pi, 1.0);
+}
+
 // Values that no page can show (a damaged stack entry, a NaN azimuth or
 // axis angle) are set aside on opening, with one warning naming each site:
 // the points turn off, the azimuth and the angle become 0 and the segments
@@ -265,17 +369,20 @@ TEST(ProjectFile, ValuesThatAreNoFiniteNumbersAreSetAsideWithOneWarning) {
   DocFixture g;
   g.doc.OnNewDocument();
   ASSERT_TRUE(g.doc.OnOpenDocument((f.dir / "a.Zr7").string()));
-  const RecordPoints off = NonFinitePoints(huge.m_freqs[1], huge.m_impRefType);
+  const RecordPoints off = ImpossiblePoints(huge.m_freqs[1], huge.m_impRefType);
+  ASSERT_TRUE(NonFinitePoints(huge.m_freqs[1], huge.m_impRefType).Any());
   const int count = int{off.rhoX} + off.rhoY + off.phsX + off.phsY + off.tipper;
   ASSERT_GT(count, 0);
-  const std::string points = std::to_string(count) + (count == 1 ? " point" : " points");
+  const std::string points = std::to_string(count) + (count == 1 ? " point" : " points") +
+                             " beyond what a measurement can give turned off (the " + RecordPointNames(off) +
+                             " at 5.0000e+01 Hz)";
   ASSERT_EQ(g.ui.messages.size(), 1u);
   EXPECT_EQ(g.ui.messages[0].text,
-            "Values of this project that are no finite numbers (the file may be damaged) were set aside; the rest of "
-            "each site is kept:\nHuge: " + points + " whose value is no finite number turned off\n"
+            "Values of this project that no measurement can give (the file may be damaged) were set aside; the rest "
+            "of each site is kept:\nHuge: " + points + "\n"
             "Tilted: 1 frequency's axis angle, not a number, taken as 0; its azimuth, not a number, taken as 0 and its "
             "segment stacks dropped\n"
-            "the undo copy of Huge: " + points + " whose value is no finite number turned off");
+            "the undo copy of Huge: " + points);
   EXPECT_EQ(g.ui.messages[0].icon, MsgIcon::Warning);
   EXPECT_FALSE(g.doc.IsModified());
   for (const CMtStn& site : g.doc.Sites()) {

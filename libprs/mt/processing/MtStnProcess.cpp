@@ -314,6 +314,7 @@ std::string CMtStn::ProcessTs(const std::vector<TsDatasetItem>& groups,
     if (std::none_of(m_freqs.begin(), m_freqs.end(), [](const CMtFreq& r) { return r.m_crossPow.Weight > 0.0; }))
       return NoResultText(*this, notes);
     if (options.stackOn) RobustStack(0.2, 0.9, 0.8, 20.0, options.rng, options.threads);
+    if (std::string off = DisableImpossiblePoints(m_freqs, m_impRefType); !off.empty()) notes += off + "\n";
     if (options.notes) *options.notes = std::move(notes);
     return "";
   } catch (const std::exception& e) {

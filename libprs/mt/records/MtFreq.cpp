@@ -2,6 +2,12 @@
 #include "libprs/mt/records/MtFreq.h"
 
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "libprs/common/NumberHelpers.h"
 
 #include "libprs/mt/detail/CrossPowMath.h"
 
@@ -152,33 +158,134 @@ double CMtFreq::GetPlotBeta(double* error, ImpRefType refType) const {
   return m_tensor.GetBeta();
 }
 
-RecordPoints NonFinitePoints(const CMtFreq& record, ImpRefType refType) {
+namespace {
+
+// The values and error bars of a record's points, each worked out in a call
+// of its own: every error is written by the call that makes its value
+// before it is read.
+struct PointValues {
+  double rhoX = 0.0, rhoXError = 0.0;
+  double rhoY = 0.0, rhoYError = 0.0;
+  double phsX = 0.0, phsXError = 0.0;
+  double phsY = 0.0, phsYError = 0.0;
+  double tipper = 0.0, tipperError = 0.0;
+  double tipperPhase = 0.0, tipperPhaseError = 0.0;
+};
+
+PointValues WorkOutPoints(const CMtFreq& record, ImpRefType refType) {
+  PointValues v;
+  if (record.m_bRhoX) v.rhoX = record.CalcRhoXy(&v.rhoXError, refType, 1.0);
+  if (record.m_bRhoY) v.rhoY = record.CalcRhoYx(&v.rhoYError, refType, 1.0);
+  if (record.m_bPhsX) v.phsX = record.CalcPhaseXy(&v.phsXError, refType);
+  if (record.m_bPhsY) v.phsY = record.CalcPhaseYx(&v.phsYError, refType, true);
+  if (record.m_bTipper && record.HasStack()) {
+    record.m_crossPow.GetTipperMag(v.tipper, v.tipperError, refType, record.m_angle);
+    record.m_crossPow.GetTipperMeanPhase(v.tipperPhase, v.tipperPhaseError, refType, record.m_angle);
+  }
+  return v;
+}
+
+bool Within(double value, double low, double high) { return value >= low && value <= high; }
+
+// The points of the record (flag on, data held) that fail the test of a
+// value with its error bar, one test for resistivities, one for phases and
+// one for the tipper's magnitude and mean phase; with freqOk false every
+// such point fails. Without yx the YX points are not judged.
+template <class RhoOk, class PhaseOk, class TipperOk>
+RecordPoints FailingPoints(const CMtFreq& record, ImpRefType refType, bool freqOk, bool yx, RhoOk rhoOk,
+                           PhaseOk phaseOk, TipperOk tipperOk) {
   RecordPoints bad;
   if (record.m_tensor.IsEmpty() && !record.HasStack()) return bad;
-  const bool freq = record.m_freq > 0.0 && std::isfinite(record.m_freq);
-  const auto finite = [](double value, double error) { return std::isfinite(value) && std::isfinite(error); };
-  double error = 0.0;
-  if (record.m_bRhoX) bad.rhoX = !freq || !finite(record.CalcRhoXy(&error, refType, 1.0), error);
-  if (record.m_bRhoY) bad.rhoY = !freq || !finite(record.CalcRhoYx(&error, refType, 1.0), error);
-  if (record.m_bPhsX) bad.phsX = !freq || !finite(record.CalcPhaseXy(&error, refType), error);
-  if (record.m_bPhsY) bad.phsY = !freq || !finite(record.CalcPhaseYx(&error, refType, true), error);
+  const PointValues v = WorkOutPoints(record, refType);
+  if (record.m_bRhoX) bad.rhoX = !freqOk || !rhoOk(v.rhoX, v.rhoXError);
+  if (record.m_bRhoY && yx) bad.rhoY = !freqOk || !rhoOk(v.rhoY, v.rhoYError);
+  if (record.m_bPhsX) bad.phsX = !freqOk || !phaseOk(v.phsX, v.phsXError);
+  if (record.m_bPhsY && yx) bad.phsY = !freqOk || !phaseOk(v.phsY, v.phsYError);
   if (record.m_bTipper && record.HasStack()) {
-    double magnitude = 0.0;
-    double phase = 0.0;
-    double phaseError = 0.0;
-    record.m_crossPow.GetTipperMag(magnitude, error, refType, record.m_angle);
-    record.m_crossPow.GetTipperMeanPhase(phase, phaseError, refType, record.m_angle);
-    bad.tipper = !freq || !finite(magnitude, error) || !finite(phase, phaseError);
+    bad.tipper = !freqOk || !tipperOk(v.tipper, v.tipperError) || !phaseOk(v.tipperPhase, v.tipperPhaseError);
   }
   return bad;
 }
 
-RecordPoints DisableNonFinitePoints(CMtFreq& record, ImpRefType refType) {
-  const RecordPoints bad = NonFinitePoints(record, refType);
+}  // namespace
+
+RecordPoints NonFinitePoints(const CMtFreq& record, ImpRefType refType) {
+  const bool freq = record.m_freq > 0.0 && std::isfinite(record.m_freq);
+  const auto finite = [](double value, double error) { return std::isfinite(value) && std::isfinite(error); };
+  return FailingPoints(record, refType, freq, true, finite, finite, finite);
+}
+
+RecordPoints ImpossiblePoints(const CMtFreq& record, ImpRefType refType) {
+  using namespace mt_point;
+  const auto error = [](double e) { return Within(e, 0.0, kMaxError); };
+  const auto rho = [&](double value, double e) { return Within(value, kMinRho, kMaxRho) && error(e); };
+  const auto phase = [&](double value, double e) { return Within(value, -kMaxPhase, kMaxPhase) && error(e); };
+  const auto tipper = [&](double value, double e) { return Within(value, 0.0, kMaxTipper) && error(e); };
+  // A site of XY data only has no YX points to judge (its Zyx is 0).
+  RecordPoints bad = FailingPoints(record, refType, Within(record.m_freq, kMinFreq, kMaxFreq),
+                                   refType != ImpRefType::XyOnly, rho, phase, tipper);
+  // An impedance that no earth gives has no phase either.
+  if (bad.rhoX && record.m_bPhsX) bad.phsX = true;
+  if (bad.rhoY && record.m_bPhsY && refType != ImpRefType::XyOnly) bad.phsY = true;
+  return bad;
+}
+
+namespace {
+
+void TurnOff(CMtFreq& record, const RecordPoints& bad) {
   if (bad.rhoX) record.m_bRhoX = false;
   if (bad.rhoY) record.m_bRhoY = false;
   if (bad.phsX) record.m_bPhsX = false;
   if (bad.phsY) record.m_bPhsY = false;
   if (bad.tipper) record.m_bTipper = false;
+}
+
+}  // namespace
+
+RecordPoints DisableImpossiblePoints(CMtFreq& record, ImpRefType refType) {
+  const RecordPoints bad = ImpossiblePoints(record, refType);
+  TurnOff(record, bad);
+  return bad;
+}
+
+std::string RecordPointNames(const RecordPoints& points) {
+  std::vector<std::string> names;
+  for (const auto& [rho, phase, element] :
+       {std::tuple{points.rhoX, points.phsX, "XY"}, std::tuple{points.rhoY, points.phsY, "YX"}}) {
+    if (rho && phase) names.push_back(std::string(element) + " apparent resistivity and phase");
+    else if (rho) names.push_back(std::string(element) + " apparent resistivity");
+    else if (phase) names.push_back(std::string(element) + " phase");
+  }
+  if (points.tipper) names.emplace_back("tipper");
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == names.size() ? " and the " : ", the ") + names[i];
+  }
+  return text;
+}
+
+std::string DisableImpossiblePoints(std::vector<CMtFreq>& records, ImpRefType refType) {
+  constexpr std::size_t kNamed = 5;  // frequencies named; the rest are counted
+  int64_t points = 0;
+  std::size_t freqs = 0;
+  std::string named;
+  for (CMtFreq& record : records) {
+    const RecordPoints bad = DisableImpossiblePoints(record, refType);
+    if (!bad.Any()) continue;
+    points += int64_t{bad.rhoX} + bad.rhoY + bad.phsX + bad.phsY + bad.tipper;
+    if (++freqs <= kNamed) {
+      named += std::string(freqs == 1 ? "" : "; ") + "the " + RecordPointNames(bad) + " at " +
+               DoubleToSciString(record.m_freq, 4, 0) + " Hz";
+    }
+  }
+  if (points == 0) return "";
+  if (freqs > kNamed) named += "; and " + std::to_string(freqs - kNamed) + " more frequencies";
+  return std::to_string(points) + (points == 1 ? " point" : " points") +
+         " beyond what a measurement can give turned off (" + named + ")";
+}
+
+RecordPoints DisableNonFinitePoints(CMtFreq& record, ImpRefType refType) {
+  const RecordPoints bad = NonFinitePoints(record, refType);
+  TurnOff(record, bad);
   return bad;
 }

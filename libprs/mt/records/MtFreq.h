@@ -11,6 +11,7 @@
 // multiplies a resistivity (a static-shift factor), never its error.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "libprs/mt/estimation/CrossPow.h"
@@ -111,3 +112,48 @@ struct RecordPoints {
 RecordPoints NonFinitePoints(const CMtFreq& record, ImpRefType refType);
 // Turns off the flags of the points NonFinitePoints names and returns them.
 RecordPoints DisableNonFinitePoints(CMtFreq& record, ImpRefType refType);
+
+// What an MT point can be: the one rule that every way by which points
+// enter the program (the imports, the open of a project, a restack, the
+// processing) holds them to. The bounds lie far outside anything the earth
+// and an instrument give, so that only damaged or impossible numbers fall
+// outside them:
+// - frequency 1e-8 .. 1e8 Hz: MT is recorded from about 1e-5 Hz (periods of
+//   days) to about 1e5 Hz (a box sampling at 192 kHz); 1e-8 Hz is a period
+//   of three years, 1e8 Hz is radio;
+// - apparent resistivity 1e-8 .. 1e12 ohm-metres: below native copper
+//   (1.7e-8), the best conductor the earth holds, and ten thousand times
+//   above dry crystalline rock and ice (up to about 1e8), beyond any static
+//   shift or distortion (factors of tens);
+// - phase -180 .. 180 degrees: any quadrant;
+// - tipper magnitude 0 .. 1e4: the vertical field is at most a few times the
+//   horizontal one;
+// - an error bar 0 .. 1e12 in its unit (ohm-metres, degrees, none for the
+//   tipper): wider says nothing of its point; only overflowing or damaged
+//   numbers give one.
+namespace mt_point {
+inline constexpr double kMinFreq = 1e-8;    // Hz
+inline constexpr double kMaxFreq = 1e8;     // Hz
+inline constexpr double kMinRho = 1e-8;     // ohm-metres
+inline constexpr double kMaxRho = 1e12;     // ohm-metres
+inline constexpr double kMaxPhase = 180.0;  // degrees, either sign
+inline constexpr double kMaxTipper = 1e4;
+inline constexpr double kMaxError = 1e12;
+}  // namespace mt_point
+
+// The points of a record (flag on, data held; the tipper only with a stack)
+// outside that rule: a value or an error bar beyond its bounds (no finite
+// number is within them), every point of a frequency beyond its bounds, and
+// the phase of an element whose apparent resistivity is beyond them. The
+// YX points of a site of XY data only (reference type 8) are not judged.
+RecordPoints ImpossiblePoints(const CMtFreq& record, ImpRefType refType);
+// Turns off the flags of the points ImpossiblePoints names and returns them.
+RecordPoints DisableImpossiblePoints(CMtFreq& record, ImpRefType refType);
+// The same over the records of a site, named once for all of them: "3
+// points beyond what a measurement can give turned off (the XY apparent
+// resistivity and phase at 1.0000e+02 Hz; the tipper at 1.0000e+01 Hz)",
+// the first five frequencies named and the rest counted; "" when none is.
+std::string DisableImpossiblePoints(std::vector<CMtFreq>& records, ImpRefType refType);
+// The points in words: "XY apparent resistivity and phase, the YX phase and
+// the tipper"; "" for none.
+std::string RecordPointNames(const RecordPoints& points);

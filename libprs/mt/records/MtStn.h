@@ -311,10 +311,12 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // weight and turned from the measurement axes (in which processing made
   // them) to the record's angle, become the record's stack (segment list
   // emptied, RhoX, RhoY, PhsX, PhsY on, and off again where the new stack
-  // gives no finite number: NonFinitePoints); with nothing kept only those
+  // is beyond what a measurement can give: ImpossiblePoints, named in
+  // turnedOff when given, else "" there); with nothing kept only those
   // four flags go off. Returns a copy of the record, or a default record
   // when the site has none at freq.
-  CMtFreq MakeFreqFromStacks(double freq, const std::vector<std::vector<bool>>& masks);
+  CMtFreq MakeFreqFromStacks(double freq, const std::vector<std::vector<bool>>& masks,
+                             std::string* turnedOff = nullptr);
 
   // "Reverse Zxy Phase" (element 0) and "Reverse Zyx Phase" (element 1): a
   // dipole wired the wrong way round is a fault of the measurement axes, so
@@ -373,13 +375,28 @@ class CMtStn : public CMtStnBase, public MtStnData {
 // every group's sets are dropped and false is returned.
 [[nodiscard]] bool DropMismatchedSegmentSets(CMtStn& site);
 
+// True when a segment is what a cross-power matrix can be: its weight and
+// every entry finite; each auto power above 0, but for a channel the
+// segment does not hold (its auto power and every cross power of it 0: no
+// Hz coil, no remote pair); and each cross power's magnitude within the
+// product of the square roots of its two auto powers (Cauchy-Schwarz:
+// |S(i, j)|^2 <= S(i, i) S(j, j)), with a slack of 1e-6 of that product
+// for rounding.
+[[nodiscard]] bool IsSoundSegment(const CCrossPow& segment);
+// Sets aside (removes from their sets) the segments of the site's file
+// groups that IsSoundSegment refuses. Returns what was done in a few words
+// ("3 damaged segments set aside (at 6.1600e+01 Hz, 3.3750e+00 Hz)", the
+// first five frequencies named), "" when every segment is sound.
+std::string SetAsideDamagedSegments(CMtStn& site);
+
 // The values of a site read from a project that no page can show: a
-// record's point whose value or error bar is no finite number
-// (NonFinitePoints: a damaged stack entry, an overflowing tensor) is turned
-// off, and an azimuth that is no finite number, which would turn every
+// record's point beyond what a measurement can give (ImpossiblePoints: a
+// damaged stack entry, an overflowing tensor, a resistivity of 1e111) is
+// turned off, and an azimuth that is no finite number, which would turn every
 // rotation and restack into NaN, becomes 0, the segment stacks held in the
 // axes it gave being dropped; so does a record's axis angle that is no
-// finite number. Returns what was done in a few words ("2 points turned off;
+// finite number. Returns what was done in a few words ("2 points beyond
+// what a measurement can give turned off (...);
 // its azimuth, not a number, taken as 0 and its segment stacks dropped"), ""
 // when the site is sound.
 std::string CheckLoadedValues(CMtStn& site);

@@ -273,11 +273,8 @@ std::string CheckLoadedValues(CMtStn& site) {
     for (MtFileGroup& group : site.m_fileGroups) group.segments.clear();
     done = "its azimuth, not a number, taken as 0 and its segment stacks dropped";
   }
-  int64_t points = 0;
   int64_t angles = 0;
   for (CMtFreq& record : site.m_freqs) {
-    const RecordPoints off = DisableNonFinitePoints(record, site.m_impRefType);
-    points += int64_t{off.rhoX} + off.rhoY + off.phsX + off.phsY + off.tipper;
     // A turn by an angle that is no number would spoil the whole stack.
     if (!std::isfinite(record.m_angle)) {
       record.m_angle = 0.0;
@@ -289,9 +286,7 @@ std::string CheckLoadedValues(CMtStn& site) {
                              " axis angle, not a number, taken as 0";
     done = done.empty() ? text : text + "; " + done;
   }
-  if (points > 0) {
-    const std::string text = std::to_string(points) + (points == 1 ? " point" : " points") +
-                             " whose value is no finite number turned off";
+  if (std::string text = DisableImpossiblePoints(site.m_freqs, site.m_impRefType); !text.empty()) {
     done = done.empty() ? text : text + "; " + done;
   }
   return done;

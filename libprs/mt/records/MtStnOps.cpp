@@ -166,7 +166,9 @@ void CMtStn::MergeFreqs(const CMtStn& other) {
   SortFreqsDescending(m_freqs);
 }
 
-CMtFreq CMtStn::MakeFreqFromStacks(double freq, const std::vector<std::vector<bool>>& masks) {
+CMtFreq CMtStn::MakeFreqFromStacks(double freq, const std::vector<std::vector<bool>>& masks,
+                                   std::string* turnedOff) {
+  if (turnedOff) turnedOff->clear();
   CCrossPow merged;
   size_t g = 0;
   for (MtFileGroup& group : m_fileGroups) {
@@ -190,8 +192,15 @@ CMtFreq CMtStn::MakeFreqFromStacks(double freq, const std::vector<std::vector<bo
     r->m_segments.clear();
   }
   r->m_bRhoX = r->m_bRhoY = r->m_bPhsX = r->m_bPhsY = kept;
-  // Segments whose sum overflows give no point.
-  if (kept) (void)DisableNonFinitePoints(*r, m_impRefType);
+  // Segments whose sum overflows or leaves what a measurement can give
+  // give no point.
+  if (kept) {
+    const RecordPoints off = DisableImpossiblePoints(*r, m_impRefType);
+    if (off.Any() && turnedOff) {
+      *turnedOff = "the " + RecordPointNames(off) + " at " + DoubleToSciString(r->m_freq, 4, 0) +
+                   " Hz, beyond what a measurement can give, turned off";
+    }
+  }
   return *r;
 }
 

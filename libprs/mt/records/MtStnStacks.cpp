@@ -1,11 +1,16 @@
 // The stack editing data of a site: the segments of one frequency gathered
 // for the page, the exchange that undoes an edit, and the check of segment
 // sets read from a file.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "libprs/common/FileHelpers.h"
+#include "libprs/common/NumberHelpers.h"
 #include "libprs/mt/records/MtStn.h"
 
 namespace {
@@ -112,6 +117,55 @@ bool CMtStn::UndoStackProcess(std::vector<CFreqSegments>& saved) {
   return true;
 }
 
+bool IsSoundSegment(const CCrossPow& segment) {
+  constexpr double kSlack = 1e-6;
+  if (!std::isfinite(segment.Weight)) return false;
+  const CrossPowMatrix& m = segment.Matrix;
+  const std::size_t n = m.size();
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j)
+      if (!std::isfinite(m[i][j])) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (m[i][i] > 0.0) continue;
+    if (m[i][i] < 0.0) return false;
+    // A channel of auto power 0 is one the segment does not hold: nothing
+    // of it may cross with another.
+    for (std::size_t j = 0; j < n; ++j)
+      if (j != i && (m[i][j] != 0.0 || m[j][i] != 0.0)) return false;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = i + 1; j < n; ++j) {
+      // In square roots, so that no product of large powers overflows.
+      const double magnitude = std::hypot(m[j][i], m[i][j]);
+      if (magnitude > std::sqrt(m[i][i]) * std::sqrt(m[j][j]) * (1.0 + kSlack)) return false;
+    }
+  }
+  return true;
+}
+
+std::string SetAsideDamagedSegments(CMtStn& site) {
+  constexpr std::size_t kNamed = 5;  // frequencies named; the rest are only counted
+  int64_t count = 0;
+  std::vector<double> freqs;
+  for (MtFileGroup& group : site.m_fileGroups) {
+    for (CFreqSegments& set : group.segments) {
+      const auto before = set.m_segments.size();
+      std::erase_if(set.m_segments, [](const CCrossPow& seg) { return !IsSoundSegment(seg); });
+      const auto removed = static_cast<int64_t>(before - set.m_segments.size());
+      if (removed == 0) continue;
+      count += removed;
+      if (std::find(freqs.begin(), freqs.end(), set.m_freq) == freqs.end()) freqs.push_back(set.m_freq);
+    }
+  }
+  if (count == 0) return "";
+  std::string text = std::to_string(count) + (count == 1 ? " damaged segment" : " damaged segments") + " set aside (at ";
+  for (std::size_t i = 0; i < freqs.size() && i < kNamed; ++i) {
+    text += (i == 0 ? "" : ", ") + DoubleToSciString(freqs[i], 4, 0) + " Hz";
+  }
+  if (freqs.size() > kNamed) text += " and " + std::to_string(freqs.size() - kNamed) + " more frequencies";
+  return text + ")";
+}
+
 bool DropMismatchedSegmentSets(CMtStn& site) {
   const auto matches = [&site](const MtFileGroup& group) {
     std::set<double> seen;
@@ -126,7 +180,7 @@ bool DropMismatchedSegmentSets(CMtStn& site) {
       }
       if (!record || !seen.insert(set.m_freq).second) return false;
       for (const CCrossPow& seg : set.m_segments) {
-        if (seg.Size() != record->m_crossPow.Size() || !std::isfinite(seg.Weight)) return false;
+        if (seg.Size() != record->m_crossPow.Size()) return false;
       }
     }
     return true;
