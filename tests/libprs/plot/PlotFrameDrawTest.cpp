@@ -788,4 +788,40 @@ TEST(PlotFrameDraw, FramesWithoutCurvesAndLineCurves) {
   EXPECT_EQ(dc.GetPen(), DcPen{});
 }
 
+TEST(PlotFrameDraw, TitleBandLegendsStandAboveThePointsOnTheTopEdge) {
+  // The site-curve page's coherence frame at 1280 x 800 and 1920 x 1080:
+  // coherences of 1 lie on the plot's top edge; the legends in the title
+  // band ("MultCohXY", "MultCohYX") stand above their symbols, not on them.
+  for (const DcRect& cell : {DcRect{426, 0, 852, 345}, DcRect{640, 0, 1280, 485}}) {
+    SCOPED_TRACE(cell.right);
+    CPlotFrame f;
+    ASSERT_TRUE(f.SetRange(1, 1e4, 0, 1, true, false, true, false, 0, 0));
+    f.m_yDivs = 5;
+    f.SetTitles("Coherency", "Frequency(Hz)", "Coherency", {"MultCohXY", "MultCohYX", "CohExHy", "CohEyHx"}, "");
+    f.m_curves.assign(4, {});
+    for (double fr = 2; fr < 1e4; fr *= 1.5) {
+      for (PlotCurve& c : f.m_curves) c.emplace_back(true, fr, 1.0, 0.0);
+    }
+    f.SetLayout(cell, 7);
+    RecordingDc dc;
+    f.Draw(dc, false, kDcBlack, "");
+    std::vector<DcRect> symbols;
+    for (const DcRecord& r : dc.Records()) {
+      if (r.op != DcOp::Rectangle && r.op != DcOp::Ellipse && r.op != DcOp::Polygon) continue;
+      const DcRect b = SymbolBox(r);
+      if (b.Width() < 30 && b.top <= f.m_rcPlot.top && b.bottom >= f.m_rcPlot.top) symbols.push_back(b);
+    }
+    ASSERT_FALSE(symbols.empty());
+    for (const char* legend : {"    MultCohXY", "    MultCohYX"}) {
+      const DcRecord* r = dc.FindText(legend);
+      ASSERT_NE(r, nullptr) << legend;
+      const DcRect t = RecordingDc::TextBox(*r);
+      for (const DcRect& b : symbols) {
+        EXPECT_FALSE(t.left < b.right && b.left < t.right && t.top < b.bottom && b.top < t.bottom)
+            << legend << " on a symbol at " << b.left << "," << b.top;
+      }
+    }
+  }
+}
+
 }  // namespace
