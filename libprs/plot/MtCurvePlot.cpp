@@ -55,7 +55,7 @@ bool CMtCurvePlot::Fill(const std::vector<CMtStn>& sites, int32_t siteIndex, con
   const bool xyOnly = refType == ImpRefType::XyOnly;
   m_noWeights = std::none_of(site.m_freqs.begin(), site.m_freqs.end(),
                              [](const CMtFreq& f) { return f.HasStack(); });
-  SetLegends(xyOnly, teTmMode);
+  SetLegends(xyOnly, teTmMode, firstQuadrant);
   m_siteIndex = siteIndex;
   m_title = title;
   // Corrected curves look like the others: the title says so, with the
@@ -153,7 +153,7 @@ bool CMtCurvePlot::Fill(const std::vector<CMtStn>& sites, int32_t siteIndex, con
   return true;
 }
 
-void CMtCurvePlot::SetLegends(bool xyOnly, TeTmMode teTmMode) {
+void CMtCurvePlot::SetLegends(bool xyOnly, TeTmMode teTmMode, bool firstQuadrant) {
   m_frames[kStrike].m_legends.clear();
   if (xyOnly) {
     for (CPlotFrame& f : m_frames) f.m_legends.clear();
@@ -165,7 +165,7 @@ void CMtCurvePlot::SetLegends(bool xyOnly, TeTmMode teTmMode) {
   const std::string sxy = xy;
   const std::string syx = yx;
   m_frames[kRho].m_legends = {"RhoXY" + sxy, "RhoYX" + syx};
-  m_frames[kPhase].m_legends = {"PhsXY" + sxy, "PhsYX" + syx};
+  m_frames[kPhase].m_legends = {"PhsXY" + sxy, plot_detail::YxPhaseLegend(syx, firstQuadrant)};
   m_frames[kBostick].m_legends = {"BosXY" + sxy, "BosYX" + syx};
   m_frames[kStrike].m_legends = {"Strike", "Skew", "Beta"};
   m_frames[kCoherence].m_legends = {
@@ -226,11 +226,13 @@ void CMtCurvePlot::Draw(Dc& dc, const DcRect& rc) {
     for (int col = 0; col < 3; ++col) {
       const DcRect cell{area.left + col * w / n, area.top + row * h / 2,
                         area.left + (col + 1) * w / n, area.top + (row + 1) * h / 2};
-      CPlotFrame& frame = m_frames[row * 3 + col];
-      frame.SetLayout(cell, symbol);
-      frame.Draw(dc, false, kDcBlack, "");
+      m_frames[row * 3 + col].SetLayout(cell, symbol);
     }
   }
+  std::vector<CPlotFrame*> frames;
+  for (CPlotFrame& frame : m_frames) frames.push_back(&frame);
+  plot_detail::MatchFrames(dc, frames);
+  for (CPlotFrame& frame : m_frames) frame.Draw(dc, false, kDcBlack, "");
 }
 
 CPlotFrame* CMtCurvePlot::ClickedFrame(DcPoint pt) {

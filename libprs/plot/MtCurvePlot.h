@@ -55,8 +55,9 @@ class CMtCurvePlot {
   // record carries a stack: the coherence and power frames then lie right of rc).
   void Draw(Dc& dc, const DcRect& rc);
 
-  // Legends by TE/TM mode, and the strike frame's right-axis flags.
-  void SetLegends(bool xyOnly, TeTmMode teTmMode);
+  // Legends by TE/TM mode (the YX phase's saying "+180" with firstQuadrant,
+  // where it shows the phase of -Zyx), and the strike frame's right-axis flags.
+  void SetLegends(bool xyOnly, TeTmMode teTmMode, bool firstQuadrant = false);
 
   // Edit clicks at a client point in the resistivity or phase frame; each
   // writes the changed point flags into the record of the page's site in

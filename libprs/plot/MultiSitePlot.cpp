@@ -19,14 +19,14 @@ using plot_detail::HasPoint;
 namespace {
 
 
-std::vector<std::string> Legends(int32_t kind, TeTmMode teTmMode) {
+std::vector<std::string> Legends(int32_t kind, TeTmMode teTmMode, bool firstQuadrant) {
   const std::string xy = teTmMode == TeTmMode::XyIsTm ? "(TM)" : teTmMode == TeTmMode::XyIsTe ? "(TE)" : "";
   const std::string yx = teTmMode == TeTmMode::XyIsTm ? "(TE)" : teTmMode == TeTmMode::XyIsTe ? "(TM)" : "";
   switch (kind) {
     case CMultiSitePlot::kRho:
       return {"RhoXY" + xy, "RhoYX" + yx};
     case CMultiSitePlot::kPhase:
-      return {"PhsXY" + xy, "PhsYX" + yx};
+      return {"PhsXY" + xy, plot_detail::YxPhaseLegend(yx, firstQuadrant)};
     case CMultiSitePlot::kBostick:
       return {"BosXY" + xy, "BosYX" + yx};
     case CMultiSitePlot::kStrike:
@@ -244,7 +244,7 @@ bool CMultiSitePlot::Fill(const std::vector<CMtStn>& sites, int32_t kind, bool s
   for (size_t s = 0; s < sites.size(); ++s) {
     const CMtStn& site = sites[s];
     m_siteTitles.push_back(SiteTitle(site, static_cast<int32_t>(s), kind, ssView));
-    m_siteLegends.push_back(Legends(kind, site.m_teTmMode));
+    m_siteLegends.push_back(Legends(kind, site.m_teTmMode, shiftYX));
     std::vector<PlotCurve>& curves = m_siteCurves.emplace_back(beta ? 3 : 2);
     std::vector<int>* records = nullptr;
     if (Clickable(kind)) {
@@ -330,11 +330,6 @@ void CMultiSitePlot::Draw(Dc& dc, const DcRect& page) {
   m_pageXTitle.clear();
   m_pageLegends.clear();
   DcRect area = page;
-  const StripText x = GiveXTextsOnce(dc);
-  if (!m_pageXTitle.empty() || !m_pageLegends.empty()) {
-    area.bottom -= x.height;
-    LayOut(area, rows, cols, symbol);
-  }
 
   // The axis titles of the frames (all alike but for their size) where they
   // do not fit along their plot areas.
@@ -355,6 +350,18 @@ void CMultiSitePlot::Draw(Dc& dc, const DcRect& page) {
       yFits = yFits && FitsAlongPlot(dc, frame, titleFont, frame.m_yTitle);
       if (!frame.m_legends.empty()) y2Fits = y2Fits && FitsAlongPlot(dc, frame, titleFont, frame.m_y2Title);
     }
+  }
+  // A page gives its axis titles in every frame or each once for all its
+  // frames, never some so and some so: where one title does not fit in
+  // the frames, all of them are given once.
+  const StripText x = GiveXTextsOnce(dc, !yFits || !y2Fits);
+  if (!m_pageXTitle.empty()) {
+    yFits = yTitle.empty();
+    y2Fits = y2Title.empty();
+  }
+  if (!m_pageXTitle.empty() || !m_pageLegends.empty()) {
+    area.bottom -= x.height;
+    LayOut(area, rows, cols, symbol);
   }
   // Those the frames cannot hold are given once, each in a strip along an
   // edge of the page, and the frames share what is left.
@@ -378,18 +385,34 @@ void CMultiSitePlot::Draw(Dc& dc, const DcRect& page) {
     }
     LayOut(area, rows, cols, symbol);
   }
+  std::vector<CPlotFrame*> frames;
   for (std::vector<CPlotFrame>& row : m_rows) {
-    for (CPlotFrame& frame : row) frame.Draw(dc, false, kDcBlack, "");
+    for (CPlotFrame& frame : row) frames.push_back(&frame);
+  }
+  plot_detail::MatchFrames(dc, frames);
+  for (CPlotFrame* frame : frames) frame->Draw(dc, false, kDcBlack, "");
+  // The cells that hold a site: a screen with fewer sites than cells (one
+  // site in a grid of 16) has its strips at its frames, not at the far
+  // edges of the empty cells.
+  DcRect used = area;
+  bool any = false;
+  for (const CPlotFrame* frame : frames) {
+    if (frame->m_curves.empty()) continue;
+    const DcRect& c = frame->m_rcCell;
+    used = any ? DcRect{std::min(used.left, c.left), std::min(used.top, c.top), std::max(used.right, c.right),
+                        std::max(used.bottom, c.bottom)}
+               : c;
+    any = true;
   }
   // The strips' titles centred on the frames they stand for.
-  if (!m_pageYTitle.empty()) DrawStripTitle(dc, m_pageYTitle, font, page.left + kStripGap, area.top, area.bottom);
+  if (!m_pageYTitle.empty()) DrawStripTitle(dc, m_pageYTitle, font, page.left + kStripGap, used.top, used.bottom);
   if (!m_pageY2Title.empty()) {
-    DrawStripTitle(dc, m_pageY2Title, font, area.right + kStripGap, area.top, area.bottom);
+    DrawStripTitle(dc, m_pageY2Title, font, used.right + kStripGap, used.top, used.bottom);
   }
-  DrawXStrip(dc, x, {area.left, area.bottom, area.right, page.bottom});
+  DrawXStrip(dc, x, {used.left, used.bottom, used.right, std::min(page.bottom, used.bottom + x.height)});
 }
 
-CMultiSitePlot::StripText CMultiSitePlot::GiveXTextsOnce(Dc& dc) {
+CMultiSitePlot::StripText CMultiSitePlot::GiveXTextsOnce(Dc& dc, bool force) {
   StripText strip;
   const CPlotFrame* first = nullptr;
   bool grown = false;
@@ -406,7 +429,7 @@ CMultiSitePlot::StripText CMultiSitePlot::GiveXTextsOnce(Dc& dc) {
   // legends keep them; where one has not, the page gives the x title once,
   // and the legends where every frame has the same, in a strip along its
   // bottom, and the frames keep their tick labels.
-  if (first == nullptr || !grown) return strip;
+  if (first == nullptr || !(grown || force)) return strip;
   m_pageXTitle = first->m_xTitle;
   if (sameLegends && first->m_legends.size() >= 2 && first->m_legends.size() <= 4) m_pageLegends = first->m_legends;
   strip.font = first->CreateFonts(dc, false).xTitle;

@@ -138,8 +138,9 @@ class CMultiSitePlot {
   // Where a frame's x band cannot hold its tick labels, x title and legends
   // at its share of the frame, takes the x title (and the legends, when all
   // frames have the same) from the frames for the page (m_pageXTitle,
-  // m_pageLegends) and measures their strip; nothing otherwise.
-  StripText GiveXTextsOnce(Dc& dc);
+  // m_pageLegends) and measures their strip; nothing otherwise. With force
+  // (the page gives its y titles once) the x title too is given once.
+  StripText GiveXTextsOnce(Dc& dc, bool force);
   // That strip in band: the title centred on the frames, the legends
   // from the left, or right of the title where they would reach it.
   void DrawXStrip(Dc& dc, const StripText& strip, const DcRect& band) const;

@@ -9,6 +9,7 @@
 #include "platform/dc/Dc.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -85,8 +86,23 @@ void CParNoisePlot::SetRange(const DisplayRanges& r) {
 }
 
 void CParNoisePlot::SetRange(double freqA, double freqB, double psdA, double psdB, bool fitData) {
-  for (CPlotFrame& frame : m_frames)
-    frame.SetRange(freqA, freqB, psdA, psdB, true, true, true, fitData, 0.0, 0.0);
+  for (CPlotFrame& frame : m_frames) {
+    // Following the data, a frame spans the decades its densities fill,
+    // not the whole set range: an electric pair of 1e3 to 1e5 nV/rtHz
+    // reads over its two decades instead of down to a setting of 1e-4.
+    double a = psdA, b = psdB;
+    // A value on a decade (or a rounding error from it) has the decade
+    // beyond it as the end, so that no point lies on the frame's edge.
+    if (fitData && frame.m_dataPosMin > 0.0 && std::isfinite(frame.m_dataPosMax)) {
+      double lo = std::floor(std::log10(frame.m_dataPosMin));
+      double hi = std::ceil(std::log10(frame.m_dataPosMax));
+      if (std::pow(10.0, lo) >= frame.m_dataPosMin * (1.0 - 1e-9)) lo -= 1.0;
+      if (std::pow(10.0, hi) <= frame.m_dataPosMax * (1.0 + 1e-9)) hi += 1.0;
+      a = std::pow(10.0, lo);
+      b = std::pow(10.0, hi);
+    }
+    frame.SetRange(freqA, freqB, a, b, true, true, true, fitData, 0.0, 0.0);
+  }
 }
 
 void CParNoisePlot::Draw(Dc& dc, const DcRect& rc) {
@@ -106,6 +122,7 @@ void CParNoisePlot::Draw(Dc& dc, const DcRect& rc) {
     if (!frame.m_curves.empty()) titleEm = std::max(titleEm, plot_detail::FrameTitleEm(dc, frame, !m_hasHz));
   }
   plot_detail::DrawNoiseBands(dc, rc, m_title, m_limitText, titleEm + 1);
+  plot_detail::MatchFrames(dc, {&m_frames[0], &m_frames[1], m_hasHz ? &m_frames[2] : nullptr});
   for (int k = 0; k < shown; ++k) {
     CPlotFrame& frame = m_frames[static_cast<size_t>(k)];
     double average = 0.0;

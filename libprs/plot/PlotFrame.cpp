@@ -43,6 +43,12 @@ std::string ExponentText(double v) {
 // number that long would not fit beside the next decade's.
 constexpr double kExponentFrom = 1e6;
 
+// The decades a logarithmic axis writes as plain numbers, on every frame of
+// every page: 0.001 to 10000; beyond them 1e-4, 1e5. One value reads alike
+// on every axis that shows it, whatever the axis's other decades are.
+constexpr double kPlainDecadeLow = 1e-3;
+constexpr double kPlainDecadeHigh = 1e4;
+
 // Ends of one axis in mapping units. A log axis maps log10 of its values and
 // needs positive ends; ends that coincide are widened (a decade each way on a
 // log axis, a tenth of the value or 1 on a linear one) so that a frame with a
@@ -306,6 +312,13 @@ bool CPlotFrame::NeedsExponent(double value) const {
          (std::fabs(value) >= kExponentFrom || std::fabs(value) < 0.5 * std::pow(10.0, -std::max(m_decimals, 0)));
 }
 
+bool CPlotFrame::NeedsDecadeExponent(double value) const {
+  if (NeedsExponent(value)) return true;
+  const double a = std::fabs(value);
+  return std::isfinite(a) && a != 0.0 &&
+         (a < kPlainDecadeLow * (1.0 - 1e-9) || a > kPlainDecadeHigh * (1.0 + 1e-9));
+}
+
 void CPlotFrame::FormatTickLabel(double value, std::string& text) const {
   FormatTickLabel(value, text, NeedsExponent(value));
 }
@@ -520,7 +533,7 @@ void CPlotFrame::SetLayout(const DcRect& page, int symbolSize) {
   int xBand = round(fl::kXBand * h);
   if (!m_compact) {
     // A margin grows by what its band lacks for its texts at the smallest
-    // size, but to no more than a quarter of the page.
+    // size, but to no more than kMaxMarginShare of the page.
     const auto grown = [](int margin, int lack, double dim) {
       return std::max(margin, std::min(margin + std::max(lack, 0), static_cast<int>(fl::kMaxMarginShare * dim)));
     };
@@ -542,7 +555,10 @@ void CPlotFrame::SetLayout(const DcRect& page, int symbolSize) {
       for (size_t i : xLegends) widths.push_back(width(std::char_traits<char>::length(fl::kLegendLead) + m_legends[i].size()));
       m_legendLine = !LegendsFitBesideTitle(static_cast<int>(w) - left - right, width(m_xTitle.size()), widths);
     }
-    const int titleNeed = (DrawsLegends() && m_legends.size() > 2 ? 2 : 1) * line + fl::kBandGap;
+    // Legends in the title band stand above the symbols of points on the
+    // plot's top edge (coherences of 1), never on them.
+    const bool titleLegends = DrawsLegends() && m_legends.size() > 2;
+    const int titleNeed = (titleLegends ? 2 : 1) * line + fl::kBandGap + (titleLegends ? SymbolReach(symbolSize) : 0);
     // The tick labels, the x title (or the legends alone) and the legends'
     // own line.
     const int xLines = 1 + (!m_xTitle.empty() || !xLegends.empty() ? 1 : 0) + (m_legendLine ? 1 : 0);
@@ -552,7 +568,7 @@ void CPlotFrame::SetLayout(const DcRect& page, int symbolSize) {
     // label's half reaches up past the plot into the top margin.
     const int drop = std::max({fl::kXLabelTop, SymbolReach(symbolSize) + 1,
                                EstimatedEndReach(band, false) + fl::kCornerGap});
-    const int xNeed = xLines * line + fl::kBandGap + drop;
+    const int xNeed = fl::kMinTickLinePixels + (xLines - 1) * line + fl::kBandGap + drop;
     m_xBandGrown = xNeed > xBand;
     const int endMargin = round(fl::kEndMargin * h);
     const int top = grown(endMargin, std::max(titleNeed - titleBand, EstimatedEndReach(band, true) - endMargin), h);

@@ -143,6 +143,11 @@ class CPlotFrame {
   void FormatTickLabel(double value, std::string& text, bool exponent) const;
   // True when kind 0 writes the value in exponent form of its own.
   bool NeedsExponent(double value) const;
+  // The one rule of the labels of a logarithmic axis, on every frame: a
+  // value from 0.001 to 10000 is written as a plain number (as the
+  // decimals show it), one beyond as an exponent (1e-4, 1e5), whatever the
+  // axis's other values, so that a decade reads alike on every axis.
+  bool NeedsDecadeExponent(double value) const;
 
   // Maps a value pair against the left y axis into device pixels of m_rcPlot.
   // False (point unchanged) outside the axis ranges, for a value that is not
@@ -288,6 +293,20 @@ class CPlotFrame {
   // curves share their abscissas stands their symbols side by side instead
   // of on one another. Lines, marks and clicks keep the points' places.
   std::vector<int> m_symbolShift;
+  // Set by a page that draws its frames alike (plot_detail::MatchFrames):
+  // minor grid lines on the x (and y) axis of every frame or of none (-1:
+  // where a decade is long enough, 0 none, 1 drawn), and the least drop of
+  // the x labels below the plot, so that the labels of frames side by side
+  // stand on one line and their x titles on another.
+  int m_minorX = -1;
+  int m_minorY = -1;
+  int m_xDropFloor = 0;
+  // Whether a decade of the log x (or y) axis is long enough, as laid out,
+  // for minor grid lines.
+  bool MinorGridFits(bool xAxis) const;
+  // How far below the plot's bottom edge the x labels stand as the frame
+  // would draw them now (after its layout), m_xDropFloor left out.
+  int LaidXLabelDrop(Dc& dc) const;
   // The legends are drawn (and laid out) in the frame; a page that gives
   // them once for all its frames clears it. They still name the curves.
   bool m_showLegends = true;
@@ -353,7 +372,9 @@ class CPlotFrame {
   // reach down past its corners.
   std::vector<TickLabel> XTickLabels(Dc& dc, const Mapping& m, const AxisUnits& x) const;
   std::vector<TickLabel> YTickLabels(Dc& dc, const Mapping& m, const AxisUnits& y) const;
-  int XLabelDrop(const std::vector<TickLabel>& xLabels, const std::vector<TickLabel>& yLabels) const;
+  // (withFloor: no higher than m_xDropFloor).
+  int XLabelDrop(const std::vector<TickLabel>& xLabels, const std::vector<TickLabel>& yLabels,
+                 bool withFloor = true) const;
   // The y label of major value j at device y py, with its right-axis twin
   // (an exponent with rightExponent, where its value is a multiple of
   // rightStep); RightValue is major value j of the right axis.

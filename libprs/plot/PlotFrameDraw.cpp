@@ -103,10 +103,12 @@ PlotFonts CPlotFrame::CreateFonts(const Dc& dc, bool smallTitle) const {
   f.title = DcPointFont("Courier New",
                         fl::FontTenths(titleH, fl::kTitleFontShare, smallTitle ? 360 : 720, lpy, fl::kMaxTitlePixels), 700);
   f.xTitle = DcPointFont("Arial", fl::FontTenths(xBandH, fl::kXTitleFontShare, 720, lpy, fl::kMaxAxisTitlePixels), 400);
-  f.xTick = DcPointFont("Arial", fl::FontTenths(xBandH, fl::kXTickFontShare, 720, lpy, fl::kMaxTickPixels), 700);
+  f.xTick = DcPointFont(
+      "Arial", fl::FontTenths(xBandH, fl::kXTickFontShare, 720, lpy, fl::kMaxTickPixels, fl::kMinTickPixels), 700);
   f.yTitle = DcPointFont("Arial", fl::FontTenths(yBandW, fl::kYTitleFontShare, 720, lpy, fl::kMaxAxisTitlePixels), 400,
                          900);
-  f.yTick = DcPointFont("Arial", fl::FontTenths(yBandW, fl::kYTickFontShare, 720, lpy, fl::kMaxTickPixels), 700,
+  f.yTick = DcPointFont("Arial",
+                        fl::FontTenths(yBandW, fl::kYTickFontShare, 720, lpy, fl::kMaxTickPixels, fl::kMinTickPixels), 700,
                         m_uprightYLabels ? 900 : 0);
   return f;
 }
@@ -260,13 +262,20 @@ struct CPlotFrame::AxisUnits {
     if (log) return std::pow(10.0, u);
     return std::fabs(u) <= 1e-9 * std::fabs(end - start) ? 0.0 : u;
   }
-  // Whether the frame writes the labels of this axis as exponents: all of
-  // them when one of them needs it, so that an axis reads in one form.
+  // Whether the frame writes the labels of this linear axis as exponents:
+  // all of them when one of them needs it, so that the axis reads in one
+  // form.
   bool Exponent(const CPlotFrame& frame) const {
     for (int i = 0; i <= drawn; ++i) {
       if (frame.NeedsExponent(Value(i))) return true;
     }
     return false;
+  }
+  // Whether the label of major value i is an exponent: on a log axis by
+  // the one rule of decades (NeedsDecadeExponent), on a linear one as the
+  // whole axis is written (axisExponent, from Exponent).
+  bool ExponentAt(const CPlotFrame& frame, int i, bool axisExponent) const {
+    return log ? frame.NeedsDecadeExponent(Value(i)) : axisExponent;
   }
   // The major values strictly inside a linear axis.
   std::vector<double> LinearGrid() const {
@@ -370,7 +379,7 @@ std::vector<CPlotFrame::TickLabel> CPlotFrame::XTickLabels(Dc& dc, const Mapping
     int px;
     const double u = x.Snap(x.Major(i));
     if (!MapXUnit(m, x.Snap(u), px)) continue;
-    TickLabel l = TickLabel::Of(*this, dc, i, px, x.Value(i), exponent);
+    TickLabel l = TickLabel::Of(*this, dc, i, px, x.Value(i), x.ExponentAt(*this, i, exponent));
     // The box holds the text's cell, centred on the line: its top follows
     // once the y labels are placed (XLabelDrop).
     l.box = {px - l.ext.cx / 2 - fl::kXLabelPad, m_rcPlot.bottom, px + l.ext.cx / 2 + fl::kXLabelPad,
@@ -381,16 +390,42 @@ std::vector<CPlotFrame::TickLabel> CPlotFrame::XTickLabels(Dc& dc, const Mapping
   // they do not, every second one is, or every third, ..., so that both
   // ends keep theirs.
   return EveryKth(labels, x.drawn, [&](const TickLabel& a, const TickLabel& b) {
-    return std::max(a.box.left, b.box.left) < std::min(a.box.right, b.box.right) + fl::kTextGap;
+    return std::max(a.box.left, b.box.left) < std::min(a.box.right, b.box.right) + fl::kTickLabelGap;
   });
 }
 
-int CPlotFrame::XLabelDrop(const std::vector<TickLabel>& xLabels, const std::vector<TickLabel>& yLabels) const {
+int CPlotFrame::LaidXLabelDrop(Dc& dc) const {
+  if (m_compact) return m_xLabelDrop;
+  const PlotFonts fonts = CreateFonts(dc, false);
+  const Mapping m = MakeMapping();
+  const AxisUnits x(m_xLog, m_xMin, m_xMax, m_xDivs);
+  const AxisUnits y(m_yLog, GetYAxisMin(), GetYAxisMax(), m_yDivs);
+  const DcFont old = dc.SelectFont(fonts.yTick);
+  const std::vector<TickLabel> yLabels = YTickLabels(dc, m, y);
+  dc.SelectFont(fonts.xTick);
+  const std::vector<TickLabel> xLabels = XTickLabels(dc, m, x);
+  dc.SelectFont(old);
+  return XLabelDrop(xLabels, yLabels, false);
+}
+
+bool CPlotFrame::MinorGridFits(bool xAxis) const {
+  namespace fl = frame_layout;
+  if (xAxis) {
+    const AxisUnits x(m_xLog, m_xMin, m_xMax, m_xDivs);
+    return DecadePixels(m_rcPlot.Width(), x.start, x.end) >= fl::kMinorGridDecade;
+  }
+  const AxisUnits y(m_yLog, GetYAxisMin(), GetYAxisMax(), m_yDivs);
+  return DecadePixels(m_rcPlot.Height(), y.start, y.end) >= fl::kMinorGridDecade;
+}
+
+int CPlotFrame::XLabelDrop(const std::vector<TickLabel>& xLabels, const std::vector<TickLabel>& yLabels,
+                           bool withFloor) const {
   namespace fl = frame_layout;
   // Below the symbols of points on the bottom edge, as the layout gave
   // room for, and below the y labels that reach down past the plot's
-  // corners, where an x label (the axis's end) reaches out under them.
-  int drop = m_xLabelDrop;
+  // corners, where an x label (the axis's end) reaches out under them;
+  // as low as the page's other frames beside it put theirs.
+  int drop = withFloor ? std::max(m_xLabelDrop, m_xDropFloor) : m_xLabelDrop;
   const auto across = [](const DcRect& a, const DcRect& b) { return a.left < b.right && b.left < a.right; };
   const auto below = [&](const DcRect& y) { drop = std::max(drop, y.bottom + fl::kCornerGap - m_rcPlot.bottom); };
   for (const TickLabel& y : yLabels) {
@@ -407,7 +442,7 @@ void CPlotFrame::DrawXGrid(Dc& dc, const Mapping& m, const AxisUnits& x) const {
   const DcRect& rc = m_rcPlot;
   // The lines of a linear axis stop short of the bottom edge; those of a log
   // axis reach it, and a reversed log axis has none at its own start.
-  const bool minor = DecadePixels(rc.Width(), x.start, x.end) >= fl::kMinorGridDecade;
+  const bool minor = m_minorX >= 0 ? m_minorX > 0 : MinorGridFits(true);
   const std::vector<double> grid =
       m_xLog ? x.LogGrid(m_xReverse ? x.drawn + 1 : x.drawn, minor, m_xReverse) : x.LinearGrid();
   const int bottom = m_xLog ? rc.bottom : rc.bottom - fl::kGridEndGap;
@@ -430,7 +465,7 @@ void CPlotFrame::DrawYGrid(Dc& dc, const Mapping& m, const AxisUnits& y) const {
   namespace fl = frame_layout;
   const DcRect& rc = m_rcPlot;
   // A log axis has no line on its bottom edge.
-  const bool minor = DecadePixels(rc.Height(), y.start, y.end) >= fl::kMinorGridDecade;
+  const bool minor = m_minorY >= 0 ? m_minorY > 0 : MinorGridFits(false);
   const std::vector<double> grid = m_yLog ? y.LogGrid(y.drawn, minor, true) : y.LinearGrid();
   for (const double u : grid) {
     int py;
@@ -492,13 +527,13 @@ std::vector<CPlotFrame::TickLabel> CPlotFrame::YTickLabels(Dc& dc, const Mapping
   for (int j = 0; j <= y.drawn; ++j) {
     int py;
     if (!MapYUnit(m, y.Snap(y.Major(j)), py)) continue;
-    TickLabel l = YTickLabel(dc, y, j, py, exponent, rightExponent, rightStep);
+    TickLabel l = YTickLabel(dc, y, j, py, y.ExponentAt(*this, j, exponent), rightExponent, rightStep);
     if (!m_compact && l.high < m_rcCell.top && m_rcCell.bottom > m_rcCell.top) continue;
     labels.push_back(std::move(l));
   }
   // Labels are listed from the bottom up; a meets b above it.
   return EveryKth(labels, y.drawn,
-                  [](const TickLabel& a, const TickLabel& b) { return b.low + fl::kGridEndGap > a.high; });
+                  [](const TickLabel& a, const TickLabel& b) { return b.low + fl::kTickLabelGap > a.high; });
 }
 
 double CPlotFrame::RightValue(int j) const {
@@ -522,7 +557,7 @@ int CPlotFrame::EndLabelReach(Dc& dc, bool top) const {
   const AxisUnits y(m_yLog, GetYAxisMin(), GetYAxisMax(), m_yDivs);
   const DcFont old = dc.SelectFont(CreateFonts(dc, false).yTick);
   const int j = top ? std::max(y.drawn, 0) : 0;
-  const TickLabel l = TickLabel::Of(*this, dc, j, 0, y.Value(j), y.Exponent(*this));
+  const TickLabel l = TickLabel::Of(*this, dc, j, 0, y.Value(j), y.ExponentAt(*this, j, y.Exponent(*this)));
   dc.SelectFont(old);
   const int length = m_uprightYLabels ? l.ext.cx : l.ext.cy;
   return top ? length - length / 2 : length / 2;
@@ -535,11 +570,12 @@ int CPlotFrame::EstimatedEndReach(int yBand, bool top) const {
   if (!std::isfinite(y.start) || !std::isfinite(y.end)) return 0;
   const int j = top ? std::max(y.drawn, 0) : 0;
   const int em =
-      fl::FontPixels(fl::FontTenths(yBand, fl::kYTickFontShare, 720, kDcLogPixels, fl::kMaxTickPixels), kDcLogPixels);
+      fl::FontPixels(fl::FontTenths(yBand, fl::kYTickFontShare, 720, kDcLogPixels, fl::kMaxTickPixels, fl::kMinTickPixels),
+                     kDcLogPixels);
   // The longer of the left label and its right twin, each character as
   // wide as the widest digit of a bold face.
   std::string text;
-  FormatTickLabel(y.Value(j), text, y.Exponent(*this));
+  FormatTickLabel(y.Value(j), text, y.ExponentAt(*this, j, y.Exponent(*this)));
   size_t chars = text.size();
   if (HasRightLabels() && m_y2Max != m_y2Min && !m_yLog && m_yDivs > 0) {
     std::string right;
@@ -547,7 +583,7 @@ int CPlotFrame::EstimatedEndReach(int yBand, bool top) const {
     chars = std::max(chars, right.size());
   }
   const int length = m_uprightYLabels ? plot_detail::RoundToInt(std::ceil(chars * em * fl::kTickCharWidthShare))
-                                      : fl::kMinLinePixels * em / fl::kMinTextPixels;
+                                      : fl::kMinTickLinePixels * em / fl::kMinTickPixels;
   return length - length / 2;
 }
 
@@ -565,6 +601,8 @@ void CPlotFrame::DrawTitles(Dc& dc, const PlotFonts& fonts, DcColor titleColour,
     const int split = m_rcTitle.top + plot_detail::RoundToInt(fl::kTitleShareWithLegends * m_rcTitle.Height());
     titleBox.bottom = split;
     legendBox.top = split;
+    // Clear of the symbols of points on the plot's top edge.
+    legendBox.bottom = std::max(legendBox.top + 1, m_rcPlot.top - SymbolReach(m_symbolSize));
   }
   DrawFrameTitle(dc, fonts.title, titleColour, m_title + titleSuffix, titleBox);
 

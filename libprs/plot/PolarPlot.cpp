@@ -35,6 +35,9 @@ constexpr int kLegendSpacing = 16;
 constexpr const char* kLegendNames[] = {"|Zxy|", "|Zxx|"};
 
 // The tipper cells' statement of their scale.
+// The least |T| a tipper diagram's circle stands for.
+constexpr double kLeastTipperScale = 0.1;
+
 std::string ScaleText(double scale) { return "R: |T|=" + plot_detail::SignificantText(scale, 0); }
 
 // The square a diagram's circle is drawn in, within its cell and clear of
@@ -306,7 +309,10 @@ void CPolarPlot::DrawImpedance(Dc& dc, const DcRect& rc) {
 }
 
 void CPolarPlot::DrawTipper(Dc& dc, const DcRect& rc) {
-  double scale = 0.0;
+  // The circle stands for the page's largest |T|, but never for less than
+  // a tipper a geologist would read as a lateral contrast: the noise of a
+  // site without one draws as the small trace it is, not as a full circle.
+  double scale = kLeastTipperScale;
   for (const CPolarDiagram& d : m_diagrams) scale = std::max(scale, d.LargestTipper());
   if (!LayOutCells(dc, rc, "Tipper Polars:  ", 0, ScaleText(scale))) return;
   for (const CPolarDiagram& d : m_diagrams) d.DrawTipperCell(dc, &m_redPen, scale);

@@ -4,7 +4,8 @@
 // tensor turned through a full circle, relative to the largest |Zxy|, with a
 // mark at the frequency's rotation angle; a tipper diagram shows |Tx| of the
 // tipper turned through a full circle, all diagrams of a page to one scale:
-// the largest |Tx| of the page reaches the circle, and each cell says so.
+// the largest |Tx| of the page reaches the circle (or, where all are below
+// 0.1, a |Tx| of 0.1 does, so that noise draws small), and each cell says so.
 // Directions are measured clockwise from up (north: the x axis of the site).
 #pragma once
 
@@ -110,8 +111,9 @@ class CPolarPlot {
   // title) and the grid of cells, one per diagram, row by row, each circle
   // clear of its cell's border and texts; the impedance page names its
   // curves (red |Zxy|, blue |Zxx|) at the right of the title line, the
-  // tipper cells are all to the scale of the page's largest |Tx|, so a
-  // tipper near 0 draws small beside a real one.
+  // tipper cells are all to the scale of the page's largest |Tx| (at least
+  // 0.1), so a tipper near 0 draws small beside a real one, and a page of
+  // noise alone draws small too.
   void DrawImpedance(Dc& dc, const DcRect& rc);
   void DrawTipper(Dc& dc, const DcRect& rc);
 

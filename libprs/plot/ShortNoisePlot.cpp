@@ -74,6 +74,9 @@ void CShortNoisePlot::Draw(Dc& dc, const DcRect& rc) {
     if (!frame.m_curves.empty()) titleEm = std::max(titleEm, plot_detail::FrameTitleEm(dc, frame, false));
   }
   plot_detail::DrawNoiseBands(dc, rc, m_title, m_limitText, titleEm + 1);
+  std::vector<CPlotFrame*> frames;
+  for (CPlotFrame& frame : m_frames) frames.push_back(&frame);
+  plot_detail::MatchFrames(dc, frames);
   for (int k = 0; k < static_cast<int>(m_frames.size()); ++k) {
     CPlotFrame& frame = m_frames[static_cast<size_t>(k)];
     double average = 0.0;

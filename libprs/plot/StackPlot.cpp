@@ -195,7 +195,7 @@ bool CStackPlot::Fill(const std::vector<CMtStn>& sites) {
   }
 
   m_legends[kRho] = {"RhoXY", "RhoYX"};
-  m_legends[kPhase] = {"PhsXY", "PhsYX"};
+  m_legends[kPhase] = {"PhsXY", plot_detail::YxPhaseLegend("", m_yxFirstQuadrant)};
   m_legends[kEPsd].assign(kEChannels.begin(), kEChannels.begin() + std::min<size_t>(m_ePsd[g].size(), 4));
   m_legends[kHPsd].assign(kHChannels.begin(), kHChannels.begin() + std::min<size_t>(m_hPsd[g].size(), 4));
   for (CPlotFrame& frame : m_frames) frame.CalcDataRange(false);

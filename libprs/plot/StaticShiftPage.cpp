@@ -65,19 +65,11 @@ void CPlotFrame::DrawStaticShift(Dc& dc, const DcRect& page, const std::vector<C
   SetTitles("Static Shift Correction Reference", "Offset(m)", "App. REsistivity(Ohm.m)", legends, "");
   SetLayout(page, dc.GetTextMetrics().aveCharWidth);
 
-  // A site's symbols stand side by side, the XY pair (average, corrected)
-  // left of the YX pair, a symbol's width apart around its offset: its
-  // values are often close enough to hide one another on one spot.
-  std::vector<size_t> order;
-  for (const int slot : {CMtStn::kSsXyAvgRho, CMtStn::kSsXyRefRho, CMtStn::kSsYxAvgRho, CMtStn::kSsYxRefRho}) {
-    const auto found = std::find(slots.begin(), slots.end(), slot);
-    if (found != slots.end()) order.push_back(static_cast<size_t>(found - slots.begin()));
-  }
-  const int width = 2 * HollowHalf() + 2;
-  m_symbolShift.assign(slots.size(), 0);
-  for (size_t k = 0; k < order.size(); ++k) {
-    m_symbolShift[order[k]] = (2 * static_cast<int>(k) - static_cast<int>(order.size() - 1)) * width / 2;
-  }
+  // A site's symbols stand together at its offset, one on another: the
+  // first curve's filled, the others' larger and hollow around it, each in
+  // its own shape and colour, so that close values stay apart to the eye
+  // and every pair reads at its own site, not halfway to the next.
+  m_symbolShift.clear();
 
   // The reference lines in the colours of the average curves.
   m_lineX = grid;

@@ -151,11 +151,14 @@ void CTipperPlot::Draw(Dc& dc, const DcRect& page) {
       {kStrike, {area.left, midY, midX, area.bottom}},
       {kCoherence, {midX, midY, area.right, area.bottom}},
   };
+  std::vector<CPlotFrame*> frames;
   for (const auto& c : cells) {
     CPlotFrame& frame = m_frames[c.frame];
     frame.SetLayout(c.cell, symbol);
-    frame.Draw(dc, false, kDcBlack, "");
+    frames.push_back(&frame);
   }
+  plot_detail::MatchFrames(dc, frames);
+  for (CPlotFrame* frame : frames) frame->Draw(dc, false, kDcBlack, "");
 }
 
 void CTipperPlot::Reset() {

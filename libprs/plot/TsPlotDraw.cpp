@@ -401,15 +401,39 @@ void CTsPlot::DrawFrequencyAxis(Dc& dc, const DcRect& client, double low, double
   // Labels two lines apart at least, ten steps at most.
   const int most = rc.Height() / 10 < 2 * lh ? std::max(1, rc.Height() / (2 * lh)) : 10;
   const plot_detail::RoundTicks ticks = plot_detail::MakeRoundTicks(low, high, most);
+  const auto rowOf = [&](double f) { return rc.top + PixelOffset(rc.Height() * (f - low) / (high - low), rc.Height()); };
+  struct Label {
+    int y;
+    std::string text;
+  };
+  std::vector<Label> labels;
   for (const double f : ticks.values) {
-    const int y = rc.top + PixelOffset(rc.Height() * (f - low) / (high - low), rc.Height());
+    const int y = rowOf(f);
     if (y > rc.top && y < rc.bottom) {
       const DcPen old = dc.SelectPen(m_gridPen);
       dc.MoveTo(rc.left, y);
       dc.LineTo(rc.right, y);
       dc.SelectPen(old);
     }
-    dc.DrawText(DoubleToString(f, ticks.decimals, false), {client.left, y - lh / 2, rc.left - 1, y + lh / 2}, kCentred);
+    labels.push_back({y, DoubleToString(f, ticks.decimals, false)});
+  }
+  // Both ends of the axis are labelled: an end off the round values (the
+  // Nyquist frequency of 37.5 Hz of a 75 Hz recording) with its own value,
+  // and a round label too near it to read apart gives way to it.
+  const double slack = ticks.step > 0.0 ? ticks.step * 1e-6 : 1e-9;
+  const auto endText = [](double f) { return DoubleToString(f, 3, true); };
+  if (ticks.values.empty() || std::fabs(ticks.values.front() - low) > slack) {
+    const int y = rowOf(low);
+    std::erase_if(labels, [&](const Label& l) { return std::abs(l.y - y) < lh + 2; });
+    labels.insert(labels.begin(), {y, endText(low)});
+  }
+  if (ticks.values.empty() || std::fabs(ticks.values.back() - high) > slack) {
+    const int y = rowOf(high);
+    std::erase_if(labels, [&](const Label& l) { return std::abs(l.y - y) < lh + 2; });
+    labels.push_back({y, endText(high)});
+  }
+  for (const Label& l : labels) {
+    dc.DrawText(l.text, {client.left, l.y - lh / 2, rc.left - 1, l.y + lh / 2}, kCentred);
   }
 }
 

@@ -479,9 +479,20 @@ inline std::string OwnAxisLabelsOffTheirLines(const CZr7ProDoc& doc, const std::
     for (const DcRecord& l : Lines(records, [&](const DcRecord& r) { return r.pen == doc.m_tsPlot.m_gridPen; })) {
       rows.push_back(l.device[0].y);
     }
-    return LabelsOffPositions(records, rows, true, 1,
-                              [&](const DcRect& b) { return b.right <= rc.left && b.bottom > rc.top - 20; },
-                              "time-series");
+    const auto take = [&](const DcRect& b) { return b.right <= rc.left && b.bottom > rc.top - 20; };
+    std::string found = LabelsOffPositions(records, rows, true, 1, take, "time-series");
+    // Both ends of the axis labelled: the window's start and its end (the
+    // Nyquist frequency of the spectrum view).
+    for (const int end : {rc.top, rc.bottom}) {
+      const bool labelled = std::any_of(records.begin(), records.end(), [&](const DcRecord& r) {
+        double v = 0.0;
+        if ((r.op != DcOp::TextOut && r.op != DcOp::DrawText) || !plottest::ReadNumber(r.text, v)) return false;
+        const DcRect b = RecordingDc::TextBox(r);
+        return take(b) && std::abs((b.top + b.bottom) / 2 - end) <= 1;
+      });
+      if (!labelled) found += "the time-series axis has no label at its end, row " + std::to_string(end) + "\n";
+    }
+    return found;
   }
   if (mode == DisplayMode::SiteMap) {
     const std::vector<DcRecord> squares =
@@ -575,14 +586,13 @@ inline std::string TitlesOffCentre(const CZr7ProDoc& doc, const std::vector<DcRe
     default: break;
   }
   if (InfoOf(mode).multiSite && !frames.empty()) {
-    // The grid of the page's frames, the cells without a site too.
+    // The frames that hold a site: a page with fewer sites than cells
+    // centres its strips on them, not on the empty cells.
     const CMultiSitePlot& page = doc.m_multiPlot;
     DcRect area = frames.front()->m_rcCell;
-    for (const std::vector<CPlotFrame>& row : page.m_rows) {
-      for (const CPlotFrame& f : row) {
-        area = {std::min(area.left, f.m_rcCell.left), std::min(area.top, f.m_rcCell.top),
-                std::max(area.right, f.m_rcCell.right), std::max(area.bottom, f.m_rcCell.bottom)};
-      }
+    for (const CPlotFrame* f : frames) {
+      area = {std::min(area.left, f->m_rcCell.left), std::min(area.top, f->m_rcCell.top),
+              std::max(area.right, f->m_rcCell.right), std::max(area.bottom, f->m_rcCell.bottom)};
     }
     check(page.m_pageXTitle, false, client, (area.left + area.right) / 2.0, false, "the frames");
     check(page.m_pageYTitle, false, client, (area.top + area.bottom) / 2.0, true, "the frames");
@@ -632,6 +642,133 @@ inline std::string SymbolsOnTickLabels(const std::vector<DcRecord>& records,
         if (b.left < l.right && l.left < b.right && b.top < l.bottom && l.top < b.bottom) {
           found += "a symbol " + BoxText(b) + " stands on the label \"" + t.text + "\" " + BoxText(l) + " of frame \"" +
                    f->m_title + "\"\n";
+        }
+      }
+    }
+  }
+  return found;
+}
+
+// Every decade label of a logarithmic axis of the page's frames not written
+// by the one rule of the program (0.001 to 10000 as plain numbers, beyond
+// as exponents, 1e-4, 1e5), and every value that two axes of the page write
+// differently; as a message.
+inline std::string DecadeLabelFaults(const std::vector<DcRecord>& records, const std::vector<const CPlotFrame*>& frames) {
+  std::string found;
+  std::vector<std::pair<double, std::string>> seen;
+  for (const CPlotFrame* f : frames) {
+    for (const plottest::TickText& t : plottest::TickTexts(records, *f)) {
+      const bool log = t.side == 'x' ? f->m_xLog : f->m_yLog;
+      if (!log || !(t.value > 0.0)) continue;
+      const bool exponent = t.text.find('e') != std::string::npos;
+      const bool beyond = t.value < 1e-3 * (1 - 1e-9) || t.value > 1e4 * (1 + 1e-9);
+      if (exponent != beyond) found += "\"" + t.text + "\" on a log axis of \"" + f->m_title + "\"\n";
+      for (const auto& [v, text] : seen) {
+        if (std::fabs(v - t.value) <= 1e-9 * v && text != t.text) {
+          found += "\"" + t.text + "\" and \"" + text + "\" for one value\n";
+        }
+      }
+      seen.emplace_back(t.value, t.text);
+    }
+  }
+  return found;
+}
+
+// Frames of the page drawn differently where they stand side by side: the
+// x labels of frames whose plots end on one line not on one line, nor
+// their x titles, and minor grid lines on a log axis of some frames but
+// not of others; as a message.
+inline std::string FramesNotAlike(const std::vector<DcRecord>& records, const std::vector<const CPlotFrame*>& frames) {
+  std::string found;
+  struct Row {
+    const CPlotFrame* frame;
+    int labelTop = INT_MAX;
+    int titleTop = INT_MAX;
+    int minorX = -1;
+    int minorY = -1;
+  };
+  std::vector<Row> rows;
+  const std::vector<DcRecord> grid = Lines(records, [](const DcRecord& r) { return r.pen == g_gridPen; });
+  for (const CPlotFrame* f : frames) {
+    if (f->m_compact) continue;
+    Row row{f};
+    for (const plottest::TickText& t : plottest::TickTexts(records, *f)) {
+      if (t.side == 'x') row.labelTop = std::min(row.labelTop, t.box.top);
+    }
+    for (const DcRecord& r : records) {
+      if ((r.op != DcOp::TextOut && r.op != DcOp::DrawText) || f->m_xTitle.empty() || r.text != f->m_xTitle) continue;
+      const DcRect b = RecordingDc::TextBox(r);
+      if (f->m_rcCell.Contains({(b.left + b.right) / 2, (b.top + b.bottom) / 2})) row.titleTop = b.top;
+    }
+    const DcRect& rc = f->m_rcPlot;
+    int vertical = 0, horizontal = 0;
+    for (const DcRecord& l : grid) {
+      const DcPoint a = l.device[0], b = l.device[1];
+      if (a.x == b.x && a.x > rc.left && a.x < rc.right && std::abs(std::min(a.y, b.y) - rc.top) <= 2) ++vertical;
+      if (a.y == b.y && a.y > rc.top && a.y < rc.bottom && std::abs(std::min(a.x, b.x) - rc.left) <= 2) ++horizontal;
+    }
+    if (f->m_xLog) row.minorX = vertical > f->m_xDivs + 1;
+    if (f->m_yLog) row.minorY = horizontal > f->m_yDivs + 1;
+    rows.push_back(row);
+  }
+  for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t j = i + 1; j < rows.size(); ++j) {
+      const Row& a = rows[i];
+      const Row& b = rows[j];
+      const std::string pair = "\"" + a.frame->m_title + "\" and \"" + b.frame->m_title + "\": ";
+      if (a.frame->m_rcPlot.bottom == b.frame->m_rcPlot.bottom) {
+        if (a.labelTop != INT_MAX && b.labelTop != INT_MAX && a.labelTop != b.labelTop) {
+          found += pair + "x labels at y " + std::to_string(a.labelTop) + " and " + std::to_string(b.labelTop) + "\n";
+        }
+        if (a.titleTop != INT_MAX && b.titleTop != INT_MAX && a.titleTop != b.titleTop) {
+          found += pair + "x titles at y " + std::to_string(a.titleTop) + " and " + std::to_string(b.titleTop) + "\n";
+        }
+      }
+      if (a.minorX >= 0 && b.minorX >= 0 && a.minorX != b.minorX) found += pair + "minor x grid in one only\n";
+      if (a.minorY >= 0 && b.minorY >= 0 && a.minorY != b.minorY) found += pair + "minor y grid in one only\n";
+    }
+  }
+  return found;
+}
+
+// The tick labels of the page's frames whose characters are less than
+// leastEm pixels high, and each two labels of one axis less than leastGap
+// pixels apart (along the axis); as a message.
+inline std::string TickLabelsSmallOrTouching(const std::vector<DcRecord>& records,
+                                             const std::vector<const CPlotFrame*>& frames, int leastEm, int leastGap) {
+  std::string found;
+  for (const CPlotFrame* f : frames) {
+    std::vector<plottest::TickText> sides[3];
+    for (const plottest::TickText& t : plottest::TickTexts(records, *f)) {
+      sides[t.side == 'x' ? 0 : t.side == 'l' ? 1 : 2].push_back(t);
+    }
+    for (const DcRecord& r : records) {
+      if (r.op != DcOp::TextOut && r.op != DcOp::DrawText) continue;
+      double v = 0.0;
+      if (!plottest::ReadNumber(r.text, v)) continue;
+      const DcRect b = RecordingDc::TextBox(r);
+      bool tick = false;
+      for (const auto& side : sides) {
+        for (const plottest::TickText& t : side) tick = tick || (t.box == b && t.text == r.text);
+      }
+      if (!tick) continue;
+      const DcTextMetrics m = RecordingDc::ModelMetrics(r.deviceFont.height);
+      if (m.height - m.internalLeading < leastEm) {
+        found += "\"" + r.text + "\" of \"" + f->m_title + "\" " + std::to_string(m.height - m.internalLeading) +
+                 " pixels high\n";
+      }
+    }
+    for (size_t k = 0; k < 3; ++k) {
+      std::vector<plottest::TickText>& side = sides[k];
+      const bool across = k == 0;
+      std::sort(side.begin(), side.end(), [&](const auto& a, const auto& b) {
+        return across ? a.box.left < b.box.left : a.box.top < b.box.top;
+      });
+      for (size_t i = 1; i < side.size(); ++i) {
+        const int gap = across ? side[i].box.left - side[i - 1].box.right : side[i].box.top - side[i - 1].box.bottom;
+        if (gap < leastGap) {
+          found += "\"" + side[i - 1].text + "\" and \"" + side[i].text + "\" of \"" + f->m_title + "\" " +
+                   std::to_string(gap) + " pixels apart\n";
         }
       }
     }

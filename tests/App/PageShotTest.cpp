@@ -336,6 +336,23 @@ TEST_P(PageInWindow, CentredTitlesStandCentredInTheWindowsFonts) {
   EXPECT_EQ(pagecases::TitlesOffCentre(w.f.doc, d.records, d.frames, page().mode, d.client), "");
 }
 
+TEST_P(PageInWindow, TickLabelsReadAtAGlanceInTheWindowsFonts) {
+  // Tick digits of an em of 12 pixels at least, 6 pixels at least between
+  // two labels of an axis, a decade written alike on every axis of the
+  // page and the frames side by side drawn alike, in the fonts the window
+  // uses. The page is kept as a PNG in the build folder.
+  TestApp();
+  Window w(size().width(), size().height());
+  pagecases::ShowPage(w.f, w.view, page(), RecordedSite());
+  const QImage shot = w.Shot("page-" + pagecases::CaseName(page(), size().width()) + ".png");
+  const std::vector<DcRecord> records = w.Redraw(shot);
+  const std::vector<const CPlotFrame*> frames =
+      pagecases::DrawnFrames(w.f.doc, page().mode, DcRect{0, 0, size().width(), size().height()});
+  EXPECT_EQ(pagecases::TickLabelsSmallOrTouching(records, frames, 12, 6), "");
+  EXPECT_EQ(pagecases::DecadeLabelFaults(records, frames), "");
+  EXPECT_EQ(pagecases::FramesNotAlike(records, frames), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Pages, PageInWindow,
                          testing::Combine(testing::ValuesIn(pagecases::kPages),
                                           testing::Values(QSize(1280, 690), QSize(1440, 780), QSize(1920, 970))),

@@ -199,6 +199,130 @@ TEST_P(PageText, CentredTitlesStandCentred) {
   EXPECT_EQ(pagecases::TitlesOffCentre(f.doc, f.host.page.Records(), frames, page().mode, client()), "");
 }
 
+TEST_P(PageText, ADecadeReadsAlikeOnEveryAxisOfThePage) {
+  // One rule for the labels of every logarithmic axis, on every frame of
+  // every page (0.001 to 10000 plain, beyond as exponents), so that the
+  // stack page's densities and resistivities, the site curves' frames and
+  // the two parallel-noise frames write a decade alike; with the auto-range
+  // flag and with the default ranges.
+  for (const bool autoRange : {true, false}) {
+    SCOPED_TRACE(autoRange);
+    ViewFixture f;
+    DrawPage(f, page(), client(), autoRange);
+    const std::vector<const CPlotFrame*> frames = pagecases::DrawnFrames(f.doc, page().mode, client());
+    EXPECT_EQ(pagecases::DecadeLabelFaults(f.host.page.Records(), frames), "");
+  }
+}
+
+TEST_P(PageText, FramesSideBySideAreDrawnAlike) {
+  // Frames whose plots end on one line have their x labels on one line and
+  // their x titles on another, and minor grid lines on a log axis in all of
+  // them or in none.
+  for (const bool autoRange : {true, false}) {
+    SCOPED_TRACE(autoRange);
+    ViewFixture f;
+    DrawPage(f, page(), client(), autoRange);
+    const std::vector<const CPlotFrame*> frames = pagecases::DrawnFrames(f.doc, page().mode, client());
+    EXPECT_EQ(pagecases::FramesNotAlike(f.host.page.Records(), frames), "");
+  }
+}
+
+TEST_P(PageText, AutoRangeHoldsTheDataWithoutEmptyDecades) {
+  // The parallel-noise page with the auto-range flag: each frame's density
+  // axis spans the decades its points fill, its ends no more than a decade
+  // beyond the least and the largest point, not down to the range's
+  // default of 1e-4.
+  if (page().mode != DisplayMode::ParNoise) return;
+  ViewFixture f;
+  DrawPage(f, page(), client());
+  const std::vector<const CPlotFrame*> frames = pagecases::DrawnFrames(f.doc, page().mode, client());
+  ASSERT_FALSE(frames.empty());
+  for (const CPlotFrame* frame : frames) {
+    double lo = 0.0, hi = 0.0;
+    CalcCurvesYRange(frame->m_curves, lo, hi, false, true);
+    ASSERT_GT(lo, 0.0) << frame->m_title;
+    EXPECT_LE(frame->GetYAxisMin(), lo) << frame->m_title;
+    EXPECT_GE(frame->GetYAxisMax(), hi) << frame->m_title;
+    EXPECT_GE(frame->GetYAxisMin() * 10.0, lo) << frame->m_title;
+    EXPECT_LE(frame->GetYAxisMax() / 10.0, hi) << frame->m_title;
+  }
+}
+
+TEST_P(PageText, TickLabelsReadAtAGlanceAndNeverTouch) {
+  // Tick digits of an em of 12 pixels at least (about 9 pixels tall) at
+  // every window size and in the 6 x 6 grid; where a frame is too small for
+  // them, fewer labels, never smaller or touching ones: 6 pixels at least
+  // between two labels of an axis.
+  for (const bool autoRange : {true, false}) {
+    SCOPED_TRACE(autoRange);
+    ViewFixture f;
+    DrawPage(f, page(), client(), autoRange);
+    const std::vector<const CPlotFrame*> frames = pagecases::DrawnFrames(f.doc, page().mode, client());
+    EXPECT_EQ(pagecases::TickLabelsSmallOrTouching(f.host.page.Records(), frames, 12, 6), "");
+  }
+}
+
+TEST_P(PageText, ASitesSymbolsStandTogetherAtItsSite) {
+  // The static-shift reference page: every symbol of a site (its averages
+  // and corrected values, XY and YX) is drawn at the site's own place, not
+  // beside it halfway to the next site's.
+  if (page().mode != DisplayMode::StaticShiftRef) return;
+  ViewFixture f;
+  DrawPage(f, page(), client());
+  const CPlotFrame& frame = f.doc.m_ssFrame;
+  ASSERT_GE(frame.m_curves.size(), 2u);
+  std::vector<std::pair<DcColor, DcPoint>> centres;
+  for (const DcRecord& r : f.host.page.Records()) {
+    if (r.op != DcOp::Rectangle && r.op != DcOp::Ellipse && r.op != DcOp::Polygon) continue;
+    int left = r.device[0].x, right = left, top = r.device[0].y, bottom = top;
+    for (const DcPoint& p : r.device) {
+      left = std::min(left, p.x), right = std::max(right, p.x);
+      top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+    }
+    centres.push_back({r.pen.color, {(left + right) / 2, (top + bottom) / 2}});
+  }
+  int checked = 0;
+  for (size_t c = 0; c < frame.m_curves.size(); ++c) {
+    for (const PlotPoint& p : frame.m_curves[c]) {
+      DcPoint at;
+      if (!frame.WorldToScreen(p.x, p.y, at)) continue;
+      const bool found = std::any_of(centres.begin(), centres.end(), [&](const auto& s) {
+        return s.first == g_plotColours[c % 7] && std::abs(s.second.x - at.x) <= 1 && std::abs(s.second.y - at.y) <= 1;
+      });
+      EXPECT_TRUE(found) << "curve " << c << " at offset " << p.x;
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 2 * 3);
+}
+
+TEST_P(PageText, AGridPageGivesItsTitlesOnceOrInEveryFrame) {
+  // A multi-site page writes its axis titles in every frame or each once
+  // for all of them, never the y title in each frame beside a right title
+  // given once (the strike page's "Strike(degree)" and "Imp.Skew & Beta").
+  if (!InfoOf(page().mode).multiSite) return;
+  ViewFixture f;
+  DrawPage(f, page(), client());
+  const CMultiSitePlot& grid = f.doc.m_multiPlot;
+  const std::vector<const CPlotFrame*> frames = pagecases::DrawnFrames(f.doc, page().mode, client());
+  ASSERT_FALSE(frames.empty());
+  size_t withX = 0, withY = 0, withY2 = 0;
+  for (const CPlotFrame* frame : frames) {
+    withX += !frame->m_xTitle.empty();
+    withY += !frame->m_yTitle.empty();
+    withY2 += !frame->m_y2Title.empty();
+  }
+  const bool xOnce = !grid.m_pageXTitle.empty();
+  const bool yOnce = !grid.m_pageYTitle.empty();
+  EXPECT_EQ(withX, xOnce ? 0u : frames.size());
+  EXPECT_EQ(withY, yOnce ? 0u : frames.size());
+  EXPECT_EQ(xOnce, yOnce);
+  if (!grid.m_pageY2Title.empty() || withY2 > 0) {
+    EXPECT_EQ(withY2, yOnce ? 0u : frames.size());
+    EXPECT_EQ(!grid.m_pageY2Title.empty(), yOnce);
+  }
+}
+
 // Every page at each client size, and in windows of 1280 x 800 and
 // 1920 x 1080 (the client area as large as the screen).
 INSTANTIATE_TEST_SUITE_P(Pages, PageText,
@@ -211,5 +335,61 @@ INSTANTIATE_TEST_SUITE_P(Pages, PageText,
                            return pagecases::CaseName(std::get<0>(info.param), c.right) + "x" +
                                   std::to_string(c.bottom);
                          });
+
+// A grid page of one site: after a one-site import the 4 x 4 layout stays,
+// and the page's x title, legends and y title stand at its one frame, not
+// at the far edges of the empty cells; at both window sizes and for each
+// multi-site page.
+TEST(PageGrid, APartFilledGridHasItsStripsAtItsFrames) {
+  for (const DisplayMode mode : {DisplayMode::MultiRho, DisplayMode::MultiPhase, DisplayMode::MultiStrike}) {
+    for (const DcRect client : {DcRect{0, 0, 1280, 690}, DcRect{0, 0, 1920, 970}}) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(mode) << " " << client.right);
+      ViewFixture f;
+      f.doc.Work().SetSites({pagecases::DemoSite("A01", 45.5)});
+      f.doc.m_nDisplayMode = mode;
+      f.doc.m_multiPlot.m_layout = 6;
+      f.doc.UpdateAllViews();
+      f.host.client = client;
+      f.host.Draw();
+      const std::vector<const CPlotFrame*> frames = pagecases::DrawnFrames(f.doc, mode, client);
+      ASSERT_EQ(frames.size(), 1u);
+      const DcRect& cell = frames[0]->m_rcCell;
+      const CMultiSitePlot& page = f.doc.m_multiPlot;
+      int placed = 0;
+      for (const RecordingDc::Text& t : f.host.page.TextBoxes()) {
+        const bool xText = t.text == page.m_pageXTitle ||
+                           std::any_of(page.m_pageLegends.begin(), page.m_pageLegends.end(),
+                                       [&](const std::string& l) { return t.text == "    " + l; });
+        const bool yText = t.text == page.m_pageYTitle || t.text == page.m_pageY2Title;
+        if (t.text.empty() || (!xText && !yText)) continue;
+        ++placed;
+        if (xText) {
+          // Right below the frame, from within its width.
+          EXPECT_GE(t.box.top, cell.bottom - 2) << t.text;
+          EXPECT_LE(t.box.bottom, cell.bottom + 40) << t.text;
+          EXPECT_GE(t.box.left, cell.left - 40) << t.text;
+          // (a row of legends may run on past it, but not far.)
+          EXPECT_LE(t.box.left, cell.right + 150) << t.text;
+        } else {
+          // Beside the frame, along its height: the y title left of it, the
+          // right title right of it.
+          if (t.text == page.m_pageYTitle) {
+            EXPECT_LE(t.box.right, cell.left + 2) << t.text;
+            EXPECT_GE(t.box.left, cell.left - 40) << t.text;
+          } else {
+            EXPECT_GE(t.box.left, cell.right - 2) << t.text;
+            EXPECT_LE(t.box.right, cell.right + 40) << t.text;
+          }
+          const int mid = (t.box.top + t.box.bottom) / 2;
+          EXPECT_GE(mid, cell.top) << t.text;
+          EXPECT_LE(mid, cell.bottom) << t.text;
+        }
+      }
+      if (!page.m_pageXTitle.empty() || !page.m_pageYTitle.empty()) {
+        EXPECT_GT(placed, 0);
+      }
+    }
+  }
+}
 
 }  // namespace

@@ -93,21 +93,25 @@ TEST(Section, ViewDrawsTheEmapSectionOfTheSites) {
 }
 
 // A nearly uniform earth (20 sites reading 99.45 to 101.57 ohm.m, less than
-// 0.01 decade apart) reads as one colour or two, never as layers; so it
-// does after "Default Color Table".
-TEST(Section, ANearlyUniformSectionReadsAsOneOrTwoColours) {
-  DocFixture f;
-  std::vector<CMtStn> sites;
-  for (int k = 0; k < 20; ++k) sites.push_back(SectionSite(k, 99.45 + k * (101.57 - 99.45) / 19.0));
-  f.doc.Work().SetSites(sites);
-  f.doc.ShowMode(DisplayMode::EmapSection);
-  ASSERT_EQ(f.doc.m_emapSection.m_columns.size(), 20u);
-  ASSERT_FALSE(f.doc.m_emapSection.m_hDib.pixels.empty());
-  EXPECT_LE(ImageColours(f.doc.m_emapSection).size(), 2u);
+// 0.01 decade apart, or within 1 %) reads as one colour, never as layers,
+// not even as hairlines of the next colour where the image's interpolation
+// reaches past the values; so it does after "Default Color Table".
+TEST(Section, ANearlyUniformSectionReadsAsOneColour) {
+  for (const auto& [low, high] : {std::pair{99.45, 101.57}, std::pair{99.5, 100.5}}) {
+    SCOPED_TRACE(low);
+    DocFixture f;
+    std::vector<CMtStn> sites;
+    for (int k = 0; k < 20; ++k) sites.push_back(SectionSite(k, low + ((k * 7) % 20) * (high - low) / 19.0));
+    f.doc.Work().SetSites(sites);
+    f.doc.ShowMode(DisplayMode::EmapSection);
+    ASSERT_EQ(f.doc.m_emapSection.m_columns.size(), 20u);
+    ASSERT_FALSE(f.doc.m_emapSection.m_hDib.pixels.empty());
+    EXPECT_EQ(ImageColours(f.doc.m_emapSection).size(), 1u);
 
-  ChangeSectionSettings(f, [](CSetImgColorDlg& d) { d.m_defaultTable = true; });
-  ASSERT_FALSE(f.doc.m_emapSection.m_hDib.pixels.empty());
-  EXPECT_LE(ImageColours(f.doc.m_emapSection).size(), 2u);
+    ChangeSectionSettings(f, [](CSetImgColorDlg& d) { d.m_defaultTable = true; });
+    ASSERT_FALSE(f.doc.m_emapSection.m_hDib.pixels.empty());
+    EXPECT_EQ(ImageColours(f.doc.m_emapSection).size(), 1u);
+  }
 }
 
 // The depth range and colour table the program computes follow the sites

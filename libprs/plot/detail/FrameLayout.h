@@ -80,6 +80,14 @@ inline constexpr int kMinTextPixels = 9;
 // A line of that text with its leading, rounded up: what a band needs per
 // line of text it holds.
 inline constexpr int kMinLinePixels = 12;
+// Tick labels are numbers read at a glance: their em is never below 12
+// pixels (digits about 9 pixels tall); a frame too small for them at that
+// size draws every second one, every third, ..., never smaller ones. A
+// line of them with its leading, and the least room between two labels of
+// an axis, so that they never run together.
+inline constexpr int kMinTickPixels = 12;
+inline constexpr int kMinTickLinePixels = 14;
+inline constexpr int kTickLabelGap = 6;
 // Bands that hold their texts at the smallest size: the title band one line
 // (two when it also holds two legends), the x band the tick labels and the
 // title (and a line more when the legends do not fit beside the title), the
@@ -87,11 +95,11 @@ inline constexpr int kMinLinePixels = 12;
 // right of the plot the turned right-axis labels and title.
 inline constexpr int kTitleBandLines = 1;
 inline constexpr int kBandGap = 2;
-inline constexpr int kMinYBand = 2 * kMinLinePixels + 8;
+inline constexpr int kMinYBand = kMinTickLinePixels + kMinLinePixels + 8;
 inline constexpr int kMinRightBand = 36;
 // A band grows into the plot area at most until its margin takes this share
 // of the page: a frame too small for readable text keeps a plot area.
-inline constexpr double kMaxMarginShare = 0.3;
+inline constexpr double kMaxMarginShare = 0.35;
 // Width of a character of the x title and legends as a share of the font's
 // height, a little above Arial's average: the layout's estimate of whether
 // the legends fit beside the title.
@@ -115,13 +123,14 @@ namespace frame_layout {
 
 // Size in tenths of a point of a font made for a band of the given pixels,
 // (int)(band x factor x scale / pixels per inch), scale being 720 (360 for a
-// half-size title); never below the smallest readable text nor, with
-// mostPixels, above that many pixels.
-inline int FontTenths(int band, double factor, int scale, int logPixels, int mostPixels = 0) {
+// half-size title); never below leastPixels (the smallest readable text)
+// nor, with mostPixels, above that many pixels.
+inline int FontTenths(int band, double factor, int scale, int logPixels, int mostPixels = 0,
+                      int leastPixels = kMinTextPixels) {
   const double v = band * factor * scale / logPixels;
   int tenths = std::isfinite(v) ? static_cast<int>(std::clamp(v, 0.0, 1e6)) : 0;
   if (mostPixels > 0) tenths = std::min(tenths, static_cast<int>(mostPixels * 720.0 / logPixels));
-  const int least = static_cast<int>(std::ceil(kMinTextPixels * 720.0 / logPixels));
+  const int least = static_cast<int>(std::ceil(leastPixels * 720.0 / logPixels));
   return std::max(tenths, least);
 }
 

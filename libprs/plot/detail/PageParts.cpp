@@ -150,6 +150,38 @@ void SpanDataDecades(std::initializer_list<CPlotFrame*> frames) {
   for (CPlotFrame* frame : frames) frame->SetXSpan(lo, hi);
 }
 
+void MatchFrames(Dc& dc, const std::vector<CPlotFrame*>& frames) {
+  std::vector<CPlotFrame*> drawn;
+  for (CPlotFrame* frame : frames) {
+    if (frame == nullptr || frame->m_curves.empty()) continue;
+    frame->m_minorX = frame->m_minorY = -1;
+    frame->m_xDropFloor = 0;
+    drawn.push_back(frame);
+  }
+  bool minorX = true;
+  bool minorY = true;
+  for (const CPlotFrame* frame : drawn) {
+    if (frame->m_xLog) minorX = minorX && frame->MinorGridFits(true);
+    if (frame->m_yLog) minorY = minorY && frame->MinorGridFits(false);
+  }
+  std::vector<int> drops;
+  for (const CPlotFrame* frame : drawn) drops.push_back(frame->LaidXLabelDrop(dc));
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    drawn[i]->m_minorX = minorX ? 1 : 0;
+    drawn[i]->m_minorY = minorY ? 1 : 0;
+    // The frames whose plots end on the same line share the lowest drop.
+    int floor = 0;
+    for (size_t j = 0; j < drawn.size(); ++j) {
+      if (drawn[j]->m_rcPlot.bottom == drawn[i]->m_rcPlot.bottom) floor = std::max(floor, drops[j]);
+    }
+    drawn[i]->m_xDropFloor = floor;
+  }
+}
+
+std::string YxPhaseLegend(const std::string& modeMark, bool firstQuadrant) {
+  return std::string("PhsYX") + (firstQuadrant ? "+180" : "") + modeMark;
+}
+
 bool HasPoint(const CPlotFrame& frame, int c, int i) {
   return c >= 0 && i >= 0 && static_cast<size_t>(c) < frame.m_curves.size() &&
          static_cast<size_t>(i) < frame.m_curves[static_cast<size_t>(c)].size();

@@ -8,6 +8,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 class CMtFreq;
 class CPlotFrame;
@@ -63,6 +64,19 @@ std::string SignificantText(double value, int decimals);
 // that the frames of a page stand one above the other on one axis. Frames
 // keep their axes when none holds a point.
 void SpanDataDecades(std::initializer_list<CPlotFrame*> frames);
+
+// The frames of one page drawn alike, after their layout: minor grid lines
+// on an axis of every frame where every one has room for them, else on
+// none; the x labels of frames whose plots end on one line all as low as
+// the lowest of them must stand, so that their labels and their x titles
+// each read on one line.
+void MatchFrames(Dc& dc, const std::vector<CPlotFrame*>& frames);
+
+// The legend of the YX phase: "PhsYX" and the mode's mark ("(TE)"), with
+// "+180" before the mark where the page shows the phase of -Zyx (the first
+// quadrant, 0 to 90 degrees, instead of -180 to -90), so that each legend
+// reads one convention and says which.
+std::string YxPhaseLegend(const std::string& modeMark, bool firstQuadrant);
 
 // True when curve c of the frame holds a point i.
 bool HasPoint(const CPlotFrame& frame, int c, int i);

@@ -133,9 +133,10 @@ TEST(MultiSitePlot, CurvesOfEachKind) {
       {"XY only", 0, false, true, 8, 2, 2, {"RhoXY(TE)", "RhoYX(TM)"}, {100, 400}, {}, "A"},
       {"XY only shifted", 0, true, true, 8, 0, 2, {"RhoXY", "RhoYX"}, {200, 800}, {}, "A (SS XY 2.00)"},
       {"phase", 1, false, false, 2, 0, 2, {"PhsXY", "PhsYX"}, {45, 45}, {-135, -135}, "A"},
-      {"first-quadrant phase", 1, false, true, 2, 0, 2, {"PhsXY", "PhsYX"}, {45, 45}, {45, 45}, "A"},
+      // The phase of -Zyx, which its legend says.
+      {"first-quadrant phase", 1, false, true, 2, 0, 2, {"PhsXY", "PhsYX+180"}, {45, 45}, {45, 45}, "A"},
       // The factors do not scale a phase.
-      {"phase in the shifted view", 1, true, true, 2, 0, 2, {"PhsXY", "PhsYX"}, {45, 45}, {45, 45}, "A"},
+      {"phase in the shifted view", 1, true, true, 2, 0, 2, {"PhsXY", "PhsYX+180"}, {45, 45}, {45, 45}, "A"},
       // Bostick at 45 degrees: the resistivity itself.
       {"Bostick", 3, true, true, 2, 2, 2, {"BosXY(TE)", "BosYX(TM)"}, {200, 800}, {12.5, 50}, "A (SS XY 2.00, YX 0.50)"},
       {"strike", 4, false, true, 2, 1, 3, {"Strike", "Skew", "Beta"}, {0, 0}, {0, 0}, "A"},

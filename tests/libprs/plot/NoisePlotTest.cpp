@@ -315,7 +315,10 @@ TEST(ParNoisePlot, QuietCoilsShowTheirNoiseInNumbersThatSayIt) {
   page.Draw(dc, kPage);
   EXPECT_EQ(TextColour(dc, "HxHy Parallel Noise (Avg=0.00002500pT/rtHz)"), kDcBlack);
   const CPlotFrame& hxhy = page.m_frames[1];
-  ASSERT_EQ(hxhy.GetYAxisMin(), 1e-5);  // the bottom decade, where the data reach
+  // The decade the data fill, 1e-5 to 1e-4, not down to the range's 1e-4
+  // from the top of 1e4.
+  ASSERT_EQ(hxhy.GetYAxisMin(), 1e-5);
+  ASSERT_EQ(hxhy.GetYAxisMax(), 1e-4);
   std::vector<std::string> labels;
   for (const plottest::TickText& t : plottest::TickTexts(dc.Records(), hxhy)) {
     if (t.side == 'l') labels.push_back(t.text);
@@ -325,7 +328,7 @@ TEST(ParNoisePlot, QuietCoilsShowTheirNoiseInNumbersThatSayIt) {
   // meet an x label) says its value.
   EXPECT_TRUE(labels.front() == "1e-5" || labels.front() == "1e-4") << labels.front();
   EXPECT_EQ(std::count(labels.begin(), labels.end(), "0"), 0);
-  EXPECT_EQ(labels.back(), "1e4");  // in the form of the bottom one
+  EXPECT_EQ(labels.back(), "1e-4");
   EXPECT_EQ(plottest::TickLabelFaults(dc.Records(), hxhy), "");
 }
 

@@ -94,7 +94,7 @@ TEST(PhaseRespPlot, TwoEmptyFramesSideBySide) {
   ASSERT_NE(title, nullptr);
   EXPECT_GE(title->points[0].x, 800);
   EXPECT_NE(dc.FindText("Phase(Deg)"), nullptr);
-  EXPECT_NE(dc.FindText("100000"), nullptr);
+  EXPECT_NE(dc.FindText("1e5"), nullptr);
   EXPECT_NE(dc.FindText("180"), nullptr);
   EXPECT_EQ(dc.Find(DcOp::Rectangle).size(), 2u);  // the two frame boxes, no symbols
 

@@ -37,7 +37,7 @@ TEST(PlotFrameDraw, ReversedLogAxisLabelsSitAtTheirMappedPixels) {
 
   // x: six labels centred on the mapped positions, "1" on the right edge,
   // standing below the symbols of points on the bottom edge.
-  const std::vector<std::string> xLabels = {"1", "10", "100", "1000", "10000", "100000"};
+  const std::vector<std::string> xLabels = {"1", "10", "100", "1000", "10000", "1e5"};
   std::vector<DcRecord> drawn;
   for (const DcRecord& r : Texts(dc, DcOp::DrawText)) {
     if (r.font.weight == 700 && r.font.face == "Arial") drawn.push_back(r);
@@ -96,18 +96,18 @@ TEST(PlotFrameDraw, LabelsOfATallLogAxisInAShortFrameDoNotOverlap) {
   // More decades than labels fit beside each other: every k-th decade is
   // labelled, k the least that divides the decades and leaves the labels
   // clear, so that they run at even steps from the bottom value to the
-  // top one (nine decades every third, not every second with a stray
-  // end), in the readable size: fewer labels, never smaller ones. Thirteen
-  // decades have no such k but 13: the two ends alone. One form on the
-  // axis: all exponents, as the decades from 1e6 up need it.
+  // top one (twelve decades every third, with no stray end), in the
+  // readable size: fewer labels, never smaller ones. Thirteen
+  // decades have no such k but 13: the two ends alone. Each decade in the
+  // one form of every log axis: 0.001 to 10000 plain, beyond as exponents.
   struct Case {
     double yA, yB;
     std::vector<std::string> labels;  // bottom up
   };
   const Case cases[] = {
-      {1e-3, 1e6, {"1e-3", "1e0", "1e3", "1e6"}},
-      {1e-3, 1e9, {"1e-3", "1e-1", "1e1", "1e3", "1e5", "1e7", "1e9"}},
-      {1e-3, 1e10, {"1e-3", "1e10"}},
+      {1e-3, 1e6, {"0.001", "1", "1000", "1e6"}},
+      {1e-3, 1e9, {"0.001", "1", "1000", "1e6", "1e9"}},
+      {1e-3, 1e10, {"0.001", "1e10"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.labels.back());
@@ -146,7 +146,7 @@ TEST(PlotFrameDraw, YLabelsOfAShortFrameStayInItsPage) {
   ASSERT_TRUE(f.SetRange(1, 1e5, 0, 100000.25, true, false, true, false, 0, 0));
   f.m_yDivs = 1;
   f.m_wholeLabels = false;
-  f.SetLayout({0, 0, 200, 90}, 7);
+  f.SetLayout({0, 0, 200, 130}, 7);
   RecordingDc dc;
   f.Draw(dc, false, kDcBlack, "");
   std::vector<std::string> labels;
@@ -155,7 +155,7 @@ TEST(PlotFrameDraw, YLabelsOfAShortFrameStayInItsPage) {
     labels.push_back(r.text);
     const DcRect box = RecordingDc::TextBox(r);
     EXPECT_GE(box.top, 0) << r.text;
-    EXPECT_LE(box.bottom, 90) << r.text;
+    EXPECT_LE(box.bottom, 130) << r.text;
   }
   EXPECT_EQ(labels, (std::vector<std::string>{"0", "100000.25"}));
   EXPECT_EQ(plottest::TickLabelFaults(dc.Records(), f), "");
@@ -315,8 +315,8 @@ TEST(PlotFrameDraw, ACompactFrameLabelsBothEndsOfItsAxis) {
     std::vector<std::string> labels;  // bottom up
   };
   const Case cases[] = {
-      {1e2, 240, {"1e2", "1e3", "1e4", "1e5", "1e6", "1e7", "1e8"}},
-      {1e-4, 120, {"1e-4", "1e-1", "1e2", "1e5", "1e8"}},
+      {1e2, 240, {"100", "1000", "10000", "1e5", "1e6", "1e7", "1e8"}},
+      {1e-4, 120, {"1e-4", "0.1", "100", "1e5", "1e8"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.height);
@@ -345,13 +345,14 @@ TEST(PlotFrameDraw, FontsFollowTheBandSizes) {
   };
   const Case cases[] = {
       // Bands of a 600 x 480 page: title and x bands 58 pixels high, y band
-      // 72 wide; the tick labels at the smallest readable size or above.
+      // 72 wide; the tick labels at the smallest size of tick labels (an em
+      // of 12 pixels) or above.
       {600, 480, false, "Frame", "Courier New", -19, 700, 0},  // 58 x 0.32 x 720 / 96 -> 139 tenths
       {600, 480, true, "Frame", "Courier New", -9, 700, 0},
       {600, 480, false, "Frequency(Hz)", "Arial", -14, 400, 0},
       {600, 480, false, "Resistivity", "Arial", -14, 400, 900},
-      {600, 480, false, "100000", "Arial", -10, 700, 0},
-      {600, 480, false, "1000", "Arial", -9, 700, 900},
+      {600, 480, false, "1e5", "Arial", -12, 700, 0},
+      {600, 480, false, "1000", "Arial", -12, 700, 900},
       // A frame that fills a 1000 x 800 page keeps the sizes of a frame of a
       // few on a page: the title 20 pixels at most (not 31), the axis titles
       // 16 (not 24), the tick labels 13.
@@ -359,7 +360,7 @@ TEST(PlotFrameDraw, FontsFollowTheBandSizes) {
       {1000, 800, true, "Frame", "Courier New", -15, 700, 0},  // half of 31
       {1000, 800, false, "Frequency(Hz)", "Arial", -16, 400, 0},
       {1000, 800, false, "Resistivity", "Arial", -16, 400, 900},
-      {1000, 800, false, "100000", "Arial", -13, 700, 0},
+      {1000, 800, false, "1e5", "Arial", -13, 700, 0},
       {1000, 800, false, "1000", "Arial", -13, 700, 900},
   };
   for (const Case& c : cases) {
@@ -429,7 +430,7 @@ TEST(PlotFrameDraw, TextsOfSmallFramesStayReadableAndApart) {
       if (r.op == DcOp::DrawText && r.font.face == "Arial" && r.font.weight == 700) xLabels.push_back(r.text);
     }
     ASSERT_GE(xLabels.size(), 2u);
-    const std::vector<std::string> decades = {"1", "10", "100", "1000", "10000", "100000"};
+    const std::vector<std::string> decades = {"1", "10", "100", "1000", "10000", "1e5"};
     const size_t step = static_cast<size_t>(std::find(decades.begin(), decades.end(), xLabels[1]) - decades.begin());
     for (size_t i = 0; i < xLabels.size(); ++i) EXPECT_EQ(xLabels[i], decades.at(i * step));
     EXPECT_NE(dc.FindText("Frequency(Hz)"), nullptr);
@@ -646,15 +647,19 @@ TEST(PlotFrameDraw, AFrameWhosePointsAllLieOutsideSaysSo) {
   }
 }
 
-TEST(PlotFrameDraw, EveryLabelOfAnAxisIsWrittenInOneForm) {
+TEST(PlotFrameDraw, EveryDecadeIsWrittenByOneRule) {
+  // Whatever the axis's other decades, 0.001 to 10000 read as plain
+  // numbers and the decades beyond as exponents: a decade reads alike on
+  // every axis of every page (1000 on a density axis reaching 1e7 as on a
+  // resistivity axis ending at 10000).
   struct Case {
     double yA, yB;
     std::vector<std::string> labels;  // bottom up
   };
   const Case cases[] = {
-      {1, 1e5, {"1", "10", "100", "1000", "10000", "100000"}},
-      {100, 1e7, {"1e2", "1e3", "1e4", "1e5", "1e6", "1e7"}},
-      {1e-6, 10, {"1e-6", "1e-5", "1e-4", "1e-3", "1e-2", "1e-1", "1e0", "1e1"}},
+      {1, 1e5, {"1", "10", "100", "1000", "10000", "1e5"}},
+      {100, 1e7, {"100", "1000", "10000", "1e5", "1e6", "1e7"}},
+      {1e-6, 10, {"1e-6", "1e-5", "1e-4", "0.001", "0.01", "0.1", "1", "10"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.labels.back());
@@ -781,6 +786,42 @@ TEST(PlotFrameDraw, FramesWithoutCurvesAndLineCurves) {
   EXPECT_EQ(lines[0].points.size(), 3u);
   EXPECT_EQ(lines[0].pen.color, g_plotColours[0]);
   EXPECT_EQ(dc.GetPen(), DcPen{});
+}
+
+TEST(PlotFrameDraw, TitleBandLegendsStandAboveThePointsOnTheTopEdge) {
+  // The site-curve page's coherence frame at 1280 x 800 and 1920 x 1080:
+  // coherences of 1 lie on the plot's top edge; the legends in the title
+  // band ("MultCohXY", "MultCohYX") stand above their symbols, not on them.
+  for (const DcRect& cell : {DcRect{426, 0, 852, 345}, DcRect{640, 0, 1280, 485}}) {
+    SCOPED_TRACE(cell.right);
+    CPlotFrame f;
+    ASSERT_TRUE(f.SetRange(1, 1e4, 0, 1, true, false, true, false, 0, 0));
+    f.m_yDivs = 5;
+    f.SetTitles("Coherency", "Frequency(Hz)", "Coherency", {"MultCohXY", "MultCohYX", "CohExHy", "CohEyHx"}, "");
+    f.m_curves.assign(4, {});
+    for (double fr = 2; fr < 1e4; fr *= 1.5) {
+      for (PlotCurve& c : f.m_curves) c.emplace_back(true, fr, 1.0, 0.0);
+    }
+    f.SetLayout(cell, 7);
+    RecordingDc dc;
+    f.Draw(dc, false, kDcBlack, "");
+    std::vector<DcRect> symbols;
+    for (const DcRecord& r : dc.Records()) {
+      if (r.op != DcOp::Rectangle && r.op != DcOp::Ellipse && r.op != DcOp::Polygon) continue;
+      const DcRect b = SymbolBox(r);
+      if (b.Width() < 30 && b.top <= f.m_rcPlot.top && b.bottom >= f.m_rcPlot.top) symbols.push_back(b);
+    }
+    ASSERT_FALSE(symbols.empty());
+    for (const char* legend : {"    MultCohXY", "    MultCohYX"}) {
+      const DcRecord* r = dc.FindText(legend);
+      ASSERT_NE(r, nullptr) << legend;
+      const DcRect t = RecordingDc::TextBox(*r);
+      for (const DcRect& b : symbols) {
+        EXPECT_FALSE(t.left < b.right && b.left < t.right && t.top < b.bottom && b.top < t.bottom)
+            << legend << " on a symbol at " << b.left << "," << b.top;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -379,16 +379,16 @@ TEST(PlotFrame, LayoutOfNormalAndCompactFrames) {
       {true, {0, 0, 1000, 800}, {60, 0, 980, 800}, {60, -96, 980, 0}, {0, 0, 60, 800},
        {60, 800, 980, 896}},
       // A cell of a 6 x 6 multi-site page at 1280 x 800: the x band grows to
-      // hold its tick labels, below the reach of the symbols on the plot's
-      // edge, and its title at the smallest readable size (34 pixels), the
-      // y band its turned labels and title (32); the title band's 16 pixels
-      // hold a line already.
-      {false, {0, 0, 213, 133}, {38, 20, 181, 95}, {38, 4, 181, 20}, {6, 20, 38, 95},
-       {38, 95, 181, 129}},
-      // A page too small for readable text: the margins grow to 30 % of it
-      // at most, so the plot area keeps 40 % of it.
-      {false, {10, 20, 110, 70}, {40, 35, 95, 55}, {40, 22, 95, 35}, {13, 35, 40, 55},
-       {40, 55, 95, 68}},
+      // hold its tick labels (an em of 12 pixels, a line of 14) below the
+      // reach of the symbols on the plot's edge, and its title at the
+      // smallest readable size (36 pixels), the y band its turned labels
+      // and title (34); the title band's 16 pixels hold a line already.
+      {false, {0, 0, 213, 133}, {40, 20, 181, 93}, {40, 4, 181, 20}, {6, 20, 40, 93},
+       {40, 93, 181, 129}},
+      // A page too small for readable text: the margins grow to 35 % of it
+      // at most, so the plot area keeps 30 % of it.
+      {false, {10, 20, 110, 70}, {45, 36, 95, 53}, {45, 22, 95, 36}, {13, 36, 45, 53},
+       {45, 53, 95, 68}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.compact);

@@ -201,6 +201,33 @@ TEST(PolarPlot, TipperCellsShareOneScaleAndSayIt) {
   EXPECT_EQ(scales, 2);
 }
 
+TEST(PolarPlot, TipperNoiseAloneDrawsSmall) {
+  // A site without a tipper: every frequency's |T| is noise of a few
+  // thousandths. The circle stands for a |T| of 0.1, which the cells say,
+  // and the noise stays a small trace near the centre instead of filling
+  // every cell as a real tipper would.
+  TipperResult noise;
+  noise.Tx = cd(0.0037, 0);
+  TipperResult less;
+  less.Tx = cd(0, 0.002);
+  CPolarPlot page;
+  page.m_diagrams = {CPolarDiagram(100, 0, 0, noise, true), CPolarDiagram(10, 0, 0, less, true)};
+  RecordingDc dc;
+  page.DrawTipper(dc, {0, 0, 1280, 800});
+  const std::vector<DcRecord> curves = dc.Find(DcOp::Polyline);
+  ASSERT_EQ(curves.size(), 2u);
+  for (size_t k = 0; k < 2; ++k) {
+    const DcRect& disc = page.m_diagrams[k].m_disc;
+    const DcPoint centre{(disc.left + disc.right) / 2, (disc.top + disc.bottom) / 2};
+    double most = 0.0;
+    for (const DcPoint& p : curves[k].points) most = std::max(most, std::hypot(p.x - centre.x, p.y - centre.y));
+    EXPECT_LE(most, disc.Width() / 2 * 0.0037 / 0.1 + 1.5) << k;
+  }
+  int scales = 0;
+  for (const DcRecord& t : dc.Find(DcOp::TextOut)) scales += t.text == "R: |T|=0.10";
+  EXPECT_EQ(scales, 2);
+}
+
 // The windows of a laptop and of a desktop.
 const DcRect kWindows[] = {{0, 0, 1280, 800}, {0, 0, 1920, 1080}};
 

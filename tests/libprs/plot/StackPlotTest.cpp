@@ -274,7 +274,7 @@ TEST(StackPlot, EveryFrameNamesItsCurvesAndEveryAxisItsUnit) {
     CStackPlot& page = t.page;
     page.Draw(t.dc, window, t.sites, 1.0, 1000.0, true);
     const std::vector<std::vector<std::string>> legends = {
-        {"RhoXY", "RhoYX"}, {"PhsXY", "PhsYX"}, {"Ex", "Ey"}, {"Hx", "Hy"}};
+        {"RhoXY", "RhoYX"}, {"PhsXY", "PhsYX+180"}, {"Ex", "Ey"}, {"Hx", "Hy"}};
     for (size_t k = 0; k < 4; ++k) {
       const CPlotFrame& f = page.m_frames[k];
       for (const std::string& name : legends[k]) {

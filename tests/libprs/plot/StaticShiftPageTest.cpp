@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -106,46 +107,64 @@ TEST(StaticShiftPage, OffsetsReadRoundValues) {
   }
 }
 
-TEST(StaticShiftPage, ASitesSymbolsStandSideBySide) {
-  // Averages and corrected values close together at each site: the four
-  // symbols of a site stand apart, the XY pair left of the YX pair, around
-  // its offset, instead of on one another.
-  std::vector<CMtStn> sites = Sites(1.1, 0.95);
-  for (CMtStn& s : sites) s.m_staticShift = {1.1, 0.95, 100, 110, 105, 108};
-  CPlotFrame frame;
-  RecordingDc dc;
-  const std::vector<double> grid = Grid();
-  frame.DrawStaticShift(dc, kPage, sites, grid, std::vector<double>(100, 105.0), std::vector<double>(100, 108.0),
-                        1.0, 1000.0);
-  ASSERT_EQ(frame.m_curves.size(), 4u);
-  // The centres of the symbols at the first site, by curve colour.
-  DcPoint at;
-  ASSERT_TRUE(frame.WorldToScreen(0.0, 100.0, at));
-  std::vector<int> centres(4, -1);
-  for (const DcRecord& r : dc.Records()) {
-    if (r.op != DcOp::Rectangle && r.op != DcOp::Ellipse && r.op != DcOp::Polygon) continue;
-    for (size_t c = 0; c < 4; ++c) {
-      if (r.pen.color != g_plotColours[c] || centres[c] >= 0) continue;
-      int left = r.device[0].x, right = left;
+TEST(StaticShiftPage, ASitesSymbolsStandTogetherAtItsSite) {
+  // A profile of 36 sites 200 m apart, averages and corrected values close
+  // together: the four symbols of each site stand at its offset, nearer to
+  // one another than to any symbol of the next site, so that each site's
+  // values read as its own and the profile not as an even chain.
+  std::vector<CMtStn> sites(36);
+  for (size_t k = 0; k < sites.size(); ++k) {
+    sites[k].m_offset = 200.0 * static_cast<double>(k);
+    sites[k].m_staticShift = {1.1, 0.95, 100, 110, 105, 108};
+  }
+  std::vector<double> grid;
+  for (int g = 0; g <= 70; ++g) grid.push_back(g * 100.0);
+  for (const DcRect page : {DcRect{0, 0, 1280, 690}, DcRect{0, 0, 1920, 970}, kPage}) {
+    SCOPED_TRACE(page.right);
+    CPlotFrame frame;
+    RecordingDc dc;
+    frame.DrawStaticShift(dc, page, sites, grid, std::vector<double>(grid.size(), 105.0),
+                          std::vector<double>(grid.size(), 108.0), 1.0, 1000.0);
+    ASSERT_EQ(frame.m_curves.size(), 4u);
+    // Every symbol's centre, by curve colour, against the site nearest to it.
+    std::vector<std::vector<int>> centres(sites.size());
+    int symbols = 0;
+    for (const DcRecord& r : dc.Records()) {
+      if (r.op != DcOp::Rectangle && r.op != DcOp::Ellipse && r.op != DcOp::Polygon) continue;
+      if (std::find(g_plotColours.begin(), g_plotColours.begin() + 4, r.pen.color) == g_plotColours.begin() + 4) continue;
+      int left = r.device[0].x, right = left, top = r.device[0].y, bottom = top;
       for (const DcPoint& p : r.device) {
-        left = std::min(left, p.x);
-        right = std::max(right, p.x);
+        left = std::min(left, p.x), right = std::max(right, p.x);
+        top = std::min(top, p.y), bottom = std::max(bottom, p.y);
       }
-      if (std::abs((left + right) / 2 - at.x) < 50) centres[c] = (left + right) / 2;
+      if (right - left > 40 || bottom - top > 40) continue;  // a legend's box, not a symbol
+      const int x = (left + right) / 2;
+      if (!frame.m_rcPlot.Contains({x, (top + bottom) / 2})) continue;  // a legend's symbol
+      size_t nearest = 0;
+      int best = INT_MAX;
+      for (size_t k = 0; k < sites.size(); ++k) {
+        DcPoint at;
+        ASSERT_TRUE(frame.WorldToScreen(sites[k].m_offset, 100.0, at));
+        if (std::abs(at.x - x) < best) best = std::abs(at.x - x), nearest = k;
+      }
+      centres[nearest].push_back(x);
+      ++symbols;
+    }
+    ASSERT_EQ(symbols, 4 * 36);
+    for (size_t k = 0; k < sites.size(); ++k) {
+      ASSERT_EQ(centres[k].size(), 4u) << "site " << k;
+      DcPoint at;
+      ASSERT_TRUE(frame.WorldToScreen(sites[k].m_offset, 100.0, at));
+      const auto [lo, hi] = std::minmax_element(centres[k].begin(), centres[k].end());
+      // Within a pixel of the site's own place.
+      EXPECT_LE(std::abs(*lo - at.x), 1) << "site " << k;
+      EXPECT_LE(std::abs(*hi - at.x), 1) << "site " << k;
+      if (k + 1 < sites.size() && !centres[k + 1].empty()) {
+        const int next = *std::min_element(centres[k + 1].begin(), centres[k + 1].end());
+        EXPECT_LT(*hi - *lo, next - *hi) << "site " << k << " reads nearer its neighbour";
+      }
     }
   }
-  for (int c : centres) ASSERT_GE(c, 0);
-  // Average XY, corrected XY, average YX, corrected YX from left to right,
-  // each at least a symbol's width from the next, around the offset.
-  const int width = 2 * frame.HollowHalf();
-  EXPECT_GE(centres[2] - centres[0], width);
-  EXPECT_GE(centres[1] - centres[2], width);
-  EXPECT_GE(centres[3] - centres[1], width);
-  EXPECT_LT(centres[0], at.x);
-  EXPECT_GT(centres[3], at.x);
-  // The values stay the sites' own, at their offsets.
-  EXPECT_EQ(frame.m_curves[0][0].x, 0.0);
-  EXPECT_EQ(frame.m_curves[3][0].x, 0.0);
 }
 
 TEST(StaticShiftPage, CorrectedValuesAndFourLegends) {

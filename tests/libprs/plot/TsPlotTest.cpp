@@ -344,16 +344,22 @@ TEST_F(TsPlotFile, SpectraShowTheLineOfASinusoid) {
   }
 }
 
-TEST_F(TsPlotFile, SpectrumFrequencyAxisReadsRoundValues) {
-  // Windows of the spectrum view and the labels of their frequency axis.
+TEST_F(TsPlotFile, SpectrumFrequencyAxisReadsRoundValuesAndBothEnds) {
+  // Windows of the spectrum view and the labels of their frequency axis:
+  // round values, and both ends, the Nyquist frequency of a 75 Hz
+  // recording (37.5 Hz) with its own value.
   struct Case {
     int rate;
     double low, high;
     std::vector<std::string> labels;
+    // At 1280 x 800, where they differ: a round label too near an end's
+    // gives way to it.
+    std::vector<std::string> narrow = {};
   };
   const Case cases[] = {
-      {75, 0.0, 37.5, {"0", "5", "10", "15", "20", "25", "30", "35"}},
-      {1024, 0.0, 512.0, {"0", "100", "200", "300", "400", "500"}},
+      {75, 0.0, 37.5, {"0", "5", "10", "15", "20", "25", "30", "35", "37.5"}},
+      {75, 1.25, 37.5, {"1.25", "5", "10", "15", "20", "25", "30", "35", "37.5"}},
+      {1024, 0.0, 512.0, {"0", "100", "200", "300", "400", "500", "512"}, {"0", "100", "200", "300", "400", "512"}},
       {1024, 100.0, 130.0, {"100", "105", "110", "115", "120", "125", "130"}},
       {6000, 0.0, 3000.0, {"0", "500", "1000", "1500", "2000", "2500", "3000"}},
       {75, 2.5, 7.5, {"2.5", "3.0", "3.5", "4.0", "4.5", "5.0", "5.5", "6.0", "6.5", "7.0", "7.5"}},
@@ -376,7 +382,7 @@ TEST_F(TsPlotFile, SpectrumFrequencyAxisReadsRoundValues) {
         EXPECT_NEAR((t.box.top + t.box.bottom) / 2.0, rc.top + rc.Height() * (f - c.low) / (c.high - c.low), 1.0)
             << t.text;
       }
-      EXPECT_EQ(labels, c.labels);
+      EXPECT_EQ(labels, window.right == 1280 && !c.narrow.empty() ? c.narrow : c.labels);
     }
   }
 }
