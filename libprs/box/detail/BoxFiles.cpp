@@ -206,14 +206,7 @@ FtpResult HoldsName(IFtpClient& ftp, const std::string& name, bool& held) {
     return sized;
   }
   if (SaysAbsent(sized)) return {FtpStatus::Ok, sized.reply, {}};
-  std::string raw;
-  const FtpResult listed = ftp.List(FolderOf(name), raw);
-  if (LinkTrouble(listed)) return listed;
-  if (listed.Ok()) {
-    for (const FtpListEntry& e : ParseFtpListing(raw))
-      if (!e.isFolder && e.name == NameOf(name)) held = true;
-  }
-  return {FtpStatus::Ok, listed.reply, {}};
+  return Listed(ftp, name, held);
 }
 
 }  // namespace box_detail
