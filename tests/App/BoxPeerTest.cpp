@@ -1116,6 +1116,32 @@ TEST_F(BoxPeer, StoppingAParameterSaveOrReadSaysAtOnceWhatTheBoxHolds) {
   EXPECT_EQ(m_ui.unscripted, 0);
 }
 
+// The parameter dialog's read of the box stopped by "Cancel": the dialog
+// opens with the program's defaults after a message that says they are not
+// the box's, and its Zr7 buttons stay off.
+TEST_F(BoxPeer, AStoppedParameterReadSaysTheDialogShowsNoBoxsValues) {
+  ASSERT_TRUE(m_box->Switch("stall_cmd RETR"));  // the start-up file never comes
+  m_dialogs.boxWait = [&](const std::string& what) { return what == kWaitStartUp && m_box->WaitForStall(20000); };
+  bool shown = false;
+  m_dialogs.acqPrm = [&](CZr7AcqPrmDlg& dlg) {
+    FakeAcqPrmView view;
+    dlg.SetView(&view);
+    dlg.OnInitDialog();
+    shown = true;
+    EXPECT_FALSE(dlg.m_bBoxRead);
+    EXPECT_EQ(view.boxButtons, false);
+    EXPECT_EQ(dlg.m_prm, CZr7AcqPrm::FailedReadDefaults());
+    dlg.SetView(nullptr);
+  };
+  m_router.Execute(Cmd::AcqPrm);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Reading the parameters of Zr7 was stopped.\n\nThe dialog shows "
+                                                     "the program's default parameters, not those of Zr7, and its "
+                                                     "Zr7 buttons stay off."});
+  m_dialogs.boxWait = {};
+  ASSERT_TRUE(m_box->Switch("stall_cmd off"));
+}
+
 // A link left idle longer than the reply time-out is opened anew when the
 // download dialog opens: the start-up file is read, and no failure of the
 // box is told.
