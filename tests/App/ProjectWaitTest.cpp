@@ -312,12 +312,17 @@ TEST_F(ProjectWait, AKeyTypedIntoTheWaitStopsNothing) {
     ScopedProjectIoHold hold(400);
     bool typed = false;
     std::vector<std::string> said;
+    // Answers any message (none is expected) until the test's end.
+    ModalDriver answer(
+        [&](QWidget* modal) {
+          if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            said.push_back(box->text().toStdString());
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+          }
+          return false;
+        },
+        std::chrono::seconds(60));
     ModalDriver driver([&](QWidget* modal) {
-      if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        said.push_back(box->text().toStdString());
-        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-        return false;
-      }
       auto* wait = dynamic_cast<WaitWindow*>(modal);
       if (typed || !wait || !wait->isVisible() || !hold.Holding()) return false;
       EXPECT_FALSE(wait->CancelButton()->isDefault());
@@ -366,12 +371,17 @@ TEST_F(ProjectWait, ACancelAfterTheFileHasTakenItsNameLeavesTheSaveDone) {
   bool picked = false;
   bool cancelled = false;
   std::vector<std::string> said;
+  // Answers any message (none is expected) until the test's end.
+  ModalDriver answer(
+      [&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+          said.push_back(box->text().toStdString());
+          QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        }
+        return false;
+      },
+      std::chrono::seconds(60));
   ModalDriver driver([&](QWidget* modal) {
-    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      said.push_back(box->text().toStdString());
-      QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-      return false;
-    }
     if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
       auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
       auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
