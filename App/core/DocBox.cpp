@@ -47,7 +47,9 @@ bool CZr7ProDoc::ReadBoxStartUpPrm(CZr7AcqPrm& prm, std::string& failure) {
   const BoxResult r = WaitForBox(*this, kWaitStartUp, m_boxLink->ReadStartUpPrm());
   failure.clear();
   if (!r.ok || !r.prm) {
-    if (!r.cancelled) {
+    if (r.cancelled) {
+      failure = "Reading the parameters of Zr7 was stopped.";
+    } else {
       failure = r.message.empty() ? "Failed to Read Parameter File in Zr7!" : r.message;
       if (!r.detail.empty()) failure += "\n\n" + r.detail;
     }

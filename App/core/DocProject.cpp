@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <ostream>
 #include <system_error>
@@ -336,9 +337,21 @@ struct IoHold {
   std::condition_variable changed;
   bool active = false;
   int64_t bytesLeft = 0;
+  bool afterRename = false;  // a save is held once its file has taken its name
   bool holding = false;
 };
 IoHold g_hold;
+
+// Under a test's hold made for it, a save waits here once its file has
+// taken the target's name, until the hold ends.
+void HoldAfterRename() {
+  std::unique_lock lock(g_hold.mutex);
+  if (!g_hold.active || !g_hold.afterRename) return;
+  g_hold.holding = true;
+  g_hold.changed.notify_all();
+  while (g_hold.active) g_hold.changed.wait_for(lock, std::chrono::milliseconds(5));
+  g_hold.holding = false;
+}
 
 // A stream buffer that passes a task's bytes on to another (read from it
 // or written to it) until the user stops the task: from then on reads give
@@ -471,9 +484,11 @@ bool CZr7ProDoc::OnOpenDocument(const std::string& path) {
       project.reset();  // what was read of it goes
       ReturnFreedMemory();
     }
-    // A cancelled open leaves the document as it was and needs no word.
+    // A cancelled open leaves the document as it was, and says so.
     if (!finished) {
       m_openCancelled = true;
+      m_ui.Message("Opening \"" + path + "\" was stopped: the project shown stays as it was.", MsgButtons::Ok,
+                   MsgIcon::Information);
       return false;
     }
   }
@@ -526,7 +541,10 @@ bool CZr7ProDoc::OnSaveDocument(const std::string& path) {
         StoreProjectOf(ar, head, m_work);
         out.flush();
         int writing = kWriting;
-        if (out && stage.compare_exchange_strong(writing, kCommitting) && file.Commit()) version = file.Written();
+        if (out && stage.compare_exchange_strong(writing, kCommitting) && file.Commit()) {
+          version = file.Written();
+          HoldAfterRename();
+        }
       }
     } catch (const std::exception& e) {
       reason = std::string("Writing the file failed: ") + e.what() + ".";
@@ -545,9 +563,13 @@ bool CZr7ProDoc::OnSaveDocument(const std::string& path) {
         });
     (void)job.Wait();  // the job tells through reason and version
   }
-  // A cancelled save leaves the old file and the document as they were and
-  // needs no word.
-  if (!finished) return false;
+  // A cancelled save leaves the old file and the document as they were, and
+  // says so. Once the new file has taken the target's name the save is done:
+  // a "Cancel" pressed then stops nothing (the wait finishes).
+  if (!finished) {
+    TellSaveStopped(path);
+    return false;
+  }
   // The writer's failure names the system's reason (a full disk, a lost
   // folder); the archive, which saw only the stream fail, does not.
   if (!file.Error().empty()) {
@@ -566,6 +588,15 @@ bool CZr7ProDoc::OnSaveDocument(const std::string& path) {
   CheckProjectStacks();
   if (m_listener) m_listener->OnRecentFile(path);
   return true;
+}
+
+void CZr7ProDoc::TellSaveStopped(const std::string& path) {
+  std::error_code error;
+  const bool existed = std::filesystem::exists(std::filesystem::path(path), error);
+  m_ui.Message("Saving \"" + path + "\" was stopped: " +
+                   (existed ? "the file holds what it held before" : "no file was written") +
+                   ", and the project is not saved.",
+               MsgButtons::Ok, MsgIcon::Information);
 }
 
 bool CZr7ProDoc::OpenDocumentFile(const std::string& path) {
@@ -632,7 +663,10 @@ bool CZr7ProDoc::SaveToOwnFile() {
         },
         [] { return true; });
     (void)job.Wait();  // the job tells through change
-    if (!finished) return false;
+    if (!finished) {
+      TellSaveStopped(m_pathName);
+      return false;
+    }
     // The default answer keeps the file on disk: Enter must not replace
     // another window's work.
     if (change == DiskChange::Changed) {
@@ -666,6 +700,14 @@ ScopedProjectIoHold::ScopedProjectIoHold(int64_t bytes) {
   const std::lock_guard lock(g_hold.mutex);
   g_hold.active = true;
   g_hold.bytesLeft = bytes;
+  g_hold.afterRename = false;
+}
+
+ScopedProjectIoHold::ScopedProjectIoHold(AfterRename) {
+  const std::lock_guard lock(g_hold.mutex);
+  g_hold.active = true;
+  g_hold.bytesLeft = std::numeric_limits<int64_t>::max();
+  g_hold.afterRename = true;
 }
 
 ScopedProjectIoHold::~ScopedProjectIoHold() { Release(); }

@@ -242,15 +242,39 @@ void CFtpDownloadDlg::OnDownloadAll() {
 }
 
 void CFtpDownloadDlg::OnDelete() {
-  if (m_ui.Message("Do You Realy Like Delete Zr7 File(s)?", MsgButtons::YesNo, MsgIcon::Question) !=
-      MsgResult::Yes) {
+  // The entries the user saw, with the states they have now: a file the box
+  // is still recording is never deleted, and the question says how many of
+  // the others have no whole copy in the download folder. No is the answer
+  // Enter gives.
+  const RemoteList now = StatesForFolder(m_shown, m_link.FileMinutes(), m_link.SiteGapMinutes(), m_folder);
+  std::vector<std::string> names;
+  std::vector<std::string> recording;
+  int notLocal = 0;
+  const int32_t size = static_cast<int32_t>(now.size());
+  for (int32_t i = std::max(m_first, 0); i <= m_last && i < size; ++i) {
+    const CFTPFileStatus& f = *now[static_cast<std::size_t>(i)];
+    if (f.m_state == DownloadState::Acquiring) {
+      recording.push_back(f.m_name);
+      continue;
+    }
+    names.push_back(f.m_name);
+    if (f.m_state != DownloadState::Downloaded && f.m_state != DownloadState::LastSiteDownloaded) ++notLocal;
+  }
+  std::string kept;
+  for (const std::string& name : recording) kept += "\n" + name + " is being recorded: it stays on Zr7.";
+  if (names.empty()) {
+    if (!kept.empty()) m_ui.Message("No Zr7 file is deleted." + kept, MsgButtons::Ok, MsgIcon::Information);
     return;
   }
-  // Names of the entries the user saw; the link deletes only listed, safe names.
-  std::vector<std::string> names;
-  const int32_t size = static_cast<int32_t>(m_shown.size());
-  for (int32_t i = std::max(m_first, 0); i <= m_last && i < size; ++i) {
-    names.push_back(m_shown[static_cast<std::size_t>(i)]->m_name);
+  const std::string folder = m_folder.empty() ? std::string("(none is set)") : "\"" + m_folder + "\"";
+  const std::string count = std::to_string(names.size()) + " file(s) to delete; " +
+                            (notLocal == 0 ? std::string("each is in the download folder ") + folder + "."
+                                           : std::to_string(notLocal) + " of them " +
+                                                 (notLocal == 1 ? "is" : "are") +
+                                                 " not in the download folder " + folder + " and will be lost.");
+  if (m_ui.Message("Do You Realy Like Delete Zr7 File(s)?\n\n" + count + kept, MsgButtons::YesNo,
+                   MsgIcon::Question, {}, MsgResult::No) != MsgResult::Yes) {
+    return;
   }
   // The grid below shows the box's list as it is now, so a file that stayed
   // is still listed; what failed is told with its cause.
@@ -266,8 +290,8 @@ void CFtpDownloadDlg::OnDelete() {
 }
 
 void CFtpDownloadDlg::OnDeleteAll() {
-  if (m_ui.Message("Do you like to delete ALL TS files in Zr7?", MsgButtons::YesNo, MsgIcon::Question) !=
-      MsgResult::Yes) {
+  if (m_ui.Message("Do you like to delete ALL TS files in Zr7?", MsgButtons::YesNo, MsgIcon::Question, {},
+                   MsgResult::No) != MsgResult::Yes) {
     return;
   }
   // Only the files the box holds now; OnDelete asks first.

@@ -307,7 +307,9 @@ void CMtPrcesDlg::OnDeleteFile() {
 }
 
 void CMtPrcesDlg::OnGridSelChanging(int row) {
-  if (row >= 1 && row <= static_cast<int>(m_heads.size())) m_selectedFile = row - 1;
+  // A selection that shows no one file (the header, a spare row, several
+  // rows, nothing) chooses none: "Delete File" then removes nothing.
+  m_selectedFile = row >= 1 && row <= static_cast<int>(m_heads.size()) ? row - 1 : -1;
 }
 
 bool CMtPrcesDlg::OnGridBeginEdit(int row, int column) const {

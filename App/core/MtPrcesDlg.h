@@ -91,7 +91,11 @@ class CMtPrcesDlg {
   void OnClearTsFiles();
   // Removes the selected file (the selection stays on its index).
   void OnDeleteFile();
+  // The row the table shows selected (0 when none or several): a file's row
+  // selects its file, any other row none.
   void OnGridSelChanging(int row);
+  // "Delete File" takes clicks: one file is selected.
+  bool DeleteEnabled() const { return m_selectedFile >= 0 && static_cast<size_t>(m_selectedFile) < m_heads.size(); }
   // Whether the cell may be edited: columns 7 to 14 of a file's row, and its
   // box type (column 2) in MT mode.
   bool OnGridBeginEdit(int row, int column) const;

@@ -135,8 +135,10 @@ void CMtStnListDlg::OnInitDialog() {
 }
 
 void CMtStnListDlg::OnGridSelChanging(int row) {
+  // A selection that shows no one site (a spare row, several rows, nothing)
+  // chooses none: the current site stays the one chosen before.
   const bool site = IndexesList(row - 1);
-  m_nCurItem = site ? row - 1 : 0;
+  if (site) m_nCurItem = row - 1;
   m_deleteEnabled = site;
 }
 

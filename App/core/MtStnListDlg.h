@@ -70,8 +70,9 @@ class CMtStnListDlg {
   // Duplicate Sites" stays available when the user declines), then the table
   // is filled. The window selects row m_nCurItem + 1 when it names a site.
   void OnInitDialog();
-  // A row was selected: a site's row makes it the current item and enables
-  // "Delete MT  Site"; any other row makes the current item 0 and disables it.
+  // The row the table shows selected (0 when none or several): a site's row
+  // makes it the current item and enables "Delete MT  Site"; any other
+  // disables it and leaves the current item as it was.
   void OnGridSelChanging(int row);
   // Only the position, rotation, reference types, enabled state and name of
   // a site's row may be edited (the tipper type only with an Hz coil).

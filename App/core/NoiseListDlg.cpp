@@ -50,8 +50,10 @@ void CNoiseListDlg::OnInitDialog() {
 }
 
 void CNoiseListDlg::OnGridSelChanging(int row) {
+  // A selection that shows no one test (a spare row, several rows, nothing)
+  // chooses none: the current test stays the one chosen before.
   const bool test = row >= 1 && static_cast<size_t>(row) <= Count();
-  m_nCurItem = test ? row - 1 : 0;
+  if (test) m_nCurItem = row - 1;
   m_deleteEnabled = test;
 }
 

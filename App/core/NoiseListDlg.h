@@ -51,8 +51,9 @@ class CNoiseListDlg {
   // The window opens: the table is filled and the delete button follows the
   // selection (the window selects row m_nCurItem + 1).
   void OnInitDialog();
-  // A row was selected: a test's row makes it the current item and enables
-  // "Delete"; any other row makes the current item 0 and disables it.
+  // The row the table shows selected (0 when none or several): a test's row
+  // makes it the current item and enables "Delete"; any other disables it
+  // and leaves the current item as it was.
   void OnGridSelChanging(int row);
   // Only a filled row's test id may be edited.
   bool OnGridBeginEdit(int row, int column) const;

@@ -41,12 +41,11 @@ CZr7AcqPrmDlg::CZr7AcqPrmDlg(CZr7ProDoc& doc) : m_doc(doc) {
   m_bBoxRead = m_doc.ReadBoxStartUpPrm(m_prm, failure);
   if (!m_bBoxRead) {
     m_prm = CZr7AcqPrm::FailedReadDefaults();
-    // The values shown are no box's: the user is told why before the
-    // dialog opens (nothing when the wait was stopped on purpose).
-    if (!failure.empty()) {
-      m_doc.Ui().Message(failure + "\n\nThe dialog shows default parameters, and its Zr7 buttons stay off.",
-                         MsgButtons::Ok, MsgIcon::Warning);
-    }
+    // The values shown are no box's: the user is told so, and why, before
+    // the dialog opens (also when the read was stopped on purpose).
+    m_doc.Ui().Message(failure + "\n\nThe dialog shows the program's default parameters, not those of Zr7, and "
+                                 "its Zr7 buttons stay off.",
+                       MsgButtons::Ok, MsgIcon::Warning);
   }
   PrmToControls();
   PrmToCombos(false);

@@ -45,8 +45,9 @@ class AcqPrmView {
 
 class CZr7AcqPrmDlg {
  public:
-  // Reads the box's start-up file (no message); when that fails the record
-  // gets the defaults for a failed read.
+  // Reads the box's start-up file; when that fails or is stopped the record
+  // gets the defaults for a failed read, and a message says that they are
+  // not the box's and why.
   explicit CZr7AcqPrmDlg(CZr7ProDoc& doc);
 
   void SetView(AcqPrmView* view) { m_view = view; }

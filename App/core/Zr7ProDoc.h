@@ -287,7 +287,7 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // Opens a project (no save prompt); on failure shows why and changes
   // nothing. Adds the path to the recent files on success. The file is read
   // in the wait of DocDialogs::WaitForTask, whose "Cancel" stops the reading
-  // and leaves the document as it was, without a word.
+  // and leaves the document as it was, which a message says.
   [[nodiscard]] bool OnOpenDocument(const std::string& path);
   // Whether the last OnOpenDocument was stopped by the user's "Cancel" (a
   // stop, not a failure of the file).
@@ -296,9 +296,10 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // failure shows why and leaves the target as it was. A read-only target
   // is not replaced. The file is written in the wait of
   // DocDialogs::WaitForTask, whose "Cancel" stops the writing until the
-  // rename: the target stays as it was, the document unsaved, without a
-  // word. A change made while the file is written leaves the document
-  // modified.
+  // rename: the target stays as it was, the document unsaved, which a
+  // message says. Once the file has taken its name the save is done, a
+  // "Cancel" notwithstanding. A change made while the file is written leaves
+  // the document modified.
   [[nodiscard]] bool OnSaveDocument(const std::string& path);
   // The framework's open of a named file: save prompt, then OnOpenDocument.
   [[nodiscard]] bool OpenDocumentFile(const std::string& path);
@@ -329,7 +330,7 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   [[nodiscard]] bool ConnectAndListBoxFiles();
   // Reads the box's start-up file into prm; false (prm unchanged) when the
   // box does not answer or the file cannot be read, with the failure and its
-  // cause in failure ("" when the user stopped the wait). No message.
+  // cause in failure (or that the user stopped the wait). No message.
   [[nodiscard]] bool ReadBoxStartUpPrm(CZr7AcqPrm& prm, std::string& failure);
   // Starts the background run (four passes); false when a run is going on.
   // The document keeps the run until ReportBackgroundRun has told its end.
@@ -621,6 +622,8 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // The steps of "Save" and "Save As"; true when the project was saved.
   [[nodiscard]] bool SaveToOwnFile();
   [[nodiscard]] bool SaveUnderNewName();
+  // Tells that the save into path was stopped before the file took its name.
+  void TellSaveStopped(const std::string& path);
   // The two directions of Serialize (DocProject.cpp): the project written
   // out; a project read completely (LoadedProject) put in place of the
   // stored parts, which cannot fail.
@@ -665,6 +668,10 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
 class ScopedProjectIoHold {
  public:
   explicit ScopedProjectIoHold(int64_t bytes = 0);
+  // Holds a save instead once its file has taken the target's name (the
+  // save is done then; its "Cancel" stops nothing).
+  struct AfterRename {};
+  explicit ScopedProjectIoHold(AfterRename);
   ~ScopedProjectIoHold();
   ScopedProjectIoHold(const ScopedProjectIoHold&) = delete;
   ScopedProjectIoHold& operator=(const ScopedProjectIoHold&) = delete;

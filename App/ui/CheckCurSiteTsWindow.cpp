@@ -9,6 +9,7 @@
 #include <climits>
 
 #include "App/ui/FitText.h"
+#include "App/ui/ListDialogGrid.h"
 #include "App/ui/SlotGuard.h"
 
 CheckCurSiteTsWindow::CheckCurSiteTsWindow(CCheckCurSiteTsDlg& logic, UiServices& ui, QWidget* parent)
@@ -46,8 +47,12 @@ CheckCurSiteTsWindow::CheckCurSiteTsWindow(CCheckCurSiteTsDlg& logic, UiServices
   layout->addWidget(m_grid);
   layout->addLayout(buttons);
 
-  connect(m_grid, &CLumGrid::CellClick, this,
-          [this](int row, int) { RunGuarded(m_ui, [&] { m_logic.OnGridClick(row); }); });
+  // The file of the row shown selected is the one "Open Ts File" opens; it
+  // opens none while the selection shows no one file.
+  const int first = m_logic.m_nSel + 1;
+  if (first >= 1 && first <= static_cast<int>(m_logic.Paths().size())) m_grid->SetSelectedRange(first, 0, first, 3);
+  ShowChoice(m_grid->SelectedRow());
+  ConnectSelectedRow(this, m_grid, [this](int row) { ShowChoice(row); });
   connect(m_grid, &CLumGrid::CellDblClick, this, [this](int row, int) {
     RunGuarded(m_ui, [&] {
       if (m_logic.OnGridDblClk(row)) QDialog::accept();
@@ -76,7 +81,14 @@ void CheckCurSiteTsWindow::FillGrid() {
   }
 }
 
+void CheckCurSiteTsWindow::ShowChoice(int row) {
+  const bool file = row >= 1 && row <= static_cast<int>(m_logic.Paths().size());
+  if (file) RunGuarded(m_ui, [&] { m_logic.OnGridClick(row); });
+  m_open->setEnabled(file);
+}
+
 void CheckCurSiteTsWindow::accept() {
+  if (!m_open->isEnabled()) return;
   RunGuarded(m_ui, [&] {
     if (m_logic.OnOK()) QDialog::accept();
   });

@@ -19,11 +19,15 @@ class CheckCurSiteTsWindow : public QDialog {
   QPushButton* CombineButton() const { return m_combine; }
   QPushButton* CopyButton() const { return m_copy; }
 
-  // "Open Ts File" (also Enter): ends with OK when the selected file exists.
+  // "Open Ts File" (also Enter): ends with OK when the selected file exists;
+  // nothing while the table shows no one file selected.
   void accept() override;
 
  private:
   void FillGrid();
+  // The row the table shows selected: a file's row selects its file and
+  // enables "Open Ts File"; any other disables it.
+  void ShowChoice(int row);
 
   CCheckCurSiteTsDlg& m_logic;
   UiServices& m_ui;

@@ -37,6 +37,10 @@ FtpDownloadWindow::FtpDownloadWindow(CFtpDownloadDlg& logic, UiServices& ui, Box
   m_grid->SetColumnWidth(2, 110);
   m_grid->SetColumnWidth(3, 110);
   m_grid->SetEditable(false);
+  // Download and Delete take the rows from the first to the last selected:
+  // the selection is one block of rows, so that they are the rows shown
+  // selected (a Ctrl+click starts a new block instead of adding a row).
+  m_grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
   m_grid->setMinimumSize(560, 320);
   m_log->setReadOnly(true);
   m_log->setMaximumBlockCount(5000);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QMouseEvent>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -303,4 +304,16 @@ void CLumGrid::focusOutEvent(QFocusEvent* event) {
   // Focus moving into the grid's own in-place editor keeps the red frame.
   if (event->reason() != Qt::PopupFocusReason && !isAncestorOf(QApplication::focusWidget())) SetGridLines(false);
   viewport()->update();
+}
+
+void CLumGrid::mousePressEvent(QMouseEvent* event) {
+  m_pressing = true;
+  QTableWidget::mousePressEvent(event);
+}
+
+void CLumGrid::mouseReleaseEvent(QMouseEvent* event) {
+  QTableWidget::mouseReleaseEvent(event);
+  if (!m_pressing || event->buttons() != Qt::NoButton) return;
+  m_pressing = false;
+  emit PressEnded();
 }

@@ -78,6 +78,9 @@ class CLumGrid : public QTableWidget {
   int SelectedRow() const;
 
   bool HasFocusColours() const { return m_focusLines; }
+  // A mouse button went down on the cells and is still held: the selection
+  // it makes (a click, a drag over rows) is not settled yet.
+  bool Pressing() const { return m_pressing; }
 
  signals:
   void SelChanged(int row, int column);     // the focus cell moved
@@ -85,10 +88,13 @@ class CLumGrid : public QTableWidget {
   void ComboCloseUp(int row, int column);   // a combo cell's list closed on a choice
   void CellClick(int row, int column);
   void CellDblClick(int row, int column);
+  void PressEnded();                        // the button held on the cells came up
 
  protected:
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   friend class LumGridDelegate;
@@ -104,6 +110,7 @@ class CLumGrid : public QTableWidget {
   bool m_editable = true;
   bool m_focusLines = false;
   bool m_quiet = false;  // the focus cell moves by the grid's own doing
+  bool m_pressing = false;
   std::function<bool(int, int)> m_beginEdit;
 };
 

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "App/ui/FitText.h"
+#include "App/ui/ListDialogGrid.h"
 #include "App/ui/LumGrid.h"
 #include "App/core/MtPrcesDlg.h"
 
@@ -158,7 +159,11 @@ MtPrcesDlgWidget::MtPrcesDlgWidget(CMtPrcesDlg& dialog, UiServices& ui, QWidget*
     FillGrid();
   });
   connect(m_updateBySn, &QCheckBox::toggled, this, [this](bool on) { m_dlg.m_updateByBoxSn = on; });
-  connect(m_grid, &CLumGrid::SelChanged, this, [this](int row, int) { m_dlg.OnGridSelChanging(row); });
+  // The file of the row shown selected is the one "Delete File" removes.
+  ConnectSelectedRow(this, m_grid, [this](int row) {
+    m_dlg.OnGridSelChanging(row);
+    m_delete->setEnabled(m_dlg.DeleteEnabled());
+  });
   // The grid reports an edit while its editor is still closing: the table is
   // written again once that is done, showing refused values as they were.
   connect(m_grid, &CLumGrid::EndEdit, this, [this](int row, int column) {
@@ -223,6 +228,9 @@ void MtPrcesDlgWidget::FillGrid() {
 
 void MtPrcesDlgWidget::ShowState() {
   FillGrid();
+  // The rows shown selected may hold other files now (or none).
+  m_dlg.OnGridSelChanging(m_grid->SelectedRow());
+  m_delete->setEnabled(m_dlg.DeleteEnabled());
   ShowOk();
 }
 

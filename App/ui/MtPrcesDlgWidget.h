@@ -23,6 +23,7 @@ class MtPrcesDlgWidget : public ExchangeDialog {
   QPushButton* ClearButton() const { return m_clear; }
   QPushButton* BrowseButton() const { return m_browse; }
   QPushButton* OkButton() const { return m_ok; }
+  QPushButton* DeleteButton() const { return m_delete; }
   QButtonGroup* RefTypeGroup() const { return m_refType; }
   QButtonGroup* SiteRuleGroup() const { return m_siteRule; }
   QLineEdit* GpsErrEdit() const { return m_gpsErr; }

@@ -95,12 +95,13 @@ class WaitCount {
 }  // namespace
 
 WaitWindow::WaitWindow(const std::string& title, bool cancellable, QWidget* parent)
-    : QDialog(parent), m_text(new QLabel(this)), m_bar(new QProgressBar(this)),
+    : QDialog(parent), m_text(new QLabel(this)), m_moving(new QLabel(this)), m_bar(new QProgressBar(this)),
       m_cancel(new QPushButton(QStringLiteral("Cancel"), this)) {
   setWindowTitle(title.empty() ? QStringLiteral("Zr7Pro") : QString::fromStdString(title));
   setWindowModality(Qt::ApplicationModal);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(m_text);
+  layout->addWidget(m_moving);
   layout->addWidget(m_bar);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -111,7 +112,13 @@ WaitWindow::WaitWindow(const std::string& title, bool cancellable, QWidget* pare
   m_bar->setRange(0, 1000);
   m_bar->setValue(0);
   m_bar->setVisible(false);
+  m_moving->setVisible(false);
   m_cancel->setVisible(cancellable);
+  // A key typed into the wait (Return or Space meant for the window below)
+  // must not stop a long job: "Cancel" is pressed by a click or Esc only.
+  m_cancel->setAutoDefault(false);
+  m_cancel->setDefault(false);
+  m_cancel->setFocusPolicy(Qt::NoFocus);
   connect(m_cancel, &QPushButton::clicked, this, [this] { reject(); });
 }
 
@@ -124,6 +131,9 @@ void WaitWindow::Show(const WaitProgress& progress) {
     m_bar->setValue(static_cast<int>(done * 1000 / progress.total));
   }
   if (m_bar->isVisibleTo(this) != bar) m_bar->setVisible(bar);
+  const QString moving = QString::fromStdString(progress.moving);
+  if (m_moving->text() != moving) m_moving->setText(moving);
+  if (m_moving->isVisibleTo(this) == moving.isEmpty()) m_moving->setVisible(!moving.isEmpty());
 }
 
 void WaitWindow::reject() {
@@ -192,7 +202,11 @@ bool WaitUntil(QWidget* parent, const std::string& what, const std::function<boo
   bool stopped = false;
   WaitRequest request;
   request.ended = [&] { return stopped || ready(); };
-  request.progress = [&what] { return WaitProgress{what}; };
+  QElapsedTimer waited;
+  waited.start();
+  request.progress = [&what, &waited] {
+    return WaitProgress{what, 0, 0, std::to_string(waited.elapsed() / 1000) + " s waited"};
+  };
   request.cancel = [&stopped] { return stopped = true; };
   return WaitForJob(parent, request);
 }

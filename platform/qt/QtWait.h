@@ -19,19 +19,23 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-// What the wait window shows of its job: a text, and how far the job is
-// (done of total, in any unit; no bar while total is 0 or less).
+// What the wait window shows of its job: a text, how far the job is (done
+// of total, in any unit; no bar while total is 0 or less), and a line of
+// what is moving (bytes, or the time waited; none when empty).
 struct WaitProgress {
   std::string text;
   int64_t done = 0;
   int64_t total = 0;
+  std::string moving;
 };
 
 struct WaitRequest {
   std::string title;                       // the window's title; empty: "Zr7Pro"
   std::function<bool()> ended;             // the job has ended; polled every 20 ms
   std::function<WaitProgress()> progress;  // polled on this thread as often
-  // When given, the window offers "Cancel" (Esc and the close box press it):
+  // When given, the window offers "Cancel", pressed by a click on it, Esc or
+  // the close box only: it is no default button and never takes the focus,
+  // so that a Return or Space typed into the wait stops nothing.
   // cancel() asks the job to stop and says whether it will (false: too late,
   // the job finishes). Called once; the wait still lasts until ended().
   std::function<bool()> cancel;
@@ -46,6 +50,7 @@ class WaitWindow : public QDialog {
   WaitWindow(const std::string& title, bool cancellable, QWidget* parent);
 
   QLabel* TextLabel() const { return m_text; }
+  QLabel* MovingLabel() const { return m_moving; }  // hidden while nothing is said
   QProgressBar* Bar() const { return m_bar; }
   QPushButton* CancelButton() const { return m_cancel; }  // hidden when the job cannot stop
   bool CancelPressed() const { return m_cancelPressed; }
@@ -57,6 +62,7 @@ class WaitWindow : public QDialog {
 
  private:
   QLabel* m_text;
+  QLabel* m_moving;
   QProgressBar* m_bar;
   QPushButton* m_cancel;
   bool m_cancelPressed = false;
@@ -69,8 +75,9 @@ class WaitWindow : public QDialog {
 [[nodiscard]] bool WaitForJob(QWidget* parent, const WaitRequest& request);
 
 // A wait titled "Zr7Pro" that names what it awaits until ready() holds,
-// whose "Cancel" ends it at once (the caller then stops the job, which must
-// use nothing the caller holds); false when the user cancelled.
+// with the seconds waited so far, whose "Cancel" ends it at once (the caller
+// then stops the job, which must use nothing the caller holds); false when
+// the user cancelled.
 [[nodiscard]] bool WaitUntil(QWidget* parent, const std::string& what, const std::function<bool()>& ready);
 
 // True while a wait goes on: what the program's timers would tell or ask

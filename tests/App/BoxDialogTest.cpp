@@ -187,8 +187,9 @@ TEST(BoxCommands, AnUnreachableBoxShowsTheHintAndOpensNoDownloadDialog) {
   EXPECT_EQ(f.dialogs.acqPrms, 1);
   ASSERT_EQ(f.ui.messages.size(), 2u);
   const std::string& said = f.ui.messages[1].text;
-  EXPECT_EQ(said.rfind("\n\nThe dialog shows default parameters, and its Zr7 buttons stay off."),
-            said.size() - std::string("\n\nThe dialog shows default parameters, and its Zr7 buttons stay off.").size())
+  const std::string notTheBoxs =
+      "\n\nThe dialog shows the program's default parameters, not those of Zr7, and its Zr7 buttons stay off.";
+  EXPECT_EQ(said.rfind(notTheBoxs), said.size() - notTheBoxs.size())
       << said;
   EXPECT_GT(said.find("\n\n"), 0u) << said;  // the failure, and its cause, come first
   EXPECT_EQ(f.ui.messages[1].icon, MsgIcon::Warning);

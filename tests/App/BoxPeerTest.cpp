@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -28,6 +29,7 @@
 
 #include "App/core/CommandIds.h"
 #include "App/core/DocBox.h"
+#include "platform/qt/QtUiServices.h"
 #include "platform/qt/QtWait.h"
 #include "App/ui/DownloadProgressWindow.h"
 #include "App/ui/FtpDownloadWindow.h"
@@ -215,10 +217,17 @@ TEST_F(BoxPeer, DownloadDialogListsDownloadsAndDeletes) {
 
     m_ui.answers = {MsgResult::Yes, MsgResult::Yes};  // "Delete All" asks twice
     dlg.OnDeleteAll();
-    EXPECT_TRUE(fs::is_empty(BoxPath("Data")));
-    EXPECT_TRUE(view.rows.empty());
+    // The file the box is recording is never deleted.
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(BoxPath("Data")), fs::directory_iterator()),
+              std::vector<fs::path>{BoxPath("Data/" + acquiring)});
+    EXPECT_EQ(view.rows.size(), 1u);
 
-    dlg.OnOK();  // nothing left to download in the background
+    // Once the box has removed it too, nothing is left to download in the
+    // background.
+    fs::remove(BoxPath("Data/" + acquiring));
+    dlg.OnRefresh();
+    EXPECT_TRUE(view.rows.empty());
+    dlg.OnOK();
     EXPECT_FALSE(view.ended);
     dlg.SetView(nullptr);
   };
@@ -229,10 +238,21 @@ TEST_F(BoxPeer, DownloadDialogListsDownloadsAndDeletes) {
                                                        "1 File(s) Left on Zr7\n\n" + acquiring +
                                                            ": still being recorded; it is downloaded once its "
                                                            "recording has ended",
-                                                       "Do You Realy Like Delete Zr7 File(s)?",
+                                                       "Do You Realy Like Delete Zr7 File(s)?\n\n1 file(s) to "
+                                                       "delete; each is in the download folder \"" +
+                                                           dated.string() + "/\".",
                                                        "Do you like to delete ALL TS files in Zr7?",
-                                                       "Do You Realy Like Delete Zr7 File(s)?",
+                                                       "Do You Realy Like Delete Zr7 File(s)?\n\n2 file(s) to "
+                                                       "delete; each is in the download folder \"" +
+                                                           dated.string() + "/\".\n" + acquiring +
+                                                           " is being recorded: it stays on Zr7.",
                                                        "No File is available to download!"}));
+  // Enter answers No to every question of a deletion.
+  for (const auto& m : m_ui.messages) {
+    if (m.text.find("elete") != std::string::npos && m.buttons == MsgButtons::YesNo) {
+      EXPECT_EQ(m.defaultButton, MsgResult::No) << m.text;
+    }
+  }
   EXPECT_EQ(m_ui.unscripted, 0);
   EXPECT_EQ(m_ui.waitDepth, 0);
   // "Hide" keeps the folder for the next run of the program.
@@ -1198,6 +1218,32 @@ TEST_F(BoxPeer, StoppingAParameterSaveOrReadSaysAtOnceWhatTheBoxHolds) {
   EXPECT_EQ(m_ui.unscripted, 0);
 }
 
+// The parameter dialog's read of the box stopped by "Cancel": the dialog
+// opens with the program's defaults after a message that says they are not
+// the box's, and its Zr7 buttons stay off.
+TEST_F(BoxPeer, AStoppedParameterReadSaysTheDialogShowsNoBoxsValues) {
+  ASSERT_TRUE(m_box->Switch("stall_cmd RETR"));  // the start-up file never comes
+  m_dialogs.boxWait = [&](const std::string& what) { return what == kWaitStartUp && m_box->WaitForStall(20000); };
+  bool shown = false;
+  m_dialogs.acqPrm = [&](CZr7AcqPrmDlg& dlg) {
+    FakeAcqPrmView view;
+    dlg.SetView(&view);
+    dlg.OnInitDialog();
+    shown = true;
+    EXPECT_FALSE(dlg.m_bBoxRead);
+    EXPECT_EQ(view.boxButtons, false);
+    EXPECT_EQ(dlg.m_prm, CZr7AcqPrm::FailedReadDefaults());
+    dlg.SetView(nullptr);
+  };
+  m_router.Execute(Cmd::AcqPrm);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Reading the parameters of Zr7 was stopped.\n\nThe dialog shows "
+                                                     "the program's default parameters, not those of Zr7, and its "
+                                                     "Zr7 buttons stay off."});
+  m_dialogs.boxWait = {};
+  ASSERT_TRUE(m_box->Switch("stall_cmd off"));
+}
+
 // A link left idle longer than the reply time-out is opened anew when the
 // download dialog opens: the start-up file is read, and no failure of the
 // box is told.
@@ -1342,6 +1388,111 @@ TEST_F(BoxPeer, TheDownloadTableShowsTheStatesOfTheFolderShown) {
   EXPECT_TRUE(m_ui.messages.empty()) << m_ui.messages.front().text;
   // "Hide" keeps the folder shown.
   EXPECT_EQ(zr7test::ReadFileBytes(m_settings / "DataFolder.txt"), other.string() + "/");
+}
+
+// "Delete All" in the download window, with the program's own questions: No
+// is the default of both, so that Return, Return deletes nothing; the second
+// question says how many of the files are not in the download folder; Yes,
+// Yes deletes every file but the one the box is recording ("Acquing..."),
+// which is never deleted.
+TEST_F(BoxPeer, DeleteAllAsksWithNoAsTheDefaultAndKeepsTheFileBeingRecorded) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  TestApp();
+  const fs::path folder = m_dir / "local";
+  fs::create_directories(folder);
+  const int64_t now = GetUtcTimeT() / 60 * 60;
+  const std::string kept = AddFile(now - 5 * 3600, 3000);     // downloaded
+  const std::string older = AddFile(now - 4 * 3600, 4000);    // "Acq. Done"
+  const std::string last = AddFile(now - 3600, 5000);         // "Last Site"
+  const std::string recording = AddFile(now - 60, 6000);      // "Acquing..." (10-minute files)
+  ASSERT_TRUE(zr7test::WriteFileBytes(folder / kept, *zr7test::ReadFileBytes(BoxPath("Data/" + kept))));
+  const auto onBox = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(BoxPath("Data"))) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> all = {kept, older, last, recording};
+
+  QtUiServices ui(nullptr);
+  QtDocDialogs windows(ui, nullptr);
+  QSettings ini(QString::fromStdString((m_settings / "Zr7Pro.ini").string()), QSettings::IniFormat);
+  CZr7ProDoc doc(ui, windows, AppFolders{m_settings, m_dir / "program"}, LoadBoxLinkSettings(ini));
+  doc.WriteDataFolder(folder.string() + "/");
+  CommandRouter router;
+  router.SetTargets({&doc});
+
+  // Each round: "Delete All", then the answers to the questions that come,
+  // by key or by click.
+  enum Answer { kReturn, kYes };
+  const std::vector<std::vector<Answer>> rounds = {{kReturn}, {kYes, kReturn}, {kYes, kYes}};
+  size_t round = 0;
+  size_t asked = 0;     // questions of this round answered
+  bool clicked = false; // "Delete All" of this round clicked
+  std::vector<std::vector<std::string>> boxAfter;
+  std::vector<std::string> questions;
+  std::vector<bool> noIsDefault;
+  ModalDriver driver(
+      [&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+          if (!clicked || round >= rounds.size() || asked >= rounds[round].size()) {
+            ADD_FAILURE() << "unexpected message: " << box->text().toStdString();
+            box->done(QMessageBox::Ok);
+            return false;
+          }
+          questions.push_back(box->text().toStdString());
+          noIsDefault.push_back(box->defaultButton() == box->button(QMessageBox::No));
+          if (rounds[round][asked++] == kReturn) {
+            QWidget* focus = box->focusWidget();
+            QTest::keyClick(focus ? focus : box, Qt::Key_Return);
+          } else {
+            QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+          }
+          return false;
+        }
+        // The window is back once its handler has ended (a wait for the box
+        // shows its own window only after a moment).
+        auto* window = dynamic_cast<FtpDownloadWindow*>(modal);
+        if (!window || WaitGoingOn() || window->Grid()->GetItemText(1, 1).empty()) return false;
+        if (!window->isActiveWindow()) {  // as the user's click on it makes it
+          window->activateWindow();
+          return false;
+        }
+        if (clicked) {  // the round is over
+          if (asked < rounds[round].size()) return false;
+          boxAfter.push_back(onBox());
+          ++round;
+          clicked = false;
+          asked = 0;
+        }
+        if (round == rounds.size()) {
+          QTest::mouseClick(window->Button("Hide"), Qt::LeftButton);
+          return true;
+        }
+        clicked = true;
+        // The click opens the question's own modal loop: it is made after
+        // this step has returned.
+        QTimer::singleShot(0, window, [button = window->Button("Delete All")] {
+          QTest::mouseClick(button, Qt::LeftButton);
+        });
+        return false;
+      },
+      std::chrono::seconds(60));
+  router.Execute(Cmd::DownloadData);
+  EXPECT_TRUE(driver.Done());
+
+  const std::string second = "Do You Realy Like Delete Zr7 File(s)?\n\n3 file(s) to delete; 2 of them are not in the "
+                             "download folder \"" + folder.string() + "/\" and will be lost.\n" + recording +
+                             " is being recorded: it stays on Zr7.";
+  EXPECT_EQ(questions, (std::vector<std::string>{"Do you like to delete ALL TS files in Zr7?",
+                                                 "Do you like to delete ALL TS files in Zr7?", second,
+                                                 "Do you like to delete ALL TS files in Zr7?", second}));
+  EXPECT_EQ(noIsDefault, std::vector<bool>(5, true));
+  std::vector<std::string> sorted = all;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(boxAfter, (std::vector<std::vector<std::string>>{sorted, sorted, {recording}}));
+  // The download folder is untouched.
+  EXPECT_TRUE(fs::exists(folder / kept));
 }
 
 // The run starts before its progress window: the file it fetches already is

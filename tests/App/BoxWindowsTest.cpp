@@ -69,6 +69,24 @@ TEST(DownloadWindow, ShowsTheTableAndTheControlsOfItsLogic) {
   grid.clearSelection();
   EXPECT_EQ(window.SelectedGridRows(), std::make_pair(-1, -1));
 
+  // The rows Download and Delete take are the rows shown selected: after a
+  // click on row 1 and a Ctrl+click on row 3 (or a Shift+click) the rows
+  // from the first to the last taken are the rows shown selected, row 2
+  // included.
+  window.ShowRows({two[0], two[1], {3, "0001202405041210.TS3", "", 0, "2024-05-04 12:10:00", 0}}, 15);
+  const auto at = [&grid](int row) { return grid.visualRect(grid.model()->index(row - 1, 1)).center(); };
+  for (const Qt::KeyboardModifier second : {Qt::ControlModifier, Qt::ShiftModifier}) {
+    SCOPED_TRACE(second == Qt::ControlModifier ? "Ctrl+click" : "Shift+click");
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at(1));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, second, at(3));
+    const auto [first, last] = window.SelectedGridRows();
+    EXPECT_EQ(last, 3);
+    for (int row = 1; row <= 3; ++row) {
+      EXPECT_EQ(grid.item(row - 1, 1)->isSelected(), row >= first && row <= last) << "row " << row;
+    }
+  }
+  grid.clearSelection();
+
   DownloadControls on;
   on.refresh = true;
   on.download = true;
@@ -332,6 +350,44 @@ TEST(BoxWait, KeepsTheProgramAnsweringDropsInputAndCancels) {
   int polls = 0;
   EXPECT_TRUE(WaitUntil(&other, "Looking for Zr7...", [&] { return ++polls > 3; }));
   EXPECT_FALSE(sawWindow);
+}
+
+// A box wait shows what moves (the seconds waited); a Return, an Enter or a
+// Space typed into it stops nothing, since "Cancel" is no default button and
+// never takes the focus; Escape presses it.
+TEST(BoxWait, ShowsTheSecondsWaitedAndOnlyAClickOrEscapeCancels) {
+  TestApp();
+  BusyWindow busy("Download");
+  std::vector<std::string> moving;
+  bool typed = false;
+  bool cancelledByKey = true;
+  ModalDriver driver([&](QWidget* modal) {
+    auto* wait = dynamic_cast<WaitWindow*>(modal);
+    if (!wait || !wait->isVisible()) return false;
+    const std::string now = wait->MovingLabel()->isVisible() ? wait->MovingLabel()->text().toStdString() : "";
+    if (moving.empty() || moving.back() != now) moving.push_back(now);
+    if (!typed) {
+      EXPECT_FALSE(wait->CancelButton()->isDefault());
+      EXPECT_NE(wait->focusWidget(), wait->CancelButton());
+      for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        QWidget* focus = wait->focusWidget();
+        QTest::keyClick(focus ? focus : wait, key);
+      }
+      cancelledByKey = wait->CancelPressed();
+      typed = true;
+    }
+    // The time moves on: a second is counted before Escape ends the wait.
+    if (now != "1 s waited") return false;
+    QTest::keyClick(wait, Qt::Key_Escape);
+    return true;
+  });
+  const bool done = WaitUntil(&busy.window, "Reading the parameters of Zr7...", [] { return false; });
+  EXPECT_FALSE(done);
+  EXPECT_TRUE(driver.Done());
+  EXPECT_FALSE(cancelledByKey);
+  ASSERT_FALSE(moving.empty());
+  for (const std::string& m : moving) EXPECT_TRUE(m == "0 s waited" || m == "1 s waited") << m;
+  EXPECT_EQ(moving.back(), "1 s waited");
 }
 
 }  // namespace

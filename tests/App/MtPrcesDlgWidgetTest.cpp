@@ -91,6 +91,54 @@ TEST(MtPrcesWindow, ShowsTheTableAndForwardsEdits) {
   EXPECT_EQ(grid->GetItemText(2, 2), "Remote");
 }
 
+// "Delete File" removes the file of the row the table shows selected, as the
+// user selected it with the mouse or the keys; while no one file's row is
+// selected (a header click, Ctrl+A, a drag, a spare row, a row taken out of
+// the selection) it is greyed and removes nothing.
+TEST(MtPrcesWindow, DeleteFileRemovesTheFileShownSelected) {
+  TestApp();
+  zr7test::TempDir dir;
+  std::vector<std::string> files = TwoBoxes(dir.path());
+  {
+    tsgen::Head head = tstest::TinyHead();
+    head.serial = 14;
+    const fs::path path = dir.path() / "box14.TS2";
+    tstest::WritePattern(path, head, 2);
+    files.push_back(path.string());
+  }
+  using G = TableGesture;
+  const struct Case {
+    std::vector<std::pair<G, int>> gestures;
+    std::vector<std::string> left;  // the files listed after "Delete File"
+  } cases[] = {
+      {{{G::ClickRow, 2}}, {"box12.TS2", "box14.TS2"}},
+      {{{G::ClickRow, 1}, {G::Down, 0}, {G::Down, 0}}, {"box12.TS2", "box13.TS2"}},
+      {{{G::ClickRow, 2}, {G::Header, 0}}, {"box12.TS2", "box13.TS2", "box14.TS2"}},
+      {{{G::ClickRow, 3}, {G::CtrlA, 0}}, {"box12.TS2", "box13.TS2", "box14.TS2"}},
+      {{{G::DragToRow, 2}}, {"box12.TS2", "box13.TS2", "box14.TS2"}},
+      {{{G::ClickRow, 2}, {G::ClickRow, 6}}, {"box12.TS2", "box13.TS2", "box14.TS2"}},
+      {{{G::ClickRow, 2}, {G::CtrlClickRow, 2}}, {"box12.TS2", "box13.TS2", "box14.TS2"}},
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const auto& [g, row] : c.gestures) trace += std::string(GestureName(g)) + " " + std::to_string(row) + "; ";
+    SCOPED_TRACE(trace);
+    ScriptedUiServices ui;
+    CMtPrcesDlg dlg(ui, CMtPrcesDlg::kMt, false, files);
+    MtPrcesDlgWidget window(dlg, ui, nullptr);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    CLumGrid* grid = window.Grid();
+    ASSERT_EQ(grid->GetItemText(3, 1), "box14.TS2");
+    for (const auto& [g, row] : c.gestures) MakeTableGesture(grid, g, row);
+    EXPECT_EQ(window.DeleteButton()->isEnabled(), c.left.size() == 2u);
+    QTest::mouseClick(window.DeleteButton(), Qt::LeftButton);
+    std::vector<std::string> left;
+    for (size_t i = 0; i < dlg.FileCount(); ++i) left.push_back(grid->GetItemText(static_cast<int>(i) + 1, 1));
+    EXPECT_EQ(left, c.left);
+  }
+}
+
 // A calibration folder typed into its edit counts as a picked one: OK
 // follows the folder as it is typed, and while it waits for coil files the
 // window says which.

@@ -266,8 +266,8 @@ TEST(NoiseLists, RenameOnlyATestsIdAndSelectOnlyItsRows) {
   dlg.OnGridSelChanging(2);
   EXPECT_EQ(dlg.m_nCurItem, 1);
   EXPECT_TRUE(dlg.m_deleteEnabled);
-  dlg.OnGridSelChanging(5);
-  EXPECT_EQ(dlg.m_nCurItem, 0);
+  dlg.OnGridSelChanging(5);  // a spare row chooses no test
+  EXPECT_EQ(dlg.m_nCurItem, 1);
   EXPECT_FALSE(dlg.m_deleteEnabled);
 }
 

@@ -920,8 +920,9 @@ TEST(ProjectFile, OpeningAndSavingShowTheirProgress) {
 // While a project is written, the user thread may change it (nothing the
 // user does reaches the document then, but a change that came anyway): the
 // file holds the project as the save began and the project stays modified.
-// "Cancel" stops a save before its rename (the old file stays, nothing is
-// said) and an open (the document stays as it was).
+// "Cancel" stops a save before its rename (the old file stays, which is
+// said) and an open (the document stays as it was, which is said); after
+// the rename it is too late: the save is done.
 TEST(ProjectFile, AChangeOrACancelDuringTheWaitLosesNothing) {
   DocFixture f;
   f.doc.Work().SetSites({MakeSite("A", 1, 1, 3)});
@@ -980,9 +981,35 @@ TEST(ProjectFile, AChangeOrACancelDuringTheWaitLosesNothing) {
     ASSERT_EQ(g.doc.Sites().size(), 1u);
     EXPECT_EQ(g.doc.Sites()[0].m_siteName, "Kept");
     EXPECT_TRUE(g.doc.GetPathName().empty());
-    EXPECT_TRUE(g.ui.messages.empty());
+    ASSERT_EQ(g.ui.messages.size(), 1u);
+    EXPECT_EQ(g.ui.messages[0].text,
+              "Opening \"" + project.string() + "\" was stopped: the project shown stays as it was.");
   }
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_EQ(f.ui.messages[0].text, "Saving \"" + project.string() +
+                                       "\" was stopped: the file holds what it held before, and the project is "
+                                       "not saved.");
+
+  // "Cancel" once the file has taken its name: the save is done.
+  f.ui.messages.clear();
+  {
+    ScopedProjectIoHold hold{ScopedProjectIoHold::AfterRename{}};
+    f.dialogs.taskWait = [&](const std::string& title, const TaskProgress&) {
+      if (title != "Save Project" || !hold.Holding()) return false;
+      hold.Release();  // the cancel below comes first: the wait polls it before the job can end
+      return true;
+    };
+    EXPECT_TRUE(f.doc.OnSaveDocument(project.string()));
+  }
+  EXPECT_TRUE(f.dialogs.tasks.back().cancelPressed);
+  EXPECT_FALSE(f.dialogs.tasks.back().cancelled);
+  EXPECT_FALSE(f.doc.IsModified());
   EXPECT_TRUE(f.ui.messages.empty());
+  {
+    DocFixture g;
+    ASSERT_TRUE(g.doc.OnOpenDocument(project.string()));
+    EXPECT_EQ(g.doc.Sites().size(), 2u);
+  }
 }
 
 TEST(ProjectFile, AReadOnlyProjectIsNotSavedIntoButSaveAsIsOffered) {

@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -144,8 +145,8 @@ TEST_F(ProjectWait, InputDuringASaveNeverReachesTheDocument) {
 }
 
 // "Cancel" in the wait of a save: the old file stays byte for byte, with no
-// temporary file beside it, and the document stays modified; nothing is
-// said.
+// temporary file beside it, and the document stays modified; a message says
+// that the save was stopped.
 TEST_F(ProjectWait, CancelStopsASaveAndTheOldFileStays) {
   const fs::path project = m_dir / "survey.Zr7";
   ASSERT_TRUE(Doc().OnSaveDocument(project.string()));
@@ -155,17 +156,25 @@ TEST_F(ProjectWait, CancelStopsASaveAndTheOldFileStays) {
 
   ScopedProjectIoHold hold(64);
   bool cancelled = false;
+  std::string said;
   ModalDriver driver([&](QWidget* modal) {
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      said = box->text().toStdString();
+      QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+      return true;
+    }
     auto* wait = dynamic_cast<WaitWindow*>(modal);
-    if (!wait || !wait->isVisible() || !hold.Holding()) return false;
+    if (cancelled || !wait || !wait->isVisible() || !hold.Holding()) return false;
     EXPECT_EQ(wait->windowTitle(), "Save Project");
     QTest::mouseClick(wait->CancelButton(), Qt::LeftButton);
     cancelled = true;
-    return true;
+    return false;
   });
   QTest::keyClick(View(), Qt::Key_S, Qt::ControlModifier);
   EXPECT_TRUE(driver.Done());
   EXPECT_TRUE(cancelled);
+  EXPECT_EQ(said, "Saving \"" + project.string() +
+                      "\" was stopped: the file holds what it held before, and the project is not saved.");
 
   EXPECT_TRUE(zr7test::ReadFileBytes(project) == before);
   int files = 0;
@@ -185,7 +194,7 @@ TEST_F(ProjectWait, CancelStopsASaveAndTheOldFileStays) {
 
 // Ctrl+O and a project picked; while it is read a click on the view and
 // Ctrl+S are dropped, and "Cancel" stops the reading: the document is the
-// one shown before, unchanged and unsaved, and nothing is said.
+// one shown before, unchanged and unsaved, and a message says so.
 TEST_F(ProjectWait, CancelStopsAnOpenAndTheDocumentStays) {
   const fs::path other = m_dir / "other.Zr7";
   {
@@ -199,7 +208,13 @@ TEST_F(ProjectWait, CancelStopsAnOpenAndTheDocumentStays) {
   ScopedProjectIoHold hold(400);
   bool picked = false;
   bool cancelled = false;
+  std::string said;
   ModalDriver driver([&](QWidget* modal) {
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      said = box->text().toStdString();
+      QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+      return true;
+    }
     if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
       auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
       auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
@@ -210,7 +225,7 @@ TEST_F(ProjectWait, CancelStopsAnOpenAndTheDocumentStays) {
       return false;
     }
     auto* wait = dynamic_cast<WaitWindow*>(modal);
-    if (!wait || !wait->isVisible() || !hold.Holding()) return false;
+    if (cancelled || !wait || !wait->isVisible() || !hold.Holding()) return false;
     EXPECT_EQ(wait->windowTitle(), "Open Project");
     QTest::mouseClick(wait->CancelButton(), Qt::LeftButton);
     cancelled = true;
@@ -219,12 +234,13 @@ TEST_F(ProjectWait, CancelStopsAnOpenAndTheDocumentStays) {
     hold.Release();
     QTest::mouseClick(View(), Qt::LeftButton, {}, p);
     QTest::keyClick(View(), Qt::Key_S, Qt::ControlModifier);
-    return true;
+    return false;
   });
   QTest::keyClick(View(), Qt::Key_O, Qt::ControlModifier);
   EXPECT_TRUE(driver.Done());
   EXPECT_TRUE(picked);
   EXPECT_TRUE(cancelled);
+  EXPECT_EQ(said, "Opening \"" + other.string() + "\" was stopped: the project shown stays as it was.");
   QApplication::processEvents();
 
   ASSERT_EQ(Doc().Sites().size(), 1u);
@@ -254,12 +270,16 @@ TEST_F(ProjectWait, CancellingAnOpenOfARecentFileKeepsItInTheList) {
   ScopedProjectIoHold hold(400);
   bool cancelled = false;
   ModalDriver driver([&](QWidget* modal) {
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {  // the open was stopped
+      QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+      return true;
+    }
     auto* wait = dynamic_cast<WaitWindow*>(modal);
-    if (!wait || !wait->isVisible() || !hold.Holding()) return false;
+    if (cancelled || !wait || !wait->isVisible() || !hold.Holding()) return false;
     QTest::mouseClick(wait->CancelButton(), Qt::LeftButton);
     cancelled = true;
     hold.Release();
-    return true;
+    return false;
   });
   ClickMenuEntry(Frame().menuBar(), "&File", QString::fromStdString("&1 " + other.string()));
   EXPECT_TRUE(driver.Done());
@@ -267,6 +287,131 @@ TEST_F(ProjectWait, CancellingAnOpenOfARecentFileKeepsItInTheList) {
   ASSERT_EQ(Doc().Sites().size(), 1u);
   EXPECT_EQ(Doc().Sites()[0].m_siteName, "A01");
   EXPECT_EQ(m_program->RecentFiles().Files(), std::vector<std::string>{other.string()});
+}
+
+// A Return, an Enter or a Space typed while a project is written or read
+// stops nothing: "Cancel" is no default button and never has the focus, and
+// the save or open goes through.
+TEST_F(ProjectWait, AKeyTypedIntoTheWaitStopsNothing) {
+  const fs::path project = m_dir / "survey.Zr7";
+  ASSERT_TRUE(Doc().OnSaveDocument(project.string()));
+  const fs::path other = m_dir / "other.Zr7";
+  {
+    DocFixture writer;
+    writer.doc.Work().SetSites({MakeSite("B01", 46.0, 7.0, 4), MakeSite("B02", 46.1, 7.0, 4)});
+    ASSERT_TRUE(writer.doc.OnSaveDocument(other.string()));
+  }
+  for (const bool save : {true, false}) {
+    SCOPED_TRACE(save ? "save" : "open");
+    Frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+    if (save) {
+      QTest::mouseClick(View(), Qt::LeftButton, {}, PointAt(1));
+      ASSERT_TRUE(Frame().isWindowModified());
+    }
+    ScopedProjectIoHold hold(400);
+    bool typed = false;
+    std::vector<std::string> said;
+    // Answers any message (none is expected) until the test's end.
+    ModalDriver answer(
+        [&](QWidget* modal) {
+          if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            said.push_back(box->text().toStdString());
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+          }
+          return false;
+        },
+        std::chrono::seconds(60));
+    ModalDriver driver([&](QWidget* modal) {
+      auto* wait = dynamic_cast<WaitWindow*>(modal);
+      if (typed || !wait || !wait->isVisible() || !hold.Holding()) return false;
+      EXPECT_FALSE(wait->CancelButton()->isDefault());
+      EXPECT_NE(wait->focusWidget(), wait->CancelButton());
+      // The keys go where the window sends them: to its focus widget.
+      for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        QWidget* focus = wait->focusWidget();
+        QTest::keyClick(focus ? focus : wait, key);
+      }
+      EXPECT_FALSE(wait->CancelPressed());
+      typed = true;
+      hold.Release();
+      return true;
+    });
+    if (save) {
+      QTest::keyClick(View(), Qt::Key_S, Qt::ControlModifier);
+    } else {
+      ASSERT_TRUE(Doc().OpenDocumentFile(other.string()));
+    }
+    EXPECT_TRUE(driver.Done());
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(said, std::vector<std::string>{});
+    if (save) {
+      EXPECT_FALSE(Frame().isWindowModified());
+      DocFixture reader;
+      ASSERT_TRUE(reader.doc.OnOpenDocument(project.string()));
+      EXPECT_FALSE(reader.doc.Sites().at(0).m_freqs.at(1).m_bRhoX);
+    } else {
+      EXPECT_EQ(Doc().Sites().size(), 2u);
+      EXPECT_EQ(Doc().GetPathName(), other.string());
+    }
+  }
+}
+
+// "Save As", and "Cancel" pressed once the new file has taken its name: the
+// save is done (the stop came too late): the window's title is clean, the
+// project is the new file's, which holds it, and no stop is told.
+TEST_F(ProjectWait, ACancelAfterTheFileHasTakenItsNameLeavesTheSaveDone) {
+  const fs::path project = m_dir / "survey.Zr7";
+  ASSERT_TRUE(Doc().OnSaveDocument(project.string()));
+  const fs::path renamed = m_dir / "renamed.Zr7";
+  QTest::mouseClick(View(), Qt::LeftButton, {}, PointAt(1));
+  ASSERT_TRUE(Frame().isWindowModified());
+
+  ScopedProjectIoHold hold{ScopedProjectIoHold::AfterRename{}};
+  bool picked = false;
+  bool cancelled = false;
+  std::vector<std::string> said;
+  // Answers any message (none is expected) until the test's end.
+  ModalDriver answer(
+      [&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+          said.push_back(box->text().toStdString());
+          QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        }
+        return false;
+      },
+      std::chrono::seconds(60));
+  ModalDriver driver([&](QWidget* modal) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+      if (picked || !name || !buttons || !buttons->button(QDialogButtonBox::Save)) return false;
+      picked = true;
+      name->setText(QString::fromStdString(renamed.string()));
+      buttons->button(QDialogButtonBox::Save)->click();
+      return false;
+    }
+    auto* wait = dynamic_cast<WaitWindow*>(modal);
+    if (!wait || !wait->isVisible() || !hold.Holding()) return false;
+    // The new file has its name already.
+    EXPECT_TRUE(fs::exists(renamed));
+    QTest::mouseClick(wait->CancelButton(), Qt::LeftButton);
+    cancelled = true;
+    hold.Release();
+    return true;
+  });
+  ClickMenuEntry(Frame().menuBar(), "&File", "Save &As...");
+  EXPECT_TRUE(driver.Done());
+  EXPECT_TRUE(picked);
+  EXPECT_TRUE(cancelled);
+  QApplication::processEvents();
+  EXPECT_EQ(said, std::vector<std::string>{});
+  EXPECT_FALSE(Doc().IsModified());
+  EXPECT_FALSE(Frame().isWindowModified());
+  EXPECT_EQ(Doc().GetPathName(), renamed.string());
+  DocFixture reader;
+  ASSERT_TRUE(reader.doc.OnOpenDocument(renamed.string()));
+  EXPECT_FALSE(reader.doc.Sites().at(0).m_freqs.at(1).m_bRhoX);
 }
 
 }  // namespace

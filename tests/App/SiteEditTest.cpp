@@ -143,13 +143,13 @@ TEST(SiteList, TheCommandTakesTheSelectedRowAndReordersChangedSites) {
   EXPECT_EQ(f.listener.refreshes, 1);
   EXPECT_FALSE(f.listener.syncs.empty());
 
-  // A spare row selected: the first site becomes current.
+  // A spare row selected chooses no site: the current site stays B.
   f.dialogs.siteList = [](CMtStnListDlg& dlg) {
     dlg.OnGridSelChanging(7);
     EXPECT_FALSE(dlg.m_deleteEnabled);
   };
   f.doc.OnMtSiteList();
-  EXPECT_EQ(f.doc.CurStn(), 0);
+  EXPECT_EQ(NameAt(f.doc, f.doc.CurStn()), "B");
 }
 
 TEST(SiteList, CombiningAnUnsortedListKeepsTheReferencesOnTheirSites) {

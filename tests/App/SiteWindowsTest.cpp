@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -153,8 +154,8 @@ TEST_F(MainMenu, TheSiteListActsOnTheRowItShowsSelected) {
       {1, true, true, {"A01", "A03"}, 1},
       {2, true, false, {"A01", "A02"}, 1},  // the new last row takes the selection
       {0, true, true, {"A02", "A03"}, 0},
-      // Delete is greyed; as with a spare row chosen, the first site becomes current.
-      {2, false, false, {"A01", "A02", "A03"}, 0, true},
+      // Delete is greyed, and the current site stays as it was.
+      {2, false, false, {"A01", "A02", "A03"}, 2, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("site " + std::to_string(c.current) + (c.header ? ", header" : "") + (c.deleteIt ? ", deleted" : "") +
@@ -216,6 +217,93 @@ TEST_F(MainMenu, TheSiteListActsOnTheRowItShowsSelected) {
     EXPECT_EQ(question, c.deleteIt ? "Do You Want Delete This Site?\n\n" + named : "");
     EXPECT_EQ(SiteNames(doc), c.left);
     EXPECT_EQ(doc.CurStn(), c.currentAfter);
+  }
+  doc.Work().ClearSites();
+}
+
+// The site list and the two noise-test lists, opened from the Edit menu:
+// after each gesture that leaves no one row selected their Delete button is
+// greyed, and Close or Escape leaves the current site or test as it was
+// (not the first).
+TEST_F(MainMenu, ListsWithNoOneRowSelectedChooseNothing) {
+  CZr7ProApp& program = *m_program;
+  CZr7ProDoc& doc = program.Document();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.Frame()));
+  struct List {
+    const char* entry;
+    std::function<void()> fill;  // three items, the second one current
+    std::function<int()> current;
+    std::function<size_t()> count;
+  };
+  const List lists[] = {
+      {"MT Site List...",
+       [&] {
+         doc.Work().SetSites(
+             {MakeSite("A01", 45.0, 7.0, 2), MakeSite("A02", 45.01, 7.0, 2), MakeSite("A03", 45.02, 7.0, 2)});
+         doc.Work().SelectStn(1);
+       },
+       [&] { return doc.CurStn(); }, [&] { return doc.Sites().size(); }},
+      {"Parallel Noise List...",
+       [&] {
+         doc.Work().SetParTests({MakeParTest("P1"), MakeParTest("P2"), MakeParTest("P3")});
+         doc.Work().SelectPar(1);
+       },
+       [&] { return doc.CurPar(); }, [&] { return doc.ParTests().size(); }},
+      {"Short Circuit Noise List...",
+       [&] {
+         doc.Work().SetShortTests(
+             {MakeSite("S1", 45.0, 7.0, 1), MakeSite("S2", 45.0, 7.0, 1), MakeSite("S3", 45.0, 7.0, 1)});
+         doc.Work().SelectShort(1);
+       },
+       [&] { return doc.CurShort(); }, [&] { return doc.ShortTests().size(); }},
+  };
+  bool escape = false;
+  for (const List& list : lists) {
+    // Gestures that leave no one row selected: the third row is a spare one.
+    for (const auto& [g, row] : {std::pair{TableGesture::Header, 1}, std::pair{TableGesture::CtrlA, 1},
+                                 std::pair{TableGesture::DragToRow, 2}, std::pair{TableGesture::ClickRow, 5}}) {
+      escape = !escape;
+      SCOPED_TRACE(std::string(list.entry) + ", " + GestureName(g) + " " + std::to_string(row) +
+                   (escape ? ", Escape" : ", Close"));
+      list.fill();
+      program.Frame().Binder().UpdateAll();
+      bool made = false;
+      bool deleteGreyed = false;
+      ModalDriver driver([&](QWidget* modal) {
+        auto* window = qobject_cast<QDialog*>(modal);
+        CLumGrid* grid = window ? window->findChild<CLumGrid*>() : nullptr;
+        if (!grid || !window->isActiveWindow()) return false;
+        QPushButton* close = nullptr;
+        QPushButton* del = nullptr;
+        for (QPushButton* b : window->findChildren<QPushButton*>()) {
+          if (b->text() == "Close") close = b;
+          if (b->text().startsWith("Delete")) del = b;
+        }
+        if (!close || !del) return false;
+        EXPECT_EQ(grid->SelectedRow(), 2);  // the current one is shown selected
+        MakeTableGesture(grid, g, row);
+        const LumCellRange shown = grid->GetSelectedCellRange();
+        if (g == TableGesture::ClickRow) {
+          EXPECT_EQ(grid->SelectedRow(), 5);
+        } else {
+          EXPECT_TRUE(shown.IsValid() && shown.maxRow > shown.minRow) << shown.minRow << " to " << shown.maxRow;
+        }
+        made = true;
+        deleteGreyed = !del->isEnabled();
+        if (escape) {
+          QTest::keyClick(grid, Qt::Key_Escape);
+        } else {
+          QTest::mouseClick(close, Qt::LeftButton);
+        }
+        return true;
+      });
+      ClickMenuEntry(program.Frame().menuBar(), "&Edit", list.entry);
+      EXPECT_TRUE(driver.Done());
+      EXPECT_TRUE(made);
+      EXPECT_TRUE(deleteGreyed);
+      EXPECT_EQ(list.count(), 3u);
+      EXPECT_EQ(list.current(), 1);
+    }
   }
   doc.Work().ClearSites();
 }

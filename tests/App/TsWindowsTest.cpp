@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 #include <algorithm>
 
@@ -148,6 +149,52 @@ TEST(TsWindows, TheSiteFileListShowsItsTable) {
   emit grid->CellDblClick(2, 1);
   EXPECT_EQ(window.result(), QDialog::Accepted);
   EXPECT_EQ(logic.m_nSel, 1);
+}
+
+// "Open Ts File" opens the file of the row the table shows selected (the
+// first one when the window opens), as the user selected it with the mouse
+// or the keys; while no one file's row is selected it is greyed, and Enter
+// opens nothing.
+TEST(TsWindows, TheSiteFileListOpensTheFileShownSelected) {
+  TestApp();
+  DocFixture f;
+  CMtStn site = MakeSite("North", 45.5, 7.25, 1);
+  site.m_fileNames.clear();
+  for (const char* name : {"a.TS1", "b.TS1", "c.TS1"}) {
+    zr7test::WriteFileBytes(f.dir / name, std::string(2048, 'a'));
+    site.m_fileNames.push_back((f.dir / name).string());
+  }
+  f.doc.Work().SetSites({site});
+  using G = TableGesture;
+  const struct Case {
+    std::vector<std::pair<G, int>> gestures;
+    int opened;  // the index of the file opened; -1: none
+  } cases[] = {
+      {{}, 0},
+      {{{G::ClickRow, 3}}, 2},
+      {{{G::ClickRow, 1}, {G::Down, 0}}, 1},
+      {{{G::ClickRow, 2}, {G::Header, 0}}, -1},
+      {{{G::ClickRow, 3}, {G::CtrlA, 0}}, -1},
+      {{{G::DragToRow, 3}}, -1},
+      {{{G::ClickRow, 2}, {G::ClickRow, 5}}, -1},
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const auto& [g, row] : c.gestures) trace += std::string(GestureName(g)) + " " + std::to_string(row) + "; ";
+    SCOPED_TRACE(trace);
+    CCheckCurSiteTsDlg logic(f.doc, site.m_fileNames);
+    CheckCurSiteTsWindow window(logic, f.ui, nullptr);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const auto& [g, row] : c.gestures) MakeTableGesture(window.Grid(), g, row);
+    EXPECT_EQ(window.OpenButton()->isEnabled(), c.opened >= 0);
+    QTest::keyClick(window.Grid(), Qt::Key_Return);
+    EXPECT_EQ(window.result() == QDialog::Accepted, c.opened >= 0);
+    if (c.opened >= 0) {
+      EXPECT_EQ(logic.GetSelFile(), site.m_fileNames[static_cast<size_t>(c.opened)]);
+    }
+  }
+  EXPECT_EQ(f.ui.messages.size(), 0u);
 }
 
 TEST(TsWindows, TheSiteFileListShowsTheBoxsFileNamesInFull) {

@@ -127,3 +127,45 @@ void ClickMenuEntry(QMenuBar* bar, const QString& title, const QString& label) {
   QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
 }
 
+
+const char* GestureName(TableGesture gesture) {
+  switch (gesture) {
+    case TableGesture::ClickRow: return "click";
+    case TableGesture::CtrlClickRow: return "Ctrl+click";
+    case TableGesture::Header: return "header click";
+    case TableGesture::CtrlA: return "Ctrl+A";
+    case TableGesture::DragToRow: return "drag";
+    case TableGesture::Down: return "Down";
+  }
+  return "";
+}
+
+void MakeTableGesture(QTableWidget* table, TableGesture gesture, int row) {
+  const auto at = [table](int r) { return table->visualRect(table->model()->index(r - 1, 1)).center(); };
+  QWidget* cells = table->viewport();
+  switch (gesture) {
+    case TableGesture::ClickRow:
+      QTest::mouseClick(cells, Qt::LeftButton, {}, at(row));
+      break;
+    case TableGesture::CtrlClickRow:
+      QTest::mouseClick(cells, Qt::LeftButton, Qt::ControlModifier, at(row));
+      break;
+    case TableGesture::Header: {
+      QHeaderView* header = table->horizontalHeader();
+      QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                        QPoint(header->sectionViewportPosition(2) + header->sectionSize(2) / 2, header->height() / 2));
+      break;
+    }
+    case TableGesture::CtrlA:
+      QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+      break;
+    case TableGesture::DragToRow:
+      QTest::mousePress(cells, Qt::LeftButton, {}, at(1));
+      QTest::mouseMove(cells, at(row));
+      QTest::mouseRelease(cells, Qt::LeftButton, {}, at(row));
+      break;
+    case TableGesture::Down:
+      QTest::keyClick(table, Qt::Key_Down);
+      break;
+  }
+}

@@ -62,6 +62,20 @@ bool ShowsWholeText(QLineEdit* edit);
 // texts fit between the margins the style keeps (no eliding).
 bool ColumnShowsWhole(QTableWidget* table, int column, std::string* why = nullptr);
 
+// What a user does to a table, with the mouse or the keys. Rows are counted
+// as the program's grids count them: the header is row 0, the first row of
+// cells row 1.
+enum class TableGesture {
+  ClickRow,      // a click on a cell of the row
+  CtrlClickRow,  // the same with Ctrl held
+  Header,        // a click on the header of the third column
+  CtrlA,         // Ctrl+A in the table
+  DragToRow,     // the mouse pressed on row 1, moved to the row, released there
+  Down,          // the Down arrow key
+};
+const char* GestureName(TableGesture gesture);
+void MakeTableGesture(QTableWidget* table, TableGesture gesture, int row = 1);
+
 // Another window of the program while it waits: a shown window with one
 // button that counts its clicks, and a 10 ms timer of the program that
 // counts its ticks (the program answers while they go up).
