@@ -5,6 +5,7 @@
 // document stays) or a save (the old file stays).
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -376,7 +377,8 @@ TEST_F(ProjectWait, ACancelAfterTheFileHasTakenItsNameLeavesTheSaveDone) {
       [&](QWidget* modal) {
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
           said.push_back(box->text().toStdString());
-          QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+          if (box->button(QMessageBox::Ok)) QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+          else box->reject();
         }
         return false;
       },
@@ -386,8 +388,17 @@ TEST_F(ProjectWait, ACancelAfterTheFileHasTakenItsNameLeavesTheSaveDone) {
       auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
       auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
       if (picked || !name || !buttons || !buttons->button(QDialogButtonBox::Save)) return false;
-      picked = true;
+      // The dialog picks the project's own file in its list once its folder
+      // is read, and a picked file goes before the typed name: the list's
+      // choice is cleared as a click beside it clears it, the new name typed,
+      // and Save pressed only while the dialog holds the new name.
+      for (QAbstractItemView* list : dialog->findChildren<QAbstractItemView*>()) {
+        if (list->selectionModel()) list->selectionModel()->clearSelection();
+      }
       name->setText(QString::fromStdString(renamed.string()));
+      const QStringList chosen = dialog->selectedFiles();
+      if (chosen.size() != 1 || chosen.front().toStdString() != renamed.string()) return false;
+      picked = true;
       buttons->button(QDialogButtonBox::Save)->click();
       return false;
     }
