@@ -498,7 +498,8 @@ inline std::string OwnAxisLabelsOffTheirLines(const CZr7ProDoc& doc, const std::
     // The section image's box, and both ends of its depth axis (its top and
     // bottom rows, labelled left of it) and of its offset axis (its left and
     // right edges, labelled under it) each with a number standing at it.
-    const auto image = std::find_if(records.begin(), records.end(), [](const DcRecord& r) { return r.op == DcOp::Image; });
+    const auto image =
+        std::find_if(records.begin(), records.end(), [](const DcRecord& r) { return r.op == DcOp::Image; });
     if (image == records.end()) return "";
     const DcRect im{std::min(image->device[0].x, image->device[1].x), std::min(image->device[0].y, image->device[1].y),
                     std::max(image->device[0].x, image->device[1].x), std::max(image->device[0].y, image->device[1].y)};
@@ -511,7 +512,8 @@ inline std::string OwnAxisLabelsOffTheirLines(const CZr7ProDoc& doc, const std::
     };
     std::string found;
     for (const int end : {im.top, im.bottom}) {
-      const bool at = labelled([&](const DcRect& b) { return b.right <= im.left && b.top <= end + 1 && b.bottom >= end - 1; });
+      const bool at = labelled(
+          [&](const DcRect& b) { return b.right <= im.left && b.top <= end + 1 && b.bottom >= end - 1; });
       if (!at) found += "the depth axis has no label at its end, row " + std::to_string(end) + "\n";
     }
     const auto under = [&](const DcRect& b) { return b.top >= im.bottom && b.top <= im.bottom + 40; };
@@ -631,7 +633,8 @@ inline std::string TitlesOffCentre(const CZr7ProDoc& doc, const std::vector<DcRe
     // The section image's box, and both ends of its depth axis (its top and
     // bottom rows, labelled left of it) and of its offset axis (its left and
     // right edges, labelled under it) each with a number standing at it.
-    const auto image = std::find_if(records.begin(), records.end(), [](const DcRecord& r) { return r.op == DcOp::Image; });
+    const auto image =
+        std::find_if(records.begin(), records.end(), [](const DcRecord& r) { return r.op == DcOp::Image; });
     if (image == records.end()) return "";
     const DcRect im{std::min(image->device[0].x, image->device[1].x), std::min(image->device[0].y, image->device[1].y),
                     std::max(image->device[0].x, image->device[1].x), std::max(image->device[0].y, image->device[1].y)};
@@ -644,7 +647,8 @@ inline std::string TitlesOffCentre(const CZr7ProDoc& doc, const std::vector<DcRe
     };
     std::string found;
     for (const int end : {im.top, im.bottom}) {
-      const bool at = labelled([&](const DcRect& b) { return b.right <= im.left && b.top <= end + 1 && b.bottom >= end - 1; });
+      const bool at = labelled(
+          [&](const DcRect& b) { return b.right <= im.left && b.top <= end + 1 && b.bottom >= end - 1; });
       if (!at) found += "the depth axis has no label at its end, row " + std::to_string(end) + "\n";
     }
     const auto under = [&](const DcRect& b) { return b.top >= im.bottom && b.top <= im.bottom + 40; };

@@ -104,7 +104,8 @@ TEST(EmapSectionPage, OffsetAxis) {
     std::vector<int> ticks;
     for (const DcRecord& r : LinesFrom(dc, -10, true)) ticks.push_back(r.points[0].x);
     std::vector<RecordingDc::Text> labels = TextBoxesAtTop(dc, -8);
-    std::stable_sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) { return a.box.left < b.box.left; });
+    std::stable_sort(labels.begin(), labels.end(),
+                     [](const auto& a, const auto& b) { return a.box.left < b.box.left; });
     std::vector<std::string> texts;
     for (const RecordingDc::Text& t : labels) texts.push_back(t.text);
     EXPECT_EQ(texts, c.labels);
