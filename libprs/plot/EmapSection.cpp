@@ -217,8 +217,9 @@ void DrawOffsetAxis(Dc& dc, const std::vector<double>& offsets) {
   }
   std::vector<int> places;
   std::vector<std::string> texts;
+  plot_detail::RoundTicks ticks;
   for (int parts = kMaxOffsetParts; parts >= 1; --parts) {
-    const plot_detail::RoundTicks ticks = plot_detail::MakeRoundTicks(first, offsets.back(), parts);
+    ticks = plot_detail::MakeRoundTicks(first, offsets.back(), parts);
     places.clear();
     texts.clear();
     bool clear = true;
@@ -235,10 +236,34 @@ void DrawOffsetAxis(Dc& dc, const std::vector<double>& offsets) {
     }
     if (clear) break;
   }
+  // Both ends labelled: an end off the round offsets with its own offset,
+  // starting at the left edge or ending at the right one, and a round label
+  // that would run into it gives way to it, its tick staying.
+  std::vector<int> lefts;
+  for (size_t i = 0; i < texts.size(); ++i) lefts.push_back(std::max(0, places[i] - dc.GetTextExtent(texts[i]).cx / 2));
+  std::vector<bool> shown(texts.size(), true);
+  const double slack = ticks.step > 0.0 ? ticks.step * 1e-6 : 0.0;
+  std::vector<std::pair<int, std::string>> ends;  // left and text
+  for (const bool last : {false, true}) {
+    const double end = last ? offsets.back() : first;
+    const bool onTick = std::any_of(ticks.values.begin(), ticks.values.end(),
+                                    [&](double v) { return std::fabs(v - end) <= slack; });
+    if (onTick) continue;
+    const std::string text = DoubleToString(end, 3, true);
+    const int width = dc.GetTextExtent(text).cx;
+    const int left = last ? kImage.right - width : 0;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      const int right = lefts[i] + dc.GetTextExtent(texts[i]).cx;
+      if (right + kOffsetLabelGap > left && lefts[i] < left + width + kOffsetLabelGap) shown[i] = false;
+    }
+    Line(dc, last ? kImage.right : 0, 0, last ? kImage.right : 0, -kTickLength);
+    ends.emplace_back(left, text);
+  }
   for (size_t i = 0; i < texts.size(); ++i) {
     Line(dc, places[i], 0, places[i], -kTickLength);
-    dc.TextOut(std::max(0, places[i] - dc.GetTextExtent(texts[i]).cx / 2), -kOffsetLabelDrop, texts[i]);
+    if (shown[i]) dc.TextOut(lefts[i], -kOffsetLabelDrop, texts[i]);
   }
+  for (const auto& [left, text] : ends) dc.TextOut(left, -kOffsetLabelDrop, text);
 }
 
 // A depth label at its place left of the image, or further left where a long
@@ -255,17 +280,36 @@ void DrawDepthAxis(Dc& dc, const CImgPrm& prm) {
   const double range = prm.m_depthMax - prm.m_depthMin;
   const int h = kImage.bottom;
   if (!(range > 0.0) || !std::isfinite(range)) return;
+  const int room = dc.GetTextExtent("0").cy * 5 / 4;
   if (prm.m_logDepth) {
+    // Both ends labelled: an end off the decades (a range taken from the
+    // data) with its own depth, and a decade's label too near it to read
+    // apart gives way to it, its tick staying.
+    const double slack = 1e-9;
+    std::vector<int> ends;
+    for (const double end : {prm.m_depthMin, prm.m_depthMax}) {
+      if (std::fabs(end - std::round(end)) <= slack) continue;
+      const int y = Trunc((prm.m_depthMax - end) * h / range);
+      const double depth = std::pow(10.0, end);
+      const int decimals = std::max(prm.m_depthDecimals, depth < 1.0 ? 2 : depth < 10.0 ? 1 : 0);
+      Line(dc, 0, y, -kDepthTick, y);
+      DepthLabel(dc, kLogDepthLabelBack, y, DoubleToString(depth, decimals, false));
+      ends.push_back(y);
+    }
     // A range of no more decades than a double spans (the limit keeps a
     // range set by hand from looping for ever).
-    const double firstDecade = std::floor(prm.m_depthMin);
-    const int decades = static_cast<int>(std::min(std::floor(prm.m_depthMax) - firstDecade, 1000.0));
+    const double firstDecade = std::floor(prm.m_depthMin + slack);
+    const int decades = static_cast<int>(std::min(std::floor(prm.m_depthMax + slack) - firstDecade, 1000.0));
     for (int i = 0; i <= decades; ++i) {
       const double decade = firstDecade + i;
       const int y = Trunc((prm.m_depthMax - decade) * h / range);
       if (y >= 0 && y <= h) {
         Line(dc, 0, y, -kDepthTick, y);
-        DepthLabel(dc, kLogDepthLabelBack, y, DoubleToString(std::pow(10.0, decade), prm.m_depthDecimals, false));
+        const bool crowded =
+            std::any_of(ends.begin(), ends.end(), [&](int end) { return std::abs(end - y) < room; });
+        if (!crowded) {
+          DepthLabel(dc, kLogDepthLabelBack, y, DoubleToString(std::pow(10.0, decade), prm.m_depthDecimals, false));
+        }
       }
       for (int m = 20; m <= 100; m += 10) {
         const int minor = Trunc(y - (std::log10(m) - 1.0) * h / range);
@@ -286,7 +330,6 @@ void DrawDepthAxis(Dc& dc, const CImgPrm& prm) {
   const plot_detail::RoundTicks ticks =
       plot_detail::MakeRoundTicks(shown(prm.m_depthMin), shown(prm.m_depthMax), kDepthParts);
   const int decimals = std::max(prm.m_depthDecimals, ticks.decimals);
-  const int room = dc.GetTextExtent("0").cy * 5 / 4;
   for (const double end : {shown(prm.m_depthMin), shown(prm.m_depthMax)}) {
     const int y = yOf(end);
     Line(dc, 0, y, -kDepthTick, y);

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <map>
 #include <complex>
 #include <limits>
 #include <string>
@@ -162,6 +163,54 @@ TEST(PageShot, TheEmapSectionImageShowsWhatTheDataReachAndNoMore) {
     EXPECT_EQ(count(20.0, 200.0, least + 0.05 * (reach(0) - least), 0.95 * reach(0), white), 0);
     EXPECT_EQ(count(20.0, 200.0, 1.1 * reach(0), 0.95 * most, colour), 0);
     EXPECT_GT(count(20.0, 200.0, 1.1 * reach(0), 0.95 * most, white), 0);
+  }
+}
+
+TEST(PageShot, AOnePercentSectionShowsOneColourAtEveryDepth) {
+  // Twenty sites whose resistivities lie within 1 % of each other, varying
+  // along the profile and from one frequency to the next: less than a
+  // colour band apart, so the image in the window shows one colour, no
+  // hairline of another band at any depth.
+  TestApp();
+  for (const QSize size : {QSize(1280, 690), QSize(1920, 970)}) {
+    SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+    Window w(size.width(), size.height());
+    std::vector<CMtStn> sites;
+    for (int k = 0; k < 20; ++k) {
+      CMtStn s = ProfileSite(k, 100.0);
+      s.m_siteName = "S" + std::to_string(k + 1);
+      for (size_t i = 0; i < s.m_freqs.size(); ++i) {
+        CMtFreq& r = s.m_freqs[i];
+        const double rho = 100.0 * (1.0 + 0.005 * std::sin(0.9 * static_cast<double>(i) + 0.4 * k));
+        r.m_tensor.Zxy = std::sqrt(rho * r.m_freq / 0.4) * std::complex<double>(1, 1);
+        r.m_tensor.Zyx = -r.m_tensor.Zxy;
+      }
+      sites.push_back(s);
+    }
+    w.f.doc.Work().SetSites(sites);
+    w.f.doc.ShowMode(DisplayMode::EmapSection);
+    const QImage shot = w.Shot("page-section-uniform-" + std::to_string(size.width()) + ".png");
+    const std::vector<DcRecord> records = w.Redraw(shot);
+    const auto image = std::find_if(records.begin(), records.end(), [](const DcRecord& r) { return r.op == DcOp::Image; });
+    ASSERT_NE(image, records.end());
+    // Inside the frame line: the image's pixels by colour.
+    const DcRect shown{std::min(image->device[0].x, image->device[1].x) + 2,
+                       std::min(image->device[0].y, image->device[1].y) + 2,
+                       std::max(image->device[0].x, image->device[1].x) - 2,
+                       std::max(image->device[0].y, image->device[1].y) - 2};
+    std::map<QRgb, int> colours;
+    for (int y = shown.top; y < shown.bottom; ++y) {
+      for (int x = shown.left; x < shown.right; ++x) {
+        if (shot.pixel(x, y) != kWhite) ++colours[shot.pixel(x, y)];
+      }
+    }
+    ASSERT_FALSE(colours.empty());
+    int most = 0, all = 0;
+    for (const auto& [c, n] : colours) {
+      most = std::max(most, n);
+      all += n;
+    }
+    EXPECT_EQ(all - most, 0) << colours.size() << " colours";
   }
 }
 

@@ -7,6 +7,7 @@
 #include <complex>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "App/core/CommandIds.h"
@@ -111,6 +112,59 @@ TEST(Section, ANearlyUniformSectionReadsAsOneColour) {
     ChangeSectionSettings(f, [](CSetImgColorDlg& d) { d.m_defaultTable = true; });
     ASSERT_FALSE(f.doc.m_emapSection.m_hDib.pixels.empty());
     EXPECT_EQ(ImageColours(f.doc.m_emapSection).size(), 1u);
+  }
+}
+
+// A section whose values vary within 1 % along the profile and with depth
+// (each site's resistivity swinging by half a percent from one frequency to
+// the next, its phase 45 degrees): less than one colour band apart, so the
+// image shows one colour, no hairline of another band at any depth.
+TEST(Section, AOnePercentSectionShowsNoLinesOfAnotherBand) {
+  for (int pattern = 0; pattern < 3; ++pattern) {
+    SCOPED_TRACE(pattern);
+    DocFixture f;
+    std::vector<CMtStn> sites;
+    for (int k = 0; k < 36; ++k) {
+      CMtStn s = MakeSite("S" + std::to_string(k), 45.5 + k * 200.0 / 111132.0, 7.25, 24);
+      s.m_offset = 200.0 * k;
+      for (size_t i = 0; i < s.m_freqs.size(); ++i) {
+        CMtFreq& r = s.m_freqs[i];
+        const double swing = pattern == 0   ? std::sin(0.9 * static_cast<double>(i) + 0.4 * k)
+                             : pattern == 1 ? ((k + static_cast<int>(i)) % 2 == 0 ? 1.0 : -1.0)
+                                            : (k % 2 == 0 ? 1.0 : -1.0);
+        const double rho = 100.0 * (1.0 + 0.0049 * swing);
+        r.m_tensor.Zxy = std::sqrt(rho * r.m_freq / 0.4) * std::complex<double>(1, 1);
+      }
+      sites.push_back(s);
+    }
+    f.doc.Work().SetSites(sites);
+    f.doc.ShowMode(DisplayMode::EmapSection);
+    ASSERT_EQ(f.doc.m_emapSection.m_columns.size(), 36u);
+    const CEmapSection& page = f.doc.m_emapSection;
+    ASSERT_FALSE(page.m_hDib.pixels.empty());
+    // The values the columns hold lie within 1 % of each other.
+    double low = 1e300, high = 0.0;
+    for (const SectionColumn& c : page.m_columns) {
+      for (double v : c.values) {
+        low = std::min(low, v);
+        high = std::max(high, v);
+      }
+    }
+    ASSERT_GT(low, 0.0);
+    ASSERT_LT(high / low, 1.011);
+    // Pixels of any colour but the one most of the image shows.
+    std::map<uint8_t, size_t> count;
+    const uint8_t white = static_cast<uint8_t>(page.m_hDib.palette.size() - 1);
+    for (uint8_t p : page.m_hDib.pixels) {
+      if (p != white) ++count[p];
+    }
+    ASSERT_FALSE(count.empty());
+    size_t most = 0, all = 0;
+    for (const auto& [colour, n] : count) {
+      most = std::max(most, n);
+      all += n;
+    }
+    EXPECT_EQ(all - most, 0u) << count.size() << " colours";
   }
 }
 

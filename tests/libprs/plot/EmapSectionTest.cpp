@@ -78,18 +78,21 @@ TEST(EmapSectionPage, OffsetAxis) {
     const char* name;
     std::vector<double> offsets;
     DcRect client;
-    std::vector<std::string> labels;  // at round offsets, each under its tick
+    std::vector<std::string> labels;  // at round offsets and both ends, each under its tick
   } cases[] = {
       {"five columns", {0, 100, 150, 600, 1000}, kClient,
        {"0", "100", "200", "300", "400", "500", "600", "700", "800", "900", "1000"}},
       {"one column", {300}, kClient, {"300"}},
       {"two at one offset", {500, 0, 500}, kClient,
        {"0", "50", "100", "150", "200", "250", "300", "350", "400", "450", "500"}},
-      {"25 columns", many, kClient, {"0", "500", "1000", "1500", "2000", "2500", "3000", "3500", "4000", "4500"}},
+      // The last offset off the round ones: labelled with its own value,
+      // the round label that would run into it left out.
+      {"25 columns", many, kClient, {"0", "500", "1000", "1500", "2000", "2500", "3000", "3500", "4000", "4800"}},
       // 36 sites 200 m apart, beyond the last round value.
-      {"to 7003 m", {0, 3500, 7003}, kClient, {"0", "1000", "2000", "3000", "4000", "5000", "6000", "7000"}},
+      {"to 7003 m", {0, 3500, 7003}, kClient, {"0", "1000", "2000", "3000", "4000", "5000", "6000", "7003"}},
+      {"from 50 m", {50, 3500, 7000}, kClient, {"50", "1000", "2000", "3000", "4000", "5000", "6000", "7000"}},
       // In a narrow window the labels take more room: coarser steps.
-      {"to 7003 m, narrow", {0, 3500, 7003}, DcRect{0, 0, 300, 1300}, {"0", "5000"}},
+      {"to 7003 m, narrow", {0, 3500, 7003}, DcRect{0, 0, 300, 1300}, {"0", "7003"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -100,24 +103,33 @@ TEST(EmapSectionPage, OffsetAxis) {
     ASSERT_TRUE(page.DrawImage(dc, c.client, prm, {}, 1200, 1300));
     std::vector<int> ticks;
     for (const DcRecord& r : LinesFrom(dc, -10, true)) ticks.push_back(r.points[0].x);
-    const std::vector<RecordingDc::Text> labels = TextBoxesAtTop(dc, -8);
+    std::vector<RecordingDc::Text> labels = TextBoxesAtTop(dc, -8);
+    std::stable_sort(labels.begin(), labels.end(),
+                     [](const auto& a, const auto& b) { return a.box.left < b.box.left; });
     std::vector<std::string> texts;
     for (const RecordingDc::Text& t : labels) texts.push_back(t.text);
     EXPECT_EQ(texts, c.labels);
-    ASSERT_EQ(ticks.size(), labels.size());
+    ASSERT_GE(ticks.size(), labels.size());
     const double first = page.m_columns.front().offset;
     const double span = page.m_columns.back().offset - first;
     for (size_t i = 0; i < labels.size(); ++i) {
       SCOPED_TRACE(labels[i].text);
-      // The tick at the label's offset, the label centred under it (or, at
-      // the image's left edge, starting there: clear of the depth labels)
-      // and clear of the one before.
+      // A tick at the label's offset, the label centred under it (or, at
+      // the image's left edge, starting there: clear of the depth labels;
+      // at its right edge, ending there) and clear of the one before.
       const double offset = std::stod(labels[i].text);
-      EXPECT_NEAR(ticks[i], span > 0.0 ? (offset - first) * 850 / span : 0.0, 0.5);
-      const int tickX = dc.LPtoDP({ticks[i], 0}).x;
+      const int at = static_cast<int>(std::lround(span > 0.0 ? (offset - first) * 850 / span : 0.0));
+      const auto tick = std::find_if(ticks.begin(), ticks.end(), [&](int x) { return std::abs(x - at) <= 1; });
+      ASSERT_NE(tick, ticks.end());
+      const int tickX = dc.LPtoDP({*tick, 0}).x;
       const int imageLeft = dc.LPtoDP({0, 0}).x;
+      const int imageRight = dc.LPtoDP({850, 0}).x;
+      const bool endsAtRight = span > 0.0 && offset == page.m_columns.back().offset &&
+                               std::abs(labels[i].box.right - imageRight) <= 1;
       if (labels[i].box.left > imageLeft + 1) {
-        EXPECT_NEAR((labels[i].box.left + labels[i].box.right) / 2.0, tickX, 1.0);
+        if (!endsAtRight) {
+          EXPECT_NEAR((labels[i].box.left + labels[i].box.right) / 2.0, tickX, 1.0);
+        }
       } else {
         EXPECT_NEAR(labels[i].box.left, imageLeft, 1.0);
         EXPECT_GT(labels[i].box.right, tickX);
@@ -164,9 +176,13 @@ TEST(EmapSectionPage, VerticalAxis) {
       {"linear 0 to 1000 m", false, false, 0, 1000, {10, 100, 1000}, everyHundred, hundredY, 0, 0, 1000},
       {"elevations below 0 m", false, true, 0, 500, {10, 100, 1000}, elevations, hundredY, 0, 0, 500},
       {"from the data", false, false, 0, 0, {70, 500, 1670}, toData, toDataY, 0, 70, 1670, 1},
-      // A logarithmic axis keeps the data's range: its decades are round.
-      {"log from the data", true, false, 0, 0, {70, 500, 1670}, {"100", "1000"}, {887, 161}, 13, std::log10(70.0),
-       std::log10(1670.0)},
+      // A logarithmic axis keeps the data's range: its decades, and its ends
+      // with their own depths.
+      {"log from the data", true, false, 0, 0, {70, 500, 1670}, {"70", "100", "1000", "1670"}, {1000, 887, 161, 0},
+       13, std::log10(70.0), std::log10(1670.0)},
+      // A decade too near an end keeps its tick, its label gives way.
+      {"log from 90 m", true, false, 0, 0, {90, 500, 1670}, {"90", "1000", "1670"}, {999, 175, 0}, 11,
+       std::log10(90.0), std::log10(1670.0), 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
