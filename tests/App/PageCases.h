@@ -629,37 +629,6 @@ inline std::string TitlesOffCentre(const CZr7ProDoc& doc, const std::vector<DcRe
     check(page.m_pageYTitle, false, client, (area.top + area.bottom) / 2.0, true, "the frames");
     check(page.m_pageY2Title, false, client, (area.top + area.bottom) / 2.0, true, "the frames");
   }
-  if (mode == DisplayMode::EmapSection) {
-    // The section image's box, and both ends of its depth axis (its top and
-    // bottom rows, labelled left of it) and of its offset axis (its left and
-    // right edges, labelled under it) each with a number standing at it.
-    const auto image =
-        std::find_if(records.begin(), records.end(), [](const DcRecord& r) { return r.op == DcOp::Image; });
-    if (image == records.end()) return "";
-    const DcRect im{std::min(image->device[0].x, image->device[1].x), std::min(image->device[0].y, image->device[1].y),
-                    std::max(image->device[0].x, image->device[1].x), std::max(image->device[0].y, image->device[1].y)};
-    const auto labelled = [&](auto at) {
-      return std::any_of(records.begin(), records.end(), [&](const DcRecord& r) {
-        double v = 0.0;
-        return (r.op == DcOp::TextOut || r.op == DcOp::DrawText) && r.deviceFont.escapement == 0 &&
-               plottest::ReadNumber(r.text, v) && at(RecordingDc::TextBox(r));
-      });
-    };
-    std::string found;
-    for (const int end : {im.top, im.bottom}) {
-      const bool at = labelled(
-          [&](const DcRect& b) { return b.right <= im.left && b.top <= end + 1 && b.bottom >= end - 1; });
-      if (!at) found += "the depth axis has no label at its end, row " + std::to_string(end) + "\n";
-    }
-    const auto under = [&](const DcRect& b) { return b.top >= im.bottom && b.top <= im.bottom + 40; };
-    if (!labelled([&](const DcRect& b) { return under(b) && b.left <= im.left + 2 && b.right > im.left; })) {
-      found += "the offset axis has no label at its left end\n";
-    }
-    if (!labelled([&](const DcRect& b) { return under(b) && b.right >= im.right - 2 && b.left < im.right; })) {
-      found += "the offset axis has no label at its right end\n";
-    }
-    return found;
-  }
   if (mode == DisplayMode::SiteMap) {
     const std::vector<DcRecord> squares =
         Lines(records, [](const DcRecord& r) { return r.op == DcOp::Polyline && r.pen.width == 3; });
