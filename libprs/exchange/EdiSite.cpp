@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <new>
 #include <stdexcept>
-#include <tuple>
 
 #include "libprs/common/FileHelpers.h"
 #include "libprs/common/NumberHelpers.h"
@@ -33,19 +32,6 @@ class SiteSink final : public CEdiFile::SpectraSink {
   std::vector<CMtFreq> records;
 };
 
-// The points of an imported record that give no finite number, in words:
-// "XY apparent resistivity and phase", "YX phase".
-std::string PointNames(const RecordPoints& bad) {
-  std::vector<std::string> names;
-  for (const auto& [rho, phase, element] :
-       {std::tuple{bad.rhoX, bad.phsX, "XY"}, std::tuple{bad.rhoY, bad.phsY, "YX"}}) {
-    if (rho && phase) names.push_back(std::string(element) + " apparent resistivity and phase");
-    else if (rho) names.push_back(std::string(element) + " apparent resistivity");
-    else if (phase) names.push_back(std::string(element) + " phase");
-  }
-  return names.size() == 2 ? names[0] + " and the " + names[1] : names.empty() ? "" : names[0];
-}
-
 // Why the site made of an EDI file cannot be taken: the first record whose
 // apparent resistivities and phases (on their points) give no finite number,
 // named by its frequency and the file's blocks that hold it; "" when there
@@ -64,12 +50,12 @@ std::string CheckImportedPoints(CMtStn& site, bool spectra, std::vector<std::str
     const std::string freq = DoubleToSciString(record.m_freq, 4, 0);
     if (spectra) {
       return "Wrong EDI Format! The SPECTRA block of FREQ=" + freq + " gives no finite number for the " +
-             PointNames(bad) + ".";
+             RecordPointNames(bad) + ".";
     }
     std::string blocks = bad.rhoX || bad.phsX ? "ZXYR, ZXYI and ZXY.VAR" : "";
     if (bad.rhoY || bad.phsY) blocks += std::string(blocks.empty() ? "" : " and ") + "ZYXR, ZYXI and ZYX.VAR";
     return "Wrong EDI Format! At FREQ=" + freq + " the values of " + blocks + " give no finite number for the " +
-           PointNames(bad) + ".";
+           RecordPointNames(bad) + ".";
   }
   if (tippers > 0) {
     warnings.push_back("The tipper of " + std::to_string(tippers) + (tippers == 1 ? " frequency" : " frequencies") +
