@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <array>
 #include <complex>
 #include <numbers>
@@ -404,6 +405,61 @@ TEST(ProjectFile, ValuesThatAreNoFiniteNumbersAreSetAsideWithOneWarning) {
   k.doc.OnNewDocument();
   ASSERT_TRUE(k.doc.OnOpenDocument((h.dir / "b.Zr7").string()));
   EXPECT_TRUE(k.ui.messages.empty());
+}
+
+// A variance that is infinite, not a number or below 0, and a stack whose
+// auto power is such, whose weight is no number or which holds only zeros,
+// give no error bar (never one of 0): on opening, the points they feed are
+// turned off and named, one line a site, and the other points stay on.
+TEST(ProjectFile, ImpossibleVariancesAutoPowersAndWeightsAreTurnedOffOnOpen) {
+  DocFixture f;
+  CMtStn tensor = MakeSite("Tensor", 45.5, 7.25, 4);
+  tensor.m_impRefType = ImpRefType::LocalH;
+  tensor.m_freqs[0].m_tensor.VarZxy = std::nan("");
+  tensor.m_freqs[1].m_tensor.VarZyx = -1.0;
+  tensor.m_freqs[2].m_tensor.VarZxy = std::numeric_limits<double>::infinity();
+  CMtStn stack = MakeSite("Stack", 45.6, 7.3, 6);
+  stack.m_impRefType = ImpRefType::LocalH;
+  for (size_t k = 0; k < stack.m_freqs.size(); ++k) stack.m_freqs[k].m_crossPow = WindowStack(20 + static_cast<unsigned>(k));
+  stack.m_freqs[0].m_crossPow.Matrix[4][4] = std::nan("");                                   // S(Hz, Hz)
+  stack.m_freqs[1].m_crossPow.Matrix[0][0] *= -1.0;                                          // S(Ex, Ex)
+  stack.m_freqs[2].m_crossPow.Matrix[1][1] = std::numeric_limits<double>::infinity();       // S(Ey, Ey)
+  stack.m_freqs[3].m_crossPow.Weight = std::nan("");
+  stack.m_freqs[4].m_crossPow = CCrossPow(7, 1.0);                                           // zeros
+  f.doc.Work().SetSites({tensor, stack});
+  ASSERT_FALSE(SavedBytes(f.doc, f.dir / "a.Zr7").empty());
+
+  DocFixture g;
+  g.doc.OnNewDocument();
+  ASSERT_TRUE(g.doc.OnOpenDocument((f.dir / "a.Zr7").string()));
+  ASSERT_EQ(g.ui.messages.size(), 1u);
+  EXPECT_EQ(g.ui.messages[0].text,
+            "Values of this project that no measurement can give (the file may be damaged) were set aside; the rest "
+            "of each site is kept:\n"
+            "Tensor: 6 points beyond what a measurement can give turned off (the XY apparent resistivity and phase at "
+            "1.0000e+02 Hz; the YX apparent resistivity and phase at 5.0000e+01 Hz; the XY apparent resistivity and "
+            "phase at 2.5000e+01 Hz)\n"
+            "Stack: 17 points beyond what a measurement can give turned off (the tipper at 1.0000e+02 Hz; the XY "
+            "apparent resistivity and phase and the tipper at 5.0000e+01 Hz; the YX apparent resistivity and phase "
+            "and the tipper at 2.5000e+01 Hz; the XY apparent resistivity and phase, the YX apparent resistivity and "
+            "phase and the tipper at 1.2500e+01 Hz; the XY apparent resistivity and phase, the YX apparent "
+            "resistivity and phase and the tipper at 6.2500e+00 Hz)");
+  const CMtStn& t = g.doc.Sites()[0];
+  const CMtStn& s = g.doc.Sites()[1];
+  // No error bar of 0 where the variance is none.
+  double error = 0.0;
+  (void)t.m_freqs[0].CalcRhoXy(&error, t.m_impRefType, 1.0);
+  EXPECT_TRUE(std::isnan(error));
+  (void)s.m_freqs[3].CalcRhoYx(&error, s.m_impRefType, 1.0);
+  EXPECT_TRUE(std::isnan(error));
+  // The points no value spoils stay on.
+  EXPECT_TRUE(t.m_freqs[0].m_bRhoY && t.m_freqs[1].m_bRhoX && t.m_freqs[3].m_bRhoX && t.m_freqs[3].m_bPhsY);
+  EXPECT_TRUE(s.m_freqs[0].m_bRhoX && s.m_freqs[0].m_bPhsY && s.m_freqs[1].m_bRhoY && s.m_freqs[2].m_bPhsX);
+  EXPECT_TRUE(s.m_freqs[5].m_bRhoX && s.m_freqs[5].m_bRhoY && s.m_freqs[5].m_bTipper);
+  EXPECT_FALSE(s.m_freqs[0].m_bTipper || s.m_freqs[4].m_bTipper);
+  for (const CMtStn& site : g.doc.Sites()) {
+    for (const CMtFreq& r : site.m_freqs) EXPECT_FALSE(ImpossiblePoints(r, site.m_impRefType).Any()) << r.m_freq;
+  }
 }
 
 TEST(ProjectFile, LoadingRepairsSettingsAndIndices) {

@@ -19,11 +19,13 @@ void Pack(const HermitianMatrix& s, CCrossPow& cp);
 
 // Apparent resistivity 0.2 |z|^2 s / f of one element with variance var;
 // 0 when f is 0. The error (when asked for) is (0.2/f) sqrt(2 |z|^2 var),
-// 0 when f <= 0, and not scaled by s.
+// 0 when f <= 0, and not scaled by s; no number (NaN) for a variance that is
+// infinite, not a number or below 0.
 double ApparentRho(std::complex<double> z, double var, double factor, double freq,
                    double* error);
 // Phase in degrees of z (of -z with negate), atan2 from -180 to 180; the error
-// (180/pi) sqrt(var/2) / |z| is finite at +-90 degrees and 0 for z = 0.
+// (180/pi) sqrt(var/2) / |z| is finite at +-90 degrees and 0 for z = 0; no
+// number (NaN) for a variance that is infinite, not a number or below 0.
 double PhaseDeg(std::complex<double> z, double var, bool negate, double* error);
 
 }  // namespace mt_detail

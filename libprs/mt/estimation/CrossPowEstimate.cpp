@@ -16,7 +16,6 @@
 //   cov(Zxy, Zyx) = Rxy conj(X)/(F w), cov(Zxy, Zyy) = Rxy D/(F w),
 // with cov(a, b) = E[da conj(db)]. The tipper row Hz = Tx Hx + Ty Hy follows
 // the same model with its residual power R.
-#include <algorithm>
 #include <cmath>
 
 #include "libprs/mt/estimation/CrossPow.h"
@@ -187,7 +186,8 @@ CImpTensor CCrossPow::CalcImpedance(bool withVariances, ImpRefType refType) cons
 
 namespace {
 
-// Residual power of Hz after prediction Tx Hx + Ty Hy, clipped at 0.
+// Residual power of Hz after prediction Tx Hx + Ty Hy, clipped at 0 (a
+// residual that is no number stays one: it gives no error bar).
 double TipperResidual(const CCrossPow& cp, const TipperResult& t) {
   const double r = cp.GetElement(Hz, Hz).real() +
                    std::norm(t.Tx) * cp.GetElement(Hx, Hx).real() +
@@ -195,7 +195,7 @@ double TipperResidual(const CCrossPow& cp, const TipperResult& t) {
                    2.0 * std::real(t.Tx * cp.GetElement(Hx, Hz)) -
                    2.0 * std::real(t.Ty * cp.GetElement(Hy, Hz)) +
                    2.0 * std::real(t.Tx * std::conj(t.Ty) * cp.GetElement(Hx, Hy));
-  return std::max(0.0, r);
+  return r < 0.0 ? 0.0 : r;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Result quantities of a cross-power stack: apparent resistivity and
 // impedance phase of the off-diagonal elements, and the tipper's magnitude,
 // phases, mean phase and strike, each with its first-order error bar.
-#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "libprs/common/NumberHelpers.h"
@@ -15,11 +15,18 @@ namespace {
 
 constexpr double kDeg = 180.0 / std::numbers::pi;
 
+// A variance no estimate gives (infinite, not a number or below 0) has no
+// error bar: it is given as no number, never as 0, so that its point is
+// known as impossible wherever it is judged.
+bool IsVariance(double var) { return std::isfinite(var) && var >= 0.0; }
+constexpr double kNoError = std::numeric_limits<double>::quiet_NaN();
+
 // Phase error (radians) of a complex value with variance var: the derivative
 // of arg z by z is 1/(2i z), so the error is sqrt(var/2)/|z|; 0 for z = 0.
 double PhaseErrorRad(cplx z, double var) {
+  if (!IsVariance(var)) return kNoError;
   const double m = std::abs(z);
-  return m > 0.0 ? std::sqrt(std::max(0.0, var) / 2.0) / m : 0.0;
+  return m > 0.0 ? std::sqrt(var / 2.0) / m : 0.0;
 }
 
 // Phase folded into [-90, 90] degrees (the principal value of atan(Im/Re),
@@ -47,8 +54,11 @@ void OffDiagonal(const CCrossPow& cp, bool xy, ImpRefType refType, bool withVari
 namespace mt_detail {
 
 double ApparentRho(cplx z, double var, double factor, double freq, double* error) {
-  if (error)
-    *error = freq <= 0.0 ? 0.0 : (0.2 / freq) * std::sqrt(std::max(0.0, 2.0 * std::norm(z) * var));
+  if (error) {
+    *error = !IsVariance(var) ? kNoError
+             : freq <= 0.0    ? 0.0
+                              : (0.2 / freq) * std::sqrt(2.0 * std::norm(z) * var);
+  }
   return freq == 0.0 ? 0.0 : 0.2 * std::norm(z) * factor / freq;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -215,6 +216,50 @@ RecordPoints NonFinitePoints(const CMtFreq& record, ImpRefType refType) {
   return FailingPoints(record, refType, freq, true, finite, finite, finite);
 }
 
+namespace {
+
+// The points of a record's stack that no estimate can give, whatever their
+// numbers come to: those whose estimate reads an auto power that is not a
+// finite number or is below 0 (a power is a mean of squares), every point
+// of a stack whose weight is not a finite number above 0 (the degrees of
+// freedom of every error bar), and a tipper whose horizontal fields relate
+// to no reference (the determinant of its magnitude's estimate is 0: the
+// stack holds no H or no E to refer it to, and its tipper of 0 +- 0 was
+// never measured).
+RecordPoints UnsoundStackPoints(const CMtFreq& record, ImpRefType refType) {
+  RecordPoints bad;
+  if (!record.HasStack()) return bad;
+  const CCrossPow& cp = record.m_crossPow;
+  const auto unsound = [&cp](std::initializer_list<int> channels) {
+    if (!(std::isfinite(cp.Weight) && cp.Weight > 0.0)) return true;
+    for (int c : channels) {
+      if (c >= cp.Size()) continue;  // a channel the stack does not hold reads as 0
+      const double power = cp.Matrix[static_cast<size_t>(c)][static_cast<size_t>(c)];
+      if (!(std::isfinite(power) && power >= 0.0)) return true;
+    }
+    return false;
+  };
+  using enum ChannelSlot::Index;
+  // The reference pair of the impedance and of the tipper's mean phase.
+  const int r1 = refType == ImpRefType::LocalH ? Hx : refType == ImpRefType::LocalE ? Ex : Rx;
+  const int r2 = refType == ImpRefType::LocalH ? Hy : refType == ImpRefType::LocalE ? Ey : Ry;
+  const bool single = refType == ImpRefType::SingleStation;
+  const bool xy = single ? unsound({Ex, Hy}) : unsound({Ex, Hx, Hy, r1, r2});
+  const bool yx = single ? unsound({Ey, Hx}) : unsound({Ey, Hx, Hy, r1, r2});
+  bad.rhoX = record.m_bRhoX && xy;
+  bad.phsX = record.m_bPhsX && xy;
+  if (refType != ImpRefType::XyOnly) {
+    bad.rhoY = record.m_bRhoY && yx;
+    bad.phsY = record.m_bPhsY && yx;
+  }
+  // The magnitude is always referred to the local E (GetTipperMag).
+  bad.tipper = record.m_bTipper && (unsound({Hz, Hx, Hy, Ex, Ey, single ? Rx : r1, single ? Ry : r2}) ||
+                                    cp.GetRefDetPower(ImpRefType::LocalE) == 0.0);
+  return bad;
+}
+
+}  // namespace
+
 RecordPoints ImpossiblePoints(const CMtFreq& record, ImpRefType refType) {
   using namespace mt_point;
   const auto error = [](double e) { return Within(e, 0.0, kMaxError); };
@@ -224,6 +269,12 @@ RecordPoints ImpossiblePoints(const CMtFreq& record, ImpRefType refType) {
   // A site of XY data only has no YX points to judge (its Zyx is 0).
   RecordPoints bad = FailingPoints(record, refType, Within(record.m_freq, kMinFreq, kMaxFreq),
                                    refType != ImpRefType::XyOnly, rho, phase, tipper);
+  const RecordPoints unsound = UnsoundStackPoints(record, refType);
+  bad.rhoX = bad.rhoX || unsound.rhoX;
+  bad.rhoY = bad.rhoY || unsound.rhoY;
+  bad.phsX = bad.phsX || unsound.phsX;
+  bad.phsY = bad.phsY || unsound.phsY;
+  bad.tipper = bad.tipper || unsound.tipper;
   // An impedance that no earth gives has no phase either.
   if (bad.rhoX && record.m_bPhsX) bad.phsX = true;
   if (bad.rhoY && record.m_bPhsY && refType != ImpRefType::XyOnly) bad.phsY = true;

@@ -130,7 +130,13 @@ RecordPoints DisableNonFinitePoints(CMtFreq& record, ImpRefType refType);
 //   horizontal one;
 // - an error bar 0 .. 1e12 in its unit (ohm-metres, degrees, none for the
 //   tipper): wider says nothing of its point; only overflowing or damaged
-//   numbers give one.
+//   numbers give one. A variance that is infinite, not a number or below 0
+//   gives no error bar at all (never one of 0), so its point is beyond;
+// - a stack's auto powers finite and not below 0 (means of squares), its
+//   weight finite and above 0: a point whose estimate reads one that is not
+//   is beyond, and so is a tipper whose magnitude's reference determinant
+//   is 0 (a stack of no H or no E, whose tipper of 0 +- 0 was never
+//   measured).
 namespace mt_point {
 inline constexpr double kMinFreq = 1e-8;    // Hz
 inline constexpr double kMaxFreq = 1e8;     // Hz
@@ -143,8 +149,9 @@ inline constexpr double kMaxError = 1e12;
 
 // The points of a record (flag on, data held; the tipper only with a stack)
 // outside that rule: a value or an error bar beyond its bounds (no finite
-// number is within them), every point of a frequency beyond its bounds, and
-// the phase of an element whose apparent resistivity is beyond them. The
+// number is within them), every point of a frequency beyond its bounds, a
+// point whose stack's auto powers or weight are beyond theirs, and the
+// phase of an element whose apparent resistivity is beyond them. The
 // YX points of a site of XY data only (reference type 8) are not judged.
 RecordPoints ImpossiblePoints(const CMtFreq& record, ImpRefType refType);
 // Turns off the flags of the points ImpossiblePoints names and returns them.

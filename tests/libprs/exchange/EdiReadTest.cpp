@@ -635,7 +635,12 @@ TEST(EdiReader, AChannelTheSpectraLackIsMissing) {
   CMtStn site;
   std::vector<std::string> warnings;
   ASSERT_EQ(ImportEdiFile(path, 50.0, site, warnings), "");
-  EXPECT_EQ(warnings, (std::vector<std::string>{noEyWarning, localH}));
+  // The tipper's magnitude is referred to EX and EY: without EY it was
+  // never measured, and its 0 +- 0 is turned off.
+  EXPECT_EQ(warnings, (std::vector<std::string>{noEyWarning, localH,
+                                                "1 point beyond what a measurement can give turned off (the tipper at "
+                                                "1.0000e+01 Hz)."}));
+  EXPECT_FALSE(site.m_freqs.at(0).m_bTipper);
   EXPECT_EQ(site.m_impRefType, ImpRefType::LocalH);
   ASSERT_EQ(site.m_freqs.size(), 1u);
   const CMtFreq& f = site.m_freqs[0];

@@ -57,9 +57,10 @@ TEST(ImpossiblePoints, EdiImportTurnsThemOffAndNamesThem) {
       {"FREQ=1e-300", head + ">FREQ //2\n10 1e-300\n>ZXYR //2\n1 1\n>ZXYI //2\n1 1\n" + yx, 1e-300, "",
        "4 points beyond what a measurement can give turned off (the XY apparent resistivity and phase and the YX "
        "apparent resistivity and phase at 1.0000e-300 Hz)."},
+      // Its tipper of 0 +- 0 was never measured: it goes too.
       {"a SPECTRA block of zeros", head + channels + known + zeros, 1.0, "",
-       "4 points beyond what a measurement can give turned off (the XY apparent resistivity and phase and the YX "
-       "apparent resistivity and phase at 1.0000e+00 Hz)."},
+       "5 points beyond what a measurement can give turned off (the XY apparent resistivity and phase, the YX "
+       "apparent resistivity and phase and the tipper at 1.0000e+00 Hz)."},
   };
   zr7test::TempDir dir;
   for (const Case& c : cases) {
@@ -77,6 +78,65 @@ TEST(ImpossiblePoints, EdiImportTurnsThemOffAndNamesThem) {
     EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
                             [](const std::string& w) { return w.find("beyond what a measurement") != std::string::npos; }),
               1);
+  }
+}
+
+// The tipper of the record at freq is on.
+bool TipperOn(const CMtStn& site, double freq) {
+  for (const CMtFreq& r : site.m_freqs)
+    if (r.m_freq == freq) return r.m_bTipper;
+  return false;
+}
+
+// An auto power below 0 (a mean of squares cannot be), and a stack of
+// zeros, whose tipper of 0 +- 0 was never measured: the points their
+// estimates read are turned off and named, the rest of the file is taken.
+TEST(ImpossiblePoints, EdiImportTurnsOffWhatImpossibleAutoPowersGive) {
+  // The impedance referred to the local H: Ex feeds the XY estimate alone
+  // (and the tipper, whose magnitude is referred to the local E).
+  const std::string head = ">HEAD\nLAT=1\nLONG=2\nREFTYPE=LOCH\n>=DEFINEMEAS\n>HMEAS ID=1 CHTYPE=HX\n>HMEAS ID=2 CHTYPE=HY\n"
+                           ">HMEAS ID=3 CHTYPE=HZ\n>EMEAS ID=4 CHTYPE=EX\n>EMEAS ID=5 CHTYPE=EY\n";
+  // Hx, Hy, Hz, Ex, Ey: Zxy = 1 + 2i, Zyx = -3 - i, Hz = 0.1 Hx (auto power
+  // 0.01), at 10 and 5 Hz.
+  const auto block = [](double freq, const std::string& hz, const std::string& ex) {
+    return ">SPECTRA FREQ=" + std::to_string(freq) + " ROTSPEC=0 BW=2.5 AVGT=2.0E+01 // 25\n1 0 0 0 -1 0 1\n0 2 0 0.1 0 " +
+           hz + " 0\n-0.1 0 1 0 " + ex + " 0 -3\n0 -0.3 0 10\n";
+  };
+  std::string zeros = ">SPECTRA FREQ=1 ROTSPEC=0 BW=0.25 AVGT=2.0E+01 // 25\n";
+  for (int i = 0; i < 25; ++i) zeros += "0 ";
+  zeros += "\n";
+  struct Case {
+    const char* name;
+    std::string blocks;
+    double freq;     // the frequency whose points go
+    const char* on;  // its points left on
+    bool tipper;     // its tipper left on
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"Hz auto power -0.01", block(10, "0.01", "5") + block(5, "-0.01", "5"), 5.0, "rhoX phsX rhoY phsY", false,
+       "1 point beyond what a measurement can give turned off (the tipper at 5.0000e+00 Hz)."},
+      {"Ex auto power -5", block(10, "0.01", "5") + block(5, "0.01", "-5"), 5.0, "rhoY phsY", false,
+       "3 points beyond what a measurement can give turned off (the XY apparent resistivity and phase and the "
+       "tipper at 5.0000e+00 Hz)."},
+      {"a block of zeros", block(10, "0.01", "5") + zeros, 1.0, "", false,
+       "5 points beyond what a measurement can give turned off (the XY apparent resistivity and phase, the YX "
+       "apparent resistivity and phase and the tipper at 1.0000e+00 Hz)."},
+  };
+  zr7test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (dir / "x.edi").string();
+    ASSERT_TRUE(zr7test::WriteFileBytes(path, head + c.blocks + ">END\n"));
+    CMtStn site;
+    std::vector<std::string> warnings;
+    ASSERT_EQ(ImportEdiFile(path, 50.0, site, warnings), "");
+    ASSERT_EQ(site.m_freqs.size(), 2u);
+    EXPECT_EQ(On(site, 10.0), "rhoX phsX rhoY phsY");
+    EXPECT_TRUE(TipperOn(site, 10.0));
+    EXPECT_EQ(On(site, c.freq), c.on);
+    EXPECT_EQ(TipperOn(site, c.freq), c.tipper);
+    EXPECT_EQ(warnings, std::vector<std::string>{c.warning});
   }
 }
 

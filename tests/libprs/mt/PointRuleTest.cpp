@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -157,6 +158,186 @@ TEST(PointRule, PointsBeyondWhatAMeasurementCanGiveAreNamed) {
   }
 }
 
+// At the bounds the rule states a point stays; a hair beyond either end of
+// a bound it goes.
+TEST(PointRule, APointAtABoundStaysAndOneBeyondGoes) {
+  using namespace mt_point;
+  struct Case {
+    const char* what;
+    // Sets the record so that the quantity judged comes to x, and reads the
+    // quantity as the record works it out.
+    void (*set)(CMtFreq&, double);
+    double (*get)(const CMtFreq&);
+    double low, high;  // the bounds
+    const char* named;
+  };
+  const Case cases[] = {
+      {"frequency",
+       [](CMtFreq& r, double f) {
+         // Zxy and Zyx scaled with sqrt(f): 4 ohm-metres at every frequency.
+         const double scale = std::sqrt(f / 10.0);
+         r.m_freq = f;
+         r.m_tensor.Zxy *= scale;
+         r.m_tensor.Zyx *= scale;
+       },
+       [](const CMtFreq& r) { return r.m_freq; }, kMinFreq, kMaxFreq, "rhoX rhoY phsX phsY "},
+      // 0.2 |Z|^2 / f at f = 0.2 Hz: |Z|^2 = rho.
+      {"apparent resistivity",
+       [](CMtFreq& r, double rho) {
+         r.m_freq = 0.2;
+         r.m_tensor.Zxy = cplx(std::sqrt(rho), 0.0);
+         r.m_tensor.VarZxy = 0.0;
+       },
+       [](const CMtFreq& r) { return r.CalcRhoXy(nullptr, ImpRefType::LocalH, 1.0); }, kMinRho, kMaxRho,
+       "rhoX phsX "},
+      // (0.2 / f) sqrt(2 |Z|^2 var) at f = 0.2 Hz and |Z| = 1000 (1e6
+      // ohm-metres, a phase error 57.3 sqrt(var / 2) / 1000 degrees).
+      {"apparent resistivity error",
+       [](CMtFreq& r, double e) {
+         r.m_freq = 0.2;
+         r.m_tensor.Zxy = cplx(1000.0, 0.0);
+         r.m_tensor.VarZxy = (e / 1000.0) * (e / 1000.0) / 2.0;
+       },
+       [](const CMtFreq& r) {
+         double e = -1.0;
+         (void)r.CalcRhoXy(&e, ImpRefType::LocalH, 1.0);
+         return e;
+       },
+       0.0, kMaxError, "rhoX phsX "},
+      // (180 / pi) sqrt(var / 2) / |Z| with |Z| = 180 / pi: sqrt(var / 2),
+      // at 100 Hz (the resistivity's error stays below 1e12).
+      {"phase error",
+       [](CMtFreq& r, double e) {
+         r.m_freq = 100.0;
+         r.m_tensor.Zyx = cplx(-180.0 / std::numbers::pi, 0.0);
+         r.m_tensor.VarZyx = 2.0 * e * e;
+       },
+       [](const CMtFreq& r) {
+         double e = -1.0;
+         (void)r.CalcPhaseYx(&e, ImpRefType::LocalH, true);
+         return e;
+       },
+       0.0, kMaxError, "phsY "},
+      // Hz = t Hx, Hx and Hy of unit power and unrelated, Ex = Hy, Ey = -Hx:
+      // the tipper is t, exactly, and its error 0.
+      {"tipper magnitude",
+       [](CMtFreq& r, double t) {
+         CCrossPow s(7, 1.0);
+         s.Matrix[0][0] = s.Matrix[1][1] = s.Matrix[2][2] = s.Matrix[3][3] = 1.0;
+         s.Matrix[3][0] = 1.0;   // Re S(Ex, Hy)
+         s.Matrix[2][1] = -1.0;  // Re S(Ey, Hx)
+         s.Matrix[4][4] = t * t;
+         s.Matrix[4][2] = t;     // Re S(Hx, Hz)
+         s.Matrix[4][1] = -t;    // Re S(Ey, Hz)
+         r.m_crossPow = s;
+         r.m_bRhoX = r.m_bRhoY = r.m_bPhsX = r.m_bPhsY = false;
+       },
+       [](const CMtFreq& r) {
+         double t = -1.0, e = -1.0;
+         r.m_crossPow.GetTipperMag(t, e, ImpRefType::LocalH, 0.0);
+         return t;
+       },
+       0.0, kMaxTipper, "tipper"},
+  };
+  for (const Case& c : cases) {
+    for (const double bound : {c.low, c.high}) {
+      SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(bound));
+      CMtFreq r = SoundTensor();
+      c.set(r, bound);
+      ASSERT_EQ(c.get(r), bound);
+      EXPECT_EQ(Names(ImpossiblePoints(r, ImpRefType::LocalH)), "");
+      if (bound == 0.0) continue;  // nothing lies below an error or a magnitude of 0
+      const double past = bound == c.low ? bound * (1.0 - 1e-9) : bound * (1.0 + 1e-9);
+      CMtFreq beyond = SoundTensor();
+      c.set(beyond, past);
+      ASSERT_TRUE(bound == c.low ? c.get(beyond) < bound : c.get(beyond) > bound);
+      EXPECT_EQ(Names(ImpossiblePoints(beyond, ImpRefType::LocalH)), c.named);
+    }
+  }
+  // The phase at +-180 degrees: an impedance on the negative real axis (a
+  // -0 imaginary part gives -180).
+  for (const double im : {0.0, -0.0}) {
+    CMtFreq r = SoundTensor();
+    r.m_tensor.Zxy = cplx(-10.0, im);
+    ASSERT_EQ(std::fabs(r.CalcPhaseXy(nullptr, ImpRefType::LocalH)), kMaxPhase);
+    EXPECT_EQ(Names(ImpossiblePoints(r, ImpRefType::LocalH)), "");
+  }
+}
+
+// A variance that is infinite, not a number or below 0 gives no error bar
+// (never one of 0), and neither does a stack whose auto power or weight is
+// such: each turns off the points whose estimate reads it, and only those.
+// The impedance here is referred to the local H; the tipper's magnitude is
+// always referred to the local E, and its mean phase to the local H.
+TEST(PointRule, ImpossibleVariancesAutoPowersAndWeightsTurnTheirPointsOff) {
+  const double nan = std::nan("");
+  const double inf = std::numeric_limits<double>::infinity();
+  const double badValues[] = {nan, inf, -inf, -1.0, -1e-300};
+  // Tensor records: the variance of Zxy feeds the XY points alone.
+  for (const double v : badValues) {
+    SCOPED_TRACE(v);
+    CMtFreq r = SoundTensor();
+    r.m_tensor.VarZxy = v;
+    double error = 0.0;
+    (void)r.CalcRhoXy(&error, ImpRefType::LocalH, 1.0);
+    EXPECT_TRUE(std::isnan(error));
+    (void)r.CalcPhaseXy(&error, ImpRefType::LocalH);
+    EXPECT_TRUE(std::isnan(error));
+    EXPECT_EQ(Names(ImpossiblePoints(r, ImpRefType::LocalH)), "rhoX phsX ");
+    r = SoundTensor();
+    r.m_tensor.VarZyx = v;
+    EXPECT_EQ(Names(ImpossiblePoints(r, ImpRefType::LocalH)), "rhoY phsY ");
+    // A site of XY data only does not judge its YX points.
+    EXPECT_EQ(Names(ImpossiblePoints(r, ImpRefType::XyOnly)), "");
+  }
+  // Stack records.
+  const char* kByChannel[] = {
+      "rhoX phsX tipper",            // Ex: the XY estimate and the tipper's reference
+      "rhoY phsY tipper",            // Ey
+      "rhoX rhoY phsX phsY tipper",  // Hx: every estimate
+      "rhoX rhoY phsX phsY tipper",  // Hy
+      "tipper",                      // Hz
+  };
+  for (size_t c = 0; c < 5; ++c) {
+    for (const double v : badValues) {
+      SCOPED_TRACE(std::to_string(c) + " " + std::to_string(v));
+      CMtFreq r(10.0);
+      r.m_crossPow = NoisyStack(0.3);
+      ASSERT_EQ(Names(ImpossiblePoints(r, ImpRefType::LocalH)), "");
+      r.m_crossPow.Matrix[c][c] = v < 0.0 ? v * r.m_crossPow.Matrix[c][c] : v;
+      EXPECT_EQ(Names(ImpossiblePoints(r, ImpRefType::LocalH)), kByChannel[c]);
+    }
+  }
+  // The single-station estimate reads Ex with Hy, Ey with Hx.
+  CMtFreq single(10.0);
+  single.m_crossPow = NoisyStack(0.3);
+  single.m_crossPow.Matrix[2][2] = nan;
+  EXPECT_EQ(Names(ImpossiblePoints(single, ImpRefType::SingleStation)), "rhoY phsY tipper");
+  // A weight that is no number, infinite or not above 0 takes every point.
+  for (const double w : {nan, inf, -1.0}) {
+    SCOPED_TRACE(w);
+    CMtFreq r(10.0);
+    r.m_crossPow = NoisyStack(0.3);
+    r.m_crossPow.Weight = w;
+    EXPECT_EQ(Names(ImpossiblePoints(r, ImpRefType::LocalH)), "rhoX rhoY phsX phsY tipper");
+    EXPECT_EQ(Names(ImpossiblePoints(r, ImpRefType::SingleStation)), "rhoX rhoY phsX phsY tipper");
+  }
+  // A stack of zeros holds no field: its resistivity of 0 and its tipper of
+  // 0 +- 0 were never measured.
+  CMtFreq zeros(10.0);
+  zeros.m_crossPow = CCrossPow(7, 1.0);
+  double t = -1.0, e = -1.0;
+  zeros.m_crossPow.GetTipperMag(t, e, ImpRefType::LocalH, 0.0);
+  ASSERT_EQ(t, 0.0);
+  ASSERT_EQ(e, 0.0);
+  EXPECT_EQ(Names(ImpossiblePoints(zeros, ImpRefType::LocalH)), "rhoX rhoY phsX phsY tipper");
+  // A stack without Hz is sound: its tipper of 0 is what it holds.
+  CMtFreq noHz(10.0);
+  noHz.m_crossPow = NoisyStack(0.3);
+  for (size_t i = 0; i < 7; ++i) noHz.m_crossPow.Matrix[4][i] = noHz.m_crossPow.Matrix[i][4] = 0.0;
+  EXPECT_EQ(Names(ImpossiblePoints(noHz, ImpRefType::LocalH)), "");
+}
+
 // The points of a site are named once, by frequency, the rest counted.
 TEST(PointRule, ASiteNamesItsImpossiblePointsOnce) {
   std::vector<CMtFreq> records(8, SoundTensor());
@@ -231,6 +412,60 @@ TEST(PointRule, SegmentsThatNoCrossPowerMatrixCanBeAreSetAside) {
   EXPECT_EQ(SetAsideDamagedSegments(site), "");
 }
 
+// A kept segment's weight is one processing gives: half a window per
+// window, from one window up to the windows one segment of a record takes.
+// The longest record lasts its record interval, a byte of seconds (255 s;
+// 60 s at 75 Hz). The bounds below follow from the plans' steps and window
+// lengths: 2058 Hz at 6000 Hz (without 75 Hz data) has windows of 20
+// samples stepped by 10, so 1 530 000 samples give (10 - 20 + 1 530 000) / 10
+// = 152 999 windows and segments of 76 499 (38 249.5); 16.5 Hz at 75 Hz
+// has windows of 50 stepped by 26, so 4500 samples give 172 windows and
+// segments of 172 / 30 = 5 (2.5).
+TEST(PointRule, AKeptSegmentWeighsWhatProcessingGivesIt) {
+  struct Case {
+    double weight;
+    int32_t rate;
+    double freq;
+    bool kept;
+  };
+  const double nan = std::nan("");
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {0.5, 6000, 2058.0, true},       {1.0, 6000, 2058.0, true},
+      {-0.5, 6000, 2058.0, true},      // turned off by stack editing
+      {38249.5, 6000, 2058.0, true},   {38250.0, 6000, 2058.0, false},
+      {-38250.0, 6000, 2058.0, false}, {0.25, 6000, 2058.0, false},
+      {1.75, 6000, 2058.0, false},     {0.0, 6000, 2058.0, false},
+      {nan, 6000, 2058.0, false},      {inf, 6000, 2058.0, false},
+      {2.5, 75, 16.5, true},           {3.0, 75, 16.5, false},
+      {1.5, 75, 16.5, true},           {-3.0, 75, 16.5, false},
+      // 0.5 with an exponent byte flipped: 2^479 and 2^783 (1.56e144 and
+      // 5.1e235), 2^1023, 2^-17.
+      {std::ldexp(1.0, 479), 6000, 2058.0, false}, {std::ldexp(1.0, 783), 192000, 68850.0, false},
+      {std::ldexp(1.0, 1023), 75, 16.5, false},    {std::ldexp(1.0, -17), 6000, 2058.0, false},
+      // A frequency no plan of the rate has, or a rate without a plan: the
+      // largest bound of any target, still far below a flipped exponent.
+      {1.0, 6000, 12.0, true}, {38250.0, 6000, 12.0, true}, {1.0, 0, 100.0, true},
+      {std::ldexp(1.0, 479), 0, 100.0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsKeptSegmentWeight(c.weight, c.rate, c.freq), c.kept) << c.weight << " at " << c.rate << " Hz, " << c.freq << " Hz";
+  }
+
+  // Sets of a group at its rate: a flipped weight is set aside and named.
+  CMtStn site;
+  MtFileGroup group;
+  group.local.m_sampleRate = 75;
+  CCrossPow segment = NoisyStack(0.3);
+  segment.Weight = 2.5;
+  group.segments = {CFreqSegments{16.5, {segment, segment, segment}}};
+  site.m_fileGroups = {group};
+  EXPECT_EQ(SetAsideDamagedSegments(site), "");
+  site.m_fileGroups[0].segments[0].m_segments[1].Weight = 2.5 * std::ldexp(1.0, 16);
+  EXPECT_EQ(SetAsideDamagedSegments(site), "1 damaged segment set aside (at 1.6500e+01 Hz)");
+  EXPECT_EQ(site.m_fileGroups[0].segments[0].m_segments.size(), 2u);
+}
+
 // A restack whose sound segments give a resistivity no earth gives (E
 // spectra 1e7 times too large: 4e14 ohm-metres) turns the points off and
 // says which.
@@ -261,6 +496,44 @@ TEST(PointRule, ARestackBeyondWhatAMeasurementCanGiveNamesItsPoints) {
   (void)site.MakeFreqFromStacks(10.0, {}, &text);
   EXPECT_EQ(text, "");
   EXPECT_TRUE(site.m_freqs[0].m_bRhoX && site.m_freqs[0].m_bPhsY);
+}
+
+// A restack of segments whose auto power is infinite, not a number or below
+// 0 (segments made in memory, not read from a file, which sets them aside)
+// turns off the points whose estimate reads it and names them.
+TEST(PointRule, ARestackOfImpossibleAutoPowersNamesItsPoints) {
+  struct Case {
+    size_t channel;
+    double value;  // the segment's auto power, or a factor of it when below 0
+    const char* text;
+  };
+  const char* tipper = "the tipper at 1.0000e+01 Hz, beyond what a measurement can give, turned off";
+  const char* xy = "the XY apparent resistivity and phase and the tipper at 1.0000e+01 Hz, beyond what a measurement "
+                   "can give, turned off";
+  const char* yx = "the YX apparent resistivity and phase and the tipper at 1.0000e+01 Hz, beyond what a measurement "
+                   "can give, turned off";
+  const Case cases[] = {
+      {4, std::nan(""), tipper}, {4, -1.0, tipper}, {4, std::numeric_limits<double>::infinity(), tipper},
+      {0, -1.0, xy},             {0, std::nan(""), xy}, {1, -1.0, yx},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.channel) + " " + std::to_string(c.value));
+    CCrossPow segment = NoisyStack(0.3);
+    double& power = segment.Matrix[c.channel][c.channel];
+    power = c.value < 0.0 ? c.value * power : c.value;
+    CMtStn site;
+    site.m_impRefType = ImpRefType::LocalH;
+    site.m_freqs = {CMtFreq(10.0)};
+    site.m_freqs[0].m_crossPow = NoisyStack(0.3);
+    MtFileGroup group;
+    group.segments = {CFreqSegments{10.0, {segment}}};
+    site.m_fileGroups = {group};
+    std::string text;
+    const CMtFreq r = site.MakeFreqFromStacks(10.0, {}, &text);
+    EXPECT_EQ(text, c.text);
+    EXPECT_FALSE(r.m_bTipper);
+    EXPECT_FALSE(ImpossiblePoints(r, site.m_impRefType).Any());
+  }
 }
 
 }  // namespace
