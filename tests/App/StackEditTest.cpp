@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <random>
@@ -399,6 +401,106 @@ TEST(StackEditing, ModeTwoHundredWithoutStacksIsAnEmptyPageThatIgnoresInput) {
   doc.m_bMouseEdit = false;
   f.view.OnLButtonDown(kMkControl, {400, 300});
   EXPECT_EQ(ToInt(doc.m_nDisplayMode), 0);
+}
+
+// A kept segment's weight is one processing gives (half a window per
+// window): an exponent byte flipped in the saved project (0.5 read as 2^479
+// = 1.56e144 or 2^783 = 5.1e235, or 149.5 read as 2^96 times itself: each
+// a weight that would rule any restack) sets the segment aside on opening,
+// with one warning, and a restack of the frequency gives what the
+// segments left give. Every other weight processing wrote opens as saved.
+TEST(StackEditing, AFlippedWeightInAProjectIsSetAsideOnOpening) {
+  zr7test::TempDir dir;
+  const CMtStn processed = ProcessedWithSegments(dir.path());
+  ASSERT_EQ(processed.m_fileGroups.size(), 1u);
+  // A set holding two segments of one window (0.5) and one of more.
+  const CFreqSegments* target = nullptr;
+  std::vector<size_t> halves, larger;
+  for (const CFreqSegments& set : processed.m_fileGroups[0].segments) {
+    halves.clear();
+    larger.clear();
+    for (size_t k = 0; k < set.m_segments.size(); ++k) {
+      if (set.m_segments[k].Weight == 0.5) halves.push_back(k);
+      if (set.m_segments[k].Weight >= 2.0) larger.push_back(k);
+    }
+    if (halves.size() >= 2 && !larger.empty()) {
+      target = &set;
+      break;
+    }
+  }
+  ASSERT_NE(target, nullptr);
+  const double freq = target->m_freq;
+  const fs::path project = dir.path() / "kept.Zr7";
+  {
+    DocFixture maker;
+    maker.doc.Work().SetSites({processed});
+    ASSERT_TRUE(maker.doc.OnSaveDocument(project.string()));
+  }
+  std::string bytes = zr7test::ReadFileBytes(project).value_or("");
+  // The set in the file: its segment count, dimension 7 and frequency, then
+  // each segment's weight and 49 entries.
+  std::string head(16, '\0');
+  const auto count = static_cast<int32_t>(target->m_segments.size());
+  const int32_t dimension = 7;
+  std::memcpy(head.data(), &count, 4);
+  std::memcpy(head.data() + 4, &dimension, 4);
+  std::memcpy(head.data() + 8, &freq, 8);
+  const size_t at = bytes.find(head);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(bytes.find(head, at + 1), std::string::npos);
+  const auto weightAt = [&](size_t k) { return at + 16 + k * (8 + 49 * 8); };
+  const auto weight = [&](size_t k) {
+    double w = 0.0;
+    std::memcpy(&w, bytes.data() + weightAt(k), 8);
+    return w;
+  };
+  ASSERT_EQ(weight(halves[0]), 0.5);
+  bytes[weightAt(halves[0]) + 7] ^= 0x62;
+  bytes[weightAt(halves[1]) + 7] ^= 0x4F;
+  bytes[weightAt(larger[0]) + 7] ^= 0x06;
+  EXPECT_EQ(weight(halves[0]), std::ldexp(1.0, 479));
+  EXPECT_EQ(weight(halves[1]), std::ldexp(1.0, 783));
+  EXPECT_EQ(weight(larger[0]), target->m_segments[larger[0]].Weight * std::ldexp(1.0, 96));
+  ASSERT_TRUE(zr7test::WriteFileBytes(project, bytes));
+
+  DocFixture f;
+  ASSERT_TRUE(f.doc.OnOpenDocument(project.string()));
+  ASSERT_EQ(f.doc.Sites().size(), 1u);
+  const CMtStn& read = f.doc.Sites()[0];
+  // The warning, then the open's own note of the data it shows.
+  std::vector<std::string> texts;
+  for (const auto& m : f.ui.messages) texts.push_back(m.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "Segments of this project that no cross-power matrix can be (the file may be damaged) were set "
+                       "aside; the rest of each site is kept, and so is its result until it is stacked again:\n" +
+                       read.GetStnName(0) + ": 3 damaged segments set aside (at " + DoubleToSciString(freq, 4, 0) +
+                       " Hz)",
+                   "You are opening Zr7 Data!"}));
+  // The rest as processing wrote it.
+  CMtStn sound = processed;
+  for (CFreqSegments& set : sound.m_fileGroups[0].segments) {
+    if (set.m_freq != freq) continue;
+    std::vector<CCrossPow> left;
+    for (size_t k = 0; k < set.m_segments.size(); ++k)
+      if (k != halves[0] && k != halves[1] && k != larger[0]) left.push_back(set.m_segments[k]);
+    set.m_segments.assign(left.begin(), left.end());
+  }
+  ASSERT_EQ(read.m_fileGroups.size(), 1u);
+  ASSERT_EQ(read.m_fileGroups[0].segments.size(), sound.m_fileGroups[0].segments.size());
+  for (size_t i = 0; i < sound.m_fileGroups[0].segments.size(); ++i) {
+    const auto& a = read.m_fileGroups[0].segments[i].m_segments;
+    const auto& b = sound.m_fileGroups[0].segments[i].m_segments;
+    ASSERT_EQ(a.size(), b.size()) << i;
+    for (size_t k = 0; k < a.size(); ++k) EXPECT_EQ(a[k].Weight, b[k].Weight) << i << " " << k;
+  }
+  // A restack gives what the sound segments give.
+  CMtStn restacked = read;
+  const CMtFreq r = restacked.MakeFreqFromStacks(freq, {});
+  const CMtFreq want = sound.MakeFreqFromStacks(freq, {});
+  ASSERT_TRUE(r.m_bRhoX && want.m_bRhoX);
+  EXPECT_EQ(r.m_crossPow.Weight, want.m_crossPow.Weight);
+  const double rho = want.CalcRhoXy(nullptr, sound.m_impRefType, 1.0);
+  EXPECT_NEAR(r.CalcRhoXy(nullptr, restacked.m_impRefType, 1.0), rho, 1e-12 * rho);
 }
 
 TEST(StackEditing, AProjectWithSetsThatDoNotMatchItsSitesDropsThemAndSaysSo) {

@@ -392,10 +392,7 @@ bool CalcGroupSegCrossPow(CFreqSegments& set,
                           const std::vector<std::vector<std::complex<double>>>& spectra,
                           int32_t rate, int32_t steps) {
   if (spectra.size() < 2) return false;
-  const int64_t w = static_cast<int64_t>(spectra[0].size());
-  int64_t size = 1;
-  if ((rate == 6000 || rate == 192000) && w >= 3) size = w / 2;
-  if (rate == 75 && w >= 31) size = w / 30;
+  const int64_t size = KeptSegmentWindows(rate, static_cast<int64_t>(spectra[0].size()));
   CCrossPow total;
   std::vector<CCrossPow> runs;
   // Two channels at least, checked above: the only refusal cannot happen.

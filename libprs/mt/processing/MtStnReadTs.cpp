@@ -236,9 +236,7 @@ struct RecordJob {
 
 // Windows per segment of a group's segment set (CalcGroupSegCrossPow).
 size_t SetSegmentSize(int32_t rate, size_t windows) {
-  if ((rate == 6000 || rate == 192000) && windows >= 3) return windows / 2;
-  if (rate == 75 && windows >= 31) return windows / 30;
-  return 1;
+  return static_cast<size_t>(KeptSegmentWindows(rate, static_cast<int64_t>(windows)));
 }
 
 // Files of this rate lose their channels' means as they are read.

@@ -383,8 +383,25 @@ class CMtStn : public CMtStnBase, public MtStnData {
 // |S(i, j)|^2 <= S(i, i) S(j, j)), with a slack of 1e-6 of that product
 // for rounding.
 [[nodiscard]] bool IsSoundSegment(const CCrossPow& segment);
+// True when a kept segment's weight (either sign: a negative one marks a
+// segment turned off) is one that processing gives a segment of a group of
+// this sample rate at this frequency: each window weighs 1/2 (1 over the
+// spectral plan's steps per window), so the weight is a whole number of
+// halves, at least one window and at most the windows one segment of the
+// longest record takes (KeptSegmentWindows of the plan's window count for
+// that record). A record lasts no longer than its record interval, one byte
+// of the TS head (255 s; 60 s at 75 Hz), so it holds at most 255 s of
+// samples (4500 at 75 Hz). A frequency that is no target of the rate's
+// plans is given the largest bound of any target.
+[[nodiscard]] bool IsKeptSegmentWeight(double weight, int32_t rate, double freq);
+// Windows per segment of a group's segment set, for W windows of one record
+// at one frequency: W/2 for rates 6000 and 192000 with W >= 3, W/30 for
+// rate 75 with W >= 31, else 1.
+int64_t KeptSegmentWindows(int32_t rate, int64_t windows);
 // Sets aside (removes from their sets) the segments of the site's file
-// groups that IsSoundSegment refuses. Returns what was done in a few words
+// groups that IsSoundSegment refuses or whose weight IsKeptSegmentWeight
+// refuses (at the group's sample rate and the set's frequency). Returns what
+// was done in a few words
 // ("3 damaged segments set aside (at 6.1600e+01 Hz, 3.3750e+00 Hz)", the
 // first five frequencies named), "" when every segment is sound.
 std::string SetAsideDamagedSegments(CMtStn& site);
@@ -431,8 +448,7 @@ void ReverseSegmentSet(CFreqSegments& set, int channel);
 
 // Cross powers of every window of one record at one frequency into a
 // group's segment set: window weight 1/steps (1 below 2 steps), merged by
-// weight in runs of S windows (W/2 for rates 6000 and 192000 with W >= 3
-// windows, W/30 for rate 75 with W >= 31, else 1), each run appended as one
+// weight in runs of S windows (KeptSegmentWindows), each run appended as one
 // segment; the last run may be shorter. False, nothing appended, with fewer
 // than two channels.
 [[nodiscard]] bool CalcGroupSegCrossPow(CFreqSegments& set,

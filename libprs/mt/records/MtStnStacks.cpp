@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 
 #include "libprs/common/FileHelpers.h"
 #include "libprs/common/NumberHelpers.h"
+#include "libprs/mt/processing/SpecPlan.h"
 #include "libprs/mt/records/MtStn.h"
 
 namespace {
@@ -143,6 +145,62 @@ bool IsSoundSegment(const CCrossPow& segment) {
   return true;
 }
 
+int64_t KeptSegmentWindows(int32_t rate, int64_t windows) {
+  if ((rate == 6000 || rate == 192000) && windows >= 3) return windows / 2;
+  if (rate == 75 && windows >= 31) return windows / 30;
+  return 1;
+}
+
+namespace {
+
+// What processing gives a kept segment: the weight of one window, and the
+// most windows one segment takes, by sample rate and target frequency, and
+// over every target.
+struct KeptSegmentLimits {
+  double windowWeight = 0.5;
+  std::map<std::pair<int32_t, double>, int64_t> windows;
+  int64_t largest = 1;
+};
+
+const KeptSegmentLimits& Limits() {
+  static const KeptSegmentLimits limits = [] {
+    KeptSegmentLimits l;
+    // Every plan processing sets up, each with all its targets (the 75 Hz
+    // one down to its lowest).
+    constexpr std::pair<int32_t, bool> kPlans[] = {{75, true}, {6000, true}, {6000, false}, {192000, true}, {192000, false}};
+    constexpr int32_t kLongestInterval = 255;   // seconds: the head's record interval is one byte
+    constexpr int32_t kInterval75 = 60;         // seconds: every 75 Hz record's interval
+    for (const auto& [rate, has75] : kPlans) {
+      CSpecPlan plan;
+      if (!plan.SetupForRate(rate, has75, 0.001)) continue;
+      l.windowWeight = plan.m_stepsPerWindow >= 2 ? 1.0 / plan.m_stepsPerWindow : 1.0;
+      WindowCounts counts;
+      plan.CountWindowsFor(rate * (rate == 75 ? kInterval75 : kLongestInterval), counts);
+      for (std::size_t level = 0; level < plan.m_levels.size() && level < counts.size(); ++level) {
+        const std::vector<CSpecFreq>& entries = plan.m_levels[level].m_freqs;
+        for (std::size_t k = 0; k < entries.size() && k < counts[level].size(); ++k) {
+          const int64_t most = KeptSegmentWindows(rate, std::max<int64_t>(counts[level][k], 1));
+          int64_t& at = l.windows[{rate, entries[k].m_freq}];
+          at = std::max(at, most);
+          l.largest = std::max(l.largest, most);
+        }
+      }
+    }
+    return l;
+  }();
+  return limits;
+}
+
+}  // namespace
+
+bool IsKeptSegmentWeight(double weight, int32_t rate, double freq) {
+  const KeptSegmentLimits& l = Limits();
+  const auto it = l.windows.find({rate, freq});
+  const int64_t most = it != l.windows.end() ? it->second : l.largest;
+  const double windows = std::abs(weight) / l.windowWeight;
+  return windows >= 1.0 && windows <= static_cast<double>(most) && std::floor(windows) == windows;
+}
+
 std::string SetAsideDamagedSegments(CMtStn& site) {
   constexpr std::size_t kNamed = 5;  // frequencies named; the rest are only counted
   int64_t count = 0;
@@ -150,7 +208,11 @@ std::string SetAsideDamagedSegments(CMtStn& site) {
   for (MtFileGroup& group : site.m_fileGroups) {
     for (CFreqSegments& set : group.segments) {
       const auto before = set.m_segments.size();
-      std::erase_if(set.m_segments, [](const CCrossPow& seg) { return !IsSoundSegment(seg); });
+      const int32_t rate = group.local.m_sampleRate;
+      const double freq = set.m_freq;
+      std::erase_if(set.m_segments, [rate, freq](const CCrossPow& seg) {
+        return !IsSoundSegment(seg) || !IsKeptSegmentWeight(seg.Weight, rate, freq);
+      });
       const auto removed = static_cast<int64_t>(before - set.m_segments.size());
       if (removed == 0) continue;
       count += removed;

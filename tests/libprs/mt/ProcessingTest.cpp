@@ -216,6 +216,45 @@ TEST(Processing, ThreeBandsOfOneSite) {
   EXPECT_LT(d.phase, 1.5) << d.worstPhaseFreq;
 }
 
+// Every segment processing keeps, in each band of the box, is one a project
+// opens as it was saved: its weight is one the weight rule allows at its
+// group's rate and frequency, and its matrix a cross-power matrix.
+TEST(Processing, KeptSegmentsOfEveryBandPassTheOpensCheck) {
+  zr7test::TempDir dir;
+  tsgen::MtSiteSpec spec;
+  spec.model = LayeredModel();
+  spec.instrument = synth::FieldInstrument();
+  spec.instrument.coil.highCorner = 200000.0;
+  synth::Box low = synth::FieldBox(75, 4500, 2, 21);
+  synth::Box mid = synth::FieldBox(6000, 6000, 3, 21);
+  synth::Box high = synth::FieldBox(192000, 32768, 2, 21);
+  mid.head.minute = 10;
+  high.head.minute = 20;
+  std::vector<TsDatasetItem> groups(3);
+  groups[0].local = synth::WriteBox(dir / "data", low, spec, dir / "cal");
+  groups[1].local = synth::WriteBox(dir / "data", mid, spec, dir / "cal");
+  groups[2].local = synth::WriteBox(dir / "data", high, spec, dir / "cal");
+  CMtStn site;
+  site.m_keepSegments = true;
+  std::mt19937 rng(7);
+  ASSERT_EQ(site.ProcessTs(groups, (dir / "cal").string(), RefChoice{1},
+                           {.hasHz = true, .keepSegments = true, .rng = &rng}),
+            "");
+  ASSERT_EQ(site.m_fileGroups.size(), 3u);
+  size_t segments = 0;
+  for (const MtFileGroup& group : site.m_fileGroups) {
+    for (const CFreqSegments& set : group.segments) {
+      segments += set.m_segments.size();
+      for (const CCrossPow& seg : set.m_segments) {
+        EXPECT_TRUE(IsKeptSegmentWeight(seg.Weight, group.local.m_sampleRate, set.m_freq))
+            << seg.Weight << " at " << set.m_freq << " Hz";
+      }
+    }
+  }
+  EXPECT_GT(segments, 100u);
+  EXPECT_EQ(SetAsideDamagedSegments(site), "");
+}
+
 // The demo survey as scripts/run makes it: the generator's options of every
 // file, then per site (serial, name, position, coils, its earth and noise)
 // and per recording (rate, records, start) the rest. Files go into out.
