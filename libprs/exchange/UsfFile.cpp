@@ -91,16 +91,18 @@ CMtFreq UsfRecord(const CUsfRow& row, double azimuth) {
   // The apparent resistivity's error bar from a variance is
   // (0.2 / f) sqrt(2 |Z|^2 var) (0.2 |Z|^2 / f ohm-metres, first order), so
   // the variance 12.5 e^2 f^2 / |Z|^2 gives back e, the file's error in
-  // ohm-metres.
+  // ohm-metres. An error below 0 keeps its sign in the variance: no error
+  // bar comes of it, and the point rule turns the point off.
   const double power = std::norm(f.m_tensor.Zxy);
   const double e = row.m_rhoError;
-  f.m_tensor.VarZxy = power == 0.0 ? 0.0 : 12.5 * e * e * row.m_freq * row.m_freq / power;
+  f.m_tensor.VarZxy = power == 0.0 ? 0.0 : 12.5 * e * std::fabs(e) * row.m_freq * row.m_freq / power;
   return f;
 }
 
 // A row whose XY point, worked out, gives no finite number (a value near
-// the double range: 1e308).
-bool GivesNoFiniteNumber(const CUsfRow& row) {
+// the double range: 1e308). The sign of the error plays no part here.
+bool GivesNoFiniteNumber(CUsfRow row) {
+  row.m_rhoError = std::fabs(row.m_rhoError);
   CMtFreq f = UsfRecord(row, 0.0);
   f.m_bRhoX = f.m_bPhsX = true;
   f.m_bRhoY = f.m_bPhsY = f.m_bTipper = false;
@@ -283,16 +285,10 @@ int CUsfSounding::ReadTable(const std::vector<std::string>& lines, int start, in
       leaveOut(why);
       continue;
     }
-    if (row.m_rhoError < 0.0) {
-      leaveOut("its resistivity error " + fields[3] + " is below 0");
-      continue;
-    }
+    // A resistivity error below 0 keeps the row: the point rule turns its
+    // point off and names it (FromUsfSounding). The phase error is not used.
     if (std::fabs(row.m_phase) > 360.0) {
       leaveOut("its phase " + fields[5] + " is beyond a turn (-360 to 360 degrees)");
-      continue;
-    }
-    if (row.m_phaseError < 0.0) {
-      leaveOut("its phase error " + fields[6] + " is below 0");
       continue;
     }
     if (const auto twice = kept.find(row.m_freq); twice != kept.end()) {

@@ -60,9 +60,10 @@ class CUsfSounding {
   // out: it has 7 fields where a row has 8."), when they do not have eight
   // comma-separated fields (commas after the last field aside), have an
   // empty field, a frequency or apparent resistivity not above 0 (0, -0, a
-  // value too small for a number such as 1e-400), a negative resistivity or
-  // phase error, a phase beyond a turn (more than 360 degrees either way),
-  // or a frequency that an earlier row kept already gives. A table whose row
+  // value too small for a number such as 1e-400), a phase beyond a turn
+  // (more than 360 degrees either way), or a frequency that an earlier row
+  // kept already gives; a row whose resistivity or phase error is below 0 is
+  // kept (FromUsfSounding turns off its point). A table whose row
   // count disagrees with rows is named there too ("the table holds 3 rows
   // where /POINTS announces 4."). Returns the line after the table's /END,
   // or -1 when there is no INDEX column header or no /END, or a row cannot
@@ -120,8 +121,10 @@ class CUsfSounding {
 // (XY is TM), the XY static-shift factor, impedance reference type 8 (XY
 // only), and one record per row with a positive frequency and a resistivity
 // not below 0, all of its numbers and its point finite: Zxy = sqrt(5 f rho) (cos phase + i sin phase) at the site's
-// azimuth, variance 12.5 e^2 f^2 / |Zxy|^2 (e the resistivity error; 0
-// when Zxy is 0), so that the point's error bar is e ohm-metres (its phase
+// azimuth, variance 12.5 e |e| f^2 / |Zxy|^2 (e the resistivity error; 0
+// when Zxy is 0; an error below 0 gives a variance below 0, which gives no
+// error bar, so the point rule turns the point off), so that the point's
+// error bar is e ohm-metres (its phase
 // error bar follows from it: e / (2 rho) radians; the file's phase error has
 // no place of its own), the RhoX and PhsX flags from the masks. Points
 // beyond what a measurement can give are turned off and named in turnedOff

@@ -2,10 +2,12 @@
 #include "libprs/exchange/Zr6Import.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 
 #include "libprs/common/FileHelpers.h"
@@ -37,6 +39,23 @@ std::optional<double> Number(const std::string& text, const std::string& holder,
   if (!value) problem = holder + " holds \"" + text + "\" as its " + what + ", which is not a number";
   return value;
 }
+
+// True for a piece that is written as a number but stands for none that is
+// finite: "nan", "inf" or "infinity" in any case and with either sign, or a
+// number beyond the double range ("1e999").
+bool StandsForNoFiniteNumber(std::string text) {
+  if (!text.empty() && text[0] == '+') text.erase(0, 1);
+  for (char& c : text) {
+    if (c == 'd' || c == 'D') c = 'e';
+  }
+  double value = 0.0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (text.empty() || result.ptr != text.data() + text.size()) return false;
+  return result.ec == std::errc::result_out_of_range || (result.ec == std::errc() && !std::isfinite(value));
+}
+
+// The text added to a problem that leaves a site out.
+constexpr const char* kSiteLeftOut = ": its site is left out";
 
 // The names of the eight values of a data pair's second line.
 constexpr const char* kTensorParts[] = {"real part of Zxx", "imaginary part of Zxx", "real part of Zxy",
@@ -131,7 +150,7 @@ bool ParseZr6IndexLine(CMtStn& site, const std::string& indexPath, const std::st
   const std::optional<double> ex = north ? Number(pieces[14], holder, "Ex dipole length", problem) : std::nullopt;
   const std::optional<double> ey = ex ? Number(pieces[16], holder, "Ey dipole length", problem) : std::nullopt;
   if (!ey) {
-    error = problem + ".";
+    error = problem + kSiteLeftOut + ".";
     return false;
   }
   site.m_planeY = *east;
@@ -154,7 +173,7 @@ bool ReadZr6DataFile(CMtStn& site, const std::string& path, std::string& error) 
   site.m_freqs.clear();
   RegularFileStream in(path);
   if (!in) {
-    error = "Fail to Open " + path + ": " + ReadRefusalText(in.OpenError()) + ".";
+    error = "Fail to Open " + path + ": " + ReadRefusalText(in.OpenError()) + kSiteLeftOut + ".";
     return false;
   }
   std::string problem;
@@ -196,7 +215,7 @@ bool ReadZr6Data(CMtStn& site, std::istream& in, std::string* problem, std::vect
   std::string wrong;
   const auto refuse = [&] {
     site.m_freqs.clear();
-    if (problem) *problem = std::move(wrong);
+    if (problem) *problem = std::move(wrong) + kSiteLeftOut;
     return false;
   };
   for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
@@ -207,6 +226,10 @@ bool ReadZr6Data(CMtStn& site, std::istream& in, std::string* problem, std::vect
       continue;
     }
     if (head[1] == "0") continue;  // the box's mark of a pair to skip
+    if (StandsForNoFiniteNumber(head[0])) {
+      leave(i, "the frequency " + head[0] + " is no finite number");
+      continue;
+    }
     const std::optional<double> freq =
         Number(head[0], "line " + std::to_string(lines[i].number), "frequency", wrong);
     if (!freq) return refuse();
@@ -222,20 +245,30 @@ bool ReadZr6Data(CMtStn& site, std::istream& in, std::string* problem, std::vect
     const std::string holder = "line " + std::to_string(lines[i + 1].number);
     const double s = std::sqrt(5.0 * *freq);
     double z[8];
+    // The first value that gives no finite impedance: the pair is kept with
+    // its points turned off (a turn of the axes mixes every element into
+    // every other), the rest of the site is read.
+    std::string noNumber;
     for (std::size_t k = 0; k < 8; ++k) {
+      if (StandsForNoFiniteNumber(values[k])) {
+        z[k] = std::numeric_limits<double>::quiet_NaN();
+        if (noNumber.empty()) {
+          noNumber = holder + " holds \"" + values[k] + "\" as its " + kTensorParts[k] + ", which is no finite number";
+        }
+        continue;
+      }
       const std::optional<double> value = Number(values[k], holder, kTensorParts[k], wrong);
       if (!value) return refuse();
       z[k] = *value * s;
-      if (!std::isfinite(z[k])) {
-        wrong = holder + " holds \"" + values[k] + "\" as its " + kTensorParts[k] +
-                ", which gives an impedance beyond any number at " + head[0] + " Hz";
-        return refuse();
+      if (!std::isfinite(z[k]) && noNumber.empty()) {
+        noNumber = holder + " holds \"" + values[k] + "\" as its " + kTensorParts[k] +
+                   ", which gives an impedance beyond any number at " + head[0] + " Hz";
       }
     }
     CMtFreq& record = site.m_freqs.emplace_back(CImpTensor(z[0], z[1], z[2], z[3], z[4], z[5], z[6], z[7]), *freq, 0.0);
-    if (NonFinitePoints(record, ImpRefType::SingleStation).Any()) {
-      wrong = holder + " gives an apparent resistivity beyond any number at " + head[0] + " Hz";
-      return refuse();
+    if (!noNumber.empty()) {
+      record.m_bRhoX = record.m_bRhoY = record.m_bPhsX = record.m_bPhsY = record.m_bTipper = false;
+      left.push_back(noNumber + ": the points at " + head[0] + " Hz are turned off");
     }
   }
   if (lines.size() % 2 == 1) {

@@ -16,7 +16,10 @@
 // each named with its reason (a pair marked to be skipped aside); pairing
 // does not resynchronise, and a last odd line is left out too. A number of
 // either file is the whole of its piece: a piece that is not refuses the
-// site, naming its place, never gives a different number.
+// site, naming its place and saying that the site is left out, never gives
+// a different number. A piece that stands for no finite number ("nan",
+// "inf", "1e999") costs only its pair: a frequency so written leaves the
+// pair out, a tensor value keeps it with its points turned off; both named.
 #pragma once
 
 #include <iosfwd>
@@ -48,28 +51,34 @@ bool ImportZr6Files(const std::string& indexPath, std::vector<CMtStn>& sites, st
 // (ReadZr6DataFile). A coordinate or dipole length that is not wholly a
 // number ("12abc", "1.5.5", "NaN") refuses the line: error "<index path>:
 // the line of <site> holds "12abc" as its east coordinate, which is not a
-// number." error may also name data lines left out when the site is read.
+// number: its site is left out." error may also name data lines left out
+// when the site is read.
 bool ParseZr6IndexLine(CMtStn& site, const std::string& indexPath, const std::string& line, std::string& error);
 
 // Replaces the site's records by those of a data file, highest frequency
 // first: tensor from the pair, rotation angle 0, all flags set, no cross
 // powers. True when the site holds a record afterwards; error "Fail to Open "
-// followed by the path, ": " and why when the file cannot be read, else one line per line
+// followed by the path, ": ", why and ": its site is left out." when the
+// file cannot be read, else one line per line
 // left out and the problem of ReadZr6Data, each as the path, ": " and the
 // text (the first ten lines left out, then how many more), and a line that
 // names the points turned off as beyond what a measurement can give
 // (DisableImpossiblePoints, by the site's reference type).
 bool ReadZr6DataFile(CMtStn& site, const std::string& path, std::string& error);
 // The same from a stream. A frequency or tensor value of a pair that is not
-// wholly a number refuses the whole file (no record, false), and so does a
-// value that times sqrt(5 f), or the apparent resistivity it gives, is
-// beyond a double; problem, when given, gets where: "line 4 holds "12abc" as
-// its frequency, which is not a number". problem also says why a file that
-// gives no record gives none (empty, UTF-16 or no text, every pair left out
-// or marked to be skipped); "" when records were read. Pairs skipped by
-// their form are not read further: leftOut, when given, names each with its
-// reason ("lines 5 and 6 are left out: the frequency -5 is not above 0"),
-// apart from those marked to be skipped (a second piece "0").
+// wholly a number refuses the whole file (no record, false); problem, when
+// given, gets where: "line 4 holds "12abc" as its frequency, which is not a
+// number: its site is left out". problem also says why a file that gives
+// no record gives none (empty, UTF-16 or no text, every pair left out or
+// marked to be skipped); "" when records were read. Pairs skipped by their
+// form are not read further: leftOut, when given, names each with its
+// reason ("lines 5 and 6 are left out: the frequency -5 is not above 0";
+// "the frequency nan is no finite number"), apart from those marked to be
+// skipped (a second piece "0"). A tensor value that stands for no finite
+// number ("nan", "inf", "1e999"), or that times sqrt(5 f) is beyond a
+// double, keeps its pair as a record with every point turned off, named in
+// leftOut: "line 4 holds "nan" as its real part of Zxy, which is no finite
+// number: the points at 10 Hz are turned off".
 bool ReadZr6Data(CMtStn& site, std::istream& in, std::string* problem = nullptr,
                  std::vector<std::string>* leftOut = nullptr);
 

@@ -508,8 +508,12 @@ TEST(ExchangeCommands, UsfImportKeepsTheSoundingsAroundAFaultyOne) {
   f.doc.Execute(Cmd::ImportUsf);
   EXPECT_EQ(SiteNames(f.doc), (std::vector<std::string>{"A1", "A3"}));
   EXPECT_EQ(SiteNamed(f.doc, "A1")->m_freqs.size(), 1u);
-  ASSERT_EQ(SiteNamed(f.doc, "A3")->m_freqs.size(), 1u);
-  EXPECT_EQ(SiteNamed(f.doc, "A3")->m_freqs[0].m_freq, 5.0);
+  // A3's row of a resistivity error below 0 is kept, its point turned off.
+  ASSERT_EQ(SiteNamed(f.doc, "A3")->m_freqs.size(), 2u);
+  EXPECT_EQ(SiteNamed(f.doc, "A3")->m_freqs[0].m_freq, 10.0);
+  EXPECT_FALSE(SiteNamed(f.doc, "A3")->m_freqs[0].m_bRhoX);
+  EXPECT_EQ(SiteNamed(f.doc, "A3")->m_freqs[1].m_freq, 5.0);
+  EXPECT_TRUE(SiteNamed(f.doc, "A3")->m_freqs[1].m_bRhoX);
   ASSERT_EQ(f.ui.messages.size(), 1u);
   EXPECT_EQ(f.ui.messages[0].text,
             "Error in reading USF Data! in sounding 2 (A2): row 1 of the table holds \"1OO\" as its apparent "
@@ -517,9 +521,10 @@ TEST(ExchangeCommands, UsfImportKeepsTheSoundingsAroundAFaultyOne) {
             "In sounding 1 (A1), row 2 of the table is left out: its apparent resistivity 0 is not above 0.\n"
             "In sounding 1 (A1), row 3 of the table is left out: its phase 400 is beyond a turn (-360 to 360 "
             "degrees).\n"
-            "In sounding 3 (A3), row 1 of the table is left out: its resistivity error -5 is below 0.\n"
             "In sounding 3 (A3), row 3 of the table is left out: its frequency 5 is given already by row 2.\n"
-            "In sounding 3 (A3), the table holds 3 rows where /POINTS announces 2.");
+            "In sounding 3 (A3), the table holds 3 rows where /POINTS announces 2.\n"
+            "In sounding 3 (A3): 2 points beyond what a measurement can give turned off (the XY apparent "
+            "resistivity and phase at 1.0000e+01 Hz).");
   EXPECT_EQ(f.ui.unscripted, 0);
 }
 

@@ -239,8 +239,9 @@ TEST(Usf, NamesEveryRowLeftOutAndRefusesNumbersBeyondAnyImpedance) {
        "its apparent resistivity 1e-400 is not above 0 (it is too small for a number and reads as 0)", ""},
       {"a frequency too small for a number", "1, 1.5e-400, 100, 5, 1, 45, 2, 0",
        "its frequency 1.5e-400 is not above 0 (it is too small for a number and reads as 0)", ""},
-      {"a negative resistivity error", "1, 10, 100, -5, 1, 45, 2, 0", "its resistivity error -5 is below 0", ""},
-      {"a negative phase error", "1, 10, 100, 5, 1, 45, -2, 0", "its phase error -2 is below 0", ""},
+      // Kept (ARowWhoseErrorIsBelowZeroKeepsItsValues).
+      {"a negative resistivity error", "1, 10, 100, -5, 1, 45, 2, 0", "", ""},
+      {"a negative phase error", "1, 10, 100, 5, 1, 45, -2, 0", "", ""},
       {"a phase of 400 degrees", "1, 10, 100, 5, 1, 400, 2, 0",
        "its phase 400 is beyond a turn (-360 to 360 degrees)", ""},
       {"a phase of -360.5 degrees", "1, 10, 100, 5, 1, -360.5, 2, 0",
@@ -288,6 +289,47 @@ TEST(Usf, NamesEveryRowLeftOutAndRefusesNumbersBeyondAnyImpedance) {
     CMtStn site;
     FromUsfSounding(site, sounding);
     for (const CMtFreq& f : site.m_freqs) EXPECT_FALSE(NonFinitePoints(f, site.m_impRefType).Any()) << f.m_freq;
+  }
+}
+
+// A row whose resistivity error is below 0 keeps its resistivity and phase:
+// its XY point, which has no error bar, is turned off and named by the
+// point rule, as an EDI point with a variance below 0 is. The phase error
+// has no part in the import: below 0 it changes nothing.
+TEST(Usf, ARowWhoseErrorIsBelowZeroKeepsItsValues) {
+  std::vector<CUsfSounding> soundings;
+  ASSERT_EQ(Read("//SOUNDINGS: 1\n" + Sounding("CSAMT", "/POINTS: 3\n",
+                                               "1, 10, 100, -5, 1, 45, 2, 1\n2, 20, 50, 5, 1, 30, -2, 1\n"
+                                               "3, 30, 70, 7, 1, 60, 2, 1\n"),
+                 soundings),
+            "");
+  ASSERT_EQ(soundings.size(), 1u);
+  EXPECT_TRUE(soundings[0].m_leftOut.empty());
+  CMtStn site;
+  std::string off;
+  FromUsfSounding(site, soundings[0], &off);
+  EXPECT_EQ(off, "2 points beyond what a measurement can give turned off (the XY apparent resistivity and phase "
+                 "at 1.0000e+01 Hz)");
+  ASSERT_EQ(site.m_freqs.size(), 3u);
+  const struct {
+    double freq, rho, error, phase;
+    bool on;
+  } rows[] = {{10.0, 100.0, -5.0, 45.0, false}, {20.0, 50.0, 5.0, 30.0, true}, {30.0, 70.0, 7.0, 60.0, true}};
+  for (const auto& row : rows) {
+    const auto it = std::find_if(site.m_freqs.begin(), site.m_freqs.end(),
+                                 [&](const CMtFreq& f) { return f.m_freq == row.freq; });
+    ASSERT_NE(it, site.m_freqs.end()) << row.freq;
+    EXPECT_EQ(it->m_bRhoX, row.on) << row.freq;
+    EXPECT_EQ(it->m_bPhsX, row.on) << row.freq;
+    double error = 0.0;
+    EXPECT_NEAR(it->CalcRhoXy(&error, ImpRefType::XyOnly, 1.0), row.rho, 1e-9 * row.rho) << row.freq;
+    EXPECT_NEAR(it->CalcPhaseXy(nullptr, ImpRefType::XyOnly), row.phase, 1e-9) << row.freq;
+    // No error bar of 0 for an error below 0: none at all.
+    if (row.error < 0.0) {
+      EXPECT_TRUE(std::isnan(error)) << row.freq;
+    } else {
+      EXPECT_NEAR(error, row.error, 1e-9 * row.rho) << row.freq;
+    }
   }
 }
 

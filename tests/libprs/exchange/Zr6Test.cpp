@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -119,7 +120,7 @@ TEST(Zr6, SaysWhyAnIndexFileGivesNoSites) {
 
   CMtStn site;
   EXPECT_FALSE(ReadZr6DataFile(site, missing, error));
-  EXPECT_EQ(error, "Fail to Open " + missing + ": it does not exist.");
+  EXPECT_EQ(error, "Fail to Open " + missing + ": it does not exist: its site is left out.");
   // A line of 16 pieces is left out and named; the index's name is told
   // first.
   const std::string line16 = "S1 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15";
@@ -145,32 +146,24 @@ TEST(Zr6, ANumberIsTheWholeOfItsPiece) {
   const Case cases[] = {
       {"plain numbers", line, "\n1e1 1 x x x x x\n+1 -.5 3 4 5 6 7 8.0\n", ""},
       {"a frequency with junk", line, "\n\n12abc 1 x x x x x\n1 2 3 4 5 6 7 8\n",
-       "line 3 holds \"12abc\" as its frequency, which is not a number."},
-      {"a frequency of INF", line, "INF 1 x x x x x\n1 2 3 4 5 6 7 8\n",
-       "line 1 holds \"INF\" as its frequency, which is not a number."},
+       "line 3 holds \"12abc\" as its frequency, which is not a number: its site is left out."},
       {"two points", line, pair + "10 1 x x x x x\n1.5.5 2 3 4 5 6 7 8\n",
-       "line 4 holds \"1.5.5\" as its real part of Zxx, which is not a number."},
+       "line 4 holds \"1.5.5\" as its real part of Zxx, which is not a number: its site is left out."},
       {"hexadecimal", line, "10 1 x x x x x\n1 2 3 4 5 0x10 7 8\n",
-       "line 2 holds \"0x10\" as its imaginary part of Zyx, which is not a number."},
+       "line 2 holds \"0x10\" as its imaginary part of Zyx, which is not a number: its site is left out."},
       {"an exponent without digits", line, "10 1 x x x x x\n1 2 3 4 5 6 7 1e\n",
-       "line 2 holds \"1e\" as its imaginary part of Zyy, which is not a number."},
-      {"NaN", line, "10 1 x x x x x\n1 NaN 3 4 5 6 7 8\n",
-       "line 2 holds \"NaN\" as its imaginary part of Zxx, which is not a number."},
-      {"beyond a double", line, "10 1 x x x x x\n1 2 1e999 4 5 6 7 8\n",
-       "line 2 holds \"1e999\" as its real part of Zxy, which is not a number."},
-      {"an impedance beyond any number", line, "1e300 1 x x x x x\n1 2 3 1e200 5 6 7 8\n",
-       "line 2 holds \"1e200\" as its imaginary part of Zxy, which gives an impedance beyond any number at 1e300 Hz."},
+       "line 2 holds \"1e\" as its imaginary part of Zyy, which is not a number: its site is left out."},
       // Pairs skipped by their form are not read further (and named, in
       // NamesEverySiteAndLineLeftOut).
       {"a skipped pair", line, "12abc 0 x x x x x\n1 2 3 4 5 6 7 x\n" + pair, ""},
       {"an east coordinate with junk", "A a=1 b=2 c=3 d=12abc n=200 f=4 dx=5000 dy=4000", pair,
-       "the line of A holds \"12abc\" as its east coordinate, which is not a number."},
+       "the line of A holds \"12abc\" as its east coordinate, which is not a number: its site is left out."},
       {"a north coordinate of letters O", "A a=1 b=2 c=3 d=100 n=2OO f=4 dx=5000 dy=4000", pair,
-       "the line of A holds \"2OO\" as its north coordinate, which is not a number."},
+       "the line of A holds \"2OO\" as its north coordinate, which is not a number: its site is left out."},
       {"an Ex dipole length in hexadecimal", "A a=1 b=2 c=3 d=100 n=200 f=4 dx=0x10 dy=4000", pair,
-       "the line of A holds \"0x10\" as its Ex dipole length, which is not a number."},
+       "the line of A holds \"0x10\" as its Ex dipole length, which is not a number: its site is left out."},
       {"an Ey dipole length of NaN", "A a=1 b=2 c=3 d=100 n=200 f=4 dx=5000 dy=NaN", pair,
-       "the line of A holds \"NaN\" as its Ey dipole length, which is not a number."},
+       "the line of A holds \"NaN\" as its Ey dipole length, which is not a number: its site is left out."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -261,8 +254,11 @@ TEST(Zr6, NamesEverySiteAndLineLeftOut) {
        "<zA>: lines 1 and 2 are left out: the frequency -5 is not above 0.\n"
        "<zA>: no pair of its lines is left: its site is left out.",
        1},
+      // A point beyond what a measurement can give costs only its points.
       {"an apparent resistivity beyond any number", lineA, "1e300 1 x x x x x\n1 2 1e10 4 5 6 7 8\n",
-       "<zA>: line 2 gives an apparent resistivity beyond any number at 1e300 Hz.", 1},
+       "<zA>: 4 points beyond what a measurement can give turned off (the XY apparent resistivity and phase and "
+       "the YX apparent resistivity and phase at 1.0000e+300 Hz).",
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -319,6 +315,71 @@ TEST(Zr6, NamesEverySiteAndLineLeftOut) {
   EXPECT_EQ(error, index.string() + " gives no site: it is UTF-16 text, and the reader takes 8-bit text (ASCII or "
                                     "UTF-8).");
   EXPECT_TRUE(sites.empty());
+}
+
+// A value that stands for no finite number costs its pair alone: a tensor
+// value keeps the pair with every point of its frequency turned off (a turn
+// of the axes would carry it into every element), a frequency leaves the
+// pair out; the other pairs are read, the site is imported, and the
+// message names the line and what became of it.
+TEST(Zr6, AValueThatIsNoFiniteNumberCostsOnlyItsPair) {
+  const std::string before = "100 1 x x x x x\n1 2 3 4 5 6 7 8\n50 1 x x x x x\n1 2 3 4 5 6 7 8\n";
+  const std::string after = "10 1 x x x x x\n1 2 3 4 5 6 7 8\n5 1 x x x x x\n1 2 3 4 5 6 7 8\n";
+  struct Case {
+    const char* name;
+    std::string pair;  // lines 5 and 6, at 20 Hz
+    std::string note;  // after the data path and ": "
+    bool kept;         // the pair is a record, its points off
+  };
+  const Case cases[] = {
+      {"nan", "20 1 x x x x x\n1 2 nan 4 5 6 7 8",
+       "line 6 holds \"nan\" as its real part of Zxy, which is no finite number: the points at 20 Hz are turned off.", true},
+      {"+NaN", "20 1 x x x x x\n1 2 3 4 +NaN 6 7 8",
+       "line 6 holds \"+NaN\" as its real part of Zyx, which is no finite number: the points at 20 Hz are turned off.", true},
+      {"-INF", "20 1 x x x x x\n1 2 3 4 5 6 7 -INF",
+       "line 6 holds \"-INF\" as its imaginary part of Zyy, which is no finite number: the points at 20 Hz are turned "
+       "off.", true},
+      {"Infinity", "20 1 x x x x x\nInfinity 2 3 4 5 6 7 8",
+       "line 6 holds \"Infinity\" as its real part of Zxx, which is no finite number: the points at 20 Hz are turned "
+       "off.", true},
+      {"beyond a double", "20 1 x x x x x\n1 2 3 1e999 5 6 7 8",
+       "line 6 holds \"1e999\" as its imaginary part of Zxy, which is no finite number: the points at 20 Hz are "
+       "turned off.", true},
+      {"an impedance beyond a double", "20 1 x x x x x\n1 2 3 1.7e308 5 6 7 8",
+       "line 6 holds \"1.7e308\" as its imaginary part of Zxy, which gives an impedance beyond any number at 20 Hz: "
+       "the points at 20 Hz are turned off.", true},
+      {"a frequency of nan", "nan 1 x x x x x\n1 2 3 4 5 6 7 8",
+       "lines 5 and 6 are left out: the frequency nan is no finite number.", false},
+      {"a frequency of -inf", "-inf 1 x x x x x\n1 2 3 4 5 6 7 8",
+       "lines 5 and 6 are left out: the frequency -inf is no finite number.", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zr7test::TempDir dir;
+    const fs::path index = dir / "@";
+    ASSERT_TRUE(zr7test::WriteFileBytes(index, "A a=1 b=2 c=3 d=100 n=200 f=4 dx=5000 dy=4000\n"));
+    ASSERT_TRUE(zr7test::WriteFileBytes(dir / "zA", before + c.pair + "\n" + after));
+    std::vector<CMtStn> sites;
+    std::string error;
+    ASSERT_TRUE(ImportZr6Files(index.string(), sites, error));
+    EXPECT_EQ(error, (dir / "zA").string() + ": " + c.note);
+    ASSERT_EQ(sites.size(), 1u);
+    const CMtStn& a = sites[0];
+    ASSERT_EQ(a.m_freqs.size(), c.kept ? 5u : 4u);
+    for (const CMtFreq& f : a.m_freqs) {
+      const bool off = f.m_freq == 20.0;
+      EXPECT_EQ(f.m_bRhoX, !off) << f.m_freq;
+      EXPECT_EQ(f.m_bRhoY, !off) << f.m_freq;
+      EXPECT_EQ(f.m_bPhsX, !off) << f.m_freq;
+      EXPECT_EQ(f.m_bPhsY, !off) << f.m_freq;
+      if (off) continue;
+      // The sound pairs as they stand: Zxy = (3 + 4i) sqrt(5 f).
+      EXPECT_EQ(f.m_tensor.Zxy, std::complex<double>(3.0, 4.0) * std::sqrt(5.0 * f.m_freq)) << f.m_freq;
+      double rho = 0.0;
+      ASSERT_TRUE(f.GetRhoXy(rho, nullptr, a.m_impRefType, 1.0));
+      EXPECT_NEAR(rho, 25.0, 1e-9);
+    }
+  }
 }
 
 TEST(Zr6, TurnsImpedancesWhosePhasesLieInTheWrongHalfPlane) {
