@@ -320,6 +320,41 @@ TEST(Zr7FileHead, NamesWhyAFileAddsNothing) {
             "its head gives an impossible Ey dipole length (nan)");
 }
 
+// The head numbers at the bounds the README states: a dipole length of 0.1 m
+// to 10 km either way (0: no line) and an angle of up to one turn either way
+// are numbers a setup gives; a hair beyond, they are not.
+TEST(Zr7FileHead, HeadNumbersAtTheirBoundsAreNumbersASetupGives) {
+  const double hair = 1e-9;  // relative
+  struct Case {
+    unsigned group;
+    double bound;
+    bool above;  // beyond lies above the bound (in magnitude)
+  };
+  const Case cases[] = {
+      {CZr7FileHead::kDipoles, 0.1, false},
+      {CZr7FileHead::kDipoles, 10000.0, true},
+      {CZr7FileHead::kAzimuth, 360.0, true},
+      {CZr7FileHead::kDeclination, 360.0, true},
+  };
+  for (const Case& c : cases) {
+    for (const double sign : {1.0, -1.0}) {
+      const double at = sign * c.bound;
+      const double beyond = at * (c.above ? 1.0 + hair : 1.0 - hair);
+      EXPECT_TRUE(CZr7FileHead::IsPossibleNumber(c.group, at)) << at;
+      EXPECT_FALSE(CZr7FileHead::IsPossibleNumber(c.group, beyond)) << beyond;
+    }
+  }
+  EXPECT_TRUE(CZr7FileHead::IsPossibleNumber(CZr7FileHead::kDipoles, 0.0));
+  // A head of 0.1 m and 10 km dipoles can be divided by; 0.1 m less a hair
+  // cannot.
+  CZr7FileHead head;
+  head.m_exDipole = 0.1;
+  head.m_eyDipole = 10000.0;
+  EXPECT_EQ(head.DipoleFault(), "");
+  head.m_exDipole = 0.1 * (1.0 - hair);
+  EXPECT_EQ(head.DipoleFault(), "its head gives an impossible Ex dipole length (0.1)");
+}
+
 TEST(Zr7FileHead, ReadsTheHeadOfAFileWithAWholeRecord) {
   // The hand-made head (4 channels of 600 samples at 75 Hz) and one record.
   const std::string head = tstest::HandMadeHead();
