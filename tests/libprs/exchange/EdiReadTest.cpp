@@ -1086,32 +1086,19 @@ TEST(EdiReader, ValueBlocksNeedTheirWholeCount) {
 
 namespace {
 
-// A number that no sounding can have, or that gives no finite apparent
-// resistivity or phase, refuses the file with its place named; so does a
-// text the reader cannot take, with the true reason.
+// A frequency that no sounding can have refuses the file with its place
+// named; so does a text the reader cannot take, with the true reason. (A
+// value that gives no finite apparent resistivity or phase costs only its
+// point: ImpossiblePointsTest.)
 TEST(EdiReader, RefusesImpossibleNumbersNamingTheirPlace) {
   const std::string head = ">HEAD\nLAT=1\nLONG=2\n";
   const std::string yx = ">ZYXR //2\n-1 -1\n>ZYXI //2\n-1 -1\n";
-  // kKnownSpectra with every value times 1e300: its products overflow.
-  std::string huge = ">SPECTRA FREQ=10 ROTSPEC=0 AVGT=20 // 25\n";
-  for (const char* v : {"1", "0", "0", "0", "-1", "0", "1", "0", "2", "0", "0.1", "0", "0.01", "0", "-0.1", "0", "1",
-                        "0", "5", "0", "-3", "0", "-0.3", "0", "10"}) {
-    huge += std::string(v) + "e300 ";
-  }
-  huge += "\n";
   struct Case {
     const char* name;
     std::string text;
     std::string error;  // a prefix of it
   };
   const Case cases[] = {
-      {"a Zxy of 1e308", head + ">FREQ //2\n10 1\n>ZXYR //2\n1 1e308\n>ZXYI //2\n1 1\n" + yx,
-       "Wrong EDI Format! At FREQ=1.0000e+00 the values of ZXYR, ZXYI and ZXY.VAR give no finite number for the XY "
-       "apparent resistivity."},
-      {"a Zyx of 1.0e+200", head + ">FREQ //2\n10 1\n>ZXYR //2\n1 1\n>ZXYI //2\n1 1\n>ZYXR //2\n-1.0e+200 -1\n"
-                                   ">ZYXI //2\n-1 -1\n",
-       "Wrong EDI Format! At FREQ=1.0000e+01 the values of ZYXR, ZYXI and ZYX.VAR give no finite number for the YX "
-       "apparent resistivity."},
       {"a frequency of 0", head + ">FREQ //2\n10 0\n>ZXYR //2\n1 1\n>ZXYI //2\n1 1\n" + yx,
        "Wrong EDI Format! The FREQ block holds 0 as its value 2 of 2, which is not above 0."},
       {"a SPECTRA frequency of 0",
@@ -1121,10 +1108,6 @@ TEST(EdiReader, RefusesImpossibleNumbersNamingTheirPlace) {
        head + ">SPECTRA FREQ=8 // 16\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n>SPECTRA FREQ=-5 // 16\n1 0 0 0\n0 1 0 0\n"
               "0 0 1 0\n0 0 0 1\n",
        "Wrong EDI Format! SPECTRA block 2 has FREQ=-5, which is not above 0."},
-      {"spectra whose products overflow", head + ">=DEFINEMEAS\n>HMEAS ID=1 CHTYPE=HX\n>HMEAS ID=2 CHTYPE=HY\n"
-                                                 ">HMEAS ID=3 CHTYPE=HZ\n>EMEAS ID=4 CHTYPE=EX\n>EMEAS ID=5 CHTYPE=EY\n" +
-                                                 huge,
-       "Wrong EDI Format! The SPECTRA block of FREQ=1.0000e+01 gives no finite number for the "},
       {"lines that end with CR alone",
        ">HEAD\rLAT=1\rLONG=2\r>FREQ //1\r1\r>ZXYR //1\r1\r>ZXYI //1\r1\r>END\r",
        "Wrong EDI Format! The file holds no frequency; its lines end with CR alone, and the reader takes lines that "

@@ -5,10 +5,14 @@
 #include <cmath>
 #include <complex>
 #include <filesystem>
+#include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "libprs/exchange/EdiSite.h"
 #include "libprs/exchange/ImportFinish.h"
+#include "platform/archive/Archive.h"
 #include "support/TestSupport.h"
 #include "tools/tsgen/EarthModel.h"
 
@@ -475,6 +479,135 @@ TEST(EdiSite, ExportsEveryEnabledSiteWithResults) {
   CEdiFile edi;
   ASSERT_EQ(edi.Read((dir / "Site3.EDI").string(), 50.0), "");
   EXPECT_EQ(edi.m_dataId, "Site3");
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every point of a record as the program shows it: value and error bar of
+// the XY and YX apparent resistivities and phases.
+std::array<double, 8> PointValues(const CMtFreq& r, ImpRefType ref) {
+  std::array<double, 8> v{};
+  v[0] = r.CalcRhoXy(&v[1], ref, 1.0);
+  v[2] = r.CalcRhoYx(&v[3], ref, 1.0);
+  v[4] = r.CalcPhaseXy(&v[5], ref);
+  v[6] = r.CalcPhaseYx(&v[7], ref, true);
+  return v;
+}
+
+// A project whose damaged point the open turned off exports that point's
+// numbers as they are; its own import turns the point off again and names
+// it, and every other point reads back as the project holds it.
+TEST(EdiSite, TheExportOfAProjectWithADamagedPointReadsBack) {
+  tsgen::MtModel model;
+  model.rho = {100.0, 10.0};
+  model.thickness = {1000.0};
+  model.rhoYx = {300.0};
+  constexpr std::size_t kDamaged = 17;  // at 1.8e3 Hz
+  struct Case {
+    const char* name;
+    bool spectra;
+    std::function<void(CMtFreq&)> damage;
+    std::string warning;  // of the import; "" for none
+  };
+  const std::string named =
+      "2 points beyond what a measurement can give turned off (the XY apparent resistivity and phase at "
+      "1.8000e+03 Hz).";
+  const Case cases[] = {
+      {"a Zxy of 1e200", false, [](CMtFreq& r) { r.m_tensor.Zxy = {1e200, -1.0}; }, named},
+      {"a Zxy of 1e-200 with a variance of 1e300", false,
+       [](CMtFreq& r) {
+         r.m_tensor.Zxy = {1e-200, 0.0};
+         r.m_tensor.VarZxy = 1e300;
+       },
+       named},
+      // The spectra form carries the point flags: nothing is turned off again.
+      {"an Ex-Hy cross power of 1e200", true, [](CMtFreq& r) { r.m_crossPow.Matrix[3][0] *= 1e200; }, ""},
+  };
+  zr7test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMtStn site;
+    site.m_siteName = "D";
+    site.m_lat = 1.0;
+    site.m_lon = 2.0;
+    site.m_hzCoil = "Z";
+    site.m_impRefType = ImpRefType::LocalH;
+    for (int k = 0; k < 60; ++k) {
+      const double f = 1.8e3 * std::pow(2.0, (static_cast<double>(kDamaged) - k) / 4.0);
+      if (c.spectra) {
+        site.m_freqs.emplace_back(true, true, true, true, ModelStack(model, f, false, 0.3), f, 0.0, 0.1 * f);
+      } else {
+        const tsgen::MtResponse z = model.Response(f);
+        CMtFreq& r = site.m_freqs.emplace_back(
+            CImpTensor(z.zxx.real(), z.zxx.imag(), z.zxy.real(), z.zxy.imag(), z.zyx.real(), z.zyx.imag(),
+                       z.zyy.real(), z.zyy.imag()),
+            f, 0.0);
+        r.m_tensor.VarZxy = 1e-3 * std::norm(z.zxy);
+        r.m_tensor.VarZyx = 2e-3 * std::norm(z.zyx);
+      }
+    }
+    // The same project without the damage, exported and read back: what
+    // every other point of the file is.
+    const auto exportAndImport = [&](const CMtStn& project, const fs::path& folder, CMtStn& back,
+                                     std::vector<std::string>& warnings) {
+      fs::create_directories(folder);
+      ASSERT_EQ(ExportEdiFiles({project}, folder.string()), std::vector<std::string>());
+      ASSERT_EQ(ImportEdiFile((folder / "D.EDI").string(), 50.0, back, warnings), "");
+    };
+    CMtStn sound;
+    std::vector<std::string> warnings;
+    exportAndImport(site, dir / c.name / "sound", sound, warnings);
+    ASSERT_EQ(warnings, std::vector<std::string>());
+    ASSERT_EQ(sound.m_freqs.size(), site.m_freqs.size());
+
+    c.damage(site.m_freqs[kDamaged]);
+    // The project stored and opened again: the open turns the point off.
+    std::ostringstream bytes;
+    {
+      CArchive ar(bytes);
+      site.Serialize(ar);
+    }
+    CMtStn opened;
+    {
+      std::istringstream in(bytes.str());
+      CArchive ar(in);
+      opened.Serialize(ar);
+    }
+    EXPECT_NE(CheckLoadedValues(opened), "");
+    ASSERT_FALSE(opened.m_freqs[kDamaged].m_bRhoX);
+    ASSERT_FALSE(opened.m_freqs[kDamaged].m_bPhsX);
+
+    CMtStn back;
+    exportAndImport(opened, dir / c.name / "damaged", back, warnings);
+    EXPECT_EQ(warnings, c.warning.empty() ? std::vector<std::string>() : std::vector<std::string>{c.warning});
+    ASSERT_EQ(back.m_freqs.size(), sound.m_freqs.size());
+    for (std::size_t i = 0; i < back.m_freqs.size(); ++i) {
+      SCOPED_TRACE(i);
+      const CMtFreq& want = sound.m_freqs[i];
+      const CMtFreq& got = back.m_freqs[i];
+      EXPECT_EQ(got.m_freq, want.m_freq);
+      EXPECT_NEAR(want.m_freq, site.m_freqs[i].m_freq, 1e-4 * want.m_freq);
+      const bool damaged = i == kDamaged;
+      EXPECT_EQ((std::array<bool, 4>{got.m_bRhoX, got.m_bRhoY, got.m_bPhsX, got.m_bPhsY}),
+                (std::array<bool, 4>{!damaged, true, !damaged, true}));
+      const std::array<double, 8> a = PointValues(want, sound.m_impRefType);
+      const std::array<double, 8> b = PointValues(got, back.m_impRefType);
+      const std::array<double, 8> project = PointValues(site.m_freqs[i], site.m_impRefType);
+      for (std::size_t v = 0; v < a.size(); ++v) {
+        // The values of the XY points (0, 1, 4, 5) of the damaged record are
+        // the damage.
+        const bool xy = v == 0 || v == 1 || v == 4 || v == 5;
+        if (xy && damaged) continue;
+        EXPECT_EQ(b[v], a[v]) << v;
+        // To the digits the file holds, the project's own.
+        EXPECT_NEAR(a[v], project[v], 1e-3 * std::fabs(project[v]) + 1e-6) << v;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -42,6 +42,14 @@ TEST(ImpossiblePoints, EdiImportTurnsThemOffAndNamesThem) {
   std::string zeros = ">SPECTRA FREQ=1 ROTSPEC=0 BW=0.25 AVGT=2.0E+01 // 25\n";
   for (int i = 0; i < 25; ++i) zeros += "0 ";
   zeros += "\n";
+  // The known spectra at 1 Hz with every value times 1e300: its products
+  // overflow, and no point of it gives a finite number.
+  std::string huge = ">SPECTRA FREQ=1 ROTSPEC=0 AVGT=20 // 25\n";
+  for (const char* v : {"1", "0", "0", "0", "-1", "0", "1", "0", "2", "0", "0.1", "0", "0.01", "0", "-0.1", "0", "1",
+                        "0", "5", "0", "-3", "0", "-0.3", "0", "10"}) {
+    huge += std::string(v) + "e300 ";
+  }
+  huge += "\n";
   struct Case {
     const char* name;
     std::string text;
@@ -58,6 +66,18 @@ TEST(ImpossiblePoints, EdiImportTurnsThemOffAndNamesThem) {
        "4 points beyond what a measurement can give turned off (the XY apparent resistivity and phase and the YX "
        "apparent resistivity and phase at 1.0000e-300 Hz)."},
       {"a SPECTRA block of zeros", head + channels + known + zeros, 1.0, "",
+       "4 points beyond what a measurement can give turned off (the XY apparent resistivity and phase and the YX "
+       "apparent resistivity and phase at 1.0000e+00 Hz)."},
+      // Values whose apparent resistivity is no finite number.
+      {"ZXYR 1e308", head + ">FREQ //2\n10 1\n>ZXYR //2\n1 1e308\n>ZXYI //2\n1 1\n" + yx, 1.0, "rhoY phsY",
+       "2 points beyond what a measurement can give turned off (the XY apparent resistivity and phase at "
+       "1.0000e+00 Hz)."},
+      {"ZYXR -1.0e+200", head + ">FREQ //2\n10 1\n>ZXYR //2\n1 1\n>ZXYI //2\n1 1\n>ZYXR //2\n-1 -1.0e+200\n"
+                              ">ZYXI //2\n-1 -1\n",
+       1.0, "rhoX phsX ",
+       "2 points beyond what a measurement can give turned off (the YX apparent resistivity and phase at "
+       "1.0000e+00 Hz)."},
+      {"spectra whose products overflow", head + channels + known + huge, 1.0, "",
        "4 points beyond what a measurement can give turned off (the XY apparent resistivity and phase and the YX "
        "apparent resistivity and phase at 1.0000e+00 Hz)."},
   };
