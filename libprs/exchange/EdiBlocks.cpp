@@ -97,6 +97,7 @@ ValueRun ReadValueRun(const std::vector<std::string>& lines, std::size_t first, 
   bool extra = false;
   std::string_view stopper;  // the piece that is not a number
   for (; line < lines.size() && !stopped && run.values.size() < count; ++line) {
+    if (edi_detail::IsComment(lines[line])) continue;
     ForEachPiece(lines[line], [&](std::string_view piece) {
       if (run.values.size() == count) {
         extra = true;
@@ -114,6 +115,10 @@ ValueRun ReadValueRun(const std::vector<std::string>& lines, std::size_t first, 
     if (stopped) break;
   }
   run.next = line;
+  // The line after the run that is no comment: one more number there is
+  // one more value than the count.
+  std::size_t after = line;
+  while (after < lines.size() && edi_detail::IsComment(lines[after])) ++after;
   if (stopped && stopper.front() != '>') {
     // Not the header of the next block: a value that cannot be read.
     constexpr std::size_t kShown = 24;
@@ -122,7 +127,7 @@ ValueRun ReadValueRun(const std::vector<std::string>& lines, std::size_t first, 
                 std::to_string(run.values.size() + 1) + " of " + std::to_string(count);
   } else if (run.values.size() < count) {
     run.error = "holds " + std::to_string(run.values.size()) + " of its " + std::to_string(count) + " values";
-  } else if (extra || (line < lines.size() && BeginsWithNumber(lines[line]))) {
+  } else if (extra || (after < lines.size() && BeginsWithNumber(lines[after]))) {
     run.error = "holds more values than its count " + std::to_string(count);
   }
   if (!run.error.empty()) run.values.clear();

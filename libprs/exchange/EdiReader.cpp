@@ -92,7 +92,8 @@ CEdiMeas MeasFromPieces(const std::vector<std::string>& pieces, const std::strin
 }
 
 // The lines of the >=DEFINEMEAS section, its header included: up to the
-// first line that begins with '>' and is not a channel definition. Empty
+// first line that begins with '>' and is neither a channel definition nor
+// a comment (REFLAT and REFLONG often stand after a comment line). Empty
 // (begin == end) without such a section.
 struct LineRange {
   std::size_t begin = 0;
@@ -106,8 +107,8 @@ LineRange DefineMeasSection(const std::vector<std::string>& lines) {
   range.begin = header;
   range.end = header + 1;
   while (range.end < lines.size() &&
-         (lines[range.end][0] != '>' || StartsWithNoCase(lines[range.end], ">EMEAS") ||
-          StartsWithNoCase(lines[range.end], ">HMEAS"))) {
+         (lines[range.end][0] != '>' || edi_detail::IsComment(lines[range.end]) ||
+          StartsWithNoCase(lines[range.end], ">EMEAS") || StartsWithNoCase(lines[range.end], ">HMEAS"))) {
     ++range.end;
   }
   return range;
@@ -208,7 +209,7 @@ SpectraSection ReadSpectraSection(const std::vector<std::string>& lines) {
   const std::size_t header = FindLineFrom(lines, ">=SPECTRASECT", 0);
   if (header == std::string::npos) return section;
   std::size_t end = header + 1;
-  while (end < lines.size() && lines[end][0] != '>') ++end;
+  while (end < lines.size() && (lines[end][0] != '>' || edi_detail::IsComment(lines[end]))) ++end;
   section.frequencies = ValueIn(lines, "NFREQ", header + 1, end);
   for (std::size_t i = header + 1; i < end; ++i) {
     if (lines[i].rfind("//", 0) != 0) continue;

@@ -1135,3 +1135,79 @@ TEST(EdiReader, RefusesImpossibleNumbersNamingTheirPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// Great-circle distance in metres on the mean earth sphere (haversine).
+double Metres(double lat1, double lon1, double lat2, double lon2) {
+  constexpr double kRadius = 6371000.0;
+  const double rad = std::acos(-1.0) / 180.0;
+  const double a = std::pow(std::sin((lat2 - lat1) * rad / 2), 2) +
+                   std::cos(lat1 * rad) * std::cos(lat2 * rad) * std::pow(std::sin((lon2 - lon1) * rad / 2), 2);
+  return 2 * kRadius * std::asin(std::sqrt(a));
+}
+
+// A Phoenix writer's layout: comment lines within the measurement section,
+// before its reference position and its definitions, and within a value
+// block. The remote sensors lie 45008.5 m east and 8.5 m north of the
+// measurement reference, which is the site.
+TEST(EdiReader, CommentLinesEndNoSection) {
+  CMtStn site;
+  std::vector<std::string> warnings;
+  ASSERT_EQ(ImportEdiFile((zr7test::DataDir() / "exchange" / "comments-in-definitions.edi").string(), 50.0, site,
+                          warnings),
+            "");
+  EXPECT_EQ(warnings, std::vector<std::string>());
+  const double lat = -(22 + 49 / 60.0 + 25.4 / 3600);
+  const double lon = 139 + 17 / 60.0 + 40.9 / 3600;
+  EXPECT_NEAR(site.m_lat, lat, 1e-12);
+  EXPECT_NEAR(site.m_lon, lon, 1e-12);
+  EXPECT_NEAR(Metres(lat, lon, site.m_rmtLat, site.m_rmtLon), std::hypot(8.5, 45008.5), 1.0);
+  EXPECT_NEAR(Metres(lat, lon, site.m_rmtLat, lon), 8.5, 0.01);
+  EXPECT_GT(site.m_rmtLat, lat);
+  EXPECT_GT(site.m_rmtLon, lon);
+  EXPECT_EQ(site.GetRmtRefCode(), RefChoice::RemoteH);
+  ASSERT_EQ(site.m_freqs.size(), 3u);
+  EXPECT_EQ(site.m_freqs[2].m_tensor.Zxy, std::complex<double>(1.5, 1.4));
+  EXPECT_EQ(site.m_freqs[2].m_tensor.Zyx, std::complex<double>(-1.6, -1.3));
+}
+
+// A comment line in the spectra form, wherever it stands, reads as the file
+// without it.
+TEST(EdiReader, CommentLinesInTheSpectraFormAreNothing) {
+  const std::optional<std::string> text =
+      zr7test::ReadFileBytes(zr7test::DataDir() / "exchange" / "remote-pair-with-local-ids.edi");
+  ASSERT_TRUE(text);
+  CEdiFile plain;
+  ASSERT_EQ(Read(plain, *text), "");
+  ASSERT_EQ(plain.m_freqs.size(), 3u);
+  const std::string comment = ">!****A COMMENT****!\n";
+  const std::pair<const char*, std::string> places[] = {
+      {"at the head of the section", ">=SPECTRASECT\n"},
+      {"before the list of IDs", "//7\n"},
+      {"within a matrix", " 0.00000E+00 -2.52000E-05  0.00000E+00  1.32000E-04  4.72000E-06 \n"},
+      {"between blocks", ">SPECTRA  FREQ= 1.0000E+02"},
+  };
+  for (const auto& [name, before] : places) {
+    SCOPED_TRACE(name);
+    std::string commented = *text;
+    // After the first line that begins with before ("between blocks":
+    // before that line).
+    std::size_t at = commented.find(before);
+    ASSERT_NE(at, std::string::npos);
+    if (before.back() == '\n') at += before.size();
+    commented.insert(at, comment);
+    CEdiFile edi;
+    ASSERT_EQ(Read(edi, commented), "");
+    EXPECT_EQ(edi.m_warnings, plain.m_warnings);
+    EXPECT_EQ(edi.m_freqs, plain.m_freqs);
+    EXPECT_EQ(edi.m_refCode, plain.m_refCode);
+    ASSERT_EQ(edi.m_spectra.size(), plain.m_spectra.size());
+    for (std::size_t i = 0; i < edi.m_spectra.size(); ++i) {
+      EXPECT_EQ(edi.m_spectra[i].Matrix, plain.m_spectra[i].Matrix);
+      EXPECT_EQ(edi.m_spectra[i].Weight, plain.m_spectra[i].Weight);
+    }
+  }
+}
+
+}  // namespace
