@@ -91,12 +91,13 @@ EdiSpectraBlock ReadEdiSpectraBlock(const std::vector<std::string>& lines, int s
 // order is the ID list of its >=SPECTRASECT section, each ID taking the
 // channel type (CHTYPE) of its >EMEAS or >HMEAS line; without a list, its
 // definitions, the first of each ID in the order of the IDs and then those
-// that repeat an ID; without definitions, the program's own order. By
-// their place in that order, the first EX, EY, HX, HY and HZ are the local
-// channels and RX, RY and the second EX or HX, EY or HY the remote pair,
-// whatever their IDs: a remote pair named by the IDs of the local HX and HY
-// is still the remote pair, read from its own rows and columns (and when
-// they hold the local H again, the estimate is the local-reference one).
+// that repeat an ID; without definitions, the program's own order. Of two
+// channels of a type, the one with the lower ID is the local channel and the
+// other (with RX and RY) the remote pair, wherever the list places them;
+// where the IDs repeat, the first in the list is the local one: a remote
+// pair named by the IDs of the local HX and HY is still the remote pair,
+// read from its own rows and columns (and when they hold the local H again,
+// the estimate is the local-reference one).
 struct EdiChannelMap {
   std::vector<int> slots;              // per file channel: its stack channel; -1 for none
   // The channels placed although they repeat an earlier ID: "HX 11.001".

@@ -303,19 +303,38 @@ std::vector<FileChannel> FileChannels(const std::vector<std::string>& lines, std
   return order;
 }
 
+// The place of each channel among the channels of its type, from 0: by
+// ID where their IDs differ, the lower first; by their order where the IDs
+// repeat or a channel has none.
+std::vector<int> RanksWithinType(const std::vector<FileChannel>& channels) {
+  std::vector<int> rank(channels.size(), 0);
+  for (std::size_t i = 0; i < channels.size(); ++i) {
+    for (std::size_t j = 0; j < channels.size(); ++j) {
+      if (j == i || channels[j].type != channels[i].type) continue;
+      const std::optional<double>& a = channels[i].id;
+      const std::optional<double>& b = channels[j].id;
+      if (a && b && *a != *b ? *b < *a : j < i) ++rank[i];
+    }
+  }
+  return rank;
+}
+
 }  // namespace
 
 EdiChannelMap EdiSpectraChannels(const std::vector<std::string>& lines) {
   EdiChannelMap map;
   const std::vector<FileChannel> order = FileChannels(lines, map.error);
   if (!map.error.empty()) return map;
-  // The first channel of a type is the local one and the second the remote
-  // one, whatever their IDs: each channel has its own rows and columns.
+  // Of two channels of a type the one with the lower ID is the local one
+  // and the other the remote one, wherever the list places them; where the
+  // IDs repeat (or a channel has none), the first in the list is the local
+  // one. Each channel has its own rows and columns.
+  const std::vector<int> rank = RanksWithinType(order);
   std::vector<bool> used(CCrossPow::kChannels, false);
-  std::map<std::string, int> ofType;
   std::vector<double> ids;
-  for (const FileChannel& channel : order) {
-    int slot = StackChannel(channel.type, ofType[channel.type]++);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const FileChannel& channel = order[i];
+    int slot = StackChannel(channel.type, rank[i]);
     if (slot >= 0 && used[static_cast<std::size_t>(slot)]) slot = -1;
     if (slot >= 0) used[static_cast<std::size_t>(slot)] = true;
     const bool repeats = channel.id && std::find(ids.begin(), ids.end(), *channel.id) != ids.end();
@@ -1009,22 +1028,30 @@ std::string ReadSpectraForm(CEdiFile::SpectraSink& sink, const std::vector<std::
 }
 
 // The remote site's position where the head gives none but the record has
-// remote channels: that of the first remote channel's definition (the
-// second of its type, or an RX or RY, in the file's order), its X and Y
+// remote channels: that of the first remote channel's definition in the
+// file (an RX or RY, or of two of a type the one with the higher ID; of
+// equal IDs the later), its X and Y
 // (or, for a dipole, the middle of X, Y and X2, Y2) metres north and east
 // of the measurement reference (REFLAT, REFLONG of >=DEFINEMEAS; the site's
 // own position where the file gives none).
 void TakeRemotePosition(CEdiFile& edi, const std::vector<std::string>& lines) {
   const bool remoteChannels = !edi.m_rmtHxId.empty() || edi.m_rmtExDipole != 0.0 || edi.m_rmtEyDipole != 0.0;
   if (!remoteChannels || edi.m_refLat != 0.0 || edi.m_refLon != 0.0) return;
-  std::map<std::string, int> ofType;
+  std::vector<const std::string*> definitions;
+  std::vector<FileChannel> channels;
   std::vector<std::string> pieces;
   for (const std::string& line : lines) {
     if (!StartsWithNoCase(line, ">EMEAS") && !StartsWithNoCase(line, ">HMEAS")) continue;
     SplitString(line, pieces, "= ");
-    const std::string type = Upper(GetLineAfterKey(pieces, "CHTYPE"));
+    definitions.push_back(&line);
+    channels.push_back({FiniteNumber(GetLineAfterKey(pieces, "ID")), Upper(GetLineAfterKey(pieces, "CHTYPE"))});
+  }
+  const std::vector<int> rank = RanksWithinType(channels);
+  for (std::size_t i = 0; i < channels.size(); ++i) {
+    const std::string& type = channels[i].type;
     const bool pairType = type == "EX" || type == "EY" || type == "HX" || type == "HY";
-    if (!(type == "RX" || type == "RY" || (pairType && ofType[type]++ == 1))) continue;
+    if (!(type == "RX" || type == "RY" || (pairType && rank[i] == 1))) continue;
+    SplitString(*definitions[i], pieces, "= ");
     const auto at = [&](const char* key) { return FiniteNumber(GetLineAfterKey(pieces, key)); };
     const std::optional<double> x = at("X"), y = at("Y"), x2 = at("X2"), y2 = at("Y2");
     const double north = x2 ? (x.value_or(0.0) + *x2) / 2.0 : x.value_or(0.0);

@@ -228,6 +228,16 @@ TEST(EdiSite, RemoteReferenceExportsReadBackToTheirImpedancesWhateverTheirIds) {
         {"REFLAT=1:00:0.00", ""},
         {"REFLONG=2:00:0.00", ""}},
        RefChoice::RemoteH, {}, 8.5 / degree, 45008.5 / degree},
+      // The same with the remote sensors defined before the local ones: the
+      // higher IDs are the remote pair.
+      {"Remote H defined first, without sensor ids or remote position", site("RX", 0.0),
+       {{">HMEAS ID=6 CHTYPE=HX  AZM=  0.0 RX", ""},
+        {">HMEAS ID=7 CHTYPE=HY  AZM=  90.0 RX", ""},
+        {">EMEAS ID=1 CHTYPE=EX", ">HMEAS ID=6 CHTYPE=HX X=8.5 Y=45008.5 AZM=0 ACQCHAN=CH6\r\n"
+                                  ">HMEAS ID=7 CHTYPE=HY X=-8.5 Y=45008.5 AZM=90 ACQCHAN=CH7\r\n>EMEAS ID=1 CHTYPE=EX"},
+        {"REFLAT=1:00:0.00", ""},
+        {"REFLONG=2:00:0.00", ""}},
+       RefChoice::RemoteH, {}, 8.5 / degree, 45008.5 / degree},
       {"Remote E as exported", site("", 80.0), {}, RefChoice::RemoteE, {}},
       {"Remote E named by the local E IDs", site("", 80.0),
        {{">EMEAS ID=6 CHTYPE=EX", ">EMEAS ID=1 CHTYPE=EX"}, {">EMEAS ID=7 CHTYPE=EY", ">EMEAS ID=2 CHTYPE=EY"}},
@@ -605,6 +615,122 @@ TEST(EdiSite, TheExportOfAProjectWithADamagedPointReadsBack) {
         EXPECT_EQ(b[v], a[v]) << v;
         // To the digits the file holds, the project's own.
         EXPECT_NEAR(a[v], project[v], 1e-3 * std::fabs(project[v]) + 1e-6) << v;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The export's text with its channels listed in the order of ids (a
+// >=SPECTRASECT section before the first block, after a comment line when
+// comment is set) and each 7 x 7 SPECTRA matrix permuted to match. The
+// file holds, with S(i, j) = <X_i conj(X_j)>, the auto powers on the
+// diagonal, Re S(i, j) below it and Im S(i, j) at the mirrored place.
+std::string PermuteChannels(const std::string& text, const std::array<int, 7>& ids, bool comment) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  std::string list = "//7\n";
+  for (int id : ids) list += " " + std::to_string(id);
+  std::string out;
+  bool sectionWritten = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind(">SPECTRA", 0) != 0) {
+      out += lines[i] + "\n";
+      continue;
+    }
+    if (!sectionWritten) {
+      out += ">=SPECTRASECT\n" + std::string(comment ? ">!****CHANNELS OF THE SPECTRA****!\n" : "") + list + "\n";
+      sectionWritten = true;
+    }
+    out += lines[i] + "\n";
+    std::array<std::array<double, 7>, 7> m{};
+    for (int r = 0; r < 7; ++r) {
+      std::istringstream row(lines[i + 1 + static_cast<std::size_t>(r)]);
+      for (int c = 0; c < 7; ++c) row >> m[r][c];
+    }
+    i += 7;
+    const auto s = [&](int a, int b) {
+      if (a == b) return std::complex<double>(m[a][a], 0.0);
+      return a > b ? std::complex<double>(m[a][b], m[b][a]) : std::conj(std::complex<double>(m[b][a], m[a][b]));
+    };
+    for (int r = 0; r < 7; ++r) {
+      for (int c = 0; c < 7; ++c) {
+        const std::complex<double> v = s(ids[r] - 1, ids[c] - 1);
+        char number[40];
+        std::snprintf(number, sizeof number, " %.17g", r == c || r > c ? v.real() : s(ids[c] - 1, ids[r] - 1).imag());
+        out += number;
+      }
+      out += "\n";
+    }
+  }
+  return out;
+}
+
+// A remote pair listed before the local channels is still the remote pair:
+// of two channels of a type the lower ID is the local one, wherever the
+// list places it.
+TEST(EdiSite, ARemotePairListedFirstIsStillTheRemotePair) {
+  tsgen::MtModel model;
+  model.rho = {100.0, 10.0};
+  model.thickness = {1000.0};
+  model.rhoYx = {300.0};
+  const double freqs[] = {100.0, 1.0};
+  const auto remoteSite = [&](const char* coil, double dipole) {
+    CMtStn s;
+    s.m_siteName = "R";
+    s.m_hzCoil = "Z";
+    s.m_rmtLat = 1.0;
+    s.m_rmtLon = 2.0;
+    s.m_rmtHxCoil = coil;
+    s.m_rmtHyCoil = coil;
+    s.m_rmtExDipole = s.m_rmtEyDipole = dipole;
+    s.m_impRefType = ImpRefType::Remote;
+    for (double f : freqs) s.m_freqs.emplace_back(true, true, true, true, ModelStack(model, f, true, 0.5), f, 0.0, 1.0);
+    return s;
+  };
+  const std::pair<const char*, CMtStn> sites[] = {{"Remote H", remoteSite("RX", 0.0)},
+                                                  {"Remote E", remoteSite("", 80.0)}};
+  zr7test::TempDir dir;
+  const auto import = [&](const std::string& text, CMtStn& back) {
+    const std::string path = (dir / "R.EDI").string();
+    ASSERT_TRUE(zr7test::WriteFileBytes(path, text));
+    std::vector<std::string> warnings;
+    ASSERT_EQ(ImportEdiFile(path, 50.0, back, warnings), "");
+    EXPECT_EQ(warnings, std::vector<std::string>());
+  };
+  for (const auto& [name, site] : sites) {
+    SCOPED_TRACE(name);
+    CEdiFile edi;
+    ASSERT_TRUE(ToEdiFile(site, edi, "R.EDI"));
+    std::ostringstream out;
+    edi.Write(out);
+    CMtStn plain;
+    import(out.str(), plain);
+    ASSERT_EQ(plain.m_freqs.size(), std::size(freqs));
+    for (const bool comment : {false, true}) {
+      SCOPED_TRACE(comment ? "a comment line at the head of the section" : "no comment");
+      CMtStn permuted;
+      import(PermuteChannels(out.str(), {6, 7, 1, 2, 3, 4, 5}, comment), permuted);
+      EXPECT_EQ(permuted.m_impRefType, plain.m_impRefType);
+      EXPECT_EQ(permuted.GetRmtRefCode(), plain.GetRmtRefCode());
+      EXPECT_EQ(permuted.m_rmtHxCoil, plain.m_rmtHxCoil);
+      EXPECT_EQ(permuted.m_rmtExDipole, plain.m_rmtExDipole);
+      ASSERT_EQ(permuted.m_freqs.size(), plain.m_freqs.size());
+      for (std::size_t i = 0; i < plain.m_freqs.size(); ++i) {
+        SCOPED_TRACE(freqs[i]);
+        const std::array<double, 8> want = PointValues(plain.m_freqs[i], plain.m_impRefType);
+        const std::array<double, 8> got = PointValues(permuted.m_freqs[i], permuted.m_impRefType);
+        for (std::size_t v = 0; v < want.size(); ++v) EXPECT_NEAR(got[v], want[v], 1e-12 * std::fabs(want[v])) << v;
+        // The model's own apparent resistivity: the remote estimate.
+        const tsgen::MtResponse z = model.Response(freqs[i]);
+        EXPECT_NEAR(got[2], 0.2 * std::norm(z.zyx) / freqs[i], 1e-5 * got[2]);
       }
     }
   }
