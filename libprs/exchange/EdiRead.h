@@ -161,9 +161,9 @@ void FindEdiMeasPair(const std::vector<CEdiMeas>& list, const std::string& chTyp
 // Degrees of a position text, white space ignored: "degrees:minutes:seconds",
 // "degrees:minutes.decimals" or decimal degrees, signed with '-' or '+'
 // (45:30:0.00 gives 45.5, -0:30:0.00 gives -0.5, +127:7:34.907 gives
-// 127.126363..., -37.5123 gives -37.5123). A leading label part of letters
-// is skipped; the labels S and W make the value negative (N:12:30 gives
-// 12.5). Nothing for a text that is none of these forms.
+// 127.126363..., -37.5123 gives -37.5123). A leading label N, S, E or W is
+// skipped; S and W make the value negative (N:12:30 gives 12.5). Nothing
+// for a text that is none of these forms ("nan:00:00", "LAT:12:30").
 std::optional<double> ParseEdiDegrees(const std::string& text);
 // ParseEdiDegrees, 0.0 for a text it cannot read.
 double ParseDms(const std::string& text);

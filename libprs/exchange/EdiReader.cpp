@@ -432,10 +432,11 @@ std::optional<double> ParseEdiDegrees(const std::string& text) {
   std::vector<std::string> parts;
   SplitString(compact, parts, ":");
   if (parts.empty()) return std::nullopt;
-  // A label of letters first (N, S, E, W or a word); S and W are negative.
+  // A label first: N, S, E or W; S and W are negative. A word is no
+  // label ("nan:00:00" is no position, never latitude 0).
   bool negative = false;
-  const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  if (isLetter(parts[0][0])) {
+  if (parts.size() > 1 && (EqualsNoCase(parts[0], "N") || EqualsNoCase(parts[0], "S") ||
+                           EqualsNoCase(parts[0], "E") || EqualsNoCase(parts[0], "W"))) {
     negative = EqualsNoCase(parts[0], "S") || EqualsNoCase(parts[0], "W");
     parts.erase(parts.begin());
   }
@@ -648,6 +649,23 @@ void KeepMarked(List& list, const std::vector<bool>& keep) {
 
 constexpr const char* kAllMissing = "Every frequency of the file is marked as a missing value (EMPTY).";
 
+// Places in words: "a", "a and b", "a, b and c"; beyond five, the first
+// five and "and 7 more".
+std::string JoinPlaces(const std::vector<std::string>& places) {
+  constexpr std::size_t kNamed = 5;
+  const std::size_t named = std::min(places.size(), kNamed);
+  std::string text;
+  for (std::size_t i = 0; i < named; ++i) {
+    const bool last = i + 1 == named && places.size() <= kNamed;
+    text += (i == 0 ? "" : last ? " and " : ", ") + places[i];
+  }
+  if (places.size() > kNamed) text += " and " + std::to_string(places.size() - kNamed) + " more";
+  return text;
+}
+
+// A frequency as the messages of a site's points name it: 1.0000e+01 Hz.
+std::string HzText(double freq) { return DoubleToSciString(freq, 4, 0) + " Hz"; }
+
 // The reading of the impedance form's blocks into edi: the file's lines, the
 // number of frequencies n, the file's mark of a missing value and the first
 // error met (a block that does not hold what its own count says).
@@ -759,7 +777,9 @@ std::string ReadZyxAndDiagonal(ImpedanceForm& form, std::vector<bool>& yxGone) {
 }
 
 // A missing Zxy or Zyx loses its variance and disables its points; the
-// frequencies to keep: those present with Zxy or Zyx present.
+// frequencies to keep: those present with Zxy or Zyx present, each
+// frequency once (the first value that gives it). Every frequency left out
+// and every element missing is named in the record's warnings.
 std::vector<bool> MarkMissingElements(const ImpedanceForm& form, const std::vector<bool>& xyGone,
                                       const std::vector<bool>& yxGone, bool hasYx) {
   CEdiFile& edi = form.edi;
@@ -768,8 +788,15 @@ std::vector<bool> MarkMissingElements(const ImpedanceForm& form, const std::vect
     (*flags)[0].assign(form.n, true);
     (*flags)[1].assign(form.n, true);
   }
+  std::vector<std::string> noFreq;     // FREQ values that are the mark
+  std::vector<std::string> noData;     // frequencies without Zxy and Zyx
+  std::vector<std::string> noXy;       // frequencies without Zxy, with Zyx
+  std::vector<std::string> noYx;       // frequencies without Zyx, with Zxy
+  std::vector<std::string> again;      // frequencies given twice
+  std::map<double, std::size_t> given;  // frequency kept: its value's place, from 1
   for (std::size_t i = 0; i < form.n; ++i) {
     CImpTensor& z = edi.m_impedances[i];
+    const double f = edi.m_freqs[i];
     if (xyGone[i]) {
       z.VarZxy = 0.0;
       edi.m_rhoFlags[0][i] = edi.m_phsFlags[0][i] = false;
@@ -778,8 +805,40 @@ std::vector<bool> MarkMissingElements(const ImpedanceForm& form, const std::vect
       z.VarZyx = 0.0;
       edi.m_rhoFlags[1][i] = edi.m_phsFlags[1][i] = false;
     }
-    keep[i] = !form.Missing(edi.m_freqs[i]) && !(xyGone[i] && (yxGone[i] || !hasYx));
+    if (form.Missing(f)) {
+      noFreq.push_back(std::to_string(i + 1));
+      keep[i] = false;
+    } else if (xyGone[i] && (yxGone[i] || !hasYx)) {
+      noData.push_back(HzText(f));
+      keep[i] = false;
+    } else if (const auto [first, isNew] = given.emplace(f, i + 1); !isNew) {
+      again.push_back(std::to_string(i + 1) + " (" + ShortText(f) + ", as its value " + std::to_string(first->second) +
+                      ")");
+      keep[i] = false;
+    } else if (xyGone[i]) {
+      noXy.push_back(HzText(f));
+    } else if (yxGone[i] && hasYx) {
+      noYx.push_back(HzText(f));
+    }
   }
+  const std::string of = " of " + std::to_string(form.n);
+  const auto note = [&](const std::vector<std::string>& places, const std::string& one, const std::string& many) {
+    if (!places.empty()) edi.m_warnings.push_back(places.size() == 1 ? one : many);
+  };
+  note(noFreq, "The FREQ block gives the file's EMPTY value as its value " + JoinPlaces(noFreq) + of +
+                   ": that frequency has no data, and it is left out.",
+       "The FREQ block gives the file's EMPTY value as its values " + JoinPlaces(noFreq) + of +
+           ": those frequencies have no data, and they are left out.");
+  note(noData, "At " + JoinPlaces(noData) + " the file gives Zxy and Zyx as its EMPTY value: that frequency has "
+               "no data, and it is left out.",
+       "At " + JoinPlaces(noData) + " the file gives Zxy and Zyx as its EMPTY value: those frequencies have no "
+       "data, and they are left out.");
+  note(again, "The FREQ block gives a frequency a second time, its value " + JoinPlaces(again) + ": it is left out.",
+       "The FREQ block gives frequencies a second time, its values " + JoinPlaces(again) + ": they are left out.");
+  note(noXy, "At " + JoinPlaces(noXy) + " the file gives Zxy as its EMPTY value: its XY points are turned off.",
+       "At " + JoinPlaces(noXy) + " the file gives Zxy as its EMPTY value: their XY points are turned off.");
+  note(noYx, "At " + JoinPlaces(noYx) + " the file gives Zyx as its EMPTY value: its YX points are turned off.",
+       "At " + JoinPlaces(noYx) + " the file gives Zyx as its EMPTY value: their YX points are turned off.");
   return keep;
 }
 
@@ -831,19 +890,6 @@ std::string ReadImpedanceForm(CEdiFile& edi, const std::vector<std::string>& lin
   return KeepFrequencies(edi, MarkMissingElements(form, xyGone, yxGone, hasYx));
 }
 
-// A block without the values that are the file's mark of a missing value
-// (empty): a missing rotation angle or bandwidth is 0 and a missing weight
-// 1, as when the header lacks them. False when its frequency or a value of
-// its matrix is missing: the block has no data and is left out.
-bool TakeOutMissing(EdiSpectraBlock& block, double empty) {
-  const auto missing = [&](double v) { return edi_detail::IsEmptyMark(v, empty); };
-  if (missing(block.freq) || std::any_of(block.values.begin(), block.values.end(), missing)) return false;
-  if (missing(block.angle)) block.angle = 0.0;
-  if (missing(block.bandwidth)) block.bandwidth = 0.0;
-  if (missing(block.weight)) block.weight = 1.0;
-  return true;
-}
-
 // A block whose frequency is not above 0 holds nothing a sounding can
 // have: the file is refused with the block named.
 std::string ImpossibleFrequency(const EdiSpectraBlock& block) {
@@ -863,7 +909,99 @@ struct ChannelTally {
   std::array<bool, CCrossPow::kChannels> lackingInLeftOut{};      // a left-out block lacks each channel
   std::vector<std::string> repeated;         // channels placed although they repeat an ID (EdiChannelMap)
   std::array<std::string, 2> reference;      // channel types of the Rx and Ry slots (EdiChannelMap)
+  // Blocks read and left out for want of data, by reason: the reason's
+  // words for one block and for several, and the blocks' places
+  // ("7 (FREQ=100)").
+  struct SetAside {
+    std::string one;
+    std::string many;
+    std::vector<std::string> places;
+  };
+  std::vector<SetAside> setAside;
+  std::map<double, std::size_t> freqs;  // frequency given to the sink: its block's number
+  std::vector<std::string> strays;      // lines among the blocks that belong to none, named
+  std::string endAfter;                 // the place of the block after which >END stands
+  std::size_t afterEnd = 0;             // SPECTRA block headers after >END
+  bool onlyEmpty = true;                // every block set aside is one of the file's EMPTY value
+
+  void SetBlockAside(const std::string& one, const std::string& many, std::string place) {
+    auto it = std::find_if(setAside.begin(), setAside.end(), [&](const SetAside& a) { return a.one == one; });
+    if (it == setAside.end()) it = setAside.insert(setAside.end(), {one, many, {}});
+    it->places.push_back(std::move(place));
+  }
 };
+
+// The place of a block in the texts that name it: "7 (FREQ=100)".
+std::string BlockPlace(const EdiSpectraBlock& block) {
+  return std::to_string(block.number) + " (FREQ=" + ShortText(block.freq) + ")";
+}
+
+// A block left out because it holds no data, named in tally: its frequency
+// or a value of its matrix is the file's mark of a missing value (empty),
+// its AVGT is not above 0 (no stack of averages), or an earlier block gave
+// its frequency. A missing rotation angle or bandwidth is 0 and a missing
+// weight 1, as when the header lacks them. False when the block is left
+// out.
+bool HoldsData(EdiSpectraBlock& block, double empty, ChannelTally& tally) {
+  const auto missing = [&](double v) { return edi_detail::IsEmptyMark(v, empty); };
+  if (missing(block.freq)) {
+    tally.SetBlockAside("gives its FREQ as the file's EMPTY value", "give their FREQ as the file's EMPTY value",
+                        std::to_string(block.number));
+    return false;
+  }
+  if (std::any_of(block.values.begin(), block.values.end(), missing)) {
+    tally.SetBlockAside("holds the file's EMPTY value in its matrix", "hold the file's EMPTY value in their matrices",
+                        BlockPlace(block));
+    return false;
+  }
+  if (missing(block.angle)) block.angle = 0.0;
+  if (missing(block.bandwidth)) block.bandwidth = 0.0;
+  if (missing(block.weight)) block.weight = 1.0;
+  tally.onlyEmpty = false;
+  // A frequency not above 0 refuses the file (ImpossibleFrequency).
+  if (!(block.freq > 0.0)) return true;
+  if (!(block.weight > 0.0)) {
+    tally.SetBlockAside("has an AVGT that is not above 0 (no averages, no stack)",
+                        "have an AVGT that is not above 0 (no averages, no stack)",
+                        std::to_string(block.number) + " (FREQ=" + ShortText(block.freq) +
+                            ", AVGT=" + ShortText(block.weight) + ")");
+    return false;
+  }
+  if (const auto it = tally.freqs.find(block.freq); it != tally.freqs.end()) {
+    tally.SetBlockAside("gives the frequency of an earlier block again", "give the frequencies of earlier blocks again",
+                        std::to_string(block.number) + " (FREQ=" + ShortText(block.freq) + ", as block " +
+                            std::to_string(it->second) + ")");
+    return false;
+  }
+  return true;
+}
+
+// The values from line first up to end that lie among the SPECTRA blocks
+// and belong to none (the rows of a block whose header is damaged past
+// reading), named in tally with the block after which they stand and the
+// line before them that should have been their header. A section header
+// (">=...") ends the search.
+void NameStrays(const std::vector<std::string>& lines, std::size_t first, std::size_t end, const std::string& after,
+                ChannelTally& tally) {
+  std::size_t count = 0;
+  std::string header;  // the line before the first of them, when it begins with '>'
+  std::string firstValues;
+  for (std::size_t i = first; i < end && i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (StartsWithNoCase(line, ">=")) break;
+    if (line[0] == '>' || !ParseEdiNumber(line.substr(0, line.find_first_of(" \t,"))).has_value()) continue;
+    if (count++ > 0) continue;
+    firstValues = line;
+    if (i > first && lines[i - 1][0] == '>') header = lines[i - 1];
+  }
+  if (count == 0) return;
+  const std::string values = std::to_string(count) + (count == 1 ? " line of values" : " lines of values");
+  tally.strays.push_back(
+      "After SPECTRA block " + after + ", " +
+      (header.empty() ? values + " from \"" + edi_detail::Printable(firstValues) + "\" on"
+                      : "the line \"" + edi_detail::Printable(header) + "\" and " + values + " after it") +
+      " are no SPECTRA block: they are left out.");
+}
 
 // The stack channels that the first block.channels channels of the file
 // fill.
@@ -995,6 +1133,51 @@ std::string TakeChannelTally(CEdiFile& edi, const ChannelTally& tally, bool loca
   return "";
 }
 
+// One SPECTRA block read: given to sink (added counted) when it holds data
+// and an impedance, else named in tally as left out. The error that
+// refuses the file for a block whose frequency is not above 0.
+std::string TakeSpectraBlock(EdiSpectraBlock& block, double empty, const std::vector<int>& channels,
+                             CEdiFile::SpectraSink& sink, ChannelTally& tally, std::size_t& added) {
+  if (!HoldsData(block, empty, tally)) return "";
+  if (std::string error = ImpossibleFrequency(block); !error.empty()) return error;
+  if (TakeBlock(block, channels, sink, tally)) {
+    ++added;
+    tally.freqs.emplace(block.freq, block.number);
+  }
+  return "";
+}
+
+// The SPECTRA block headers after the >END line at lines[end], which stands
+// after the block at place.
+void CountAfterEnd(const std::vector<std::string>& lines, std::size_t end, const std::string& place,
+                   ChannelTally& tally) {
+  for (std::size_t i = end + 1; i < lines.size(); ++i) {
+    if (StartsWithNoCase(lines[i], ">SPECTRA")) ++tally.afterEnd;
+  }
+  tally.endAfter = place;
+}
+
+// The warnings of the SPECTRA blocks left out for want of data, of the
+// lines among them that belong to none and of the blocks after a stray
+// >END, each naming the blocks' places.
+std::vector<std::string> SetAsideNotes(const ChannelTally& tally) {
+  std::vector<std::string> notes;
+  for (const ChannelTally::SetAside& a : tally.setAside) {
+    notes.push_back(a.places.size() == 1 ? "SPECTRA block " + a.places[0] + " " + a.one + ": it is left out."
+                                         : "SPECTRA blocks " + JoinPlaces(a.places) + " " + a.many +
+                                               ": they are left out.");
+  }
+  notes.insert(notes.end(), tally.strays.begin(), tally.strays.end());
+  if (tally.afterEnd > 0) {
+    const bool one = tally.afterEnd == 1;
+    notes.push_back("The file's >END line stands after SPECTRA block " + tally.endAfter + ", and " +
+                    std::to_string(tally.afterEnd) + (one ? " more SPECTRA block follows it: it is" :
+                                                            " more SPECTRA blocks follow it: they are") +
+                    " left out.");
+  }
+  return notes;
+}
+
 // The spectra form: SPECTRA blocks one after the other up to >END, each
 // brought into the stacks' channel order and packing; a block with a
 // missing value (TakeOutMissing with empty) or without an impedance
@@ -1016,12 +1199,17 @@ std::string ReadSpectraForm(CEdiFile::SpectraSink& sink, const std::vector<std::
     if (block.next < 0) break;
     if (!map.error.empty()) return WrongFormat(map.error);
     ++count;
-    if (TakeOutMissing(block, empty)) {
-      if (std::string error = ImpossibleFrequency(block); !error.empty()) return error;
-      if (TakeBlock(block, channels, sink, tally)) ++added;
+    if (std::string error = TakeSpectraBlock(block, empty, channels, sink, tally, added); !error.empty()) {
+      return error;
     }
     const std::size_t next = static_cast<std::size_t>(block.next);
-    if (next >= lines.size() || EqualsNoCase(lines[next], ">END")) break;
+    const std::size_t header = FindLineFrom(lines, ">SPECTRA", next);
+    if (next < lines.size() && EqualsNoCase(lines[next], ">END")) {
+      CountAfterEnd(lines, next, BlockPlace(block), tally);
+      break;
+    }
+    NameStrays(lines, next, header == std::string::npos ? lines.size() : header, BlockPlace(block), tally);
+    if (next >= lines.size()) break;
     start = block.next;
   }
   return "";
@@ -1124,6 +1312,7 @@ class SpectraStream {
         }
       }
     }
+    if (m_ended && StartsWithNoCase(line, ">SPECTRA")) ++tally.afterEnd;
     if (!m_window.empty()) {
       m_window.emplace_back(line);
       return;
@@ -1155,18 +1344,18 @@ class SpectraStream {
       m_done = true;
     } else {
       ++count;
-      if (TakeOutMissing(block, m_empty)) {
-        error = ImpossibleFrequency(block);
-        if (!error.empty()) {
-          m_done = true;
-        } else if (TakeBlock(block, m_channels.slots, m_sink, tally)) {
-          ++added;
-        }
-      }
+      error = TakeSpectraBlock(block, m_empty, m_channels.slots, m_sink, tally, added);
+      if (!error.empty()) m_done = true;
       if (!m_marked) kept.emplace_back(">SPECTRA");
       m_marked = true;
       rest = static_cast<std::size_t>(block.next);
-      if (rest < m_window.size() && EqualsNoCase(m_window[rest], ">END")) m_done = true;
+      if (rest < m_window.size() && EqualsNoCase(m_window[rest], ">END")) {
+        m_done = true;
+        m_ended = true;
+        tally.endAfter = BlockPlace(block);
+      } else if (error.empty()) {
+        NameStrays(m_window, rest, m_window.size(), BlockPlace(block), tally);
+      }
     }
     for (std::size_t i = rest; i < m_window.size(); ++i) {
       kept.push_back(std::move(m_window[i]));
@@ -1183,6 +1372,7 @@ class SpectraStream {
   std::size_t m_windowNumber = 0;     // its place among the file's SPECTRA blocks
   std::size_t m_line = 0;             // lines taken so far
   bool m_done = false;                // no more blocks are read
+  bool m_ended = false;               // by the >END line after a block
   bool m_marked = false;              // kept ends with the mark of a run of blocks
 };
 
@@ -1279,13 +1469,17 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole, SpectraSink& 
   std::size_t count = 0;  // SPECTRA blocks read
   std::size_t added = 0;  // of them, those with data
   ChannelTally tally;     // what the channels of those with data lack
+  std::vector<std::string> damaged;  // lines that hold a NUL byte
   if (start != std::istream::pos_type(-1)) {
     sink.Expect(CountBlockHeaders(in));
     if (in.bad()) return kOpenFailed;
     in.clear();
     in.seekg(start);
     SpectraStream stream(sink);
-    exchange_detail::ForEachTrimmedLine(in, [&](std::string_view line) { stream.Take(line); });
+    exchange_detail::ForEachTrimmedLine(in, [&](std::string_view line) {
+      if (line.find('\0') != std::string_view::npos) damaged.emplace_back(line);
+      stream.Take(line);
+    });
     if (in.bad()) return kOpenFailed;
     if (stream.Finish()) {
       lines = std::move(stream.kept);
@@ -1302,9 +1496,25 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole, SpectraSink& 
   if (!spectraError) {
     lines = exchange_detail::ReadTrimmedLines(in);
     if (in.bad()) return kOpenFailed;
+    damaged.clear();
+    for (const std::string& line : lines) {
+      if (line.find('\0') != std::string::npos) damaged.push_back(line);
+    }
   }
 
   m_warnings.clear();
+  // A text file holds no NUL byte: where one stands the file is damaged,
+  // and a key or block header it falls in is no longer found. (A file
+  // whose every line holds them is no text: TextProblem names it.)
+  if (!damaged.empty() && damaged.size() < lines.size()) {
+    std::vector<std::string> shown;
+    for (const std::string& line : damaged) shown.push_back("\"" + edi_detail::Printable(line) + "\"");
+    m_warnings.push_back(damaged.size() == 1
+                             ? "The line " + shown[0] + " holds a NUL byte: the file is damaged there, and what the "
+                               "line says may be lost."
+                             : std::to_string(damaged.size()) + " lines hold NUL bytes: the file is damaged there, "
+                               "and what they say may be lost: " + JoinPlaces(shown) + ".");
+  }
   const double empty = edi_detail::EmptyMark(lines);
   ReadHead(*this, lines, empty);
   ReadMeasurements(*this, lines, defaultDipole);
@@ -1326,12 +1536,18 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole, SpectraSink& 
   } else {
     if (!spectraError) spectraError = ReadSpectraForm(sink, lines, empty, count, added, tally);
     error = !spectraError->empty() ? *spectraError : CheckBlockCount(lines, count);
-    if (error.empty() && count > 0 && added == 0 && tally.leftOut == 0) error = WrongFormat(kAllMissing);
+    const std::vector<std::string> notes = SetAsideNotes(tally);
+    if (error.empty() && count > 0 && added == 0 && tally.leftOut == 0) {
+      std::string all;
+      for (const std::string& note : notes) all += " " + note;
+      error = WrongFormat(tally.onlyEmpty ? std::string(kAllMissing) : "No SPECTRA block of the file holds data." + all);
+    }
     // The reference code of the head is known now; a local reference that
     // the head names holds over the file's reference pair.
     const std::string refType = GetKeyValue(lines, "REFTYPE", "=\"", "");
     const bool localChosen = EqualsNoCase(refType, "LOCH") || EqualsNoCase(refType, "LOCE");
     if (error.empty() && count > 0) error = TakeChannelTally(*this, tally, localChosen);
+    m_warnings.insert(m_warnings.end(), notes.begin(), notes.end());
   }
   if (!error.empty()) return error;
   TakeRemotePosition(*this, lines);

@@ -20,6 +20,10 @@ std::optional<double> FiniteNumber(std::string_view text);
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A text of the file as a message quotes it: a NUL byte as \0, other
+// control characters as '?', cut after 60 characters ("...").
+std::string Printable(std::string_view text);
+
 // A comment line (">!****FREQUENCIES****!"): it says nothing to the
 // reader, and it ends no block or section.
 inline bool IsComment(std::string_view line) { return line.size() >= 2 && line[0] == '>' && line[1] == '!'; }
