@@ -41,6 +41,13 @@ constexpr const char* kWrongFormat = "Wrong EDI Format!";
 
 std::string WrongFormat(const std::string& reason) { return std::string(kWrongFormat) + " " + reason; }
 
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return text;
+}
+
 std::string Upper(std::string text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
@@ -703,10 +710,17 @@ struct ImpedanceForm {
   void SetVariance(const char* key, double CImpTensor::*variance) {
     const std::vector<double> v = ImpedanceBlock(lines, key, n, error);
     if (v.empty()) return;
+    std::vector<std::size_t>& at = replaced.emplace_back(key, std::vector<std::size_t>()).second;
     for (std::size_t i = 0; i < n; ++i) {
-      edi.m_impedances[i].*variance = std::isfinite(v[i]) && !Missing(v[i]) ? v[i] : 0.0;
+      const bool taken = std::isfinite(v[i]) && !Missing(v[i]);
+      edi.m_impedances[i].*variance = taken ? v[i] : 0.0;
+      if (!taken) at.push_back(i);
     }
   }
+
+  // Per block (ZROT, ZXY.VAR...), the places of the values that are the
+  // mark or no number, taken as 0.
+  std::vector<std::pair<std::string, std::vector<std::size_t>>> replaced;
 
   // The error of a pair of parts that Pair refused.
   std::string PairError(const char* parts) const {
@@ -722,8 +736,11 @@ std::string ReadRotations(ImpedanceForm& form) {
   edi.m_rotAngles = ImpedanceBlock(form.lines, "ZROT", form.n, form.error);
   if (!AllFinite(edi.m_rotAngles)) return WrongFormat("The ZROT block holds a value that is not a number.");
   if (edi.m_rotAngles.empty()) edi.m_rotAngles.assign(form.n, 0.0);
-  for (double& angle : edi.m_rotAngles) {
-    if (form.Missing(angle)) angle = 0.0;
+  std::vector<std::size_t>& at = form.replaced.emplace_back("ZROT", std::vector<std::size_t>()).second;
+  for (std::size_t i = 0; i < edi.m_rotAngles.size(); ++i) {
+    if (!form.Missing(edi.m_rotAngles[i])) continue;
+    edi.m_rotAngles[i] = 0.0;
+    at.push_back(i);
   }
   return "";
 }
@@ -887,7 +904,22 @@ std::string ReadImpedanceForm(CEdiFile& edi, const std::vector<std::string>& lin
     edi.m_warnings.push_back("The file has no ZYXR and ZYXI blocks: it holds XY data only.");
   }
   if (!form.error.empty()) return form.error;
-  return KeepFrequencies(edi, MarkMissingElements(form, xyGone, yxGone, hasYx));
+  const std::vector<bool> keep = MarkMissingElements(form, xyGone, yxGone, hasYx);
+  // The values taken as 0 at the frequencies kept, where their element is.
+  for (const auto& [key, at] : form.replaced) {
+    std::vector<std::string> places;
+    for (std::size_t i : at) {
+      if (!keep[i] || (key == "ZXY.VAR" && xyGone[i]) || (key == "ZYX.VAR" && yxGone[i])) continue;
+      places.push_back(HzText(edi.m_freqs[i]));
+    }
+    if (places.empty()) continue;
+    edi.m_warnings.push_back(
+        "At " + JoinPlaces(places) + " the " + key + " block gives the file's EMPTY value" +
+        (key == "ZROT" ? ": the rotation angle there is taken as 0."
+                       : " or no number: the variance of Z" + Lower(key.substr(1, 2)) +
+                             " there is taken as 0 (no error bar)."));
+  }
+  return KeepFrequencies(edi, keep);
 }
 
 // A block whose frequency is not above 0 holds nothing a sounding can
@@ -920,6 +952,7 @@ struct ChannelTally {
   std::vector<SetAside> setAside;
   std::map<double, std::size_t> freqs;  // frequency given to the sink: its block's number
   std::vector<std::string> strays;      // lines among the blocks that belong to none, named
+  std::vector<std::string> replaced;    // header values given as the mark, named
   std::string endAfter;                 // the place of the block after which >END stands
   std::size_t afterEnd = 0;             // SPECTRA block headers after >END
   bool onlyEmpty = true;                // every block set aside is one of the file's EMPTY value
@@ -954,9 +987,19 @@ bool HoldsData(EdiSpectraBlock& block, double empty, ChannelTally& tally) {
                         BlockPlace(block));
     return false;
   }
-  if (missing(block.angle)) block.angle = 0.0;
-  if (missing(block.bandwidth)) block.bandwidth = 0.0;
-  if (missing(block.weight)) block.weight = 1.0;
+  std::vector<std::string> taken;  // header values given as the mark, with what they are taken as
+  const auto replace = [&](double& value, double by, const char* name) {
+    if (!missing(value)) return;
+    value = by;
+    taken.push_back(std::string(name) + (taken.empty() ? " is taken as " : " as ") + ShortText(by));
+  };
+  replace(block.angle, 0.0, "ROTSPEC");
+  replace(block.bandwidth, 0.0, "BW");
+  replace(block.weight, 1.0, "AVGT");
+  if (!taken.empty()) {
+    tally.replaced.push_back("SPECTRA block " + BlockPlace(block) + " gives the file's EMPTY value in its header: " +
+                             JoinPlaces(taken) + ".");
+  }
   tally.onlyEmpty = false;
   // A frequency not above 0 refuses the file (ImpossibleFrequency).
   if (!(block.freq > 0.0)) return true;
@@ -1167,6 +1210,7 @@ std::vector<std::string> SetAsideNotes(const ChannelTally& tally) {
                                          : "SPECTRA blocks " + JoinPlaces(a.places) + " " + a.many +
                                                ": they are left out.");
   }
+  notes.insert(notes.end(), tally.replaced.begin(), tally.replaced.end());
   notes.insert(notes.end(), tally.strays.begin(), tally.strays.end());
   if (tally.afterEnd > 0) {
     const bool one = tally.afterEnd == 1;
@@ -1505,15 +1549,18 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole, SpectraSink& 
   m_warnings.clear();
   // A text file holds no NUL byte: where one stands the file is damaged,
   // and a key or block header it falls in is no longer found. (A file
-  // whose every line holds them is no text: TextProblem names it.)
+  // whose every line holds them is no text: TextProblem names it.) Said
+  // with the reader's error too, which it may explain.
+  std::string damage;
   if (!damaged.empty() && damaged.size() < lines.size()) {
     std::vector<std::string> shown;
     for (const std::string& line : damaged) shown.push_back("\"" + edi_detail::Printable(line) + "\"");
-    m_warnings.push_back(damaged.size() == 1
-                             ? "The line " + shown[0] + " holds a NUL byte: the file is damaged there, and what the "
-                               "line says may be lost."
-                             : std::to_string(damaged.size()) + " lines hold NUL bytes: the file is damaged there, "
-                               "and what they say may be lost: " + JoinPlaces(shown) + ".");
+    damage = damaged.size() == 1
+                 ? "The line " + shown[0] + " holds a NUL byte: the file is damaged there, and what the line says "
+                   "may be lost."
+                 : std::to_string(damaged.size()) + " lines hold NUL bytes: the file is damaged there, and what "
+                   "they say may be lost: " + JoinPlaces(shown) + ".";
+    m_warnings.push_back(damage);
   }
   const double empty = edi_detail::EmptyMark(lines);
   ReadHead(*this, lines, empty);
@@ -1549,7 +1596,7 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole, SpectraSink& 
     if (error.empty() && count > 0) error = TakeChannelTally(*this, tally, localChosen);
     m_warnings.insert(m_warnings.end(), notes.begin(), notes.end());
   }
-  if (!error.empty()) return error;
+  if (!error.empty()) return damage.empty() ? error : error + " " + damage;
   TakeRemotePosition(*this, lines);
   if (m_freqs.empty() && added == 0) {
     const std::string problem = exchange_detail::TextProblem(lines);

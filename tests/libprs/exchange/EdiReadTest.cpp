@@ -1290,6 +1290,9 @@ TEST(EdiReader, NamesEveryBlockItLeavesOutWithItsPlace) {
        {"Wrong EDI Format! No SPECTRA block of the file holds data. SPECTRA blocks 1 (FREQ=100, AVGT=0), 2 (FREQ=50, "
         "AVGT=0), 3 (FREQ=20, AVGT=0), 4 (FREQ=10, AVGT=0), 5 (FREQ=5, AVGT=0) and 1 more have an AVGT that is not "
         "above 0 (no averages, no stack): they are left out."}},
+      {"the file's EMPTY value in a header", file({{2, replace("ROTSPEC=0 BW=2.5", "ROTSPEC=1.0E+32 BW=1.0E+32")}}),
+       {100, 50, 20, 10, 5, 2},
+       {"SPECTRA block 2 (FREQ=50) gives the file's EMPTY value in its header: ROTSPEC is taken as 0 and BW as 0."}},
       {"a frequency given twice", file({{5, replace("FREQ=5 ", "FREQ=20 ")}}), {100, 50, 20, 10, 2},
        {"SPECTRA block 5 (FREQ=20, as block 3) gives the frequency of an earlier block again: it is left out."}},
   };
@@ -1338,13 +1341,30 @@ TEST(EdiReader, NamesEveryFrequencyAndPositionItLeavesOut) {
        {100, 5, 1},
        {"At 1.0000e+01 Hz the file gives Zxy and Zyx as its EMPTY value: that frequency has no data, and it is left "
         "out."}},
+      {"the file's EMPTY value as a rotation angle and a variance",
+       "LAT=1\nLONG=2\n>FREQ //4\n100 10 5 1\n>ZROT //4\n0 0 1.0E+32 0\n>ZXY.VAR //4\n1 1.0E+32 1 1\n"
+       ">ZYX.VAR //4\n1 1 1 1\n" + z,
+       {100, 10, 5, 1},
+       {"At 5.0000e+00 Hz the ZROT block gives the file's EMPTY value: the rotation angle there is taken as 0.",
+        "At 1.0000e+01 Hz the ZXY.VAR block gives the file's EMPTY value or no number: the variance of Zxy there is "
+        "taken as 0 (no error bar)."}},
+      {"a NUL byte in a block header that the file needs", "LAT=1\nLONG=2\n>FREQ //4\n100 10 5 1\n" +
+           std::string(z).replace(0, 4, std::string(">ZX") + '\0' + "Y"),
+       {},
+       {"Wrong EDI Format! ZXYR and ZXYI must hold a number for each of the 4 frequencies. The line \">ZX\\0YR //4\" "
+        "holds a NUL byte: the file is damaged there, and what the line says may be lost."}},
       {"a latitude of nan:00:00", "LAT=nan:00:00\nLONG=2\n>FREQ //4\n100 10 5 1\n" + z, {100, 10, 5, 1},
        {"The position LAT=nan:00:00 cannot be read.", "The file gives no readable position; the site is placed at 0."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CEdiFile edi;
-    ASSERT_EQ(Read(edi, ">HEAD\n" + c.text + ">END\n"), "");
+    const std::string error = Read(edi, ">HEAD\n" + c.text + ">END\n");
+    if (c.freqs.empty()) {
+      EXPECT_EQ(std::vector<std::string>{error}, c.warnings);
+      continue;
+    }
+    ASSERT_EQ(error, "");
     EXPECT_EQ(edi.m_freqs, c.freqs);
     EXPECT_EQ(edi.m_warnings, c.warnings);
   }
