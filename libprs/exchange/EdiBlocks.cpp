@@ -239,7 +239,8 @@ EdiSpectraBlock edi_detail::ReadSpectraBlockAt(const std::vector<std::string>& l
   std::vector<std::string> pieces;
   SplitString(lines[header], pieces, "= /");
   const std::string freqText = GetLineAfterKey(pieces, "FREQ");
-  const std::string where = "SPECTRA block " + std::to_string(number) + " (FREQ=" + edi_detail::Printable(freqText) + ")";
+  const std::string where =
+      "SPECTRA block " + std::to_string(number) + " (FREQ=" + edi_detail::Printable(freqText) + ")";
   if (pieces.size() < 3 || freqText.empty()) {
     block.error = "A SPECTRA block has no FREQ: " + edi_detail::Printable(lines[header]);
     return block;

@@ -1021,18 +1021,34 @@ bool HoldsData(EdiSpectraBlock& block, double empty, ChannelTally& tally) {
 
 // The values from line first up to end that lie among the SPECTRA blocks
 // and belong to none (the rows of a block whose header is damaged past
-// reading), named in tally with the block after which they stand and the
-// line before them that should have been their header. A section header
-// (">=...") ends the search.
+// reading, a NUL byte in its key), named in tally with the block after
+// which they stand and the line before them that should have been their
+// header. A section header (">=...") ends the search.
 void NameStrays(const std::vector<std::string>& lines, std::size_t first, std::size_t end, const std::string& after,
                 ChannelTally& tally) {
   std::size_t count = 0;
   std::string header;  // the line before the first of them, when it begins with '>'
   std::string firstValues;
+  // Values under the header of another block (">TROT //30": a key of
+  // letters, digits and points) are that block's, which the reader does
+  // not use.
+  bool otherBlock = false;
+  const auto isKeyChar = [](char c) {
+    return IsDigit(c) || c == '.' || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  };
   for (std::size_t i = first; i < end && i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (StartsWithNoCase(line, ">=")) break;
-    if (line[0] == '>' || !ParseEdiNumber(line.substr(0, line.find_first_of(" \t,"))).has_value()) continue;
+    if (line[0] == '>') {
+      if (edi_detail::IsComment(line)) continue;
+      // The key after '>' (and a blank: "> ZXYR //30").
+      const std::size_t keyBegin = std::min(line.find_first_not_of(' ', 1), line.size());
+      const std::string_view key =
+          std::string_view(line).substr(keyBegin, std::min(line.find(' ', keyBegin), line.size()) - keyBegin);
+      otherBlock = !key.empty() && std::all_of(key.begin(), key.end(), isKeyChar);
+      continue;
+    }
+    if (otherBlock || !ParseEdiNumber(line.substr(0, line.find_first_of(" \t,"))).has_value()) continue;
     if (count++ > 0) continue;
     firstValues = line;
     if (i > first && lines[i - 1][0] == '>') header = lines[i - 1];
@@ -1587,7 +1603,8 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole, SpectraSink& 
     if (error.empty() && count > 0 && added == 0 && tally.leftOut == 0) {
       std::string all;
       for (const std::string& note : notes) all += " " + note;
-      error = WrongFormat(tally.onlyEmpty ? std::string(kAllMissing) : "No SPECTRA block of the file holds data." + all);
+      error = WrongFormat(tally.onlyEmpty ? std::string(kAllMissing)
+                                          : "No SPECTRA block of the file holds data." + all);
     }
     // The reference code of the head is known now; a local reference that
     // the head names holds over the file's reference pair.

@@ -1293,6 +1293,9 @@ TEST(EdiReader, NamesEveryBlockItLeavesOutWithItsPlace) {
       {"the file's EMPTY value in a header", file({{2, replace("ROTSPEC=0 BW=2.5", "ROTSPEC=1.0E+32 BW=1.0E+32")}}),
        {100, 50, 20, 10, 5, 2},
        {"SPECTRA block 2 (FREQ=50) gives the file's EMPTY value in its header: ROTSPEC is taken as 0 and BW as 0."}},
+      // The values of a block the reader does not use are no stray values.
+      {"a tipper block after the spectra", file({{6, [](std::string b) { return b + ">TROT //6\n0 0 0 0 0 0\n"; }}}),
+       {100, 50, 20, 10, 5, 2}, {}},
       {"a frequency given twice", file({{5, replace("FREQ=5 ", "FREQ=20 ")}}), {100, 50, 20, 10, 2},
        {"SPECTRA block 5 (FREQ=20, as block 3) gives the frequency of an earlier block again: it is left out."}},
   };
