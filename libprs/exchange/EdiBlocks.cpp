@@ -87,6 +87,23 @@ std::optional<double> FiniteNumber(std::string_view text) {
   return value;
 }
 
+std::string Printable(std::string_view text) {
+  constexpr std::size_t kShown = 60;
+  std::string out;
+  for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == 0) {
+      out += "\\0";
+    } else if (c < 0x20 && c != '\t') {
+      out += '?';
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (text.size() > kShown) out += "...";
+  return out;
+}
+
 ValueRun ReadValueRun(const std::vector<std::string>& lines, std::size_t first, std::size_t count) {
   ValueRun run;
   // A count is taken from the file: room for no more values than the lines
@@ -97,6 +114,7 @@ ValueRun ReadValueRun(const std::vector<std::string>& lines, std::size_t first, 
   bool extra = false;
   std::string_view stopper;  // the piece that is not a number
   for (; line < lines.size() && !stopped && run.values.size() < count; ++line) {
+    if (edi_detail::IsComment(lines[line])) continue;
     ForEachPiece(lines[line], [&](std::string_view piece) {
       if (run.values.size() == count) {
         extra = true;
@@ -114,15 +132,19 @@ ValueRun ReadValueRun(const std::vector<std::string>& lines, std::size_t first, 
     if (stopped) break;
   }
   run.next = line;
+  // The line after the run that is no comment: one more number there is
+  // one more value than the count.
+  std::size_t after = line;
+  while (after < lines.size() && edi_detail::IsComment(lines[after])) ++after;
   if (stopped && stopper.front() != '>') {
     // Not the header of the next block: a value that cannot be read.
     constexpr std::size_t kShown = 24;
-    const std::string shown(stopper.substr(0, kShown));
+    const std::string shown = Printable(stopper.substr(0, kShown));
     run.error = "holds \"" + shown + (stopper.size() > kShown ? "...\"" : "\"") + ", which is not a number, as its value " +
                 std::to_string(run.values.size() + 1) + " of " + std::to_string(count);
   } else if (run.values.size() < count) {
     run.error = "holds " + std::to_string(run.values.size()) + " of its " + std::to_string(count) + " values";
-  } else if (extra || (line < lines.size() && BeginsWithNumber(lines[line]))) {
+  } else if (extra || (after < lines.size() && BeginsWithNumber(lines[after]))) {
     run.error = "holds more values than its count " + std::to_string(count);
   }
   if (!run.error.empty()) run.values.clear();
@@ -217,9 +239,10 @@ EdiSpectraBlock edi_detail::ReadSpectraBlockAt(const std::vector<std::string>& l
   std::vector<std::string> pieces;
   SplitString(lines[header], pieces, "= /");
   const std::string freqText = GetLineAfterKey(pieces, "FREQ");
-  const std::string where = "SPECTRA block " + std::to_string(number) + " (FREQ=" + freqText + ")";
+  const std::string where =
+      "SPECTRA block " + std::to_string(number) + " (FREQ=" + edi_detail::Printable(freqText) + ")";
   if (pieces.size() < 3 || freqText.empty()) {
-    block.error = "A SPECTRA block has no FREQ: " + lines[header];
+    block.error = "A SPECTRA block has no FREQ: " + edi_detail::Printable(lines[header]);
     return block;
   }
   // A header value: missing when the header lacks it; a text that is not
@@ -227,14 +250,18 @@ EdiSpectraBlock edi_detail::ReadSpectraBlockAt(const std::vector<std::string>& l
   const auto value = [&](const char* name, double missing, double& out) {
     const std::string text = GetLineAfterKey(pieces, name);
     const std::optional<double> v = text.empty() ? std::optional<double>(missing) : edi_detail::FiniteNumber(text);
-    if (!v && block.error.empty()) block.error = where + " has " + name + "=" + text + ", which is not a number.";
+    if (!v && block.error.empty()) {
+      block.error = where + " has " + name + "=" + edi_detail::Printable(text) + ", which is not a number.";
+    }
     out = v.value_or(0.0);
   };
   // A flag: set when the header lacks it, else set unless its integer is 0.
   const auto flag = [&](const char* name, bool& out) {
     const std::string text = GetLineAfterKey(pieces, name);
     const std::optional<int32_t> v = text.empty() ? std::optional<int32_t>(1) : exchange_detail::ParseInt(text);
-    if (!v && block.error.empty()) block.error = where + " has " + name + "=" + text + ", which is not an integer.";
+    if (!v && block.error.empty()) {
+      block.error = where + " has " + name + "=" + edi_detail::Printable(text) + ", which is not an integer.";
+    }
     out = v.value_or(0) != 0;
   };
   value("FREQ", 0.0, block.freq);
@@ -249,7 +276,8 @@ EdiSpectraBlock edi_detail::ReadSpectraBlockAt(const std::vector<std::string>& l
   const int32_t count = exchange_detail::ParseInt(pieces.back()).value_or(0);
   const int n = count < 1 ? 0 : static_cast<int>(std::lround(std::sqrt(static_cast<double>(count))));
   if (n < 1 || static_cast<int64_t>(n) * n != count) {
-    block.error = where + " has a count that is not a number of channels squared: " + pieces.back() + ".";
+    block.error = where + " has a count that is not a number of channels squared: " +
+                  edi_detail::Printable(pieces.back()) + ".";
     return block;
   }
   ValueRun run = ReadValueRun(lines, header + 1, static_cast<std::size_t>(count));

@@ -77,7 +77,14 @@ class CEdiFile {
   // RhoY and PhsY) flags cleared; a missing Zxx or Zyy is 0; a missing
   // variance, like a variance that is not a number (NaN, INF), is 0: no
   // error bar; a missing rotation angle or elevation is 0, a missing
-  // SPECTRA weight 1.
+  // SPECTRA weight 1. A SPECTRA block whose AVGT is not above 0 holds no
+  // stack, and a frequency given a second time (FREQ values, SPECTRA
+  // blocks) is left out; so are the SPECTRA blocks after a >END line that
+  // follows a block, and lines of values among the blocks that belong to
+  // none (a block header damaged past reading). Every frequency, block and
+  // value left out or taken as 0 or 1, and every line holding a NUL byte,
+  // is named with its place in m_warnings. Comment lines (">!...") are
+  // nothing to the reader, and end no section or block.
   //
   // A channel that the SPECTRA blocks do not hold is missing, never zeros:
   // a block without HX or HY, or without both EX and EY, has no impedance

@@ -91,12 +91,13 @@ EdiSpectraBlock ReadEdiSpectraBlock(const std::vector<std::string>& lines, int s
 // order is the ID list of its >=SPECTRASECT section, each ID taking the
 // channel type (CHTYPE) of its >EMEAS or >HMEAS line; without a list, its
 // definitions, the first of each ID in the order of the IDs and then those
-// that repeat an ID; without definitions, the program's own order. By
-// their place in that order, the first EX, EY, HX, HY and HZ are the local
-// channels and RX, RY and the second EX or HX, EY or HY the remote pair,
-// whatever their IDs: a remote pair named by the IDs of the local HX and HY
-// is still the remote pair, read from its own rows and columns (and when
-// they hold the local H again, the estimate is the local-reference one).
+// that repeat an ID; without definitions, the program's own order. Of two
+// channels of a type, the one with the lower ID is the local channel and the
+// other (with RX and RY) the remote pair, wherever the list places them;
+// where the IDs repeat, the first in the list is the local one: a remote
+// pair named by the IDs of the local HX and HY is still the remote pair,
+// read from its own rows and columns (and when they hold the local H again,
+// the estimate is the local-reference one).
 struct EdiChannelMap {
   std::vector<int> slots;              // per file channel: its stack channel; -1 for none
   // The channels placed although they repeat an earlier ID: "HX 11.001".
@@ -160,9 +161,9 @@ void FindEdiMeasPair(const std::vector<CEdiMeas>& list, const std::string& chTyp
 // Degrees of a position text, white space ignored: "degrees:minutes:seconds",
 // "degrees:minutes.decimals" or decimal degrees, signed with '-' or '+'
 // (45:30:0.00 gives 45.5, -0:30:0.00 gives -0.5, +127:7:34.907 gives
-// 127.126363..., -37.5123 gives -37.5123). A leading label part of letters
-// is skipped; the labels S and W make the value negative (N:12:30 gives
-// 12.5). Nothing for a text that is none of these forms.
+// 127.126363..., -37.5123 gives -37.5123). A leading label N, S, E or W is
+// skipped; S and W make the value negative (N:12:30 gives 12.5). Nothing
+// for a text that is none of these forms ("nan:00:00", "LAT:12:30").
 std::optional<double> ParseEdiDegrees(const std::string& text);
 // ParseEdiDegrees, 0.0 for a text it cannot read.
 double ParseDms(const std::string& text);

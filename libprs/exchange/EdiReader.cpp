@@ -41,6 +41,13 @@ constexpr const char* kWrongFormat = "Wrong EDI Format!";
 
 std::string WrongFormat(const std::string& reason) { return std::string(kWrongFormat) + " " + reason; }
 
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return text;
+}
+
 std::string Upper(std::string text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
@@ -92,7 +99,8 @@ CEdiMeas MeasFromPieces(const std::vector<std::string>& pieces, const std::strin
 }
 
 // The lines of the >=DEFINEMEAS section, its header included: up to the
-// first line that begins with '>' and is not a channel definition. Empty
+// first line that begins with '>' and is neither a channel definition nor
+// a comment (REFLAT and REFLONG often stand after a comment line). Empty
 // (begin == end) without such a section.
 struct LineRange {
   std::size_t begin = 0;
@@ -106,8 +114,8 @@ LineRange DefineMeasSection(const std::vector<std::string>& lines) {
   range.begin = header;
   range.end = header + 1;
   while (range.end < lines.size() &&
-         (lines[range.end][0] != '>' || StartsWithNoCase(lines[range.end], ">EMEAS") ||
-          StartsWithNoCase(lines[range.end], ">HMEAS"))) {
+         (lines[range.end][0] != '>' || edi_detail::IsComment(lines[range.end]) ||
+          StartsWithNoCase(lines[range.end], ">EMEAS") || StartsWithNoCase(lines[range.end], ">HMEAS"))) {
     ++range.end;
   }
   return range;
@@ -208,7 +216,7 @@ SpectraSection ReadSpectraSection(const std::vector<std::string>& lines) {
   const std::size_t header = FindLineFrom(lines, ">=SPECTRASECT", 0);
   if (header == std::string::npos) return section;
   std::size_t end = header + 1;
-  while (end < lines.size() && lines[end][0] != '>') ++end;
+  while (end < lines.size() && (lines[end][0] != '>' || edi_detail::IsComment(lines[end]))) ++end;
   section.frequencies = ValueIn(lines, "NFREQ", header + 1, end);
   for (std::size_t i = header + 1; i < end; ++i) {
     if (lines[i].rfind("//", 0) != 0) continue;
@@ -302,19 +310,38 @@ std::vector<FileChannel> FileChannels(const std::vector<std::string>& lines, std
   return order;
 }
 
+// The place of each channel among the channels of its type, from 0: by
+// ID where their IDs differ, the lower first; by their order where the IDs
+// repeat or a channel has none.
+std::vector<int> RanksWithinType(const std::vector<FileChannel>& channels) {
+  std::vector<int> rank(channels.size(), 0);
+  for (std::size_t i = 0; i < channels.size(); ++i) {
+    for (std::size_t j = 0; j < channels.size(); ++j) {
+      if (j == i || channels[j].type != channels[i].type) continue;
+      const std::optional<double>& a = channels[i].id;
+      const std::optional<double>& b = channels[j].id;
+      if (a && b && *a != *b ? *b < *a : j < i) ++rank[i];
+    }
+  }
+  return rank;
+}
+
 }  // namespace
 
 EdiChannelMap EdiSpectraChannels(const std::vector<std::string>& lines) {
   EdiChannelMap map;
   const std::vector<FileChannel> order = FileChannels(lines, map.error);
   if (!map.error.empty()) return map;
-  // The first channel of a type is the local one and the second the remote
-  // one, whatever their IDs: each channel has its own rows and columns.
+  // Of two channels of a type the one with the lower ID is the local one
+  // and the other the remote one, wherever the list places them; where the
+  // IDs repeat (or a channel has none), the first in the list is the local
+  // one. Each channel has its own rows and columns.
+  const std::vector<int> rank = RanksWithinType(order);
   std::vector<bool> used(CCrossPow::kChannels, false);
-  std::map<std::string, int> ofType;
   std::vector<double> ids;
-  for (const FileChannel& channel : order) {
-    int slot = StackChannel(channel.type, ofType[channel.type]++);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const FileChannel& channel = order[i];
+    int slot = StackChannel(channel.type, rank[i]);
     if (slot >= 0 && used[static_cast<std::size_t>(slot)]) slot = -1;
     if (slot >= 0) used[static_cast<std::size_t>(slot)] = true;
     const bool repeats = channel.id && std::find(ids.begin(), ids.end(), *channel.id) != ids.end();
@@ -412,10 +439,11 @@ std::optional<double> ParseEdiDegrees(const std::string& text) {
   std::vector<std::string> parts;
   SplitString(compact, parts, ":");
   if (parts.empty()) return std::nullopt;
-  // A label of letters first (N, S, E, W or a word); S and W are negative.
+  // A label first: N, S, E or W; S and W are negative. A word is no
+  // label ("nan:00:00" is no position, never latitude 0).
   bool negative = false;
-  const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  if (isLetter(parts[0][0])) {
+  if (parts.size() > 1 && (EqualsNoCase(parts[0], "N") || EqualsNoCase(parts[0], "S") ||
+                           EqualsNoCase(parts[0], "E") || EqualsNoCase(parts[0], "W"))) {
     negative = EqualsNoCase(parts[0], "S") || EqualsNoCase(parts[0], "W");
     parts.erase(parts.begin());
   }
@@ -628,6 +656,23 @@ void KeepMarked(List& list, const std::vector<bool>& keep) {
 
 constexpr const char* kAllMissing = "Every frequency of the file is marked as a missing value (EMPTY).";
 
+// Places in words: "a", "a and b", "a, b and c"; beyond five, the first
+// five and "and 7 more".
+std::string JoinPlaces(const std::vector<std::string>& places) {
+  constexpr std::size_t kNamed = 5;
+  const std::size_t named = std::min(places.size(), kNamed);
+  std::string text;
+  for (std::size_t i = 0; i < named; ++i) {
+    const bool last = i + 1 == named && places.size() <= kNamed;
+    text += (i == 0 ? "" : last ? " and " : ", ") + places[i];
+  }
+  if (places.size() > kNamed) text += " and " + std::to_string(places.size() - kNamed) + " more";
+  return text;
+}
+
+// A frequency as the messages of a site's points name it: 1.0000e+01 Hz.
+std::string HzText(double freq) { return DoubleToSciString(freq, 4, 0) + " Hz"; }
+
 // The reading of the impedance form's blocks into edi: the file's lines, the
 // number of frequencies n, the file's mark of a missing value and the first
 // error met (a block that does not hold what its own count says).
@@ -665,10 +710,17 @@ struct ImpedanceForm {
   void SetVariance(const char* key, double CImpTensor::*variance) {
     const std::vector<double> v = ImpedanceBlock(lines, key, n, error);
     if (v.empty()) return;
+    std::vector<std::size_t>& at = replaced.emplace_back(key, std::vector<std::size_t>()).second;
     for (std::size_t i = 0; i < n; ++i) {
-      edi.m_impedances[i].*variance = std::isfinite(v[i]) && !Missing(v[i]) ? v[i] : 0.0;
+      const bool taken = std::isfinite(v[i]) && !Missing(v[i]);
+      edi.m_impedances[i].*variance = taken ? v[i] : 0.0;
+      if (!taken) at.push_back(i);
     }
   }
+
+  // Per block (ZROT, ZXY.VAR...), the places of the values that are the
+  // mark or no number, taken as 0.
+  std::vector<std::pair<std::string, std::vector<std::size_t>>> replaced;
 
   // The error of a pair of parts that Pair refused.
   std::string PairError(const char* parts) const {
@@ -684,8 +736,11 @@ std::string ReadRotations(ImpedanceForm& form) {
   edi.m_rotAngles = ImpedanceBlock(form.lines, "ZROT", form.n, form.error);
   if (!AllFinite(edi.m_rotAngles)) return WrongFormat("The ZROT block holds a value that is not a number.");
   if (edi.m_rotAngles.empty()) edi.m_rotAngles.assign(form.n, 0.0);
-  for (double& angle : edi.m_rotAngles) {
-    if (form.Missing(angle)) angle = 0.0;
+  std::vector<std::size_t>& at = form.replaced.emplace_back("ZROT", std::vector<std::size_t>()).second;
+  for (std::size_t i = 0; i < edi.m_rotAngles.size(); ++i) {
+    if (!form.Missing(edi.m_rotAngles[i])) continue;
+    edi.m_rotAngles[i] = 0.0;
+    at.push_back(i);
   }
   return "";
 }
@@ -739,7 +794,9 @@ std::string ReadZyxAndDiagonal(ImpedanceForm& form, std::vector<bool>& yxGone) {
 }
 
 // A missing Zxy or Zyx loses its variance and disables its points; the
-// frequencies to keep: those present with Zxy or Zyx present.
+// frequencies to keep: those present with Zxy or Zyx present, each
+// frequency once (the first value that gives it). Every frequency left out
+// and every element missing is named in the record's warnings.
 std::vector<bool> MarkMissingElements(const ImpedanceForm& form, const std::vector<bool>& xyGone,
                                       const std::vector<bool>& yxGone, bool hasYx) {
   CEdiFile& edi = form.edi;
@@ -748,8 +805,15 @@ std::vector<bool> MarkMissingElements(const ImpedanceForm& form, const std::vect
     (*flags)[0].assign(form.n, true);
     (*flags)[1].assign(form.n, true);
   }
+  std::vector<std::string> noFreq;     // FREQ values that are the mark
+  std::vector<std::string> noData;     // frequencies without Zxy and Zyx
+  std::vector<std::string> noXy;       // frequencies without Zxy, with Zyx
+  std::vector<std::string> noYx;       // frequencies without Zyx, with Zxy
+  std::vector<std::string> again;      // frequencies given twice
+  std::map<double, std::size_t> given;  // frequency kept: its value's place, from 1
   for (std::size_t i = 0; i < form.n; ++i) {
     CImpTensor& z = edi.m_impedances[i];
+    const double f = edi.m_freqs[i];
     if (xyGone[i]) {
       z.VarZxy = 0.0;
       edi.m_rhoFlags[0][i] = edi.m_phsFlags[0][i] = false;
@@ -758,8 +822,40 @@ std::vector<bool> MarkMissingElements(const ImpedanceForm& form, const std::vect
       z.VarZyx = 0.0;
       edi.m_rhoFlags[1][i] = edi.m_phsFlags[1][i] = false;
     }
-    keep[i] = !form.Missing(edi.m_freqs[i]) && !(xyGone[i] && (yxGone[i] || !hasYx));
+    if (form.Missing(f)) {
+      noFreq.push_back(std::to_string(i + 1));
+      keep[i] = false;
+    } else if (xyGone[i] && (yxGone[i] || !hasYx)) {
+      noData.push_back(HzText(f));
+      keep[i] = false;
+    } else if (const auto [first, isNew] = given.emplace(f, i + 1); !isNew) {
+      again.push_back(std::to_string(i + 1) + " (" + ShortText(f) + ", as its value " + std::to_string(first->second) +
+                      ")");
+      keep[i] = false;
+    } else if (xyGone[i]) {
+      noXy.push_back(HzText(f));
+    } else if (yxGone[i] && hasYx) {
+      noYx.push_back(HzText(f));
+    }
   }
+  const std::string of = " of " + std::to_string(form.n);
+  const auto note = [&](const std::vector<std::string>& places, const std::string& one, const std::string& many) {
+    if (!places.empty()) edi.m_warnings.push_back(places.size() == 1 ? one : many);
+  };
+  note(noFreq, "The FREQ block gives the file's EMPTY value as its value " + JoinPlaces(noFreq) + of +
+                   ": that frequency has no data, and it is left out.",
+       "The FREQ block gives the file's EMPTY value as its values " + JoinPlaces(noFreq) + of +
+           ": those frequencies have no data, and they are left out.");
+  note(noData, "At " + JoinPlaces(noData) + " the file gives Zxy and Zyx as its EMPTY value: that frequency has "
+               "no data, and it is left out.",
+       "At " + JoinPlaces(noData) + " the file gives Zxy and Zyx as its EMPTY value: those frequencies have no "
+       "data, and they are left out.");
+  note(again, "The FREQ block gives a frequency a second time, its value " + JoinPlaces(again) + ": it is left out.",
+       "The FREQ block gives frequencies a second time, its values " + JoinPlaces(again) + ": they are left out.");
+  note(noXy, "At " + JoinPlaces(noXy) + " the file gives Zxy as its EMPTY value: its XY points are turned off.",
+       "At " + JoinPlaces(noXy) + " the file gives Zxy as its EMPTY value: their XY points are turned off.");
+  note(noYx, "At " + JoinPlaces(noYx) + " the file gives Zyx as its EMPTY value: its YX points are turned off.",
+       "At " + JoinPlaces(noYx) + " the file gives Zyx as its EMPTY value: their YX points are turned off.");
   return keep;
 }
 
@@ -808,20 +904,22 @@ std::string ReadImpedanceForm(CEdiFile& edi, const std::vector<std::string>& lin
     edi.m_warnings.push_back("The file has no ZYXR and ZYXI blocks: it holds XY data only.");
   }
   if (!form.error.empty()) return form.error;
-  return KeepFrequencies(edi, MarkMissingElements(form, xyGone, yxGone, hasYx));
-}
-
-// A block without the values that are the file's mark of a missing value
-// (empty): a missing rotation angle or bandwidth is 0 and a missing weight
-// 1, as when the header lacks them. False when its frequency or a value of
-// its matrix is missing: the block has no data and is left out.
-bool TakeOutMissing(EdiSpectraBlock& block, double empty) {
-  const auto missing = [&](double v) { return edi_detail::IsEmptyMark(v, empty); };
-  if (missing(block.freq) || std::any_of(block.values.begin(), block.values.end(), missing)) return false;
-  if (missing(block.angle)) block.angle = 0.0;
-  if (missing(block.bandwidth)) block.bandwidth = 0.0;
-  if (missing(block.weight)) block.weight = 1.0;
-  return true;
+  const std::vector<bool> keep = MarkMissingElements(form, xyGone, yxGone, hasYx);
+  // The values taken as 0 at the frequencies kept, where their element is.
+  for (const auto& [key, at] : form.replaced) {
+    std::vector<std::string> places;
+    for (std::size_t i : at) {
+      if (!keep[i] || (key == "ZXY.VAR" && xyGone[i]) || (key == "ZYX.VAR" && yxGone[i])) continue;
+      places.push_back(HzText(edi.m_freqs[i]));
+    }
+    if (places.empty()) continue;
+    edi.m_warnings.push_back(
+        "At " + JoinPlaces(places) + " the " + key + " block gives the file's EMPTY value" +
+        (key == "ZROT" ? ": the rotation angle there is taken as 0."
+                       : " or no number: the variance of Z" + Lower(key.substr(1, 2)) +
+                             " there is taken as 0 (no error bar)."));
+  }
+  return KeepFrequencies(edi, keep);
 }
 
 // A block whose frequency is not above 0 holds nothing a sounding can
@@ -843,7 +941,126 @@ struct ChannelTally {
   std::array<bool, CCrossPow::kChannels> lackingInLeftOut{};      // a left-out block lacks each channel
   std::vector<std::string> repeated;         // channels placed although they repeat an ID (EdiChannelMap)
   std::array<std::string, 2> reference;      // channel types of the Rx and Ry slots (EdiChannelMap)
+  // Blocks read and left out for want of data, by reason: the reason's
+  // words for one block and for several, and the blocks' places
+  // ("7 (FREQ=100)").
+  struct SetAside {
+    std::string one;
+    std::string many;
+    std::vector<std::string> places;
+  };
+  std::vector<SetAside> setAside;
+  std::map<double, std::size_t> freqs;  // frequency given to the sink: its block's number
+  std::vector<std::string> strays;      // lines among the blocks that belong to none, named
+  std::vector<std::string> replaced;    // header values given as the mark, named
+  std::string endAfter;                 // the place of the block after which >END stands
+  std::size_t afterEnd = 0;             // SPECTRA block headers after >END
+  bool onlyEmpty = true;                // every block set aside is one of the file's EMPTY value
+
+  void SetBlockAside(const std::string& one, const std::string& many, std::string place) {
+    auto it = std::find_if(setAside.begin(), setAside.end(), [&](const SetAside& a) { return a.one == one; });
+    if (it == setAside.end()) it = setAside.insert(setAside.end(), {one, many, {}});
+    it->places.push_back(std::move(place));
+  }
 };
+
+// The place of a block in the texts that name it: "7 (FREQ=100)".
+std::string BlockPlace(const EdiSpectraBlock& block) {
+  return std::to_string(block.number) + " (FREQ=" + ShortText(block.freq) + ")";
+}
+
+// A block left out because it holds no data, named in tally: its frequency
+// or a value of its matrix is the file's mark of a missing value (empty),
+// its AVGT is not above 0 (no stack of averages), or an earlier block gave
+// its frequency. A missing rotation angle or bandwidth is 0 and a missing
+// weight 1, as when the header lacks them. False when the block is left
+// out.
+bool HoldsData(EdiSpectraBlock& block, double empty, ChannelTally& tally) {
+  const auto missing = [&](double v) { return edi_detail::IsEmptyMark(v, empty); };
+  if (missing(block.freq)) {
+    tally.SetBlockAside("gives its FREQ as the file's EMPTY value", "give their FREQ as the file's EMPTY value",
+                        std::to_string(block.number));
+    return false;
+  }
+  if (std::any_of(block.values.begin(), block.values.end(), missing)) {
+    tally.SetBlockAside("holds the file's EMPTY value in its matrix", "hold the file's EMPTY value in their matrices",
+                        BlockPlace(block));
+    return false;
+  }
+  std::vector<std::string> taken;  // header values given as the mark, with what they are taken as
+  const auto replace = [&](double& value, double by, const char* name) {
+    if (!missing(value)) return;
+    value = by;
+    taken.push_back(std::string(name) + (taken.empty() ? " is taken as " : " as ") + ShortText(by));
+  };
+  replace(block.angle, 0.0, "ROTSPEC");
+  replace(block.bandwidth, 0.0, "BW");
+  replace(block.weight, 1.0, "AVGT");
+  if (!taken.empty()) {
+    tally.replaced.push_back("SPECTRA block " + BlockPlace(block) + " gives the file's EMPTY value in its header: " +
+                             JoinPlaces(taken) + ".");
+  }
+  tally.onlyEmpty = false;
+  // A frequency not above 0 refuses the file (ImpossibleFrequency).
+  if (!(block.freq > 0.0)) return true;
+  if (!(block.weight > 0.0)) {
+    tally.SetBlockAside("has an AVGT that is not above 0 (no averages, no stack)",
+                        "have an AVGT that is not above 0 (no averages, no stack)",
+                        std::to_string(block.number) + " (FREQ=" + ShortText(block.freq) +
+                            ", AVGT=" + ShortText(block.weight) + ")");
+    return false;
+  }
+  if (const auto it = tally.freqs.find(block.freq); it != tally.freqs.end()) {
+    tally.SetBlockAside("gives the frequency of an earlier block again", "give the frequencies of earlier blocks again",
+                        std::to_string(block.number) + " (FREQ=" + ShortText(block.freq) + ", as block " +
+                            std::to_string(it->second) + ")");
+    return false;
+  }
+  return true;
+}
+
+// The values from line first up to end that lie among the SPECTRA blocks
+// and belong to none (the rows of a block whose header is damaged past
+// reading, a NUL byte in its key), named in tally with the block after
+// which they stand and the line before them that should have been their
+// header. A section header (">=...") ends the search.
+void NameStrays(const std::vector<std::string>& lines, std::size_t first, std::size_t end, const std::string& after,
+                ChannelTally& tally) {
+  std::size_t count = 0;
+  std::string header;  // the line before the first of them, when it begins with '>'
+  std::string firstValues;
+  // Values under the header of another block (">TROT //30": a key of
+  // letters, digits and points) are that block's, which the reader does
+  // not use.
+  bool otherBlock = false;
+  const auto isKeyChar = [](char c) {
+    return IsDigit(c) || c == '.' || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  };
+  for (std::size_t i = first; i < end && i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (StartsWithNoCase(line, ">=")) break;
+    if (line[0] == '>') {
+      if (edi_detail::IsComment(line)) continue;
+      // The key after '>' (and a blank: "> ZXYR //30").
+      const std::size_t keyBegin = std::min(line.find_first_not_of(' ', 1), line.size());
+      const std::string_view key =
+          std::string_view(line).substr(keyBegin, std::min(line.find(' ', keyBegin), line.size()) - keyBegin);
+      otherBlock = !key.empty() && std::all_of(key.begin(), key.end(), isKeyChar);
+      continue;
+    }
+    if (otherBlock || !ParseEdiNumber(line.substr(0, line.find_first_of(" \t,"))).has_value()) continue;
+    if (count++ > 0) continue;
+    firstValues = line;
+    if (i > first && lines[i - 1][0] == '>') header = lines[i - 1];
+  }
+  if (count == 0) return;
+  const std::string values = std::to_string(count) + (count == 1 ? " line of values" : " lines of values");
+  tally.strays.push_back(
+      "After SPECTRA block " + after + ", " +
+      (header.empty() ? values + " from \"" + edi_detail::Printable(firstValues) + "\" on"
+                      : "the line \"" + edi_detail::Printable(header) + "\" and " + values + " after it") +
+      " are no SPECTRA block: they are left out.");
+}
 
 // The stack channels that the first block.channels channels of the file
 // fill.
@@ -975,6 +1192,52 @@ std::string TakeChannelTally(CEdiFile& edi, const ChannelTally& tally, bool loca
   return "";
 }
 
+// One SPECTRA block read: given to sink (added counted) when it holds data
+// and an impedance, else named in tally as left out. The error that
+// refuses the file for a block whose frequency is not above 0.
+std::string TakeSpectraBlock(EdiSpectraBlock& block, double empty, const std::vector<int>& channels,
+                             CEdiFile::SpectraSink& sink, ChannelTally& tally, std::size_t& added) {
+  if (!HoldsData(block, empty, tally)) return "";
+  if (std::string error = ImpossibleFrequency(block); !error.empty()) return error;
+  if (TakeBlock(block, channels, sink, tally)) {
+    ++added;
+    tally.freqs.emplace(block.freq, block.number);
+  }
+  return "";
+}
+
+// The SPECTRA block headers after the >END line at lines[end], which stands
+// after the block at place.
+void CountAfterEnd(const std::vector<std::string>& lines, std::size_t end, const std::string& place,
+                   ChannelTally& tally) {
+  for (std::size_t i = end + 1; i < lines.size(); ++i) {
+    if (StartsWithNoCase(lines[i], ">SPECTRA")) ++tally.afterEnd;
+  }
+  tally.endAfter = place;
+}
+
+// The warnings of the SPECTRA blocks left out for want of data, of the
+// lines among them that belong to none and of the blocks after a stray
+// >END, each naming the blocks' places.
+std::vector<std::string> SetAsideNotes(const ChannelTally& tally) {
+  std::vector<std::string> notes;
+  for (const ChannelTally::SetAside& a : tally.setAside) {
+    notes.push_back(a.places.size() == 1 ? "SPECTRA block " + a.places[0] + " " + a.one + ": it is left out."
+                                         : "SPECTRA blocks " + JoinPlaces(a.places) + " " + a.many +
+                                               ": they are left out.");
+  }
+  notes.insert(notes.end(), tally.replaced.begin(), tally.replaced.end());
+  notes.insert(notes.end(), tally.strays.begin(), tally.strays.end());
+  if (tally.afterEnd > 0) {
+    const bool one = tally.afterEnd == 1;
+    notes.push_back("The file's >END line stands after SPECTRA block " + tally.endAfter + ", and " +
+                    std::to_string(tally.afterEnd) + (one ? " more SPECTRA block follows it: it is" :
+                                                            " more SPECTRA blocks follow it: they are") +
+                    " left out.");
+  }
+  return notes;
+}
+
 // The spectra form: SPECTRA blocks one after the other up to >END, each
 // brought into the stacks' channel order and packing; a block with a
 // missing value (TakeOutMissing with empty) or without an impedance
@@ -996,34 +1259,47 @@ std::string ReadSpectraForm(CEdiFile::SpectraSink& sink, const std::vector<std::
     if (block.next < 0) break;
     if (!map.error.empty()) return WrongFormat(map.error);
     ++count;
-    if (TakeOutMissing(block, empty)) {
-      if (std::string error = ImpossibleFrequency(block); !error.empty()) return error;
-      if (TakeBlock(block, channels, sink, tally)) ++added;
+    if (std::string error = TakeSpectraBlock(block, empty, channels, sink, tally, added); !error.empty()) {
+      return error;
     }
     const std::size_t next = static_cast<std::size_t>(block.next);
-    if (next >= lines.size() || EqualsNoCase(lines[next], ">END")) break;
+    const std::size_t header = FindLineFrom(lines, ">SPECTRA", next);
+    if (next < lines.size() && EqualsNoCase(lines[next], ">END")) {
+      CountAfterEnd(lines, next, BlockPlace(block), tally);
+      break;
+    }
+    NameStrays(lines, next, header == std::string::npos ? lines.size() : header, BlockPlace(block), tally);
+    if (next >= lines.size()) break;
     start = block.next;
   }
   return "";
 }
 
 // The remote site's position where the head gives none but the record has
-// remote channels: that of the first remote channel's definition (the
-// second of its type, or an RX or RY, in the file's order), its X and Y
+// remote channels: that of the first remote channel's definition in the
+// file (an RX or RY, or of two of a type the one with the higher ID; of
+// equal IDs the later), its X and Y
 // (or, for a dipole, the middle of X, Y and X2, Y2) metres north and east
 // of the measurement reference (REFLAT, REFLONG of >=DEFINEMEAS; the site's
 // own position where the file gives none).
 void TakeRemotePosition(CEdiFile& edi, const std::vector<std::string>& lines) {
   const bool remoteChannels = !edi.m_rmtHxId.empty() || edi.m_rmtExDipole != 0.0 || edi.m_rmtEyDipole != 0.0;
   if (!remoteChannels || edi.m_refLat != 0.0 || edi.m_refLon != 0.0) return;
-  std::map<std::string, int> ofType;
+  std::vector<const std::string*> definitions;
+  std::vector<FileChannel> channels;
   std::vector<std::string> pieces;
   for (const std::string& line : lines) {
     if (!StartsWithNoCase(line, ">EMEAS") && !StartsWithNoCase(line, ">HMEAS")) continue;
     SplitString(line, pieces, "= ");
-    const std::string type = Upper(GetLineAfterKey(pieces, "CHTYPE"));
+    definitions.push_back(&line);
+    channels.push_back({FiniteNumber(GetLineAfterKey(pieces, "ID")), Upper(GetLineAfterKey(pieces, "CHTYPE"))});
+  }
+  const std::vector<int> rank = RanksWithinType(channels);
+  for (std::size_t i = 0; i < channels.size(); ++i) {
+    const std::string& type = channels[i].type;
     const bool pairType = type == "EX" || type == "EY" || type == "HX" || type == "HY";
-    if (!(type == "RX" || type == "RY" || (pairType && ofType[type]++ == 1))) continue;
+    if (!(type == "RX" || type == "RY" || (pairType && rank[i] == 1))) continue;
+    SplitString(*definitions[i], pieces, "= ");
     const auto at = [&](const char* key) { return FiniteNumber(GetLineAfterKey(pieces, key)); };
     const std::optional<double> x = at("X"), y = at("Y"), x2 = at("X2"), y2 = at("Y2");
     const double north = x2 ? (x.value_or(0.0) + *x2) / 2.0 : x.value_or(0.0);
@@ -1096,6 +1372,7 @@ class SpectraStream {
         }
       }
     }
+    if (m_ended && StartsWithNoCase(line, ">SPECTRA")) ++tally.afterEnd;
     if (!m_window.empty()) {
       m_window.emplace_back(line);
       return;
@@ -1127,18 +1404,18 @@ class SpectraStream {
       m_done = true;
     } else {
       ++count;
-      if (TakeOutMissing(block, m_empty)) {
-        error = ImpossibleFrequency(block);
-        if (!error.empty()) {
-          m_done = true;
-        } else if (TakeBlock(block, m_channels.slots, m_sink, tally)) {
-          ++added;
-        }
-      }
+      error = TakeSpectraBlock(block, m_empty, m_channels.slots, m_sink, tally, added);
+      if (!error.empty()) m_done = true;
       if (!m_marked) kept.emplace_back(">SPECTRA");
       m_marked = true;
       rest = static_cast<std::size_t>(block.next);
-      if (rest < m_window.size() && EqualsNoCase(m_window[rest], ">END")) m_done = true;
+      if (rest < m_window.size() && EqualsNoCase(m_window[rest], ">END")) {
+        m_done = true;
+        m_ended = true;
+        tally.endAfter = BlockPlace(block);
+      } else if (error.empty()) {
+        NameStrays(m_window, rest, m_window.size(), BlockPlace(block), tally);
+      }
     }
     for (std::size_t i = rest; i < m_window.size(); ++i) {
       kept.push_back(std::move(m_window[i]));
@@ -1155,6 +1432,7 @@ class SpectraStream {
   std::size_t m_windowNumber = 0;     // its place among the file's SPECTRA blocks
   std::size_t m_line = 0;             // lines taken so far
   bool m_done = false;                // no more blocks are read
+  bool m_ended = false;               // by the >END line after a block
   bool m_marked = false;              // kept ends with the mark of a run of blocks
 };
 
@@ -1251,13 +1529,17 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole, SpectraSink& 
   std::size_t count = 0;  // SPECTRA blocks read
   std::size_t added = 0;  // of them, those with data
   ChannelTally tally;     // what the channels of those with data lack
+  std::vector<std::string> damaged;  // lines that hold a NUL byte
   if (start != std::istream::pos_type(-1)) {
     sink.Expect(CountBlockHeaders(in));
     if (in.bad()) return kOpenFailed;
     in.clear();
     in.seekg(start);
     SpectraStream stream(sink);
-    exchange_detail::ForEachTrimmedLine(in, [&](std::string_view line) { stream.Take(line); });
+    exchange_detail::ForEachTrimmedLine(in, [&](std::string_view line) {
+      if (line.find('\0') != std::string_view::npos) damaged.emplace_back(line);
+      stream.Take(line);
+    });
     if (in.bad()) return kOpenFailed;
     if (stream.Finish()) {
       lines = std::move(stream.kept);
@@ -1274,9 +1556,28 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole, SpectraSink& 
   if (!spectraError) {
     lines = exchange_detail::ReadTrimmedLines(in);
     if (in.bad()) return kOpenFailed;
+    damaged.clear();
+    for (const std::string& line : lines) {
+      if (line.find('\0') != std::string::npos) damaged.push_back(line);
+    }
   }
 
   m_warnings.clear();
+  // A text file holds no NUL byte: where one stands the file is damaged,
+  // and a key or block header it falls in is no longer found. (A file
+  // whose every line holds them is no text: TextProblem names it.) Said
+  // with the reader's error too, which it may explain.
+  std::string damage;
+  if (!damaged.empty() && damaged.size() < lines.size()) {
+    std::vector<std::string> shown;
+    for (const std::string& line : damaged) shown.push_back("\"" + edi_detail::Printable(line) + "\"");
+    damage = damaged.size() == 1
+                 ? "The line " + shown[0] + " holds a NUL byte: the file is damaged there, and what the line says "
+                   "may be lost."
+                 : std::to_string(damaged.size()) + " lines hold NUL bytes: the file is damaged there, and what "
+                   "they say may be lost: " + JoinPlaces(shown) + ".";
+    m_warnings.push_back(damage);
+  }
   const double empty = edi_detail::EmptyMark(lines);
   ReadHead(*this, lines, empty);
   ReadMeasurements(*this, lines, defaultDipole);
@@ -1298,14 +1599,21 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole, SpectraSink& 
   } else {
     if (!spectraError) spectraError = ReadSpectraForm(sink, lines, empty, count, added, tally);
     error = !spectraError->empty() ? *spectraError : CheckBlockCount(lines, count);
-    if (error.empty() && count > 0 && added == 0 && tally.leftOut == 0) error = WrongFormat(kAllMissing);
+    const std::vector<std::string> notes = SetAsideNotes(tally);
+    if (error.empty() && count > 0 && added == 0 && tally.leftOut == 0) {
+      std::string all;
+      for (const std::string& note : notes) all += " " + note;
+      error = WrongFormat(tally.onlyEmpty ? std::string(kAllMissing)
+                                          : "No SPECTRA block of the file holds data." + all);
+    }
     // The reference code of the head is known now; a local reference that
     // the head names holds over the file's reference pair.
     const std::string refType = GetKeyValue(lines, "REFTYPE", "=\"", "");
     const bool localChosen = EqualsNoCase(refType, "LOCH") || EqualsNoCase(refType, "LOCE");
     if (error.empty() && count > 0) error = TakeChannelTally(*this, tally, localChosen);
+    m_warnings.insert(m_warnings.end(), notes.begin(), notes.end());
   }
-  if (!error.empty()) return error;
+  if (!error.empty()) return damage.empty() ? error : error + " " + damage;
   TakeRemotePosition(*this, lines);
   if (m_freqs.empty() && added == 0) {
     const std::string problem = exchange_detail::TextProblem(lines);

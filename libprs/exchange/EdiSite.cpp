@@ -32,30 +32,19 @@ class SiteSink final : public CEdiFile::SpectraSink {
   std::vector<CMtFreq> records;
 };
 
-// Why the site made of an EDI file cannot be taken: the first record whose
-// apparent resistivities and phases (on their points) give no finite number,
-// named by its frequency and the file's blocks that hold it; "" when there
-// is none. A tipper point that gives no finite number (the file holds no
-// tipper of its own) is turned off, and the warnings say how many were.
-std::string CheckImportedPoints(CMtStn& site, bool spectra, std::vector<std::string>& warnings) {
+// Turns off the points of an imported site that no measurement can give,
+// named once for the site in warnings, as the open of a project does: an
+// apparent resistivity or phase that gives no finite number from the file's
+// values (an impedance of 1e200, as a project that turned the point off
+// exports it) is one of them, and costs only its own point. A tipper point
+// that gives no finite number (the file holds no tipper of its own) is
+// turned off with a warning of its own.
+void CheckImportedPoints(CMtStn& site, std::vector<std::string>& warnings) {
   std::size_t tippers = 0;
   for (CMtFreq& record : site.m_freqs) {
-    RecordPoints bad = NonFinitePoints(record, site.m_impRefType);
-    if (bad.tipper) {
-      record.m_bTipper = false;
-      ++tippers;
-      bad.tipper = false;
-    }
-    if (!bad.Any()) continue;
-    const std::string freq = DoubleToSciString(record.m_freq, 4, 0);
-    if (spectra) {
-      return "Wrong EDI Format! The SPECTRA block of FREQ=" + freq + " gives no finite number for the " +
-             RecordPointNames(bad) + ".";
-    }
-    std::string blocks = bad.rhoX || bad.phsX ? "ZXYR, ZXYI and ZXY.VAR" : "";
-    if (bad.rhoY || bad.phsY) blocks += std::string(blocks.empty() ? "" : " and ") + "ZYXR, ZYXI and ZYX.VAR";
-    return "Wrong EDI Format! At FREQ=" + freq + " the values of " + blocks + " give no finite number for the " +
-           RecordPointNames(bad) + ".";
+    if (!NonFinitePoints(record, site.m_impRefType).tipper) continue;
+    record.m_bTipper = false;
+    ++tippers;
   }
   if (tippers > 0) {
     warnings.push_back("The tipper of " + std::to_string(tippers) + (tippers == 1 ? " frequency" : " frequencies") +
@@ -64,7 +53,6 @@ std::string CheckImportedPoints(CMtStn& site, bool spectra, std::vector<std::str
   if (std::string off = DisableImpossiblePoints(site.m_freqs, site.m_impRefType); !off.empty()) {
     warnings.push_back(off + ".");
   }
-  return "";
 }
 
 }  // namespace
@@ -209,9 +197,9 @@ std::string ImportEdiFile(const std::string& path, double defaultDipole, CMtStn&
   warnings = edi.m_warnings;
   if (!error.empty()) return error;
   FromEdiFile(site, edi);
-  const bool spectra = !sink.records.empty() || !edi.m_spectra.empty();
   if (!sink.records.empty()) site.m_freqs = std::move(sink.records);
-  return CheckImportedPoints(site, spectra, warnings);
+  CheckImportedPoints(site, warnings);
+  return "";
 }
 
 std::vector<std::string> ExportEdiFiles(const std::vector<CMtStn>& sites, const std::string& folder) {

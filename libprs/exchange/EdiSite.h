@@ -51,13 +51,11 @@ void FromEdiFile(CMtStn& site, const CEdiFile& edi);
 // the frequencies of a spectra-form file go straight into the site's records
 // as they are read, so the file's lines and stacks are never held beside
 // them. warnings becomes the record's warnings. Returns the reader's error
-// text, or names the first frequency whose apparent resistivity or phase
-// (on an enabled point) gives no finite number from the file's values
-// ("Wrong EDI Format! At FREQ=1.0000e+01 the values of ZXYR, ZXYI and
-// ZXY.VAR give no finite number for the XY apparent resistivity."); with
-// an error the site is not to be used. A tipper point that gives no finite
-// number is turned off, with a warning; so are, with one warning, the
-// points beyond what a measurement can give (DisableImpossiblePoints).
+// text; with an error the site is not to be used. The points beyond what a
+// measurement can give (DisableImpossiblePoints), among them an apparent
+// resistivity or phase that gives no finite number from the file's values,
+// are turned off and named in one warning; a tipper point that gives no
+// finite number is turned off with a warning of its own.
 [[nodiscard]] std::string ImportEdiFile(const std::string& path, double defaultDipole, CMtStn& site,
                           std::vector<std::string>& warnings);
 

@@ -609,3 +609,59 @@ TEST(ExchangeCommands, ImportsNameWhatTheyLeaveOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// A project whose damaged point the open turned off, exported by the
+// program and imported again: the point is turned off and named once more,
+// and every other point comes back as the project holds it.
+TEST(ExchangeCommands, TheExportOfAProjectWithADamagedPointImportsAgain) {
+  DocFixture f;
+  CMtStn site = MakeSite("D", 1.0, 2.0, 6);
+  site.m_freqs[3].m_tensor.Zxy = {1e200, -0.5};  // at 12.5 Hz
+  f.doc.Work().SetSites({site});
+  const fs::path project = f.dir / "damaged.Zr7";
+  f.ui.saveFiles = {project.string()};
+  f.doc.Execute(Cmd::FileSaveAs);
+  ASSERT_TRUE(fs::exists(project));
+
+  DocFixture g;
+  ASSERT_TRUE(g.doc.OnOpenDocument(project.string()));
+  ASSERT_EQ(g.doc.Sites().size(), 1u);
+  const CMtStn opened = g.doc.Sites()[0];
+  ASSERT_FALSE(opened.m_freqs[3].m_bRhoX);
+  const fs::path out = g.dir / "out";
+  fs::create_directories(out);
+  g.ui.folders = {out.string()};
+  g.doc.Execute(Cmd::ExportEdi);
+  ASSERT_EQ(FileNames(out), (std::vector<std::string>{"D.EDI"}));
+
+  g.ui.messages.clear();
+  g.ui.openFiles = {{(out / "D.EDI").string()}};
+  g.ui.answers = {MsgResult::No, MsgResult::No};  // the opened project is not saved
+  g.doc.Execute(Cmd::ImportEdi);
+  ASSERT_FALSE(g.ui.messages.empty());
+  EXPECT_EQ(g.ui.messages.back().text, (out / "D.EDI").string() +
+                                           ":\n2 points beyond what a measurement can give turned off (the XY "
+                                           "apparent resistivity and phase at 1.2500e+01 Hz).");
+  ASSERT_EQ(g.doc.Sites().size(), 1u);
+  const CMtStn& back = g.doc.Sites()[0];
+  ASSERT_EQ(back.m_freqs.size(), opened.m_freqs.size());
+  for (std::size_t i = 0; i < back.m_freqs.size(); ++i) {
+    SCOPED_TRACE(i);
+    const CMtFreq& a = opened.m_freqs[i];
+    const CMtFreq& b = back.m_freqs[i];
+    EXPECT_EQ(b.m_bRhoX, i != 3);
+    EXPECT_EQ(b.m_bPhsX, i != 3);
+    EXPECT_TRUE(b.m_bRhoY);
+    EXPECT_NEAR(b.m_freq, a.m_freq, 1e-4 * a.m_freq);
+    const double rhoYx = a.CalcRhoYx(nullptr, opened.m_impRefType, 1.0);
+    EXPECT_NEAR(b.CalcRhoYx(nullptr, back.m_impRefType, 1.0), rhoYx, 1e-4 * rhoYx);
+    if (i == 3) continue;
+    const double rhoXy = a.CalcRhoXy(nullptr, opened.m_impRefType, 1.0);
+    EXPECT_NEAR(b.CalcRhoXy(nullptr, back.m_impRefType, 1.0), rhoXy, 1e-4 * rhoXy);
+  }
+  EXPECT_EQ(g.ui.unscripted, 0);
+}
+
+}  // namespace

@@ -20,13 +20,21 @@ std::optional<double> FiniteNumber(std::string_view text);
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A text of the file as a message quotes it: a NUL byte as \0, other
+// control characters as '?', cut after 60 characters ("...").
+std::string Printable(std::string_view text);
+
+// A comment line (">!****FREQUENCIES****!"): it says nothing to the
+// reader, and it ends no block or section.
+inline bool IsComment(std::string_view line) { return line.size() >= 2 && line[0] == '>' && line[1] == '!'; }
+
 // Separators of the values of a block.
 inline bool IsValueSeparator(char c) {
   return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// count numbers from line first on as one stream. next is the index of the
-// line after the last one read; error is set (values emptied) when a piece
+// count numbers from line first on as one stream, comment lines skipped.
+// next is the index of the line after the last one read; error is set (values emptied) when a piece
 // that is not a number or the end of the lines comes first, or when more
 // numbers follow the count on its line or on the next one.
 struct ValueRun {

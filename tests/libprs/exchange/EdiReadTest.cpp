@@ -9,6 +9,7 @@
 #include <optional>
 #include <functional>
 #include <limits>
+#include <map>
 #include <sstream>
 
 #include "EdiRecords.h"
@@ -585,9 +586,11 @@ TEST(EdiReader, AChannelTheSpectraLackIsMissing) {
     std::vector<std::string> warnings;
   };
   const std::string eyBlock = std::string(kKnownSpectra);
+  // The same block at 5 Hz: a frequency is given once.
+  const auto at5 = [](std::string block) { return block.replace(block.find("FREQ=10 "), 8, "FREQ=5 "); };
   const Case cases[] = {
-      {"every channel", "", allFive, eyBlock + eyBlock, "", 2, {true, true}, {true, true}, {}},
-      {"no EY with the local E reference", "", noEy, std::string(kSpectraWithoutEy) + kSpectraWithoutEy, "", 1,
+      {"every channel", "", allFive, eyBlock + at5(eyBlock), "", 2, {true, true}, {true, true}, {}},
+      {"no EY with the local E reference", "", noEy, kSpectraWithoutEy + at5(kSpectraWithoutEy), "", 1,
        {true, true}, {false, false}, {noEyWarning, localH}},
       {"no EY with the local H reference", "REFTYPE=LOCH\n", noEy, kSpectraWithoutEy, "", 1, {true}, {false},
        {noEyWarning}},
@@ -658,6 +661,8 @@ TEST(EdiReader, TakesEveryWholeSpectraBlockAndRefusesOneThatDisagreesWithItsCoun
   // Blocks of Ex, Ey, Hx and Hy, the fewest channels that give an impedance.
   const std::string block =
       ">SPECTRA FREQ=8 ROTSPEC=3 AVGT=2 RhoXFlag=0 RhoYFlag=2 // 16\n1 2 3 4\n5 6 7 8\n9 10 11 12\n13 14 15 16\n";
+  // Another frequency: a frequency is given once.
+  const std::string block9 = ">SPECTRA FREQ=9 // 16\n1 2 3 4\n5 6 7 8\n9 10 11 12\n13 14 15 16\n";
   std::string wrapped = ">SPECTRA FREQ=2 // 49\n";
   for (int v = 1; v <= 49; ++v) wrapped += std::to_string(v) + (v % 5 == 0 ? "\n" : " ");
   wrapped += "\n";
@@ -670,13 +675,13 @@ TEST(EdiReader, TakesEveryWholeSpectraBlockAndRefusesOneThatDisagreesWithItsCoun
     const char* reason;
   };
   const Case cases[] = {
-      {"closed by >END", block + block + ">END\n", 2, ""},
-      {"the last block ends the file", block + block, 2, ""},
-      {"tab-separated row", block + ">SPECTRA FREQ=4 // 16\n1\t2\t3\t4\n5 6 7 8\n9 10 11 12\n13 14 15 16\n" + block +
+      {"closed by >END", block + block9 + ">END\n", 2, ""},
+      {"the last block ends the file", block + block9, 2, ""},
+      {"tab-separated row", block + ">SPECTRA FREQ=4 // 16\n1\t2\t3\t4\n5 6 7 8\n9 10 11 12\n13 14 15 16\n" + block9 +
        ">END\n", 3, ""},
       {"49 values wrapped 5 a line", wrapped + block + ">END\n", 2, ""},
       {"eight channels keep seven", eight + ">END\n", 1, ""},
-      {"SPECTRASECT NFREQ agrees", ">=SPECTRASECT\nNFREQ=2\n" + block + block + ">END\n", 2, ""},
+      {"SPECTRASECT NFREQ agrees", ">=SPECTRASECT\nNFREQ=2\n" + block + block9 + ">END\n", 2, ""},
       {"a row of three values", block + ">SPECTRA FREQ=4 // 4\n1 2 3\n3 4\n>END\n", 0, "more values than its count 4"},
       {"too few values before the next block", ">SPECTRA FREQ=4 // 4\n1 2 3\n" + block + ">END\n", 0,
        "holds 3 of its 4 values"},
@@ -684,12 +689,12 @@ TEST(EdiReader, TakesEveryWholeSpectraBlockAndRefusesOneThatDisagreesWithItsCoun
       {"count below one", ">SPECTRA FREQ=4 // 0\n>END\n", 0, "not a number of channels squared"},
       {"count not a square", ">SPECTRA FREQ=4 // 5\n1 2 3 4 5\n>END\n", 0, "not a number of channels squared"},
       {"a NaN in the matrix", ">SPECTRA FREQ=4 // 4\n1 NaN\n3 4\n>END\n", 0, "not a number"},
-      {"a block with a missing value is left out", block + ">SPECTRA FREQ=6 // 4\n1 1.0E32\n3 4\n" + block + ">END\n",
+      {"a block with a missing value is left out", block + ">SPECTRA FREQ=6 // 4\n1 1.0E32\n3 4\n" + block9 + ">END\n",
        2, ""},
       {"a block of a missing frequency is left out",
        ">=SPECTRASECT\nNFREQ=2\n" + block + ">SPECTRA FREQ=1.0E32 // 4\n1 2\n3 4\n>END\n", 1, ""},
       {"every block missing", ">SPECTRA FREQ=1.0E32 // 4\n1 2\n3 4\n>END\n", 0, "marked as a missing value"},
-      {"SPECTRASECT NFREQ disagrees", ">=SPECTRASECT\nNFREQ=3\n" + block + block + ">END\n", 0,
+      {"SPECTRASECT NFREQ disagrees", ">=SPECTRASECT\nNFREQ=3\n" + block + block9 + ">END\n", 0,
        "NFREQ=3 but the file holds 2"},
       // A header value or count that is not wholly a number is named, never
       // read by its numeric start.
@@ -703,7 +708,7 @@ TEST(EdiReader, TakesEveryWholeSpectraBlockAndRefusesOneThatDisagreesWithItsCoun
       {"a count with junk", ">SPECTRA FREQ=4 // 4x\n1 2\n3 4\n>END\n", 0, "not a number of channels squared: 4x"},
       {"a matrix value with junk", ">SPECTRA FREQ=4 // 4\n1 2\n3 4O\n>END\n", 0,
        "holds \"4O\", which is not a number, as its value 4 of 4"},
-      {"NFREQ with junk", ">=SPECTRASECT\nNFREQ=2x\n" + block + block + ">END\n", 0, "NFREQ=2x is not a number."},
+      {"NFREQ with junk", ">=SPECTRASECT\nNFREQ=2x\n" + block + block9 + ">END\n", 0, "NFREQ=2x is not a number."},
       {"no block at all", ">END\n", 0, "holds no frequency"},
   };
   for (const Case& c : cases) {
@@ -1091,32 +1096,19 @@ TEST(EdiReader, ValueBlocksNeedTheirWholeCount) {
 
 namespace {
 
-// A number that no sounding can have, or that gives no finite apparent
-// resistivity or phase, refuses the file with its place named; so does a
-// text the reader cannot take, with the true reason.
+// A frequency that no sounding can have refuses the file with its place
+// named; so does a text the reader cannot take, with the true reason. (A
+// value that gives no finite apparent resistivity or phase costs only its
+// point: ImpossiblePointsTest.)
 TEST(EdiReader, RefusesImpossibleNumbersNamingTheirPlace) {
   const std::string head = ">HEAD\nLAT=1\nLONG=2\n";
   const std::string yx = ">ZYXR //2\n-1 -1\n>ZYXI //2\n-1 -1\n";
-  // kKnownSpectra with every value times 1e300: its products overflow.
-  std::string huge = ">SPECTRA FREQ=10 ROTSPEC=0 AVGT=20 // 25\n";
-  for (const char* v : {"1", "0", "0", "0", "-1", "0", "1", "0", "2", "0", "0.1", "0", "0.01", "0", "-0.1", "0", "1",
-                        "0", "5", "0", "-3", "0", "-0.3", "0", "10"}) {
-    huge += std::string(v) + "e300 ";
-  }
-  huge += "\n";
   struct Case {
     const char* name;
     std::string text;
     std::string error;  // a prefix of it
   };
   const Case cases[] = {
-      {"a Zxy of 1e308", head + ">FREQ //2\n10 1\n>ZXYR //2\n1 1e308\n>ZXYI //2\n1 1\n" + yx,
-       "Wrong EDI Format! At FREQ=1.0000e+00 the values of ZXYR, ZXYI and ZXY.VAR give no finite number for the XY "
-       "apparent resistivity."},
-      {"a Zyx of 1.0e+200", head + ">FREQ //2\n10 1\n>ZXYR //2\n1 1\n>ZXYI //2\n1 1\n>ZYXR //2\n-1.0e+200 -1\n"
-                                   ">ZYXI //2\n-1 -1\n",
-       "Wrong EDI Format! At FREQ=1.0000e+01 the values of ZYXR, ZYXI and ZYX.VAR give no finite number for the YX "
-       "apparent resistivity."},
       {"a frequency of 0", head + ">FREQ //2\n10 0\n>ZXYR //2\n1 1\n>ZXYI //2\n1 1\n" + yx,
        "Wrong EDI Format! The FREQ block holds 0 as its value 2 of 2, which is not above 0."},
       {"a SPECTRA frequency of 0",
@@ -1126,10 +1118,6 @@ TEST(EdiReader, RefusesImpossibleNumbersNamingTheirPlace) {
        head + ">SPECTRA FREQ=8 // 16\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n>SPECTRA FREQ=-5 // 16\n1 0 0 0\n0 1 0 0\n"
               "0 0 1 0\n0 0 0 1\n",
        "Wrong EDI Format! SPECTRA block 2 has FREQ=-5, which is not above 0."},
-      {"spectra whose products overflow", head + ">=DEFINEMEAS\n>HMEAS ID=1 CHTYPE=HX\n>HMEAS ID=2 CHTYPE=HY\n"
-                                                 ">HMEAS ID=3 CHTYPE=HZ\n>EMEAS ID=4 CHTYPE=EX\n>EMEAS ID=5 CHTYPE=EY\n" +
-                                                 huge,
-       "Wrong EDI Format! The SPECTRA block of FREQ=1.0000e+01 gives no finite number for the "},
       {"lines that end with CR alone",
        ">HEAD\rLAT=1\rLONG=2\r>FREQ //1\r1\r>ZXYR //1\r1\r>ZXYI //1\r1\r>END\r",
        "Wrong EDI Format! The file holds no frequency; its lines end with CR alone, and the reader takes lines that "
@@ -1154,6 +1142,244 @@ TEST(EdiReader, RefusesImpossibleNumbersNamingTheirPlace) {
               "Wrong EDI Format! The file holds no frequency; it is UTF-16 text, and the reader takes 8-bit text "
               "(ASCII or UTF-8).");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Great-circle distance in metres on the mean earth sphere (haversine).
+double Metres(double lat1, double lon1, double lat2, double lon2) {
+  constexpr double kRadius = 6371000.0;
+  const double rad = std::acos(-1.0) / 180.0;
+  const double a = std::pow(std::sin((lat2 - lat1) * rad / 2), 2) +
+                   std::cos(lat1 * rad) * std::cos(lat2 * rad) * std::pow(std::sin((lon2 - lon1) * rad / 2), 2);
+  return 2 * kRadius * std::asin(std::sqrt(a));
+}
+
+// A Phoenix writer's layout: comment lines within the measurement section,
+// before its reference position and its definitions, and within a value
+// block. The remote sensors lie 45008.5 m east and 8.5 m north of the
+// measurement reference, which is the site.
+TEST(EdiReader, CommentLinesEndNoSection) {
+  CMtStn site;
+  std::vector<std::string> warnings;
+  ASSERT_EQ(ImportEdiFile((zr7test::DataDir() / "exchange" / "comments-in-definitions.edi").string(), 50.0, site,
+                          warnings),
+            "");
+  EXPECT_EQ(warnings, std::vector<std::string>());
+  const double lat = -(22 + 49 / 60.0 + 25.4 / 3600);
+  const double lon = 139 + 17 / 60.0 + 40.9 / 3600;
+  EXPECT_NEAR(site.m_lat, lat, 1e-12);
+  EXPECT_NEAR(site.m_lon, lon, 1e-12);
+  EXPECT_NEAR(Metres(lat, lon, site.m_rmtLat, site.m_rmtLon), std::hypot(8.5, 45008.5), 1.0);
+  EXPECT_NEAR(Metres(lat, lon, site.m_rmtLat, lon), 8.5, 0.01);
+  EXPECT_GT(site.m_rmtLat, lat);
+  EXPECT_GT(site.m_rmtLon, lon);
+  EXPECT_EQ(site.GetRmtRefCode(), RefChoice::RemoteH);
+  ASSERT_EQ(site.m_freqs.size(), 3u);
+  EXPECT_EQ(site.m_freqs[2].m_tensor.Zxy, std::complex<double>(1.5, 1.4));
+  EXPECT_EQ(site.m_freqs[2].m_tensor.Zyx, std::complex<double>(-1.6, -1.3));
+}
+
+// A comment line in the spectra form, wherever it stands, reads as the file
+// without it.
+TEST(EdiReader, CommentLinesInTheSpectraFormAreNothing) {
+  const std::optional<std::string> text =
+      zr7test::ReadFileBytes(zr7test::DataDir() / "exchange" / "remote-pair-with-local-ids.edi");
+  ASSERT_TRUE(text);
+  CEdiFile plain;
+  ASSERT_EQ(Read(plain, *text), "");
+  ASSERT_EQ(plain.m_freqs.size(), 3u);
+  const std::string comment = ">!****A COMMENT****!\n";
+  const std::pair<const char*, std::string> places[] = {
+      {"at the head of the section", ">=SPECTRASECT\n"},
+      {"before the list of IDs", "//7\n"},
+      {"within a matrix", " 0.00000E+00 -2.52000E-05  0.00000E+00  1.32000E-04  4.72000E-06 \n"},
+      {"between blocks", ">SPECTRA  FREQ= 1.0000E+02"},
+  };
+  for (const auto& [name, before] : places) {
+    SCOPED_TRACE(name);
+    std::string commented = *text;
+    // After the first line that begins with before ("between blocks":
+    // before that line).
+    std::size_t at = commented.find(before);
+    ASSERT_NE(at, std::string::npos);
+    if (before.back() == '\n') at += before.size();
+    commented.insert(at, comment);
+    CEdiFile edi;
+    ASSERT_EQ(Read(edi, commented), "");
+    EXPECT_EQ(edi.m_warnings, plain.m_warnings);
+    EXPECT_EQ(edi.m_freqs, plain.m_freqs);
+    EXPECT_EQ(edi.m_refCode, plain.m_refCode);
+    ASSERT_EQ(edi.m_spectra.size(), plain.m_spectra.size());
+    for (std::size_t i = 0; i < edi.m_spectra.size(); ++i) {
+      EXPECT_EQ(edi.m_spectra[i].Matrix, plain.m_spectra[i].Matrix);
+      EXPECT_EQ(edi.m_spectra[i].Weight, plain.m_spectra[i].Weight);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A stream that cannot seek: the reader then reads all lines before the
+// blocks.
+class UnseekableText : public std::stringbuf {
+ public:
+  explicit UnseekableText(const std::string& text) : std::stringbuf(text) {}
+
+ protected:
+  pos_type seekoff(off_type, std::ios_base::seekdir, std::ios_base::openmode) override { return pos_type(off_type(-1)); }
+  pos_type seekpos(pos_type, std::ios_base::openmode) override { return pos_type(off_type(-1)); }
+};
+
+// Six blocks of the known spectra at 100, 50, 20, 10, 5 and 2 Hz: every
+// block, value or position that the reader leaves out or replaces is named
+// with its place, and the blocks that hold data are taken, whether the
+// blocks are read as the lines come in or after them.
+TEST(EdiReader, NamesEveryBlockItLeavesOutWithItsPlace) {
+  const std::string head = ">HEAD\nLAT=1\nLONG=2\n>=DEFINEMEAS\n>HMEAS ID=1 CHTYPE=HX\n>HMEAS ID=2 CHTYPE=HY\n"
+                           ">HMEAS ID=3 CHTYPE=HZ\n>EMEAS ID=4 CHTYPE=EX\n>EMEAS ID=5 CHTYPE=EY\n";
+  std::vector<std::string> blocks;
+  for (const char* f : {"100", "50", "20", "10", "5", "2"}) {
+    std::string block = kKnownSpectra;
+    blocks.push_back(block.replace(block.find("FREQ=10 "), 8, std::string("FREQ=") + f + " "));
+  }
+  // The file with block k (from 1) changed by edit.
+  const auto file = [&](std::map<int, std::function<std::string(std::string)>> edits, const std::string& after3 = "") {
+    std::string text = head;
+    for (std::size_t k = 1; k <= blocks.size(); ++k) {
+      const auto edit = edits.find(static_cast<int>(k));
+      text += edit == edits.end() ? blocks[k - 1] : edit->second(blocks[k - 1]);
+      if (k == 3) text += after3;
+    }
+    return text + ">END\n";
+  };
+  const auto replace = [](const std::string& from, const std::string& to) {
+    return [=](std::string block) { return block.replace(block.find(from), from.size(), to); };
+  };
+  const auto avgt0 = replace("AVGT=2.0E+01", "AVGT=0");
+  const std::string nul(1, '\0');
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<double> freqs;  // kept; none when the file is refused
+    std::vector<std::string> warnings;  // or the error
+    double weightAt5 = 20.0;  // AVGT of the block at 5 Hz as read
+  };
+  const Case cases[] = {
+      {"the file's EMPTY value as one entry", file({{3, replace("-1 0 1\n", "1.0E+32 0 1\n")}}), {100, 50, 10, 5, 2},
+       {"SPECTRA block 3 (FREQ=20) holds the file's EMPTY value in its matrix: it is left out."}},
+      {"the file's EMPTY value as a FREQ", file({{4, replace("FREQ=10 ", "FREQ=1.0E+32 ")}}), {100, 50, 20, 5, 2},
+       {"SPECTRA block 4 gives its FREQ as the file's EMPTY value: it is left out."}},
+      {"a NUL byte in three block headers",
+       file({{2, replace(">SPECTRA", ">SPE" + nul + "TRA")},
+             {3, replace(">SPECTRA", ">SP" + nul + "CTRA")},
+             {5, replace("AVGT", "AV" + nul + "T")}}),
+       {100, 10, 5, 2},
+       {"3 lines hold NUL bytes: the file is damaged there, and what they say may be lost: \">SPE\\0TRA FREQ=50 "
+        "ROTSPEC=0 BW=2.5 AVGT=2.0E+01 // 25\", \">SP\\0CTRA FREQ=20 ROTSPEC=0 BW=2.5 AVGT=2.0E+01 // 25\" and "
+        "\">SPECTRA FREQ=5 ROTSPEC=0 BW=2.5 AV\\0T=2.0E+01 // 25\".",
+        "After SPECTRA block 1 (FREQ=100), the line \">SPE\\0TRA FREQ=50 ROTSPEC=0 BW=2.5 AVGT=2.0E+01 // 25\" and 8 "
+        "lines of values after it are no SPECTRA block: they are left out."},
+       // Its AVGT key lost, the block at 5 Hz has the weight of a header without one.
+       1.0},
+      {"a stray >END after block 3", file({}, ">END\n"), {100, 50, 20},
+       {"The file's >END line stands after SPECTRA block 3 (FREQ=20), and 3 more SPECTRA blocks follow it: they are "
+        "left out."}},
+      {"AVGT=0 in one block", file({{2, avgt0}}), {100, 20, 10, 5, 2},
+       {"SPECTRA block 2 (FREQ=50, AVGT=0) has an AVGT that is not above 0 (no averages, no stack): it is left out."}},
+      {"AVGT=0 in every block", file({{1, avgt0}, {2, avgt0}, {3, avgt0}, {4, avgt0}, {5, avgt0}, {6, avgt0}}), {},
+       {"Wrong EDI Format! No SPECTRA block of the file holds data. SPECTRA blocks 1 (FREQ=100, AVGT=0), 2 (FREQ=50, "
+        "AVGT=0), 3 (FREQ=20, AVGT=0), 4 (FREQ=10, AVGT=0), 5 (FREQ=5, AVGT=0) and 1 more have an AVGT that is not "
+        "above 0 (no averages, no stack): they are left out."}},
+      {"the file's EMPTY value in a header", file({{2, replace("ROTSPEC=0 BW=2.5", "ROTSPEC=1.0E+32 BW=1.0E+32")}}),
+       {100, 50, 20, 10, 5, 2},
+       {"SPECTRA block 2 (FREQ=50) gives the file's EMPTY value in its header: ROTSPEC is taken as 0 and BW as 0."}},
+      // The values of a block the reader does not use are no stray values.
+      {"a tipper block after the spectra", file({{6, [](std::string b) { return b + ">TROT //6\n0 0 0 0 0 0\n"; }}}),
+       {100, 50, 20, 10, 5, 2}, {}},
+      {"a frequency given twice", file({{5, replace("FREQ=5 ", "FREQ=20 ")}}), {100, 50, 20, 10, 2},
+       {"SPECTRA block 5 (FREQ=20, as block 3) gives the frequency of an earlier block again: it is left out."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool seekable : {true, false}) {
+      SCOPED_TRACE(seekable ? "read as the lines come in" : "read after the lines");
+      UnseekableText buffer(c.text);
+      std::istringstream seekableIn(c.text);
+      std::istream unseekableIn(&buffer);
+      CEdiFile edi;
+      const std::string error = edi.Read(seekable ? static_cast<std::istream&>(seekableIn) : unseekableIn, 50.0);
+      if (c.freqs.empty()) {
+        EXPECT_EQ(std::vector<std::string>{error}, c.warnings);
+        continue;
+      }
+      ASSERT_EQ(error, "");
+      EXPECT_EQ(edi.m_freqs, c.freqs);
+      EXPECT_EQ(edi.m_warnings, c.warnings);
+      for (std::size_t i = 0; i < edi.m_spectra.size(); ++i) {
+        EXPECT_EQ(edi.m_spectra[i].Weight, edi.m_freqs[i] == 5.0 ? c.weightAt5 : 20.0);
+      }
+    }
+  }
+}
+
+// The impedance form and the head name what they leave out or replace, too.
+TEST(EdiReader, NamesEveryFrequencyAndPositionItLeavesOut) {
+  const std::string z = ">ZXYR //4\n1 2 3 4\n>ZXYI //4\n1 2 3 4\n>ZYXR //4\n-1 -2 -3 -4\n>ZYXI //4\n-1 -2 -3 -4\n"
+                        ">ZXXR //4\n0 0 0 0\n>ZXXI //4\n0 0 0 0\n>ZYYR //4\n0 0 0 0\n>ZYYI //4\n0 0 0 0\n";
+  struct Case {
+    const char* name;
+    std::string text;  // after >HEAD
+    std::vector<double> freqs;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"the file's EMPTY value as a FREQ", "LAT=1\nLONG=2\n>FREQ //4\n100 1.0E+32 10 1\n" + z, {100, 10, 1},
+       {"The FREQ block gives the file's EMPTY value as its value 2 of 4: that frequency has no data, and it is left "
+        "out."}},
+      {"a frequency given twice", "LAT=1\nLONG=2\n>FREQ //4\n100 10 100 1\n" + z, {100, 10, 1},
+       {"The FREQ block gives a frequency a second time, its value 3 (100, as its value 1): it is left out."}},
+      {"Zxy and Zyx as the file's EMPTY value",
+       "LAT=1\nLONG=2\n>FREQ //4\n100 10 5 1\n>ZXYR //4\n1 1E32 3 4\n>ZXYI //4\n1 2 3 4\n>ZYXR //4\n-1 -2 -3 -4\n"
+       ">ZYXI //4\n-1 1E32 -3 -4\n" + z.substr(z.find(">ZXXR")),
+       {100, 5, 1},
+       {"At 1.0000e+01 Hz the file gives Zxy and Zyx as its EMPTY value: that frequency has no data, and it is left "
+        "out."}},
+      {"the file's EMPTY value as a rotation angle and a variance",
+       "LAT=1\nLONG=2\n>FREQ //4\n100 10 5 1\n>ZROT //4\n0 0 1.0E+32 0\n>ZXY.VAR //4\n1 1.0E+32 1 1\n"
+       ">ZYX.VAR //4\n1 1 1 1\n" + z,
+       {100, 10, 5, 1},
+       {"At 5.0000e+00 Hz the ZROT block gives the file's EMPTY value: the rotation angle there is taken as 0.",
+        "At 1.0000e+01 Hz the ZXY.VAR block gives the file's EMPTY value or no number: the variance of Zxy there is "
+        "taken as 0 (no error bar)."}},
+      {"a NUL byte in a block header that the file needs", "LAT=1\nLONG=2\n>FREQ //4\n100 10 5 1\n" +
+           std::string(z).replace(0, 4, std::string(">ZX") + '\0' + "Y"),
+       {},
+       {"Wrong EDI Format! ZXYR and ZXYI must hold a number for each of the 4 frequencies. The line \">ZX\\0YR //4\" "
+        "holds a NUL byte: the file is damaged there, and what the line says may be lost."}},
+      {"a latitude of nan:00:00", "LAT=nan:00:00\nLONG=2\n>FREQ //4\n100 10 5 1\n" + z, {100, 10, 5, 1},
+       {"The position LAT=nan:00:00 cannot be read.", "The file gives no readable position; the site is placed at 0."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEdiFile edi;
+    const std::string error = Read(edi, ">HEAD\n" + c.text + ">END\n");
+    if (c.freqs.empty()) {
+      EXPECT_EQ(std::vector<std::string>{error}, c.warnings);
+      continue;
+    }
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(edi.m_freqs, c.freqs);
+    EXPECT_EQ(edi.m_warnings, c.warnings);
+  }
+  EXPECT_EQ(ParseEdiDegrees("nan:00:00"), std::nullopt);
+  EXPECT_EQ(ParseEdiDegrees("inf:0:0"), std::nullopt);
+  EXPECT_EQ(ParseEdiDegrees("LAT:12:30"), std::nullopt);
+  EXPECT_EQ(ParseEdiDegrees("E:12:30"), 12.5);
 }
 
 }  // namespace

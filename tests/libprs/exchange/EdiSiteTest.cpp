@@ -5,10 +5,14 @@
 #include <cmath>
 #include <complex>
 #include <filesystem>
+#include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "libprs/exchange/EdiSite.h"
 #include "libprs/exchange/ImportFinish.h"
+#include "platform/archive/Archive.h"
 #include "support/TestSupport.h"
 #include "tools/tsgen/EarthModel.h"
 
@@ -221,6 +225,16 @@ TEST(EdiSite, RemoteReferenceExportsReadBackToTheirImpedancesWhateverTheirIds) {
       {"Remote H defined without sensor ids or remote position", site("RX", 0.0),
        {{">HMEAS ID=6 CHTYPE=HX  AZM=  0.0 RX", ">HMEAS ID=6 CHTYPE=HX X=8.5 Y=45008.5 AZM=0 ACQCHAN=CH6"},
         {">HMEAS ID=7 CHTYPE=HY  AZM=  90.0 RX", ">HMEAS ID=7 CHTYPE=HY X=-8.5 Y=45008.5 AZM=90 ACQCHAN=CH7"},
+        {"REFLAT=1:00:0.00", ""},
+        {"REFLONG=2:00:0.00", ""}},
+       RefChoice::RemoteH, {}, 8.5 / degree, 45008.5 / degree},
+      // The same with the remote sensors defined before the local ones: the
+      // higher IDs are the remote pair.
+      {"Remote H defined first, without sensor ids or remote position", site("RX", 0.0),
+       {{">HMEAS ID=6 CHTYPE=HX  AZM=  0.0 RX", ""},
+        {">HMEAS ID=7 CHTYPE=HY  AZM=  90.0 RX", ""},
+        {">EMEAS ID=1 CHTYPE=EX", ">HMEAS ID=6 CHTYPE=HX X=8.5 Y=45008.5 AZM=0 ACQCHAN=CH6\r\n"
+                                  ">HMEAS ID=7 CHTYPE=HY X=-8.5 Y=45008.5 AZM=90 ACQCHAN=CH7\r\n>EMEAS ID=1 CHTYPE=EX"},
         {"REFLAT=1:00:0.00", ""},
         {"REFLONG=2:00:0.00", ""}},
        RefChoice::RemoteH, {}, 8.5 / degree, 45008.5 / degree},
@@ -475,6 +489,251 @@ TEST(EdiSite, ExportsEveryEnabledSiteWithResults) {
   CEdiFile edi;
   ASSERT_EQ(edi.Read((dir / "Site3.EDI").string(), 50.0), "");
   EXPECT_EQ(edi.m_dataId, "Site3");
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every point of a record as the program shows it: value and error bar of
+// the XY and YX apparent resistivities and phases.
+std::array<double, 8> PointValues(const CMtFreq& r, ImpRefType ref) {
+  std::array<double, 8> v{};
+  v[0] = r.CalcRhoXy(&v[1], ref, 1.0);
+  v[2] = r.CalcRhoYx(&v[3], ref, 1.0);
+  v[4] = r.CalcPhaseXy(&v[5], ref);
+  v[6] = r.CalcPhaseYx(&v[7], ref, true);
+  return v;
+}
+
+// A project whose damaged point the open turned off exports that point's
+// numbers as they are; its own import turns the point off again and names
+// it, and every other point reads back as the project holds it.
+TEST(EdiSite, TheExportOfAProjectWithADamagedPointReadsBack) {
+  tsgen::MtModel model;
+  model.rho = {100.0, 10.0};
+  model.thickness = {1000.0};
+  model.rhoYx = {300.0};
+  constexpr std::size_t kDamaged = 17;  // at 1.8e3 Hz
+  struct Case {
+    const char* name;
+    bool spectra;
+    std::function<void(CMtFreq&)> damage;
+    std::string warning;  // of the import; "" for none
+  };
+  const std::string named =
+      "2 points beyond what a measurement can give turned off (the XY apparent resistivity and phase at "
+      "1.8000e+03 Hz).";
+  const Case cases[] = {
+      {"a Zxy of 1e200", false, [](CMtFreq& r) { r.m_tensor.Zxy = {1e200, -1.0}; }, named},
+      {"a Zxy of 1e-200 with a variance of 1e300", false,
+       [](CMtFreq& r) {
+         r.m_tensor.Zxy = {1e-200, 0.0};
+         r.m_tensor.VarZxy = 1e300;
+       },
+       named},
+      // The spectra form carries the point flags: nothing is turned off again.
+      {"an Ex-Hy cross power of 1e200", true, [](CMtFreq& r) { r.m_crossPow.Matrix[3][0] *= 1e200; }, ""},
+  };
+  zr7test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMtStn site;
+    site.m_siteName = "D";
+    site.m_lat = 1.0;
+    site.m_lon = 2.0;
+    site.m_hzCoil = "Z";
+    site.m_impRefType = ImpRefType::LocalH;
+    for (int k = 0; k < 60; ++k) {
+      const double f = 1.8e3 * std::pow(2.0, (static_cast<double>(kDamaged) - k) / 4.0);
+      if (c.spectra) {
+        site.m_freqs.emplace_back(true, true, true, true, ModelStack(model, f, false, 0.3), f, 0.0, 0.1 * f);
+      } else {
+        const tsgen::MtResponse z = model.Response(f);
+        CMtFreq& r = site.m_freqs.emplace_back(
+            CImpTensor(z.zxx.real(), z.zxx.imag(), z.zxy.real(), z.zxy.imag(), z.zyx.real(), z.zyx.imag(),
+                       z.zyy.real(), z.zyy.imag()),
+            f, 0.0);
+        r.m_tensor.VarZxy = 1e-3 * std::norm(z.zxy);
+        r.m_tensor.VarZyx = 2e-3 * std::norm(z.zyx);
+      }
+    }
+    // The same project without the damage, exported and read back: what
+    // every other point of the file is.
+    const auto exportAndImport = [&](const CMtStn& project, const fs::path& folder, CMtStn& back,
+                                     std::vector<std::string>& warnings) {
+      fs::create_directories(folder);
+      ASSERT_EQ(ExportEdiFiles({project}, folder.string()), std::vector<std::string>());
+      ASSERT_EQ(ImportEdiFile((folder / "D.EDI").string(), 50.0, back, warnings), "");
+    };
+    CMtStn sound;
+    std::vector<std::string> warnings;
+    exportAndImport(site, dir / c.name / "sound", sound, warnings);
+    ASSERT_EQ(warnings, std::vector<std::string>());
+    ASSERT_EQ(sound.m_freqs.size(), site.m_freqs.size());
+
+    c.damage(site.m_freqs[kDamaged]);
+    // The project stored and opened again: the open turns the point off.
+    std::ostringstream bytes;
+    {
+      CArchive ar(bytes);
+      site.Serialize(ar);
+    }
+    CMtStn opened;
+    {
+      std::istringstream in(bytes.str());
+      CArchive ar(in);
+      opened.Serialize(ar);
+    }
+    EXPECT_NE(CheckLoadedValues(opened), "");
+    ASSERT_FALSE(opened.m_freqs[kDamaged].m_bRhoX);
+    ASSERT_FALSE(opened.m_freqs[kDamaged].m_bPhsX);
+
+    CMtStn back;
+    exportAndImport(opened, dir / c.name / "damaged", back, warnings);
+    EXPECT_EQ(warnings, c.warning.empty() ? std::vector<std::string>() : std::vector<std::string>{c.warning});
+    ASSERT_EQ(back.m_freqs.size(), sound.m_freqs.size());
+    for (std::size_t i = 0; i < back.m_freqs.size(); ++i) {
+      SCOPED_TRACE(i);
+      const CMtFreq& want = sound.m_freqs[i];
+      const CMtFreq& got = back.m_freqs[i];
+      EXPECT_EQ(got.m_freq, want.m_freq);
+      EXPECT_NEAR(want.m_freq, site.m_freqs[i].m_freq, 1e-4 * want.m_freq);
+      const bool damaged = i == kDamaged;
+      EXPECT_EQ((std::array<bool, 4>{got.m_bRhoX, got.m_bRhoY, got.m_bPhsX, got.m_bPhsY}),
+                (std::array<bool, 4>{!damaged, true, !damaged, true}));
+      const std::array<double, 8> a = PointValues(want, sound.m_impRefType);
+      const std::array<double, 8> b = PointValues(got, back.m_impRefType);
+      const std::array<double, 8> project = PointValues(site.m_freqs[i], site.m_impRefType);
+      for (std::size_t v = 0; v < a.size(); ++v) {
+        // The values of the XY points (0, 1, 4, 5) of the damaged record are
+        // the damage.
+        const bool xy = v == 0 || v == 1 || v == 4 || v == 5;
+        if (xy && damaged) continue;
+        EXPECT_EQ(b[v], a[v]) << v;
+        // To the digits the file holds, the project's own.
+        EXPECT_NEAR(a[v], project[v], 1e-3 * std::fabs(project[v]) + 1e-6) << v;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The export's text with its channels listed in the order of ids (a
+// >=SPECTRASECT section before the first block, after a comment line when
+// comment is set) and each 7 x 7 SPECTRA matrix permuted to match. The
+// file holds, with S(i, j) = <X_i conj(X_j)>, the auto powers on the
+// diagonal, Re S(i, j) below it and Im S(i, j) at the mirrored place.
+std::string PermuteChannels(const std::string& text, const std::array<int, 7>& ids, bool comment) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  std::string list = "//7\n";
+  for (int id : ids) list += " " + std::to_string(id);
+  std::string out;
+  bool sectionWritten = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind(">SPECTRA", 0) != 0) {
+      out += lines[i] + "\n";
+      continue;
+    }
+    if (!sectionWritten) {
+      out += ">=SPECTRASECT\n" + std::string(comment ? ">!****CHANNELS OF THE SPECTRA****!\n" : "") + list + "\n";
+      sectionWritten = true;
+    }
+    out += lines[i] + "\n";
+    std::array<std::array<double, 7>, 7> m{};
+    for (int r = 0; r < 7; ++r) {
+      std::istringstream row(lines[i + 1 + static_cast<std::size_t>(r)]);
+      for (int c = 0; c < 7; ++c) row >> m[r][c];
+    }
+    i += 7;
+    const auto s = [&](int a, int b) {
+      if (a == b) return std::complex<double>(m[a][a], 0.0);
+      return a > b ? std::complex<double>(m[a][b], m[b][a]) : std::conj(std::complex<double>(m[b][a], m[a][b]));
+    };
+    for (int r = 0; r < 7; ++r) {
+      for (int c = 0; c < 7; ++c) {
+        const std::complex<double> v = s(ids[r] - 1, ids[c] - 1);
+        char number[40];
+        std::snprintf(number, sizeof number, " %.17g", r == c || r > c ? v.real() : s(ids[c] - 1, ids[r] - 1).imag());
+        out += number;
+      }
+      out += "\n";
+    }
+  }
+  return out;
+}
+
+// A remote pair listed before the local channels is still the remote pair:
+// of two channels of a type the lower ID is the local one, wherever the
+// list places it.
+TEST(EdiSite, ARemotePairListedFirstIsStillTheRemotePair) {
+  tsgen::MtModel model;
+  model.rho = {100.0, 10.0};
+  model.thickness = {1000.0};
+  model.rhoYx = {300.0};
+  const double freqs[] = {100.0, 1.0};
+  const auto remoteSite = [&](const char* coil, double dipole) {
+    CMtStn s;
+    s.m_siteName = "R";
+    s.m_hzCoil = "Z";
+    s.m_rmtLat = 1.0;
+    s.m_rmtLon = 2.0;
+    s.m_rmtHxCoil = coil;
+    s.m_rmtHyCoil = coil;
+    s.m_rmtExDipole = s.m_rmtEyDipole = dipole;
+    s.m_impRefType = ImpRefType::Remote;
+    for (double f : freqs) s.m_freqs.emplace_back(true, true, true, true, ModelStack(model, f, true, 0.5), f, 0.0, 1.0);
+    return s;
+  };
+  const std::pair<const char*, CMtStn> sites[] = {{"Remote H", remoteSite("RX", 0.0)},
+                                                  {"Remote E", remoteSite("", 80.0)}};
+  zr7test::TempDir dir;
+  const auto import = [&](const std::string& text, CMtStn& back) {
+    const std::string path = (dir / "R.EDI").string();
+    ASSERT_TRUE(zr7test::WriteFileBytes(path, text));
+    std::vector<std::string> warnings;
+    ASSERT_EQ(ImportEdiFile(path, 50.0, back, warnings), "");
+    EXPECT_EQ(warnings, std::vector<std::string>());
+  };
+  for (const auto& [name, site] : sites) {
+    SCOPED_TRACE(name);
+    CEdiFile edi;
+    ASSERT_TRUE(ToEdiFile(site, edi, "R.EDI"));
+    std::ostringstream out;
+    edi.Write(out);
+    CMtStn plain;
+    import(out.str(), plain);
+    ASSERT_EQ(plain.m_freqs.size(), std::size(freqs));
+    for (const bool comment : {false, true}) {
+      SCOPED_TRACE(comment ? "a comment line at the head of the section" : "no comment");
+      CMtStn permuted;
+      import(PermuteChannels(out.str(), {6, 7, 1, 2, 3, 4, 5}, comment), permuted);
+      EXPECT_EQ(permuted.m_impRefType, plain.m_impRefType);
+      EXPECT_EQ(permuted.GetRmtRefCode(), plain.GetRmtRefCode());
+      EXPECT_EQ(permuted.m_rmtHxCoil, plain.m_rmtHxCoil);
+      EXPECT_EQ(permuted.m_rmtExDipole, plain.m_rmtExDipole);
+      ASSERT_EQ(permuted.m_freqs.size(), plain.m_freqs.size());
+      for (std::size_t i = 0; i < plain.m_freqs.size(); ++i) {
+        SCOPED_TRACE(freqs[i]);
+        const std::array<double, 8> want = PointValues(plain.m_freqs[i], plain.m_impRefType);
+        const std::array<double, 8> got = PointValues(permuted.m_freqs[i], permuted.m_impRefType);
+        for (std::size_t v = 0; v < want.size(); ++v) EXPECT_NEAR(got[v], want[v], 1e-12 * std::fabs(want[v])) << v;
+        // The model's own apparent resistivity: the remote estimate.
+        const tsgen::MtResponse z = model.Response(freqs[i]);
+        EXPECT_NEAR(got[2], 0.2 * std::norm(z.zyx) / freqs[i], 1e-5 * got[2]);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -42,6 +42,14 @@ TEST(ImpossiblePoints, EdiImportTurnsThemOffAndNamesThem) {
   std::string zeros = ">SPECTRA FREQ=1 ROTSPEC=0 BW=0.25 AVGT=2.0E+01 // 25\n";
   for (int i = 0; i < 25; ++i) zeros += "0 ";
   zeros += "\n";
+  // The known spectra at 1 Hz with every value times 1e300: its products
+  // overflow, and no point of it gives a finite number.
+  std::string huge = ">SPECTRA FREQ=1 ROTSPEC=0 AVGT=20 // 25\n";
+  for (const char* v : {"1", "0", "0", "0", "-1", "0", "1", "0", "2", "0", "0.1", "0", "0.01", "0", "-0.1", "0", "1",
+                        "0", "5", "0", "-3", "0", "-0.3", "0", "10"}) {
+    huge += std::string(v) + "e300 ";
+  }
+  huge += "\n";
   struct Case {
     const char* name;
     std::string text;
@@ -61,6 +69,27 @@ TEST(ImpossiblePoints, EdiImportTurnsThemOffAndNamesThem) {
       {"a SPECTRA block of zeros", head + channels + known + zeros, 1.0, "",
        "5 points beyond what a measurement can give turned off (the XY apparent resistivity and phase, the YX "
        "apparent resistivity and phase and the tipper at 1.0000e+00 Hz)."},
+      // Values whose apparent resistivity is no finite number.
+      {"ZXYR 1e308", head + ">FREQ //2\n10 1\n>ZXYR //2\n1 1e308\n>ZXYI //2\n1 1\n" + yx, 1.0, "rhoY phsY",
+       "2 points beyond what a measurement can give turned off (the XY apparent resistivity and phase at "
+       "1.0000e+00 Hz)."},
+      {"ZYXR -1.0e+200", head + ">FREQ //2\n10 1\n>ZXYR //2\n1 1\n>ZXYI //2\n1 1\n>ZYXR //2\n-1 -1.0e+200\n"
+                              ">ZYXI //2\n-1 -1\n",
+       1.0, "rhoX phsX ",
+       "2 points beyond what a measurement can give turned off (the YX apparent resistivity and phase at "
+       "1.0000e+00 Hz)."},
+      {"spectra whose products overflow", head + channels + known + huge, 1.0, "",
+       "4 points beyond what a measurement can give turned off (the XY apparent resistivity and phase and the YX "
+       "apparent resistivity and phase at 1.0000e+00 Hz)."},
+      // A variance below 0 gives no error bar (never one of 0): its point goes.
+      {"ZXY.VAR -1", head + ">FREQ //2\n10 1\n>ZXYR //2\n1 1\n>ZXYI //2\n1 1\n>ZXY.VAR //2\n0.01 -1\n" + yx, 1.0,
+       "rhoY phsY",
+       "2 points beyond what a measurement can give turned off (the XY apparent resistivity and phase at "
+       "1.0000e+00 Hz)."},
+      {"ZYX.VAR -1e-300", head + ">FREQ //2\n10 1\n>ZXYR //2\n1 1\n>ZXYI //2\n1 1\n" + yx + ">ZYX.VAR //2\n0.01 -1e-300\n",
+       1.0, "rhoX phsX ",
+       "2 points beyond what a measurement can give turned off (the YX apparent resistivity and phase at "
+       "1.0000e+00 Hz)."},
   };
   zr7test::TempDir dir;
   for (const Case& c : cases) {
