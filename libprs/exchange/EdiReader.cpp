@@ -1324,7 +1324,8 @@ void TakeRemotePosition(CEdiFile& edi, const std::vector<std::string>& lines) {
 }
 
 // NFREQ of the >=SPECTRASECT section, when the file gives it, against the
-// blocks read.
+// blocks the file holds (count: those read and those after a stray >END,
+// which are named).
 std::string CheckBlockCount(const std::vector<std::string>& lines, std::size_t count) {
   const SpectraSection section = ReadSpectraSection(lines);
   if (!section.frequencies) return "";
@@ -1598,7 +1599,7 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole, SpectraSink& 
     error = ReadImpedanceForm(*this, lines, std::move(freqs), empty);
   } else {
     if (!spectraError) spectraError = ReadSpectraForm(sink, lines, empty, count, added, tally);
-    error = !spectraError->empty() ? *spectraError : CheckBlockCount(lines, count);
+    error = !spectraError->empty() ? *spectraError : CheckBlockCount(lines, count + tally.afterEnd);
     const std::vector<std::string> notes = SetAsideNotes(tally);
     if (error.empty() && count > 0 && added == 0 && tally.leftOut == 0) {
       std::string all;

@@ -1289,6 +1289,10 @@ TEST(EdiReader, NamesEveryBlockItLeavesOutWithItsPlace) {
       {"a stray >END after block 3", file({}, ">END\n"), {100, 50, 20},
        {"The file's >END line stands after SPECTRA block 3 (FREQ=20), and 3 more SPECTRA blocks follow it: they are "
         "left out."}},
+      // NFREQ counts the blocks after it: the file holds them.
+      {"a stray >END after block 3, NFREQ=6", ">=SPECTRASECT\nNFREQ=6\n" + file({}, ">END\n"), {100, 50, 20},
+       {"The file's >END line stands after SPECTRA block 3 (FREQ=20), and 3 more SPECTRA blocks follow it: they are "
+        "left out."}},
       {"AVGT=0 in one block", file({{2, avgt0}}), {100, 20, 10, 5, 2},
        {"SPECTRA block 2 (FREQ=50, AVGT=0) has an AVGT that is not above 0 (no averages, no stack): it is left out."}},
       {"AVGT=0 in every block", file({{1, avgt0}, {2, avgt0}, {3, avgt0}, {4, avgt0}, {5, avgt0}, {6, avgt0}}), {},
