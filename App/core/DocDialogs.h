@@ -27,11 +27,13 @@ class CTsFileInfoDlg;
 class CZr7AcqPrmDlg;
 
 // The values of "Spline Filter Static Shift Correction": the frequency
-// range (Hz) of the static-shift reference and the filter order of its trend.
+// range (Hz) of the static-shift reference, the filter order of its trend
+// and the mode whose factors a correction sets (0 XY, 1 YX, 2 both).
 struct StaticRefValues {
   double freqMin = 0.0;
   double freqMax = 0.0;
   int32_t filterOrder = 2;
+  int32_t mode = 2;
 };
 
 // What the progress window of a long task shows: a text and how far the task

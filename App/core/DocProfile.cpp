@@ -1,12 +1,50 @@
 // The profile line's commands and the static-shift correction along it.
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "App/core/CommandIds.h"
 #include "App/core/Zr7ProDoc.h"
+#include "libprs/common/NumberHelpers.h"
 #include "libprs/mt/profile/StaticShift.h"
 #include "libprs/plot/MultiSitePlot.h"
 #include "libprs/plot/SiteMapPlot.h"
+
+namespace {
+
+// What a correction could not do: a mode it was asked to set whose trend
+// could not be fitted, and the sites left out of a fit for want of
+// resistivities within the range. Empty when it did everything.
+std::string StaticShiftNote(const std::vector<CMtStn>& sites, const StaticShiftFits& fits,
+                            const StaticShiftChoice& choice, int32_t filterOrder) {
+  const double lo = std::min(choice.freqMin, choice.freqMax);
+  const double hi = std::max(choice.freqMin, choice.freqMax);
+  const std::string range = "between " + DoubleToString(lo, 2, true) + " and " + DoubleToString(hi, 2, true) + " Hz";
+  const char* names[2] = {"XY", "YX"};
+  const bool asked[2] = {choice.mode != StaticShiftMode::Yx, choice.mode != StaticShiftMode::Xy};
+  const bool xyOnly = !sites.empty() && sites.front().m_impRefType == ImpRefType::XyOnly;
+  std::string note;
+  for (int m = 0; m < 2; ++m) {
+    if (!asked[m] || (m == 1 && xyOnly)) continue;
+    if (!fits.fitted[m]) {
+      note += std::string("No ") + names[m] + " factor was set: the trend needs " + std::to_string(filterOrder + 1) +
+              " sites of distinct offsets with " + names[m] + " apparent resistivities " + range + ".\n";
+    }
+    if (!fits.left[m].empty()) {
+      std::string list;
+      for (size_t k : fits.left[m]) {
+        if (!list.empty()) list += ", ";
+        list += sites[k].GetStnName(static_cast<int32_t>(k));
+      }
+      note += std::string("Sites without ") + names[m] + " apparent resistivities " + range +
+              " keep their " + names[m] + " factor: " + list + ".\n";
+    }
+  }
+  if (!note.empty()) note.pop_back();
+  return note;
+}
+
+}  // namespace
 
 void CZr7ProDoc::MapProfileCommands() {
   OnCommand(Cmd::SetDefaultProfile, [this] { OnSetDefaultProfile(); });
@@ -60,21 +98,31 @@ void CZr7ProDoc::OnStaticShiftCorrection() {
     m_ssFreqMax = 0.9 * highest;
     m_ssFreqMin = std::max(0.18 * highest, lowest);
   }
-  const std::optional<StaticRefValues> chosen = m_dialogs.StaticRefCalc({m_ssFreqMin, m_ssFreqMax, m_ssFilterOrder});
+  const std::optional<StaticRefValues> chosen =
+      m_dialogs.StaticRefCalc({m_ssFreqMin, m_ssFreqMax, m_ssFilterOrder, m_ssMode});
   const bool correct = chosen.has_value();
   if (chosen) {
     m_ssFreqMin = chosen->freqMin;
     m_ssFreqMax = chosen->freqMax;
     m_ssFilterOrder = chosen->filterOrder;
+    m_ssMode = std::clamp(chosen->mode, 0, 2);
   }
   OnSitesChanged();
+  // The shift is measured over the chosen range, and only the chosen mode's
+  // factors are set.
+  const StaticShiftChoice choice{m_ssFreqMin, m_ssFreqMax, static_cast<StaticShiftMode>(m_ssMode)};
+  StaticShiftFits fits;
   m_work.EditSites([&](std::vector<CMtStn>& sites) {
-    SplineFilterStaticShift(m_ssFilterOrder, sites, m_ssRef0, m_ssRef1, m_ssRef2, correct);
+    fits = SplineFilterStaticShift(m_ssFilterOrder, sites, m_ssRef0, m_ssRef1, m_ssRef2, correct, choice);
   });
   SetModifiedFlag();
   m_nDisplayMode = DisplayMode::StaticShiftRef;
   UpdateBarCombos();
   UpdateAllViews();
+  if (correct) {
+    const std::string note = StaticShiftNote(Sites(), fits, choice, m_ssFilterOrder);
+    if (!note.empty()) m_ui.Message(note, MsgButtons::Ok, MsgIcon::Warning);
+  }
 }
 
 void CZr7ProDoc::OnUndoStaticShift() {

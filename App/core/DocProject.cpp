@@ -254,6 +254,7 @@ void CZr7ProDoc::TakeProject(LoadedProject&& p) {
   s.m_bMouseEdit = m_bMouseEdit;
   s.m_ssFreqMin = m_ssFreqMin;
   s.m_ssFreqMax = m_ssFreqMax;
+  s.m_ssMode = m_ssMode;
   if (!Within(s.m_maxGpsErr, 1.0, 15.0)) s.m_maxGpsErr = defaults.m_maxGpsErr;
   if (s.m_playMs < 1 || s.m_playMs > 100000) s.m_playMs = defaults.m_playMs;
   if (s.m_minProcFreq == 0.0 || !std::isfinite(s.m_minProcFreq)) s.m_minProcFreq = defaults.m_minProcFreq;

@@ -24,6 +24,7 @@ struct DocSettings : DisplayRanges {
   int32_t m_ssFilterOrder = 2;
   double m_ssFreqMin = 0.0;
   double m_ssFreqMax = 0.0;
+  int32_t m_ssMode = 2;  // factors a correction sets: 0 XY, 1 YX, 2 both (not stored)
 
   bool operator==(const DocSettings&) const = default;
 };

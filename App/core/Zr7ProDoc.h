@@ -209,9 +209,11 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   void OnReverseProfileAzimuth();
   // "Spline Filter Static Shift Correction...": proposes a frequency range
   // from the sites when none is set, shows the dialog, keeps its values,
-  // recomputes the profile and fits the static shift (the factors are stored
-  // only after "Correct", the reference curves in either case), then shows
-  // the static-shift reference page (display mode 100).
+  // recomputes the profile and fits the static shift to the sites' mean
+  // resistivities within the range (the factors of the chosen mode are
+  // stored only after "Correct", the reference curves in either case), then
+  // shows the static-shift reference page (display mode 100); a correction
+  // that could not set a factor it was asked for says which and why.
   void OnStaticShiftCorrection();
   // "Undo Static Shift Correction": every site's XY and YX factors become 1.
   void OnUndoStaticShift();

@@ -39,8 +39,9 @@ std::optional<StaticRefValues> QtDocDialogs::StaticRefCalc(const StaticRefValues
   dialog.m_freqMin = shown.freqMin;
   dialog.m_freqMax = shown.freqMax;
   dialog.m_filterOrder = shown.filterOrder;
+  dialog.m_mode = shown.mode;
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  return StaticRefValues{dialog.m_freqMin, dialog.m_freqMax, dialog.m_filterOrder};
+  return StaticRefValues{dialog.m_freqMin, dialog.m_freqMax, dialog.m_filterOrder, dialog.m_mode};
 }
 
 bool QtDocDialogs::ShowMtPrcesDlg(CMtPrcesDlg& dialog) {

@@ -18,10 +18,11 @@ constexpr std::array<uint32_t, 12> kDefaultColours = {0xff0000, 0xff7f00, 0xffff
 // The finest step between two levels of the default table: values that
 // differ by less (a uniform earth, or one read to a fraction of its error
 // bars) share one colour instead of being spread over the rainbow as
-// layers. In decades for logarithmic values (about 2 %), else as a share of
-// the values.
-constexpr double kMinLogStep = 0.01;
-constexpr double kMinLinearShare = 0.02;
+// layers. In decades for logarithmic values (about 5 %, what the sound
+// estimates of a site differ by from one frequency to the next where their
+// channels carry a percent of noise), else as a share of the values.
+constexpr double kMinLogStep = 0.02;
+constexpr double kMinLinearShare = 0.05;
 
 }  // namespace
 

@@ -34,7 +34,7 @@ class CImgPrm {
   // logarithms while m_logValue is set): 12 colours from red (lowest values)
   // through yellow, greens and cyans to dark blue, and 12 levels evenly from
   // the smallest value up, level i = min + i (max - min) / 12. The levels
-  // are never closer than 0.01 decade (2 % of the values when they are not
+  // are never closer than 0.02 decade (5 % of the values when they are not
   // logarithms): a narrower range gets that step with the values' middle in
   // the middle of the sixth interval, so that a nearly uniform section reads
   // as one colour (or two), not as layers. False, nothing changed, when the

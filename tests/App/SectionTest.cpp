@@ -15,6 +15,7 @@
 #include "libprs/plot/EmapSection.h"
 #include "support/DocTestKit.h"
 #include "support/RecordingDc.h"
+#include "support/SynthSite.h"
 
 namespace {
 
@@ -408,3 +409,77 @@ TEST(Section, CommandsAreEnabledInTheSectionModes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Box serial's recording at rate (6000 Hz: one-second records from 10:00;
+// 75 Hz: one-minute records from 10:02) standing at latitude lat over a
+// 100 ohm.m half-space, with 1 % noise on every channel; all boxes see the
+// same sources. Returns the file's path.
+std::string HalfSpaceRecording(const fs::path& dir, uint16_t serial, double lat, int rate, int records) {
+  tsgen::FileSpec file;
+  file.head = synth::FieldBox(rate, rate == 75 ? 4500 : 6000, records, serial).head;
+  file.head.minute = rate == 75 ? 2 : 0;
+  file.head.latitude = static_cast<float>(lat);
+  file = tsgen::MakeFileSpec(file.head, records);
+  for (tsgen::RecordBlock& block : file.records) {
+    block.latitude = file.head.latitude;
+    block.longitude = file.head.longitude;
+  }
+  tsgen::MtSiteSpec spec;
+  spec.model.rho = {100.0};
+  spec.instrument = synth::FieldInstrument();
+  spec.noise.ratio = {0.01, 0.01, 0.01, 0.01, 0.01};
+  spec.noise.seed = serial;
+  spec.sources.seed = 7;
+  std::string error;
+  fs::create_directories(dir / "data");
+  const fs::path path = tsgen::WriteMtSite(dir / "data", file, spec, dir / "cal", error);
+  EXPECT_EQ(error, "");
+  return path.string();
+}
+
+}  // namespace
+
+// Twelve sites 100 m apart over a 100 ohm.m half-space, recorded at 6000 Hz
+// and 75 Hz with 1 % noise and processed as "MT Process..." does: the two
+// bands agree where they meet (every point within its noise of the model),
+// and the section of the default colour table shows one colour, no band of
+// another class at any depth.
+TEST(Section, AHalfSpaceRecordedWithOnePercentNoiseShowsOneColour) {
+  DocFixture f;
+  const fs::path& dir = f.dir.path();
+  std::vector<std::string> files;
+  for (int k = 0; k < 12; ++k) {
+    const double lat = 45.5 + k * 100.0 / 111132.0;
+    files.push_back(HalfSpaceRecording(dir, static_cast<uint16_t>(101 + k), lat, 6000, 60));
+    files.push_back(HalfSpaceRecording(dir, static_cast<uint16_t>(101 + k), lat, 75, 10));
+  }
+  f.dialogs.prcesScripts.push_back([&f, dir, files](CMtPrcesDlg& dlg) {
+    f.ui.folders.push_back((dir / "cal").string());
+    dlg.OnSelectCalFolder();
+    f.ui.openFiles.push_back(files);
+    dlg.OnAddTsFiles();
+    return dlg.m_okEnabled && dlg.OnOK();
+  });
+  ASSERT_TRUE(f.doc.Execute(Cmd::MtProcess));
+  EXPECT_TRUE(f.ui.messages.empty()) << f.ui.messages.front().text;
+  ASSERT_EQ(f.doc.Sites().size(), 12u);
+  for (const CMtStn& s : f.doc.Sites()) {
+    size_t points = 0;
+    for (const CMtFreq& r : s.m_freqs) {
+      if (r.m_freq < 3.0 || r.m_freq > 1000.0) continue;
+      double rho = 0.0;
+      ASSERT_TRUE(r.GetRhoXy(rho, nullptr, s.m_impRefType, 1.0)) << s.m_siteName << " " << r.m_freq;
+      EXPECT_NEAR(rho / 100.0, 1.0, 0.02) << s.m_siteName << " " << r.m_freq;
+      ++points;
+    }
+    EXPECT_GT(points, 20u) << s.m_siteName;
+  }
+
+  f.doc.ShowMode(DisplayMode::EmapSection);
+  const CEmapSection& page = f.doc.m_emapSection;
+  ASSERT_EQ(page.m_columns.size(), 12u);
+  ASSERT_FALSE(page.m_hDib.pixels.empty());
+  EXPECT_EQ(ImageColours(page).size(), 1u);
+}

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <complex>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -475,6 +476,84 @@ TEST_F(MainMenu, TheStaticShiftViewShowsItsCheckMarkAndAsksForTheCorrectionOnce)
   EXPECT_EQ(corrections, 1);
   EXPECT_TRUE(doc.m_bStaticShiftView);
   EXPECT_TRUE(view->isChecked());
+  doc.Work().ClearSites();
+}
+
+// "Spline Filter Static Shift Correction..." from the Edit menu: the mode
+// the user picks in the dialog decides which factors are set, the range
+// typed decides which records measure the shift, and the dialog opens again
+// on the mode last chosen.
+TEST_F(MainMenu, TheStaticShiftDialogsModeAndRangeDecideTheCorrection) {
+  CZr7ProApp& program = *m_program;
+  CZr7ProDoc& doc = program.Document();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.Frame()));
+  // Four sites 1.1 km apart with records at 2000, 1000, 500 and 250 Hz; the
+  // third reads 100 times the others' resistivity at 2000 Hz only.
+  std::vector<CMtStn> sites;
+  for (int k = 0; k < 4; ++k) {
+    CMtStn s = MakeSite("A0" + std::to_string(k + 1), 45.0 + 0.01 * k, 7.0, 4);
+    for (CMtFreq& r : s.m_freqs) {
+      r.m_freq *= 20.0;
+      r.m_tensor.Zxy = std::sqrt(100.0 * r.m_freq / 0.4) * std::complex<double>(1, 1);
+      r.m_tensor.Zyx = -r.m_tensor.Zxy;
+      if (k == 2 && r.m_freq > 1500.0) {
+        r.m_tensor.Zxy *= 10.0;
+        r.m_tensor.Zyx *= 10.0;
+      }
+    }
+    sites.push_back(s);
+  }
+  doc.Work().SetSites(sites);
+  doc.Work().SelectStn(0);
+  doc.ShowMode(DisplayMode::SiteCurves);
+
+  const auto correct = [&](const char* mode, const char* min, const char* max, bool* modeShown = nullptr,
+                           const char* shownMode = nullptr) {
+    ModalDriver driver([&](QWidget* modal) {
+      auto* dialog = dynamic_cast<CStaticRefCalcDlg*>(modal);
+      if (!dialog) return false;
+      for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+        if (modeShown && b->text() == shownMode) *modeShown = b->isChecked();
+      }
+      for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+        if (b->text() == mode) QTest::mouseClick(b, Qt::LeftButton);
+      }
+      for (auto [edit, text] : {std::pair{dialog->MinEdit(), min}, std::pair{dialog->MaxEdit(), max}}) {
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+      }
+      // Clicked once the step has returned: a refusal's message box would
+      // be a modal window of its own, which the driver's bound closes.
+      for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+        if (b->text() == "Correct") {
+          QMetaObject::invokeMethod(b, [b] { QTest::mouseClick(b, Qt::LeftButton); }, Qt::QueuedConnection);
+        }
+      }
+      return true;
+    }, std::chrono::seconds(60));
+    program.Frame().Binder().UpdateAll();
+    ClickMenuEntry(program.Frame().menuBar(), "&Edit", "Spline Filter Static Shift Correction...");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(driver.Done());
+  };
+  const auto factor = [&](size_t site, int mode) {
+    return doc.Sites()[site].m_staticShift[static_cast<size_t>(CMtStn::kSsXyFactor + mode)];
+  };
+
+  // "YX Mode" over 100 to 5000 Hz: the YX factors are set, the XY ones stay.
+  correct("YX Mode", "100", "5000");
+  EXPECT_EQ(doc.m_ssMode, 1);
+  EXPECT_LT(factor(2, 1), 0.5);
+  for (size_t k = 0; k < 4; ++k) EXPECT_EQ(factor(k, 0), 1.0) << k;
+
+  // "XY Mode" over 100 to 1000 Hz, below the third site's shallow body: no
+  // shift to take out there; the dialog opened on "YX Mode".
+  bool yxShown = false;
+  correct("XY Mode", "100", "1000", &yxShown, "YX Mode");
+  EXPECT_TRUE(yxShown);
+  EXPECT_EQ(doc.m_ssMode, 0);
+  for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(factor(k, 0), 1.0, 1e-9) << k;
+  EXPECT_LT(factor(2, 1), 0.5);  // the YX factors of the first run
   doc.Work().ClearSites();
 }
 

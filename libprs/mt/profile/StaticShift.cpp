@@ -78,11 +78,12 @@ struct ModePoints {
 
 }  // namespace
 
-void CMtStn::GetAvgRho() {
+void CMtStn::GetAvgRho(double freqMin, double freqMax) {
   double sums[2] = {0.0, 0.0};
   int counts[2] = {0, 0};
   const bool withYx = m_impRefType != ImpRefType::XyOnly;
   for (const CMtFreq& f : m_freqs) {
+    if (!(f.m_freq >= freqMin && f.m_freq <= freqMax)) continue;
     double rho = 0.0;
     if (f.GetRhoXy(rho, nullptr, m_impRefType, 1.0) && std::isfinite(rho)) {
       sums[0] += rho;
@@ -97,19 +98,28 @@ void CMtStn::GetAvgRho() {
   m_staticShift[kSsYxAvgRho] = counts[1] ? sums[1] / counts[1] : 0.0;
 }
 
-void SplineFilterStaticShift(int32_t filterOrder, std::vector<CMtStn>& sites, std::vector<double>& ref0,
-                             std::vector<double>& ref1, std::vector<double>& ref2, bool apply) {
+StaticShiftFits SplineFilterStaticShift(int32_t filterOrder, std::vector<CMtStn>& sites, std::vector<double>& ref0,
+                                        std::vector<double>& ref1, std::vector<double>& ref2, bool apply,
+                                        const StaticShiftChoice& choice) {
   ref1.clear();
   ref2.clear();
+  StaticShiftFits fits;
+  // The range between the two frequencies given, whichever is the larger.
+  const double freqMin = std::min(choice.freqMin, choice.freqMax);
+  const double freqMax = std::max(choice.freqMin, choice.freqMax);
+  const bool sets[2] = {choice.mode != StaticShiftMode::Yx, choice.mode != StaticShiftMode::Xy};
   ModePoints modes[2];  // XY, YX
   for (size_t k = 0; k < sites.size(); ++k) {
     CMtStn& s = sites[k];
     if (!s.m_enabled) continue;
-    s.GetAvgRho();
+    s.GetAvgRho(freqMin, freqMax);
     for (int m = 0; m < 2; ++m) {
       const double mean = s.m_staticShift[CMtStn::kSsXyAvgRho + m];
       if (m == 1 && s.m_impRefType == ImpRefType::XyOnly) continue;
-      if (!IsUsableMean(mean)) continue;
+      if (!IsUsableMean(mean)) {
+        fits.left[m].push_back(k);
+        continue;
+      }
       modes[m].sites.push_back(k);
       modes[m].offsets.push_back(s.m_offset);
       modes[m].means.push_back(mean);
@@ -117,14 +127,14 @@ void SplineFilterStaticShift(int32_t filterOrder, std::vector<CMtStn>& sites, st
   }
 
   // Each site gets the trend at its own offset; a site whose mean is 0 keeps
-  // its factor.
+  // its factor, and so does every site in a mode the choice leaves out.
   const auto store = [&](const ModePoints& p, const Trend& trend, int m) {
     for (size_t i = 0; i < p.sites.size(); ++i) {
       CMtStn& s = sites[p.sites[i]];
       const double value = trend.At(p.offsets[i]);
       s.m_staticShift[CMtStn::kSsXyRefRho + m] = value;
       const double mean = s.m_staticShift[CMtStn::kSsXyAvgRho + m];
-      if (apply && mean != 0.0) s.m_staticShift[CMtStn::kSsXyFactor + m] = value / mean;
+      if (apply && sets[m] && mean != 0.0) s.m_staticShift[CMtStn::kSsXyFactor + m] = value / mean;
     }
   };
 
@@ -133,10 +143,15 @@ void SplineFilterStaticShift(int32_t filterOrder, std::vector<CMtStn>& sites, st
   if (xy) {
     ReferenceCurve(*xy, modes[0].offsets.front(), modes[0].offsets.back(), ref0, ref1);
     store(modes[0], *xy, 0);
+    fits.fitted[0] = true;
   }
-  if (sites.empty() || sites.front().m_impRefType == ImpRefType::XyOnly) return;
+  if (sites.empty() || sites.front().m_impRefType == ImpRefType::XyOnly) {
+    fits.left[1].clear();
+    return fits;
+  }
   const std::optional<Trend> yx = FitTrend(modes[1].offsets, modes[1].means, filterOrder);
-  if (!yx) return;
+  if (!yx) return fits;
+  fits.fitted[1] = true;
   std::vector<double> offsets;
   ReferenceCurve(*yx, modes[1].offsets.front(), modes[1].offsets.back(), offsets, ref2);
   store(modes[1], *yx, 1);
@@ -147,6 +162,7 @@ void SplineFilterStaticShift(int32_t filterOrder, std::vector<CMtStn>& sites, st
     for (double x : offsets) ref1.push_back(xy->At(x));
   }
   ref0 = std::move(offsets);
+  return fits;
 }
 
 bool FitProfileTrend(const std::vector<double>& offsets, const std::vector<double>& values,

@@ -10,17 +10,42 @@
 // (the same polynomial as in the raw offset, far better conditioned).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "libprs/mt/records/MtStn.h"
 
+// Which factors a correction sets: the XY ones, the YX ones or both.
+enum class StaticShiftMode : int32_t { Xy = 0, Yx = 1, Both = 2 };
+
+// What the correction measures and sets: the frequency range (Hz, either
+// way round) whose records make a site's means, and the mode. A static
+// shift is measured where the curves see only the near surface, at the
+// high frequencies; the default range takes every record.
+struct StaticShiftChoice {
+  double freqMin = 0.0;
+  double freqMax = std::numeric_limits<double>::infinity();
+  StaticShiftMode mode = StaticShiftMode::Both;
+};
+
+// What a correction could do, XY ([0]) and YX ([1]) apart: whether the trend
+// was fitted, and the enabled sites (list positions) that took no part for
+// want of a usable mean within the range (left[1] stays empty where no YX
+// fit is tried).
+struct StaticShiftFits {
+  bool fitted[2] = {false, false};
+  std::vector<size_t> left[2];
+};
+
 // Fits the trend over the enabled sites and stores in each of them (slots of
-// CMtStn::m_staticShift): the means (2 and 3, CMtStn::GetAvgRho) and the trend
-// values at the site (4 and 5); with apply also the factors (0 and 1). Sites
-// without a usable XY (YX) mean take no part in that fit and keep those
-// slots; disabled sites keep all six. No YX fit runs when the first site
-// holds XY data only (impedance reference type 8). A fit needs at least
+// CMtStn::m_staticShift): the means over the choice's range (2 and 3,
+// CMtStn::GetAvgRho) and the trend values at the site (4 and 5); with apply
+// also the factors (0 and 1) of the modes the choice names. Sites without a
+// usable XY (YX) mean take no part in that fit and keep those slots;
+// disabled sites keep all six. No YX fit runs when the first site holds XY
+// data only (impedance reference type 8). A fit needs at least
 // filterOrder + 1 sites of distinct offsets; with fewer it is skipped and its
 // slots stay as they were.
 //
@@ -29,8 +54,9 @@
 // the XY trend and ref2 the YX trend at those offsets, each empty when its
 // fit did not run. When both fits run the offsets are those of the YX fit
 // and the XY trend is given at them too.
-void SplineFilterStaticShift(int32_t filterOrder, std::vector<CMtStn>& sites, std::vector<double>& ref0,
-                             std::vector<double>& ref1, std::vector<double>& ref2, bool apply);
+StaticShiftFits SplineFilterStaticShift(int32_t filterOrder, std::vector<CMtStn>& sites, std::vector<double>& ref0,
+                                        std::vector<double>& ref1, std::vector<double>& ref2, bool apply,
+                                        const StaticShiftChoice& choice = {});
 
 // The trend of log10(values) against the offsets: fitted gets 10^trend at
 // every offset, refOffsets 100 offsets from the first offset towards the

@@ -9,6 +9,7 @@
 #include <complex>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -349,8 +350,10 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // resistivities of every record whose RhoX (RhoY) flag is set and that
   // holds data, with the impedance reference type and no static-shift
   // factor; 0 when there is none. A site of XY data only (reference type 8)
-  // gets no YX mean. Values that are not finite are passed over.
-  void GetAvgRho();
+  // gets no YX mean. Values that are not finite are passed over. Only the
+  // records whose frequency lies within [freqMin, freqMax] count (every
+  // record by default).
+  void GetAvgRho(double freqMin = 0.0, double freqMax = std::numeric_limits<double>::infinity());
 
   // ----- Resistivity section (profile/EmapSectionBuilder.cpp) -----------------
   // The XY curve of the section builder, by ascending frequency: log10 f,

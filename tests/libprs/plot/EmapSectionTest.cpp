@@ -577,14 +577,14 @@ TEST(ImgPrm, DefaultColourTableFromTheValues) {
     double first, step;
   } cases[] = {
       {"1 to 1000 ohm.m", {1, 10, 1000}, true, true, 0.0, 0.25},
-      // Levels are never closer than 0.01 decade (2 % of linear values); a
+      // Levels are never closer than 0.02 decade (5 % of linear values); a
       // narrower range has the values' middle in the middle of the sixth
       // interval: a uniform section shows one colour, not a rainbow of
-      // rounding errors.
-      {"all equal", {50, 50}, true, true, std::log10(50.0) - 0.055, 0.01},
-      {"nearly equal", {100, 100.0001}, true, true, std::log10(std::sqrt(100.0 * 100.0001)) - 0.055, 0.01},
-      {"nearly equal, linear", {45, 45.01}, false, true, 45.005 - 5.5 * 0.9001, 0.9001},
-      {"0.24 decade", {1, std::pow(10.0, 0.24)}, true, true, 0.0, 0.02},
+      // rounding errors or of noise.
+      {"all equal", {50, 50}, true, true, std::log10(50.0) - 0.11, 0.02},
+      {"nearly equal", {100, 100.0001}, true, true, std::log10(std::sqrt(100.0 * 100.0001)) - 0.11, 0.02},
+      {"nearly equal, linear", {45, 45.01}, false, true, 45.005 - 5.5 * 2.25025, 2.25025},
+      {"0.36 decade", {1, std::pow(10.0, 0.36)}, true, true, 0.0, 0.03},
       {"a value of 0, logarithmic", {0, 10}, true, false, 0, 0},
       {"a value of 0, linear", {0, 120}, false, true, 0.0, 10.0},
   };
