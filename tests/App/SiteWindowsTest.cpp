@@ -427,13 +427,16 @@ TEST_F(MainMenu, ListsWithNoOneRowSelectedChooseNothing) {
        },
        [&] { return doc.CurShort(); }, [&] { return doc.ShortTests().size(); }},
   };
-  bool escape = false;
+  int run = 0;
   for (const List& list : lists) {
     // Gestures that leave no one row selected: the third row is a spare one.
     for (const auto& [g, row] : {std::pair{TableGesture::Header, 1}, std::pair{TableGesture::CtrlA, 1},
                                  std::pair{TableGesture::DragToRow, 2}, std::pair{TableGesture::ClickRow, 5}})
     for (const bool clickFirst : {false, true}) {
-      escape = !escape;
+      // Each gesture, with and without the click before it, ends with Escape
+      // in one list and with "Close" in the next (four gestures a list).
+      const bool escape = (run / 2 + run / 8 + clickFirst) % 2 == 0;
+      ++run;
       SCOPED_TRACE(std::string(list.entry) + ", " + (clickFirst ? "row 3 clicked, then " : "") + GestureName(g) +
                    " " + std::to_string(row) + (escape ? ", Escape" : ", Close"));
       list.fill();
