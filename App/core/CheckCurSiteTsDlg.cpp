@@ -90,13 +90,13 @@ void CCheckCurSiteTsDlg::OnCopyTo() {
   const std::optional<std::string> folder = m_doc.Ui().PickFolder("Select Folder to Copy Ts Files", "");
   if (!folder) return;
   std::string errors;
-  // The files that are missing are shown so in the table; one that is there
-  // but is no regular file (a pipe, a device) is named with its reason.
+  // Every listed file left out is named with its reason: one that is gone
+  // (also since the table was shown), one that is no regular file (a pipe,
+  // a device).
   for (const std::string& path : m_paths) {
     if (FileExists(path)) continue;
-    std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) continue;
-    errors += path + " is not copied: " + ReadRefusal(path) + ".\n";
+    const std::string why = ReadRefusal(path);
+    errors += path + " is not copied: " + (why.empty() ? std::string("it is not a regular file") : why) + ".\n";
   }
   for (const std::string& path : ExistingPaths()) {
     const std::string error = CopyFileTo(true, path, std::filesystem::path(*folder) / GetFileName(path));

@@ -53,9 +53,9 @@ class CCheckCurSiteTsDlg {
   // under the wait cursor; what could not be joined is shown afterwards.
   void OnCombine();
   // Copies every existing file into a picked folder, replacing files of the
-  // same name; copies that failed, and files that are there but are no
-  // regular files ("PATH is not copied: it is not a regular file."), are
-  // named afterwards.
+  // same name; copies that failed, and listed files that are gone or are no
+  // regular files ("PATH is not copied: it does not exist." / "...: it is
+  // not a regular file."), are named afterwards.
   void OnCopyTo();
 
   const std::vector<std::string>& Paths() const { return m_paths; }

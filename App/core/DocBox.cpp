@@ -105,7 +105,12 @@ void CZr7ProDoc::OnDownloadData() {
   // A run the dialog starts or stops replaces the background run that was
   // not reported yet: the dialog tells of its own run.
   CFtpDownloadDlg dialog(*m_boxLink, m_ui, ReadDataFolder(), m_boxLink->SiteGapMinutes(), m_boxLink->TodayOnly(),
-                         [this] { m_backgroundRun.reset(); });
+                         [this] {
+                           m_backgroundRun.reset();
+                           // The pane tells of the dialog's run, whatever the
+                           // user did since the last one.
+                           m_downloadPaneDone = false;
+                         });
   m_dialogs.RunFtpDownload(dialog);
   if (dialog.EndedForBackground()) {
     m_boxLink->SetTodayOnly(dialog.m_todayOnly);

@@ -316,7 +316,7 @@ bool CZr7ProDoc::SaveModified() {
 bool CZr7ProDoc::CanCloseFrame() {
   if (m_boxLink->IsRunning() &&
       m_ui.Message("Data is being Downloaded, Do You Still You Want to Quit?", MsgButtons::YesNo,
-                   MsgIcon::Question) != MsgResult::Yes) {
+                   MsgIcon::Question, {}, MsgResult::No) != MsgResult::Yes) {
     return false;
   }
   if (!SaveModified()) return false;

@@ -120,7 +120,11 @@ bool CZr7ProDoc::EraseSite(int32_t index) {
 bool CZr7ProDoc::AskCombineDuplicates(const std::string& message, const std::string& question,
                                       const std::string& caption) {
   if (message == m_dupDeclined) return false;
-  if (m_ui.Message(message + question, MsgButtons::YesNo, MsgIcon::Question, caption) == MsgResult::Yes) return true;
+  // Yes merges sites for good: Enter keeps them apart.
+  if (m_ui.Message(message + question, MsgButtons::YesNo, MsgIcon::Question, caption, MsgResult::No) ==
+      MsgResult::Yes) {
+    return true;
+  }
   m_dupDeclined = message;
   return false;
 }
@@ -227,7 +231,9 @@ void CZr7ProDoc::OnSetAllTeTmMode() {
 }
 
 void CZr7ProDoc::OnEnableAllFreqs() {
-  if (m_ui.Message(" Do You Like Enable All Frequencies?", MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes) {
+  // Yes undoes every point turned off by hand, in every site: Enter keeps them.
+  if (m_ui.Message(" Do You Like Enable All Frequencies?", MsgButtons::YesNo, MsgIcon::Question, {}, MsgResult::No) !=
+      MsgResult::Yes) {
     return;
   }
   m_work.EditSites([&](std::vector<CMtStn>& sites) {

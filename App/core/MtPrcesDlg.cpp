@@ -194,7 +194,22 @@ std::string CMtPrcesDlg::ReadTsFileHeads(const std::vector<std::string>& paths, 
   return m_listNote;
 }
 
-void CMtPrcesDlg::FillGrid() { SortTsFileHeads(m_heads); }
+void CMtPrcesDlg::FillGrid() {
+  SortTsFileHeads(m_heads);
+  // The selection stays with its file, wherever the list put it.
+  m_selectedFile = -1;
+  if (m_selectedPath.empty()) return;
+  for (size_t i = 0; i < m_heads.size(); ++i) {
+    if (m_heads[i].m_path == m_selectedPath) m_selectedFile = static_cast<int32_t>(i);
+  }
+  if (m_selectedFile < 0) m_selectedPath.clear();
+}
+
+void CMtPrcesDlg::SelectFile(int32_t index) {
+  const bool file = index >= 0 && static_cast<size_t>(index) < m_heads.size();
+  m_selectedFile = file ? index : -1;
+  m_selectedPath = file ? m_heads[static_cast<size_t>(index)].m_path : std::string();
+}
 
 void CMtPrcesDlg::OnInitDialog() {
   FillGrid();
@@ -303,13 +318,14 @@ void CMtPrcesDlg::OnClearTsFiles() {
 void CMtPrcesDlg::OnDeleteFile() {
   if (m_heads.empty() || m_selectedFile < 0 || m_selectedFile >= static_cast<int32_t>(m_heads.size())) return;
   m_heads.erase(m_heads.begin() + m_selectedFile);
+  SelectFile(-1);
   FillGrid();
 }
 
 void CMtPrcesDlg::OnGridSelChanging(int row) {
   // A selection that shows no one file (the header, a spare row, several
   // rows, nothing) chooses none: "Delete File" then removes nothing.
-  m_selectedFile = row >= 1 && row <= static_cast<int>(m_heads.size()) ? row - 1 : -1;
+  SelectFile(row >= 1 && row <= static_cast<int>(m_heads.size()) ? row - 1 : -1);
 }
 
 bool CMtPrcesDlg::OnGridBeginEdit(int row, int column) const {
@@ -320,7 +336,7 @@ bool CMtPrcesDlg::OnGridBeginEdit(int row, int column) const {
 
 bool CMtPrcesDlg::OnGridEndEdit(int row, int column, const std::string& cellText) {
   if (row < 1 || row > static_cast<int>(m_heads.size())) return false;
-  m_selectedFile = row - 1;
+  SelectFile(row - 1);
   const std::vector<CZr7FileHead*> targets =
       EditedHeads(m_heads, m_heads[static_cast<size_t>(m_selectedFile)], m_updateByBoxSn);
   std::string untrimmed = cellText;
@@ -340,7 +356,7 @@ bool CMtPrcesDlg::OnGridEndEdit(int row, int column, const std::string& cellText
 
 void CMtPrcesDlg::OnGridComboCloseUp(int row, const std::string& choice) {
   if (m_mode != kMt || row < 1 || row > static_cast<int>(m_heads.size())) return;
-  m_selectedFile = row - 1;
+  SelectFile(row - 1);
   const int32_t serial = m_heads[static_cast<size_t>(m_selectedFile)].m_boxSn;
   if (EqualsNoCase(choice, "Base")) {
     m_refType = 1;

@@ -89,11 +89,15 @@ class CMtPrcesDlg {
   // as a picked one is, without a message; m_calNote says what is missing.
   void OnCalFolderEdited();
   void OnClearTsFiles();
-  // Removes the selected file (the selection stays on its index).
+  // Removes the selected file; no file is selected afterwards.
   void OnDeleteFile();
   // The row the table shows selected (0 when none or several): a file's row
   // selects its file, any other row none.
   void OnGridSelChanging(int row);
+  // The row of the selected file as the list is now (a change of the list
+  // moves it, or drops it when the file is gone); 0 when none. The window
+  // shows this row selected after every change.
+  int SelectedFileRow() const { return DeleteEnabled() ? m_selectedFile + 1 : 0; }
   // "Delete File" takes clicks: one file is selected.
   bool DeleteEnabled() const { return m_selectedFile >= 0 && static_cast<size_t>(m_selectedFile) < m_heads.size(); }
   // Whether the cell may be edited: columns 7 to 14 of a file's row, and its
@@ -155,8 +159,12 @@ class CMtPrcesDlg {
   // Appends the head of one chosen file; the reason it was left out otherwise.
   [[nodiscard]] std::string ReadTsFileHead(const std::string& path);
 
+  // Selects the file of the index (none: -1).
+  void SelectFile(int32_t index);
+
   UiServices& m_ui;
   std::string m_listNote;  // the file-list message of the preloaded files
+  std::string m_selectedPath;  // the selected file, which the sorted list may move
 };
 
 // Adds the calibration file names ("<coil id>.rsp") of a file's coils: Hx

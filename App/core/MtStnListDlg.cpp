@@ -136,9 +136,10 @@ void CMtStnListDlg::OnInitDialog() {
 
 void CMtStnListDlg::OnGridSelChanging(int row) {
   // A selection that shows no one site (a spare row, several rows, nothing)
-  // chooses none: the current site stays the one chosen before.
+  // chooses none: the current site is the document's again, not a row the
+  // user clicked and then left.
   const bool site = IndexesList(row - 1);
-  if (site) m_nCurItem = row - 1;
+  m_nCurItem = site ? row - 1 : m_doc.CurStn();
   m_deleteEnabled = site;
 }
 
@@ -263,8 +264,8 @@ void CMtStnListDlg::OnDeleteSite() {
   const std::string which = (site.m_siteName.empty() ? "Site " + std::to_string(m_nCurItem + 1) : site.m_siteName) +
                             " (row " + std::to_string(m_nCurItem + 1) + " of " +
                             std::to_string(m_doc.Sites().size()) + ")";
-  if (m_doc.Ui().Message("Do You Want Delete This Site?\n\n" + which, MsgButtons::YesNo, MsgIcon::Question) !=
-      MsgResult::Yes) {
+  if (m_doc.Ui().Message("Do You Want Delete This Site?\n\n" + which, MsgButtons::YesNo, MsgIcon::Question, {},
+                         MsgResult::No) != MsgResult::Yes) {
     return;
   }
   if (!m_doc.EraseSite(m_nCurItem)) return;

@@ -72,7 +72,7 @@ class CMtStnListDlg {
   void OnInitDialog();
   // The row the table shows selected (0 when none or several): a site's row
   // makes it the current item and enables "Delete MT  Site"; any other
-  // disables it and leaves the current item as it was.
+  // disables it and makes the document's current site the current item again.
   void OnGridSelChanging(int row);
   // Only the position, rotation, reference types, enabled state and name of
   // a site's row may be edited (the tipper type only with an Hz coil).

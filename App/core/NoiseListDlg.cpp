@@ -51,9 +51,10 @@ void CNoiseListDlg::OnInitDialog() {
 
 void CNoiseListDlg::OnGridSelChanging(int row) {
   // A selection that shows no one test (a spare row, several rows, nothing)
-  // chooses none: the current test stays the one chosen before.
+  // chooses none: the current test is the document's again, not a row the
+  // user clicked and then left.
   const bool test = row >= 1 && static_cast<size_t>(row) <= Count();
-  if (test) m_nCurItem = row - 1;
+  m_nCurItem = test ? row - 1 : DocCurrent();
   m_deleteEnabled = test;
 }
 
@@ -76,8 +77,8 @@ void CNoiseListDlg::OnGridEndEdit(int row, int column, const std::string& text) 
 void CNoiseListDlg::OnLocalTime() { FillGrid(); }
 
 void CNoiseListDlg::OnDeleteTest() {
-  if (m_doc.Ui().Message("Do You Want Delete This Test Data?", MsgButtons::YesNo, MsgIcon::Question) !=
-      MsgResult::Yes) {
+  if (m_doc.Ui().Message("Do You Want Delete This Test Data?", MsgButtons::YesNo, MsgIcon::Question, {},
+                         MsgResult::No) != MsgResult::Yes) {
     return;
   }
   if (!IndexesList(m_nCurItem)) return;
@@ -97,6 +98,7 @@ CParNoiseListDlg::CParNoiseListDlg(CZr7ProDoc& doc)
                     {40, 50, 0, 0, 0, 100, 0, 0, 0, 40, 40, 0, 0, 0, 40, 40}, 8) {}
 
 size_t CParNoiseListDlg::Count() const { return m_doc.ParTests().size(); }
+int32_t CParNoiseListDlg::DocCurrent() const { return m_doc.CurPar(); }
 CMtStnBase& CParNoiseListDlg::Test(size_t index) { return m_doc.Work().EditParTest(index); }
 
 void CParNoiseListDlg::Erase(size_t index) {
@@ -132,6 +134,7 @@ CShortNoiseListDlg::CShortNoiseListDlg(CZr7ProDoc& doc)
                     {40, 50, 0, 100, 0, 0, 0, 0, 0, 40, 40}, 12) {}
 
 size_t CShortNoiseListDlg::Count() const { return m_doc.ShortTests().size(); }
+int32_t CShortNoiseListDlg::DocCurrent() const { return m_doc.CurShort(); }
 CMtStnBase& CShortNoiseListDlg::Test(size_t index) { return m_doc.Work().EditShortTest(index); }
 
 void CShortNoiseListDlg::Erase(size_t index) {

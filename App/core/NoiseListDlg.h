@@ -53,7 +53,7 @@ class CNoiseListDlg {
   void OnInitDialog();
   // The row the table shows selected (0 when none or several): a test's row
   // makes it the current item and enables "Delete"; any other disables it
-  // and leaves the current item as it was.
+  // and makes the document's current test the current item again.
   void OnGridSelChanging(int row);
   // Only a filled row's test id may be edited.
   bool OnGridBeginEdit(int row, int column) const;
@@ -76,6 +76,8 @@ class CNoiseListDlg {
   CNoiseListDlg(CZr7ProDoc& doc, std::vector<const char*> headers, std::vector<int> widths,
                 int spareRows);
   virtual size_t Count() const = 0;
+  // The document's current test of the list.
+  virtual int32_t DocCurrent() const = 0;
   virtual CMtStnBase& Test(size_t index) = 0;
   // Removes test index from the document's list (its current index stays
   // inside the list).
@@ -106,6 +108,7 @@ class CParNoiseListDlg : public CNoiseListDlg {
 
  protected:
   size_t Count() const override;
+  int32_t DocCurrent() const override;
   CMtStnBase& Test(size_t index) override;
   void Erase(size_t index) override;
   std::vector<NoiseGridCell> MakeRow(size_t index) const override;
@@ -120,6 +123,7 @@ class CShortNoiseListDlg : public CNoiseListDlg {
 
  protected:
   size_t Count() const override;
+  int32_t DocCurrent() const override;
   CMtStnBase& Test(size_t index) override;
   void Erase(size_t index) override;
   std::vector<NoiseGridCell> MakeRow(size_t index) const override;

@@ -18,8 +18,8 @@ std::span<uint8_t, kPrmBlockSize> Block(CZr7AcqPrm& prm) {
   return std::span<uint8_t, kPrmBlockSize>(prm.data(), kPrmBlockSize);
 }
 
-// A box job's own text; failures with the error icon. A wait the user
-// cancelled says nothing.
+// A box job's own text; failures with the error icon and the link's cause
+// (what the box holds, where its earlier file lies).
 void ShowBoxResult(UiServices& ui, const BoxResult& r, const char* failure, MsgIcon successIcon) {
   if (r.cancelled) {
     // Stopped: what the box's file holds now, at once.
@@ -30,7 +30,9 @@ void ShowBoxResult(UiServices& ui, const BoxResult& r, const char* failure, MsgI
   if (r.ok) {
     ui.Message(r.message, MsgButtons::Ok, successIcon);
   } else {
-    ui.Message(r.message.empty() ? failure : r.message, MsgButtons::Ok, MsgIcon::Error);
+    const std::string message = r.message.empty() ? std::string(failure) : r.message;
+    ui.Message(message + "\n\n" + (r.detail.empty() ? std::string("The box gave no cause.") : r.detail),
+               MsgButtons::Ok, MsgIcon::Error);
   }
 }
 
@@ -185,8 +187,9 @@ void CZr7AcqPrmDlg::OnReadPrmFromBox() {
 }
 
 void CZr7AcqPrmDlg::OnResetBoxPrm() {
-  if (m_doc.Ui().Message(" Do You Want Reset Parameter in Zr7?", MsgButtons::YesNo, MsgIcon::Question) !=
-      MsgResult::Yes) {
+  // Yes removes the box's start-up file: Enter keeps it.
+  if (m_doc.Ui().Message(" Do You Want Reset Parameter in Zr7?", MsgButtons::YesNo, MsgIcon::Question, {},
+                         MsgResult::No) != MsgResult::Yes) {
     return;
   }
   const BoxResult r = WaitForBox(m_doc, "Resetting the parameters of Zr7...", m_doc.m_boxLink->ResetStartUpPrm());

@@ -129,12 +129,12 @@ void CZr7ProView::OnSaveTsFile() {
   std::error_code ec;
   if (std::filesystem::equivalent(target, path, ec)) {
     if (m_doc.Ui().Message(target + " is the recording shown. Do you want to replace it with the edited file?",
-                           MsgButtons::YesNo, MsgIcon::Warning) != MsgResult::Yes) {
+                           MsgButtons::YesNo, MsgIcon::Warning, {}, MsgResult::No) != MsgResult::Yes) {
       return;
     }
   } else if (target != *chosen && std::filesystem::exists(std::filesystem::symlink_status(target, ec)) &&
              m_doc.Ui().Message(target + " already exists. Do you want to replace it?", MsgButtons::YesNo,
-                                MsgIcon::Warning) != MsgResult::Yes) {
+                                MsgIcon::Warning, {}, MsgResult::No) != MsgResult::Yes) {
     return;
   }
   int status = 0;

@@ -228,8 +228,18 @@ void MtPrcesDlgWidget::FillGrid() {
 
 void MtPrcesDlgWidget::ShowState() {
   FillGrid();
-  // The rows shown selected may hold other files now (or none).
-  m_dlg.OnGridSelChanging(m_grid->SelectedRow());
+  // The rows may hold other files now: the selection goes with its file, or
+  // goes when the file has left the list.
+  const int row = m_dlg.SelectedFileRow();
+  if (row != m_grid->SelectedRow()) {
+    if (row > 0) {
+      m_grid->SetSelectedRange(row, 1, row, CMtPrcesDlg::kColumns - 1);
+    } else {
+      // Nothing selected, and no focus cell for the keys to go on from.
+      m_grid->clearSelection();
+      m_grid->setCurrentIndex(QModelIndex());
+    }
+  }
   m_delete->setEnabled(m_dlg.DeleteEnabled());
   ShowOk();
 }

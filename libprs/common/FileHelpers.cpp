@@ -375,7 +375,13 @@ std::string CheckFilesInFolder(const std::set<std::string>& names, const std::st
     return folder.empty() ? "Folder is empty!" : folder + " Does not exit!";
   }
   for (const std::string& name : names) {
-    if (FindFileNoCase(folder, name).empty()) {
+    const std::string found = FindFileNoCase(folder, name);
+    // Judged by the open that reading it makes: a file that is there but
+    // may not be read (its permissions) is refused now, not when it is used.
+    if (!found.empty()) {
+      if (const std::string why = ReadRefusal(found); !why.empty()) return "Fail to open File " + found + ": " + why + ".";
+    }
+    if (found.empty()) {
       // A file that is there but cannot be read is not called missing.
       if (const std::string there = FindUnreadableNoCase(folder, name); !there.empty()) {
         const std::string why = ReadRefusal(there);

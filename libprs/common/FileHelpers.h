@@ -169,8 +169,10 @@ std::string FindUnreadableNoCase(const std::filesystem::path& folder, const std:
 // it). Otherwise "Folder is empty!" for an empty folder text, the folder text
 // followed by " Does not exit!" for a missing folder, or the first missing
 // path (in name order) followed by " Does Not Exit!"; a name that is there
-// but is no regular file (FindUnreadableNoCase) gives "Fail to open File ",
-// its path, ": " and why (ReadRefusal: "it is not a regular file").
+// but is no regular file (FindUnreadableNoCase), or a file that cannot be
+// opened for reading (its permissions), gives "Fail to open File ", its path,
+// ": " and why (ReadRefusal: "it is not a regular file", "it cannot be read
+// (Permission denied)").
 [[nodiscard]] std::string CheckFilesInFolder(const std::set<std::string>& names, const std::string& folder);
 
 // Moves source to target, or to target's folder as stem(1).ext, stem(2).ext,

@@ -3,8 +3,12 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+
+#include <algorithm>
 
 namespace {
 
@@ -22,6 +26,32 @@ QMessageBox::Icon ToIcon(MsgIcon icon, MsgButtons buttons) {
 }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The names typed into the dialog's name field, as the dialog splits them
+// ("a" "b" for several), each made a path in the dialog's folder, with the
+// default suffix where the name has none (as the dialog adds it).
+QStringList TypedPaths(const QFileDialog& dialog) {
+  const auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (edit == nullptr) return {};
+  const QString text = edit->text();
+  QStringList names;
+  if (!text.contains(u'"')) {
+    if (!text.trimmed().isEmpty()) names << text;
+  } else {
+    const QStringList tokens = text.split(u'"');
+    for (qsizetype i = 1; i < tokens.size(); i += 2) {  // the odd tokens are the names
+      if (!tokens[i].isEmpty()) names << tokens[i];
+    }
+  }
+  QStringList paths;
+  const QString suffix = dialog.defaultSuffix();
+  for (QString name : names) {
+    const QFileInfo info(dialog.directory(), name);
+    if (!suffix.isEmpty() && !info.isDir() && !info.fileName().contains(u'.')) name += u'.' + suffix;
+    paths << QDir::cleanPath(dialog.directory().absoluteFilePath(name));
+  }
+  return paths;
+}
 
 void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
   if (!request.title.empty()) dialog.setWindowTitle(Q(request.title));
@@ -84,9 +114,20 @@ std::vector<std::string> QtUiServices::PickOpenFiles(const FileDialogRequest& re
   dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   SetUpFileDialog(dialog, request);
   std::vector<std::string> files;
-  if (dialog.exec() == QDialog::Accepted) {
-    for (const QString& f : dialog.selectedFiles()) files.push_back(f.toStdString());
+  if (dialog.exec() != QDialog::Accepted) return files;
+  QStringList chosen = dialog.selectedFiles();
+  // The dialog takes typed names through the files it lists, which leave out
+  // pipes, sockets and devices: a name typed beside others that it does not
+  // list would be dropped without a word. Every typed name goes to the
+  // caller, which names what it cannot read.
+  if (request.multiSelect) {
+    for (const QString& typed : TypedPaths(dialog)) {
+      const bool listed = std::any_of(chosen.begin(), chosen.end(),
+                                      [&](const QString& f) { return QDir::cleanPath(f) == typed; });
+      if (!listed) chosen << typed;
+    }
   }
+  for (const QString& f : chosen) files.push_back(f.toStdString());
   return files;
 }
 

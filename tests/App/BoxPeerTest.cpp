@@ -806,11 +806,14 @@ TEST_F(BoxPeer, StartUpParametersAreReadSavedAndReset) {
       {"save an edit", {}, save(30, "Site 7"), {}, {{"Parameter File Is Saved to Zr7!", MsgIcon::Default}},
        Bytes(edited), "Site 7"},
       {"a refused upload leaves the earlier file", sw("refuse_stor 1"), save(40, "Site 8"), {},
-       {{"Failed to Save Parameter File in Zr7!", MsgIcon::Error}}, Bytes(edited), "Site 8"},
+       // The cause names the link's own upload name, which changes: its start is checked.
+       {{"Failed to Save Parameter File in Zr7!\n\nSTOR /ZR/Zr7StartUp.prm.*", MsgIcon::Error}}, Bytes(edited),
+       "Site 8"},
       {"read another record", writeBox(Bytes(other)), read, {},
        {{"Parameter File Is Read From Zr7!", MsgIcon::Default}}, Bytes(other), "Ridge"},
       {"a short file is refused, without the success text", writeBox(Bytes(other).substr(0, 255)), read, {},
-       {{"Failed to Read ZR7 Acquisition File!", MsgIcon::Error}}, Bytes(other).substr(0, 255), "Ridge"},
+       {{"Failed to Read ZR7 Acquisition File!\n\n/ZR/Zr7StartUp.prm holds 255 bytes, not 256", MsgIcon::Error}},
+       Bytes(other).substr(0, 255), "Ridge"},
       {"reset refused by the user", writeBox(Bytes(other)), reset, {MsgResult::No},
        {{" Do You Want Reset Parameter in Zr7?", MsgIcon::Question}}, Bytes(other), "Ridge"},
       {"reset", {}, reset, {MsgResult::Yes},
@@ -819,9 +822,14 @@ TEST_F(BoxPeer, StartUpParametersAreReadSavedAndReset) {
        missing, "Ridge"},
       {"reset without a file fails", {}, reset, {MsgResult::Yes},
        {{" Do You Want Reset Parameter in Zr7?", MsgIcon::Question},
-        {"Failed to Reset Parameters in Zr7!", MsgIcon::Error}},
+        {"Failed to Reset Parameters in Zr7!\n\nDELE /ZR/Zr7StartUp.prm failed: the box answered \"550 No such file "
+         "or directory.\"",
+         MsgIcon::Error}},
        missing, "Ridge"},
-      {"reading a missing file fails", {}, read, {}, {{"Failed to Read Parameter File in Zr7!", MsgIcon::Error}},
+      {"reading a missing file fails", {}, read, {},
+       {{"Failed to Read Parameter File in Zr7!\n\nRETR /ZR/Zr7StartUp.prm failed: the box answered \"550 "
+         "/ZR/Zr7StartUp.prm is not retrievable.\"",
+         MsgIcon::Error}},
        missing, "Ridge"},
   };
 
@@ -840,8 +848,16 @@ TEST_F(BoxPeer, StartUpParametersAreReadSavedAndReset) {
       m_ui.messages.clear();
       m_ui.answers.assign(s.answers.begin(), s.answers.end());
       s.act(dlg);
+      // A text ending in "*" is the start of the one shown.
       std::vector<std::pair<std::string, MsgIcon>> shown;
-      for (const auto& m : m_ui.messages) shown.emplace_back(m.text, m.icon);
+      for (size_t i = 0; i < m_ui.messages.size(); ++i) {
+        std::string text = m_ui.messages[i].text;
+        if (i < s.messages.size() && !s.messages[i].first.empty() && s.messages[i].first.back() == '*' &&
+            text.rfind(s.messages[i].first.substr(0, s.messages[i].first.size() - 1), 0) == 0) {
+          text = s.messages[i].first;
+        }
+        shown.emplace_back(text, m_ui.messages[i].icon);
+      }
       EXPECT_EQ(shown, s.messages);
       EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Zr7StartUp.prm")).value_or(""), s.boxAfter);
       EXPECT_EQ(dlg.m_siteName, s.siteShown);
@@ -1215,6 +1231,204 @@ TEST_F(BoxPeer, StoppingAParameterSaveOrReadSaysAtOnceWhatTheBoxHolds) {
   ASSERT_TRUE(m_doc->ConnectAndListBoxFiles());
   EXPECT_TRUE(Beside("ZR/Zr7StartUp.prm").empty());
   EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Zr7StartUp.prm")), Bytes(m_startUp));
+  EXPECT_EQ(m_ui.unscripted, 0);
+}
+
+// A save cut by a lost link after the box's file stepped aside, and a read
+// of a box that holds no start-up file: the dialog says what the box holds
+// and where its earlier file lies, as the link says it.
+TEST_F(BoxPeer, AFailedParameterSaveOrReadSaysWhatTheBoxHolds) {
+  m_dialogs.acqPrm = [&](CZr7AcqPrmDlg& dlg) {
+    FakeAcqPrmView view;
+    dlg.SetView(&view);
+    dlg.OnInitDialog();
+    ASSERT_TRUE(dlg.m_bBoxRead);
+    ASSERT_TRUE(m_box->Switch("rename_free_only on"));
+    ASSERT_TRUE(m_box->Switch("drop_after RNTO 1 refuse"));  // the earlier file has stepped aside
+    m_ui.messages.clear();
+    dlg.m_fileMinutes = 30;
+    dlg.OnSavePrmToBox();
+    ASSERT_EQ(m_ui.messages.size(), 1u);
+    const std::string& told = m_ui.messages[0].text;
+    EXPECT_EQ(told.rfind("Failed to Save Parameter File in Zr7!\n\nThe link to the box was lost while "
+                         "/ZR/Zr7StartUp.prm was replaced",
+                         0),
+              0u)
+        << told;
+    EXPECT_NE(told.find("the replacement is finished, or else undone, at the next connection to the box"),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(m_ui.messages[0].icon, MsgIcon::Error);
+    // What the message speaks of: the box holds the start-up file under no
+    // name of its own, only beside it; each name beside it is told.
+    EXPECT_FALSE(fs::exists(BoxPath("ZR/Zr7StartUp.prm")));
+    const std::vector<std::string> beside = Beside("ZR/Zr7StartUp.prm");
+    ASSERT_EQ(beside.size(), 2u);
+    const bool earlierNamed = std::any_of(beside.begin(), beside.end(), [&](const std::string& name) {
+      return zr7test::ReadFileBytes(BoxPath("ZR/" + name)) == Bytes(m_startUp) && told.find(name) != std::string::npos;
+    });
+    EXPECT_TRUE(earlierNamed) << told;
+
+    // The next connection settles it; a reset then leaves the box without
+    // the file, and a read names the box's answer.
+    ASSERT_TRUE(m_box->Switch("clear"));
+    ASSERT_TRUE(m_box->Switch("greet_421 off"));
+    ASSERT_TRUE(m_doc->ConnectAndListBoxFiles());
+    ASSERT_TRUE(fs::exists(BoxPath("ZR/Zr7StartUp.prm")));
+    m_ui.messages.clear();
+    m_ui.answers = {MsgResult::Yes};
+    dlg.OnResetBoxPrm();
+    ASSERT_FALSE(fs::exists(BoxPath("ZR/Zr7StartUp.prm")));
+    m_ui.messages.clear();
+    dlg.OnReadPrmFromBox();
+    ASSERT_EQ(m_ui.messages.size(), 1u);
+    const std::string& read = m_ui.messages[0].text;
+    EXPECT_EQ(read, "Failed to Read Parameter File in Zr7!\n\nRETR /ZR/Zr7StartUp.prm failed: the box answered "
+                    "\"550 /ZR/Zr7StartUp.prm is not retrievable.\"");
+    dlg.SetView(nullptr);
+  };
+  m_router.Execute(Cmd::AcqPrm);
+  EXPECT_EQ(m_dialogs.acqPrms, 1);
+}
+
+// The questions of the box whose Yes cannot be undone, in the program's own
+// windows: "Reset Parameters in Zr7" and closing the main window during a
+// download. No is the default of each, and a Return in the real box keeps
+// the box's start-up file and the download going.
+TEST_F(BoxPeer, ReturnKeepsTheStartUpFileAndTheRunningDownload) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  TestApp();
+  CZr7ProApp program(AppFolders{m_settings, m_dir / "program"});
+  ASSERT_TRUE(program.InitInstance({QStringLiteral("zr7pro")}));
+  CZr7ProDoc& doc = program.Document();
+  program.Frame().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.Frame()));
+  std::vector<std::string> asked;
+  std::vector<bool> noIsDefault;
+  const auto answerWithReturn = [&](QMessageBox* box) {
+    asked.push_back(box->text().toStdString());
+    noIsDefault.push_back(box->defaultButton() == box->button(QMessageBox::No));
+    QWidget* focus = box->focusWidget();
+    QTest::keyClick(focus ? focus : box, Qt::Key_Return);
+  };
+
+  // "Reset Parameters in Zr7" in the parameter window, then "Exit".
+  bool clicked = false;
+  ModalDriver reset(
+      [&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+          answerWithReturn(box);
+          return false;
+        }
+        auto* window = qobject_cast<QDialog*>(modal);
+        if (window == nullptr) return false;
+        if (!window->isActiveWindow()) {  // as the user's click on it makes it
+          window->activateWindow();
+          return false;
+        }
+        QPushButton* button = nullptr;
+        QPushButton* exit = nullptr;
+        for (QPushButton* b : window->findChildren<QPushButton*>()) {
+          if (b->text() == "Reset Parameters in Zr7") button = b;
+          if (b->text() == "Exit") exit = b;
+        }
+        if (button == nullptr || exit == nullptr || !button->isEnabled()) return false;  // a wait window
+        if (!clicked) {
+          clicked = true;
+          QTimer::singleShot(0, window, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+          return false;
+        }
+        if (asked.empty()) return false;
+        QTest::mouseClick(exit, Qt::LeftButton);
+        return true;
+      },
+      std::chrono::seconds(60));
+  ClickMenuEntry(program.Frame().menuBar(), "&Process", "Zr7 Acquisition Parameters...");
+  EXPECT_TRUE(reset.Done());
+  EXPECT_EQ(asked, std::vector<std::string>{" Do You Want Reset Parameter in Zr7?"});
+  EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Zr7StartUp.prm")), Bytes(m_startUp));
+
+  // Closing the window while a download runs.
+  const fs::path folder = m_dir / "local";
+  fs::create_directories(folder);
+  doc.WriteDataFolder(folder.string() + "/");
+  AddFile(GetUtcTimeT() / 60 * 60 - 3600, 200000);
+  ASSERT_TRUE(m_box->Switch("stall_retr 50000"));
+  doc.m_boxLink->SetTodayOnly(false);
+  ASSERT_TRUE(doc.ConnectAndListBoxFiles());
+  ASSERT_TRUE(doc.DownloadInBackground());
+  ModalDriver quit([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (box == nullptr) return false;
+    answerWithReturn(box);
+    return true;
+  });
+  EXPECT_FALSE(program.Frame().close());
+  EXPECT_TRUE(quit.Done());
+  EXPECT_TRUE(program.Frame().isVisible());
+  EXPECT_TRUE(doc.m_boxLink->IsRunning());
+  EXPECT_EQ(asked, (std::vector<std::string>{" Do You Want Reset Parameter in Zr7?",
+                                             "Data is being Downloaded, Do You Still You Want to Quit?"}));
+  EXPECT_EQ(noIsDefault, std::vector<bool>(2, true));
+  (void)StopAndLogOut(doc).wait_for(20s);
+  EXPECT_FALSE(doc.m_boxLink->IsRunning());
+}
+
+// "Download Done!" is said after every foreground download, also one that
+// follows an import, a close or an opening of a project in the same run of
+// the program.
+TEST_F(BoxPeer, TheDownloadPaneTellsTheEndOfEveryDialogsRun) {
+  const fs::path folder = UseLocalFolder();
+  const fs::path edi = zr7test::DataDir() / "exchange" / "impedance.edi";
+  const fs::path project = m_dir / "survey.Zr7";
+  const int64_t now = GetUtcTimeT() / 60 * 60;
+  int files = 0;
+  m_dialogs.ftpDownload = [&](CFtpDownloadDlg& dlg) {
+    FakeDownloadView view;
+    dlg.SetView(&view);
+    dlg.OnInitDialog();
+    dlg.m_todayOnly = false;  // the file may lie on another local day
+    dlg.OnTodayOnly();
+    dlg.OnDownloadAll();
+    dlg.SetView(nullptr);
+  };
+  const struct Way {
+    const char* name;
+    std::function<void()> act;
+  } ways[] = {
+      {"nothing between", [] {}},
+      {"an EDI import",
+       [&] {
+         m_ui.openFiles = {{edi.string()}};
+         m_router.Execute(Cmd::ImportEdi);
+         ASSERT_FALSE(m_doc->Sites().empty());
+       }},
+      {"a save, then a close",
+       [&] {
+         m_ui.saveFiles = {project.string()};
+         m_router.Execute(Cmd::FileSaveAs);
+         ASSERT_TRUE(fs::exists(project));
+         m_router.Execute(Cmd::Close);
+         ASSERT_TRUE(m_doc->Sites().empty());
+       }},
+      {"an opening",
+       [&] {
+         m_ui.openFiles = {{project.string()}};
+         m_router.Execute(Cmd::FileOpen);
+         ASSERT_FALSE(m_doc->Sites().empty());
+       }},
+  };
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.name);
+    w.act();
+    const std::string name = AddFile(now - 7200 + 600 * files++, 3000);
+    m_ui.messages.clear();
+    m_router.Execute(Cmd::DownloadData);
+    EXPECT_TRUE(fs::exists(folder / name));
+    const std::string pane = Pane().value_or("(none)");
+    EXPECT_NE(pane.find("   Download Done!"), std::string::npos) << pane;
+  }
+  m_dialogs.ftpDownload = {};
   EXPECT_EQ(m_ui.unscripted, 0);
 }
 

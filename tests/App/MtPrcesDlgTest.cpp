@@ -363,14 +363,15 @@ TEST(MtPrcesDlg, PreloadedFilesAndTheRemoteBox) {
   dlg.OnInitDialog();
   EXPECT_EQ(ui.messages.size(), 1u);
 
-  // Delete removes the selected file, and again the one that took its place;
-  // the coil names stay after a clear.
+  // Delete removes the selected file, and never the one that took its
+  // place, which nobody selected; the coil names stay after a clear.
   CMtPrcesDlg three(ui, CMtPrcesDlg::kMt, false, {files[0], files[1], Write(dir / "c.TS2", BoxHead(14))});
   three.OnGridSelChanging(1);
   three.OnDeleteFile();
+  EXPECT_FALSE(three.DeleteEnabled());
   three.OnDeleteFile();
-  ASSERT_EQ(three.FileCount(), 1u);
-  EXPECT_EQ(three.m_heads[0].m_boxSn, 14);
+  ASSERT_EQ(three.FileCount(), 2u);
+  EXPECT_EQ(three.m_heads[1].m_boxSn, 14);
   three.OnClearTsFiles();
   EXPECT_EQ(three.FileCount(), 0u);
   EXPECT_EQ(three.m_coilFiles.size(), 3u);

@@ -15,8 +15,13 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <map>
 
 #include "App/core/JobPool.h"
 #include "App/core/MtPrcesDlg.h"
@@ -137,6 +142,124 @@ TEST(MtPrcesWindow, DeleteFileRemovesTheFileShownSelected) {
     for (size_t i = 0; i < dlg.FileCount(); ++i) left.push_back(grid->GetItemText(static_cast<int>(i) + 1, 1));
     EXPECT_EQ(left, c.left);
   }
+}
+
+// The highlight of the file table goes with its file: after "Add Ts Files..."
+// has put another file on its row, the highlighted file is still the one the
+// user clicked, and "Delete File" removes it; after "Clear Ts Files" nothing
+// is highlighted, also once files are added again.
+TEST(MtPrcesWindow, TheHighlightFollowsItsFileWhenTheListChanges) {
+  TestApp();
+  zr7test::TempDir dir;
+  std::map<int, std::string> box;
+  for (uint16_t serial : {12, 13, 14}) {
+    tsgen::Head head = tstest::TinyHead();
+    head.serial = serial;
+    const fs::path path = dir.path() / ("box" + std::to_string(serial) + ".TS2");
+    tstest::WritePattern(path, head, 2);
+    box[serial] = path.string();
+  }
+  ScriptedUiServices ui;
+  CMtPrcesDlg dlg(ui, CMtPrcesDlg::kMt, false, {box[12], box[14]});
+  MtPrcesDlgWidget window(dlg, ui, nullptr);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  CLumGrid* grid = window.Grid();
+  const auto listed = [&] {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < dlg.FileCount(); ++i) names.push_back(grid->GetItemText(static_cast<int>(i) + 1, 1));
+    return names;
+  };
+  ASSERT_EQ(listed(), (std::vector<std::string>{"box12.TS2", "box14.TS2"}));
+  MakeTableGesture(grid, TableGesture::ClickRow, 2);  // box14
+
+  // Box 13 takes row 2; the highlight moves on with box 14.
+  ui.openFiles.push_back({box[13]});
+  QTest::mouseClick(window.AddButton(), Qt::LeftButton);
+  ASSERT_EQ(listed(), (std::vector<std::string>{"box12.TS2", "box13.TS2", "box14.TS2"}));
+  EXPECT_EQ(grid->SelectedRow(), 3);
+  EXPECT_TRUE(window.DeleteButton()->isEnabled());
+  QTest::mouseClick(window.DeleteButton(), Qt::LeftButton);
+  EXPECT_EQ(listed(), (std::vector<std::string>{"box12.TS2", "box13.TS2"}));
+  // The file is gone, and so is its highlight.
+  EXPECT_EQ(grid->SelectedRow(), 0);
+  EXPECT_FALSE(window.DeleteButton()->isEnabled());
+
+  // Cleared, then filled again: no file is highlighted, none is deleted.
+  MakeTableGesture(grid, TableGesture::ClickRow, 2);
+  EXPECT_TRUE(window.DeleteButton()->isEnabled());
+  QTest::mouseClick(window.ClearButton(), Qt::LeftButton);
+  EXPECT_EQ(dlg.FileCount(), 0u);
+  EXPECT_EQ(grid->SelectedRow(), 0);
+  ui.openFiles.push_back({box[12], box[13], box[14]});
+  QTest::mouseClick(window.AddButton(), Qt::LeftButton);
+  ASSERT_EQ(dlg.FileCount(), 3u);
+  EXPECT_EQ(grid->SelectedRow(), 0);
+  EXPECT_FALSE(window.DeleteButton()->isEnabled());
+  QTest::mouseClick(window.DeleteButton(), Qt::LeftButton);
+  EXPECT_EQ(dlg.FileCount(), 3u);
+}
+
+// While it lasts, this thread may not pass over a file's permissions, as a
+// user other than root cannot (the capabilities that let root read any file
+// are taken out of the thread's effective set, and given back at the end).
+class ScopedNoReadOverride {
+ public:
+  ScopedNoReadOverride() {
+    if (::syscall(SYS_capget, &m_head, m_saved) != 0) return;
+    __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+    for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) lowered[cap / 32].effective &= ~(1u << (cap % 32));
+    m_lowered = ::syscall(SYS_capset, &m_head, lowered) == 0;
+  }
+  ~ScopedNoReadOverride() {
+    if (m_lowered) (void)::syscall(SYS_capset, &m_head, m_saved);
+  }
+  ScopedNoReadOverride(const ScopedNoReadOverride&) = delete;
+  ScopedNoReadOverride& operator=(const ScopedNoReadOverride&) = delete;
+
+ private:
+  __user_cap_header_struct m_head{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct m_saved[2] = {};
+  bool m_lowered = false;
+};
+
+// A coil file that cannot be read (mode 000) greys OK with a note that says
+// why, as a missing coil file does, and OK at once once it can be read.
+TEST(MtPrcesWindow, AnUnreadableCoilFileGreysOkAndSaysWhy) {
+  TestApp();
+  zr7test::TempDir dir;
+  const fs::path cal = dir.path() / "cal";
+  fs::create_directories(cal);
+  for (const char* id : {"H1", "H2", "H3"}) ASSERT_TRUE(zr7test::WriteFileBytes(cal / (std::string(id) + ".rsp"), "x"));
+  const fs::path locked = cal / "H3.rsp";
+  fs::permissions(locked, fs::perms::none);
+  tsgen::Head head = tstest::TinyHead(5);
+  head.serial = 12;
+  head.hxCoil = "H1";
+  head.hyCoil = "H2";
+  head.hzCoil = "H3";
+  const fs::path file = dir.path() / "a.TS2";
+  tstest::WritePattern(file, head, 2);
+
+  ScopedNoReadOverride asUser;
+  // The same open that reading the coil file makes: where the system still
+  // lets this process read it, the file is readable and nothing is refused.
+  if (ReadRefusal(locked).empty()) GTEST_SKIP() << "this process may read a file of mode 000";
+  ScriptedUiServices ui;
+  CMtPrcesDlg dlg(ui, CMtPrcesDlg::kMt, false, {file.string()});
+  MtPrcesDlgWidget window(dlg, ui, nullptr);
+  window.show();
+  QTest::keyClicks(window.CalFolderEdit(), QString::fromStdString(cal.string()));
+  EXPECT_FALSE(window.OkButton()->isEnabled());
+  EXPECT_EQ(window.CalNote()->text().toStdString(), "OK waits for the coil calibration: Fail to open File " +
+                                                        locked.string() + ": it cannot be read (Permission denied).");
+  // Made readable, the same folder typed again is taken.
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_write);
+  QTest::keyClick(window.CalFolderEdit(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(window.CalFolderEdit(), QString::fromStdString(cal.string()));
+  EXPECT_TRUE(window.OkButton()->isEnabled());
+  EXPECT_EQ(window.CalNote()->text().toStdString(), "");
+  EXPECT_TRUE(ui.messages.empty());
 }
 
 // A calibration folder typed into its edit counts as a picked one: OK

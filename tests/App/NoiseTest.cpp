@@ -266,8 +266,11 @@ TEST(NoiseLists, RenameOnlyATestsIdAndSelectOnlyItsRows) {
   dlg.OnGridSelChanging(2);
   EXPECT_EQ(dlg.m_nCurItem, 1);
   EXPECT_TRUE(dlg.m_deleteEnabled);
-  dlg.OnGridSelChanging(5);  // a spare row chooses no test
-  EXPECT_EQ(dlg.m_nCurItem, 1);
+  // A spare row chooses no test: the document's current one is the current
+  // item again, not the row clicked before.
+  dlg.OnGridSelChanging(5);
+  EXPECT_EQ(dlg.m_nCurItem, f.doc.CurPar());
+  EXPECT_EQ(dlg.m_nCurItem, 0);
   EXPECT_FALSE(dlg.m_deleteEnabled);
 }
 

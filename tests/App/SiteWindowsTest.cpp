@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -35,6 +37,7 @@
 #include "platform/qt/QtCommandBinder.h"
 #include "support/DocTestKit.h"
 #include "support/QtTestApp.h"
+#include "support/TsTestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -222,10 +225,177 @@ TEST_F(MainMenu, TheSiteListActsOnTheRowItShowsSelected) {
   doc.Work().ClearSites();
 }
 
+// Types a name into a file picker of the program and presses its Open or
+// Save button; false while the picker is not ready for it.
+bool TypeIntoPicker(QFileDialog* picker, const std::string& name) {
+  auto* edit = picker->findChild<QLineEdit*>("fileNameEdit");
+  auto* buttons = picker->findChild<QDialogButtonBox*>("buttonBox");
+  if (edit == nullptr || buttons == nullptr) return false;
+  QPushButton* accept = buttons->button(QDialogButtonBox::Open);
+  if (accept == nullptr) accept = buttons->button(QDialogButtonBox::Save);
+  if (accept == nullptr) return false;
+  edit->setText(QString::fromStdString(name));
+  if (!accept->isEnabled()) return false;
+  // The picker may ask a question of its own in a modal loop of its own: the
+  // click is made after the driver's step has returned.
+  QTimer::singleShot(0, picker, [accept] { QTest::mouseClick(accept, Qt::LeftButton); });
+  return true;
+}
+
+// Every question whose Yes deletes, merges or overwrites for good, met as the
+// user meets it in the program's own windows: No is its default, and a Return
+// in the real box answers No, so that nothing changes.
+TEST_F(MainMenu, ReturnAnswersNoToEveryQuestionWhoseYesCannotBeUndone) {
+  CZr7ProApp& program = *m_program;
+  CZr7ProDoc& doc = program.Document();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.Frame()));
+  const fs::path ts = m_dir.path() / "ts";
+  fs::create_directories(ts);
+  const fs::path recording = ts / "000120240501100.TS2";
+  tstest::WritePattern(recording, tstest::TinyHead(5, 8, 100), 3);
+  const std::string recorded = zr7test::ReadFileBytes(recording).value();
+  ASSERT_TRUE(zr7test::WriteFileBytes(ts / "copy.TS2", "an earlier copy"));
+
+  const auto threeSites = [&] {
+    doc.Work().SetSites({MakeSite("A01", 45.0, 7.0, 2), MakeSite("A02", 45.01, 7.0, 2), MakeSite("A03", 45.02, 7.0, 2)});
+    doc.Work().EditSite(1).m_freqs[1].m_bPhsY = false;  // turned off by hand
+    doc.Work().SelectStn(1);
+  };
+  const auto sitesKept = [&] {
+    EXPECT_EQ(SiteNames(doc), (std::vector<std::string>{"A01", "A02", "A03"}));
+    EXPECT_FALSE(doc.Sites()[1].m_freqs[1].m_bPhsY);
+  };
+  const auto filesKept = [&] {
+    EXPECT_EQ(zr7test::ReadFileBytes(recording), recorded);
+    EXPECT_EQ(zr7test::ReadFileBytes(ts / "copy.TS2"), "an earlier copy");
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> fill;
+    const char* menu;
+    const char* entry;
+    const char* button;              // the button of the window the entry opens that asks; null: none
+    std::vector<std::string> typed;  // the names typed into the pickers that come, in order
+    std::string question;            // how the question begins
+    std::function<void()> kept;
+  };
+  const Case cases[] = {
+      {"delete a site", threeSites, "&Edit", "MT Site List...", "Delete MT  Site", {},
+       "Do You Want Delete This Site?", sitesKept},
+      {"combine duplicate sites",
+       [&] {
+         doc.Work().SetSites(
+             {MakeSite("A01", 45.0, 7.0, 2), MakeSite("A01b", 45.000036, 7.0, 2), MakeSite("A03", 45.02, 7.0, 2)});
+         doc.m_maxGpsErr = 10.0;
+       },
+       "&Edit", "MT Site List...", nullptr, {}, "Duplicate MT Sites:",
+       [&] { EXPECT_EQ(SiteNames(doc), (std::vector<std::string>{"A01", "A01b", "A03"})); }},
+      {"delete a parallel-noise test",
+       [&] { doc.Work().SetParTests({MakeParTest("P1"), MakeParTest("P2"), MakeParTest("P3")}); }, "&Edit",
+       "Parallel Noise List...", "Delete Test", {}, "Do You Want Delete This Test Data?",
+       [&] { EXPECT_EQ(doc.ParTests().size(), 3u); }},
+      {"delete a short-circuit test",
+       [&] {
+         doc.Work().SetShortTests(
+             {MakeSite("S1", 45.0, 7.0, 1), MakeSite("S2", 45.0, 7.0, 1), MakeSite("S3", 45.0, 7.0, 1)});
+       },
+       "&Edit", "Short Circuit Noise List...", "Delete Test Data", {}, "Do You Want Delete This Test Data?",
+       [&] { EXPECT_EQ(doc.ShortTests().size(), 3u); }},
+      {"enable every frequency", threeSites, "&Edit", "Enable All Frequencies", nullptr, {},
+       " Do You Like Enable All Frequencies?", sitesKept},
+      // The picker's own question about the file it names comes first.
+      {"replace the recording shown", {}, "&Time Series", "Save Time Series File ...", nullptr,
+       {recording.string()}, recording.string() + " is the recording shown.", filesKept},
+      {"replace a file the picker did not name", {}, "&Time Series", "Save Time Series File ...", nullptr,
+       {(ts / "copy.TS3").string()}, (ts / "copy.TS2").string() + " already exists.", filesKept},
+  };
+  bool tsOpen = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc.Work().ClearSites();
+    if (c.fill) c.fill();
+    if (std::string(c.menu) == "&Time Series" && !tsOpen) {
+      // The recording is shown, opened as the user opens it.
+      ModalDriver open([&](QWidget* modal) {
+        auto* picker = qobject_cast<QFileDialog*>(modal);
+        return picker != nullptr && TypeIntoPicker(picker, recording.string());
+      });
+      ClickMenuEntry(program.Frame().menuBar(), "&Time Series", "Open Time Series File...");
+      ASSERT_TRUE(open.Done());
+      ASSERT_TRUE(doc.m_tsPlot.IsFileOpen());
+      tsOpen = true;
+    }
+    program.Frame().Binder().UpdateAll();
+
+    std::vector<std::string> asked;
+    std::vector<bool> noIsDefault;
+    size_t typed = 0;
+    QFileDialog* lastPicker = nullptr;
+    bool clicked = false;
+    ModalDriver driver(
+        [&](QWidget* modal) {
+          if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            const std::string text = box->text().toStdString();
+            if (text.rfind(c.question, 0) == 0) {
+              asked.push_back(text);
+              noIsDefault.push_back(box->defaultButton() == box->button(QMessageBox::No));
+              QWidget* focus = box->focusWidget();
+              QTest::keyClick(focus ? focus : box, Qt::Key_Return);
+              return false;
+            }
+            if (text.find("already exists.\nDo you want to replace it?") != std::string::npos) {
+              QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);  // the picker's own
+              return false;
+            }
+            ADD_FAILURE() << "unexpected message: " << text;
+            box->done(QMessageBox::Ok);
+            return false;
+          }
+          if (auto* picker = qobject_cast<QFileDialog*>(modal)) {
+            // Once: the picker stays the modal window until its click is made.
+            if (typed < c.typed.size() && picker != lastPicker && TypeIntoPicker(picker, c.typed[typed])) {
+              ++typed;
+              lastPicker = picker;
+            }
+            return false;
+          }
+          auto* window = qobject_cast<QDialog*>(modal);
+          if (window == nullptr) return false;
+          if (!window->isActiveWindow()) {  // as the user's click on it makes it
+            window->activateWindow();
+            return false;
+          }
+          if (c.button && asked.empty()) {
+            if (clicked) return false;
+            QPushButton* button = nullptr;
+            for (QPushButton* b : window->findChildren<QPushButton*>())
+              if (b->text() == c.button) button = b;
+            if (button == nullptr || !button->isEnabled()) return false;
+            clicked = true;
+            // The click opens the question's own modal loop: it is made after
+            // this step has returned.
+            QTimer::singleShot(0, window, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+            return false;
+          }
+          if (asked.empty()) return false;
+          window->reject();  // "Close"
+          return true;
+        },
+        std::chrono::seconds(60));
+    ClickMenuEntry(program.Frame().menuBar(), c.menu, c.entry);
+    EXPECT_EQ(typed, c.typed.size());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(noIsDefault, std::vector<bool>{true}) << asked[0];
+    c.kept();
+  }
+  doc.Work().ClearSites();
+}
+
 // The site list and the two noise-test lists, opened from the Edit menu:
 // after each gesture that leaves no one row selected their Delete button is
 // greyed, and Close or Escape leaves the current site or test as it was
-// (not the first).
+// (not the first), also where another row was clicked before the gesture
+// took its highlight away.
 TEST_F(MainMenu, ListsWithNoOneRowSelectedChooseNothing) {
   CZr7ProApp& program = *m_program;
   CZr7ProDoc& doc = program.Document();
@@ -258,14 +428,18 @@ TEST_F(MainMenu, ListsWithNoOneRowSelectedChooseNothing) {
        },
        [&] { return doc.CurShort(); }, [&] { return doc.ShortTests().size(); }},
   };
-  bool escape = false;
+  int run = 0;
   for (const List& list : lists) {
     // Gestures that leave no one row selected: the third row is a spare one.
     for (const auto& [g, row] : {std::pair{TableGesture::Header, 1}, std::pair{TableGesture::CtrlA, 1},
-                                 std::pair{TableGesture::DragToRow, 2}, std::pair{TableGesture::ClickRow, 5}}) {
-      escape = !escape;
-      SCOPED_TRACE(std::string(list.entry) + ", " + GestureName(g) + " " + std::to_string(row) +
-                   (escape ? ", Escape" : ", Close"));
+                                 std::pair{TableGesture::DragToRow, 2}, std::pair{TableGesture::ClickRow, 5}})
+    for (const bool clickFirst : {false, true}) {
+      // Each gesture, with and without the click before it, ends with Escape
+      // in one list and with "Close" in the next (four gestures a list).
+      const bool escape = (run / 2 + run / 8 + clickFirst) % 2 == 0;
+      ++run;
+      SCOPED_TRACE(std::string(list.entry) + ", " + (clickFirst ? "row 3 clicked, then " : "") + GestureName(g) +
+                   " " + std::to_string(row) + (escape ? ", Escape" : ", Close"));
       list.fill();
       program.Frame().Binder().UpdateAll();
       bool made = false;
@@ -282,6 +456,11 @@ TEST_F(MainMenu, ListsWithNoOneRowSelectedChooseNothing) {
         }
         if (!close || !del) return false;
         EXPECT_EQ(grid->SelectedRow(), 2);  // the current one is shown selected
+        if (clickFirst) {
+          MakeTableGesture(grid, TableGesture::ClickRow, 3);
+          EXPECT_EQ(grid->SelectedRow(), 3);
+          EXPECT_TRUE(del->isEnabled());
+        }
         MakeTableGesture(grid, g, row);
         const LumCellRange shown = grid->GetSelectedCellRange();
         if (g == TableGesture::ClickRow) {

@@ -197,6 +197,33 @@ TEST(TsWindows, TheSiteFileListOpensTheFileShownSelected) {
   EXPECT_EQ(f.ui.messages.size(), 0u);
 }
 
+// "Copy To..." copies the files listed, and names every one it left out with
+// why: also a file the table showed that was deleted since.
+TEST(TsWindows, CopyToNamesAListedFileDeletedMeanwhile) {
+  TestApp();
+  DocFixture f;
+  CMtStn site = MakeSite("North", 45.5, 7.25, 1);
+  site.m_fileNames.clear();
+  for (const char* name : {"a.TS1", "b.TS1"}) {
+    ASSERT_TRUE(zr7test::WriteFileBytes(f.dir / name, std::string(2048, name[0])));
+    site.m_fileNames.push_back((f.dir / name).string());
+  }
+  f.doc.Work().SetSites({site});
+  CCheckCurSiteTsDlg logic(f.doc, site.m_fileNames);
+  CheckCurSiteTsWindow window(logic, f.ui, nullptr);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_EQ(window.Grid()->GetItemText(2, 2), "2");  // shown with its size
+  fs::remove(f.dir / "b.TS1");
+  fs::create_directories(f.dir / "stick");
+  f.ui.folders.push_back((f.dir / "stick").string());
+  QTest::mouseClick(window.CopyButton(), Qt::LeftButton);
+  EXPECT_EQ(zr7test::ReadFileBytes(f.dir / "stick" / "a.TS1"), std::string(2048, 'a'));
+  EXPECT_FALSE(fs::exists(f.dir / "stick" / "b.TS1"));
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_EQ(f.ui.messages[0].text, (f.dir / "b.TS1").string() + " is not copied: it does not exist.\n");
+}
+
 TEST(TsWindows, TheSiteFileListShowsTheBoxsFileNamesInFull) {
   TestApp();
   DocFixture f;
