@@ -245,6 +245,25 @@ TEST(TsView, AReadErrorWhileSteppingShowsTheFilesMessage) {
   EXPECT_EQ(f.LastMessage()->icon, MsgIcon::Error);
 }
 
+// A file that ends inside a record (a download cut short) is shown with
+// its whole records, and opening it names it with the records it holds,
+// once: stepping through it says nothing more.
+TEST(TsView, AFileCutInsideARecordIsNamedWithTheRecordsItHolds) {
+  TsViewFixture f;
+  const std::string path = f.Write("000120240501100.TS2", tstest::TinyHead(5, 8, 100), 3,
+                                   [](tsgen::FileSpec& spec) { spec.tailBytes = -(5 * 8 * 4 + 32) / 2; });
+  f.Open(path);
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_EQ(f.ui.messages[0].text, path + " ends inside record 3: only its 2 whole records are read");
+  EXPECT_EQ(f.ui.messages[0].icon, MsgIcon::Warning);
+  EXPECT_EQ(f.File().m_head.nrec, 2);
+  f.view.OnKeyDown(Vk::Right);
+  f.view.OnKeyDown(Vk::Right);
+  EXPECT_EQ(f.File().m_curRec, 1);
+  EXPECT_EQ(f.File().m_chData[2][3], tstest::Pattern(1, 3, 2));
+  EXPECT_EQ(f.ui.messages.size(), 1u);
+}
+
 // Records 1, 4, 5 and 7 (counted from 1) of seven are damaged: the display
 // never stands on one, goes over them in the direction of the step and names
 // each once.
