@@ -5,6 +5,7 @@
 // memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -279,6 +280,10 @@ TEST(MtProcess, ABandWithoutAResultLeavesNoEmptyRecord) {
     file.head.minute = 1;
     file.head.latitude = static_cast<float>(lat);
     file = tsgen::MakeFileSpec(file.head, 3);
+    for (tsgen::RecordBlock& block : file.records) {
+      block.latitude = file.head.latitude;
+      block.longitude = file.head.longitude;
+    }
     tsgen::MtSiteSpec spec;
     spec.model = Layered();
     spec.instrument = synth::FieldInstrument();
@@ -308,7 +313,7 @@ TEST(MtProcess, ABandWithoutAResultLeavesNoEmptyRecord) {
   f.doc.Execute(Cmd::MtProcess);
 
   ASSERT_EQ(f.doc.Sites().size(), 2u);
-  ASSERT_EQ(f.ui.messages.size(), 1u);
+  ASSERT_EQ(f.ui.messages.size(), 1u) << f.ui.messages.back().text;
   const std::string& text = f.ui.messages[0].text;
   for (const CMtStn& site : f.doc.Sites()) {
     SCOPED_TRACE(site.m_siteName);
@@ -341,6 +346,48 @@ TEST(MtProcess, ABandWithoutAResultLeavesNoEmptyRecord) {
           << site.m_freqs[k].m_freq;
     }
   }
+}
+
+// Two sites whose heads claim E lines of 0.1 m and gains the boxes did not
+// record with (E gain 1 for 10, H gain 20 for 2): every apparent
+// resistivity comes out beyond what the earth gives, and each site's note
+// of the points turned off names that site, so the same line of two sites
+// is not told as one.
+TEST(MtProcess, ImpossiblePointsAreNamedSiteBySite) {
+  DocFixture f;
+  const fs::path& dir = f.dir.path();
+  tsgen::MtModel model;
+  model.rho = {1000.0};
+  std::vector<std::string> files;
+  for (uint16_t serial : {21, 22}) {
+    const std::string path = Record(dir, serial, 45.50 + 0.01 * (serial - 21), model, 4);
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    const uint8_t gains[] = {1, 20};
+    file.seekp(70);
+    file.write(reinterpret_cast<const char*>(gains), 2);
+    const float dipoles[] = {0.1f, 0.1f};
+    file.write(reinterpret_cast<const char*>(dipoles), sizeof dipoles);
+    ASSERT_TRUE(file.good());
+    files.push_back(path);
+  }
+  f.dialogs.prcesScripts.push_back(UserRun(f.ui, dir / "cal", files));
+  f.doc.Execute(Cmd::MtProcess);
+
+  ASSERT_EQ(f.doc.Sites().size(), 2u);
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  const std::string& text = f.ui.messages[0].text;
+  // Each site's line, after its name: the same words for both.
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < 2; ++i) {
+    const std::string name = "S2" + std::to_string(i + 1) + " (" + GetFileName(files[i]) + "): ";
+    const size_t at = text.find(name);
+    ASSERT_NE(at, std::string::npos) << text;
+    const size_t end = std::min(text.find('\n', at), text.size());
+    lines.push_back(text.substr(at + name.size(), end - at - name.size()));
+  }
+  EXPECT_EQ(lines[0], lines[1]);
+  EXPECT_NE(lines[0].find("points beyond what a measurement can give turned off"), std::string::npos) << text;
+  for (const CMtStn& site : f.doc.Sites()) EXPECT_FALSE(site.m_freqs[1].m_bRhoX);
 }
 
 // A site none of whose records gives a stack (a spike of 5000 V, more than

@@ -162,12 +162,14 @@ TEST(NoiseCommands, AParallelTestWhoseEveryRecordIsDamagedIsNotAdded) {
   const std::string good = WriteNoise(f.dir.path(), 51, 4);
   const std::string bad = WriteNoise(f.dir.path(), 52, 4, 3);
   {
-    // Every record's block loses its tag: 256-byte head, records of 4 x
-    // 6000 floats and a 32-byte block.
+    // A spike of 5000 V, more than a box records, in every record: Ey of
+    // sample 1000 (256-byte head, records of 4 x 6000 floats and a 32-byte
+    // block).
     std::fstream file(bad, std::ios::in | std::ios::out | std::ios::binary);
+    const float spike = 5000.0f;
     for (int r = 0; r < 3; ++r) {
-      file.seekp(256 + r * (4 * 6000 * 4 + 32) + 4 * 6000 * 4);
-      file.write("\x34\x12", 2);
+      file.seekp(256 + r * (4 * 6000 * 4 + 32) + (1000 * 4 + 1) * 4);
+      file.write(reinterpret_cast<const char*>(&spike), sizeof spike);
     }
     ASSERT_TRUE(file.good());
   }

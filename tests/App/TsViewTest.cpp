@@ -144,13 +144,15 @@ TEST(TsView, ATruncatedFileOpensAtItsFirstRecordAndAHeadAloneSaysSo) {
   EXPECT_FALSE(f.doc.m_bPlaying);
   f.view.OnTimer(CZr7ProView::kPlayTimer);
   EXPECT_EQ(f.File().m_curRec, 0);
-  EXPECT_TRUE(f.ui.messages.empty());
+  // The records it holds are named.
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_EQ(f.ui.messages[0].text, cut + " ends inside record 4: only its 3 whole records are read");
 
   const std::string head = f.Write("000120240501102.TS2", tstest::TinyHead(5, 8, 100), 0);
   f.Open(head);
   EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 10);
-  ASSERT_EQ(f.ui.messages.size(), 1u);
-  EXPECT_EQ(f.ui.messages[0].text, head + " holds no record.");
+  ASSERT_EQ(f.ui.messages.size(), 2u);
+  EXPECT_EQ(f.ui.messages[1].text, head + " holds no record.");
   f.host.UpdateBuffer();
   EXPECT_NE(f.host.page.FindText("000120240501102.TS2 holds no record"), nullptr);
   EXPECT_TRUE(f.Enabled(Cmd::TsHeadInfo));  // its head can still be seen
@@ -160,8 +162,8 @@ TEST(TsView, ATruncatedFileOpensAtItsFirstRecordAndAHeadAloneSaysSo) {
     for (tsgen::RecordBlock& block : spec.records) block.tag = 0x1234;
   });
   f.Open(broken);
-  ASSERT_EQ(f.ui.messages.size(), 2u);
-  EXPECT_EQ(f.ui.messages[1].text, "Damaged records 1 and 2 of " + broken + " skipped");
+  ASSERT_EQ(f.ui.messages.size(), 3u);
+  EXPECT_EQ(f.ui.messages[2].text, "Damaged records 1 and 2 of " + broken + " skipped");
   f.host.UpdateBuffer();
   EXPECT_NE(f.host.page.FindText("000120240501103.TS2 holds no readable record"), nullptr);
 }
