@@ -20,14 +20,15 @@
 
 // Fills edi from the site for the file at path. Returns false, after
 // emptying edi's data vectors and flag lists, when the site has no
-// per-frequency record that holds a value (a stack or a tensor). The data id is the site name, or the file name of
-// path without folder and extension when the name is empty; the program
-// version "Zr7Pro Ver" and the site's schema number; MAXMEAS 7 with a remote
-// reference (remote latitude and longitude both not 0, and remote coils or
-// remote dipoles), else 5 with an Hz coil, else 4. The spectra form is chosen when a record holds cross
-// powers (weight not 0), and then the records with cross powers are
-// written; else the impedance form for every record that holds a tensor.
-// A record that holds neither is not written.
+// per-frequency record that holds a value (a stack or a tensor). The data
+// id is the site name, or the file name of path without folder and
+// extension when the name is empty; the program version "Zr7Pro Ver" and
+// the site's schema number; MAXMEAS 7 with a remote reference (remote
+// latitude and longitude both not 0, and remote coils or remote dipoles),
+// else 5 with an Hz coil, else 4. The spectra form is chosen when a record
+// holds cross powers (weight not 0), and then the records with cross powers
+// are written; else the impedance form for every record that holds a
+// tensor. A record that holds neither is not written.
 [[nodiscard]] bool ToEdiFile(const CMtStn& site, CEdiFile& edi, const std::string& path);
 
 // The frequencies, rotation angles and the four point flags of the site's
