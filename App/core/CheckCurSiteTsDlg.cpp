@@ -4,6 +4,7 @@
 #include "App/core/Zr7ProDoc.h"
 #include "libprs/common/FileHelpers.h"
 #include "libprs/common/TsCombiner.h"
+#include "libprs/common/Zr7TsFile.h"
 
 namespace {
 
@@ -34,7 +35,11 @@ std::vector<TsFileGridRow> CCheckCurSiteTsDlg::Rows() const {
     row.number = static_cast<int>(i) + 1;
     row.name = GetFileName(m_paths[i]);
     row.exists = FileExists(m_paths[i]);
-    if (row.exists) row.sizeKb = static_cast<int64_t>(static_cast<double>(GetFileSize(m_paths[i])) / 1024.0 + 0.5);
+    if (row.exists) {
+      row.sizeKb = static_cast<int64_t>(static_cast<double>(GetFileSize(m_paths[i])) / 1024.0 + 0.5);
+      CZr7TsFile file;
+      if (file.Open(m_paths[i], true) && !file.CutRecordNote().empty()) row.cutWholeRecords = file.m_head.nrec;
+    }
     row.folder = GetParentPath(m_paths[i]);
     rows.push_back(row);
   }

@@ -17,6 +17,10 @@ struct TsFileGridRow {
   std::string name;      // file name with extension
   bool exists = false;   // the size column shows "Not Available!" otherwise
   int64_t sizeKb = 0;    // size / 1024 rounded half up
+  // A TS file that ends inside a record (a download cut short): the whole
+  // records it holds, shown beside its size; -1 for a file that ends where
+  // a record does or whose head cannot be read.
+  int32_t cutWholeRecords = -1;
   std::string folder;
 };
 

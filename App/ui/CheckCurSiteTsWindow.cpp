@@ -73,7 +73,14 @@ void CheckCurSiteTsWindow::FillGrid() {
     m_grid->SetItemTextInt(row, 0, r.number, false);
     m_grid->SetItemTextStr(row, 1, r.name);
     if (r.exists) {
-      m_grid->SetItemTextInt(row, 2, static_cast<int>(std::min<int64_t>(r.sizeKb, INT_MAX)), true);
+      std::string size = GridIntText(static_cast<int>(std::min<int64_t>(r.sizeKb, INT_MAX)), true);
+      // A file cut inside a record (a download cut short): the records it
+      // holds whole.
+      if (r.cutWholeRecords >= 0) {
+        size += " (cut inside record " + std::to_string(r.cutWholeRecords + 1) + ": " +
+                std::to_string(r.cutWholeRecords) + (r.cutWholeRecords == 1 ? " whole record)" : " whole records)");
+      }
+      m_grid->SetItemTextStr(row, 2, size);
     } else {
       m_grid->SetItemTextStr(row, 2, "Not Available!");
     }

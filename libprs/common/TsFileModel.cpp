@@ -31,7 +31,10 @@ bool CTsFileModel::Open(const std::string& path) {
   m_toggled.clear();
   m_named.clear();
   m_unnamed.clear();
-  return m_file.Open(path, false);
+  m_cutNote.clear();
+  if (!m_file.Open(path, false)) return false;
+  m_cutNote = m_file.CutRecordNote();
+  return true;
 }
 
 void CTsFileModel::Close() {
@@ -39,6 +42,7 @@ void CTsFileModel::Close() {
   m_toggled.clear();
   m_named.clear();
   m_unnamed.clear();
+  m_cutNote.clear();
 }
 
 void CTsFileModel::NoteDamaged(int32_t index) {
@@ -46,7 +50,10 @@ void CTsFileModel::NoteDamaged(int32_t index) {
 }
 
 std::string CTsFileModel::TakeSkipNote() {
-  const std::string note = SkippedRecordsText(m_file.m_path, {m_unnamed.begin(), m_unnamed.end()});
+  std::string note = std::move(m_cutNote);
+  m_cutNote.clear();
+  const std::string damaged = SkippedRecordsText(m_file.m_path, {m_unnamed.begin(), m_unnamed.end()});
+  if (!damaged.empty()) note += (note.empty() ? "" : "\n") + damaged;
   m_named.insert(m_unnamed.begin(), m_unnamed.end());
   m_unnamed.clear();
   return note;

@@ -50,7 +50,9 @@ class CTsFileModel {
   [[nodiscard]] int ReadRecordAtTime(int64_t t, bool& found);
 
   // The damaged records found since the last call that no note has named
-  // yet, as SkippedRecordsText gives them; "" when there is none.
+  // yet, as SkippedRecordsText gives them, and at the first call since the
+  // file was opened a line naming a file that ends inside a record
+  // (CZr7TsFile::CutRecordNote); "" when there is none.
   std::string TakeSkipNote();
 
   // The current record enters the toggle set, or leaves it when present;
@@ -91,4 +93,5 @@ class CTsFileModel {
 
   std::set<int32_t> m_named;    // damaged records a note has named
   std::set<int32_t> m_unnamed;  // damaged records found since the last note
+  std::string m_cutNote;        // a cut file's note until a note takes it
 };

@@ -380,6 +380,17 @@ bool CZr7TsFile::HoldsRecord(int32_t index) const {
   return payload > 0 && index < payload / recordBytes;
 }
 
+std::string CZr7TsFile::CutRecordNote() const {
+  const int64_t recordBytes = TsRecordBytes(m_head);
+  const int64_t payload = m_fileSize + m_head.countCorrection - static_cast<int64_t>(kTsHeadSize);
+  if (m_path.empty() || recordBytes <= 0 || payload <= 0 || payload % recordBytes == 0) return "";
+  const int64_t whole = payload / recordBytes;
+  return m_path + " ends inside record " + std::to_string(whole + 1) +
+         (whole == 0 ? ": it holds no whole record"
+                     : ": only its " + std::to_string(whole) + (whole == 1 ? " whole record is" : " whole records are") +
+                           " read");
+}
+
 int CZr7TsFile::ReadRawRecord(int32_t index, float* samples, TsRecInfo& block) {
   if (index < 0 || index >= m_head.nrec) {
     m_lastError = "End of File for " + m_path;

@@ -144,6 +144,14 @@ class CZr7TsFile {
   // allocated only after this holds: the head's sizes are not trusted.
   bool HoldsRecord(int32_t index) const;
 
+  // When the bytes of the open (or last opened) file end inside a record,
+  // as a download or a copy cut short leaves it: "PATH ends inside record
+  // 31: only its 30 whole records are read" (records counted from 1; "PATH
+  // ends inside record 1: it holds no whole record" for none); "" when they
+  // end where a record does (with the head's count correction) or no file
+  // was opened.
+  std::string CutRecordNote() const;
+
   // Records read from now on are damaged (kTsRecordDamaged, "Sample Out of
   // Range in Record N of PATH") when a sample's magnitude exceeds volts, as
   // they are when a sample is not a finite number. Without a limit (the

@@ -94,12 +94,31 @@ bool ToEdiFile(const CMtStn& site, CEdiFile& edi, const std::string& path) {
   const bool remote = site.m_rmtLat != 0.0 && site.m_rmtLon != 0.0 && remoteChannels;
   edi.m_maxMeas = remote ? 7 : !site.m_hzCoil.empty() ? 5 : 4;
 
-  FillEdiFreqs(site, edi.m_freqs, edi.m_rotAngles, edi.m_rhoFlags, edi.m_phsFlags);
+  // A site with cross powers is written in spectra form, each record that
+  // holds a stack; else in impedance form, each record that holds a tensor.
+  // A record that holds neither (a target no record of the files reached,
+  // kept by a project of an earlier version) has no value to write and
+  // does not choose the form.
+  const bool spectra = std::any_of(site.m_freqs.begin(), site.m_freqs.end(),
+                                   [](const CMtFreq& f) { return f.m_crossPow.Weight != 0.0; });
+  std::vector<const CMtFreq*> written;
+  for (const CMtFreq& f : site.m_freqs)
+    if (spectra ? f.m_crossPow.Weight != 0.0 : !f.m_tensor.IsEmpty()) written.push_back(&f);
+  if (written.empty()) return false;
   edi.m_impedances.clear();
-  if (site.m_freqs.front().m_crossPow.Weight == 0.0) {
-    for (const CMtFreq& f : site.m_freqs) edi.m_impedances.push_back(f.m_tensor);
-  } else {
-    FillEdiSpectra(site, edi.m_bandwidths, edi.m_spectra);
+  for (const CMtFreq* f : written) {
+    edi.m_freqs.push_back(f->m_freq);
+    edi.m_rotAngles.push_back(f->m_angle);
+    edi.m_rhoFlags[0].push_back(f->m_bRhoX);
+    edi.m_rhoFlags[1].push_back(f->m_bRhoY);
+    edi.m_phsFlags[0].push_back(f->m_bPhsX);
+    edi.m_phsFlags[1].push_back(f->m_bPhsY);
+    if (spectra) {
+      edi.m_bandwidths.push_back(f->m_bandwidth);
+      edi.m_spectra.push_back(f->m_crossPow);
+    } else {
+      edi.m_impedances.push_back(f->m_tensor);
+    }
   }
   return true;
 }
@@ -211,7 +230,11 @@ std::vector<std::string> ExportEdiFiles(const std::vector<CMtStn>& sites, const 
         site.m_siteName.empty() ? "Site" + std::to_string(i + 1) : exchange_detail::SafeFileNamePart(site.m_siteName);
     const std::string path = (std::filesystem::path(folder) / (name + ".EDI")).string();
     CEdiFile edi;
-    if (!ToEdiFile(site, edi, path)) continue;
+    if (!ToEdiFile(site, edi, path)) {
+      // A site whose records hold no value gives no file, and says so.
+      if (!site.m_freqs.empty()) errors.push_back(name + ": no frequency holds a result; no EDI file is written");
+      continue;
+    }
     int code = 0;
     std::string error = edi.Write(path, &code);
     if (error.empty()) continue;

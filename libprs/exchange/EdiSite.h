@@ -20,12 +20,15 @@
 
 // Fills edi from the site for the file at path. Returns false, after
 // emptying edi's data vectors and flag lists, when the site has no
-// per-frequency records. The data id is the site name, or the file name of
-// path without folder and extension when the name is empty; the program
-// version "Zr7Pro Ver" and the site's schema number; MAXMEAS 7 with a remote
-// reference (remote latitude and longitude both not 0, and remote coils or
-// remote dipoles), else 5 with an Hz coil, else 4. The spectra form is chosen when the first record holds cross
-// powers (weight not 0), else the impedance form for every record.
+// per-frequency record that holds a value (a stack or a tensor). The data
+// id is the site name, or the file name of path without folder and
+// extension when the name is empty; the program version "Zr7Pro Ver" and
+// the site's schema number; MAXMEAS 7 with a remote reference (remote
+// latitude and longitude both not 0, and remote coils or remote dipoles),
+// else 5 with an Hz coil, else 4. The spectra form is chosen when a record
+// holds cross powers (weight not 0), and then the records with cross powers
+// are written; else the impedance form for every record that holds a
+// tensor. A record that holds neither is not written.
 [[nodiscard]] bool ToEdiFile(const CMtStn& site, CEdiFile& edi, const std::string& path);
 
 // The frequencies, rotation angles and the four point flags of the site's
@@ -63,7 +66,9 @@ void FromEdiFile(CMtStn& site, const CEdiFile& edi);
 // the site name (path separators and control characters become '_') or
 // "Site" and the site's 1-based position in the list when it has none; a
 // taken name gets "(n)" before its extension (CEdiFile::Write). Sites
-// without per-frequency records get no file. Returns the error texts of the
+// without per-frequency records get no file; a site whose records hold no
+// value gets none either and is named among the errors ("NAME: no frequency
+// holds a result; no EDI file is written"). Returns the error texts of the
 // files that could not be written, in list order (CEdiFile::Write). A
 // failure that every later file would meet as well (a missing or read-only
 // folder, a full disk) ends the export: its text, the last, says how many

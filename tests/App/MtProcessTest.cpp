@@ -5,6 +5,7 @@
 // memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,9 @@
 #include "App/core/MtProcessing.h"
 #include "libprs/box/BoxLink.h"
 #include "libprs/common/TimeHelpers.h"
+#include "libprs/common/FileHelpers.h"
 #include "libprs/common/Zr7TsFile.h"
+#include "libprs/exchange/EdiSite.h"
 #include "support/DocTestKit.h"
 #include "support/SynthSite.h"
 #include "support/TsTestFiles.h"
@@ -261,6 +264,130 @@ TEST(MtProcess, ADamagedRemoteRecordIsNamedOnce) {
   const std::string named = "Damaged record 4 of " + remote + " skipped";
   EXPECT_NE(text.find(named), std::string::npos) << text;
   EXPECT_EQ(text.find(named), text.rfind(named)) << text;
+}
+
+// The remote box's 6 kHz file removed between "Add Ts Files..." and OK:
+// that band of every site has no result. Each site holds its 75 Hz band
+// alone, every record with its stack; one message names the frequencies
+// left out site by site (the same line of two sites is not one), and the
+// EDI export writes every point of each site.
+TEST(MtProcess, ABandWithoutAResultLeavesNoEmptyRecord) {
+  DocFixture f;
+  const fs::path& dir = f.dir.path();
+  const auto record75 = [&](uint16_t serial, double lat) {
+    tsgen::FileSpec file;
+    file.head = synth::FieldBox(75, 4500, 3, serial).head;
+    file.head.minute = 1;
+    file.head.latitude = static_cast<float>(lat);
+    file = tsgen::MakeFileSpec(file.head, 3);
+    for (tsgen::RecordBlock& block : file.records) {
+      block.latitude = file.head.latitude;
+      block.longitude = file.head.longitude;
+    }
+    tsgen::MtSiteSpec spec;
+    spec.model = Layered();
+    spec.instrument = synth::FieldInstrument();
+    std::string error;
+    const fs::path path = tsgen::WriteMtSite(dir / "data", file, spec, dir / "cal", error);
+    EXPECT_EQ(error, "");
+    return path.string();
+  };
+  std::vector<std::string> files;
+  for (uint16_t serial : {21, 22}) {
+    files.push_back(Record(dir, serial, 45.50 + 0.01 * (serial - 21), Layered(), 6));
+    files.push_back(record75(serial, 45.50 + 0.01 * (serial - 21)));
+  }
+  const std::string remote6 = Record(dir, 30, 45.60, Layered(), 6);
+  files.push_back(remote6);
+  files.push_back(record75(30, 45.60));
+  f.dialogs.prcesScripts.push_back([&](CMtPrcesDlg& dlg) {
+    f.ui.folders.push_back((dir / "cal").string());
+    dlg.OnSelectCalFolder();
+    f.ui.openFiles.push_back(files);
+    dlg.OnAddTsFiles();
+    dlg.OnGridComboCloseUp(RowOfBox(dlg, 30), "Remote");
+    dlg.m_minFreq = 4.0;
+    fs::remove(remote6);
+    return dlg.m_okEnabled && dlg.OnOK();
+  });
+  f.doc.Execute(Cmd::MtProcess);
+
+  ASSERT_EQ(f.doc.Sites().size(), 2u);
+  ASSERT_EQ(f.ui.messages.size(), 1u) << f.ui.messages.back().text;
+  const std::string& text = f.ui.messages[0].text;
+  for (const CMtStn& site : f.doc.Sites()) {
+    SCOPED_TRACE(site.m_siteName);
+    std::vector<double> low, high;
+    site.GetPlanFreqs(75, low);
+    site.GetPlanFreqs(6000, high);
+    ASSERT_FALSE(high.empty());
+    ASSERT_EQ(site.m_freqs.size(), low.size());
+    for (const CMtFreq& r : site.m_freqs) EXPECT_GT(r.m_crossPow.Weight, 0.0) << r.m_freq;
+    const std::string leftOut = site.m_siteName + " (" + GetFileName(site.m_fileGroups.front().local.m_path) +
+                                "): no result in the 6000 Hz band: its " + std::to_string(high.size()) +
+                                " frequencies are left out";
+    EXPECT_NE(text.find(leftOut), std::string::npos) << text;
+  }
+
+  const fs::path out = dir / "edi";
+  fs::create_directories(out);
+  f.ui.folders = {out.string()};
+  f.doc.Execute(Cmd::ExportEdi);
+  EXPECT_EQ(f.ui.messages.size(), 1u);
+  for (const CMtStn& site : f.doc.Sites()) {
+    SCOPED_TRACE(site.m_siteName);
+    CMtStn back;
+    std::vector<std::string> warnings;
+    ASSERT_EQ(ImportEdiFile((out / (site.m_siteName + ".EDI")).string(), 100.0, back, warnings), "");
+    ASSERT_EQ(back.m_freqs.size(), site.m_freqs.size());
+    for (size_t k = 0; k < site.m_freqs.size(); ++k) {
+      const double rho = site.m_freqs[k].CalcRhoXy(nullptr, site.m_impRefType, 1.0);
+      EXPECT_NEAR(back.m_freqs[k].CalcRhoXy(nullptr, back.m_impRefType, 1.0) / rho, 1.0, 1e-4)
+          << site.m_freqs[k].m_freq;
+    }
+  }
+}
+
+// Two sites whose heads claim E lines of 0.1 m and gains the boxes did not
+// record with (E gain 1 for 10, H gain 20 for 2): every apparent
+// resistivity comes out beyond what the earth gives, and each site's note
+// of the points turned off names that site, so the same line of two sites
+// is not told as one.
+TEST(MtProcess, ImpossiblePointsAreNamedSiteBySite) {
+  DocFixture f;
+  const fs::path& dir = f.dir.path();
+  tsgen::MtModel model;
+  model.rho = {1000.0};
+  std::vector<std::string> files;
+  for (uint16_t serial : {21, 22}) {
+    const std::string path = Record(dir, serial, 45.50 + 0.01 * (serial - 21), model, 4);
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    const uint8_t gains[] = {1, 20};
+    file.seekp(70);
+    file.write(reinterpret_cast<const char*>(gains), 2);
+    const float dipoles[] = {0.1f, 0.1f};
+    file.write(reinterpret_cast<const char*>(dipoles), sizeof dipoles);
+    ASSERT_TRUE(file.good());
+    files.push_back(path);
+  }
+  f.dialogs.prcesScripts.push_back(UserRun(f.ui, dir / "cal", files));
+  f.doc.Execute(Cmd::MtProcess);
+
+  ASSERT_EQ(f.doc.Sites().size(), 2u);
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  const std::string& text = f.ui.messages[0].text;
+  // Each site's line, after its name: the same words for both.
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < 2; ++i) {
+    const std::string name = "S2" + std::to_string(i + 1) + " (" + GetFileName(files[i]) + "): ";
+    const size_t at = text.find(name);
+    ASSERT_NE(at, std::string::npos) << text;
+    const size_t end = std::min(text.find('\n', at), text.size());
+    lines.push_back(text.substr(at + name.size(), end - at - name.size()));
+  }
+  EXPECT_EQ(lines[0], lines[1]);
+  EXPECT_NE(lines[0].find("points beyond what a measurement can give turned off"), std::string::npos) << text;
+  for (const CMtStn& site : f.doc.Sites()) EXPECT_FALSE(site.m_freqs[1].m_bRhoX);
 }
 
 // A site none of whose records gives a stack (a spike of 5000 V, more than

@@ -7,11 +7,15 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "App/core/CommandIds.h"
 #include "libprs/common/TimeHelpers.h"
 #include "support/DocTestKit.h"
 #include "support/NoiseRecords.h"
+#include "libprs/common/Zr7TsFile.h"
+#include "libprs/mt/noise/NoiseLimits.h"
+#include "tools/tsgen/Cli.h"
 #include "tools/tsgen/Content.h"
 #include "tools/tsgen/Instrument.h"
 #include "tools/tsgen/MtSite.h"
@@ -148,6 +152,67 @@ TEST(NoiseCommands, EveryTestFailing) {
   EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 11);
   EXPECT_EQ(f.doc.GetCurParNoise(), nullptr);
   EXPECT_FALSE(f.doc.IsModified());
+}
+
+// A parallel test whose every record is damaged has no result: it is named
+// as such with the records that cost it, and only the sound test beside it
+// joins the list.
+TEST(NoiseCommands, AParallelTestWhoseEveryRecordIsDamagedIsNotAdded) {
+  DocFixture f;
+  const std::string good = WriteNoise(f.dir.path(), 51, 4);
+  const std::string bad = WriteNoise(f.dir.path(), 52, 4, 3);
+  {
+    // A spike of 5000 V, more than a box records, in every record: Ey of
+    // sample 1000 (256-byte head, records of 4 x 6000 floats and a 32-byte
+    // block).
+    std::fstream file(bad, std::ios::in | std::ios::out | std::ios::binary);
+    const float spike = 5000.0f;
+    for (int r = 0; r < 3; ++r) {
+      file.seekp(256 + r * (4 * 6000 * 4 + 32) + (1000 * 4 + 1) * 4);
+      file.write(reinterpret_cast<const char*>(&spike), sizeof spike);
+    }
+    ASSERT_TRUE(file.good());
+  }
+  f.dialogs.prcesScripts.push_back(Choose({good, bad}, (f.dir / "cal").string()));
+  EXPECT_TRUE(f.doc.Execute(Cmd::ParNoiseProcess));
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_EQ(f.ui.messages[0].text, fs::path(bad).filename().string() +
+                                       ": no result: not one record of its files gave a spectrum:\nDamaged records "
+                                       "1, 2 and 3 of " + bad + " skipped");
+  ASSERT_EQ(f.doc.ParTests().size(), 1u);
+  EXPECT_EQ(f.doc.ParTests()[0].m_boxSn, 51);
+}
+
+// The generator's recipe of a short-circuit test (its noise at the box's
+// inputs with the inputs shorted) records what a box records: every sample
+// within the converter's range, so the test gives a result, the box's own
+// input noise, below every limit.
+TEST(NoiseCommands, TheGeneratorsShortCircuitRecipeGivesAResult) {
+  DocFixture f;
+  fs::create_directories(f.dir / "data");
+  std::ostringstream out, err;
+  ASSERT_EQ(tsgen::RunTsGen({"--content", "noise", "--box-response", "--contact-resistance", "0", "--rate", "6000",
+                             "--records", "3", "--serial", "61", "--out-dir", (f.dir / "data").string()},
+                            out, err),
+            0)
+      << err.str();
+  const std::string path = out.str().substr(0, out.str().find('\n'));
+  CZr7TsFile file;
+  file.SetSampleLimit(kTsBoxSampleLimit);
+  ASSERT_TRUE(file.Open(path, false));
+  for (int32_t r = 0; r < file.m_head.nrec; ++r) ASSERT_EQ(file.ReadRecord(r), 0) << file.m_lastError;
+
+  f.dialogs.prcesScripts.push_back(Choose({path}, ""));
+  EXPECT_TRUE(f.doc.Execute(Cmd::ShortNoiseProcess));
+  EXPECT_TRUE(f.ui.messages.empty()) << f.ui.messages[0].text;
+  ASSERT_EQ(f.doc.ShortTests().size(), 1u);
+  const std::array<double, 5> averages = GetShortNoiseAverages(f.doc.ShortTests()[0]);
+  for (size_t c = 0; c < 5; ++c) {
+    SCOPED_TRACE(c);
+    // 5 nV per root hertz at the inputs, the box's response divided out.
+    EXPECT_NEAR(averages[c] / (tsgen::kBoxInputNoise * 1e9), 1.0, 0.3);
+    EXPECT_FALSE(IsShortNoiseOverLimit(f.doc.ShortTests()[0].m_eGain, averages[c]));
+  }
 }
 
 // A parallel test with the given Ex-Ey noise (uV/m) across a dipole and

@@ -144,13 +144,15 @@ TEST(TsView, ATruncatedFileOpensAtItsFirstRecordAndAHeadAloneSaysSo) {
   EXPECT_FALSE(f.doc.m_bPlaying);
   f.view.OnTimer(CZr7ProView::kPlayTimer);
   EXPECT_EQ(f.File().m_curRec, 0);
-  EXPECT_TRUE(f.ui.messages.empty());
+  // The records it holds are named.
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_EQ(f.ui.messages[0].text, cut + " ends inside record 4: only its 3 whole records are read");
 
   const std::string head = f.Write("000120240501102.TS2", tstest::TinyHead(5, 8, 100), 0);
   f.Open(head);
   EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 10);
-  ASSERT_EQ(f.ui.messages.size(), 1u);
-  EXPECT_EQ(f.ui.messages[0].text, head + " holds no record.");
+  ASSERT_EQ(f.ui.messages.size(), 2u);
+  EXPECT_EQ(f.ui.messages[1].text, head + " holds no record.");
   f.host.UpdateBuffer();
   EXPECT_NE(f.host.page.FindText("000120240501102.TS2 holds no record"), nullptr);
   EXPECT_TRUE(f.Enabled(Cmd::TsHeadInfo));  // its head can still be seen
@@ -160,8 +162,8 @@ TEST(TsView, ATruncatedFileOpensAtItsFirstRecordAndAHeadAloneSaysSo) {
     for (tsgen::RecordBlock& block : spec.records) block.tag = 0x1234;
   });
   f.Open(broken);
-  ASSERT_EQ(f.ui.messages.size(), 2u);
-  EXPECT_EQ(f.ui.messages[1].text, "Damaged records 1 and 2 of " + broken + " skipped");
+  ASSERT_EQ(f.ui.messages.size(), 3u);
+  EXPECT_EQ(f.ui.messages[2].text, "Damaged records 1 and 2 of " + broken + " skipped");
   f.host.UpdateBuffer();
   EXPECT_NE(f.host.page.FindText("000120240501103.TS2 holds no readable record"), nullptr);
 }
@@ -243,6 +245,25 @@ TEST(TsView, AReadErrorWhileSteppingShowsTheFilesMessage) {
   ASSERT_NE(f.LastMessage(), nullptr);
   EXPECT_EQ(f.LastMessage()->text, "File Read Fail for " + path);
   EXPECT_EQ(f.LastMessage()->icon, MsgIcon::Error);
+}
+
+// A file that ends inside a record (a download cut short) is shown with
+// its whole records, and opening it names it with the records it holds,
+// once: stepping through it says nothing more.
+TEST(TsView, AFileCutInsideARecordIsNamedWithTheRecordsItHolds) {
+  TsViewFixture f;
+  const std::string path = f.Write("000120240501100.TS2", tstest::TinyHead(5, 8, 100), 3,
+                                   [](tsgen::FileSpec& spec) { spec.tailBytes = -(5 * 8 * 4 + 32) / 2; });
+  f.Open(path);
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_EQ(f.ui.messages[0].text, path + " ends inside record 3: only its 2 whole records are read");
+  EXPECT_EQ(f.ui.messages[0].icon, MsgIcon::Warning);
+  EXPECT_EQ(f.File().m_head.nrec, 2);
+  f.view.OnKeyDown(Vk::Right);
+  f.view.OnKeyDown(Vk::Right);
+  EXPECT_EQ(f.File().m_curRec, 1);
+  EXPECT_EQ(f.File().m_chData[2][3], tstest::Pattern(1, 3, 2));
+  EXPECT_EQ(f.ui.messages.size(), 1u);
 }
 
 // Records 1, 4, 5 and 7 (counted from 1) of seven are damaged: the display

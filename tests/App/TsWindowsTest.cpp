@@ -16,6 +16,7 @@
 #include "App/ui/TsFileInfoWindow.h"
 #include "support/DocTestKit.h"
 #include "support/QtTestApp.h"
+#include "support/TsTestFiles.h"
 
 namespace {
 
@@ -149,6 +150,29 @@ TEST(TsWindows, TheSiteFileListShowsItsTable) {
   emit grid->CellDblClick(2, 1);
   EXPECT_EQ(window.result(), QDialog::Accepted);
   EXPECT_EQ(logic.m_nSel, 1);
+}
+
+// A TS file that ends inside a record (a download cut short) shows the
+// whole records it holds beside its size; a whole one, its size alone.
+TEST(TsWindows, TheSiteFileListNamesAFileCutInsideARecord) {
+  TestApp();
+  DocFixture f;
+  CMtStn site = MakeSite("North", 45.5, 7.25, 1);
+  site.m_fileNames.clear();
+  for (const auto& [name, cut] : {std::pair{"000120240501100.TS2", 0}, std::pair{"000120240501101.TS2", 80}}) {
+    tsgen::FileSpec spec = tsgen::MakeFileSpec(tstest::TinyHead(5, 1000, 6000), 3);
+    spec.tailBytes = -cut;
+    tstest::WritePattern(f.dir / name, spec);
+    site.m_fileNames.push_back((f.dir / name).string());
+  }
+  f.doc.Work().SetSites({site});
+  CCheckCurSiteTsDlg logic(f.doc, site.m_fileNames);
+  CheckCurSiteTsWindow window(logic, f.ui, nullptr);
+  window.show();
+  CLumGrid* grid = window.Grid();
+  // 256 + 3 x (5 x 1000 x 4 + 32) bytes: 59 KB; 80 bytes fewer: the same.
+  EXPECT_EQ(grid->GetItemText(1, 2), "59");
+  EXPECT_EQ(grid->GetItemText(2, 2), "59 (cut inside record 3: 2 whole records)");
 }
 
 // "Open Ts File" opens the file of the row the table shows selected (the

@@ -83,7 +83,8 @@ void NoiseContent::Fill(int64_t, int64_t time, const RecordBlock&, float* sample
       for (std::size_t k = 0; k < path.size(); ++k) bins[k] *= path[k];
     }
     const double* x = m_synth->Inverse();
-    for (int s = 0; s < n; ++s) samples[s * m_channels + c] = static_cast<float>(x[s]);
+    for (int s = 0; s < n; ++s)
+      samples[s * m_channels + c] = m_input.atBoxInputs ? BoxSample(x[s]) : static_cast<float>(x[s]);
   }
 }
 

@@ -56,6 +56,12 @@ class SineContent : public RecordContent {
 // others with the H gain and the magnetic-type front end). A short-circuit
 // test of the box is its own input noise with the inputs shorted: at the
 // box's inputs, with source resistance 0.
+// The input noise of a box's channel, volts per root hertz: what a
+// short-circuit test of a sound box shows, well below its limits (10 to 80
+// nV per root hertz by gain). The noise content's density at the box's
+// inputs unless one is given.
+inline constexpr double kBoxInputNoise = 5e-9;
+
 struct NoiseInput {
   bool atBoxInputs = false;
   bool electricFrontEnd = true;  // Ex and Ey through the electric front end and input network
@@ -66,7 +72,8 @@ struct NoiseInput {
 // asd1Hz * f^(-alpha/2) per root hertz (alpha 0: white) where it enters
 // (NoiseInput). Each record is drawn from its own stream keyed by the seed,
 // its start time and the channel, so a record's samples do not depend on
-// which other records the file holds.
+// which other records the file holds. At the box's inputs the samples are
+// those its converter gives: beyond its range they saturate (BoxSample).
 class NoiseContent : public RecordContent {
  public:
   NoiseContent(uint64_t seed, double asd1Hz, double alpha, NoiseInput input = {});

@@ -64,10 +64,14 @@ class CParNoise : public CMtStnBase {
   // channels and an Hz coil. Returns "" on success, else the first error:
   // "Dataset is empty!", "Failed to Open File " + path, a calibration error
   // (a coil file), a read error of the file, "Processing failed: " + reason
-  // for anything unforeseen. Damaged records are skipped and, when notes is
-  // given, named there (one line per file, SkippedRecordsText; "" when none).
-  // Never throws; touches only this record, notes and its own TS file
-  // objects.
+  // for anything unforeseen, and "T01: no result: not one record of its
+  // files gave a spectrum" (the test id, else its first file's name)
+  // followed by ":" and the notes' lines when not one window was summed
+  // (every record damaged or disabled); notes then stay empty. Damaged
+  // records are skipped and, when notes is given, named there (one line
+  // per file, SkippedRecordsText; "" when none), and so is a file that ends
+  // inside a record (CZr7TsFile::CutRecordNote). Never throws; touches only
+  // this record, notes and its own TS file objects.
   [[nodiscard]] std::string Process(const std::vector<TsDatasetItem>& groups,
                       const std::string& calibrationFolder, double minFreq,
                       std::string* notes = nullptr);
@@ -88,7 +92,8 @@ class CParNoise : public CMtStnBase {
   // hertz) and adds the window spectra of each channel pair at every target
   // frequency into that pair's accumulator. The accumulators gather all
   // records of the test, so the noise estimate averages the whole recording.
-  // Damaged records are skipped and named in notes when it is given.
+  // Damaged records are skipped and named in notes when it is given; with
+  // not one window summed, the no-result text of Process.
   [[nodiscard]] std::string ComputeNoise(const std::vector<TsDatasetItem>& groups, bool hasHz,
                            std::string* notes = nullptr);
 

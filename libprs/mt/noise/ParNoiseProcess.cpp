@@ -9,6 +9,7 @@
 #include <exception>
 #include <set>
 
+#include "libprs/common/FileHelpers.h"
 #include "libprs/common/Zr7FileHead.h"
 #include "libprs/common/Zr7TsFile.h"
 
@@ -88,15 +89,17 @@ void AddRecord(CParNoise& test, const CSpecPlan& plan, const CZr7TsFile& file,
 }
 
 // Every enabled record of group's file added into test's accumulators;
-// damaged records are skipped and their indices put in damaged.
+// damaged records are skipped and their indices put in damaged; cut names
+// a file that ends inside a record (CZr7TsFile::CutRecordNote).
 std::string AddGroup(CParNoise& test, const TsDatasetItem& group, bool hasHz,
                      const std::vector<std::pair<int, int>>& positions, RecordBuffers& buffers,
-                     std::vector<int32_t>& damaged) {
+                     std::vector<int32_t>& damaged, std::string& cut) {
   CZr7TsFile file;
   file.SetChannelMask({true, true, true, true, hasHz});
   // A sample no box can record makes the record damaged.
   file.SetSampleLimit(kTsBoxSampleLimit);
   if (!file.Open(group.local.m_path, false)) return "Failed to Open File " + group.local.m_path;
+  cut = file.CutRecordNote();
   const int planIndex = test.FindSpecPlan(group.local.m_sampleRate);
   bool calibrated = false;
   for (int32_t index = 0; index < file.m_head.nrec; ++index) {
@@ -220,10 +223,27 @@ std::string CParNoise::ComputeNoise(const std::vector<TsDatasetItem>& groups, bo
                                     std::string* notes) {
   const std::vector<std::pair<int, int>> positions = PairPositions(m_pairs, m_channels);
   RecordBuffers buffers;
+  std::string skipped;
   for (const TsDatasetItem& group : groups) {
     std::vector<int32_t> damaged;
-    if (std::string e = AddGroup(*this, group, hasHz, positions, buffers, damaged); !e.empty()) return e;
-    if (notes && !damaged.empty()) *notes += SkippedRecordsText(group.local.m_path, damaged) + "\n";
+    std::string cut;
+    if (std::string e = AddGroup(*this, group, hasHz, positions, buffers, damaged, cut); !e.empty()) return e;
+    if (!cut.empty()) skipped += cut + "\n";
+    if (!damaged.empty()) skipped += SkippedRecordsText(group.local.m_path, damaged) + "\n";
   }
+  // A test whose every record was damaged (or disabled) has not one window
+  // summed: it has no result, as a site without a stack has none, and is
+  // not kept. Named by its test id, else by its first file.
+  const bool summed = std::any_of(m_freqMap.begin(), m_freqMap.end(), [](const auto& entry) {
+    return std::any_of(entry.second.begin(), entry.second.end(), [](const CParNoiseAcc& a) { return a.m_count > 0; });
+  });
+  if (!summed) {
+    const std::string name = m_siteName.empty() ? GetFileName(groups.front().local.m_path) : m_siteName;
+    std::string why = (notes ? *notes : std::string()) + skipped;
+    while (!why.empty() && why.back() == '\n') why.pop_back();
+    if (notes) notes->clear();
+    return name + ": no result: not one record of its files gave a spectrum" + (why.empty() ? "" : ":\n" + why);
+  }
+  if (notes) *notes += skipped;
   return "";
 }

@@ -277,6 +277,40 @@ void MakeSegmentSets(CMtStn& site) {
   }
 }
 
+// Removes the records that hold no stack: no record of the files reached
+// their target. A band whose every target is so (its records all damaged,
+// or none with a remote record it could use) is named, "no result in the
+// 6000 Hz band: its 22 frequencies are left out", one line each; targets
+// that only a longer record would reach are left out without a word. ""
+// when no band is without a result.
+std::string LeaveOutEmptyFrequencies(CMtStn& site) {
+  std::string named;
+  for (const CSpecPlan& plan : site.m_plans) {
+    std::vector<double> freqs;
+    site.GetPlanFreqs(static_cast<int32_t>(plan.m_rate), freqs);
+    if (freqs.empty()) continue;
+    const bool any = std::any_of(site.m_freqs.begin(), site.m_freqs.end(), [&](const CMtFreq& r) {
+      return r.m_crossPow.Weight > 0.0 && std::find(freqs.begin(), freqs.end(), r.m_freq) != freqs.end();
+    });
+    if (any) continue;
+    named += std::string(named.empty() ? "" : "; ") + "no result in the " + DoubleToString(plan.m_rate, 0, false) +
+             " Hz band: its " + std::to_string(freqs.size()) +
+             (freqs.size() == 1 ? " frequency is left out" : " frequencies are left out");
+  }
+  std::erase_if(site.m_freqs, [](const CMtFreq& r) { return !(r.m_crossPow.Weight > 0.0); });
+  return named;
+}
+
+// The site as the notes of a run name it: its name and its first local
+// file ("A03 (10000020231012....TS3)"), so that two sites of one name (a
+// name the crew did not change between sites) are told apart; the file
+// alone for a site without a name.
+std::string SiteLabel(const CMtStn& site) {
+  const std::string file = site.m_fileGroups.empty() ? "" : GetFileName(site.m_fileGroups.front().local.m_path);
+  if (site.m_siteName.empty()) return file;
+  return file.empty() ? site.m_siteName : site.m_siteName + " (" + file + ")";
+}
+
 // Why a site whose targets hold no stack has no result: "A03: no result:
 // not one record of its files gave a stack", then the notes that say why
 // (the records skipped, the files left out), each on its line. The site is
@@ -314,7 +348,13 @@ std::string CMtStn::ProcessTs(const std::vector<TsDatasetItem>& groups,
     if (std::none_of(m_freqs.begin(), m_freqs.end(), [](const CMtFreq& r) { return r.m_crossPow.Weight > 0.0; }))
       return NoResultText(*this, notes);
     if (options.stackOn) RobustStack(0.2, 0.9, 0.8, 20.0, options.rng, options.threads);
-    if (std::string off = DisableImpossiblePoints(m_freqs, m_impRefType); !off.empty()) notes += off + "\n";
+    // A target that no record reached (a band whose every record was
+    // damaged or left without a remote record) has no result: it is not
+    // kept as an empty record, which would read as a result of zeros.
+    if (std::string none = LeaveOutEmptyFrequencies(*this); !none.empty())
+      notes += SiteLabel(*this) + ": " + none + "\n";
+    if (std::string off = DisableImpossiblePoints(m_freqs, m_impRefType); !off.empty())
+      notes += SiteLabel(*this) + ": " + off + "\n";
     if (options.notes) *options.notes = std::move(notes);
     return "";
   } catch (const std::exception& e) {

@@ -763,6 +763,13 @@ void NoteLeftOut(const GroupFiles& files, const LeftOut& left, std::string& note
   for (const auto& [r, n] : left.unreadable) count(n, "", " remote file " + remotePath(r) + " could not be read");
   for (const auto& [r, n] : left.leftOut) count(n, "", " remote file " + remotePath(r) + " was left out");
   for (const RemoteFile& r : files.remotes) remoteDamaged[r.desc->m_path].insert(r.damaged.begin(), r.damaged.end());
+  // A remote file cut short (its local records are counted above) is
+  // named once for the site, though it serves several groups.
+  for (const RemoteFile& r : files.remotes) {
+    if (!r.file || r.failed) continue;
+    if (const std::string cut = r.file->CutRecordNote(); !cut.empty() && notes.find(cut + "\n") == std::string::npos)
+      notes += cut + "\n";
+  }
 }
 
 // Reads the records of one group (number `index` of the site) and
@@ -777,6 +784,9 @@ std::string ReadGroup(CMtStn& stn, MtFileGroup& group, size_t index, RefChoice r
                       std::string& notes, std::map<std::string, std::set<int32_t>>& remoteDamaged) {
   GroupFiles files{stn, group, refCode, options.useInputNet};
   if (std::string e = OpenGroupFiles(files, hasRemote); !e.empty()) return e;
+  // A file cut inside a record (a download cut short) gives its whole
+  // records; what it lost is named.
+  if (std::string cut = files.local.CutRecordNote(); !cut.empty()) notes += cut + "\n";
   files.planIndex = stn.FindSpecPlan(group.local.m_sampleRate);
   if (std::string e = files.Calibrate(CalibratedRemote(files)); !e.empty()) return e;
 

@@ -198,7 +198,13 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // a later record of a file whose time repeats that of an earlier one of
   // the same file (a fault of the box's clock) is skipped and counted. The
   // notes also name the files left out for their heads and the head numbers
-  // that no setup gives and that nothing takes (PrepareDataset).
+  // that no setup gives and that nothing takes (PrepareDataset), a file
+  // that ends inside a record (CZr7TsFile::CutRecordNote), and, each line
+  // beginning with the site's name and first local file ("A03
+  // (10000020240612080.TS2): "), a band whose targets no record reached
+  // ("no result in the 6000 Hz band: its 22 frequencies are left out"), and
+  // the points beyond what a measurement can give, turned off. A target
+  // that no record reached is not kept as a record.
   // Never throws.
   //
   // Touches only this record, its copy of the groups and its own TS file

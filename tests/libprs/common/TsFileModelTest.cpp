@@ -290,3 +290,49 @@ TEST_F(TsFileModelTest, StepsOverDamagedRecordsAndNamesThemOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file that ends inside a record (a download cut short) is named with the
+// records it holds, once, when the display first reports: whatever the cut,
+// and not when the head's count correction makes up the bytes missing.
+TEST(TsFileCut, AFileEndingInsideARecordIsNamedWithTheRecordsItHolds) {
+  TempDir dir;
+  const int64_t record = 5 * 4 * 4 + 32;  // TinyHead(5, 4): five channels of four samples
+  struct Case {
+    const char* name;
+    int records;
+    int64_t tail;           // bytes added (above 0) or cut (below 0) at the end
+    uint16_t correction;    // the head's count correction
+    const char* note;       // after the path; "" for none
+  } cases[] = {
+      {"whole records", 4, 0, 0, ""},
+      {"one byte of the last record lost", 4, -1, 0, " ends inside record 4: only its 3 whole records are read"},
+      {"half a record past the last", 4, record / 2, 0, " ends inside record 5: only its 4 whole records are read"},
+      {"the second record cut", 2, -record / 2, 0, " ends inside record 2: only its 1 whole record is read"},
+      {"the first record cut", 1, -1, 0, " ends inside record 1: it holds no whole record"},
+      {"the bytes the correction makes up", 4, -10, 10, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tsgen::Head head = TinyHead(5, 4, 6000);
+    head.countCorrection = c.correction;
+    tsgen::FileSpec spec = tsgen::MakeFileSpec(head, c.records);
+    spec.tailBytes = c.tail;
+    const fs::path path = dir / (std::string(c.name) + ".TS2");
+    WritePattern(path, spec);
+    const std::string note = *c.note ? path.string() + c.note : "";
+    CZr7TsFile file;
+    ASSERT_TRUE(file.Open(path.string(), true));
+    EXPECT_EQ(file.CutRecordNote(), note);
+    CTsFileModel model;
+    ASSERT_TRUE(model.Open(path.string()));
+    if (model.m_file.m_head.nrec > 0) {
+      ASSERT_EQ(model.ReadSkippingDamaged(0, 1), 0);
+    }
+    EXPECT_EQ(model.TakeSkipNote(), note);
+    EXPECT_EQ(model.TakeSkipNote(), "");
+  }
+}
+
+}  // namespace

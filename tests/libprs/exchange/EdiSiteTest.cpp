@@ -382,15 +382,18 @@ TEST(EdiSite, FillsTheRecordOnlyFromASiteWithResults) {
   EXPECT_TRUE(edi.m_spectra.empty());
 }
 
-TEST(EdiSite, TheFirstRecordChoosesTheSpectraForm) {
+// A record with cross powers, wherever it stands, chooses the spectra
+// form; a record without (here the first) does not choose it.
+TEST(EdiSite, ARecordWithCrossPowersChoosesTheSpectraForm) {
   CMtStn site = TensorSite("S", true);
-  site.m_freqs[0].m_crossPow = CCrossPow(7, 4.0);
-  site.m_freqs[0].m_crossPow.Matrix[ChannelSlot::Hx][ChannelSlot::Hx] = 8.0;
-  site.m_freqs[0].m_bandwidth = 0.5;
+  std::swap(site.m_freqs[0], site.m_freqs[1]);
+  site.m_freqs[1].m_crossPow = CCrossPow(7, 4.0);
+  site.m_freqs[1].m_crossPow.Matrix[ChannelSlot::Hx][ChannelSlot::Hx] = 8.0;
+  site.m_freqs[1].m_bandwidth = 0.5;
   CEdiFile edi;
   ASSERT_TRUE(ToEdiFile(site, edi, "/x/S.EDI"));
   EXPECT_TRUE(edi.m_impedances.empty());
-  ASSERT_EQ(edi.m_spectra.size(), 3u);
+  ASSERT_EQ(edi.m_spectra.size(), 1u);
   EXPECT_EQ(edi.m_bandwidths[0], 0.5);
 
   // The records without cross powers get no block.
@@ -489,6 +492,15 @@ TEST(EdiSite, ExportsEveryEnabledSiteWithResults) {
   CEdiFile edi;
   ASSERT_EQ(edi.Read((dir / "Site3.EDI").string(), 50.0), "");
   EXPECT_EQ(edi.m_dataId, "Site3");
+
+  // A site whose records hold no value (neither a tensor nor a stack) gives
+  // no file, and is named.
+  CMtStn hollow = TensorSite("Hollow", true);
+  for (CMtFreq& f : hollow.m_freqs) f = CMtFreq(f.m_freq);
+  zr7test::TempDir other;
+  EXPECT_EQ(ExportEdiFiles({hollow}, other.path().string()),
+            std::vector<std::string>{"Hollow: no frequency holds a result; no EDI file is written"});
+  EXPECT_TRUE(std::filesystem::is_empty(other.path()));
 }
 
 }  // namespace

@@ -172,6 +172,44 @@ TEST(ParNoiseProcess, AccumulatesEveryEnabledRecord) {
   EXPECT_EQ(test.m_freqMap.size(), entries);
 }
 
+// A test whose every record is damaged sums not one window: it is named as
+// a test without a result, with the records that cost it, and gives no
+// record to keep.
+TEST(ParNoiseProcess, ATestWhoseEveryRecordIsDamagedHasNoResult) {
+  zr7test::TempDir dir;
+  const TsDatasetItem group = WriteTest(dir, TestHead(4), 3, {}, {0, 1}, {{2, 100, 0, 2e15f}});
+  CParNoise test;
+  std::string notes = "left from before";
+  EXPECT_EQ(test.Process({group}, (dir / "cal").string(), 3.0, &notes),
+            "PN1: no result: not one record of its files gave a spectrum:\nDamaged records 1, 2 and 3 of " +
+                group.local.m_path + " skipped");
+  EXPECT_EQ(notes, "");
+}
+
+// A file that ends inside a record (a download cut short) gives its whole
+// records, and the notes say which it holds.
+TEST(ParNoiseProcess, AFileCutInsideARecordIsNamedWithTheRecordsItHolds) {
+  zr7test::TempDir dir;
+  const tsgen::Head head = TestHead(4);
+  tsgen::FileSpec spec = tsgen::MakeFileSpec(head, 4);
+  // Half of the last record's samples are lost.
+  spec.tailBytes = -(int64_t{head.channels} * head.samplesPerRecord * 2 + 32);
+  const std::filesystem::path path = dir / "000720240601080.TS3";
+  CommonPlusNoise content(kCommonAsd, kOwnAsd);
+  ASSERT_EQ(tsgen::WriteTsFile(path, spec, content), "");
+  ASSERT_EQ(tsgen::WriteCalibrationFolder(dir / "cal", head, TestCoil()), "");
+  TsDatasetItem group;
+  ASSERT_TRUE(group.local.ReadFromTsFile(path.string(), 10.0));
+  CParNoise test;
+  std::string notes;
+  ASSERT_EQ(test.Process({group}, (dir / "cal").string(), 3.0, &notes), "");
+  EXPECT_EQ(notes, path.string() + " ends inside record 4: only its 3 whole records are read\n");
+  WindowCounts counts;
+  test.m_plans.at(0).CountWindowsFor(6000, counts);
+  const double top = test.m_plans[0].m_levels[0].m_freqs[0].m_freq;
+  EXPECT_EQ(test.m_freqMap.at(top)[0].m_count, 3 * counts[0][0]);
+}
+
 TEST(ParNoiseProcess, FailuresNameTheirCause) {
   CParNoise test;
   EXPECT_EQ(test.Process({}, "", 3.0), "Dataset is empty!");

@@ -13,6 +13,7 @@
 #include <numbers>
 #include <thread>
 
+#include "libprs/common/FileHelpers.h"
 #include "libprs/common/TsCombiner.h"
 #include "libprs/common/TsFileModel.h"
 #include "libprs/common/TsGrouping.h"
@@ -1081,6 +1082,150 @@ TEST(ProcessingCases, ARemoteFileThatCannotBeOpenedCostsOnlyItsRecords) {
             "S21: no result: not one record of its files gave a stack:\n3 records of " + item.local.m_path +
                 " skipped: no remote record of their time\n3 records of " + item.local.m_path +
                 " skipped: their remote file " + first.m_path + " could not be read");
+}
+
+// The EDI file ExportEdiFiles writes of the site into folder, read back.
+CMtStn ExportedAndReadBack(const CMtStn& site, const fs::path& folder) {
+  fs::create_directories(folder);
+  EXPECT_EQ(ExportEdiFiles({site}, folder.string()), std::vector<std::string>{});
+  CMtStn back;
+  std::vector<std::string> warnings;
+  EXPECT_EQ(ImportEdiFile((folder / (site.m_siteName + ".EDI")).string(), 100.0, back, warnings), "");
+  return back;
+}
+
+// Every point of the site reads back from its EDI export: the same
+// frequencies, apparent resistivities and phases.
+void ExpectEveryPointReadsBack(const CMtStn& site, const CMtStn& back) {
+  ASSERT_EQ(back.m_freqs.size(), site.m_freqs.size());
+  for (size_t k = 0; k < site.m_freqs.size(); ++k) {
+    const CMtFreq& a = site.m_freqs[k];
+    const CMtFreq& b = back.m_freqs[k];
+    SCOPED_TRACE(a.m_freq);
+    EXPECT_NEAR(b.m_freq / a.m_freq, 1.0, 1e-4);
+    const double rhoXy = a.CalcRhoXy(nullptr, site.m_impRefType, 1.0);
+    const double rhoYx = a.CalcRhoYx(nullptr, site.m_impRefType, 1.0);
+    EXPECT_NEAR(b.CalcRhoXy(nullptr, back.m_impRefType, 1.0) / rhoXy, 1.0, 1e-4);
+    EXPECT_NEAR(b.CalcRhoYx(nullptr, back.m_impRefType, 1.0) / rhoYx, 1.0, 1e-4);
+    EXPECT_NEAR(b.CalcPhaseXy(nullptr, back.m_impRefType), a.CalcPhaseXy(nullptr, site.m_impRefType), 1e-3);
+  }
+}
+
+// A band without a result (its remote file removed after it was chosen,
+// every one of its records damaged, or its remote file left out for an
+// impossible dipole under a remote E reference) leaves no empty record: the
+// site holds the frequencies of its other band, each with its stack, the
+// notes name the site and the frequencies left out, and its EDI export
+// gives every one of its points back. A project saved with such empty
+// records by an earlier version exports the same.
+TEST(ProcessingCases, ABandWithoutAResultLeavesNoEmptyRecord) {
+  const tsgen::MtSiteSpec spec = HalfSpace();
+  const int n6 = 1200, n75 = 4500;
+  struct Case {
+    const char* name;
+    RefChoice choice;
+    std::function<void(TsDatasetItem& six)> spoil;
+    std::function<std::string(const TsDatasetItem& six)> note;  // what the notes say of the band
+  };
+  const Case cases[] = {
+      {"remote file removed", RefChoice::RemoteH,
+       [](TsDatasetItem& six) { fs::remove(six.remotes[0].m_path); },
+       [](const TsDatasetItem& six) {
+         return "4 records of " + six.local.m_path + " skipped: their remote file " + six.remotes[0].m_path +
+                " could not be read\n";
+       }},
+      {"every record damaged", RefChoice::RemoteH,
+       [n6](TsDatasetItem& six) {
+         for (int r = 0; r < 4; ++r) Damage(six.local.m_path, r, n6);
+       },
+       [](const TsDatasetItem& six) { return SkippedRecordsText(six.local.m_path, {0, 1, 2, 3}) + "\n"; }},
+      {"remote dipole impossible", RefChoice::RemoteE,
+       [](TsDatasetItem& six) {
+         PutHeadFloat(six.remotes[0].m_path, 72, std::numeric_limits<float>::quiet_NaN());
+         ASSERT_TRUE(six.remotes[0].ReadFromTsFile(six.remotes[0].m_path, 10.0));
+       },
+       [](const TsDatasetItem& six) {
+         return "4 records of " + six.local.m_path + " skipped: their remote file " + six.remotes[0].m_path +
+                " was left out\n";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zr7test::TempDir dir;
+    synth::Box local6 = synth::FieldBox(6000, n6, 4, 21), remote6 = synth::FieldBox(6000, n6, 4, 33);
+    local6.head.minute = remote6.head.minute = 10;
+    local6.head.site = "A03";
+    synth::Box local75 = synth::FieldBox(75, n75, 4, 21), remote75 = synth::FieldBox(75, n75, 4, 33);
+    local75.head.site = "A03";
+    std::vector<TsDatasetItem> groups(2);
+    TsDatasetItem& six = groups[0];
+    six.local = synth::WriteBox(dir / "local", local6, spec, dir / "cal");
+    six.remotes = {synth::WriteBox(dir / "remote", remote6, spec, dir / "cal")};
+    groups[1].local = synth::WriteBox(dir / "local", local75, spec, dir / "cal");
+    groups[1].remotes = {synth::WriteBox(dir / "remote", remote75, spec, dir / "cal")};
+    c.spoil(six);
+
+    CMtStn site;
+    std::string notes;
+    ASSERT_EQ(site.ProcessTs(groups, (dir / "cal").string(), c.choice, {.hasHz = true, .notes = &notes}), "");
+    std::vector<double> low, high;
+    site.GetPlanFreqs(75, low);
+    site.GetPlanFreqs(6000, high);
+    ASSERT_FALSE(high.empty());
+    ASSERT_EQ(site.m_freqs.size(), low.size());
+    for (size_t k = 0; k < low.size(); ++k) {
+      EXPECT_EQ(site.m_freqs[k].m_freq, low[k]);
+      EXPECT_GT(site.m_freqs[k].m_crossPow.Weight, 0.0) << low[k];
+    }
+    EXPECT_NE(std::find(low.begin(), low.end(), 8.25), low.end());
+    const std::string leftOut = "A03 (" + GetFileName(six.local.m_path) + "): no result in the 6000 Hz band: its " +
+                                std::to_string(high.size()) + " frequencies are left out\n";
+    EXPECT_NE(notes.find(c.note(six)), std::string::npos) << notes;
+    EXPECT_NE(notes.find(leftOut), std::string::npos) << notes;
+
+    const CMtStn back = ExportedAndReadBack(site, dir / "edi");
+    ExpectEveryPointReadsBack(site, back);
+
+    // The same site as an earlier version kept it: the band's records
+    // empty (weight 0, every flag on) ahead of the others.
+    CMtStn earlier = site;
+    for (auto f = high.rbegin(); f != high.rend(); ++f) {
+      CMtFreq empty(*f);
+      earlier.m_freqs.insert(earlier.m_freqs.begin(), empty);
+    }
+    ExpectEveryPointReadsBack(site, ExportedAndReadBack(earlier, dir / "earlier"));
+  }
+}
+
+// A file that ends inside a record (a download cut short) gives its whole
+// records, and the notes name it with the records it holds: a local file,
+// and a remote one, whose lost record also costs the local record of its
+// time.
+TEST(ProcessingCases, AFileCutInsideARecordIsNamedWithTheRecordsItHolds) {
+  const tsgen::MtSiteSpec spec = HalfSpace();
+  const int n = 1200;
+  const auto cut = [n](const std::string& path) {
+    fs::resize_file(path, fs::file_size(path) - (5 * n * 4 + 32) / 2);
+  };
+  zr7test::TempDir dir;
+  TsDatasetItem item;
+  item.local = synth::WriteBox(dir / "local", synth::FieldBox(6000, n, 4, 21), spec, dir / "cal");
+  item.remotes = {synth::WriteBox(dir / "remote", synth::FieldBox(6000, n, 4, 33), spec, dir / "cal")};
+
+  cut(item.remotes[0].m_path);
+  CMtStn remote;
+  std::string notes;
+  ASSERT_EQ(remote.ProcessTs({item}, (dir / "cal").string(), RefChoice::RemoteH, {.hasHz = true, .notes = &notes}),
+            "");
+  EXPECT_EQ(notes, "1 record of " + item.local.m_path + " skipped: no remote record of its time\n" +
+                       item.remotes[0].m_path + " ends inside record 4: only its 3 whole records are read\n");
+
+  cut(item.local.m_path);
+  CMtStn local;
+  ASSERT_EQ(local.ProcessTs({item}, (dir / "cal").string(), RefChoice::LocalE, {.hasHz = true, .notes = &notes}),
+            "");
+  EXPECT_EQ(notes, item.local.m_path + " ends inside record 4: only its 3 whole records are read\n");
+  EXPECT_DOUBLE_EQ(local.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * 3);
 }
 
 // A file that lacks two records in its middle ends where its last record
