@@ -64,7 +64,7 @@ FtpResult Look(CFTPClient& client, const std::string& name, const BoxReplacement
     return {FtpStatus::Ok, 0, {}};
   }
   std::string got;
-  const FtpResult read = client.ReadSmallFile(name, got, kMaxKeep + 1);
+  const FtpResult read = client.ReadSmallFile(name, got, kMaxKeep + 1, false);  // sizes checked here
   // A file the box breaks off every time is unknown, as long as the link
   // itself is there.
   if (read.status == FtpStatus::Aborted || (read.status == FtpStatus::Failed && !linkAlive())) return read;
@@ -75,6 +75,13 @@ FtpResult Look(CFTPClient& client, const std::string& name, const BoxReplacement
   if (!read.Ok()) {
     why = read.text;
     return {FtpStatus::Ok, 0, {}};
+  }
+  if (size >= 0 && static_cast<int64_t>(got.size()) != size) {
+    // A SIZE may run one change behind: a listing that gives what arrived
+    // proves it whole.
+    int64_t listedSize = -1;
+    if (const FtpResult l = ListedSize(client.Ftp(), name, listedSize); LinkTrouble(l)) return l;
+    if (listedSize == static_cast<int64_t>(got.size())) size = listedSize;
   }
   if (size >= 0 && static_cast<int64_t>(got.size()) != size) {
     why = "RETR " + name + ": " + std::to_string(got.size()) + " of " + std::to_string(size) + " bytes arrived";

@@ -34,21 +34,30 @@ void Note(std::string& detail, const std::string& text);
 // Whether the box says a file is not there: SIZE or RETR answered 550.
 inline bool SaysAbsent(const FtpResult& r) { return r.status == FtpStatus::Refused && r.reply == 550; }
 
+// The size a listing of its folder gives for path: -1 where the listing does
+// not show it with a size or cannot be had (why in failure, when given).
+// Only link trouble fails.
+FtpResult ListedSize(IFtpClient& ftp, const std::string& path, int64_t& size, std::string* failure = nullptr);
+
 // The whole bytes of a box file, or that the box holds none (absent): its
 // size by SIZE, else from a listing of its folder, then the file read (at
 // most kMaxKeep bytes) and checked against that size; the box must say
 // "absent" itself (SaysAbsent). Refused (with why) when the file cannot be
-// read whole. proven (when given) tells whether a size the box gave (SIZE or
-// the listing) proves the bytes whole; where none did, the bytes are what
-// one transfer brought, which a box may have cut.
+// read whole. A SIZE that disagrees with what arrived (it may run one change
+// behind) is overruled by a listing that gives what arrived. proven (when
+// given) tells whether a size the box gave (SIZE or the listing) proves the
+// bytes whole; where none did, the bytes are what one transfer brought,
+// which a box may have cut.
 FtpResult ReadWhole(CFTPClient& client, const std::string& path, std::optional<std::string>& bytes,
                     bool* proven = nullptr);
 
 // Whether the box holds exactly bytes under path: the bytes read back and
-// their digest compared with the upload's. A size the box gives (SIZE, else
-// the listing) that differs refuses it at once; one that matches proves
-// nothing by itself. Refused (with why) when it holds something else or
-// reading back fails.
+// their digest compared with the upload's. Only the read-back decides: a
+// size the box gives (SIZE, else the listing) that differs from a whole
+// read-back is no cut (a SIZE may run one change behind), and one that
+// matches proves nothing by itself; it only says how an upload that is not
+// whole differs. Refused (with why) when it holds something else or reading
+// back fails.
 FtpResult CheckOnBox(CFTPClient& client, const std::string& path, std::span<const char> bytes);
 // STOR and the check. A box out of room (552) refuses, whenever it says so.
 FtpResult StoreChecked(CFTPClient& client, const std::string& path, std::span<const char> bytes);

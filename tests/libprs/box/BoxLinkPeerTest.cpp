@@ -797,7 +797,7 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsSettledFromTheRecordAtT
     bool bigOld = false;            // the earlier web page is longer than the new one
   };
   // Commands of a replacement on a box that renames: SIZE and RETR of the
-  // file (libcurl's own SIZE first), STOR, SIZE and RETR of the upload
+  // file, STOR, SIZE and RETR of the upload
   // (read back), RNFR and RNTO of the file aside, of the upload in, DELE of
   // the file aside. On a box without rename: the same up to the refused
   // RNFR, then STOR, SIZE and RETR of the copy, STOR, SIZE and RETR of the
@@ -851,10 +851,10 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsSettledFromTheRecordAtT
        "Shutdown Zr7 and Restart Zr7 to Finish Upgrade!",
        "new"},
       // Without rename.
-      {"no rename: the copy made, restarted", false, true, {"refuse_rename on", "drop_after SIZE 4 refuse"}, false,
+      {"no rename: the copy made, restarted", false, true, {"refuse_rename on", "drop_after SIZE 3 refuse"}, false,
        "old", {}, true, undone(""), "old"},
       {"no rename: the file stored, its check cut, restarted", false, true,
-       {"refuse_rename on", "drop_after SIZE 5 refuse"}, false, "new", {}, true, finished, "new"},
+       {"refuse_rename on", "drop_after SIZE 4 refuse"}, false, "new", {}, true, finished, "new"},
       // The file stored anew is cut: the copy and the upload stay whole
       // beside it, and the cut bytes are the program's own.
       {"no rename: the file stored anew was cut", false, true,
@@ -1581,6 +1581,61 @@ TEST_F(BoxLinkPeerTest, AnUploadTheBoxCutIsNeverTakenAsWhole) {
     EXPECT_TRUE(Holds(up.detail, r.detail)) << up.detail;
     EXPECT_EQ(BoxBytes("ZR7EXE.ZR7"), r.ok ? image : older);
     EXPECT_EQ(Beside("ZR7EXE.ZR7"), std::vector<std::string>{});
+  }
+}
+
+// A box whose SIZE runs one change behind (it answers for a file as it was
+// before its last store, removal or rename): the bytes read back decide
+// whether an upload is whole, and the listing, where it gives what
+// arrived, proves the earlier file read whole. Upgrades go through twice in
+// a row, on a box that renames and on one that stores the file over.
+TEST_F(BoxLinkPeerTest, ASizeOneChangeBehindNeverFailsAWholeUpload) {
+  AddFile(NowMinute() - 7200, 100);  // the box names itself by its recordings
+  std::mt19937 gen(17);
+  std::vector<std::pair<std::string, fs::path>> images;
+  for (const std::size_t size : {30000u, 27000u}) {
+    std::string image(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) image[i] = static_cast<char>((i * 13 + size) % 251);
+    const std::vector<uint8_t> packed = PackFirmware({reinterpret_cast<const uint8_t*>(image.data()), size}, gen);
+    const fs::path package = m_local.path() / ("fw" + std::to_string(size) + ".bin");
+    ASSERT_TRUE(zr7test::WriteFileBytes(package, std::string(packed.begin(), packed.end())));
+    images.emplace_back(image, package);
+  }
+  const std::vector<std::string> pages = {"<html>" + std::string(3000, 'a') + "</html>",
+                                          "<html>" + std::string(500, 'b') + "</html>"};
+  const fs::path pageFile = m_local.path() / "Gui.html";
+  auto link = MakeLink();
+  for (const bool rename : {true, false}) {
+    SCOPED_TRACE(rename ? "a box that renames" : "a box that stores the file over");
+    ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR7EXE.ZR7", std::string(25000, 'o')));
+    ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / "Gui.html", "<html>old</html>"));
+    ASSERT_TRUE(m_box->Switch("clear"));
+    ASSERT_TRUE(m_box->Switch("size_lag on"));
+    if (!rename) {
+      ASSERT_TRUE(m_box->Switch("refuse_rename on"));
+    }
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i == 0 ? "first upgrade" : "second upgrade");
+      m_rec.Clear();
+      const BoxResult fw = link->UpgradeFirmware(images[i].second).get();
+      EXPECT_TRUE(fw.ok) << fw.detail;
+      EXPECT_EQ(fw.message, "Shutdown Zr7 and Restart Zr7 to Finish Upgrade!");
+      EXPECT_EQ(BoxBytes("ZR7EXE.ZR7"), images[i].first);
+      // The box did answer for the file as it was before the upload.
+      if (!rename) {
+        EXPECT_TRUE(Holds(m_rec.Log(), "SIZE /ZR7EXE.ZR7\n213 " + std::to_string(i == 0 ? 25000 : images[0].first.size())))
+            << m_rec.Log();
+      }
+      ASSERT_TRUE(zr7test::WriteFileBytes(pageFile, pages[i]));
+      const BoxResult gui = link->UpgradeGui(pageFile).get();
+      EXPECT_TRUE(gui.ok) << gui.detail;
+      EXPECT_EQ(gui.message, "Zr7 Web Based Gui Is Upgraded!");
+      EXPECT_EQ(BoxBytes("ZR/Gui.html"), pages[i]);
+      EXPECT_EQ(Beside("ZR7EXE.ZR7"), std::vector<std::string>{});
+      EXPECT_EQ(Beside("ZR/Gui.html"), std::vector<std::string>{});
+      EXPECT_EQ(zr7test::ReadFileBytes(RecordFile()).value_or(""), "");
+    }
+    EXPECT_TRUE(link->TakeNotices().empty());
   }
 }
 
