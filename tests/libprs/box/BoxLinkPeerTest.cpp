@@ -1279,13 +1279,18 @@ TEST_F(BoxLinkPeerTest, TheRecordGoesOnlyOnceTheBoxIsSeenWithoutTheReplacementsN
   ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR7EXE.ZR7", older));
   const auto record = [&] { return zr7test::ReadFileBytes(RecordFile()).value_or(""); };
 
-  // Stopped while the slow box takes the upload's bytes.
-  auto link = MakeLink();
+  // Stopped while the slow box takes the upload's bytes. The box answers
+  // the upload only once it has taken them all (300 s): the reply time-out
+  // is long enough that the stop, not the time-out, ends the upload also
+  // when a loaded machine is slow to stop it, and the waits for the box
+  // allow a loaded machine minutes (the steps take a second or two).
+  auto link = MakeLink(false, true, 60);
   ASSERT_TRUE(link->ConnectAndList().get().ok);
   ASSERT_TRUE(m_box->Switch("slow_stor 1000"));
   std::future<BoxResult> up = link->UpgradeFirmware(package);
-  ASSERT_TRUE(m_box->SwitchWaiting("wait_taking 30000", 30000));
+  ASSERT_TRUE(m_box->SwitchWaiting("wait_taking 120000", 120000));
   link->CancelJobs();
+  ASSERT_EQ(up.wait_for(120s), std::future_status::ready);  // the stop ends the upload within a second or so
   const BoxResult stopped = up.get();
   EXPECT_FALSE(stopped.ok);
   EXPECT_TRUE(Holds(stopped.detail, "what was stored beside it is removed at the next connection to the box"))
@@ -1304,7 +1309,7 @@ TEST_F(BoxLinkPeerTest, TheRecordGoesOnlyOnceTheBoxIsSeenWithoutTheReplacementsN
   // Once the box has taken them, the next connection removes the upload,
   // says nothing more, and the record lets it go.
   ASSERT_TRUE(m_box->Switch("slow_stor off"));
-  ASSERT_TRUE(m_box->SwitchWaiting("wait_taken 30000", 30000));
+  ASSERT_TRUE(m_box->SwitchWaiting("wait_taken 120000", 120000));
   ASSERT_EQ(Beside("ZR7EXE.ZR7").size(), 1u);
   (void)link->Disconnect().get();
   EXPECT_TRUE(link->ConnectAndList().get().ok);
