@@ -1574,6 +1574,18 @@ TEST_F(BoxLinkPeerTest, AnUploadTheBoxCutIsNeverTakenAsWhole) {
       {"SIZE busy, the store cut", {"busy_450 SIZE ZR7EXE.ZR7", "stor_only ZR7EXE.ZR7", "stor_426 25000"}, false,
        "the earlier /ZR7EXE.ZR7 was put back"},
   };
+  // The box that answers another folder does: a listing of /ZR/ shows the
+  // recording in /Data/ (the rows above rely on a listing that shows the
+  // box's files, just not the one replaced).
+  const std::string recording = AddFile(NowMinute() - 7200, 100);
+  ASSERT_TRUE(m_box->Switch("list_other Data"));
+  {
+    auto lister = MakeLink();
+    lister->SetRemoteFolder("/ZR/");
+    const BoxResult listed = lister->ConnectAndList().get();
+    ASSERT_TRUE(listed.ok) << listed.detail;
+    EXPECT_EQ(States(*lister), (std::map<std::string, DownloadState>{{recording, LastSite}}));
+  }
   auto link = MakeLink();
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
