@@ -382,6 +382,9 @@ SettleResult CBoxLink::Impl::WhoseEntry(const BoxReplacement& e, bool& here) {
 
 bool CBoxLink::Impl::TellLeftFiles(std::string& detail) {
   if (m_leftLooked) return true;
+  // Names of replacements other runs of the program began since the record
+  // was read are theirs.
+  (void)m_record.Load();
   IFtpClient& ftp = Client().Ftp();
   std::map<std::string, std::set<std::string>> folders;  // folder -> names listed
   for (const char* path : {kFirmwarePath, kGuiPath, kStartUpPath}) folders[FolderOf(path)];
@@ -398,7 +401,7 @@ bool CBoxLink::Impl::TellLeftFiles(std::string& detail) {
   for (const char* path : {kFirmwarePath, kGuiPath, kStartUpPath}) {
     const std::set<std::string>& names = folders[FolderOf(path)];
     const std::string name = NameOf(path);
-    if (names.count(name)) continue;
+    if (names.count(name) || m_record.ClaimedElsewhere(path)) continue;
     // NAME.<8 hex digits>.old or .part, of no replacement the record knows.
     std::vector<std::string> keeps;
     std::vector<std::string> parts;
@@ -477,7 +480,17 @@ bool CBoxLink::Impl::SettleBoxFiles(std::string& detail, SwapReport* report) {
       return false;
     }
   }
-  for (const auto& [token, entry] : entries) {
+  for (const auto& [token, listed] : entries) {
+    // A file another run of the program (or another link) is at work on is
+    // left to it; and the entry is taken as the record holds it now.
+    if (!m_record.Claim(listed.path)) continue;
+    struct Unclaim {
+      BoxReplacementRecord& record;
+      const std::string& path;
+      ~Unclaim() { record.Unclaim(path); }
+    } unclaim{m_record, listed.path};
+    if (!m_record.Load().empty() || !m_record.Find(token)) continue;
+    const BoxReplacement entry = *m_record.Find(token);
     bool here = false;
     SettleResult settled = WhoseEntry(entry, here);
     if (here) {

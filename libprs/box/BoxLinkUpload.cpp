@@ -71,6 +71,27 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
   // not settle holds the only record of where its files are: it is settled
   // first. One begun on another box does not hold this one up.
   if (const FtpResult who = IdentifyBox(); !who.Ok()) return lost(who);
+  // Another run of the program (or another link) at work on this file of a
+  // box at this address holds it until it is done: nothing is begun beside
+  // it. The claim is held until this try ends, from before the earlier file
+  // is read.
+  if (!m_record.Claim(path)) {
+    Note(detail, "nothing was replaced: another run of the program is replacing " + path +
+                     " on the box at this address now; the box's " + path + " was not changed by this one");
+    return false;
+  }
+  struct Unclaim {
+    BoxReplacementRecord& record;
+    const std::string& path;
+    ~Unclaim() { record.Unclaim(path); }
+  } unclaim{m_record, path};
+  // What other runs wrote into the record since this connection read it.
+  if (const std::string why = m_record.Load(); !why.empty()) {
+    Note(detail, "nothing was replaced: the record of the replacements cannot be read (" + why +
+                     "); it is set aside at the next connection to the box");
+    m_checkedConnection = 0;
+    return false;
+  }
   if (PendingHere(path)) {
     Note(detail, "nothing was replaced: an earlier replacement of " + path +
                      " is not settled yet; it is looked at again at the next connection to the box");

@@ -1601,6 +1601,92 @@ TEST_F(BoxLinkPeerTest, AnUploadTheBoxCutIsNeverTakenAsWhole) {
   }
 }
 
+// Two runs of the program on one computer meet one box at its address and
+// share the record: a file one of them is replacing is neither replaced
+// beside it nor settled by the other, which says so and changes nothing;
+// and upgrades begun at once by both leave the box with the firmware of one
+// that was told it is done, nothing beside it, and an empty record. Two
+// links stand for the two runs (each its own claim, as two processes).
+TEST_F(BoxLinkPeerTest, TwoRunsUpgradingOneBoxNeverUndoEachOther) {
+  AddFile(NowMinute() - 7200, 100);  // the box names itself by its recordings
+  std::mt19937 gen(19);
+  std::vector<std::pair<std::string, fs::path>> images;
+  for (const std::size_t size : {30000u, 26000u}) {
+    std::string image(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) image[i] = static_cast<char>((i * 7 + size) % 253);
+    const std::vector<uint8_t> packed = PackFirmware({reinterpret_cast<const uint8_t*>(image.data()), size}, gen);
+    const fs::path package = m_local.path() / ("fw" + std::to_string(size) + ".bin");
+    ASSERT_TRUE(zr7test::WriteFileBytes(package, std::string(packed.begin(), packed.end())));
+    images.emplace_back(image, package);
+  }
+  const std::string older(20000, 'o');
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR7EXE.ZR7", older));
+  const auto record = [&] { return zr7test::ReadFileBytes(RecordFile()).value_or(""); };
+  auto a = MakeLink(false, true, 60);
+  auto b = MakeLink(false, true, 60);
+  Recorder recB;
+  b->SetObserver(&recB);
+  ASSERT_TRUE(a->ConnectAndList().get().ok);
+  ASSERT_TRUE(b->ConnectAndList().get().ok);
+
+  // A is at work: the slow box takes its upload. B's upgrade and B's next
+  // connection leave the firmware to A.
+  ASSERT_TRUE(m_box->Switch("slow_stor 1000"));
+  std::future<BoxResult> upA = a->UpgradeFirmware(images[0].second);
+  ASSERT_TRUE(m_box->SwitchWaiting("wait_taking 120000", 120000));
+  recB.Clear();
+  const BoxResult refused = b->UpgradeFirmware(images[1].second).get();
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.message, "Failed to Upgrade Zr7!");
+  EXPECT_TRUE(Holds(refused.detail, "nothing was replaced: another run of the program is replacing /ZR7EXE.ZR7 on the "
+                                    "box at this address now; the box's /ZR7EXE.ZR7 was not changed by this one"))
+      << refused.detail;
+  EXPECT_TRUE(b->Disconnect().get().ok);
+  EXPECT_TRUE(b->ConnectAndList().get().ok);
+  EXPECT_TRUE(b->TakeNotices().empty());
+  for (const char* cmd : {"STOR", "DELE", "RNFR", "RETR"}) EXPECT_EQ(recB.Count(cmd), 0u) << cmd << "\n" << recB.Log();
+  EXPECT_NE(record().find("path=/ZR7EXE.ZR7"), std::string::npos) << record();
+  ASSERT_TRUE(m_box->Switch("slow_stor off"));
+  ASSERT_EQ(upA.wait_for(120s), std::future_status::ready);
+  const BoxResult doneA = upA.get();
+  EXPECT_TRUE(doneA.ok) << doneA.detail;
+  EXPECT_TRUE(BoxBytes("ZR7EXE.ZR7") == images[0].first);
+  EXPECT_EQ(Beside("ZR7EXE.ZR7"), std::vector<std::string>{});
+  EXPECT_EQ(record(), "");
+
+  // Both at once, again and again, on a box whose answers to RNFR come late
+  // (so that the two replacements meet): whatever the order, what each is
+  // told is true of the box.
+  ASSERT_TRUE(m_box->Switch("slow_cmd RNFR 300"));
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::optional<std::string> before = BoxBytes("ZR7EXE.ZR7");
+    const auto& [imageA, packageA] = images[round % 2];
+    const auto& [imageB, packageB] = images[(round + 1) % 2];
+    std::future<BoxResult> fa = a->UpgradeFirmware(packageA);
+    std::future<BoxResult> fb = b->UpgradeFirmware(packageB);
+    ASSERT_EQ(fa.wait_for(120s), std::future_status::ready);
+    ASSERT_EQ(fb.wait_for(120s), std::future_status::ready);
+    const BoxResult ra = fa.get();
+    const BoxResult rb = fb.get();
+    for (const BoxResult* r : {&ra, &rb}) {
+      EXPECT_TRUE(r->ok || Holds(r->detail, "nothing was replaced")) << r->detail;
+    }
+    const std::optional<std::string> after = BoxBytes("ZR7EXE.ZR7");
+    if (ra.ok && rb.ok) {
+      EXPECT_TRUE(after == imageA || after == imageB);
+    } else if (ra.ok || rb.ok) {
+      EXPECT_TRUE(after == (ra.ok ? imageA : imageB)) << ra.detail << "\n" << rb.detail;
+    } else {
+      EXPECT_TRUE(after == before) << ra.detail << "\n" << rb.detail;
+    }
+    EXPECT_EQ(Beside("ZR7EXE.ZR7"), std::vector<std::string>{});
+    EXPECT_EQ(record(), "");
+    EXPECT_TRUE(a->TakeNotices().empty());
+    EXPECT_TRUE(b->TakeNotices().empty());
+  }
+}
+
 // A box whose SIZE runs one change behind (it answers for a file as it was
 // before its last store, removal or rename): the bytes read back decide
 // whether an upload is whole, and the listing, where it gives what
