@@ -131,14 +131,15 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
     m_swapBytes.erase(e.token);
   };
   if (e.stage == BoxReplacement::Stage::Done) {
-    // Settled before: only its own names are left to go. Said before.
+    // Settled before: only its own names were left to go, and this is their
+    // second try. The entry goes either way: names the box still keeps can
+    // change nothing, and are named once more.
     if (const FtpResult r = dropOwnNames(true, true); !r.Ok()) return gone(r);
     res.outcome = Outcome::None;
-    res.quiet = true;
-    if (res.leftover.empty()) {
-      (void)m_record.Erase(e.token);
-      m_told.erase(e.token);
-    }
+    res.quiet = res.leftover.empty();
+    (void)m_record.Erase(e.token);
+    m_told.erase(e.token);
+    m_swapBytes.erase(e.token);
     return res;
   }
 
@@ -277,8 +278,10 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
   const std::string& toldKey = e.token;
   res.quiet = m_told.count(toldKey) && m_told[toldKey] == res.outcome;
   // A plan whose steps failed stays in the record: it is tried again. One
-  // settled whose own names the box still holds stays as done.
-  if (settled && !res.leftover.empty()) {
+  // settled whose own names the box still holds stays as done, for one more
+  // try (a box may refuse to remove a file it is still writing), unless the
+  // box shows the new file whole: that one is finished.
+  if (settled && !res.leftover.empty() && res.outcome != Outcome::Finished) {
     keepDone();
     m_told[toldKey] = res.outcome;
   } else if (settled || (plan.forget && res.outcome != Outcome::Failed)) {
@@ -297,9 +300,12 @@ void CBoxLink::Impl::TellSettled(const BoxReplacement& entry, const SettleResult
   const std::string what = "The replacement of " + path + " that was left half done";
   const std::string why = settled.why.empty() ? "" : " (" + settled.why + ")";
   const std::string found = " Found on the box: " + settled.found + ".";
-  const std::string left = settled.leftover.empty() ? ""
-                           : " The box refused to remove " + settled.leftover +
-                                 " of the replacement for now; that is tried again at the next connection to the box.";
+  const std::string left =
+      settled.leftover.empty() ? ""
+      : settled.outcome == Outcome::Finished
+          ? " The box refused to remove " + settled.leftover + " of the replacement; it stays on the box."
+          : " The box refused to remove " + settled.leftover +
+                " of the replacement for now; that is tried again at the next connection to the box.";
   switch (settled.outcome) {
     case Outcome::Finished:
       AddNotice(what + " was finished: the box holds the new file." + left +
@@ -330,6 +336,11 @@ void CBoxLink::Impl::TellSettled(const BoxReplacement& entry, const SettleResult
       AddNotice(what + " " + settled.why + ".");
       break;
     case Outcome::None:
+      // A settled replacement's own names, tried a second time.
+      if (!settled.leftover.empty())
+        AddNotice("The box still refuses to remove " + settled.leftover + ", what a replacement of " + path +
+                  " left beside it; it stays on the box and is not tried again.");
+      break;
     case Outcome::LinkLost:
       break;
   }

@@ -266,9 +266,11 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
     }
     if (left) leftover += (leftover.empty() ? "" : ", ") + name;
   }
+  // The box shows the new file whole: the replacement is finished, and its
+  // entry goes whatever names the box keeps (they can change nothing now).
   if (!leftover.empty())
-    Note(detail, "the box refused to remove " + leftover + " of the replacement; that is tried again at the next connection to the box");
-  forget(!leftover.empty());
+    Note(detail, "the box refused to remove " + leftover + " of the replacement; it stays on the box beside the new " + path);
+  forget(false);
   return true;
 }
 

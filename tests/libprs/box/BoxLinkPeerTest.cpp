@@ -35,10 +35,16 @@ int64_t NowMinute() { return time(nullptr) / 60 * 60; }
 
 class Recorder : public IBoxLinkObserver {
  public:
-  void OnProtocolLine(FtpLogKind, std::string_view line) override {
+  void OnProtocolLine(FtpLogKind kind, std::string_view line) override {
     std::lock_guard lk(m);
     log.append(line);
     log.push_back('\n');
+    if (kind == FtpLogKind::Command) ++commands;
+  }
+  // Commands sent since the last Clear.
+  std::size_t Commands() {
+    std::lock_guard lk(m);
+    return commands;
   }
   std::string Log() {
     std::lock_guard lk(m);
@@ -47,6 +53,7 @@ class Recorder : public IBoxLinkObserver {
   void Clear() {
     std::lock_guard lk(m);
     log.clear();
+    commands = 0;
   }
   std::size_t Count(const std::string& what) {
     const std::string l = Log();
@@ -58,6 +65,7 @@ class Recorder : public IBoxLinkObserver {
  private:
   std::mutex m;
   std::string log;
+  std::size_t commands = 0;
 };
 
 class BoxLinkPeerTest : public ::testing::Test {
@@ -722,10 +730,9 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPageOrLeaveThemAsThey
     if (std::string(r.name) == "refused delete") {
       EXPECT_EQ(Own(boxFile, ".old"), oldPage);
       EXPECT_TRUE(Holds(up.detail, "the box refused to remove /ZR/Gui.html.{T}.old of the replacement")) << up.detail;
-      // The record keeps it until the box is seen without it.
-      const std::optional<std::string> record = zr7test::ReadFileBytes(RecordFile());
-      ASSERT_TRUE(record.has_value());
-      EXPECT_NE(record->find("stage=done"), std::string::npos) << *record;
+      // The box shows the new page whole: the replacement is finished, and
+      // the record lets it go.
+      EXPECT_EQ(zr7test::ReadFileBytes(RecordFile()).value_or(""), "");
       for (const std::string& n : Beside(boxFile)) fs::remove(m_root.path() / "ZR" / n);
       ASSERT_TRUE(m_box->Switch("clear"));
       (void)link->Disconnect().get();
@@ -1685,6 +1692,69 @@ TEST_F(BoxLinkPeerTest, TwoRunsUpgradingOneBoxNeverUndoEachOther) {
     EXPECT_TRUE(a->TakeNotices().empty());
     EXPECT_TRUE(b->TakeNotices().empty());
   }
+}
+
+// A box that refuses DELE keeps the earlier file beside every new one. A
+// replacement whose new file the box shows whole is finished, and its entry
+// goes: after 30 saves the record is empty, a connection sends no more
+// commands than after none, and a new run of the program is told nothing.
+// One undone, whose own names the box keeps, is tried once more, told once,
+// and let go.
+TEST_F(BoxLinkPeerTest, ABoxThatRefusesToRemoveNeverGrowsTheRecord) {
+  CZr7AcqPrm prm = CZr7AcqPrm::FailedReadDefaults();
+  const auto bytesOf = [](const CZr7AcqPrm& p) { return std::string(reinterpret_cast<const char*>(p.data()), CZr7AcqPrm::kSize); };
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / "Zr7StartUp.prm", bytesOf(prm)));
+  const auto record = [&] { return zr7test::ReadFileBytes(RecordFile()).value_or(""); };
+  auto link = MakeLink();
+  const auto connectionCommands = [&] {
+    (void)link->Disconnect().get();
+    m_rec.Clear();
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    return m_rec.Commands();
+  };
+  ASSERT_TRUE(link->ConnectAndList().get().ok);
+  const std::size_t before = connectionCommands();
+  ASSERT_TRUE(m_box->Switch("refuse_dele on"));
+  for (int i = 0; i < 30; ++i) {
+    SCOPED_TRACE("save " + std::to_string(i + 1));
+    prm.SetFileMinutes(static_cast<uint16_t>(10 + i));
+    const BoxResult saved = link->SaveStartUpPrm(prm).get();
+    ASSERT_TRUE(saved.ok) << saved.detail;
+    EXPECT_TRUE(Holds(saved.detail, "the box refused to remove /ZR/Zr7StartUp.prm.{T}.old of the replacement; it stays "
+                                    "on the box beside the new /ZR/Zr7StartUp.prm"))
+        << saved.detail;
+    EXPECT_TRUE(BoxBytes("ZR/Zr7StartUp.prm") == bytesOf(prm));
+    EXPECT_EQ(record(), "");
+  }
+  EXPECT_EQ(Beside("ZR/Zr7StartUp.prm").size(), 30u);  // the box kept every earlier file
+  EXPECT_LE(connectionCommands(), before);
+  EXPECT_TRUE(link->TakeNotices().empty());
+  auto later = MakeLink();
+  EXPECT_TRUE(later->ConnectAndList().get().ok);
+  EXPECT_TRUE(later->TakeNotices().empty());
+
+  // Undone (the box refused the new file once, and took the earlier one
+  // back): its own names are tried once more at the next connection.
+  for (const char* sw : {"refuse_rename on", "stor_only Zr7StartUp.prm", "refuse_stor 1"}) ASSERT_TRUE(m_box->Switch(sw));
+  const std::string kept = bytesOf(prm);
+  prm.SetFileMinutes(60);
+  const BoxResult undone = link->SaveStartUpPrm(prm).get();
+  EXPECT_FALSE(undone.ok);
+  EXPECT_TRUE(Holds(undone.detail, "the earlier /ZR/Zr7StartUp.prm was put back")) << undone.detail;
+  EXPECT_TRUE(Holds(undone.detail, "of the replacement; that is tried again at the next connection to the box"))
+      << undone.detail;
+  EXPECT_TRUE(BoxBytes("ZR/Zr7StartUp.prm") == kept);
+  EXPECT_NE(record().find("stage=done"), std::string::npos) << record();
+  EXPECT_GT(connectionCommands(), before);  // the second try
+  const std::vector<std::string> told = link->TakeNotices();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(Is(told[0], "The box still refuses to remove /ZR/Zr7StartUp.prm.{T}.part, /ZR/Zr7StartUp.prm.{T}.old, "
+                          "what a replacement of /ZR/Zr7StartUp.prm left beside it; it stays on the box and is not "
+                          "tried again."))
+      << told[0];
+  EXPECT_EQ(record(), "");
+  EXPECT_LE(connectionCommands(), before);
+  EXPECT_TRUE(link->TakeNotices().empty());
 }
 
 // A box whose SIZE runs one change behind (it answers for a file as it was
