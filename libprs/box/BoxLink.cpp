@@ -153,13 +153,20 @@ std::future<BoxResult> CBoxLink::Impl::Submit(std::function<BoxResult()> body,
   auto promise = std::make_shared<std::promise<BoxResult>>();
   std::future<BoxResult> result = promise->get_future();
   Job job{m_cancelGeneration.load(),
-          [promise, body = std::move(body), always = std::move(always)](bool cancelled) {
+          [this, promise, body = std::move(body), always = std::move(always)](bool cancelled) {
             BoxResult r;
             if (cancelled) {
               r.detail = "stopped before it started";
             } else {
               try {
+                // A link proven alive by a NOOP that closed before the
+                // job's first command was answered: the job did nothing on
+                // the box, and is done once more over a new connection.
+                const uint64_t start = m_client ? m_client->Ftp().Answers() : 0;
                 r = body();
+                uint64_t proof = 0;
+                if (!r.ok && !Cancelled() && m_client && m_client->Ftp().LostAfterProof(proof) && proof == start)
+                  r = body();
               } catch (const std::exception& e) {
                 r = BoxResult{false, {}, e.what(), {}};
               } catch (...) {
@@ -332,6 +339,11 @@ std::future<BoxResult> CBoxLink::Impl::DeleteFiles(const std::vector<std::string
       if (!d.Ok()) {
         ++failed;
         r.detail += d.text + "\n";
+      }
+      // A lost link ends the deletes: none goes over a connection made anew.
+      if (d.status == FtpStatus::Failed || d.status == FtpStatus::Aborted) {
+        if (&name != &names.back()) r.detail += "the link to the box was lost: the files after " + name + " were not deleted\n";
+        break;
       }
       if (!PauseMs(100)) break;
     }

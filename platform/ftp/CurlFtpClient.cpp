@@ -50,6 +50,11 @@ class CurlFtpClient final : public IFtpClient {
   FtpResult Ready() override;
   bool IsLoggedOn() const override { return m_loggedOn; }
   uint64_t Connections() const override { return m_connections; }
+  uint64_t Answers() const override { return m_answers; }
+  bool LostAfterProof(uint64_t& answers) const override {
+    answers = m_answersBeforeProof;
+    return m_lostAfterProof;
+  }
   FtpResult List(const std::string& folder, std::string& raw) override;
   FtpResult Retrieve(const std::string& path, const FtpSinkFn& sink, const FtpProgressFn& progress,
                      bool sizeFirst = true) override;
@@ -106,6 +111,14 @@ class CurlFtpClient final : public IFtpClient {
   FtpEndpoint m_endpoint;
   bool m_loggedOn = false;
   uint64_t m_connections = 0;
+  uint64_t m_answers = 0;
+  // The last NOOP proof: the replies before it was sent and after it was
+  // answered; whether an operation failed after it with nothing answered
+  // since.
+  uint64_t m_answersBeforeProof = 0;
+  uint64_t m_answersAfterProof = 0;
+  bool m_proven = false;
+  bool m_lostAfterProof = false;
   FtpLogFn m_log;
   FtpCancelFn m_cancel;
   const FtpProgressFn* m_progress = nullptr;
@@ -156,6 +169,7 @@ void CurlFtpClient::ReopenIfIdle(bool prove) {
   }
   if (!prove || idle < std::chrono::milliseconds(m_endpoint.aliveCheckIdleMs)) return;
   const long aliveSec = std::max(1, std::min(m_endpoint.aliveReplySec, m_endpoint.replyTimeoutSec));
+  const uint64_t before = m_answers;
   SetOptions("/", aliveSec);
   curl_slist* noop = curl_slist_append(nullptr, "NOOP");
   curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
@@ -168,6 +182,10 @@ void CurlFtpClient::ReopenIfIdle(bool prove) {
   if (connects > 0) m_connections += static_cast<uint64_t>(connects);
   if (rc == CURLE_OK) {
     m_lastUse = std::chrono::steady_clock::now();
+    m_proven = connects == 0;
+    m_lostAfterProof = false;
+    m_answersBeforeProof = before;
+    m_answersAfterProof = m_answers;
     return;
   }
   // No answer in time (or none at all): the operation connects anew.
@@ -234,6 +252,12 @@ void CurlFtpClient::SetOptions(const std::string& path, long replySec) {
 
 FtpResult CurlFtpClient::Perform(const char* what, const std::string& path) {
   const CURLcode rc = curl_easy_perform(m_curl);
+  // Nothing answered since the NOOP that proved the connection, and now it
+  // failed: the connection closed right after the proof.
+  // It stays said until the next proof.
+  if (rc != CURLE_OK && rc != CURLE_ABORTED_BY_CALLBACK && m_proven && m_answers == m_answersAfterProof)
+    m_lostAfterProof = true;
+  if (m_answers != m_answersAfterProof) m_proven = false;
   m_lastUse = std::chrono::steady_clock::now();
   long reply = 0;
   curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &reply);
@@ -481,6 +505,7 @@ void CurlFtpClient::LogLines(FtpLogKind kind, std::string_view text) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (!line.empty()) {
       if (kind == FtpLogKind::Reply) {
+        ++m_answers;
         m_lastReply.assign(line);
         if (m_listing && line.front() == '1') m_listingOpened = true;
         if (m_log) m_log(kind, line);

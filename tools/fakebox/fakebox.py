@@ -86,6 +86,8 @@ line, and answers each with "OK" or "ERR <why>":
   mute_idle <ms>|off      a control connection on which no command came for <ms> milliseconds
                           stays open but answers nothing more
   slow_cmd <CMD> <ms>|off the reply to the command comes <ms> milliseconds late
+  noop_close on|off       a control connection that answered a NOOP is closed at its next command,
+                          which is not answered: a box whose idle time runs out just as it answers
   --
   clear                   every fault off (not box)
   quit                    stops the server (so does the end of standard input)
@@ -114,7 +116,7 @@ CLEAR = {"stall_retr": -1, "drop_retr": -1, "short_retr": -1, "retr_only": None,
          "list_nosize": False, "refuse_retr": False, "stor_426": -1, "hold_226": None, "list_other": None, "drop_stor_refuse": False,
          "full": -1, "slow_stor": 0, "size_lag": False,
          # checks of transfers
-         "claim_cut": False, "busy_450": None, "mute_idle": -1, "slow_cmd": None}
+         "claim_cut": False, "busy_450": None, "mute_idle": -1, "slow_cmd": None, "noop_close": False}
 faults = dict(CLEAR)
 fault_changed = threading.Event()
 stopping = threading.Event()
@@ -444,6 +446,13 @@ class BoxHandler(FTPHandler):
             return
         self.zr7_cmd = cmd
         last_command["at"] = time.monotonic()
+        if getattr(self, "zr7_noop_answered", False):
+            self.zr7_noop_answered = False
+            if faults["noop_close"]:
+                self.close()  # the command is never answered
+                return
+        if cmd == "NOOP" and faults["noop_close"]:
+            self.zr7_noop_answered = True
         if faults["stall_cmd"] == cmd:
             note_stall()
             return  # never answered
@@ -688,6 +697,8 @@ def command(line):
         faults[name] = args[0] == "on"
         before_change.clear()
     # checks of transfers
+    elif name == "noop_close" and len(args) == 1 and args[0] in ("on", "off"):
+        faults[name] = args[0] == "on"
     elif name == "claim_cut" and len(args) == 1 and args[0] in ("on", "off"):
         faults[name] = args[0] == "on"
     elif name == "busy_450" and len(args) == 1 and args[0] == "off":

@@ -1904,4 +1904,65 @@ TEST_F(BoxLinkPeerTest, AJobAfterAnIdleOnAMuteLinkIsDoneOnANewConnection) {
   EXPECT_TRUE(link->TakeNotices().empty());
 }
 
+// A box that answers the NOOP that proves an idle link alive, and closes the
+// link at the next command without an answer (its idle time ran out just as
+// it answered): each job, whatever it is, is done over a new connection
+// opened once, and never fails for it.
+TEST_F(BoxLinkPeerTest, AJobWhoseLinkClosesRightAfterItsNoopIsDoneOverANewOne) {
+  const CZr7AcqPrm prm = CZr7AcqPrm::FailedReadDefaults();
+  const std::string prmBytes(reinterpret_cast<const char*>(prm.data()), CZr7AcqPrm::kSize);
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / "Zr7StartUp.prm", prmBytes));
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / "Gui.html", "<html>old</html>"));
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR7EXE.ZR7", std::string(20000, 'o')));
+  const std::string kept = AddFile(NowMinute() - 7200, 3000);
+  const std::string doomed = AddFile(NowMinute() - 6900, 2000);
+  const std::string image(25000, 'i');
+  std::mt19937 gen(23);
+  const std::vector<uint8_t> packed = PackFirmware({reinterpret_cast<const uint8_t*>(image.data()), image.size()}, gen);
+  const fs::path package = m_local.path() / "fw.bin";
+  ASSERT_TRUE(zr7test::WriteFileBytes(package, std::string(packed.begin(), packed.end())));
+  const fs::path page = m_local.path() / "Gui.html";
+  ASSERT_TRUE(zr7test::WriteFileBytes(page, "<html>new</html>"));
+  auto link = MakeLink(false, true, 60, [](BoxLinkSettings& s) { s.aliveCheckIdleMs = 300; });
+
+  struct Row {
+    const char* name;
+    std::function<BoxResult()> job;
+    std::function<bool()> done;  // what the job did is on the box or here
+  };
+  const Row rows[] = {
+      {"list", [&] { return link->ConnectAndList().get(); }, [&] { return States(*link).count(kept) == 1; }},
+      {"read the start-up file", [&] { return link->ReadStartUpPrm().get(); }, [] { return true; }},
+      {"save the start-up file", [&] { return link->SaveStartUpPrm(prm).get(); },
+       [&] { return Beside("ZR/Zr7StartUp.prm").empty(); }},
+      {"upgrade the web page", [&] { return link->UpgradeGui(page).get(); },
+       [&] { return BoxBytes("ZR/Gui.html") == "<html>new</html>"; }},
+      {"upgrade the firmware", [&] { return link->UpgradeFirmware(package).get(); },
+       [&] { return BoxBytes("ZR7EXE.ZR7") == image; }},
+      {"delete a file", [&] { return link->DeleteFiles({doomed}).get(); },
+       [&] { return !fs::exists(m_root.path() / "Data" / doomed); }},
+      {"download a file",
+       [&] {
+         auto run = link->StartDownload(DownloadKind::Selected, 0, 0);
+         return run.valid() ? run.get() : BoxResult{false, {}, "no run", {}};
+       },
+       [&] { return zr7test::ReadFileBytes(Local(kept)) == Content(kept, 3000); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_TRUE(m_box->Switch("noop_close off"));
+    (void)link->Disconnect().get();
+    ASSERT_TRUE(link->ConnectAndList().get().ok);  // a new connection, then left idle
+    ASSERT_TRUE(m_box->Switch("noop_close on"));
+    ASSERT_TRUE(m_box->WaitForIdle(600, 30000));
+    m_rec.Clear();
+    const BoxResult res = r.job();
+    EXPECT_TRUE(res.ok) << res.detail;
+    EXPECT_TRUE(r.done());
+    EXPECT_EQ(m_rec.Count("NOOP"), 1u) << m_rec.Log();      // proven alive, then closed
+    EXPECT_EQ(m_rec.Count("USER ZR7"), 1u) << m_rec.Log();  // opened anew once
+    EXPECT_TRUE(link->TakeNotices().empty());
+  }
+}
+
 }  // namespace
