@@ -8,6 +8,7 @@
 #include "platform/ftp/FtpClient.h"
 
 #include <curl/curl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -48,6 +49,7 @@ class CurlFtpClient final : public IFtpClient {
 
   FtpResult Logon(const FtpEndpoint& endpoint) override;
   FtpResult Ready() override;
+  void HoldConnection(bool hold) override { m_hold = hold; }
   bool IsLoggedOn() const override { return m_loggedOn; }
   uint64_t Connections() const override { return m_connections; }
   FtpResult List(const std::string& folder, std::string& raw) override;
@@ -97,6 +99,9 @@ class CurlFtpClient final : public IFtpClient {
   std::string FailureCause(CURLcode rc) const;
   std::string Url(const std::string& path) const;
 
+  // Opens the sockets libcurl asks for, but none to the server's control
+  // port while the connection is held.
+  static curl_socket_t OnOpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address);
   static int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* self);
   static int OnProgress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
                         curl_off_t ulnow);
@@ -106,6 +111,8 @@ class CurlFtpClient final : public IFtpClient {
   FtpEndpoint m_endpoint;
   bool m_loggedOn = false;
   uint64_t m_connections = 0;
+  bool m_hold = false;
+  bool m_refusedConnect = false;  // the last operation needed a new connection while held
   FtpLogFn m_log;
   FtpCancelFn m_cancel;
   const FtpProgressFn* m_progress = nullptr;
@@ -120,6 +127,10 @@ class CurlFtpClient final : public IFtpClient {
   std::chrono::steady_clock::time_point m_lastMove;
   std::chrono::steady_clock::time_point m_lastUse;  // the end of the last operation
   std::string m_lastReply;
+  // A command of a quote list the server refused (its reply line), while
+  // one runs.
+  bool m_inQuote = false;
+  std::string m_quoteRefusal;
   char m_error[CURL_ERROR_SIZE] = {};
 };
 
@@ -230,6 +241,9 @@ void CurlFtpClient::SetOptions(const std::string& path, long replySec) {
   curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &CurlFtpClient::OnProgress);
   curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
+  m_refusedConnect = false;
+  curl_easy_setopt(m_curl, CURLOPT_OPENSOCKETFUNCTION, &CurlFtpClient::OnOpenSocket);
+  curl_easy_setopt(m_curl, CURLOPT_OPENSOCKETDATA, this);
 }
 
 FtpResult CurlFtpClient::Perform(const char* what, const std::string& path) {
@@ -270,8 +284,16 @@ FtpResult CurlFtpClient::Perform(const char* what, const std::string& path) {
   // would reuse it and wait for a box that no longer answers. The control
   // connection is shut here, so that libcurl finds it dead and connects
   // anew (without a QUIT to wait for).
-  if (r.status == FtpStatus::Aborted || r.status == FtpStatus::Failed) DropConnection();
+  // A transfer that the box itself ended with an error reply (426) owes
+  // nothing: the connection stays as libcurl left it.
+  const bool answered = rc == CURLE_PARTIAL_FILE && IsErrorReply(m_lastReply);
+  if (r.status == FtpStatus::Aborted || (r.status == FtpStatus::Failed && !answered)) DropConnection();
   const std::string head = std::string(what) + " " + path;
+  if (m_refusedConnect) {
+    r.status = FtpStatus::Failed;
+    r.text = head + " failed: the box closed the connection";
+    return r;
+  }
   if (m_stalled) {
     r.status = FtpStatus::Failed;
     r.text = head + " failed: nothing moved for " + std::to_string(m_endpoint.replyTimeoutSec) + " s";
@@ -406,13 +428,26 @@ FtpResult CurlFtpClient::Quote(const char* what, const std::string& path, const 
       return r;
     }
   }
+  // libcurl closes the control connection after a command of its quote
+  // list that the server refuses; a refusal leaves the connection as good as
+  // it was. The commands go with libcurl's "*" (a refusal does not fail the
+  // operation), the first refusal ends them here, and its reply is the
+  // result.
   curl_slist* quote = nullptr;
-  for (const std::string& cmd : commands) quote = curl_slist_append(quote, cmd.c_str());
+  for (const std::string& cmd : commands) quote = curl_slist_append(quote, ("*" + cmd).c_str());
   curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(m_curl, CURLOPT_QUOTE, quote);
+  m_quoteRefusal.clear();
+  m_inQuote = true;
   r = Perform(what, path);
+  m_inQuote = false;
   curl_easy_setopt(m_curl, CURLOPT_QUOTE, nullptr);
   curl_slist_free_all(quote);
+  if (r.Ok() && !m_quoteRefusal.empty()) {
+    r.status = FtpStatus::Refused;
+    r.reply = std::stoi(m_quoteRefusal.substr(0, 3));
+    r.text = std::string(what) + " " + path + " failed: the box answered \"" + m_quoteRefusal + "\"";
+  }
   return r;
 }
 
@@ -482,6 +517,7 @@ void CurlFtpClient::LogLines(FtpLogKind kind, std::string_view text) {
     if (!line.empty()) {
       if (kind == FtpLogKind::Reply) {
         m_lastReply.assign(line);
+        if (m_inQuote && m_quoteRefusal.empty() && IsErrorReply(line)) m_quoteRefusal.assign(line);
         if (m_listing && line.front() == '1') m_listingOpened = true;
         if (m_log) m_log(kind, line);
       } else if (m_log) {
@@ -491,6 +527,22 @@ void CurlFtpClient::LogLines(FtpLogKind kind, std::string_view text) {
     if (nl == std::string_view::npos) break;
     text.remove_prefix(nl + 1);
   }
+}
+
+curl_socket_t CurlFtpClient::OnOpenSocket(void* self, curlsocktype, curl_sockaddr* address) {
+  auto* c = static_cast<CurlFtpClient*>(self);
+  // A control connection goes to the server's port; a data connection (or
+  // the socket that listens for one) never does.
+  int port = -1;
+  if (address->family == AF_INET && address->addrlen >= sizeof(sockaddr_in))
+    port = ntohs(reinterpret_cast<const sockaddr_in*>(&address->addr)->sin_port);
+  else if (address->family == AF_INET6 && address->addrlen >= sizeof(sockaddr_in6))
+    port = ntohs(reinterpret_cast<const sockaddr_in6*>(&address->addr)->sin6_port);
+  if (c->m_hold && port == c->m_endpoint.port) {
+    c->m_refusedConnect = true;
+    return CURL_SOCKET_BAD;
+  }
+  return ::socket(address->family, address->socktype, address->protocol);
 }
 
 int CurlFtpClient::OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* self) {

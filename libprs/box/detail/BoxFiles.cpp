@@ -152,14 +152,31 @@ FtpResult RemoveName(IFtpClient& ftp, const std::string& path, bool& left) {
   return {FtpStatus::Ok, del.reply, {}};
 }
 
-FtpResult Listed(IFtpClient& ftp, const std::string& name, bool& shown) {
+FtpResult Listed(IFtpClient& ftp, const std::string& name, bool& shown, bool* understood) {
   shown = false;
+  if (understood) *understood = false;
   std::string raw;
   const FtpResult listed = ftp.List(FolderOf(name), raw);
   if (LinkTrouble(listed)) return listed;
   if (listed.Ok()) {
-    for (const FtpListEntry& e : ParseFtpListing(raw))
-      if (!e.isFolder && e.name == NameOf(name)) shown = true;
+    const std::string own = NameOf(name);
+    bool all = true;
+    std::string_view text = raw;
+    while (!text.empty()) {
+      const std::size_t nl = text.find('\n');
+      std::string_view line = text.substr(0, nl);
+      text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (line.empty()) continue;
+      if (const std::optional<FtpListEntry> e = ParseFtpListLine(line)) {
+        if (!e->isFolder && e->name == own) shown = true;
+      } else if (line == own) {
+        shown = true;  // a listing of names only
+      } else if (line.find(' ') != std::string_view::npos && line.rfind("total ", 0) != 0) {
+        all = false;  // a line of a format not known here
+      }
+    }
+    if (understood) *understood = all;
   }
   return {FtpStatus::Ok, listed.reply, {}};
 }
@@ -196,17 +213,42 @@ FtpResult BoxSerial(IFtpClient& ftp, const std::string& dataFolder, std::string&
   return {FtpStatus::Ok, listed.reply, {}};
 }
 
-FtpResult HoldsName(IFtpClient& ftp, const std::string& name, bool& held) {
-  held = false;
+std::set<std::string> ListedFileNames(std::string_view raw) {
+  std::set<std::string> names;
+  while (!raw.empty()) {
+    const std::size_t nl = raw.find('\n');
+    std::string_view line = raw.substr(0, nl);
+    raw.remove_prefix(nl == std::string_view::npos ? raw.size() : nl + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    if (const std::optional<FtpListEntry> e = ParseFtpListLine(line)) {
+      if (!e->isFolder) names.insert(e->name);
+    } else if (line.find(' ') == std::string_view::npos) {
+      names.insert(std::string(line));
+    }
+  }
+  return names;
+}
+
+FtpResult HoldsName(IFtpClient& ftp, const std::string& name, NameHeld& held) {
+  held = NameHeld::CannotTell;
   int64_t size = -1;
   const FtpResult sized = ftp.Size(name, size);
   if (LinkTrouble(sized)) return sized;
   if (sized.Ok() && size >= 0) {
-    held = true;
+    held = NameHeld::Yes;
     return sized;
   }
-  if (SaysAbsent(sized)) return {FtpStatus::Ok, sized.reply, {}};
-  return Listed(ftp, name, held);
+  if (SaysAbsent(sized)) {
+    held = NameHeld::No;
+    return {FtpStatus::Ok, sized.reply, {}};
+  }
+  bool shown = false;
+  bool understood = false;
+  const FtpResult listed = Listed(ftp, name, shown, &understood);
+  if (!listed.Ok()) return listed;
+  held = shown ? NameHeld::Yes : understood ? NameHeld::No : NameHeld::CannotTell;
+  return listed;
 }
 
 }  // namespace box_detail

@@ -713,7 +713,7 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPageOrLeaveThemAsThey
     for (const char* sw : r.sw) ASSERT_TRUE(m_box->Switch(sw));
     m_rec.Clear();
     const BoxResult up = (r.gui ? link->UpgradeGui(*r.file) : link->UpgradeFirmware(*r.file)).get();
-    EXPECT_EQ(up.ok, r.ok) << up.detail;
+    EXPECT_EQ(up.ok, r.ok) << up.detail << "\nDEBUGLOG\n" << m_rec.Log();
     EXPECT_EQ(up.message, r.message);
     EXPECT_TRUE(Holds(up.detail, r.detail)) << up.detail;
     EXPECT_EQ(BoxBytes(boxFile), r.after);
