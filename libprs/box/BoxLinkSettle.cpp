@@ -146,6 +146,7 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
   std::optional<std::string> tempBytes;
   std::optional<std::string> keepBytes;
   std::string why;
+  const uint64_t lookedOn = ftp.Connections();
   if (const FtpResult r = Look(client, path, e, seen.file, &fileBytes, why, linkAlive); !r.Ok()) return gone(r);
   if (const FtpResult r = Look(client, temp, e, seen.temp, &tempBytes, why, linkAlive); !r.Ok()) return gone(r);
   seen.keep = Held::Absent;  // no earlier file: the name was never used
@@ -179,6 +180,14 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
   if (!why.empty()) res.found += " (" + why + ")";
 
   const SettlePlan plan = PlanSettle(e, seen);
+  // Nothing is put under the name but on the box that proved itself the
+  // replacement's own (a refusal may have made libcurl connect anew).
+  uint64_t connection = lookedOn;
+  const auto sameBox = [&]() -> FtpResult {
+    FtpResult why{FtpStatus::Ok, 0, {}};
+    if (!StillTheBox(e, connection, why)) return why;
+    return {FtpStatus::Ok, 0, {}};
+  };
   res.why = plan.why;
 
   // Carries a move out: the bytes of a source under the name, by a rename
@@ -232,6 +241,7 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
   switch (plan.aim) {
     case SettleAim::Finish:
     case SettleAim::Undo: {
+      if (const FtpResult r = sameBox(); !r.Ok()) return gone(r);
       const FtpResult first = refusedUnlessGone(carry(plan.move, plan.aim == SettleAim::Finish));
       if (LinkTrouble(first)) return gone(first);
       res.outcome = plan.aim == SettleAim::Finish ? Outcome::Finished : Outcome::Undone;
@@ -239,6 +249,7 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
       if (first.Ok()) {
         settled = true;
       } else if (plan.undo) {
+        if (const FtpResult r = sameBox(); !r.Ok()) return gone(r);
         const FtpResult back = refusedUnlessGone(carry(*plan.undo, false));
         if (LinkTrouble(back)) return gone(back);
         res.why = first.text;
@@ -412,6 +423,25 @@ SettleResult CBoxLink::Impl::WhoseEntry(const BoxReplacement& e, bool& here) {
             (names.size() == 1 ? "no " + names[0] : "neither " + names[0] + " nor " + names[1]) +
             ", so nothing on it was changed. It is settled at a connection to the box it was begun on";
   return res;
+}
+
+bool CBoxLink::Impl::StillTheBox(const BoxReplacement& e, uint64_t& connection, FtpResult& why) {
+  IFtpClient& ftp = Client().Ftp();
+  if (ftp.Connections() == connection) return true;
+  bool here = false;
+  const SettleResult who = WhoseEntry(e, here);
+  if (who.outcome == Outcome::LinkLost) {
+    why = {FtpStatus::Failed, 0, who.why};
+    return false;
+  }
+  if (!here) {
+    why = {FtpStatus::Failed, 0,
+           "the connection to the box was made anew, and the box that answers now holds none of the replacement's "
+           "own names"};
+    return false;
+  }
+  connection = ftp.Connections();
+  return true;
 }
 
 bool CBoxLink::Impl::ProvenAgain(const BoxReplacement& e) {

@@ -71,6 +71,8 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
   // not settle holds the only record of where its files are: it is settled
   // first. One begun on another box does not hold this one up.
   if (const FtpResult who = IdentifyBox(); !who.Ok()) return lost(who);
+  // The connection the replacement goes over (BoxFiles.h, ConnectionHold).
+  uint64_t connection = ftp.Connections();
   if (PendingHere(path)) {
     Note(detail, "nothing was replaced: an earlier replacement of " + path +
                      " is not settled yet; it is looked at again at the next connection to the box");
@@ -194,6 +196,7 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
           Note(detail, unproven);
           return withdraw();
         }
+        if (FtpResult why; !StillTheBox(e, connection, why)) return lost(why);
         keepWritten = true;
         if (!storeBeside(keep, "the box did not take a copy of the earlier file", *old)) return false;
       }
@@ -218,6 +221,8 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
       // its name (or, where there was none, the name is freed) before the
       // failure is told.
       Note(detail, in.text);
+      // Only on the box that holds the replacement's names.
+      if (FtpResult why; !StillTheBox(e, connection, why)) return lost(why);
       FtpResult back{FtpStatus::Ok, 0, {}};
       if (old && aside) back = ftp.Rename(keep, path);
       if (old && oldProven && (!aside || !back.Ok()) && !LinkTrouble(back)) back = StoreChecked(client, path, *old);

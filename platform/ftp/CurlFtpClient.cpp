@@ -113,6 +113,9 @@ class CurlFtpClient final : public IFtpClient {
   uint64_t m_connections = 0;
   bool m_hold = false;
   bool m_refusedConnect = false;  // the last operation needed a new connection while held
+  // The last operation ended with the server's refusal, after which libcurl
+  // may have closed the connection (not the server).
+  bool m_reopenAfterRefusal = false;
   FtpLogFn m_log;
   FtpCancelFn m_cancel;
   const FtpProgressFn* m_progress = nullptr;
@@ -260,6 +263,7 @@ FtpResult CurlFtpClient::Perform(const char* what, const std::string& path) {
     case CURLE_OK:
       r.status = FtpStatus::Ok;
       m_loggedOn = true;
+      m_reopenAfterRefusal = false;
       return r;
     case CURLE_ABORTED_BY_CALLBACK:
       r.status = FtpStatus::Aborted;
@@ -284,14 +288,18 @@ FtpResult CurlFtpClient::Perform(const char* what, const std::string& path) {
   // would reuse it and wait for a box that no longer answers. The control
   // connection is shut here, so that libcurl finds it dead and connects
   // anew (without a QUIT to wait for).
-  // A transfer that the box itself ended with an error reply (426) owes
-  // nothing: the connection stays as libcurl left it.
-  const bool answered = rc == CURLE_PARTIAL_FILE && IsErrorReply(m_lastReply);
+  // An operation whose last word was the box's error reply (426, 552) owes
+  // nothing: the connection stays as libcurl left it (a 421 says the box
+  // closes it).
+  const bool answered = r.status == FtpStatus::Failed && !m_stalled && rc != CURLE_OPERATION_TIMEDOUT &&
+                        IsErrorReply(m_lastReply) && m_lastReply.rfind("421", 0) != 0;
   if (r.status == FtpStatus::Aborted || (r.status == FtpStatus::Failed && !answered)) DropConnection();
+  m_reopenAfterRefusal = r.status == FtpStatus::Refused || answered;
   const std::string head = std::string(what) + " " + path;
   if (m_refusedConnect) {
     r.status = FtpStatus::Failed;
-    r.text = head + " failed: the box closed the connection";
+    r.text = head + " failed: the connection to the box was lost";
+    m_reopenAfterRefusal = false;
     return r;
   }
   if (m_stalled) {
@@ -444,6 +452,7 @@ FtpResult CurlFtpClient::Quote(const char* what, const std::string& path, const 
   curl_easy_setopt(m_curl, CURLOPT_QUOTE, nullptr);
   curl_slist_free_all(quote);
   if (r.Ok() && !m_quoteRefusal.empty()) {
+    m_reopenAfterRefusal = true;
     r.status = FtpStatus::Refused;
     r.reply = std::stoi(m_quoteRefusal.substr(0, 3));
     r.text = std::string(what) + " " + path + " failed: the box answered \"" + m_quoteRefusal + "\"";
@@ -538,7 +547,9 @@ curl_socket_t CurlFtpClient::OnOpenSocket(void* self, curlsocktype, curl_sockadd
     port = ntohs(reinterpret_cast<const sockaddr_in*>(&address->addr)->sin_port);
   else if (address->family == AF_INET6 && address->addrlen >= sizeof(sockaddr_in6))
     port = ntohs(reinterpret_cast<const sockaddr_in6*>(&address->addr)->sin6_port);
-  if (c->m_hold && port == c->m_endpoint.port) {
+  // libcurl closes the connection itself after most refusals: the one
+  // operation after a refusal may connect anew.
+  if (c->m_hold && port == c->m_endpoint.port && !c->m_reopenAfterRefusal) {
     c->m_refusedConnect = true;
     return CURL_SOCKET_BAD;
   }

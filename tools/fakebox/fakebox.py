@@ -24,6 +24,9 @@ line, and answers each with "OK" or "ERR <why>":
                           LIST is answered 450, as a busy box does (always, never, or the next
                           n times); with a folder name ("Data"), only LISTs of that folder
   list_other <folder>|off every LIST lists that folder instead, as a box that answers another folder
+  list_hide <name>|off    LIST leaves out files of that name (SIZE and RETR still find them), as a
+                          box whose listing misses a file
+  list_names on|off       LIST answers names alone, one a line, as a box that lists names only
   no_size on|off          SIZE is answered 502 (not implemented), so the client learns no size
   greet_421 on|off|<n>    a new connection is greeted with 421 and closed (always, never, or the
                           next n connections), as a box that refuses connections for a while
@@ -112,6 +115,7 @@ CLEAR = {"stall_retr": -1, "drop_retr": -1, "short_retr": -1, "retr_only": None,
          "rename_free_only": False, "retr_times": None, "list_450": 0, "grow_on_retr": None,
          "hostile": False, "dos": False, "stall_cmd": None, "drop_after": None,
          "list_nosize": False, "refuse_retr": False, "stor_426": -1, "hold_226": None, "list_other": None, "drop_stor_refuse": False,
+         "list_hide": None, "list_names": False,
          "full": -1, "slow_stor": 0, "size_lag": False,
          # checks of transfers
          "claim_cut": False, "busy_450": None, "mute_idle": -1, "slow_cmd": None}
@@ -266,6 +270,12 @@ class BoxFS(AbstractedFS):
         return f
 
     def format_list(self, basedir, listing, ignore_err=True):
+        if faults["list_hide"] is not None:
+            listing = [n for n in listing if n != faults["list_hide"]]
+        if faults["list_names"]:
+            for name in listing:
+                yield ("%s\r\n" % name).encode()
+            return
         claimed = [n for n in listing if faults["claim_cut"] and os.path.join(basedir, n) in cut_claims]
         if claimed and not faults["list_nosize"] and not faults["dos"]:
             for name in listing:
@@ -656,6 +666,8 @@ def command(line):
         if len(args) == 3 and args[2] != "refuse":
             return "ERR unknown switch: " + line
         faults[name] = [args[0].upper(), int(args[1]), len(args) == 3]
+    elif name == "list_hide" and len(args) == 1:
+        faults[name] = None if args[0] == "off" else args[0]
     elif name in ("retr_only", "stor_only") and len(args) == 1:
         faults[name] = None if args[0] == "off" else args[0]
     elif name == "retr_times" and len(args) == 1:
@@ -667,7 +679,7 @@ def command(line):
     elif name in ("refuse_stor", "greet_421") and len(args) == 1:
         words = {"on": -1, "off": 0}
         faults[name] = words[args[0]] if args[0] in words else int(args[0])
-    elif name in ("refuse_dele", "hostile", "dos", "no_size", "refuse_rename",
+    elif name in ("refuse_dele", "hostile", "dos", "no_size", "refuse_rename", "list_names",
                   "rename_free_only", "list_nosize", "refuse_retr") and len(args) == 1:
         faults[name] = args[0] == "on"
     elif name == "grow_on_retr" and len(args) == 3:

@@ -239,11 +239,15 @@ FtpResult HoldsName(IFtpClient& ftp, const std::string& name, NameHeld& held) {
     held = NameHeld::Yes;
     return sized;
   }
+  bool shown = false;
   if (SaysAbsent(sized)) {
-    held = NameHeld::No;
+    // A box may answer 550 for a file it is still writing: its listing
+    // shows it.
+    const FtpResult listed = Listed(ftp, name, shown);
+    if (LinkTrouble(listed)) return listed;
+    held = shown ? NameHeld::Yes : NameHeld::No;
     return {FtpStatus::Ok, sized.reply, {}};
   }
-  bool shown = false;
   bool understood = false;
   const FtpResult listed = Listed(ftp, name, shown, &understood);
   if (!listed.Ok()) return listed;

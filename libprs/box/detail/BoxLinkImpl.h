@@ -221,6 +221,10 @@ class CBoxLink::Impl {
   // where the box there proves itself entry's (WhoseEntry); the connection
   // is held again either way.
   bool ProvenAgain(const BoxReplacement& entry);
+  // Whether the connection is still connection, or the box of the one made
+  // since proves itself entry's (WhoseEntry; connection then becomes that
+  // one); false with why (as link trouble) where it does not.
+  bool StillTheBox(const BoxReplacement& entry, uint64_t& connection, FtpResult& why);
   // Looks whether the box lacks one of its own files under its name while
   // it holds names of a replacement the record does not know (begun by
   // another computer, or whose record was lost), and tells the user where

@@ -675,6 +675,7 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPageOrLeaveThemAsThey
     const char* message;
     std::string after;
     const char* detail = "";         // in the result's detail
+    const char* next = "";           // told at the next connection, which settles what the job left
   };
   const Row rows[] = {
       // A longer older image is replaced completely, not appended to.
@@ -686,12 +687,18 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPageOrLeaveThemAsThey
        "damaged.bin is no firmware package of the box: its bytes disagree with its layout"},
       {"refused firmware upload", false, {"refuse_stor on"}, &good, false, "Failed to Upgrade Zr7!", older,
        "STOR /ZR7EXE.ZR7.{T}.part failed: the box answered \"553"},
-      {"firmware upload cut short", false, {"drop_stor 5000"}, &good, false, "Failed to Upgrade Zr7!", older},
+      // The link is lost: the job stops there; the next connection undoes
+      // what it left.
+      {"firmware upload cut short", false, {"drop_stor 5000"}, &good, false, "Failed to Upgrade Zr7!", older,
+       "The link to the box was lost while /ZR7EXE.ZR7 was replaced (STOR /ZR7EXE.ZR7.{T}.part failed",
+       "The replacement of /ZR7EXE.ZR7 that was left half done was undone: the box holds its earlier file."},
       {"new page", true, {}, &page, true, "Zr7 Web Based Gui Is Upgraded!", newPage},
       // The box refuses the upload: its page was never touched.
       {"refused page upload", true, {"refuse_stor on"}, &page, false, "Failed to Upgrade Zr7 Gui!", oldPage,
        "STOR /ZR/Gui.html.{T}.part failed"},
-      {"page upload cut short", true, {"drop_stor 30000"}, &page, false, "Failed to Upgrade Zr7 Gui!", oldPage},
+      {"page upload cut short", true, {"drop_stor 30000"}, &page, false, "Failed to Upgrade Zr7 Gui!", oldPage,
+       "The link to the box was lost while /ZR/Gui.html was replaced (STOR /ZR/Gui.html.{T}.part failed",
+       "The replacement of /ZR/Gui.html that was left half done was undone: the box holds its earlier file."},
       {"refused delete", true, {"refuse_dele on"}, &page, true, "Zr7 Web Based Gui Is Upgraded!", newPage},
       // A box that renames only onto a free name, or not at all.
       {"rename onto a free name only", true, {"rename_free_only on"}, &page, true, "Zr7 Web Based Gui Is Upgraded!",
@@ -713,10 +720,16 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPageOrLeaveThemAsThey
     for (const char* sw : r.sw) ASSERT_TRUE(m_box->Switch(sw));
     m_rec.Clear();
     const BoxResult up = (r.gui ? link->UpgradeGui(*r.file) : link->UpgradeFirmware(*r.file)).get();
-    EXPECT_EQ(up.ok, r.ok) << up.detail << "\nDEBUGLOG\n" << m_rec.Log();
+    EXPECT_EQ(up.ok, r.ok) << up.detail;
     EXPECT_EQ(up.message, r.message);
     EXPECT_TRUE(Holds(up.detail, r.detail)) << up.detail;
     EXPECT_EQ(BoxBytes(boxFile), r.after);
+    if (*r.next) {
+      ASSERT_TRUE(m_box->Switch("clear"));
+      EXPECT_TRUE(link->ConnectAndList().get().ok);
+      EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{r.next});
+      EXPECT_EQ(BoxBytes(boxFile), r.after);
+    }
     // Nothing of the upload stays beside the box's file (but the earlier
     // page where the box refuses to delete it, which is said).
     if (std::string(r.name) == "refused delete") {
@@ -816,8 +829,11 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsSettledFromTheRecordAtT
        true, "new", {}, true, finished, "new"},
       {"free names: after the backup's DELE", false, true, {"rename_free_only on", "drop_after DELE 1 refuse"}, true,
        "new", {}, false, "", "new"},
-      {"free names: the box answers again at once", false, true, {"rename_free_only on", "drop_after RNTO 1"}, true,
-       "new", {}, false, "", "new"},
+      // The box answers again at once: the job does not go on over the new
+      // connection (another box may answer there); the next connection
+      // settles it, once it has proved the box the replacement's own.
+      {"free names: the box answers again at once", false, true, {"rename_free_only on", "drop_after RNTO 1"}, false,
+       "none", {}, false, finished, "new"},
       // The box takes the old file back, not the new one (a full disk).
       {"free names: the box refuses to finish", false, true, {"rename_free_only on", "drop_after RNTO 1 refuse"},
        false, "none", {"refuse_rename on", "stor_only Gui.html", "cut_stor 1000"}, false, undone(cutStore), "old"},
@@ -970,7 +986,7 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsSettledFromTheRecordAtT
     EXPECT_TRUE(link->TakeNotices().empty());
     for (const char* cmd : {"RETR", "STOR", "DELE", "RNFR", "SIZE"})
       EXPECT_EQ(m_rec.Count(cmd), 0u) << cmd << "\n" << m_rec.Log();
-    EXPECT_EQ(m_rec.Count("LIST "), 1u) << m_rec.Log();
+    EXPECT_EQ(m_rec.Count("LIST /Data"), 1u) << m_rec.Log();
   }
 }
 
@@ -1062,7 +1078,8 @@ TEST_F(BoxLinkPeerTest, AReplacementIsSettledOnlyOnTheBoxItWasBegunOn) {
     const std::vector<std::string> told = link->TakeNotices();
     ASSERT_EQ(told.size(), 1u);
     EXPECT_TRUE(Is(told[0], r.told)) << told[0];
-    for (const char* cmd : {"STOR", "DELE", "RNFR", "RETR"}) EXPECT_EQ(m_rec.Count(cmd), 0u) << cmd << "\n" << m_rec.Log();
+    // B is only looked at (its file is read where it could be the new one).
+    for (const char* cmd : {"STOR", "DELE", "RNFR"}) EXPECT_EQ(m_rec.Count(cmd), 0u) << cmd << "\n" << m_rec.Log();
     EXPECT_EQ(folderB(), bBefore);
     EXPECT_EQ(zr7test::ReadFileBytes(rootB / "ZR" / "Zr7StartUp.prm"),
               r.bHolds ? std::optional<std::string>(oldB) : std::nullopt);
@@ -1235,9 +1252,10 @@ TEST_F(BoxLinkPeerTest, ABoxLeftWithoutItsFileIsSaidAndNothingIsTouched) {
     m_rec.Clear();
     EXPECT_TRUE(link->ConnectAndList().get().ok);
     EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{told});
+    // Said at every connection: another box may have answered between.
     EXPECT_TRUE(link->Disconnect().get().ok);
     EXPECT_TRUE(link->ConnectAndList().get().ok);
-    EXPECT_TRUE(link->TakeNotices().empty());  // said once
+    EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{told});
     // A record that cannot be read is set aside: what it may have known
     // of is looked for again.
     fs::create_directories(RecordFile().parent_path());
@@ -1260,6 +1278,14 @@ TEST_F(BoxLinkPeerTest, ABoxLeftWithoutItsFileIsSaidAndNothingIsTouched) {
   auto link = MakeLink();
   EXPECT_TRUE(link->ConnectAndList().get().ok);
   EXPECT_TRUE(link->TakeNotices().empty());
+  // Nor one whose listing leaves the file out while SIZE finds it.
+  ASSERT_TRUE(m_box->Switch("list_hide Gui.html"));
+  EXPECT_TRUE(link->Disconnect().get().ok);
+  m_rec.Clear();
+  EXPECT_TRUE(link->ConnectAndList().get().ok);
+  EXPECT_EQ(m_rec.Count("SIZE /ZR/Gui.html"), 1u) << m_rec.Log();
+  EXPECT_TRUE(link->TakeNotices().empty());
+  ASSERT_TRUE(m_box->Switch("list_hide off"));
 }
 
 // The record of a replacement goes only once the box is seen without the
