@@ -381,6 +381,14 @@ SettleResult CBoxLink::Impl::WhoseEntry(const BoxReplacement& e, bool& here) {
     return res;
   }
   const std::string heldText = names.size() == 1 ? names[0] : names[0] + " or " + names[1];
+  // A replacement that never came past storing its own names changed no
+  // box's file: where this box shows none of them, nothing is said. It stays
+  // in the record for the box that holds them (they are removed there).
+  if (!cannotTell && e.stage == BoxReplacement::Stage::Upload) {
+    res.outcome = Outcome::Unproven;
+    res.quiet = true;
+    return res;
+  }
   if (cannotTell) {
     res.outcome = Outcome::Unproven;
     res.why = begun + " cannot be settled on this box now: the box does not tell whether it holds " + heldText +
@@ -559,7 +567,7 @@ bool CBoxLink::Impl::SettleBoxFiles(std::string& detail, SwapReport* report, boo
     } else if (settled.outcome != Outcome::LinkLost) {
       // A settled replacement whose names are left elsewhere changes
       // nothing on this box: nothing to say.
-      settled.quiet = entry.stage == BoxReplacement::Stage::Done ||
+      settled.quiet = settled.quiet || entry.stage == BoxReplacement::Stage::Done ||
                       (m_told.count(token) && m_told[token] == settled.outcome);
       m_told[token] = settled.outcome;
     }

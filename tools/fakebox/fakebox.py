@@ -38,6 +38,12 @@ line, and answers each with "OK" or "ERR <why>":
                           answered, then the control connection is closed; with refuse, new
                           connections are then refused (greet_421 on) until greet_421 off
   list_nosize on|off      LIST lines give no size
+  cut_after <n> [<folder>]|off
+                          the n-th next command of any kind (on any connection, USER and PASS
+                          included) is answered, then that control connection is closed; with a
+                          folder, another box answers at the address from then on (as box does)
+  flip_stor <offset>|off  every STOR keeps the whole upload with the byte at that offset changed
+                          (stor_only applies), as a box that stores a file of the right size wrongly
   refuse_stor on|off|<n>  STOR is answered 553 (always, never, or the next n times)
   drop_stor <bytes> [refuse]
                           every STOR takes that many bytes, keeps them and drops both
@@ -115,7 +121,7 @@ CLEAR = {"stall_retr": -1, "drop_retr": -1, "short_retr": -1, "retr_only": None,
          "rename_free_only": False, "retr_times": None, "list_450": 0, "grow_on_retr": None,
          "hostile": False, "dos": False, "stall_cmd": None, "drop_after": None,
          "list_nosize": False, "refuse_retr": False, "stor_426": -1, "hold_226": None, "list_other": None, "drop_stor_refuse": False,
-         "list_hide": None, "list_names": False,
+         "list_hide": None, "list_names": False, "cut_after": None, "flip_stor": -1,
          "full": -1, "slow_stor": 0, "size_lag": False,
          # checks of transfers
          "claim_cut": False, "busy_450": None, "mute_idle": -1, "slow_cmd": None}
@@ -267,6 +273,8 @@ class BoxFS(AbstractedFS):
             return cut
         if "w" in mode and faults["stor_426"] >= 0 and stor_fault_applies(filename):
             return CutFile(f, faults["stor_426"], None, self.cmd_channel)
+        if "w" in mode and faults["flip_stor"] >= 0 and stor_fault_applies(filename):
+            return FlipFile(f, faults["flip_stor"])
         return f
 
     def format_list(self, basedir, listing, ignore_err=True):
@@ -346,6 +354,23 @@ class CutFile:
                 faults["greet_421"] = -1
             self.handler.close()
         return len(data)
+
+    def __getattr__(self, name):
+        return getattr(self.file, name)
+
+
+class FlipFile:
+    """A file being uploaded that keeps every byte but one, which it changes."""
+
+    def __init__(self, file, offset):
+        self.file, self.offset, self.at = file, offset, 0
+
+    def write(self, data):
+        data = bytearray(data)
+        if self.at <= self.offset < self.at + len(data):
+            data[self.offset - self.at] ^= 0x5A
+        self.at += len(data)
+        return self.file.write(bytes(data))
 
     def __getattr__(self, name):
         return getattr(self.file, name)
@@ -461,6 +486,16 @@ class BoxHandler(FTPHandler):
         if slow and slow[0] == cmd:
             time.sleep(slow[1] / 1000.0)
         super().process_command(cmd, *args, **kwargs)
+        cut = faults["cut_after"]
+        if cut:
+            cut[0] -= 1
+            if cut[0] == 0:
+                faults["cut_after"] = None
+                if cut[1]:
+                    box["root"] = cut[1]
+                    box["gen"] += 1
+                self.close_when_done()  # after the reply has gone out
+                return
         drop = faults["drop_after"]
         if drop and drop[0] == cmd:
             drop[1] -= 1
@@ -666,6 +701,14 @@ def command(line):
         if len(args) == 3 and args[2] != "refuse":
             return "ERR unknown switch: " + line
         faults[name] = [args[0].upper(), int(args[1]), len(args) == 3]
+    elif name == "cut_after" and len(args) == 1 and args[0] == "off":
+        faults[name] = None
+    elif name == "cut_after" and len(args) in (1, 2) and int(args[0]) > 0:
+        if len(args) == 2 and not os.path.isdir(args[1]):
+            return "ERR no folder " + args[1]
+        faults[name] = [int(args[0]), os.path.realpath(args[1]) if len(args) == 2 else None]
+    elif name == "flip_stor" and len(args) == 1:
+        faults[name] = -1 if args[0] == "off" else int(args[0])
     elif name == "list_hide" and len(args) == 1:
         faults[name] = None if args[0] == "off" else args[0]
     elif name in ("retr_only", "stor_only") and len(args) == 1:

@@ -140,15 +140,20 @@ FtpResult RemoveName(IFtpClient& ftp, const std::string& path, bool& left) {
   const FtpResult del = ftp.Delete(path);
   if (del.Ok() || LinkTrouble(del)) return del;
   // A refusal may be "550" for a name that is not there, or for one the box
-  // will not remove: the box says which.
+  // will not remove: the box says which. A box that tells neither by SIZE
+  // nor by a listing it can be understood by keeps it, for all the program
+  // knows.
   int64_t size = -1;
   const FtpResult sized = ftp.Size(path, size);
   if (LinkTrouble(sized)) return sized;
-  left = !SaysAbsent(sized);
-  if (!left) {
-    const FtpResult listed = Listed(ftp, path, left);
-    if (LinkTrouble(listed)) return listed;
+  if (sized.Ok() && size >= 0) {
+    left = true;
+    return {FtpStatus::Ok, del.reply, {}};
   }
+  bool understood = false;
+  const FtpResult listed = Listed(ftp, path, left, &understood);
+  if (LinkTrouble(listed)) return listed;
+  if (!SaysAbsent(sized)) left = left || !understood;
   return {FtpStatus::Ok, del.reply, {}};
 }
 

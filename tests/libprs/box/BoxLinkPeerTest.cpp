@@ -35,10 +35,16 @@ int64_t NowMinute() { return time(nullptr) / 60 * 60; }
 
 class Recorder : public IBoxLinkObserver {
  public:
-  void OnProtocolLine(FtpLogKind, std::string_view line) override {
+  void OnProtocolLine(FtpLogKind kind, std::string_view line) override {
     std::lock_guard lk(m);
     log.append(line);
     log.push_back('\n');
+    if (kind == FtpLogKind::Command) ++commands;
+  }
+  // Commands sent since the last Clear.
+  int Commands() {
+    std::lock_guard lk(m);
+    return commands;
   }
   std::string Log() {
     std::lock_guard lk(m);
@@ -47,6 +53,7 @@ class Recorder : public IBoxLinkObserver {
   void Clear() {
     std::lock_guard lk(m);
     log.clear();
+    commands = 0;
   }
   std::size_t Count(const std::string& what) {
     const std::string l = Log();
@@ -58,6 +65,7 @@ class Recorder : public IBoxLinkObserver {
  private:
   std::mutex m;
   std::string log;
+  int commands = 0;
 };
 
 class BoxLinkPeerTest : public ::testing::Test {
@@ -1703,3 +1711,171 @@ TEST_F(BoxLinkPeerTest, AJobAfterAnIdleOnAMuteLinkIsDoneOnANewConnection) {
 }
 
 }  // namespace
+
+// A job that loses its connection never goes on over a new one, after
+// whichever command of whichever replacement the box closed it: the box
+// that answers at the address then (another box, of another serial, of no
+// recording, or one holding a copy of A's recording) is never changed, nor
+// told A's replacement as its own; the job says it stopped; the next
+// connection to A settles it, so that A ends with its earlier or its new
+// file whole under its name, nothing beside it, and is told which. The same
+// on a box that gives no size, lists names only and has no recording, whose
+// link is remade to itself.
+TEST_F(BoxLinkPeerTest, AJobWhoseLinkIsRemadeStopsAndItsOwnBoxIsSettledAtEveryCommand) {
+  const int64_t start = NowMinute() - 3600;
+  const std::string image(30000, 'f');
+  std::mt19937 gen(17);
+  const std::vector<uint8_t> packed = PackFirmware({reinterpret_cast<const uint8_t*>(image.data()), image.size()}, gen);
+  const fs::path package = m_local.path() / "fw.bin";
+  ASSERT_TRUE(zr7test::WriteFileBytes(package, std::string(packed.begin(), packed.end())));
+  const std::string newPage = "<html>" + std::string(3000, 'n') + "</html>";
+  const fs::path page = m_local.path() / "Gui.html";
+  ASSERT_TRUE(zr7test::WriteFileBytes(page, newPage));
+  CZr7AcqPrm prm = CZr7AcqPrm::FailedReadDefaults();
+  prm.SetSiteName("new of A");
+  const std::string newPrm(reinterpret_cast<const char*>(prm.data()), CZr7AcqPrm::kSize);
+
+  struct Kind {
+    const char* name;
+    std::string rel;
+    std::string old;
+    std::string fresh;
+    const char* okMessage;
+    std::function<BoxResult(CBoxLink&)> run;
+  };
+  const Kind kinds[] = {
+      {"firmware", "ZR7EXE.ZR7", std::string(20000, 'o'), image, "Shutdown Zr7 and Restart Zr7 to Finish Upgrade!",
+       [&](CBoxLink& l) { return l.UpgradeFirmware(package).get(); }},
+      {"web page", "ZR/Gui.html", "<html>old</html>", newPage, "Zr7 Web Based Gui Is Upgraded!",
+       [&](CBoxLink& l) { return l.UpgradeGui(page).get(); }},
+      {"start-up file", "ZR/Zr7StartUp.prm", std::string(256, 'a'), newPrm, "Parameter File Is Saved to Zr7!",
+       [&](CBoxLink& l) { return l.SaveStartUpPrm(prm).get(); }},
+  };
+  // Box B's folder; serial: its recording's (0: none; 1: a copy of A's).
+  zr7test::TempDir other;
+  const fs::path rootB = other.path() / "B";
+  const auto layB = [&](int serial) {
+    fs::remove_all(rootB);
+    fs::create_directories(rootB / "Data");
+    fs::create_directories(rootB / "ZR");
+    if (serial > 0) {
+      ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "Data" / TsName(start, serial), "a recording"));
+    }
+    ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "ZR7EXE.ZR7", std::string(25000, 'B')));
+    ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "ZR" / "Gui.html", "<html>B</html>"));
+    ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "ZR" / "Zr7StartUp.prm", std::string(256, 'B')));
+  };
+  const auto folder = [](const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+      if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = *zr7test::ReadFileBytes(e.path());
+    }
+    return files;
+  };
+  // What a box file of A holds, in short.
+  const auto what = [&](const Kind& k, const std::optional<std::string>& bytes) -> std::string {
+    if (!bytes) return "none";
+    if (*bytes == k.old) return "old";
+    if (*bytes == k.fresh) return "new";
+    return std::to_string(bytes->size()) + " other bytes";
+  };
+  const auto layA = [&](const Kind& k, bool named) {
+    fs::remove(RecordFile());
+    fs::remove_all(m_root.path() / "Data");
+    fs::create_directories(m_root.path() / "Data");
+    if (named) {
+      ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "Data" / TsName(start, 1), "A's recording"));
+    }
+    ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / k.rel, k.old));
+    for (const std::string& n : Beside(k.rel)) fs::remove((m_root.path() / k.rel).parent_path() / n);
+  };
+  const char* const settledWords[] = {"was undone", "was finished", "was given up", "could not be finished"};
+
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    for (bool blind : {false, true}) {
+      SCOPED_TRACE(blind ? "A without SIZE, listing names only, without recordings, remade to itself" : "A, then B");
+      const std::vector<const char*> aSwitches =
+          blind ? std::vector<const char*>{"no_size on", "list_names on"} : std::vector<const char*>{};
+      // The commands of the whole job, on a box that keeps the link.
+      layA(k, !blind);
+      ASSERT_TRUE(m_box->Switch("box off"));
+      ASSERT_TRUE(m_box->Switch("clear"));
+      for (const char* sw : aSwitches) ASSERT_TRUE(m_box->Switch(sw));
+      int commands = 0;
+      {
+        auto link = MakeLink();
+        ASSERT_TRUE(link->ConnectAndList().get().ok);
+        m_rec.Clear();
+        const BoxResult whole = k.run(*link);
+        ASSERT_TRUE(whole.ok) << whole.detail;
+        commands = m_rec.Commands();
+        ASSERT_GT(commands, 5);
+        EXPECT_EQ(what(k, BoxBytes(k.rel)), "new");
+      }
+      for (int n = 1; n <= commands; ++n) {
+        const int serialB = n % 3 == 0 ? 2 : n % 3 == 1 ? 0 : 1;
+        SCOPED_TRACE("cut after command " + std::to_string(n) + (blind ? "" : ", B's recording " + std::to_string(serialB)));
+        layA(k, !blind);
+        layB(serialB);
+        const std::map<std::string, std::string> bBefore = folder(rootB);
+        ASSERT_TRUE(m_box->Switch("box off"));
+        ASSERT_TRUE(m_box->Switch("clear"));
+        for (const char* sw : aSwitches) ASSERT_TRUE(m_box->Switch(sw));
+        auto link = MakeLink();
+        ASSERT_TRUE(link->ConnectAndList().get().ok);
+        ASSERT_TRUE(m_box->Switch(blind ? "cut_after " + std::to_string(n)
+                                        : "cut_after " + std::to_string(n) + " " + rootB.string()));
+        m_rec.Clear();
+        const BoxResult r = k.run(*link);
+        const std::string between = what(k, BoxBytes(k.rel));
+        if (r.ok) {
+          EXPECT_EQ(r.message, k.okMessage);
+          EXPECT_EQ(between, "new") << r.detail;
+        } else {
+          EXPECT_NE(r.message, k.okMessage);
+          EXPECT_TRUE(Holds(r.detail, "The link to the box was lost")) << r.detail;
+          // Whatever A lacks under the name is whole beside it.
+          if (between != "old" && between != "new") {
+            EXPECT_EQ(what(k, Own(k.rel, ".old")), "old") << r.detail;
+          }
+        }
+        if (!blind) {
+          // B is never changed, and never told A's replacement as its own.
+          EXPECT_EQ(folder(rootB), bBefore) << m_rec.Log();
+          EXPECT_TRUE(link->ConnectAndList().get().ok);
+          for (const std::string& told : link->TakeNotices()) {
+            for (const char* word : settledWords) EXPECT_FALSE(Holds(told, word)) << told;
+          }
+          EXPECT_EQ(folder(rootB), bBefore);
+          ASSERT_TRUE(m_box->Switch("box off"));
+          (void)link->Disconnect().get();
+        }
+        ASSERT_TRUE(m_box->Switch("cut_after off"));
+        // The next connection to A settles it, and says which.
+        EXPECT_TRUE(link->ConnectAndList().get().ok);
+        const std::vector<std::string> told = link->TakeNotices();
+        const std::string after = what(k, BoxBytes(k.rel));
+        EXPECT_TRUE(after == "old" || after == "new") << after;
+        EXPECT_EQ(Beside(k.rel), std::vector<std::string>{});
+        // The record keeps at most a replacement that never came past
+        // storing its own names (a box may still hold them; here none does).
+        const std::string record = zr7test::ReadFileBytes(RecordFile()).value_or("");
+        EXPECT_TRUE(record.empty() || (Count(record, "stage=upload") == 1 && Count(record, "token=") == 1)) << record;
+        for (const std::string& t : told) {
+          EXPECT_FALSE(Holds(t, "holds neither")) << t;
+          if (Holds(t, "was finished")) {
+            EXPECT_EQ(after, "new") << t;
+          }
+          if (Holds(t, "was undone")) {
+            EXPECT_EQ(after, "old") << t;
+          }
+        }
+        if (after != between) {
+          EXPECT_EQ(told.size(), 1u) << after << " " << between;
+        }
+      }
+    }
+  }
+  ASSERT_TRUE(m_box->Switch("box off"));
+}
