@@ -719,6 +719,16 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPageOrLeaveThemAsThey
       {"no rename and the page cut", true, {"refuse_rename on", "stor_only Gui.html", "stor_426 1000"}, &page, false,
        "Failed to Upgrade Zr7 Gui!", oldPage, "the earlier /ZR/Gui.html was put back"},
       {"no page", true, {}, &missing, false, "Failed to Upgrade Zr7 Gui!", oldPage, "missing.html"},
+      // The box keeps the upload at its size with one byte changed: only the
+      // digest of the bytes read back tells.
+      {"a byte changed on the box", true, {"stor_only Gui.html.*.part", "flip_stor 1000"}, &page, false,
+       "Failed to Upgrade Zr7 Gui!", oldPage, "STOR /ZR/Gui.html.{T}.part: the box holds other bytes than were uploaded"},
+      {"a byte of the firmware changed on the box", false, {"stor_only ZR7EXE.ZR7.*.part", "flip_stor 0"}, &good, false,
+       "Failed to Upgrade Zr7!", older, "STOR /ZR7EXE.ZR7.{T}.part: the box holds other bytes than were uploaded"},
+      // Neither SIZE nor sizes in the listing nor rename: nothing is stored
+      // over the page, and nothing is said of names that never were.
+      {"no size anywhere and no rename", true, {"no_size on", "list_nosize on", "refuse_rename on"}, &page, false,
+       "Failed to Upgrade Zr7 Gui!", oldPage, "nothing proves that its earlier bytes were read whole"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -731,6 +741,8 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPageOrLeaveThemAsThey
     EXPECT_EQ(up.ok, r.ok) << up.detail;
     EXPECT_EQ(up.message, r.message);
     EXPECT_TRUE(Holds(up.detail, r.detail)) << up.detail;
+    // Only a name the box keeps is said to be kept.
+    EXPECT_EQ(Holds(up.detail, "refused to remove"), std::string(r.name) == "refused delete") << up.detail;
     EXPECT_EQ(BoxBytes(boxFile), r.after);
     if (*r.next) {
       ASSERT_TRUE(m_box->Switch("clear"));
@@ -937,6 +949,12 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsSettledFromTheRecordAtT
       EXPECT_TRUE(Holds(up.detail, "at the next connection to the box")) << up.detail;
     }
     EXPECT_EQ(what(BoxBytes(boxFile), oldBytes, newBytes), r.between) << up.detail;
+    // The earlier file's own name holds the earlier bytes (or the first of
+    // them, where its store was cut), or nothing.
+    if (const std::optional<std::string> kept = Own(boxFile, ".old")) {
+      EXPECT_TRUE(kept->size() <= oldBytes.size() && oldBytes.compare(0, kept->size(), *kept) == 0)
+          << what(kept, oldBytes, newBytes);
+    }
     // Whatever the box lacks under the name is there whole under another.
     if (r.between != "old" && r.between != "new") {
       if (r.oldThere) {
