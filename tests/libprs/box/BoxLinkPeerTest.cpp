@@ -1182,6 +1182,42 @@ TEST_F(BoxLinkPeerTest, AReplacementIsSettledOnlyOnTheBoxItWasBegunOn) {
   (void)link->Disconnect().get();  // the link may be gone already
   EXPECT_TRUE(link->ConnectAndList().get().ok);
   EXPECT_EQ(zr7test::ReadFileBytes(rootB / "ZR" / "Zr7StartUp.prm"), bytesOf(forB));
+
+  // A's replacement begun by an earlier run (the link holds no bytes of
+  // it), B's by this one: A's spoilt upload is never made good from B's
+  // bytes. A takes its earlier file back.
+  ASSERT_TRUE(m_box->Switch("box off"));
+  ASSERT_TRUE(m_box->Switch("clear"));
+  fs::remove(RecordFile());
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / "Zr7StartUp.prm", oldA));
+  ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "ZR" / "Zr7StartUp.prm", oldB));
+  for (bool onA : {true, false}) {
+    link = MakeLink();
+    ASSERT_TRUE(m_box->Switch("clear"));
+    ASSERT_TRUE(m_box->Switch(onA ? "box off" : "box " + rootB.string()));
+    ASSERT_TRUE(link->ConnectAndList().get().ok);
+    ASSERT_TRUE(m_box->Switch("rename_free_only on"));
+    ASSERT_TRUE(m_box->Switch("drop_after RNTO 1 refuse"));
+    EXPECT_FALSE(link->SaveStartUpPrm(onA ? forA : forB).get().ok);
+  }
+  (void)link->TakeNotices();
+  for (const std::string& n : Beside("ZR/Zr7StartUp.prm")) {
+    if (n.ends_with(".part")) {
+      ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / n, std::string(256, 'x')));
+    }
+  }
+  ASSERT_TRUE(m_box->Switch("clear"));
+  ASSERT_TRUE(m_box->Switch("box off"));
+  (void)link->Disconnect().get();  // the link may be gone already
+  EXPECT_TRUE(link->ConnectAndList().get().ok);
+  EXPECT_EQ(BoxBytes("ZR/Zr7StartUp.prm"), oldA);
+  const std::vector<std::string> onA = link->TakeNotices();
+  ASSERT_FALSE(onA.empty());
+  EXPECT_EQ(onA[0], cutOnA + " was undone: the box holds its earlier file.");
+  ASSERT_TRUE(m_box->Switch("box " + rootB.string()));
+  (void)link->Disconnect().get();
+  EXPECT_TRUE(link->ConnectAndList().get().ok);
+  EXPECT_EQ(zr7test::ReadFileBytes(rootB / "ZR" / "Zr7StartUp.prm"), bytesOf(forB));
   ASSERT_TRUE(m_box->Switch("box off"));
 }
 
@@ -1728,7 +1764,6 @@ TEST_F(BoxLinkPeerTest, AJobAfterAnIdleOnAMuteLinkIsDoneOnANewConnection) {
   EXPECT_TRUE(link->TakeNotices().empty());
 }
 
-}  // namespace
 
 // A job that loses its connection never goes on over a new one, after
 // whichever command of whichever replacement the box closed it: the box
@@ -1897,3 +1932,39 @@ TEST_F(BoxLinkPeerTest, AJobWhoseLinkIsRemadeStopsAndItsOwnBoxIsSettledAtEveryCo
   }
   ASSERT_TRUE(m_box->Switch("box off"));
 }
+
+
+// Earlier bytes that nothing proved whole (a box without SIZE, whose
+// listing gives no sizes, cut their transfer and answered 226) are never
+// put back from the link's memory: the box keeps the whole earlier file
+// beside the name rather than the first of its bytes under it.
+TEST_F(BoxLinkPeerTest, EarlierBytesNotProvedWholeAreNeverPutBackFromMemory) {
+  const std::string oldA(256, 'a');
+  CZr7AcqPrm prm = CZr7AcqPrm::FailedReadDefaults();
+  prm.SetSiteName("new");
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / "Zr7StartUp.prm", oldA));
+  auto link = MakeLink();
+  ASSERT_TRUE(link->ConnectAndList().get().ok);
+  for (const char* sw : {"no_size on", "list_nosize on", "retr_only Zr7StartUp.prm", "short_retr 100", "retr_times 1",
+                         "drop_after RNTO 1 refuse"})
+    ASSERT_TRUE(m_box->Switch(sw));
+  EXPECT_FALSE(link->SaveStartUpPrm(prm).get().ok);
+  ASSERT_EQ(BoxBytes("ZR/Zr7StartUp.prm"), std::nullopt);  // stepped aside
+  ASSERT_EQ(Own("ZR/Zr7StartUp.prm", ".old"), oldA);
+  // The upload is spoilt, and the box refuses the new file once: the new
+  // file cannot go in, and the earlier bytes the link read are not whole.
+  for (const std::string& n : Beside("ZR/Zr7StartUp.prm")) {
+    if (n.ends_with(".part")) {
+      ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / n, std::string(256, 'x')));
+    }
+  }
+  for (const char* sw : {"clear", "greet_421 off", "no_size on", "list_nosize on", "refuse_stor 1"})
+    ASSERT_TRUE(m_box->Switch(sw));
+  EXPECT_TRUE(link->ConnectAndList().get().ok);
+  (void)link->TakeNotices();
+  EXPECT_NE(BoxBytes("ZR/Zr7StartUp.prm"), oldA.substr(0, 100));
+  // The earlier file is whole, under its name or beside it.
+  EXPECT_TRUE(BoxBytes("ZR/Zr7StartUp.prm") == oldA || Own("ZR/Zr7StartUp.prm", ".old") == oldA);
+}
+
+}  // namespace
