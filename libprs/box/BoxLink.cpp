@@ -244,9 +244,10 @@ BoxResult CBoxLink::Impl::Connect(const Config& cfg, box_detail::SwapReport* rep
   if (!settled) {
     res.ok = false;
     if (Cancelled()) {
+      // Where the record names no replacement, none was looked for.
       res.detail = settling ? "stopped while the box was looked at for what an earlier replacement left beside its "
                               "files; that is settled at the next connection to the box"
-                            : "stopped while the box was looked at";
+                            : "stopped";
     }
     m_connected = Client().IsConnected();
   }

@@ -327,9 +327,11 @@ BoxResult CBoxLink::Impl::DoUpgradeGui(const std::filesystem::path& page) {
 bool CBoxLink::Impl::ConnectAndReplace(const std::string& path, const std::vector<uint8_t>& bytes, std::string& detail) {
   const BoxResult conn = Connect(ConfigCopy());
   if (!conn.ok) {
-    detail = Cancelled() && conn.detail.rfind("stopped while", 0) != 0
-                 ? "Stopped before anything was stored: the box's " + path + " was not changed"
-                 : conn.detail;
+    detail = conn.detail;
+    if (Cancelled()) {
+      detail = "Stopped before anything was stored: the box's " + path + " was not changed" +
+               (conn.detail.rfind("stopped while", 0) == 0 ? "; " + conn.detail : std::string());
+    }
     return false;
   }
   const auto* data = reinterpret_cast<const char*>(bytes.data());

@@ -1340,6 +1340,26 @@ TEST_F(BoxLinkPeerTest, ABoxLeftWithoutItsFileIsSaidAndNothingIsTouched) {
   auto link = MakeLink();
   EXPECT_TRUE(link->ConnectAndList().get().ok);
   EXPECT_TRUE(link->TakeNotices().empty());
+  // A box met after another one is looked at anew: the link met box B
+  // first, then A, which lacks its file.
+  {
+    zr7test::TempDir otherBox;
+    fs::create_directories(otherBox.path() / "Data");
+    fs::create_directories(otherBox.path() / "ZR");
+    fs::remove(m_root.path() / "ZR/Gui.html");
+    ASSERT_TRUE(m_box->Switch("box " + otherBox.path().string()));
+    auto fresh = MakeLink();
+    EXPECT_TRUE(fresh->ConnectAndList().get().ok);
+    EXPECT_TRUE(fresh->TakeNotices().empty());
+    ASSERT_TRUE(m_box->Switch("box off"));
+    (void)fresh->Disconnect().get();
+    EXPECT_TRUE(fresh->ConnectAndList().get().ok);
+    const std::vector<std::string> onA = fresh->TakeNotices();
+    ASSERT_EQ(onA.size(), 1u);
+    EXPECT_TRUE(Holds(onA[0], "The box holds no /ZR/Gui.html under its name, but holds /ZR/Gui.html.1234abcd.old"))
+        << onA[0];
+    ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR/Gui.html", "<html>box</html>"));
+  }
   // Nor one whose listing leaves the file out while SIZE finds it.
   ASSERT_TRUE(m_box->Switch("list_hide Gui.html"));
   EXPECT_TRUE(link->Disconnect().get().ok);
@@ -1965,6 +1985,72 @@ TEST_F(BoxLinkPeerTest, EarlierBytesNotProvedWholeAreNeverPutBackFromMemory) {
   EXPECT_NE(BoxBytes("ZR/Zr7StartUp.prm"), oldA.substr(0, 100));
   // The earlier file is whole, under its name or beside it.
   EXPECT_TRUE(BoxBytes("ZR/Zr7StartUp.prm") == oldA || Own("ZR/Zr7StartUp.prm", ".old") == oldA);
+}
+
+
+// TS names do not make a box: a box is a replacement's own where it holds
+// the replacement's own names. Box A whose card now holds another box's
+// recordings (a card swapped) is settled all the same; box B that holds a
+// copy of A's recording (files put back) is never taken for A.
+TEST_F(BoxLinkPeerTest, ABoxIsKnownByTheReplacementsOwnNamesNotByItsRecordings) {
+  const int64_t start = NowMinute() - 3600;
+  const std::string prm = "/ZR/Zr7StartUp.prm";
+  CZr7AcqPrm forA = CZr7AcqPrm::FailedReadDefaults();
+  forA.SetSiteName("new of A");
+  const std::string newA(reinterpret_cast<const char*>(forA.data()), CZr7AcqPrm::kSize);
+  const std::string oldA(256, 'a');
+  const std::string cut = "The replacement of " + prm + " that was left half done";
+  zr7test::TempDir other;
+  const fs::path rootB = other.path() / "B";
+  for (bool aSwapped : {false, true}) {
+    SCOPED_TRACE(aSwapped ? "A's card holds box 0003's recordings" : "B holds a copy of A's recording");
+    fs::remove(RecordFile());
+    fs::remove_all(m_root.path() / "Data");
+    fs::create_directories(m_root.path() / "Data");
+    ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "Data" / TsName(start, 1), "A's recording"));
+    ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / "Zr7StartUp.prm", oldA));
+    fs::remove_all(rootB);
+    fs::create_directories(rootB / "Data");
+    fs::create_directories(rootB / "ZR");
+    ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "Data" / TsName(start, 1), "A's recording"));
+    ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "ZR" / "Zr7StartUp.prm", std::string(256, 'b')));
+    ASSERT_TRUE(m_box->Switch("box off"));
+    ASSERT_TRUE(m_box->Switch("clear"));
+    // On A, the link is lost once the earlier file has stepped aside.
+    auto link = MakeLink();
+    ASSERT_TRUE(link->ConnectAndList().get().ok);
+    ASSERT_TRUE(m_box->Switch("rename_free_only on"));
+    ASSERT_TRUE(m_box->Switch("drop_after RNTO 1 refuse"));
+    EXPECT_FALSE(link->SaveStartUpPrm(forA).get().ok);
+    ASSERT_EQ(BoxBytes("ZR/Zr7StartUp.prm"), std::nullopt);
+    ASSERT_TRUE(m_box->Switch("clear"));
+    if (aSwapped) {
+      fs::remove(m_root.path() / "Data" / TsName(start, 1));
+      ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "Data" / TsName(start, 3), "another box's recording"));
+    } else {
+      // B answers first, with a copy of A's recording: nothing of A's
+      // replacement is done or said as B's.
+      ASSERT_TRUE(m_box->Switch("box " + rootB.string()));
+      link = MakeLink();
+      m_rec.Clear();
+      EXPECT_TRUE(link->ConnectAndList().get().ok);
+      const std::vector<std::string> onB = link->TakeNotices();
+      ASSERT_EQ(onB.size(), 1u);
+      EXPECT_TRUE(Holds(onB[0], cut + " on box 0001 cannot be settled on this box")) << onB[0];
+      for (const char* cmd : {"STOR", "DELE", "RNFR"}) EXPECT_EQ(m_rec.Count(cmd), 0u) << cmd << "\n" << m_rec.Log();
+      EXPECT_EQ(zr7test::ReadFileBytes(rootB / "ZR" / "Zr7StartUp.prm"), std::string(256, 'b'));
+      EXPECT_EQ(std::distance(fs::directory_iterator(rootB / "ZR"), fs::directory_iterator()), 1);
+      ASSERT_TRUE(m_box->Switch("box off"));
+      (void)link->Disconnect().get();
+    }
+    // A is settled by what only it holds.
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{cut + " was finished: the box holds the new file."});
+    EXPECT_EQ(BoxBytes("ZR/Zr7StartUp.prm"), newA);
+    EXPECT_EQ(Beside("ZR/Zr7StartUp.prm"), std::vector<std::string>{});
+    EXPECT_EQ(zr7test::ReadFileBytes(RecordFile()).value_or(""), "");
+  }
+  ASSERT_TRUE(m_box->Switch("box off"));
 }
 
 }  // namespace
