@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "libprs/box/FTPClient.h"
+#include "libprs/box/detail/BoxFiles.h"
 #include "libprs/box/detail/BoxLinkImpl.h"
 #include "libprs/common/TimeHelpers.h"
 #include "platform/net/IcmpEcho.h"
@@ -238,11 +239,22 @@ BoxResult CBoxLink::Impl::Connect(const Config& cfg, box_detail::SwapReport* rep
   const FtpResult r = Client().Connect(cfg.settings);
   m_connected = Client().IsConnected();
   BoxResult res{r.Ok(), {}, r.text, {}};
-  if (res.ok && m_checkedConnection != Client().Ftp().Connections() && !SettleBoxFiles(res.detail, report)) {
+  if (!res.ok || m_checkedConnection == Client().Ftp().Connections()) return res;
+  // The look goes over this connection alone (a settling makes a new one
+  // only where the box proves itself the replacement's own again).
+  bool settling = false;
+  bool settled = false;
+  {
+    const box_detail::ConnectionHold hold(Client().Ftp());
+    settled = SettleBoxFiles(res.detail, report, settling);
+  }
+  if (!settled) {
     res.ok = false;
     if (Cancelled()) {
-      res.detail = "stopped while the box was looked at for what an earlier replacement left beside its files; "
-                   "that is settled at the next connection to the box";
+      // Where the record names no replacement, none was looked for.
+      res.detail = settling ? "stopped while the box was looked at for what an earlier replacement left beside its "
+                              "files; that is settled at the next connection to the box"
+                            : "stopped";
     }
     m_connected = Client().IsConnected();
   }

@@ -144,13 +144,17 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
   }
 
   const BoxLinkSettings settings = ConfigCopy().settings;
-  const auto linkAlive = [&] { return !Cancelled() && client.Connect(settings).Ok(); };
+  // Whether the box can still be talked to: over the connection the look
+  // began on, or over a new one where the box proves itself this
+  // replacement's own again (another box may answer at the address now).
+  const auto linkAlive = [&] { return !Cancelled() && (client.Connect(settings).Ok() || ProvenAgain(e)); };
   // What the box holds.
   SettleSeen seen;
   std::optional<std::string> fileBytes;
   std::optional<std::string> tempBytes;
   std::optional<std::string> keepBytes;
   std::string why;
+  const uint64_t lookedOn = ftp.Connections();
   if (const FtpResult r = Look(client, path, e, seen.file, &fileBytes, why, linkAlive); !r.Ok()) return gone(r);
   if (const FtpResult r = Look(client, temp, e, seen.temp, &tempBytes, why, linkAlive); !r.Ok()) return gone(r);
   seen.keep = Held::Absent;  // no earlier file: the name was never used
@@ -184,6 +188,14 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
   if (!why.empty()) res.found += " (" + why + ")";
 
   const SettlePlan plan = PlanSettle(e, seen);
+  // Nothing is put under the name but on the box that proved itself the
+  // replacement's own (a refusal may have made libcurl connect anew).
+  uint64_t connection = lookedOn;
+  const auto sameBox = [&]() -> FtpResult {
+    FtpResult why{FtpStatus::Ok, 0, {}};
+    if (!StillTheBox(e, connection, why)) return why;
+    return {FtpStatus::Ok, 0, {}};
+  };
   res.why = plan.why;
 
   // Carries a move out: the bytes of a source under the name, by a rename
@@ -237,6 +249,7 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
   switch (plan.aim) {
     case SettleAim::Finish:
     case SettleAim::Undo: {
+      if (const FtpResult r = sameBox(); !r.Ok()) return gone(r);
       const FtpResult first = refusedUnlessGone(carry(plan.move, plan.aim == SettleAim::Finish));
       if (LinkTrouble(first)) return gone(first);
       res.outcome = plan.aim == SettleAim::Finish ? Outcome::Finished : Outcome::Undone;
@@ -244,6 +257,7 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
       if (first.Ok()) {
         settled = true;
       } else if (plan.undo) {
+        if (const FtpResult r = sameBox(); !r.Ok()) return gone(r);
         const FtpResult back = refusedUnlessGone(carry(*plan.undo, false));
         if (LinkTrouble(back)) return gone(back);
         res.why = first.text;
@@ -358,41 +372,116 @@ SettleResult CBoxLink::Impl::WhoseEntry(const BoxReplacement& e, bool& here) {
   here = false;
   SettleResult res;
   const std::string begun = e.box.empty() ? "on a box that did not name itself" : "on box " + e.box;
-  if (!e.box.empty() && !m_boxSerial.empty()) {
-    here = e.box == m_boxSerial;
-    if (!here) {
-      res.outcome = Outcome::Elsewhere;
-      res.why = "on box " + e.box + " is settled at a connection to that box: this is box " + m_boxSerial +
-                ", and nothing on it was changed";
-    }
-    return res;
-  }
-  // Where a serial is missing, the replacement's own names tell: no one
-  // else makes a name with its token.
+  // Only the replacement's own names, made with its random token, belong
+  // to one box. TS names do not (a card swapped, files put back): the
+  // serial they show may only rule a box out where it holds none of them.
   std::vector<std::string> names{e.TempName()};
   if (e.old) names.push_back(e.KeepName());
+  bool cannotTell = false;
   for (const std::string& name : names) {
-    bool held = false;
+    NameHeld held = NameHeld::CannotTell;
     if (const FtpResult r = HoldsName(Client().Ftp(), name, held); !r.Ok()) {
       res.outcome = Outcome::LinkLost;
       res.why = r.text;
       return res;
     }
-    if (held) {
+    if (held == NameHeld::Yes) {
       here = true;
       return res;
     }
+    cannotTell = cannotTell || held == NameHeld::CannotTell;
+  }
+  const bool otherSerial = !e.box.empty() && !m_boxSerial.empty() && e.box != m_boxSerial;
+  if (otherSerial) {
+    res.outcome = Outcome::Elsewhere;
+    res.why = "on box " + e.box + " is settled at a connection to that box: this is box " + m_boxSerial +
+              ", and nothing on it was changed";
+    return res;
+  }
+  const std::string heldText = names.size() == 1 ? names[0] : names[0] + " or " + names[1];
+  // A replacement that never came past storing its own names changed no
+  // box's file: where this box shows none of them, nothing is said. It stays
+  // in the record for the box that holds them (they are removed there).
+  if (!cannotTell && e.stage == BoxReplacement::Stage::Upload) {
+    res.outcome = Outcome::Unproven;
+    res.quiet = true;
+    return res;
+  }
+  if (cannotTell) {
+    res.outcome = Outcome::Unproven;
+    res.why = begun + " cannot be settled on this box now: the box does not tell whether it holds " + heldText +
+              " (it answers SIZE for neither, and its listing does not show them), so nothing on it was changed. "
+              "It is looked at again at the next connection to the box";
+    return res;
+  }
+  // Past the last step none of the names remain: the box whose file is the
+  // new one is where it ended (and nothing is left to change there).
+  if (e.stage != BoxReplacement::Stage::Upload) {
+    if (e.stage == BoxReplacement::Stage::Done) {
+      here = true;  // only its own names were left, and the box holds none
+      return res;
+    }
+    std::string got;
+    int64_t size = -1;
+    const FtpResult sized = Client().Ftp().Size(e.path, size);
+    if (LinkTrouble(sized)) {
+      res.outcome = Outcome::LinkLost;
+      res.why = sized.text;
+      return res;
+    }
+    if (!sized.Ok() || size == e.fresh.size) {
+      const FtpResult read = Client().ReadSmallFile(e.path, got, kMaxKeep + 1);
+      if (LinkTrouble(read) && read.status == FtpStatus::Aborted) {
+        res.outcome = Outcome::LinkLost;
+        res.why = read.text;
+        return res;
+      }
+      if (read.Ok() && IdOfBytes(got) == e.fresh) {
+        here = true;
+        return res;
+      }
+    }
   }
   res.outcome = Outcome::Unproven;
-  res.why = begun + " cannot be settled on this box: " +
-            (m_boxSerial.empty() ? "this box does not name itself (" + m_boxSerialWhy + ")" : "this is box " + m_boxSerial) +
-            " and holds " + (names.size() == 1 ? "no " + names[0] : "neither " + names[0] + " nor " + names[1]) +
+  const std::string self = m_boxSerial.empty() ? "this box does not name itself (" + m_boxSerialWhy + ")"
+                                               : "this is box " + m_boxSerial;
+  res.why = begun + " cannot be settled on this box: " + self + " and holds " +
+            (names.size() == 1 ? "no " + names[0] : "neither " + names[0] + " nor " + names[1]) +
             ", so nothing on it was changed. It is settled at a connection to the box it was begun on";
   return res;
 }
 
+bool CBoxLink::Impl::StillTheBox(const BoxReplacement& e, uint64_t& connection, FtpResult& why) {
+  IFtpClient& ftp = Client().Ftp();
+  if (ftp.Connections() == connection) return true;
+  bool here = false;
+  const SettleResult who = WhoseEntry(e, here);
+  if (who.outcome == Outcome::LinkLost) {
+    why = {FtpStatus::Failed, 0, who.why};
+    return false;
+  }
+  if (!here) {
+    why = {FtpStatus::Failed, 0,
+           "the connection to the box was made anew, and the box that answers now holds none of the replacement's "
+           "own names"};
+    return false;
+  }
+  connection = ftp.Connections();
+  return true;
+}
+
+bool CBoxLink::Impl::ProvenAgain(const BoxReplacement& e) {
+  IFtpClient& ftp = Client().Ftp();
+  ftp.HoldConnection(false);
+  const bool made = Client().Connect(ConfigCopy().settings).Ok();
+  ftp.HoldConnection(true);
+  if (!made || Cancelled() || !IdentifyBox().Ok()) return false;
+  bool here = false;
+  (void)WhoseEntry(e, here);
+  return here;
+}
+
 bool CBoxLink::Impl::TellLeftFiles(std::string& detail) {
-  if (m_leftLooked) return true;
   // Names of replacements other runs of the program began since the record
   // was read are theirs.
   (void)m_record.Load();
@@ -406,8 +495,7 @@ bool CBoxLink::Impl::TellLeftFiles(std::string& detail) {
       Note(detail, listed.text);
       return false;
     }
-    for (const FtpListEntry& e : ParseFtpListing(raw))
-      if (!e.isFolder) names.insert(e.name);
+    names = ListedFileNames(raw);
   }
   for (const char* path : {kFirmwarePath, kGuiPath, kStartUpPath}) {
     const std::set<std::string>& names = folders[FolderOf(path)];
@@ -445,7 +533,6 @@ bool CBoxLink::Impl::TellLeftFiles(std::string& detail) {
                              : "Its earlier file is " + keeps.front() + (keeps.size() > 1 ? " or another .old name" : "")) +
               ". Nothing on the box was changed: this program cannot prove those files its own.");
   }
-  m_leftLooked = true;
   return true;
 }
 
@@ -453,13 +540,14 @@ bool CBoxLink::Impl::PendingHere(const std::string& path) const {
   for (const auto& [token, e] : m_record.Entries()) {
     if (e.path != path) continue;
     if (e.stage == BoxReplacement::Stage::Done) continue;  // settled: its names only are left
-    if (m_here.count(token) || (!e.box.empty() && e.box == m_boxSerial)) return true;
+    if (m_here.count(token)) return true;
   }
   return false;
 }
 
-bool CBoxLink::Impl::SettleBoxFiles(std::string& detail, SwapReport* report) {
+bool CBoxLink::Impl::SettleBoxFiles(std::string& detail, SwapReport* report, bool& settling) {
   m_here.clear();
+  settling = false;
   if (const std::string why = m_record.Load(); !why.empty()) {
     // Nothing on the box can be proved the program's own by it: nothing is
     // touched for it. It is kept for the user, out of the way, so that the
@@ -471,7 +559,6 @@ bool CBoxLink::Impl::SettleBoxFiles(std::string& detail, SwapReport* report) {
       AddNotice(head + ". It was set aside as " + aside.string() +
                 " and kept; nothing on the box was changed for the replacements it may name.");
       m_recordTold = false;
-      m_leftLooked = false;  // what they left is looked for on the box
     } else {
       if (!m_recordTold)
         AddNotice(head + " and cannot be set aside (" + stuck + "). Nothing on the box was changed for it, and the "
@@ -484,6 +571,7 @@ bool CBoxLink::Impl::SettleBoxFiles(std::string& detail, SwapReport* report) {
     m_recordTold = false;
   }
   const std::map<std::string, BoxReplacement> entries = m_record.Entries();
+  settling = !entries.empty();
   if (!entries.empty()) {
     if (const FtpResult r = IdentifyBox(); !r.Ok()) {
       Note(detail, r.text);
@@ -510,7 +598,7 @@ bool CBoxLink::Impl::SettleBoxFiles(std::string& detail, SwapReport* report) {
     } else if (settled.outcome != Outcome::LinkLost) {
       // A settled replacement whose names are left elsewhere changes
       // nothing on this box: nothing to say.
-      settled.quiet = entry.stage == BoxReplacement::Stage::Done ||
+      settled.quiet = settled.quiet || entry.stage == BoxReplacement::Stage::Done ||
                       (m_told.count(token) && m_told[token] == settled.outcome);
       m_told[token] = settled.outcome;
     }

@@ -92,6 +92,8 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
     m_checkedConnection = 0;
     return false;
   }
+  // The connection the replacement goes over (BoxFiles.h, ConnectionHold).
+  uint64_t connection = ftp.Connections();
   if (PendingHere(path)) {
     Note(detail, "nothing was replaced: an earlier replacement of " + path +
                      " is not settled yet; it is looked at again at the next connection to the box");
@@ -157,10 +159,13 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
     }
     m_swapBytes.erase(e.token);
   };
+  // Whether the earlier file's name beside it was written (a copy stored,
+  // or the file renamed to it): only names written are removed.
+  bool keepWritten = false;
   const auto withdraw = [&]() {
     bool namesLeft = false;
     for (const std::string& name : {temp, keep}) {
-      if (name == keep && !old) continue;
+      if (name == keep && !keepWritten) continue;
       bool left = false;
       if (const FtpResult del = RemoveName(ftp, name, left); !del.Ok()) return lost(del);
       if (left) Note(detail, "the box refused to remove " + name + " of the replacement; that is tried again at the next connection to the box");
@@ -181,7 +186,10 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
     return withdraw();
   };
   if (!storeBeside(temp, "the box did not take the new file", bytes)) return false;
-  if (m_noRename && old && !storeBeside(keep, "the box did not take a copy of the earlier file", *old)) return false;
+  if (m_noRename && old) {
+    keepWritten = true;
+    if (!storeBeside(keep, "the box did not take a copy of the earlier file", *old)) return false;
+  }
 
   // From here the file under the name changes.
   e.stage = BoxReplacement::Stage::Swap;
@@ -199,6 +207,7 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
       if (LinkTrouble(moved)) return lost(moved);
       if (moved.Ok()) {
         aside = true;
+        keepWritten = true;
         where = SwapWhere::Aside;
       } else {
         // A box without rename: the earlier bytes are copied beside it.
@@ -208,6 +217,8 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
           Note(detail, unproven);
           return withdraw();
         }
+        if (FtpResult why; !StillTheBox(e, connection, why)) return lost(why);
+        keepWritten = true;
         if (!storeBeside(keep, "the box did not take a copy of the earlier file", *old)) return false;
       }
     }
@@ -231,6 +242,8 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
       // its name (or, where there was none, the name is freed) before the
       // failure is told.
       Note(detail, in.text);
+      // Only on the box that holds the replacement's names.
+      if (FtpResult why; !StillTheBox(e, connection, why)) return lost(why);
       FtpResult back{FtpStatus::Ok, 0, {}};
       if (old && aside) back = ftp.Rename(keep, path);
       if (old && oldProven && (!aside || !back.Ok()) && !LinkTrouble(back)) back = StoreChecked(client, path, *old);
@@ -254,7 +267,7 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
   where = SwapWhere::InPlace;
   std::string leftover;
   for (const std::string& name : {temp, keep}) {
-    if ((name == temp && renamedIn) || (name == keep && !old)) continue;
+    if ((name == temp && renamedIn) || (name == keep && !keepWritten)) continue;
     bool left = false;
     const FtpResult del = RemoveName(ftp, name, left);
     if (LinkTrouble(del)) {
@@ -275,77 +288,44 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
 }
 
 bool CBoxLink::Impl::ReplaceBoxFile(const std::string& path, std::span<const char> bytes, std::string& detail) {
-  for (int attempt = 0;; ++attempt) {
-    bool linkLost = false;
-    SwapWhere where = SwapWhere::Untouched;
-    std::string why;
-    std::string token;
-    if (ReplaceOnce(path, bytes, why, linkLost, where, token)) {
-      detail = why;
-      return true;
-    }
-    const BoxReplacement* entry = token.empty() ? nullptr : m_record.Find(token);
-    if (linkLost && !entry && Cancelled()) {
-      detail = "Stopped before anything was stored: the box's " + path + " was not changed";
-      return false;
-    }
-    if (!linkLost || !entry) {
-      Note(detail, why);
-      return false;
-    }
-    const BoxReplacement e = *entry;
-    const std::string state = WhereText(path, e, where);
-    if (Cancelled()) {
-      // Stopped: the user hears at once what the box holds.
-      detail = "Stopped while " + path + " was replaced: " + state +
-               (where == SwapWhere::Untouched ? "; what was stored beside it is removed at the next connection to the box"
-                                              : "; the replacement is finished, or else undone, at the next connection "
-                                                "to the box");
-      return false;
-    }
-    detail = "The link to the box was lost while " + path + " was replaced (" + why + ")";
-    // The next connection settles what the lost link left: now, if the box
-    // answers again.
-    SwapReport report{e.token, {}};
-    if (Connect(ConfigCopy(), &report).ok) {
-      const SettleResult& settled = report.result;
-      switch (settled.outcome) {
-        case SwapOutcome::Finished:
-          detail.clear();
-          return true;
-        case SwapOutcome::Undone:
-          // The box is as it was before: once more, on the new connection.
-          if (settled.asBefore && attempt == 0) {
-            detail.clear();
-            continue;
-          }
-          Note(detail, (settled.noFile ? "the box holds no " + path + ", as before" : "the box keeps its earlier " + path) +
-                           (settled.why.empty() ? "" : " (" + settled.why + ")"));
-          return false;
-        case SwapOutcome::None:
-          Note(detail, "the box keeps its earlier " + path);
-          return false;
-        case SwapOutcome::Changed:
-        case SwapOutcome::Failed:
-        case SwapOutcome::Lost:
-        case SwapOutcome::Waiting:
-          Note(detail, "found: " + settled.found);
-          Note(detail, settled.why);
-          if (settled.outcome == SwapOutcome::Waiting) Note(detail, "it is looked at again at the next connection to the box");
-          return false;
-        case SwapOutcome::Elsewhere:
-        case SwapOutcome::Unproven:
-          // Another box answers at the address now.
-          Note(detail, "the box that answered again is not the one it was begun on: the replacement " + settled.why);
-          return false;
-        case SwapOutcome::LinkLost:
-          break;
-      }
-    }
+  // Every command of the replacement goes over the connection it began on:
+  // once that is gone, whatever answers at the address is another look at
+  // the box (which may be another box), which only the settling at the next
+  // connection takes, after it has proved the box the replacement's own.
+  const ConnectionHold hold(Client().Ftp());
+  bool linkLost = false;
+  SwapWhere where = SwapWhere::Untouched;
+  std::string why;
+  std::string token;
+  if (ReplaceOnce(path, bytes, why, linkLost, where, token)) {
+    detail = why;
+    return true;
+  }
+  const BoxReplacement* entry = token.empty() ? nullptr : m_record.Find(token);
+  if (linkLost) {
+    m_checkedConnection = 0;
     m_connected = Client().IsConnected();
-    Note(detail, state + "; the replacement is finished, or else undone, at the next connection to the box");
+  }
+  if (linkLost && !entry) {
+    detail = Cancelled() ? "Stopped before anything was stored: the box's " + path + " was not changed"
+                         : "The link to the box was lost before anything was stored (" + why + "): the box's " + path +
+                               " was not changed";
     return false;
   }
+  if (!linkLost) {
+    Note(detail, why);
+    return false;
+  }
+  const BoxReplacement e = *entry;
+  const std::string state = WhereText(path, e, where);
+  const std::string rest = where == SwapWhere::Untouched
+                               ? "; what was stored beside it is removed at the next connection to the box"
+                               : "; the replacement is finished, or else undone, at the next connection to the box";
+  // Stopped: the user hears at once what the box holds.
+  detail = (Cancelled() ? "Stopped while " + path + " was replaced: "
+                        : "The link to the box was lost while " + path + " was replaced (" + why + "): ") +
+           state + rest;
+  return false;
 }
 
 BoxResult CBoxLink::Impl::DoUpgradeFirmware(const std::filesystem::path& package) {
@@ -370,9 +350,11 @@ BoxResult CBoxLink::Impl::DoUpgradeGui(const std::filesystem::path& page) {
 bool CBoxLink::Impl::ConnectAndReplace(const std::string& path, const std::vector<uint8_t>& bytes, std::string& detail) {
   const BoxResult conn = Connect(ConfigCopy());
   if (!conn.ok) {
-    detail = Cancelled() && conn.detail.rfind("stopped while", 0) != 0
-                 ? "Stopped before anything was stored: the box's " + path + " was not changed"
-                 : conn.detail;
+    detail = conn.detail;
+    if (Cancelled()) {
+      detail = "Stopped before anything was stored: the box's " + path + " was not changed" +
+               (conn.detail.rfind("stopped while", 0) == 0 ? "; " + conn.detail : std::string());
+    }
     return false;
   }
   const auto* data = reinterpret_cast<const char*>(bytes.data());

@@ -80,6 +80,12 @@ class IFtpClient {
   // server whose idle time ran out just as it answered), since that proof;
   // answers (Answers() before the NOOP was sent) tells which proof.
   virtual bool LostAfterProof(uint64_t& answers) const = 0;
+  // While held, no operation makes a new control connection (Ready and
+  // Logon included): where the open one is gone, the operation fails
+  // (FtpStatus::Failed) before a word goes to whatever answers at the
+  // address now. Another server may answer there than the one the
+  // connection was made to.
+  virtual void HoldConnection(bool hold) = 0;
   // LIST of a folder ("/Data/"); the raw listing text goes to raw.
   virtual FtpResult List(const std::string& folder, std::string& raw) = 0;
   // RETR of an absolute path in binary, from its first byte. sizeFirst: the

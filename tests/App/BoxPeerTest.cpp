@@ -1164,6 +1164,33 @@ TEST_F(BoxPeer, StoppingAnUpgradeSaysAtOnceWhatTheBoxHolds) {
   EXPECT_EQ(m_ui.unscripted, 0);
 }
 
+// Stopped while the connection looks at the box (its folders listed for
+// what a replacement may have left), with no earlier replacement: the
+// command says what is true, that nothing was stored and the box's file is
+// as it was, and speaks of no earlier replacement.
+TEST_F(BoxPeer, StoppingAnUpgradeWhileTheBoxIsLookedAtSaysWhatTheBoxHolds) {
+  const fs::path pagePath = m_dir / "Gui.html";
+  ASSERT_TRUE(zr7test::WriteFileBytes(pagePath, "<html>new</html>"));
+  ASSERT_TRUE(zr7test::WriteFileBytes(BoxPath("ZR/Gui.html"), "<html>old</html>"));
+  // Not connected: the upgrade's connection looks at the box first; the
+  // listing of "/" never comes.
+  ASSERT_TRUE(m_box->Switch("stall_cmd LIST"));
+  m_dialogs.boxWait = [&](const std::string& what) {
+    return what == "Upgrading the web page of Zr7..." && m_box->WaitForStall(20000);
+  };
+  m_ui.openFiles = {{pagePath.string()}};
+  m_router.Execute(Cmd::UpgradeGui);
+  m_dialogs.boxWait = {};
+  ASSERT_EQ(m_ui.messages.size(), 1u);
+  EXPECT_EQ(m_ui.messages[0].text,
+            "Failed to Upgrade Zr7 Gui!\n\nStopped before anything was stored: the box's /ZR/Gui.html was not "
+            "changed");
+  EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Gui.html")), "<html>old</html>");
+  EXPECT_TRUE(Beside("ZR/Gui.html").empty());
+  ASSERT_TRUE(m_box->Switch("clear"));
+  EXPECT_EQ(m_ui.unscripted, 0);
+}
+
 // Stopped during a save or a read of the start-up parameters, the dialog
 // says at once what the box's file holds.
 TEST_F(BoxPeer, StoppingAParameterSaveOrReadSaysAtOnceWhatTheBoxHolds) {

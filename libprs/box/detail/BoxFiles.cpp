@@ -152,26 +152,48 @@ FtpResult RemoveName(IFtpClient& ftp, const std::string& path, bool& left) {
   const FtpResult del = ftp.Delete(path);
   if (del.Ok() || LinkTrouble(del)) return del;
   // A refusal may be "550" for a name that is not there, or for one the box
-  // will not remove: the box says which.
+  // will not remove: the box says which. A box that tells neither by SIZE
+  // nor by a listing it can be understood by keeps it, for all the program
+  // knows.
   int64_t size = -1;
   const FtpResult sized = ftp.Size(path, size);
   if (LinkTrouble(sized)) return sized;
-  left = !SaysAbsent(sized);
-  if (!left) {
-    const FtpResult listed = Listed(ftp, path, left);
-    if (LinkTrouble(listed)) return listed;
+  if (sized.Ok() && size >= 0) {
+    left = true;
+    return {FtpStatus::Ok, del.reply, {}};
   }
+  bool understood = false;
+  const FtpResult listed = Listed(ftp, path, left, &understood);
+  if (LinkTrouble(listed)) return listed;
+  if (!SaysAbsent(sized)) left = left || !understood;
   return {FtpStatus::Ok, del.reply, {}};
 }
 
-FtpResult Listed(IFtpClient& ftp, const std::string& name, bool& shown) {
+FtpResult Listed(IFtpClient& ftp, const std::string& name, bool& shown, bool* understood) {
   shown = false;
+  if (understood) *understood = false;
   std::string raw;
   const FtpResult listed = ftp.List(FolderOf(name), raw);
   if (LinkTrouble(listed)) return listed;
   if (listed.Ok()) {
-    for (const FtpListEntry& e : ParseFtpListing(raw))
-      if (!e.isFolder && e.name == NameOf(name)) shown = true;
+    const std::string own = NameOf(name);
+    bool all = true;
+    std::string_view text = raw;
+    while (!text.empty()) {
+      const std::size_t nl = text.find('\n');
+      std::string_view line = text.substr(0, nl);
+      text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (line.empty()) continue;
+      if (const std::optional<FtpListEntry> e = ParseFtpListLine(line)) {
+        if (!e->isFolder && e->name == own) shown = true;
+      } else if (line == own) {
+        shown = true;  // a listing of names only
+      } else if (line.find(' ') != std::string_view::npos && line.rfind("total ", 0) != 0) {
+        all = false;  // a line of a format not known here
+      }
+    }
+    if (understood) *understood = all;
   }
   return {FtpStatus::Ok, listed.reply, {}};
 }
@@ -208,17 +230,46 @@ FtpResult BoxSerial(IFtpClient& ftp, const std::string& dataFolder, std::string&
   return {FtpStatus::Ok, listed.reply, {}};
 }
 
-FtpResult HoldsName(IFtpClient& ftp, const std::string& name, bool& held) {
-  held = false;
+std::set<std::string> ListedFileNames(std::string_view raw) {
+  std::set<std::string> names;
+  while (!raw.empty()) {
+    const std::size_t nl = raw.find('\n');
+    std::string_view line = raw.substr(0, nl);
+    raw.remove_prefix(nl == std::string_view::npos ? raw.size() : nl + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    if (const std::optional<FtpListEntry> e = ParseFtpListLine(line)) {
+      if (!e->isFolder) names.insert(e->name);
+    } else if (line.find(' ') == std::string_view::npos) {
+      names.insert(std::string(line));
+    }
+  }
+  return names;
+}
+
+FtpResult HoldsName(IFtpClient& ftp, const std::string& name, NameHeld& held) {
+  held = NameHeld::CannotTell;
   int64_t size = -1;
   const FtpResult sized = ftp.Size(name, size);
   if (LinkTrouble(sized)) return sized;
   if (sized.Ok() && size >= 0) {
-    held = true;
+    held = NameHeld::Yes;
     return sized;
   }
-  if (SaysAbsent(sized)) return {FtpStatus::Ok, sized.reply, {}};
-  return Listed(ftp, name, held);
+  bool shown = false;
+  if (SaysAbsent(sized)) {
+    // A box may answer 550 for a file it is still writing: its listing
+    // shows it.
+    const FtpResult listed = Listed(ftp, name, shown);
+    if (LinkTrouble(listed)) return listed;
+    held = shown ? NameHeld::Yes : NameHeld::No;
+    return {FtpStatus::Ok, sized.reply, {}};
+  }
+  bool understood = false;
+  const FtpResult listed = Listed(ftp, name, shown, &understood);
+  if (!listed.Ok()) return listed;
+  held = shown ? NameHeld::Yes : understood ? NameHeld::No : NameHeld::CannotTell;
+  return listed;
 }
 
 }  // namespace box_detail

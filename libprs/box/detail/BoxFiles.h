@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/ftp/FtpClient.h"
 
@@ -28,6 +30,19 @@ inline std::string NameOf(const std::string& path) { return path.substr(path.rfi
 // A failure that is no answer of the box: the link went (or was stopped).
 inline bool LinkTrouble(const FtpResult& r) { return r.status == FtpStatus::Failed || r.status == FtpStatus::Aborted; }
 inline FtpResult Refusal(std::string text) { return {FtpStatus::Refused, 0, std::move(text)}; }
+// Holds the connection of an IFtpClient for its lifetime (HoldConnection):
+// no command goes over a connection made anew meanwhile.
+class ConnectionHold {
+ public:
+  explicit ConnectionHold(IFtpClient& ftp) : m_ftp(ftp) { m_ftp.HoldConnection(true); }
+  ~ConnectionHold() { m_ftp.HoldConnection(false); }
+  ConnectionHold(const ConnectionHold&) = delete;
+  ConnectionHold& operator=(const ConnectionHold&) = delete;
+
+ private:
+  IFtpClient& m_ftp;
+};
+
 // Adds text to a detail ("; " between the parts).
 void Note(std::string& detail, const std::string& text);
 
@@ -62,8 +77,12 @@ FtpResult CheckOnBox(CFTPClient& client, const std::string& path, std::span<cons
 // STOR and the check. A box out of room (552) refuses, whenever it says so.
 FtpResult StoreChecked(CFTPClient& client, const std::string& path, std::span<const char> bytes);
 // Whether a listing of its folder shows name (false also where the box
-// cannot be listed). Only link trouble fails.
-FtpResult Listed(IFtpClient& ftp, const std::string& name, bool& shown);
+// cannot be listed): a line of the listing names it, in the long formats
+// or as a name alone (a box that lists names only). understood (when
+// given) tells whether a name not shown is absent as far as the listing
+// goes: the folder was listed and every line of it was understood. Only
+// link trouble fails.
+FtpResult Listed(IFtpClient& ftp, const std::string& name, bool& shown, bool* understood = nullptr);
 // Removes a name of the box; left tells that the box keeps it (it refused,
 // and SIZE does not say it is gone, or its folder's listing still shows
 // it: a box may answer 550 to a file it is still writing). Only link
@@ -79,8 +98,15 @@ FtpResult FreeName(IFtpClient& ftp, const std::string& path);
 // cannot be listed. Only link trouble fails.
 FtpResult BoxSerial(IFtpClient& ftp, const std::string& dataFolder, std::string& serial, std::string& why);
 
+// The names of the files a listing shows, in the long formats or as names
+// alone (a box that lists names only).
+std::set<std::string> ListedFileNames(std::string_view raw);
+
 // Whether the box holds a file under name: by SIZE (a size: yes; 550: no),
-// else by a listing of its folder. Only link trouble fails.
-FtpResult HoldsName(IFtpClient& ftp, const std::string& name, bool& held);
+// else by a listing of its folder (one that shows it: yes; one understood
+// whole that does not: no). CannotTell where neither answers. Only link
+// trouble fails.
+enum class NameHeld { Yes, No, CannotTell };
+FtpResult HoldsName(IFtpClient& ftp, const std::string& name, NameHeld& held);
 
 }  // namespace box_detail

@@ -42,7 +42,7 @@ class Recorder : public IBoxLinkObserver {
     if (kind == FtpLogKind::Command) ++commands;
   }
   // Commands sent since the last Clear.
-  std::size_t Commands() {
+  int Commands() {
     std::lock_guard lk(m);
     return commands;
   }
@@ -65,7 +65,7 @@ class Recorder : public IBoxLinkObserver {
  private:
   std::mutex m;
   std::string log;
-  std::size_t commands = 0;
+  int commands = 0;
 };
 
 class BoxLinkPeerTest : public ::testing::Test {
@@ -683,6 +683,7 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPageOrLeaveThemAsThey
     const char* message;
     std::string after;
     const char* detail = "";         // in the result's detail
+    const char* next = "";           // told at the next connection, which settles what the job left
   };
   const Row rows[] = {
       // A longer older image is replaced completely, not appended to.
@@ -694,12 +695,18 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPageOrLeaveThemAsThey
        "damaged.bin is no firmware package of the box: its bytes disagree with its layout"},
       {"refused firmware upload", false, {"refuse_stor on"}, &good, false, "Failed to Upgrade Zr7!", older,
        "STOR /ZR7EXE.ZR7.{T}.part failed: the box answered \"553"},
-      {"firmware upload cut short", false, {"drop_stor 5000"}, &good, false, "Failed to Upgrade Zr7!", older},
+      // The link is lost: the job stops there; the next connection undoes
+      // what it left.
+      {"firmware upload cut short", false, {"drop_stor 5000"}, &good, false, "Failed to Upgrade Zr7!", older,
+       "The link to the box was lost while /ZR7EXE.ZR7 was replaced (STOR /ZR7EXE.ZR7.{T}.part failed",
+       "The replacement of /ZR7EXE.ZR7 that was left half done was undone: the box holds its earlier file."},
       {"new page", true, {}, &page, true, "Zr7 Web Based Gui Is Upgraded!", newPage},
       // The box refuses the upload: its page was never touched.
       {"refused page upload", true, {"refuse_stor on"}, &page, false, "Failed to Upgrade Zr7 Gui!", oldPage,
        "STOR /ZR/Gui.html.{T}.part failed"},
-      {"page upload cut short", true, {"drop_stor 30000"}, &page, false, "Failed to Upgrade Zr7 Gui!", oldPage},
+      {"page upload cut short", true, {"drop_stor 30000"}, &page, false, "Failed to Upgrade Zr7 Gui!", oldPage,
+       "The link to the box was lost while /ZR/Gui.html was replaced (STOR /ZR/Gui.html.{T}.part failed",
+       "The replacement of /ZR/Gui.html that was left half done was undone: the box holds its earlier file."},
       {"refused delete", true, {"refuse_dele on"}, &page, true, "Zr7 Web Based Gui Is Upgraded!", newPage},
       // A box that renames only onto a free name, or not at all.
       {"rename onto a free name only", true, {"rename_free_only on"}, &page, true, "Zr7 Web Based Gui Is Upgraded!",
@@ -712,6 +719,16 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPageOrLeaveThemAsThey
       {"no rename and the page cut", true, {"refuse_rename on", "stor_only Gui.html", "stor_426 1000"}, &page, false,
        "Failed to Upgrade Zr7 Gui!", oldPage, "the earlier /ZR/Gui.html was put back"},
       {"no page", true, {}, &missing, false, "Failed to Upgrade Zr7 Gui!", oldPage, "missing.html"},
+      // The box keeps the upload at its size with one byte changed: only the
+      // digest of the bytes read back tells.
+      {"a byte changed on the box", true, {"stor_only Gui.html.*.part", "flip_stor 1000"}, &page, false,
+       "Failed to Upgrade Zr7 Gui!", oldPage, "STOR /ZR/Gui.html.{T}.part: the box holds other bytes than were uploaded"},
+      {"a byte of the firmware changed on the box", false, {"stor_only ZR7EXE.ZR7.*.part", "flip_stor 0"}, &good, false,
+       "Failed to Upgrade Zr7!", older, "STOR /ZR7EXE.ZR7.{T}.part: the box holds other bytes than were uploaded"},
+      // Neither SIZE nor sizes in the listing nor rename: nothing is stored
+      // over the page, and nothing is said of names that never were.
+      {"no size anywhere and no rename", true, {"no_size on", "list_nosize on", "refuse_rename on"}, &page, false,
+       "Failed to Upgrade Zr7 Gui!", oldPage, "nothing proves that its earlier bytes were read whole"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -724,7 +741,15 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPageOrLeaveThemAsThey
     EXPECT_EQ(up.ok, r.ok) << up.detail;
     EXPECT_EQ(up.message, r.message);
     EXPECT_TRUE(Holds(up.detail, r.detail)) << up.detail;
+    // Only a name the box keeps is said to be kept.
+    EXPECT_EQ(Holds(up.detail, "refused to remove"), std::string(r.name) == "refused delete") << up.detail;
     EXPECT_EQ(BoxBytes(boxFile), r.after);
+    if (*r.next) {
+      ASSERT_TRUE(m_box->Switch("clear"));
+      EXPECT_TRUE(link->ConnectAndList().get().ok);
+      EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{r.next});
+      EXPECT_EQ(BoxBytes(boxFile), r.after);
+    }
     // Nothing of the upload stays beside the box's file (but the earlier
     // page where the box refuses to delete it, which is said).
     if (std::string(r.name) == "refused delete") {
@@ -823,8 +848,11 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsSettledFromTheRecordAtT
        true, "new", {}, true, finished, "new"},
       {"free names: after the backup's DELE", false, true, {"rename_free_only on", "drop_after DELE 1 refuse"}, true,
        "new", {}, false, "", "new"},
-      {"free names: the box answers again at once", false, true, {"rename_free_only on", "drop_after RNTO 1"}, true,
-       "new", {}, false, "", "new"},
+      // The box answers again at once: the job does not go on over the new
+      // connection (another box may answer there); the next connection
+      // settles it, once it has proved the box the replacement's own.
+      {"free names: the box answers again at once", false, true, {"rename_free_only on", "drop_after RNTO 1"}, false,
+       "none", {}, false, finished, "new"},
       // The box takes the old file back, not the new one (a full disk).
       {"free names: the box refuses to finish", false, true, {"rename_free_only on", "drop_after RNTO 1 refuse"},
        false, "none", {"refuse_rename on", "stor_only Gui.html", "cut_stor 1000"}, false, undone(cutStore), "old"},
@@ -920,6 +948,12 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsSettledFromTheRecordAtT
       EXPECT_TRUE(Holds(up.detail, "at the next connection to the box")) << up.detail;
     }
     EXPECT_EQ(what(BoxBytes(boxFile), oldBytes, newBytes), r.between) << up.detail;
+    // The earlier file's own name holds the earlier bytes (or the first of
+    // them, where its store was cut), or nothing.
+    if (const std::optional<std::string> kept = Own(boxFile, ".old")) {
+      EXPECT_TRUE(kept->size() <= oldBytes.size() && oldBytes.compare(0, kept->size(), *kept) == 0)
+          << what(kept, oldBytes, newBytes);
+    }
     // Whatever the box lacks under the name is there whole under another.
     if (r.between != "old" && r.between != "new") {
       if (r.oldThere) {
@@ -977,7 +1011,7 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsSettledFromTheRecordAtT
     EXPECT_TRUE(link->TakeNotices().empty());
     for (const char* cmd : {"RETR", "STOR", "DELE", "RNFR", "SIZE"})
       EXPECT_EQ(m_rec.Count(cmd), 0u) << cmd << "\n" << m_rec.Log();
-    EXPECT_EQ(m_rec.Count("LIST "), 1u) << m_rec.Log();
+    EXPECT_EQ(m_rec.Count("LIST /Data"), 1u) << m_rec.Log();
   }
 }
 
@@ -1069,7 +1103,8 @@ TEST_F(BoxLinkPeerTest, AReplacementIsSettledOnlyOnTheBoxItWasBegunOn) {
     const std::vector<std::string> told = link->TakeNotices();
     ASSERT_EQ(told.size(), 1u);
     EXPECT_TRUE(Is(told[0], r.told)) << told[0];
-    for (const char* cmd : {"STOR", "DELE", "RNFR", "RETR"}) EXPECT_EQ(m_rec.Count(cmd), 0u) << cmd << "\n" << m_rec.Log();
+    // B is only looked at (its file is read where it could be the new one).
+    for (const char* cmd : {"STOR", "DELE", "RNFR"}) EXPECT_EQ(m_rec.Count(cmd), 0u) << cmd << "\n" << m_rec.Log();
     EXPECT_EQ(folderB(), bBefore);
     EXPECT_EQ(zr7test::ReadFileBytes(rootB / "ZR" / "Zr7StartUp.prm"),
               r.bHolds ? std::optional<std::string>(oldB) : std::nullopt);
@@ -1144,6 +1179,42 @@ TEST_F(BoxLinkPeerTest, AReplacementIsSettledOnlyOnTheBoxItWasBegunOn) {
   EXPECT_EQ(Beside("ZR/Zr7StartUp.prm"), std::vector<std::string>{});
   ASSERT_TRUE(m_box->Switch("box " + rootB.string()));
   (void)link->Disconnect().get();  // the link may be gone already
+  EXPECT_TRUE(link->ConnectAndList().get().ok);
+  EXPECT_EQ(zr7test::ReadFileBytes(rootB / "ZR" / "Zr7StartUp.prm"), bytesOf(forB));
+
+  // A's replacement begun by an earlier run (the link holds no bytes of
+  // it), B's by this one: A's spoilt upload is never made good from B's
+  // bytes. A takes its earlier file back.
+  ASSERT_TRUE(m_box->Switch("box off"));
+  ASSERT_TRUE(m_box->Switch("clear"));
+  fs::remove(RecordFile());
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / "Zr7StartUp.prm", oldA));
+  ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "ZR" / "Zr7StartUp.prm", oldB));
+  for (bool onA : {true, false}) {
+    link = MakeLink();
+    ASSERT_TRUE(m_box->Switch("clear"));
+    ASSERT_TRUE(m_box->Switch(onA ? "box off" : "box " + rootB.string()));
+    ASSERT_TRUE(link->ConnectAndList().get().ok);
+    ASSERT_TRUE(m_box->Switch("rename_free_only on"));
+    ASSERT_TRUE(m_box->Switch("drop_after RNTO 1 refuse"));
+    EXPECT_FALSE(link->SaveStartUpPrm(onA ? forA : forB).get().ok);
+  }
+  (void)link->TakeNotices();
+  for (const std::string& n : Beside("ZR/Zr7StartUp.prm")) {
+    if (n.ends_with(".part")) {
+      ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / n, std::string(256, 'x')));
+    }
+  }
+  ASSERT_TRUE(m_box->Switch("clear"));
+  ASSERT_TRUE(m_box->Switch("box off"));
+  (void)link->Disconnect().get();  // the link may be gone already
+  EXPECT_TRUE(link->ConnectAndList().get().ok);
+  EXPECT_EQ(BoxBytes("ZR/Zr7StartUp.prm"), oldA);
+  const std::vector<std::string> onA = link->TakeNotices();
+  ASSERT_FALSE(onA.empty());
+  EXPECT_EQ(onA[0], cutOnA + " was undone: the box holds its earlier file.");
+  ASSERT_TRUE(m_box->Switch("box " + rootB.string()));
+  (void)link->Disconnect().get();
   EXPECT_TRUE(link->ConnectAndList().get().ok);
   EXPECT_EQ(zr7test::ReadFileBytes(rootB / "ZR" / "Zr7StartUp.prm"), bytesOf(forB));
   ASSERT_TRUE(m_box->Switch("box off"));
@@ -1242,9 +1313,10 @@ TEST_F(BoxLinkPeerTest, ABoxLeftWithoutItsFileIsSaidAndNothingIsTouched) {
     m_rec.Clear();
     EXPECT_TRUE(link->ConnectAndList().get().ok);
     EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{told});
+    // Said at every connection: another box may have answered between.
     EXPECT_TRUE(link->Disconnect().get().ok);
     EXPECT_TRUE(link->ConnectAndList().get().ok);
-    EXPECT_TRUE(link->TakeNotices().empty());  // said once
+    EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{told});
     // A record that cannot be read is set aside: what it may have known
     // of is looked for again.
     fs::create_directories(RecordFile().parent_path());
@@ -1267,6 +1339,34 @@ TEST_F(BoxLinkPeerTest, ABoxLeftWithoutItsFileIsSaidAndNothingIsTouched) {
   auto link = MakeLink();
   EXPECT_TRUE(link->ConnectAndList().get().ok);
   EXPECT_TRUE(link->TakeNotices().empty());
+  // A box met after another one is looked at anew: the link met box B
+  // first, then A, which lacks its file.
+  {
+    zr7test::TempDir otherBox;
+    fs::create_directories(otherBox.path() / "Data");
+    fs::create_directories(otherBox.path() / "ZR");
+    fs::remove(m_root.path() / "ZR/Gui.html");
+    ASSERT_TRUE(m_box->Switch("box " + otherBox.path().string()));
+    auto fresh = MakeLink();
+    EXPECT_TRUE(fresh->ConnectAndList().get().ok);
+    EXPECT_TRUE(fresh->TakeNotices().empty());
+    ASSERT_TRUE(m_box->Switch("box off"));
+    (void)fresh->Disconnect().get();
+    EXPECT_TRUE(fresh->ConnectAndList().get().ok);
+    const std::vector<std::string> onA = fresh->TakeNotices();
+    ASSERT_EQ(onA.size(), 1u);
+    EXPECT_TRUE(Holds(onA[0], "The box holds no /ZR/Gui.html under its name, but holds /ZR/Gui.html.1234abcd.old"))
+        << onA[0];
+    ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR/Gui.html", "<html>box</html>"));
+  }
+  // Nor one whose listing leaves the file out while SIZE finds it.
+  ASSERT_TRUE(m_box->Switch("list_hide Gui.html"));
+  EXPECT_TRUE(link->Disconnect().get().ok);
+  m_rec.Clear();
+  EXPECT_TRUE(link->ConnectAndList().get().ok);
+  EXPECT_EQ(m_rec.Count("SIZE /ZR/Gui.html"), 1u) << m_rec.Log();
+  EXPECT_TRUE(link->TakeNotices().empty());
+  ASSERT_TRUE(m_box->Switch("list_hide off"));
 }
 
 // The record of a replacement goes only once the box is seen without the
@@ -1713,7 +1813,7 @@ TEST_F(BoxLinkPeerTest, ABoxThatRefusesToRemoveNeverGrowsTheRecord) {
     return m_rec.Commands();
   };
   ASSERT_TRUE(link->ConnectAndList().get().ok);
-  const std::size_t before = connectionCommands();
+  const int before = connectionCommands();
   ASSERT_TRUE(m_box->Switch("refuse_dele on"));
   for (int i = 0; i < 30; ++i) {
     SCOPED_TRACE("save " + std::to_string(i + 1));
@@ -1963,6 +2063,274 @@ TEST_F(BoxLinkPeerTest, AJobWhoseLinkClosesRightAfterItsNoopIsDoneOverANewOne) {
     EXPECT_EQ(m_rec.Count("USER ZR7"), 1u) << m_rec.Log();  // opened anew once
     EXPECT_TRUE(link->TakeNotices().empty());
   }
+}
+
+// A job that loses its connection never goes on over a new one, after
+// whichever command of whichever replacement the box closed it: the box
+// that answers at the address then (another box, of another serial, of no
+// recording, or one holding a copy of A's recording) is never changed, nor
+// told A's replacement as its own; the job says it stopped; the next
+// connection to A settles it, so that A ends with its earlier or its new
+// file whole under its name, nothing beside it, and is told which. The same
+// on a box that gives no size, lists names only and has no recording, whose
+// link is remade to itself.
+TEST_F(BoxLinkPeerTest, AJobWhoseLinkIsRemadeStopsAndItsOwnBoxIsSettledAtEveryCommand) {
+  const int64_t start = NowMinute() - 3600;
+  const std::string image(30000, 'f');
+  std::mt19937 gen(17);
+  const std::vector<uint8_t> packed = PackFirmware({reinterpret_cast<const uint8_t*>(image.data()), image.size()}, gen);
+  const fs::path package = m_local.path() / "fw.bin";
+  ASSERT_TRUE(zr7test::WriteFileBytes(package, std::string(packed.begin(), packed.end())));
+  const std::string newPage = "<html>" + std::string(3000, 'n') + "</html>";
+  const fs::path page = m_local.path() / "Gui.html";
+  ASSERT_TRUE(zr7test::WriteFileBytes(page, newPage));
+  CZr7AcqPrm prm = CZr7AcqPrm::FailedReadDefaults();
+  prm.SetSiteName("new of A");
+  const std::string newPrm(reinterpret_cast<const char*>(prm.data()), CZr7AcqPrm::kSize);
+
+  struct Kind {
+    const char* name;
+    std::string rel;
+    std::string old;
+    std::string fresh;
+    const char* okMessage;
+    std::function<BoxResult(CBoxLink&)> run;
+  };
+  const Kind kinds[] = {
+      {"firmware", "ZR7EXE.ZR7", std::string(20000, 'o'), image, "Shutdown Zr7 and Restart Zr7 to Finish Upgrade!",
+       [&](CBoxLink& l) { return l.UpgradeFirmware(package).get(); }},
+      {"web page", "ZR/Gui.html", "<html>old</html>", newPage, "Zr7 Web Based Gui Is Upgraded!",
+       [&](CBoxLink& l) { return l.UpgradeGui(page).get(); }},
+      {"start-up file", "ZR/Zr7StartUp.prm", std::string(256, 'a'), newPrm, "Parameter File Is Saved to Zr7!",
+       [&](CBoxLink& l) { return l.SaveStartUpPrm(prm).get(); }},
+  };
+  // Box B's folder; serial: its recording's (0: none; 1: a copy of A's).
+  zr7test::TempDir other;
+  const fs::path rootB = other.path() / "B";
+  const auto layB = [&](int serial) {
+    fs::remove_all(rootB);
+    fs::create_directories(rootB / "Data");
+    fs::create_directories(rootB / "ZR");
+    if (serial > 0) {
+      ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "Data" / TsName(start, serial), "a recording"));
+    }
+    ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "ZR7EXE.ZR7", std::string(25000, 'B')));
+    ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "ZR" / "Gui.html", "<html>B</html>"));
+    ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "ZR" / "Zr7StartUp.prm", std::string(256, 'B')));
+  };
+  const auto folder = [](const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+      if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = *zr7test::ReadFileBytes(e.path());
+    }
+    return files;
+  };
+  // What a box file of A holds, in short.
+  const auto what = [&](const Kind& k, const std::optional<std::string>& bytes) -> std::string {
+    if (!bytes) return "none";
+    if (*bytes == k.old) return "old";
+    if (*bytes == k.fresh) return "new";
+    return std::to_string(bytes->size()) + " other bytes";
+  };
+  const auto layA = [&](const Kind& k, bool named) {
+    fs::remove(RecordFile());
+    fs::remove_all(m_root.path() / "Data");
+    fs::create_directories(m_root.path() / "Data");
+    if (named) {
+      ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "Data" / TsName(start, 1), "A's recording"));
+    }
+    ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / k.rel, k.old));
+    for (const std::string& n : Beside(k.rel)) fs::remove((m_root.path() / k.rel).parent_path() / n);
+  };
+  const char* const settledWords[] = {"was undone", "was finished", "was given up", "could not be finished"};
+
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    for (bool blind : {false, true}) {
+      SCOPED_TRACE(blind ? "A without SIZE, listing names only, without recordings, remade to itself" : "A, then B");
+      const std::vector<const char*> aSwitches =
+          blind ? std::vector<const char*>{"no_size on", "list_names on"} : std::vector<const char*>{};
+      // The commands of the whole job, on a box that keeps the link.
+      layA(k, !blind);
+      ASSERT_TRUE(m_box->Switch("box off"));
+      ASSERT_TRUE(m_box->Switch("clear"));
+      for (const char* sw : aSwitches) ASSERT_TRUE(m_box->Switch(sw));
+      int commands = 0;
+      {
+        auto link = MakeLink();
+        ASSERT_TRUE(link->ConnectAndList().get().ok);
+        m_rec.Clear();
+        const BoxResult whole = k.run(*link);
+        ASSERT_TRUE(whole.ok) << whole.detail;
+        commands = m_rec.Commands();
+        ASSERT_GT(commands, 5);
+        EXPECT_EQ(what(k, BoxBytes(k.rel)), "new");
+      }
+      for (int n = 1; n <= commands; ++n) {
+        const int serialB = n % 3 == 0 ? 2 : n % 3 == 1 ? 0 : 1;
+        SCOPED_TRACE("cut after command " + std::to_string(n) + (blind ? "" : ", B's recording " + std::to_string(serialB)));
+        layA(k, !blind);
+        layB(serialB);
+        const std::map<std::string, std::string> bBefore = folder(rootB);
+        ASSERT_TRUE(m_box->Switch("box off"));
+        ASSERT_TRUE(m_box->Switch("clear"));
+        for (const char* sw : aSwitches) ASSERT_TRUE(m_box->Switch(sw));
+        auto link = MakeLink();
+        ASSERT_TRUE(link->ConnectAndList().get().ok);
+        ASSERT_TRUE(m_box->Switch(blind ? "cut_after " + std::to_string(n)
+                                        : "cut_after " + std::to_string(n) + " " + rootB.string()));
+        m_rec.Clear();
+        const BoxResult r = k.run(*link);
+        const std::string between = what(k, BoxBytes(k.rel));
+        if (r.ok) {
+          EXPECT_EQ(r.message, k.okMessage);
+          EXPECT_EQ(between, "new") << r.detail;
+        } else {
+          EXPECT_NE(r.message, k.okMessage);
+          EXPECT_TRUE(Holds(r.detail, "The link to the box was lost")) << r.detail;
+          // Whatever A lacks under the name is whole beside it.
+          if (between != "old" && between != "new") {
+            EXPECT_EQ(what(k, Own(k.rel, ".old")), "old") << r.detail;
+          }
+        }
+        if (!blind) {
+          // B is never changed, and never told A's replacement as its own.
+          EXPECT_EQ(folder(rootB), bBefore) << m_rec.Log();
+          EXPECT_TRUE(link->ConnectAndList().get().ok);
+          for (const std::string& told : link->TakeNotices()) {
+            for (const char* word : settledWords) EXPECT_FALSE(Holds(told, word)) << told;
+          }
+          EXPECT_EQ(folder(rootB), bBefore);
+          ASSERT_TRUE(m_box->Switch("box off"));
+          (void)link->Disconnect().get();
+        }
+        ASSERT_TRUE(m_box->Switch("cut_after off"));
+        // The next connection to A settles it, and says which.
+        EXPECT_TRUE(link->ConnectAndList().get().ok);
+        const std::vector<std::string> told = link->TakeNotices();
+        const std::string after = what(k, BoxBytes(k.rel));
+        EXPECT_TRUE(after == "old" || after == "new") << after;
+        EXPECT_EQ(Beside(k.rel), std::vector<std::string>{});
+        // The record keeps at most a replacement that never came past
+        // storing its own names (a box may still hold them; here none does).
+        const std::string record = zr7test::ReadFileBytes(RecordFile()).value_or("");
+        EXPECT_TRUE(record.empty() || (Count(record, "stage=upload") == 1 && Count(record, "token=") == 1)) << record;
+        for (const std::string& t : told) {
+          EXPECT_FALSE(Holds(t, "holds neither")) << t;
+          if (Holds(t, "was finished")) {
+            EXPECT_EQ(after, "new") << t;
+          }
+          if (Holds(t, "was undone")) {
+            EXPECT_EQ(after, "old") << t;
+          }
+        }
+        if (after != between) {
+          EXPECT_EQ(told.size(), 1u) << after << " " << between;
+        }
+      }
+    }
+  }
+  ASSERT_TRUE(m_box->Switch("box off"));
+}
+
+
+// Earlier bytes that nothing proved whole (a box without SIZE, whose
+// listing gives no sizes, cut their transfer and answered 226) are never
+// put back from the link's memory: the box keeps the whole earlier file
+// beside the name rather than the first of its bytes under it.
+TEST_F(BoxLinkPeerTest, EarlierBytesNotProvedWholeAreNeverPutBackFromMemory) {
+  const std::string oldA(256, 'a');
+  CZr7AcqPrm prm = CZr7AcqPrm::FailedReadDefaults();
+  prm.SetSiteName("new");
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / "Zr7StartUp.prm", oldA));
+  auto link = MakeLink();
+  ASSERT_TRUE(link->ConnectAndList().get().ok);
+  for (const char* sw : {"no_size on", "list_nosize on", "retr_only Zr7StartUp.prm", "short_retr 100", "retr_times 1",
+                         "drop_after RNTO 1 refuse"})
+    ASSERT_TRUE(m_box->Switch(sw));
+  EXPECT_FALSE(link->SaveStartUpPrm(prm).get().ok);
+  ASSERT_EQ(BoxBytes("ZR/Zr7StartUp.prm"), std::nullopt);  // stepped aside
+  ASSERT_EQ(Own("ZR/Zr7StartUp.prm", ".old"), oldA);
+  // The upload is spoilt, and the box refuses the new file once: the new
+  // file cannot go in, and the earlier bytes the link read are not whole.
+  for (const std::string& n : Beside("ZR/Zr7StartUp.prm")) {
+    if (n.ends_with(".part")) {
+      ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / n, std::string(256, 'x')));
+    }
+  }
+  for (const char* sw : {"clear", "greet_421 off", "no_size on", "list_nosize on", "refuse_stor 1"})
+    ASSERT_TRUE(m_box->Switch(sw));
+  EXPECT_TRUE(link->ConnectAndList().get().ok);
+  (void)link->TakeNotices();
+  EXPECT_NE(BoxBytes("ZR/Zr7StartUp.prm"), oldA.substr(0, 100));
+  // The earlier file is whole, under its name or beside it.
+  EXPECT_TRUE(BoxBytes("ZR/Zr7StartUp.prm") == oldA || Own("ZR/Zr7StartUp.prm", ".old") == oldA);
+}
+
+
+// TS names do not make a box: a box is a replacement's own where it holds
+// the replacement's own names. Box A whose card now holds another box's
+// recordings (a card swapped) is settled all the same; box B that holds a
+// copy of A's recording (files put back) is never taken for A.
+TEST_F(BoxLinkPeerTest, ABoxIsKnownByTheReplacementsOwnNamesNotByItsRecordings) {
+  const int64_t start = NowMinute() - 3600;
+  const std::string prm = "/ZR/Zr7StartUp.prm";
+  CZr7AcqPrm forA = CZr7AcqPrm::FailedReadDefaults();
+  forA.SetSiteName("new of A");
+  const std::string newA(reinterpret_cast<const char*>(forA.data()), CZr7AcqPrm::kSize);
+  const std::string oldA(256, 'a');
+  const std::string cut = "The replacement of " + prm + " that was left half done";
+  zr7test::TempDir other;
+  const fs::path rootB = other.path() / "B";
+  for (bool aSwapped : {false, true}) {
+    SCOPED_TRACE(aSwapped ? "A's card holds box 0003's recordings" : "B holds a copy of A's recording");
+    fs::remove(RecordFile());
+    fs::remove_all(m_root.path() / "Data");
+    fs::create_directories(m_root.path() / "Data");
+    ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "Data" / TsName(start, 1), "A's recording"));
+    ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / "Zr7StartUp.prm", oldA));
+    fs::remove_all(rootB);
+    fs::create_directories(rootB / "Data");
+    fs::create_directories(rootB / "ZR");
+    ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "Data" / TsName(start, 1), "A's recording"));
+    ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "ZR" / "Zr7StartUp.prm", std::string(256, 'b')));
+    ASSERT_TRUE(m_box->Switch("box off"));
+    ASSERT_TRUE(m_box->Switch("clear"));
+    // On A, the link is lost once the earlier file has stepped aside.
+    auto link = MakeLink();
+    ASSERT_TRUE(link->ConnectAndList().get().ok);
+    ASSERT_TRUE(m_box->Switch("rename_free_only on"));
+    ASSERT_TRUE(m_box->Switch("drop_after RNTO 1 refuse"));
+    EXPECT_FALSE(link->SaveStartUpPrm(forA).get().ok);
+    ASSERT_EQ(BoxBytes("ZR/Zr7StartUp.prm"), std::nullopt);
+    ASSERT_TRUE(m_box->Switch("clear"));
+    if (aSwapped) {
+      fs::remove(m_root.path() / "Data" / TsName(start, 1));
+      ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "Data" / TsName(start, 3), "another box's recording"));
+    } else {
+      // B answers first, with a copy of A's recording: nothing of A's
+      // replacement is done or said as B's.
+      ASSERT_TRUE(m_box->Switch("box " + rootB.string()));
+      link = MakeLink();
+      m_rec.Clear();
+      EXPECT_TRUE(link->ConnectAndList().get().ok);
+      const std::vector<std::string> onB = link->TakeNotices();
+      ASSERT_EQ(onB.size(), 1u);
+      EXPECT_TRUE(Holds(onB[0], cut + " on box 0001 cannot be settled on this box")) << onB[0];
+      for (const char* cmd : {"STOR", "DELE", "RNFR"}) EXPECT_EQ(m_rec.Count(cmd), 0u) << cmd << "\n" << m_rec.Log();
+      EXPECT_EQ(zr7test::ReadFileBytes(rootB / "ZR" / "Zr7StartUp.prm"), std::string(256, 'b'));
+      EXPECT_EQ(std::distance(fs::directory_iterator(rootB / "ZR"), fs::directory_iterator()), 1);
+      ASSERT_TRUE(m_box->Switch("box off"));
+      (void)link->Disconnect().get();
+    }
+    // A is settled by what only it holds.
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{cut + " was finished: the box holds the new file."});
+    EXPECT_EQ(BoxBytes("ZR/Zr7StartUp.prm"), newA);
+    EXPECT_EQ(Beside("ZR/Zr7StartUp.prm"), std::vector<std::string>{});
+    EXPECT_EQ(zr7test::ReadFileBytes(RecordFile()).value_or(""), "");
+  }
+  ASSERT_TRUE(m_box->Switch("box off"));
 }
 
 }  // namespace
