@@ -1729,16 +1729,17 @@ TEST_F(BoxLinkPeerTest, TwoRunsUpgradingOneBoxNeverUndoEachOther) {
   const std::string older(20000, 'o');
   ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR7EXE.ZR7", older));
   const auto record = [&] { return zr7test::ReadFileBytes(RecordFile()).value_or(""); };
-  auto a = MakeLink(false, true, 60);
-  auto b = MakeLink(false, true, 60);
+  auto a = MakeLink(false, true, 120);
+  auto b = MakeLink(false, true, 120);
   Recorder recB;
   b->SetObserver(&recB);
   ASSERT_TRUE(a->ConnectAndList().get().ok);
   ASSERT_TRUE(b->ConnectAndList().get().ok);
 
-  // A is at work: the slow box takes its upload. B's upgrade and B's next
-  // connection leave the firmware to A.
-  ASSERT_TRUE(m_box->Switch("slow_stor 1000"));
+  // A is at work: the slow box takes its upload (for two minutes, which
+  // A's reply time-out allows). B's upgrade and B's next connection leave
+  // the firmware to A.
+  ASSERT_TRUE(m_box->Switch("slow_stor 250"));
   std::future<BoxResult> upA = a->UpgradeFirmware(images[0].second);
   ASSERT_TRUE(m_box->SwitchWaiting("wait_taking 120000", 120000));
   recB.Clear();
