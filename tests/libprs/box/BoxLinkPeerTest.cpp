@@ -2024,7 +2024,9 @@ TEST_F(BoxLinkPeerTest, AJobWhoseLinkClosesRightAfterItsNoopIsDoneOverANewOne) {
   ASSERT_TRUE(zr7test::WriteFileBytes(package, std::string(packed.begin(), packed.end())));
   const fs::path page = m_local.path() / "Gui.html";
   ASSERT_TRUE(zr7test::WriteFileBytes(page, "<html>new</html>"));
-  auto link = MakeLink(false, true, 60, [](BoxLinkSettings& s) { s.aliveCheckIdleMs = 300; });
+  // An idle of 1.5 s is proven by a NOOP: long enough that no pause within
+  // a job on a loaded machine comes near it.
+  auto link = MakeLink(false, true, 60, [](BoxLinkSettings& s) { s.aliveCheckIdleMs = 1500; });
 
   struct Row {
     const char* name;
@@ -2055,7 +2057,7 @@ TEST_F(BoxLinkPeerTest, AJobWhoseLinkClosesRightAfterItsNoopIsDoneOverANewOne) {
     (void)link->Disconnect().get();
     ASSERT_TRUE(link->ConnectAndList().get().ok);  // a new connection, then left idle
     ASSERT_TRUE(m_box->Switch("noop_close on"));
-    ASSERT_TRUE(m_box->WaitForIdle(600, 30000));
+    ASSERT_TRUE(m_box->WaitForIdle(1800, 30000));
     m_rec.Clear();
     const BoxResult res = r.job();
     EXPECT_TRUE(res.ok) << res.detail;
