@@ -18,9 +18,13 @@
 // An upload is whole only once its bytes are read back and their digest is
 // the one sent (BoxFiles.h: CheckOnBox).
 // A refusal on the way puts the earlier bytes back under P (the link holds
-// them) before the failure is told. A lost link or a stop leaves the
-// replacement in the record: the next connection settles it
-// (BoxLinkSettle.cpp), at once when the box answers again.
+// them) before the failure is told. Every command goes over the connection
+// the replacement began on (ConnectionHold): a lost link or a stop ends
+// the job, which says what the box holds, and leaves the replacement in the
+// record; the next connection settles it (BoxLinkSettle.cpp) once the box
+// there proves itself the replacement's own. After a refusal libcurl may
+// connect anew by itself: nothing more is put under P unless the box there
+// still holds the replacement's own names (StillTheBox).
 #include "libprs/box/BoxLink.h"
 #include "libprs/box/FTPClient.h"
 #include "libprs/box/FirmwarePackage.h"

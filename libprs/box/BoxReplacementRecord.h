@@ -9,8 +9,10 @@
 // names it, and a file is the earlier or the new one only when its bytes
 // give the recorded digest. The boxes of a survey answer at one address: a
 // replacement is settled only on the box it was begun on, the box that
-// names itself by the serial its TS files carry, or that holds one of the
-// replacement's own names.
+// holds one of the replacement's own names (past its last step, where none
+// is left: whose file is the new one). The serial its TS files carry never
+// proves a box (TS files can be copied); it only rules out one that holds
+// none of those names.
 //
 // The record lives in a small text file (the application keeps it in its
 // settings folder), written whole through AtomicFile; an empty path keeps it

@@ -42,6 +42,9 @@ line, and answers each with "OK" or "ERR <why>":
                           the n-th next command of any kind (on any connection, USER and PASS
                           included) is answered, then that control connection is closed; with a
                           folder, another box answers at the address from then on (as box does)
+  switch_after <CMD> <n> <folder>
+                          as cut_after, counting only that command: the n-th next CMD is answered,
+                          its control connection closed, and another box answers from that folder
   flip_stor <offset>|off  every STOR keeps the whole upload with the byte at that offset changed
                           (stor_only applies), as a box that stores a file of the right size wrongly
   refuse_stor on|off|<n>  STOR is answered 553 (always, never, or the next n times)
@@ -496,7 +499,7 @@ class BoxHandler(FTPHandler):
             time.sleep(slow[1] / 1000.0)
         super().process_command(cmd, *args, **kwargs)
         cut = faults["cut_after"]
-        if cut:
+        if cut and (cut[2] is None or cut[2] == cmd):
             cut[0] -= 1
             if cut[0] == 0:
                 faults["cut_after"] = None
@@ -715,7 +718,11 @@ def command(line):
     elif name == "cut_after" and len(args) in (1, 2) and int(args[0]) > 0:
         if len(args) == 2 and not os.path.isdir(args[1]):
             return "ERR no folder " + args[1]
-        faults[name] = [int(args[0]), os.path.realpath(args[1]) if len(args) == 2 else None]
+        faults[name] = [int(args[0]), os.path.realpath(args[1]) if len(args) == 2 else None, None]
+    elif name == "switch_after" and len(args) == 3 and int(args[1]) > 0:
+        if not os.path.isdir(args[2]):
+            return "ERR no folder " + args[2]
+        faults["cut_after"] = [int(args[1]), os.path.realpath(args[2]), args[0].upper()]
     elif name == "flip_stor" and len(args) == 1:
         faults[name] = -1 if args[0] == "off" else int(args[0])
     elif name == "list_hide" and len(args) == 1:

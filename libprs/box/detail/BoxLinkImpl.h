@@ -185,9 +185,10 @@ class CBoxLink::Impl {
   // rename, a checked copy of the earlier file is stored as KeepName and the
   // file is stored anew over itself and checked. The own names go last. A
   // refusal on the way puts the earlier bytes back under the name before
-  // the failure is told; a lost link leaves the replacement to be settled
-  // from the record at the next connection (at once when the box answers
-  // again). False with the causes (and what the box holds) in detail.
+  // the failure is told; a lost link ends the job (nothing goes over a new
+  // connection, which may reach another box) and leaves the replacement to
+  // be settled from the record at the next connection. False with the
+  // causes (and what the box holds) in detail.
   [[nodiscard]] bool ReplaceBoxFile(const std::string& path, std::span<const char> bytes, std::string& detail);
   // One try of ReplaceBoxFile: linkLost when the link went or the job was
   // stopped (the record then holds the replacement); where tells how far it

@@ -2119,7 +2119,10 @@ TEST_F(BoxLinkPeerTest, AJobWhoseLinkIsRemadeStopsAndItsOwnBoxIsSettledAtEveryCo
     }
     ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "ZR7EXE.ZR7", std::string(25000, 'B')));
     ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "ZR" / "Gui.html", "<html>B</html>"));
-    ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "ZR" / "Zr7StartUp.prm", std::string(256, 'B')));
+    // The box that shows A's recording holds no start-up file (reset).
+    if (serial != 1) {
+      ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "ZR" / "Zr7StartUp.prm", std::string(256, 'B')));
+    }
   };
   const auto folder = [](const fs::path& root) {
     std::map<std::string, std::string> files;
@@ -2191,6 +2194,17 @@ TEST_F(BoxLinkPeerTest, AJobWhoseLinkIsRemadeStopsAndItsOwnBoxIsSettledAtEveryCo
         } else {
           EXPECT_NE(r.message, k.okMessage);
           EXPECT_TRUE(Holds(r.detail, "The link to the box was lost")) << r.detail;
+          // What it says A holds is what A holds.
+          const std::string path = "/" + k.rel;
+          if (Holds(r.detail, "the box's " + path + " was not changed")) {
+            EXPECT_EQ(between, "old") << r.detail;
+          }
+          if (Holds(r.detail, "the box holds no " + path + " under its name")) {
+            EXPECT_EQ(between, "none") << r.detail;
+          }
+          if (Holds(r.detail, "the new " + path + " is in place or whole as")) {
+            EXPECT_TRUE(between == "new" || what(k, Own(k.rel, ".part")) == "new") << r.detail;
+          }
           // Whatever A lacks under the name is whole beside it.
           if (between != "old" && between != "new") {
             EXPECT_EQ(what(k, Own(k.rel, ".old")), "old") << r.detail;
