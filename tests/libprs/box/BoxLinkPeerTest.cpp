@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <future>
@@ -1210,9 +1211,11 @@ TEST_F(BoxLinkPeerTest, AReplacementIsSettledOnlyOnTheBoxItWasBegunOn) {
   (void)link->Disconnect().get();  // the link may be gone already
   EXPECT_TRUE(link->ConnectAndList().get().ok);
   EXPECT_EQ(BoxBytes("ZR/Zr7StartUp.prm"), oldA);
+  // A's notice among them (the entries are told in the order of their
+  // random tokens: B's may come first, telling A holds none of its names).
   const std::vector<std::string> onA = link->TakeNotices();
-  ASSERT_FALSE(onA.empty());
-  EXPECT_EQ(onA[0], cutOnA + " was undone: the box holds its earlier file.");
+  EXPECT_EQ(std::count(onA.begin(), onA.end(), cutOnA + " was undone: the box holds its earlier file."), 1)
+      << ::testing::PrintToString(onA);
   ASSERT_TRUE(m_box->Switch("box " + rootB.string()));
   (void)link->Disconnect().get();
   EXPECT_TRUE(link->ConnectAndList().get().ok);
