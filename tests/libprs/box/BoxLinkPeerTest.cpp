@@ -1211,9 +1211,9 @@ TEST_F(BoxLinkPeerTest, AReplacementIsSettledOnlyOnTheBoxItWasBegunOn) {
   (void)link->Disconnect().get();  // the link may be gone already
   EXPECT_TRUE(link->ConnectAndList().get().ok);
   EXPECT_EQ(BoxBytes("ZR/Zr7StartUp.prm"), oldA);
+  // (B's replacement, told of in the same breath, in the record's order.)
   const std::vector<std::string> onA = link->TakeNotices();
-  ASSERT_FALSE(onA.empty());
-  EXPECT_EQ(onA[0], cutOnA + " was undone: the box holds its earlier file.");
+  EXPECT_EQ(std::count(onA.begin(), onA.end(), cutOnA + " was undone: the box holds its earlier file."), 1);
   ASSERT_TRUE(m_box->Switch("box " + rootB.string()));
   (void)link->Disconnect().get();
   EXPECT_TRUE(link->ConnectAndList().get().ok);
