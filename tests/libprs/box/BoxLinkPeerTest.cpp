@@ -1211,11 +1211,9 @@ TEST_F(BoxLinkPeerTest, AReplacementIsSettledOnlyOnTheBoxItWasBegunOn) {
   (void)link->Disconnect().get();  // the link may be gone already
   EXPECT_TRUE(link->ConnectAndList().get().ok);
   EXPECT_EQ(BoxBytes("ZR/Zr7StartUp.prm"), oldA);
-  // A's notice among them (the entries are told in the order of their
-  // random tokens: B's may come first, telling A holds none of its names).
+  // (B's replacement, told of in the same breath, in the record's order.)
   const std::vector<std::string> onA = link->TakeNotices();
-  EXPECT_EQ(std::count(onA.begin(), onA.end(), cutOnA + " was undone: the box holds its earlier file."), 1)
-      << ::testing::PrintToString(onA);
+  EXPECT_EQ(std::count(onA.begin(), onA.end(), cutOnA + " was undone: the box holds its earlier file."), 1);
   ASSERT_TRUE(m_box->Switch("box " + rootB.string()));
   (void)link->Disconnect().get();
   EXPECT_TRUE(link->ConnectAndList().get().ok);
