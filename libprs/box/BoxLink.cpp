@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "libprs/box/FTPClient.h"
+#include "libprs/box/detail/BoxFiles.h"
 #include "libprs/box/detail/BoxLinkImpl.h"
 #include "libprs/common/TimeHelpers.h"
 #include "platform/net/IcmpEcho.h"
@@ -153,13 +154,20 @@ std::future<BoxResult> CBoxLink::Impl::Submit(std::function<BoxResult()> body,
   auto promise = std::make_shared<std::promise<BoxResult>>();
   std::future<BoxResult> result = promise->get_future();
   Job job{m_cancelGeneration.load(),
-          [promise, body = std::move(body), always = std::move(always)](bool cancelled) {
+          [this, promise, body = std::move(body), always = std::move(always)](bool cancelled) {
             BoxResult r;
             if (cancelled) {
               r.detail = "stopped before it started";
             } else {
               try {
+                // A link proven alive by a NOOP that closed before the
+                // job's first command was answered: the job did nothing on
+                // the box, and is done once more over a new connection.
+                const uint64_t start = m_client ? m_client->Ftp().Answers() : 0;
                 r = body();
+                uint64_t proof = 0;
+                if (!r.ok && !Cancelled() && m_client && m_client->Ftp().LostAfterProof(proof) && proof == start)
+                  r = body();
               } catch (const std::exception& e) {
                 r = BoxResult{false, {}, e.what(), {}};
               } catch (...) {
@@ -231,11 +239,22 @@ BoxResult CBoxLink::Impl::Connect(const Config& cfg, box_detail::SwapReport* rep
   const FtpResult r = Client().Connect(cfg.settings);
   m_connected = Client().IsConnected();
   BoxResult res{r.Ok(), {}, r.text, {}};
-  if (res.ok && m_checkedConnection != Client().Ftp().Connections() && !SettleBoxFiles(res.detail, report)) {
+  if (!res.ok || m_checkedConnection == Client().Ftp().Connections()) return res;
+  // The look goes over this connection alone (a settling makes a new one
+  // only where the box proves itself the replacement's own again).
+  bool settling = false;
+  bool settled = false;
+  {
+    const box_detail::ConnectionHold hold(Client().Ftp());
+    settled = SettleBoxFiles(res.detail, report, settling);
+  }
+  if (!settled) {
     res.ok = false;
     if (Cancelled()) {
-      res.detail = "stopped while the box was looked at for what an earlier replacement left beside its files; "
-                   "that is settled at the next connection to the box";
+      // Where the record names no replacement, none was looked for.
+      res.detail = settling ? "stopped while the box was looked at for what an earlier replacement left beside its "
+                              "files; that is settled at the next connection to the box"
+                            : "stopped";
     }
     m_connected = Client().IsConnected();
   }
@@ -332,6 +351,11 @@ std::future<BoxResult> CBoxLink::Impl::DeleteFiles(const std::vector<std::string
       if (!d.Ok()) {
         ++failed;
         r.detail += d.text + "\n";
+      }
+      // A lost link ends the deletes: none goes over a connection made anew.
+      if (d.status == FtpStatus::Failed || d.status == FtpStatus::Aborted) {
+        if (&name != &names.back()) r.detail += "the link to the box was lost: the files after " + name + " were not deleted\n";
+        break;
       }
       if (!PauseMs(100)) break;
     }

@@ -21,8 +21,11 @@
 // and checked under its final name, and is written first into the link's
 // record (BoxReplacementRecord.h, in BoxLinkSettings::recordFile). A
 // replacement that a lost link (or a cancel, or the end of the program)
-// interrupts is finished, or else undone, at the next connection to the box
-// it was begun on (the boxes of a survey answer at one address) before
+// interrupts ends its job at once (it never goes on over a connection made
+// anew: another box may answer there) and is finished, or else undone, at
+// the next connection to the box it was begun on (the boxes of a survey
+// answer at one address; the box proves itself by the replacement's own
+// names) before
 // anything else, by any link that reads the record, from what the record
 // says and what the box holds; names on the box the record does not name
 // are never touched (where the box lacks its file, the user is told where

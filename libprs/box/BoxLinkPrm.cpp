@@ -61,7 +61,11 @@ BoxResult CBoxLink::Impl::DoSaveStartUpPrm(const CZr7AcqPrm& prm) {
   const Config cfg = ConfigCopy();
   BoxResult r{false, "Failed to Save Parameter File in Zr7!", {}, {}};
   if (!ReachAndConnect(cfg, r)) {
-    if (Cancelled()) r.detail = StoppedText("Stopped before anything was stored", r.detail);
+    if (Cancelled()) {
+      r.detail = StoppedText("Stopped before anything was stored: the box's " + std::string(kStartUpPath) +
+                                 " was not changed",
+                             r.detail);
+    }
     return r;
   }
   const auto* data = reinterpret_cast<const char*>(prm.data());

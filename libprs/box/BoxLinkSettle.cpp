@@ -64,7 +64,7 @@ FtpResult Look(CFTPClient& client, const std::string& name, const BoxReplacement
     return {FtpStatus::Ok, 0, {}};
   }
   std::string got;
-  const FtpResult read = client.ReadSmallFile(name, got, kMaxKeep + 1);
+  const FtpResult read = client.ReadSmallFile(name, got, kMaxKeep + 1, false);  // sizes checked here
   // A file the box breaks off every time is unknown, as long as the link
   // itself is there.
   if (read.status == FtpStatus::Aborted || (read.status == FtpStatus::Failed && !linkAlive())) return read;
@@ -75,6 +75,13 @@ FtpResult Look(CFTPClient& client, const std::string& name, const BoxReplacement
   if (!read.Ok()) {
     why = read.text;
     return {FtpStatus::Ok, 0, {}};
+  }
+  if (size >= 0 && static_cast<int64_t>(got.size()) != size) {
+    // A SIZE may run one change behind: a listing that gives what arrived
+    // proves it whole.
+    int64_t listedSize = -1;
+    if (const FtpResult l = ListedSize(client.Ftp(), name, listedSize); LinkTrouble(l)) return l;
+    if (listedSize == static_cast<int64_t>(got.size())) size = listedSize;
   }
   if (size >= 0 && static_cast<int64_t>(got.size()) != size) {
     why = "RETR " + name + ": " + std::to_string(got.size()) + " of " + std::to_string(size) + " bytes arrived";
@@ -124,25 +131,30 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
     m_swapBytes.erase(e.token);
   };
   if (e.stage == BoxReplacement::Stage::Done) {
-    // Settled before: only its own names are left to go. Said before.
+    // Settled before: only its own names were left to go, and this is their
+    // second try. The entry goes either way: names the box still keeps can
+    // change nothing, and are named once more.
     if (const FtpResult r = dropOwnNames(true, true); !r.Ok()) return gone(r);
     res.outcome = Outcome::None;
-    res.quiet = true;
-    if (res.leftover.empty()) {
-      (void)m_record.Erase(e.token);
-      m_told.erase(e.token);
-    }
+    res.quiet = res.leftover.empty();
+    (void)m_record.Erase(e.token);
+    m_told.erase(e.token);
+    m_swapBytes.erase(e.token);
     return res;
   }
 
   const BoxLinkSettings settings = ConfigCopy().settings;
-  const auto linkAlive = [&] { return !Cancelled() && client.Connect(settings).Ok(); };
+  // Whether the box can still be talked to: over the connection the look
+  // began on, or over a new one where the box proves itself this
+  // replacement's own again (another box may answer at the address now).
+  const auto linkAlive = [&] { return !Cancelled() && (client.Connect(settings).Ok() || ProvenAgain(e)); };
   // What the box holds.
   SettleSeen seen;
   std::optional<std::string> fileBytes;
   std::optional<std::string> tempBytes;
   std::optional<std::string> keepBytes;
   std::string why;
+  const uint64_t lookedOn = ftp.Connections();
   if (const FtpResult r = Look(client, path, e, seen.file, &fileBytes, why, linkAlive); !r.Ok()) return gone(r);
   if (const FtpResult r = Look(client, temp, e, seen.temp, &tempBytes, why, linkAlive); !r.Ok()) return gone(r);
   seen.keep = Held::Absent;  // no earlier file: the name was never used
@@ -176,6 +188,14 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
   if (!why.empty()) res.found += " (" + why + ")";
 
   const SettlePlan plan = PlanSettle(e, seen);
+  // Nothing is put under the name but on the box that proved itself the
+  // replacement's own (a refusal may have made libcurl connect anew).
+  uint64_t connection = lookedOn;
+  const auto sameBox = [&]() -> FtpResult {
+    FtpResult why{FtpStatus::Ok, 0, {}};
+    if (!StillTheBox(e, connection, why)) return why;
+    return {FtpStatus::Ok, 0, {}};
+  };
   res.why = plan.why;
 
   // Carries a move out: the bytes of a source under the name, by a rename
@@ -229,6 +249,7 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
   switch (plan.aim) {
     case SettleAim::Finish:
     case SettleAim::Undo: {
+      if (const FtpResult r = sameBox(); !r.Ok()) return gone(r);
       const FtpResult first = refusedUnlessGone(carry(plan.move, plan.aim == SettleAim::Finish));
       if (LinkTrouble(first)) return gone(first);
       res.outcome = plan.aim == SettleAim::Finish ? Outcome::Finished : Outcome::Undone;
@@ -236,6 +257,7 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
       if (first.Ok()) {
         settled = true;
       } else if (plan.undo) {
+        if (const FtpResult r = sameBox(); !r.Ok()) return gone(r);
         const FtpResult back = refusedUnlessGone(carry(*plan.undo, false));
         if (LinkTrouble(back)) return gone(back);
         res.why = first.text;
@@ -270,8 +292,10 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
   const std::string& toldKey = e.token;
   res.quiet = m_told.count(toldKey) && m_told[toldKey] == res.outcome;
   // A plan whose steps failed stays in the record: it is tried again. One
-  // settled whose own names the box still holds stays as done.
-  if (settled && !res.leftover.empty()) {
+  // settled whose own names the box still holds stays as done, for one more
+  // try (a box may refuse to remove a file it is still writing), unless the
+  // box shows the new file whole: that one is finished.
+  if (settled && !res.leftover.empty() && res.outcome != Outcome::Finished) {
     keepDone();
     m_told[toldKey] = res.outcome;
   } else if (settled || (plan.forget && res.outcome != Outcome::Failed)) {
@@ -290,9 +314,12 @@ void CBoxLink::Impl::TellSettled(const BoxReplacement& entry, const SettleResult
   const std::string what = "The replacement of " + path + " that was left half done";
   const std::string why = settled.why.empty() ? "" : " (" + settled.why + ")";
   const std::string found = " Found on the box: " + settled.found + ".";
-  const std::string left = settled.leftover.empty() ? ""
-                           : " The box refused to remove " + settled.leftover +
-                                 " of the replacement for now; that is tried again at the next connection to the box.";
+  const std::string left =
+      settled.leftover.empty() ? ""
+      : settled.outcome == Outcome::Finished
+          ? " The box refused to remove " + settled.leftover + " of the replacement; it stays on the box."
+          : " The box refused to remove " + settled.leftover +
+                " of the replacement for now; that is tried again at the next connection to the box.";
   switch (settled.outcome) {
     case Outcome::Finished:
       AddNotice(what + " was finished: the box holds the new file." + left +
@@ -323,6 +350,11 @@ void CBoxLink::Impl::TellSettled(const BoxReplacement& entry, const SettleResult
       AddNotice(what + " " + settled.why + ".");
       break;
     case Outcome::None:
+      // A settled replacement's own names, tried a second time.
+      if (!settled.leftover.empty())
+        AddNotice("The box still refuses to remove " + settled.leftover + ", what a replacement of " + path +
+                  " left beside it; it stays on the box and is not tried again.");
+      break;
     case Outcome::LinkLost:
       break;
   }
@@ -340,41 +372,119 @@ SettleResult CBoxLink::Impl::WhoseEntry(const BoxReplacement& e, bool& here) {
   here = false;
   SettleResult res;
   const std::string begun = e.box.empty() ? "on a box that did not name itself" : "on box " + e.box;
-  if (!e.box.empty() && !m_boxSerial.empty()) {
-    here = e.box == m_boxSerial;
-    if (!here) {
-      res.outcome = Outcome::Elsewhere;
-      res.why = "on box " + e.box + " is settled at a connection to that box: this is box " + m_boxSerial +
-                ", and nothing on it was changed";
-    }
-    return res;
-  }
-  // Where a serial is missing, the replacement's own names tell: no one
-  // else makes a name with its token.
+  // Only the replacement's own names, made with its random token, belong
+  // to one box. TS names do not (a card swapped, files put back): the
+  // serial they show may only rule a box out where it holds none of them.
   std::vector<std::string> names{e.TempName()};
   if (e.old) names.push_back(e.KeepName());
+  bool cannotTell = false;
   for (const std::string& name : names) {
-    bool held = false;
+    NameHeld held = NameHeld::CannotTell;
     if (const FtpResult r = HoldsName(Client().Ftp(), name, held); !r.Ok()) {
       res.outcome = Outcome::LinkLost;
       res.why = r.text;
       return res;
     }
-    if (held) {
+    if (held == NameHeld::Yes) {
       here = true;
       return res;
     }
+    cannotTell = cannotTell || held == NameHeld::CannotTell;
+  }
+  const bool otherSerial = !e.box.empty() && !m_boxSerial.empty() && e.box != m_boxSerial;
+  if (otherSerial) {
+    res.outcome = Outcome::Elsewhere;
+    res.why = "on box " + e.box + " is settled at a connection to that box: this is box " + m_boxSerial +
+              ", and nothing on it was changed";
+    return res;
+  }
+  const std::string heldText = names.size() == 1 ? names[0] : names[0] + " or " + names[1];
+  // A replacement that never came past storing its own names changed no
+  // box's file: where this box shows none of them, nothing is said. It stays
+  // in the record for the box that holds them (they are removed there).
+  if (!cannotTell && e.stage == BoxReplacement::Stage::Upload) {
+    res.outcome = Outcome::Unproven;
+    res.quiet = true;
+    return res;
+  }
+  if (cannotTell) {
+    res.outcome = Outcome::Unproven;
+    res.why = begun + " cannot be settled on this box now: the box does not tell whether it holds " + heldText +
+              " (it answers SIZE for neither, and its listing does not show them), so nothing on it was changed. "
+              "It is looked at again at the next connection to the box";
+    return res;
+  }
+  // Past the last step none of the names remain: the box whose file is the
+  // new one is where it ended (and nothing is left to change there).
+  if (e.stage != BoxReplacement::Stage::Upload) {
+    if (e.stage == BoxReplacement::Stage::Done) {
+      here = true;  // only its own names were left, and the box holds none
+      return res;
+    }
+    std::string got;
+    int64_t size = -1;
+    const FtpResult sized = Client().Ftp().Size(e.path, size);
+    if (LinkTrouble(sized)) {
+      res.outcome = Outcome::LinkLost;
+      res.why = sized.text;
+      return res;
+    }
+    if (!sized.Ok() || size == e.fresh.size) {
+      const FtpResult read = Client().ReadSmallFile(e.path, got, kMaxKeep + 1);
+      if (LinkTrouble(read) && read.status == FtpStatus::Aborted) {
+        res.outcome = Outcome::LinkLost;
+        res.why = read.text;
+        return res;
+      }
+      if (read.Ok() && IdOfBytes(got) == e.fresh) {
+        here = true;
+        return res;
+      }
+    }
   }
   res.outcome = Outcome::Unproven;
-  res.why = begun + " cannot be settled on this box: " +
-            (m_boxSerial.empty() ? "this box does not name itself (" + m_boxSerialWhy + ")" : "this is box " + m_boxSerial) +
-            " and holds " + (names.size() == 1 ? "no " + names[0] : "neither " + names[0] + " nor " + names[1]) +
+  const std::string self = m_boxSerial.empty() ? "this box does not name itself (" + m_boxSerialWhy + ")"
+                                               : "this is box " + m_boxSerial;
+  res.why = begun + " cannot be settled on this box: " + self + " and holds " +
+            (names.size() == 1 ? "no " + names[0] : "neither " + names[0] + " nor " + names[1]) +
             ", so nothing on it was changed. It is settled at a connection to the box it was begun on";
   return res;
 }
 
+bool CBoxLink::Impl::StillTheBox(const BoxReplacement& e, uint64_t& connection, FtpResult& why) {
+  IFtpClient& ftp = Client().Ftp();
+  if (ftp.Connections() == connection) return true;
+  bool here = false;
+  const SettleResult who = WhoseEntry(e, here);
+  if (who.outcome == Outcome::LinkLost) {
+    why = {FtpStatus::Failed, 0, who.why};
+    return false;
+  }
+  if (!here) {
+    why = {FtpStatus::Failed, 0,
+           "the connection to the box was made anew, and the box that answers now holds none of the replacement's "
+           "own names"};
+    return false;
+  }
+  connection = ftp.Connections();
+  return true;
+}
+
+bool CBoxLink::Impl::ProvenAgain(const BoxReplacement& e) {
+  IFtpClient& ftp = Client().Ftp();
+  ftp.HoldConnection(false);
+  const bool made = Client().Connect(ConfigCopy().settings).Ok();
+  ftp.HoldConnection(true);
+  if (!made || Cancelled() || !IdentifyBox().Ok()) return false;
+  bool here = false;
+  (void)WhoseEntry(e, here);
+  return here;
+}
+
 bool CBoxLink::Impl::TellLeftFiles(std::string& detail) {
-  if (m_leftLooked) return true;
+  // Names of replacements other runs of the program began since the record
+  // was read are theirs.
+  (void)m_record.Load();
   IFtpClient& ftp = Client().Ftp();
   std::map<std::string, std::set<std::string>> folders;  // folder -> names listed
   for (const char* path : {kFirmwarePath, kGuiPath, kStartUpPath}) folders[FolderOf(path)];
@@ -385,13 +495,12 @@ bool CBoxLink::Impl::TellLeftFiles(std::string& detail) {
       Note(detail, listed.text);
       return false;
     }
-    for (const FtpListEntry& e : ParseFtpListing(raw))
-      if (!e.isFolder) names.insert(e.name);
+    names = ListedFileNames(raw);
   }
   for (const char* path : {kFirmwarePath, kGuiPath, kStartUpPath}) {
     const std::set<std::string>& names = folders[FolderOf(path)];
     const std::string name = NameOf(path);
-    if (names.count(name)) continue;
+    if (names.count(name) || m_record.ClaimedElsewhere(path)) continue;
     // NAME.<8 hex digits>.old or .part, of no replacement the record knows.
     std::vector<std::string> keeps;
     std::vector<std::string> parts;
@@ -424,7 +533,6 @@ bool CBoxLink::Impl::TellLeftFiles(std::string& detail) {
                              : "Its earlier file is " + keeps.front() + (keeps.size() > 1 ? " or another .old name" : "")) +
               ". Nothing on the box was changed: this program cannot prove those files its own.");
   }
-  m_leftLooked = true;
   return true;
 }
 
@@ -432,13 +540,14 @@ bool CBoxLink::Impl::PendingHere(const std::string& path) const {
   for (const auto& [token, e] : m_record.Entries()) {
     if (e.path != path) continue;
     if (e.stage == BoxReplacement::Stage::Done) continue;  // settled: its names only are left
-    if (m_here.count(token) || (!e.box.empty() && e.box == m_boxSerial)) return true;
+    if (m_here.count(token)) return true;
   }
   return false;
 }
 
-bool CBoxLink::Impl::SettleBoxFiles(std::string& detail, SwapReport* report) {
+bool CBoxLink::Impl::SettleBoxFiles(std::string& detail, SwapReport* report, bool& settling) {
   m_here.clear();
+  settling = false;
   if (const std::string why = m_record.Load(); !why.empty()) {
     // Nothing on the box can be proved the program's own by it: nothing is
     // touched for it. It is kept for the user, out of the way, so that the
@@ -450,7 +559,6 @@ bool CBoxLink::Impl::SettleBoxFiles(std::string& detail, SwapReport* report) {
       AddNotice(head + ". It was set aside as " + aside.string() +
                 " and kept; nothing on the box was changed for the replacements it may name.");
       m_recordTold = false;
-      m_leftLooked = false;  // what they left is looked for on the box
     } else {
       if (!m_recordTold)
         AddNotice(head + " and cannot be set aside (" + stuck + "). Nothing on the box was changed for it, and the "
@@ -463,6 +571,7 @@ bool CBoxLink::Impl::SettleBoxFiles(std::string& detail, SwapReport* report) {
     m_recordTold = false;
   }
   const std::map<std::string, BoxReplacement> entries = m_record.Entries();
+  settling = !entries.empty();
   if (!entries.empty()) {
     if (const FtpResult r = IdentifyBox(); !r.Ok()) {
       Note(detail, r.text);
@@ -470,7 +579,17 @@ bool CBoxLink::Impl::SettleBoxFiles(std::string& detail, SwapReport* report) {
       return false;
     }
   }
-  for (const auto& [token, entry] : entries) {
+  for (const auto& [token, listed] : entries) {
+    // A file another run of the program (or another link) is at work on is
+    // left to it; and the entry is taken as the record holds it now.
+    if (!m_record.Claim(listed.path)) continue;
+    struct Unclaim {
+      BoxReplacementRecord& record;
+      const std::string& path;
+      ~Unclaim() { record.Unclaim(path); }
+    } unclaim{m_record, listed.path};
+    if (!m_record.Load().empty() || !m_record.Find(token)) continue;
+    const BoxReplacement entry = *m_record.Find(token);
     bool here = false;
     SettleResult settled = WhoseEntry(entry, here);
     if (here) {
@@ -479,7 +598,7 @@ bool CBoxLink::Impl::SettleBoxFiles(std::string& detail, SwapReport* report) {
     } else if (settled.outcome != Outcome::LinkLost) {
       // A settled replacement whose names are left elsewhere changes
       // nothing on this box: nothing to say.
-      settled.quiet = entry.stage == BoxReplacement::Stage::Done ||
+      settled.quiet = settled.quiet || entry.stage == BoxReplacement::Stage::Done ||
                       (m_told.count(token) && m_told[token] == settled.outcome);
       m_told[token] = settled.outcome;
     }

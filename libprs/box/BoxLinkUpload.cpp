@@ -18,9 +18,13 @@
 // An upload is whole only once its bytes are read back and their digest is
 // the one sent (BoxFiles.h: CheckOnBox).
 // A refusal on the way puts the earlier bytes back under P (the link holds
-// them) before the failure is told. A lost link or a stop leaves the
-// replacement in the record: the next connection settles it
-// (BoxLinkSettle.cpp), at once when the box answers again.
+// them) before the failure is told. Every command goes over the connection
+// the replacement began on (ConnectionHold): a lost link or a stop ends
+// the job, which says what the box holds, and leaves the replacement in the
+// record; the next connection settles it (BoxLinkSettle.cpp) once the box
+// there proves itself the replacement's own. After a refusal libcurl may
+// connect anew by itself: nothing more is put under P unless the box there
+// still holds the replacement's own names (StillTheBox).
 #include "libprs/box/BoxLink.h"
 #include "libprs/box/FTPClient.h"
 #include "libprs/box/FirmwarePackage.h"
@@ -71,6 +75,29 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
   // not settle holds the only record of where its files are: it is settled
   // first. One begun on another box does not hold this one up.
   if (const FtpResult who = IdentifyBox(); !who.Ok()) return lost(who);
+  // Another run of the program (or another link) at work on this file of a
+  // box at this address holds it until it is done: nothing is begun beside
+  // it. The claim is held until this try ends, from before the earlier file
+  // is read.
+  if (!m_record.Claim(path)) {
+    Note(detail, "nothing was replaced: another run of the program is replacing " + path +
+                     " on the box at this address now; the box's " + path + " was not changed by this one");
+    return false;
+  }
+  struct Unclaim {
+    BoxReplacementRecord& record;
+    const std::string& path;
+    ~Unclaim() { record.Unclaim(path); }
+  } unclaim{m_record, path};
+  // What other runs wrote into the record since this connection read it.
+  if (const std::string why = m_record.Load(); !why.empty()) {
+    Note(detail, "nothing was replaced: the record of the replacements cannot be read (" + why +
+                     "); it is set aside at the next connection to the box");
+    m_checkedConnection = 0;
+    return false;
+  }
+  // The connection the replacement goes over (BoxFiles.h, ConnectionHold).
+  uint64_t connection = ftp.Connections();
   if (PendingHere(path)) {
     Note(detail, "nothing was replaced: an earlier replacement of " + path +
                      " is not settled yet; it is looked at again at the next connection to the box");
@@ -136,10 +163,13 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
     }
     m_swapBytes.erase(e.token);
   };
+  // Whether the earlier file's name beside it was written (a copy stored,
+  // or the file renamed to it): only names written are removed.
+  bool keepWritten = false;
   const auto withdraw = [&]() {
     bool namesLeft = false;
     for (const std::string& name : {temp, keep}) {
-      if (name == keep && !old) continue;
+      if (name == keep && !keepWritten) continue;
       bool left = false;
       if (const FtpResult del = RemoveName(ftp, name, left); !del.Ok()) return lost(del);
       if (left) Note(detail, "the box refused to remove " + name + " of the replacement; that is tried again at the next connection to the box");
@@ -160,7 +190,10 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
     return withdraw();
   };
   if (!storeBeside(temp, "the box did not take the new file", bytes)) return false;
-  if (m_noRename && old && !storeBeside(keep, "the box did not take a copy of the earlier file", *old)) return false;
+  if (m_noRename && old) {
+    keepWritten = true;
+    if (!storeBeside(keep, "the box did not take a copy of the earlier file", *old)) return false;
+  }
 
   // From here the file under the name changes.
   e.stage = BoxReplacement::Stage::Swap;
@@ -178,6 +211,7 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
       if (LinkTrouble(moved)) return lost(moved);
       if (moved.Ok()) {
         aside = true;
+        keepWritten = true;
         where = SwapWhere::Aside;
       } else {
         // A box without rename: the earlier bytes are copied beside it.
@@ -187,6 +221,8 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
           Note(detail, unproven);
           return withdraw();
         }
+        if (FtpResult why; !StillTheBox(e, connection, why)) return lost(why);
+        keepWritten = true;
         if (!storeBeside(keep, "the box did not take a copy of the earlier file", *old)) return false;
       }
     }
@@ -210,6 +246,8 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
       // its name (or, where there was none, the name is freed) before the
       // failure is told.
       Note(detail, in.text);
+      // Only on the box that holds the replacement's names.
+      if (FtpResult why; !StillTheBox(e, connection, why)) return lost(why);
       FtpResult back{FtpStatus::Ok, 0, {}};
       if (old && aside) back = ftp.Rename(keep, path);
       if (old && oldProven && (!aside || !back.Ok()) && !LinkTrouble(back)) back = StoreChecked(client, path, *old);
@@ -233,7 +271,7 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
   where = SwapWhere::InPlace;
   std::string leftover;
   for (const std::string& name : {temp, keep}) {
-    if ((name == temp && renamedIn) || (name == keep && !old)) continue;
+    if ((name == temp && renamedIn) || (name == keep && !keepWritten)) continue;
     bool left = false;
     const FtpResult del = RemoveName(ftp, name, left);
     if (LinkTrouble(del)) {
@@ -245,84 +283,53 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
     }
     if (left) leftover += (leftover.empty() ? "" : ", ") + name;
   }
+  // The box shows the new file whole: the replacement is finished, and its
+  // entry goes whatever names the box keeps (they can change nothing now).
   if (!leftover.empty())
-    Note(detail, "the box refused to remove " + leftover + " of the replacement; that is tried again at the next connection to the box");
-  forget(!leftover.empty());
+    Note(detail, "the box refused to remove " + leftover + " of the replacement; it stays on the box beside the new " + path);
+  forget(false);
   return true;
 }
 
 bool CBoxLink::Impl::ReplaceBoxFile(const std::string& path, std::span<const char> bytes, std::string& detail) {
-  for (int attempt = 0;; ++attempt) {
-    bool linkLost = false;
-    SwapWhere where = SwapWhere::Untouched;
-    std::string why;
-    std::string token;
-    if (ReplaceOnce(path, bytes, why, linkLost, where, token)) {
-      detail = why;
-      return true;
-    }
-    const BoxReplacement* entry = token.empty() ? nullptr : m_record.Find(token);
-    if (linkLost && !entry && Cancelled()) {
-      detail = "Stopped before anything was stored: the box's " + path + " was not changed";
-      return false;
-    }
-    if (!linkLost || !entry) {
-      Note(detail, why);
-      return false;
-    }
-    const BoxReplacement e = *entry;
-    const std::string state = WhereText(path, e, where);
-    if (Cancelled()) {
-      // Stopped: the user hears at once what the box holds.
-      detail = "Stopped while " + path + " was replaced: " + state +
-               (where == SwapWhere::Untouched ? "; what was stored beside it is removed at the next connection to the box"
-                                              : "; the replacement is finished, or else undone, at the next connection "
-                                                "to the box");
-      return false;
-    }
-    detail = "The link to the box was lost while " + path + " was replaced (" + why + ")";
-    // The next connection settles what the lost link left: now, if the box
-    // answers again.
-    SwapReport report{e.token, {}};
-    if (Connect(ConfigCopy(), &report).ok) {
-      const SettleResult& settled = report.result;
-      switch (settled.outcome) {
-        case SwapOutcome::Finished:
-          detail.clear();
-          return true;
-        case SwapOutcome::Undone:
-          // The box is as it was before: once more, on the new connection.
-          if (settled.asBefore && attempt == 0) {
-            detail.clear();
-            continue;
-          }
-          Note(detail, (settled.noFile ? "the box holds no " + path + ", as before" : "the box keeps its earlier " + path) +
-                           (settled.why.empty() ? "" : " (" + settled.why + ")"));
-          return false;
-        case SwapOutcome::None:
-          Note(detail, "the box keeps its earlier " + path);
-          return false;
-        case SwapOutcome::Changed:
-        case SwapOutcome::Failed:
-        case SwapOutcome::Lost:
-        case SwapOutcome::Waiting:
-          Note(detail, "found: " + settled.found);
-          Note(detail, settled.why);
-          if (settled.outcome == SwapOutcome::Waiting) Note(detail, "it is looked at again at the next connection to the box");
-          return false;
-        case SwapOutcome::Elsewhere:
-        case SwapOutcome::Unproven:
-          // Another box answers at the address now.
-          Note(detail, "the box that answered again is not the one it was begun on: the replacement " + settled.why);
-          return false;
-        case SwapOutcome::LinkLost:
-          break;
-      }
-    }
+  // Every command of the replacement goes over the connection it began on:
+  // once that is gone, whatever answers at the address is another look at
+  // the box (which may be another box), which only the settling at the next
+  // connection takes, after it has proved the box the replacement's own.
+  const ConnectionHold hold(Client().Ftp());
+  bool linkLost = false;
+  SwapWhere where = SwapWhere::Untouched;
+  std::string why;
+  std::string token;
+  if (ReplaceOnce(path, bytes, why, linkLost, where, token)) {
+    detail = why;
+    return true;
+  }
+  const BoxReplacement* entry = token.empty() ? nullptr : m_record.Find(token);
+  if (linkLost) {
+    m_checkedConnection = 0;
     m_connected = Client().IsConnected();
-    Note(detail, state + "; the replacement is finished, or else undone, at the next connection to the box");
+  }
+  if (linkLost && !entry) {
+    detail = Cancelled() ? "Stopped before anything was stored: the box's " + path + " was not changed"
+                         : "The link to the box was lost before anything was stored (" + why + "): the box's " + path +
+                               " was not changed";
     return false;
   }
+  if (!linkLost) {
+    Note(detail, why);
+    return false;
+  }
+  const BoxReplacement e = *entry;
+  const std::string state = WhereText(path, e, where);
+  const std::string rest = where == SwapWhere::Untouched
+                               ? "; what was stored beside it is removed at the next connection to the box"
+                               : "; the replacement is finished, or else undone, at the next connection to the box";
+  // Stopped: the user hears at once what the box holds.
+  detail = (Cancelled() ? "Stopped while " + path + " was replaced: "
+                        : "The link to the box was lost while " + path + " was replaced (" + why + "): ") +
+           state + rest;
+  return false;
 }
 
 BoxResult CBoxLink::Impl::DoUpgradeFirmware(const std::filesystem::path& package) {
@@ -347,9 +354,11 @@ BoxResult CBoxLink::Impl::DoUpgradeGui(const std::filesystem::path& page) {
 bool CBoxLink::Impl::ConnectAndReplace(const std::string& path, const std::vector<uint8_t>& bytes, std::string& detail) {
   const BoxResult conn = Connect(ConfigCopy());
   if (!conn.ok) {
-    detail = Cancelled() && conn.detail.rfind("stopped while", 0) != 0
-                 ? "Stopped before anything was stored: the box's " + path + " was not changed"
-                 : conn.detail;
+    detail = conn.detail;
+    if (Cancelled()) {
+      detail = "Stopped before anything was stored: the box's " + path + " was not changed" +
+               (conn.detail.rfind("stopped while", 0) == 0 ? "; " + conn.detail : std::string());
+    }
     return false;
   }
   const auto* data = reinterpret_cast<const char*>(bytes.data());

@@ -1,13 +1,16 @@
 // The record of the box-file replacements the program began.
 #include "libprs/box/BoxReplacementRecord.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <random>
 #include <system_error>
+#include <utility>
 
 #include "libprs/common/Ascii.h"
 #include "libprs/common/AtomicFile.h"
@@ -52,6 +55,54 @@ bool IsBoxPath(std::string_view p) {
          std::none_of(p.begin(), p.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
+// The byte of the lock file that stands for the record itself, and the one
+// that stands for the claim of a box file (FNV-1a of its path, never 0).
+constexpr off_t kRecordByte = 0;
+off_t ClaimByte(const std::string& path) {
+  uint32_t h = 2166136261u;
+  for (const char c : path) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return 1 + static_cast<off_t>(h);
+}
+
+// An open-file-description lock of one byte: it holds against every other
+// open of the file, also in the same process, and ends with its process.
+bool LockByte(int fd, off_t at, short type, bool wait) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = at;
+  fl.l_len = 1;
+  for (;;) {
+    if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+bool HeldByAnother(int fd, off_t at) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = at;
+  fl.l_len = 1;
+  return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
+// Holds the record's lock for a scope (nothing where there is no lock file).
+class RecordLock {
+ public:
+  explicit RecordLock(int fd) : m_fd(fd) {
+    if (m_fd >= 0 && !LockByte(m_fd, kRecordByte, F_WRLCK, true)) m_fd = -1;
+  }
+  ~RecordLock() {
+    if (m_fd >= 0) LockByte(m_fd, kRecordByte, F_UNLCK, false);
+  }
+  RecordLock(const RecordLock&) = delete;
+  RecordLock& operator=(const RecordLock&) = delete;
+
+ private:
+  int m_fd;
+};
+
 }  // namespace
 
 BoxBytesId IdOfBytes(std::span<const char> bytes) {
@@ -80,19 +131,59 @@ std::string NewReplacementToken() {
 
 BoxReplacementRecord::BoxReplacementRecord(std::filesystem::path file) : m_file(std::move(file)) {}
 
-std::string BoxReplacementRecord::Load() {
-  if (m_file.empty()) return {};
-  m_entries.clear();
+BoxReplacementRecord::~BoxReplacementRecord() {
+  if (m_lockFd >= 0) ::close(m_lockFd);  // ends every claim
+}
+
+BoxReplacementRecord::BoxReplacementRecord(BoxReplacementRecord&& other) noexcept
+    : m_file(std::move(other.m_file)),
+      m_entries(std::move(other.m_entries)),
+      m_lockFd(std::exchange(other.m_lockFd, -1)),
+      m_lockTried(other.m_lockTried),
+      m_claims(std::move(other.m_claims)) {}
+
+BoxReplacementRecord& BoxReplacementRecord::operator=(BoxReplacementRecord&& other) noexcept {
+  if (this != &other) {
+    if (m_lockFd >= 0) ::close(m_lockFd);
+    m_file = std::move(other.m_file);
+    m_entries = std::move(other.m_entries);
+    m_lockFd = std::exchange(other.m_lockFd, -1);
+    m_lockTried = other.m_lockTried;
+    m_claims = std::move(other.m_claims);
+  }
+  return *this;
+}
+
+int BoxReplacementRecord::LockFd() {
+  if (m_file.empty() || m_lockTried) return m_lockFd;
+  m_lockTried = true;
+  std::error_code ec;
+  std::filesystem::create_directories(m_file.parent_path(), ec);
+  std::filesystem::path lock = m_file;
+  lock += ".lock";
+  m_lockFd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  return m_lockFd;
+}
+
+std::string BoxReplacementRecord::ReadFile(std::map<std::string, BoxReplacement>& entries) const {
+  entries.clear();
   std::string text;
   if (const int error = LoadFileBytes(m_file, text); error == ENOENT) {
     return {};
   } else if (error != 0) {
     return "Cannot read " + m_file.string() + ": " + OpenErrorText(error);
   }
-  std::map<std::string, BoxReplacement> entries;
   if (std::string why = Parse(text, entries); !why.empty()) return m_file.string() + ": " + why;
-  m_entries = std::move(entries);
   return {};
+}
+
+std::string BoxReplacementRecord::Load() {
+  if (m_file.empty()) return {};
+  const RecordLock lock(LockFd());
+  std::map<std::string, BoxReplacement> entries;
+  std::string why = ReadFile(entries);
+  m_entries = why.empty() ? std::move(entries) : std::map<std::string, BoxReplacement>{};
+  return why;
 }
 
 const BoxReplacement* BoxReplacementRecord::Find(const std::string& token) const {
@@ -100,20 +191,58 @@ const BoxReplacement* BoxReplacementRecord::Find(const std::string& token) const
   return it == m_entries.end() ? nullptr : &it->second;
 }
 
-std::string BoxReplacementRecord::Put(const BoxReplacement& entry) {
-  m_entries[entry.token] = entry;
+std::string BoxReplacementRecord::Change(const std::string& token, const BoxReplacement* entry) {
+  const auto apply = [&](std::map<std::string, BoxReplacement>& entries) {
+    if (entry) entries[token] = *entry;
+    else entries.erase(token);
+  };
+  apply(m_entries);
+  if (m_file.empty()) return {};
+  const RecordLock lock(LockFd());
+  // What other links wrote since stays: only this entry changes.
+  std::map<std::string, BoxReplacement> entries;
+  if (std::string why = ReadFile(entries); !why.empty()) return why;
+  apply(entries);
+  m_entries = entries;
   return Save();
 }
 
-std::string BoxReplacementRecord::Erase(const std::string& token) {
-  if (m_entries.erase(token) == 0) return {};
-  return Save();
+std::string BoxReplacementRecord::Put(const BoxReplacement& entry) { return Change(entry.token, &entry); }
+
+std::string BoxReplacementRecord::Erase(const std::string& token) { return Change(token, nullptr); }
+
+bool BoxReplacementRecord::Claim(const std::string& path) {
+  int& depth = m_claims[path];
+  if (depth == 0) {
+    const int fd = LockFd();
+    if (fd >= 0 && !LockByte(fd, ClaimByte(path), F_WRLCK, false)) {
+      m_claims.erase(path);
+      return false;
+    }
+  }
+  ++depth;
+  return true;
+}
+
+void BoxReplacementRecord::Unclaim(const std::string& path) {
+  const auto it = m_claims.find(path);
+  if (it == m_claims.end()) return;
+  if (--it->second > 0) return;
+  m_claims.erase(it);
+  if (m_lockFd >= 0) LockByte(m_lockFd, ClaimByte(path), F_UNLCK, false);
+}
+
+bool BoxReplacementRecord::ClaimedElsewhere(const std::string& path) {
+  if (m_claims.count(path)) return false;
+  const int fd = LockFd();
+  return fd >= 0 && HeldByAnother(fd, ClaimByte(path));
 }
 
 std::filesystem::path BoxReplacementRecord::SetAside(std::string& why) {
   why.clear();
   m_entries.clear();
   if (m_file.empty()) return {};
+  const RecordLock lock(LockFd());
   std::error_code ec;
   for (int n = 1; n < 1000; ++n) {
     std::filesystem::path aside = m_file;

@@ -9,12 +9,21 @@
 // names it, and a file is the earlier or the new one only when its bytes
 // give the recorded digest. The boxes of a survey answer at one address: a
 // replacement is settled only on the box it was begun on, the box that
-// names itself by the serial its TS files carry, or that holds one of the
-// replacement's own names.
+// holds one of the replacement's own names (past its last step, where none
+// is left: whose file is the new one). The serial its TS files carry never
+// proves a box (TS files can be copied); it only rules out one that holds
+// none of those names.
 //
 // The record lives in a small text file (the application keeps it in its
-// settings folder), written whole through AtomicFile at every change; an
-// empty path keeps it in memory only. One line a field, a blank line between
+// settings folder), written whole through AtomicFile; an empty path keeps it
+// in memory only. Several runs of the program (and several links) may share
+// it: each change is read, made and written under a lock of the file (an
+// open-file-description lock on "<file>.lock", which no two links share and
+// which ends with its process), entry by entry, so that no writer drops
+// another's entries; and a link that works on a box file holds a claim of
+// that file (a lock of its own in the same lock file) from before it reads
+// the box's file until it is done, so that no other link replaces or
+// settles that file meanwhile. One line a field, a blank line between
 // replacements:
 //   path=/ZR/Gui.html
 //   token=3f9a0c12
@@ -73,6 +82,11 @@ class BoxReplacementRecord {
  public:
   // Keeps the record in file (none: in memory only). Nothing is read yet.
   explicit BoxReplacementRecord(std::filesystem::path file = {});
+  ~BoxReplacementRecord();
+  BoxReplacementRecord(const BoxReplacementRecord&) = delete;
+  BoxReplacementRecord& operator=(const BoxReplacementRecord&) = delete;
+  BoxReplacementRecord(BoxReplacementRecord&& other) noexcept;
+  BoxReplacementRecord& operator=(BoxReplacementRecord&& other) noexcept;
 
   // Reads the file again (another run of the program may have written it).
   // A missing file is an empty record; "" or why the file could not be read
@@ -83,11 +97,21 @@ class BoxReplacementRecord {
   const std::map<std::string, BoxReplacement>& Entries() const { return m_entries; }
   const BoxReplacement* Find(const std::string& token) const;
 
-  // Adds or replaces the entry of its token, or removes one, and writes the
-  // file; "" or why it could not be written (the record in memory holds the
-  // change all the same).
+  // Adds or replaces the entry of its token, or removes one: the file is
+  // read again, the one entry changed and the file written, under the lock;
+  // "" or why it could not be written (the record in memory holds the
+  // change all the same, and a file that cannot be read is not written).
   [[nodiscard]] std::string Put(const BoxReplacement& entry);
   [[nodiscard]] std::string Erase(const std::string& token);
+
+  // Claims the box file path for this record's owner (a link) while it
+  // works on it: false when another owner holds the claim. Claims nest; each
+  // successful one is ended by Unclaim. A record without a file (or whose
+  // lock file cannot be opened) claims in memory only.
+  [[nodiscard]] bool Claim(const std::string& path);
+  void Unclaim(const std::string& path);
+  // Whether another owner holds the claim of path now.
+  bool ClaimedElsewhere(const std::string& path);
 
   // Renames an unreadable record file (a damaged file, a folder, a pipe) to
   // a free name beside it, so that it is kept and a new record can be
@@ -102,8 +126,18 @@ class BoxReplacementRecord {
   [[nodiscard]] static std::string Parse(std::string_view text, std::map<std::string, BoxReplacement>& entries);
 
  private:
+  // The lock file, opened on first use (-1: none can be had).
+  int LockFd();
+  // Reads the file into entries under the held lock: "" or why not.
+  [[nodiscard]] std::string ReadFile(std::map<std::string, BoxReplacement>& entries) const;
+  // Reads the file again, applies change to the one entry and writes it,
+  // under the lock.
+  [[nodiscard]] std::string Change(const std::string& token, const BoxReplacement* entry);
   [[nodiscard]] std::string Save() const;
 
   std::filesystem::path m_file;
   std::map<std::string, BoxReplacement> m_entries;
+  int m_lockFd = -1;
+  bool m_lockTried = false;
+  std::map<std::string, int> m_claims;  // path -> depth
 };

@@ -188,7 +188,7 @@ FtpResult CFTPClient::DownloadPartialCopy(const std::string& remotePath, const s
 }
 
 FtpResult CFTPClient::ReadSmallFile(const std::string& remotePath, std::string& bytes,
-                                    std::size_t maxBytes) {
+                                    std::size_t maxBytes, bool sizeFirst) {
   std::string got;
   FtpResult r = m_ftp->Retrieve(
       remotePath,
@@ -196,7 +196,7 @@ FtpResult CFTPClient::ReadSmallFile(const std::string& remotePath, std::string& 
         got.append(b.data(), std::min(b.size(), maxBytes - std::min(maxBytes, got.size())));
         return true;
       },
-      {});
+      {}, sizeFirst);
   if (r.Ok()) bytes = std::move(got);
   return r;
 }

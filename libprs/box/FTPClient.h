@@ -63,8 +63,10 @@ class CFTPClient {
                                 const FtpProgressFn& progress, int64_t& kept);
 
   // Downloads a small file into memory, keeping at most maxBytes of it.
+  // sizeFirst: as IFtpClient::Retrieve (without it, the caller proves what
+  // arrived).
   FtpResult ReadSmallFile(const std::string& remotePath, std::string& bytes,
-                          std::size_t maxBytes);
+                          std::size_t maxBytes, bool sizeFirst = true);
 
  private:
   std::unique_ptr<IFtpClient> m_ftp;

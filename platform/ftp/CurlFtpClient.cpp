@@ -8,6 +8,7 @@
 #include "platform/ftp/FtpClient.h"
 
 #include <curl/curl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -48,8 +49,14 @@ class CurlFtpClient final : public IFtpClient {
 
   FtpResult Logon(const FtpEndpoint& endpoint) override;
   FtpResult Ready() override;
+  void HoldConnection(bool hold) override { m_hold = hold; }
   bool IsLoggedOn() const override { return m_loggedOn; }
   uint64_t Connections() const override { return m_connections; }
+  uint64_t Answers() const override { return m_answers; }
+  bool LostAfterProof(uint64_t& answers) const override {
+    answers = m_answersBeforeProof;
+    return m_lostAfterProof;
+  }
   FtpResult List(const std::string& folder, std::string& raw) override;
   FtpResult Retrieve(const std::string& path, const FtpSinkFn& sink, const FtpProgressFn& progress,
                      bool sizeFirst = true) override;
@@ -97,6 +104,9 @@ class CurlFtpClient final : public IFtpClient {
   std::string FailureCause(CURLcode rc) const;
   std::string Url(const std::string& path) const;
 
+  // Opens the sockets libcurl asks for, but none to the server's control
+  // port while the connection is held.
+  static curl_socket_t OnOpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address);
   static int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* self);
   static int OnProgress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
                         curl_off_t ulnow);
@@ -106,6 +116,19 @@ class CurlFtpClient final : public IFtpClient {
   FtpEndpoint m_endpoint;
   bool m_loggedOn = false;
   uint64_t m_connections = 0;
+  uint64_t m_answers = 0;
+  // The last NOOP proof: the replies before it was sent and after it was
+  // answered; whether an operation failed after it with nothing answered
+  // since.
+  uint64_t m_answersBeforeProof = 0;
+  uint64_t m_answersAfterProof = 0;
+  bool m_proven = false;
+  bool m_lostAfterProof = false;
+  bool m_hold = false;
+  bool m_refusedConnect = false;  // the last operation needed a new connection while held
+  // The last operation ended with the server's refusal, after which libcurl
+  // may have closed the connection (not the server).
+  bool m_reopenAfterRefusal = false;
   FtpLogFn m_log;
   FtpCancelFn m_cancel;
   const FtpProgressFn* m_progress = nullptr;
@@ -120,6 +143,10 @@ class CurlFtpClient final : public IFtpClient {
   std::chrono::steady_clock::time_point m_lastMove;
   std::chrono::steady_clock::time_point m_lastUse;  // the end of the last operation
   std::string m_lastReply;
+  // A command of a quote list the server refused (its reply line), while
+  // one runs.
+  bool m_inQuote = false;
+  std::string m_quoteRefusal;
   char m_error[CURL_ERROR_SIZE] = {};
 };
 
@@ -156,6 +183,7 @@ void CurlFtpClient::ReopenIfIdle(bool prove) {
   }
   if (!prove || idle < std::chrono::milliseconds(m_endpoint.aliveCheckIdleMs)) return;
   const long aliveSec = std::max(1, std::min(m_endpoint.aliveReplySec, m_endpoint.replyTimeoutSec));
+  const uint64_t before = m_answers;
   SetOptions("/", aliveSec);
   curl_slist* noop = curl_slist_append(nullptr, "NOOP");
   curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
@@ -168,6 +196,10 @@ void CurlFtpClient::ReopenIfIdle(bool prove) {
   if (connects > 0) m_connections += static_cast<uint64_t>(connects);
   if (rc == CURLE_OK) {
     m_lastUse = std::chrono::steady_clock::now();
+    m_proven = connects == 0;
+    m_lostAfterProof = false;
+    m_answersBeforeProof = before;
+    m_answersAfterProof = m_answers;
     return;
   }
   // No answer in time (or none at all): the operation connects anew.
@@ -230,10 +262,19 @@ void CurlFtpClient::SetOptions(const std::string& path, long replySec) {
   curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &CurlFtpClient::OnProgress);
   curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
+  m_refusedConnect = false;
+  curl_easy_setopt(m_curl, CURLOPT_OPENSOCKETFUNCTION, &CurlFtpClient::OnOpenSocket);
+  curl_easy_setopt(m_curl, CURLOPT_OPENSOCKETDATA, this);
 }
 
 FtpResult CurlFtpClient::Perform(const char* what, const std::string& path) {
   const CURLcode rc = curl_easy_perform(m_curl);
+  // Nothing answered since the NOOP that proved the connection, and now it
+  // failed: the connection closed right after the proof.
+  // It stays said until the next proof.
+  if (rc != CURLE_OK && rc != CURLE_ABORTED_BY_CALLBACK && m_proven && m_answers == m_answersAfterProof)
+    m_lostAfterProof = true;
+  if (m_answers != m_answersAfterProof) m_proven = false;
   m_lastUse = std::chrono::steady_clock::now();
   long reply = 0;
   curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &reply);
@@ -246,6 +287,7 @@ FtpResult CurlFtpClient::Perform(const char* what, const std::string& path) {
     case CURLE_OK:
       r.status = FtpStatus::Ok;
       m_loggedOn = true;
+      m_reopenAfterRefusal = false;
       return r;
     case CURLE_ABORTED_BY_CALLBACK:
       r.status = FtpStatus::Aborted;
@@ -270,8 +312,20 @@ FtpResult CurlFtpClient::Perform(const char* what, const std::string& path) {
   // would reuse it and wait for a box that no longer answers. The control
   // connection is shut here, so that libcurl finds it dead and connects
   // anew (without a QUIT to wait for).
-  if (r.status == FtpStatus::Aborted || r.status == FtpStatus::Failed) DropConnection();
+  // An operation whose last word was the box's error reply (426, 552) owes
+  // nothing: the connection stays as libcurl left it (a 421 says the box
+  // closes it).
+  const bool answered = r.status == FtpStatus::Failed && !m_stalled && rc != CURLE_OPERATION_TIMEDOUT &&
+                        IsErrorReply(m_lastReply) && m_lastReply.rfind("421", 0) != 0;
+  if (r.status == FtpStatus::Aborted || (r.status == FtpStatus::Failed && !answered)) DropConnection();
+  m_reopenAfterRefusal = r.status == FtpStatus::Refused || answered;
   const std::string head = std::string(what) + " " + path;
+  if (m_refusedConnect) {
+    r.status = FtpStatus::Failed;
+    r.text = head + " failed: the connection to the box was lost";
+    m_reopenAfterRefusal = false;
+    return r;
+  }
   if (m_stalled) {
     r.status = FtpStatus::Failed;
     r.text = head + " failed: nothing moved for " + std::to_string(m_endpoint.replyTimeoutSec) + " s";
@@ -406,13 +460,27 @@ FtpResult CurlFtpClient::Quote(const char* what, const std::string& path, const 
       return r;
     }
   }
+  // libcurl closes the control connection after a command of its quote
+  // list that the server refuses; a refusal leaves the connection as good as
+  // it was. The commands go with libcurl's "*" (a refusal does not fail the
+  // operation), the first refusal ends them here, and its reply is the
+  // result.
   curl_slist* quote = nullptr;
-  for (const std::string& cmd : commands) quote = curl_slist_append(quote, cmd.c_str());
+  for (const std::string& cmd : commands) quote = curl_slist_append(quote, ("*" + cmd).c_str());
   curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(m_curl, CURLOPT_QUOTE, quote);
+  m_quoteRefusal.clear();
+  m_inQuote = true;
   r = Perform(what, path);
+  m_inQuote = false;
   curl_easy_setopt(m_curl, CURLOPT_QUOTE, nullptr);
   curl_slist_free_all(quote);
+  if (r.Ok() && !m_quoteRefusal.empty()) {
+    m_reopenAfterRefusal = true;
+    r.status = FtpStatus::Refused;
+    r.reply = std::stoi(m_quoteRefusal.substr(0, 3));
+    r.text = std::string(what) + " " + path + " failed: the box answered \"" + m_quoteRefusal + "\"";
+  }
   return r;
 }
 
@@ -481,7 +549,9 @@ void CurlFtpClient::LogLines(FtpLogKind kind, std::string_view text) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (!line.empty()) {
       if (kind == FtpLogKind::Reply) {
+        ++m_answers;
         m_lastReply.assign(line);
+        if (m_inQuote && m_quoteRefusal.empty() && IsErrorReply(line)) m_quoteRefusal.assign(line);
         if (m_listing && line.front() == '1') m_listingOpened = true;
         if (m_log) m_log(kind, line);
       } else if (m_log) {
@@ -491,6 +561,24 @@ void CurlFtpClient::LogLines(FtpLogKind kind, std::string_view text) {
     if (nl == std::string_view::npos) break;
     text.remove_prefix(nl + 1);
   }
+}
+
+curl_socket_t CurlFtpClient::OnOpenSocket(void* self, curlsocktype, curl_sockaddr* address) {
+  auto* c = static_cast<CurlFtpClient*>(self);
+  // A control connection goes to the server's port; a data connection (or
+  // the socket that listens for one) never does.
+  int port = -1;
+  if (address->family == AF_INET && address->addrlen >= sizeof(sockaddr_in))
+    port = ntohs(reinterpret_cast<const sockaddr_in*>(&address->addr)->sin_port);
+  else if (address->family == AF_INET6 && address->addrlen >= sizeof(sockaddr_in6))
+    port = ntohs(reinterpret_cast<const sockaddr_in6*>(&address->addr)->sin6_port);
+  // libcurl closes the connection itself after most refusals: the one
+  // operation after a refusal may connect anew.
+  if (c->m_hold && port == c->m_endpoint.port && !c->m_reopenAfterRefusal) {
+    c->m_refusedConnect = true;
+    return CURL_SOCKET_BAD;
+  }
+  return ::socket(address->family, address->socktype, address->protocol);
 }
 
 int CurlFtpClient::OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* self) {

@@ -73,6 +73,19 @@ class IFtpClient {
   // For a logged-on client: sends nothing on an open control connection,
   // and connects and logs on again where the server has closed it.
   virtual FtpResult Ready() = 0;
+  // Replies received so far (every reply line of the server).
+  virtual uint64_t Answers() const = 0;
+  // Whether an operation failed because the control connection last proven
+  // alive by a NOOP was gone before anything more was answered on it (a
+  // server whose idle time ran out just as it answered), since that proof;
+  // answers (Answers() before the NOOP was sent) tells which proof.
+  virtual bool LostAfterProof(uint64_t& answers) const = 0;
+  // While held, no operation makes a new control connection (Ready and
+  // Logon included): where the open one is gone, the operation fails
+  // (FtpStatus::Failed) before a word goes to whatever answers at the
+  // address now. Another server may answer there than the one the
+  // connection was made to.
+  virtual void HoldConnection(bool hold) = 0;
   // LIST of a folder ("/Data/"); the raw listing text goes to raw.
   virtual FtpResult List(const std::string& folder, std::string& raw) = 0;
   // RETR of an absolute path in binary, from its first byte. sizeFirst: the

@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -1147,6 +1149,100 @@ TEST_F(BoxPeer, AnUpgradeCutOnOneBoxIsSettledOnlyOnThatBox) {
   m_dialogs.ftpDownload = {};
 }
 
+// In the program's own windows: box A closes the link in the middle of a
+// web-page upgrade (its page stepped aside) and box B answers at the same
+// address. The upgrade does not go on on B: its message says the link was
+// lost and where A's pages are; B is never changed; the next connection to
+// A finishes the upgrade there, and says so.
+TEST_F(BoxPeer, AnUpgradeWhoseLinkIsRemadeOntoAnotherBoxStopsInTheWindow) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  TestApp();
+  const std::string page = "<html>new</html>";
+  const fs::path pagePath = m_dir / "Gui.html";
+  ASSERT_TRUE(zr7test::WriteFileBytes(pagePath, page));
+  ASSERT_TRUE(zr7test::WriteFileBytes(BoxPath("ZR/Gui.html"), "<html>old</html>"));
+  const int64_t start = GetUtcTimeT() / 60 * 60 - 3600;
+  ASSERT_TRUE(zr7test::WriteFileBytes(BoxPath("Data/" + TsName(start, 1)), "A's recording"));
+  zr7test::TempDir other;
+  fs::create_directories(other.path() / "Data");
+  fs::create_directories(other.path() / "ZR");
+  ASSERT_TRUE(zr7test::WriteFileBytes(other.path() / "Data" / TsName(start, 1), "a copy of A's recording"));
+  ASSERT_TRUE(zr7test::WriteFileBytes(other.path() / "ZR" / "Gui.html", "<html>B</html>"));
+  const auto folderB = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(other.path())) {
+      if (e.is_regular_file()) files[fs::relative(e.path(), other.path()).string()] = *zr7test::ReadFileBytes(e.path());
+    }
+    return files;
+  };
+  const std::map<std::string, std::string> bBefore = folderB();
+
+  QtUiServices ui(nullptr);
+  QtDocDialogs windows(ui, nullptr);
+  QSettings ini(QString::fromStdString((m_settings / "Zr7Pro.ini").string()), QSettings::IniFormat);
+  CZr7ProDoc doc(ui, windows, AppFolders{m_settings, m_dir / "program"}, LoadBoxLinkSettings(ini));
+  CommandRouter router;
+  router.SetTargets({&doc});
+  std::vector<std::string> told;
+  bool picked = false;
+  ModalDriver driver(
+      [&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+          told.push_back(box->text().toStdString());
+          QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+          return false;
+        }
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+          auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+          auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+          if (picked || !name || !buttons || !buttons->button(QDialogButtonBox::Open)) return false;
+          picked = true;
+          name->setText(QString::fromStdString(pagePath.string()));
+          buttons->button(QDialogButtonBox::Open)->click();
+        }
+        return false;
+      },
+      std::chrono::seconds(120));
+
+  ASSERT_TRUE(doc.ConnectAndListBoxFiles());
+  // A's page steps aside (RNFR, RNTO), then A closes the link and B answers.
+  ASSERT_TRUE(m_box->Switch("switch_after RNTO 1 " + other.path().string()));
+  router.Execute(Cmd::UpgradeGui);
+  EXPECT_TRUE(picked);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].rfind("Failed to Upgrade Zr7 Gui!\n\nThe link to the box was lost while /ZR/Gui.html was replaced",
+                          0),
+            0u)
+      << told[0];
+  // Where A's pages are: its own names, the earlier page and the new one.
+  for (const std::string& name : Beside("ZR/Gui.html")) {
+    EXPECT_NE(told[0].find("/ZR/" + name), std::string::npos) << name << "\n" << told[0];
+  }
+  EXPECT_FALSE(fs::exists(BoxPath("ZR/Gui.html")));
+  EXPECT_EQ(Beside("ZR/Gui.html").size(), 2u);
+  EXPECT_EQ(folderB(), bBefore);
+
+  // B, looked at on its own connection, is told nothing of A's upgrade as
+  // its own, and stays as it was.
+  told.clear();
+  EXPECT_TRUE(doc.ConnectAndListBoxFiles());
+  for (const std::string& t : told) EXPECT_EQ(t.find("was finished"), std::string::npos) << t;
+  EXPECT_EQ(folderB(), bBefore);
+
+  // A again: finished there, and said.
+  ASSERT_TRUE(m_box->Switch("box off"));
+  told.clear();
+  (void)doc.m_boxLink->Disconnect().get();
+  EXPECT_TRUE(doc.ConnectAndListBoxFiles());
+  EXPECT_EQ(told, std::vector<std::string>{
+                      "The replacement of /ZR/Gui.html that was left half done was finished: the box holds the new "
+                      "file."});
+  EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Gui.html")), page);
+  EXPECT_TRUE(Beside("ZR/Gui.html").empty());
+  EXPECT_EQ(folderB(), bBefore);
+  router.SetTargets({});
+}
+
 // Stopped during an upgrade, the command says at once what the box's file
 // holds; the next connection settles what the stop left, and says so.
 TEST_F(BoxPeer, StoppingAnUpgradeSaysAtOnceWhatTheBoxHolds) {
@@ -1177,6 +1273,33 @@ TEST_F(BoxPeer, StoppingAnUpgradeSaysAtOnceWhatTheBoxHolds) {
                                                      "undone: the box holds its earlier file."});
   EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Gui.html")), "<html>old</html>");
   EXPECT_TRUE(Beside("ZR/Gui.html").empty());
+  EXPECT_EQ(m_ui.unscripted, 0);
+}
+
+// Stopped while the connection looks at the box (its folders listed for
+// what a replacement may have left), with no earlier replacement: the
+// command says what is true, that nothing was stored and the box's file is
+// as it was, and speaks of no earlier replacement.
+TEST_F(BoxPeer, StoppingAnUpgradeWhileTheBoxIsLookedAtSaysWhatTheBoxHolds) {
+  const fs::path pagePath = m_dir / "Gui.html";
+  ASSERT_TRUE(zr7test::WriteFileBytes(pagePath, "<html>new</html>"));
+  ASSERT_TRUE(zr7test::WriteFileBytes(BoxPath("ZR/Gui.html"), "<html>old</html>"));
+  // Not connected: the upgrade's connection looks at the box first; the
+  // listing of "/" never comes.
+  ASSERT_TRUE(m_box->Switch("stall_cmd LIST"));
+  m_dialogs.boxWait = [&](const std::string& what) {
+    return what == "Upgrading the web page of Zr7..." && m_box->WaitForStall(20000);
+  };
+  m_ui.openFiles = {{pagePath.string()}};
+  m_router.Execute(Cmd::UpgradeGui);
+  m_dialogs.boxWait = {};
+  ASSERT_EQ(m_ui.messages.size(), 1u);
+  EXPECT_EQ(m_ui.messages[0].text,
+            "Failed to Upgrade Zr7 Gui!\n\nStopped before anything was stored: the box's /ZR/Gui.html was not "
+            "changed");
+  EXPECT_EQ(zr7test::ReadFileBytes(BoxPath("ZR/Gui.html")), "<html>old</html>");
+  EXPECT_TRUE(Beside("ZR/Gui.html").empty());
+  ASSERT_TRUE(m_box->Switch("clear"));
   EXPECT_EQ(m_ui.unscripted, 0);
 }
 

@@ -24,6 +24,9 @@ line, and answers each with "OK" or "ERR <why>":
                           LIST is answered 450, as a busy box does (always, never, or the next
                           n times); with a folder name ("Data"), only LISTs of that folder
   list_other <folder>|off every LIST lists that folder instead, as a box that answers another folder
+  list_hide <name>|off    LIST leaves out files of that name (SIZE and RETR still find them), as a
+                          box whose listing misses a file
+  list_names on|off       LIST answers names alone, one a line, as a box that lists names only
   no_size on|off          SIZE is answered 502 (not implemented), so the client learns no size
   greet_421 on|off|<n>    a new connection is greeted with 421 and closed (always, never, or the
                           next n connections), as a box that refuses connections for a while
@@ -35,6 +38,15 @@ line, and answers each with "OK" or "ERR <why>":
                           answered, then the control connection is closed; with refuse, new
                           connections are then refused (greet_421 on) until greet_421 off
   list_nosize on|off      LIST lines give no size
+  cut_after <n> [<folder>]|off
+                          the n-th next command of any kind (on any connection, USER and PASS
+                          included) is answered, then that control connection is closed; with a
+                          folder, another box answers at the address from then on (as box does)
+  switch_after <CMD> <n> <folder>
+                          as cut_after, counting only that command: the n-th next CMD is answered,
+                          its control connection closed, and another box answers from that folder
+  flip_stor <offset>|off  every STOR keeps the whole upload with the byte at that offset changed
+                          (stor_only applies), as a box that stores a file of the right size wrongly
   refuse_stor on|off|<n>  STOR is answered 553 (always, never, or the next n times)
   drop_stor <bytes> [refuse]
                           every STOR takes that many bytes, keeps them and drops both
@@ -86,6 +98,8 @@ line, and answers each with "OK" or "ERR <why>":
   mute_idle <ms>|off      a control connection on which no command came for <ms> milliseconds
                           stays open but answers nothing more
   slow_cmd <CMD> <ms>|off the reply to the command comes <ms> milliseconds late
+  noop_close on|off       a control connection that answered a NOOP is closed at its next command,
+                          which is not answered: a box whose idle time runs out just as it answers
   --
   clear                   every fault off (not box)
   quit                    stops the server (so does the end of standard input)
@@ -112,9 +126,10 @@ CLEAR = {"stall_retr": -1, "drop_retr": -1, "short_retr": -1, "retr_only": None,
          "rename_free_only": False, "retr_times": None, "list_450": 0, "grow_on_retr": None,
          "hostile": False, "dos": False, "stall_cmd": None, "drop_after": None,
          "list_nosize": False, "refuse_retr": False, "stor_426": -1, "hold_226": None, "list_other": None, "drop_stor_refuse": False,
+         "list_hide": None, "list_names": False, "cut_after": None, "flip_stor": -1,
          "full": -1, "slow_stor": 0, "size_lag": False,
          # checks of transfers
-         "claim_cut": False, "busy_450": None, "mute_idle": -1, "slow_cmd": None}
+         "claim_cut": False, "busy_450": None, "mute_idle": -1, "slow_cmd": None, "noop_close": False}
 faults = dict(CLEAR)
 fault_changed = threading.Event()
 stopping = threading.Event()
@@ -263,9 +278,17 @@ class BoxFS(AbstractedFS):
             return cut
         if "w" in mode and faults["stor_426"] >= 0 and stor_fault_applies(filename):
             return CutFile(f, faults["stor_426"], None, self.cmd_channel)
+        if "w" in mode and faults["flip_stor"] >= 0 and stor_fault_applies(filename):
+            return FlipFile(f, faults["flip_stor"])
         return f
 
     def format_list(self, basedir, listing, ignore_err=True):
+        if faults["list_hide"] is not None:
+            listing = [n for n in listing if n != faults["list_hide"]]
+        if faults["list_names"]:
+            for name in listing:
+                yield ("%s\r\n" % name).encode()
+            return
         claimed = [n for n in listing if faults["claim_cut"] and os.path.join(basedir, n) in cut_claims]
         if claimed and not faults["list_nosize"] and not faults["dos"]:
             for name in listing:
@@ -336,6 +359,23 @@ class CutFile:
                 faults["greet_421"] = -1
             self.handler.close()
         return len(data)
+
+    def __getattr__(self, name):
+        return getattr(self.file, name)
+
+
+class FlipFile:
+    """A file being uploaded that keeps every byte but one, which it changes."""
+
+    def __init__(self, file, offset):
+        self.file, self.offset, self.at = file, offset, 0
+
+    def write(self, data):
+        data = bytearray(data)
+        if self.at <= self.offset < self.at + len(data):
+            data[self.offset - self.at] ^= 0x5A
+        self.at += len(data)
+        return self.file.write(bytes(data))
 
     def __getattr__(self, name):
         return getattr(self.file, name)
@@ -444,6 +484,13 @@ class BoxHandler(FTPHandler):
             return
         self.zr7_cmd = cmd
         last_command["at"] = time.monotonic()
+        if getattr(self, "zr7_noop_answered", False):
+            self.zr7_noop_answered = False
+            if faults["noop_close"]:
+                self.close()  # the command is never answered
+                return
+        if cmd == "NOOP" and faults["noop_close"]:
+            self.zr7_noop_answered = True
         if faults["stall_cmd"] == cmd:
             note_stall()
             return  # never answered
@@ -451,6 +498,16 @@ class BoxHandler(FTPHandler):
         if slow and slow[0] == cmd:
             time.sleep(slow[1] / 1000.0)
         super().process_command(cmd, *args, **kwargs)
+        cut = faults["cut_after"]
+        if cut and (cut[2] is None or cut[2] == cmd):
+            cut[0] -= 1
+            if cut[0] == 0:
+                faults["cut_after"] = None
+                if cut[1]:
+                    box["root"] = cut[1]
+                    box["gen"] += 1
+                self.close_when_done()  # after the reply has gone out
+                return
         drop = faults["drop_after"]
         if drop and drop[0] == cmd:
             drop[1] -= 1
@@ -656,6 +713,20 @@ def command(line):
         if len(args) == 3 and args[2] != "refuse":
             return "ERR unknown switch: " + line
         faults[name] = [args[0].upper(), int(args[1]), len(args) == 3]
+    elif name == "cut_after" and len(args) == 1 and args[0] == "off":
+        faults[name] = None
+    elif name == "cut_after" and len(args) in (1, 2) and int(args[0]) > 0:
+        if len(args) == 2 and not os.path.isdir(args[1]):
+            return "ERR no folder " + args[1]
+        faults[name] = [int(args[0]), os.path.realpath(args[1]) if len(args) == 2 else None, None]
+    elif name == "switch_after" and len(args) == 3 and int(args[1]) > 0:
+        if not os.path.isdir(args[2]):
+            return "ERR no folder " + args[2]
+        faults["cut_after"] = [int(args[1]), os.path.realpath(args[2]), args[0].upper()]
+    elif name == "flip_stor" and len(args) == 1:
+        faults[name] = -1 if args[0] == "off" else int(args[0])
+    elif name == "list_hide" and len(args) == 1:
+        faults[name] = None if args[0] == "off" else args[0]
     elif name in ("retr_only", "stor_only") and len(args) == 1:
         faults[name] = None if args[0] == "off" else args[0]
     elif name == "retr_times" and len(args) == 1:
@@ -667,7 +738,7 @@ def command(line):
     elif name in ("refuse_stor", "greet_421") and len(args) == 1:
         words = {"on": -1, "off": 0}
         faults[name] = words[args[0]] if args[0] in words else int(args[0])
-    elif name in ("refuse_dele", "hostile", "dos", "no_size", "refuse_rename",
+    elif name in ("refuse_dele", "hostile", "dos", "no_size", "refuse_rename", "list_names",
                   "rename_free_only", "list_nosize", "refuse_retr") and len(args) == 1:
         faults[name] = args[0] == "on"
     elif name == "grow_on_retr" and len(args) == 3:
@@ -688,6 +759,8 @@ def command(line):
         faults[name] = args[0] == "on"
         before_change.clear()
     # checks of transfers
+    elif name == "noop_close" and len(args) == 1 and args[0] in ("on", "off"):
+        faults[name] = args[0] == "on"
     elif name == "claim_cut" and len(args) == 1 and args[0] in ("on", "off"):
         faults[name] = args[0] == "on"
     elif name == "busy_450" and len(args) == 1 and args[0] == "off":

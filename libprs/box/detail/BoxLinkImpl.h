@@ -185,9 +185,10 @@ class CBoxLink::Impl {
   // rename, a checked copy of the earlier file is stored as KeepName and the
   // file is stored anew over itself and checked. The own names go last. A
   // refusal on the way puts the earlier bytes back under the name before
-  // the failure is told; a lost link leaves the replacement to be settled
-  // from the record at the next connection (at once when the box answers
-  // again). False with the causes (and what the box holds) in detail.
+  // the failure is told; a lost link ends the job (nothing goes over a new
+  // connection, which may reach another box) and leaves the replacement to
+  // be settled from the record at the next connection. False with the
+  // causes (and what the box holds) in detail.
   [[nodiscard]] bool ReplaceBoxFile(const std::string& path, std::span<const char> bytes, std::string& detail);
   // One try of ReplaceBoxFile: linkLost when the link went or the job was
   // stopped (the record then holds the replacement); where tells how far it
@@ -204,21 +205,33 @@ class CBoxLink::Impl {
   // outcomes as notices (one into report); false (why in detail) when the
   // link went. Names on the box the record does not name are never looked
   // at.
-  [[nodiscard]] bool SettleBoxFiles(std::string& detail, box_detail::SwapReport* report);
+  // settling tells whether the record held a replacement to settle.
+  [[nodiscard]] bool SettleBoxFiles(std::string& detail, box_detail::SwapReport* report, bool& settling);
   void TellSettled(const BoxReplacement& entry, const box_detail::SettleResult& settled);
   // Learns what the box of this connection says of itself (m_boxSerial),
   // once a connection; only link trouble fails.
   [[nodiscard]] FtpResult IdentifyBox();
-  // Whether entry was begun on the box of this connection: the box and the
-  // record name the same serial, or (where either names none) the box
-  // holds one of the entry's own names. None when it is; else the outcome
-  // that says why not (Elsewhere, Unproven, or LinkLost with why).
+  // Whether entry was begun on the box of this connection: the box holds
+  // one of the entry's own names (made with its token), or, past the last
+  // step (none of them left), its file is the entry's new file. The serial
+  // the box's TS files show only rules out a box that holds none of them.
+  // None when it is; else the outcome that says why not (Elsewhere,
+  // Unproven, or LinkLost with why).
   box_detail::SettleResult WhoseEntry(const BoxReplacement& entry, bool& here);
+  // During a settling whose connection is gone: connects anew, and true only
+  // where the box there proves itself entry's (WhoseEntry); the connection
+  // is held again either way.
+  bool ProvenAgain(const BoxReplacement& entry);
+  // Whether the connection is still connection, or the box of the one made
+  // since proves itself entry's (WhoseEntry; connection then becomes that
+  // one); false with why (as link trouble) where it does not.
+  bool StillTheBox(const BoxReplacement& entry, uint64_t& connection, FtpResult& why);
   // Looks whether the box lacks one of its own files under its name while
   // it holds names of a replacement the record does not know (begun by
   // another computer, or whose record was lost), and tells the user where
-  // the earlier file lies; nothing is changed. Once a link, and again after
-  // the record was set aside. Only link trouble fails (why in detail).
+  // the earlier file lies; nothing is changed. At every new connection (it
+  // may reach another box than the last one). Only link trouble fails (why
+  // in detail).
   [[nodiscard]] bool TellLeftFiles(std::string& detail);
   // Whether an unsettled replacement of path was begun on this box.
   bool PendingHere(const std::string& path) const;
@@ -283,9 +296,6 @@ class CBoxLink::Impl {
   std::string m_boxSerialWhy;
   uint64_t m_serialConnection = 0;
   std::set<std::string> m_here;
-  // The box was looked at for files a replacement the record does not know
-  // left (TellLeftFiles; worker only).
-  bool m_leftLooked = false;
   // The box refused a rename: replacements store copies (worker only).
   bool m_noRename = false;
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <future>
@@ -35,10 +36,16 @@ int64_t NowMinute() { return time(nullptr) / 60 * 60; }
 
 class Recorder : public IBoxLinkObserver {
  public:
-  void OnProtocolLine(FtpLogKind, std::string_view line) override {
+  void OnProtocolLine(FtpLogKind kind, std::string_view line) override {
     std::lock_guard lk(m);
     log.append(line);
     log.push_back('\n');
+    if (kind == FtpLogKind::Command) ++commands;
+  }
+  // Commands sent since the last Clear.
+  int Commands() {
+    std::lock_guard lk(m);
+    return commands;
   }
   std::string Log() {
     std::lock_guard lk(m);
@@ -47,6 +54,7 @@ class Recorder : public IBoxLinkObserver {
   void Clear() {
     std::lock_guard lk(m);
     log.clear();
+    commands = 0;
   }
   std::size_t Count(const std::string& what) {
     const std::string l = Log();
@@ -58,6 +66,7 @@ class Recorder : public IBoxLinkObserver {
  private:
   std::mutex m;
   std::string log;
+  int commands = 0;
 };
 
 class BoxLinkPeerTest : public ::testing::Test {
@@ -675,6 +684,7 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPageOrLeaveThemAsThey
     const char* message;
     std::string after;
     const char* detail = "";         // in the result's detail
+    const char* next = "";           // told at the next connection, which settles what the job left
   };
   const Row rows[] = {
       // A longer older image is replaced completely, not appended to.
@@ -686,12 +696,18 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPageOrLeaveThemAsThey
        "damaged.bin is no firmware package of the box: its bytes disagree with its layout"},
       {"refused firmware upload", false, {"refuse_stor on"}, &good, false, "Failed to Upgrade Zr7!", older,
        "STOR /ZR7EXE.ZR7.{T}.part failed: the box answered \"553"},
-      {"firmware upload cut short", false, {"drop_stor 5000"}, &good, false, "Failed to Upgrade Zr7!", older},
+      // The link is lost: the job stops there; the next connection undoes
+      // what it left.
+      {"firmware upload cut short", false, {"drop_stor 5000"}, &good, false, "Failed to Upgrade Zr7!", older,
+       "The link to the box was lost while /ZR7EXE.ZR7 was replaced (STOR /ZR7EXE.ZR7.{T}.part failed",
+       "The replacement of /ZR7EXE.ZR7 that was left half done was undone: the box holds its earlier file."},
       {"new page", true, {}, &page, true, "Zr7 Web Based Gui Is Upgraded!", newPage},
       // The box refuses the upload: its page was never touched.
       {"refused page upload", true, {"refuse_stor on"}, &page, false, "Failed to Upgrade Zr7 Gui!", oldPage,
        "STOR /ZR/Gui.html.{T}.part failed"},
-      {"page upload cut short", true, {"drop_stor 30000"}, &page, false, "Failed to Upgrade Zr7 Gui!", oldPage},
+      {"page upload cut short", true, {"drop_stor 30000"}, &page, false, "Failed to Upgrade Zr7 Gui!", oldPage,
+       "The link to the box was lost while /ZR/Gui.html was replaced (STOR /ZR/Gui.html.{T}.part failed",
+       "The replacement of /ZR/Gui.html that was left half done was undone: the box holds its earlier file."},
       {"refused delete", true, {"refuse_dele on"}, &page, true, "Zr7 Web Based Gui Is Upgraded!", newPage},
       // A box that renames only onto a free name, or not at all.
       {"rename onto a free name only", true, {"rename_free_only on"}, &page, true, "Zr7 Web Based Gui Is Upgraded!",
@@ -704,6 +720,16 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPageOrLeaveThemAsThey
       {"no rename and the page cut", true, {"refuse_rename on", "stor_only Gui.html", "stor_426 1000"}, &page, false,
        "Failed to Upgrade Zr7 Gui!", oldPage, "the earlier /ZR/Gui.html was put back"},
       {"no page", true, {}, &missing, false, "Failed to Upgrade Zr7 Gui!", oldPage, "missing.html"},
+      // The box keeps the upload at its size with one byte changed: only the
+      // digest of the bytes read back tells.
+      {"a byte changed on the box", true, {"stor_only Gui.html.*.part", "flip_stor 1000"}, &page, false,
+       "Failed to Upgrade Zr7 Gui!", oldPage, "STOR /ZR/Gui.html.{T}.part: the box holds other bytes than were uploaded"},
+      {"a byte of the firmware changed on the box", false, {"stor_only ZR7EXE.ZR7.*.part", "flip_stor 0"}, &good, false,
+       "Failed to Upgrade Zr7!", older, "STOR /ZR7EXE.ZR7.{T}.part: the box holds other bytes than were uploaded"},
+      // Neither SIZE nor sizes in the listing nor rename: nothing is stored
+      // over the page, and nothing is said of names that never were.
+      {"no size anywhere and no rename", true, {"no_size on", "list_nosize on", "refuse_rename on"}, &page, false,
+       "Failed to Upgrade Zr7 Gui!", oldPage, "nothing proves that its earlier bytes were read whole"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -716,16 +742,23 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPageOrLeaveThemAsThey
     EXPECT_EQ(up.ok, r.ok) << up.detail;
     EXPECT_EQ(up.message, r.message);
     EXPECT_TRUE(Holds(up.detail, r.detail)) << up.detail;
+    // Only a name the box keeps is said to be kept.
+    EXPECT_EQ(Holds(up.detail, "refused to remove"), std::string(r.name) == "refused delete") << up.detail;
     EXPECT_EQ(BoxBytes(boxFile), r.after);
+    if (*r.next) {
+      ASSERT_TRUE(m_box->Switch("clear"));
+      EXPECT_TRUE(link->ConnectAndList().get().ok);
+      EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{r.next});
+      EXPECT_EQ(BoxBytes(boxFile), r.after);
+    }
     // Nothing of the upload stays beside the box's file (but the earlier
     // page where the box refuses to delete it, which is said).
     if (std::string(r.name) == "refused delete") {
       EXPECT_EQ(Own(boxFile, ".old"), oldPage);
       EXPECT_TRUE(Holds(up.detail, "the box refused to remove /ZR/Gui.html.{T}.old of the replacement")) << up.detail;
-      // The record keeps it until the box is seen without it.
-      const std::optional<std::string> record = zr7test::ReadFileBytes(RecordFile());
-      ASSERT_TRUE(record.has_value());
-      EXPECT_NE(record->find("stage=done"), std::string::npos) << *record;
+      // The box shows the new page whole: the replacement is finished, and
+      // the record lets it go.
+      EXPECT_EQ(zr7test::ReadFileBytes(RecordFile()).value_or(""), "");
       for (const std::string& n : Beside(boxFile)) fs::remove(m_root.path() / "ZR" / n);
       ASSERT_TRUE(m_box->Switch("clear"));
       (void)link->Disconnect().get();
@@ -797,7 +830,7 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsSettledFromTheRecordAtT
     bool bigOld = false;            // the earlier web page is longer than the new one
   };
   // Commands of a replacement on a box that renames: SIZE and RETR of the
-  // file (libcurl's own SIZE first), STOR, SIZE and RETR of the upload
+  // file, STOR, SIZE and RETR of the upload
   // (read back), RNFR and RNTO of the file aside, of the upload in, DELE of
   // the file aside. On a box without rename: the same up to the refused
   // RNFR, then STOR, SIZE and RETR of the copy, STOR, SIZE and RETR of the
@@ -816,8 +849,11 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsSettledFromTheRecordAtT
        true, "new", {}, true, finished, "new"},
       {"free names: after the backup's DELE", false, true, {"rename_free_only on", "drop_after DELE 1 refuse"}, true,
        "new", {}, false, "", "new"},
-      {"free names: the box answers again at once", false, true, {"rename_free_only on", "drop_after RNTO 1"}, true,
-       "new", {}, false, "", "new"},
+      // The box answers again at once: the job does not go on over the new
+      // connection (another box may answer there); the next connection
+      // settles it, once it has proved the box the replacement's own.
+      {"free names: the box answers again at once", false, true, {"rename_free_only on", "drop_after RNTO 1"}, false,
+       "none", {}, false, finished, "new"},
       // The box takes the old file back, not the new one (a full disk).
       {"free names: the box refuses to finish", false, true, {"rename_free_only on", "drop_after RNTO 1 refuse"},
        false, "none", {"refuse_rename on", "stor_only Gui.html", "cut_stor 1000"}, false, undone(cutStore), "old"},
@@ -851,10 +887,10 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsSettledFromTheRecordAtT
        "Shutdown Zr7 and Restart Zr7 to Finish Upgrade!",
        "new"},
       // Without rename.
-      {"no rename: the copy made, restarted", false, true, {"refuse_rename on", "drop_after SIZE 4 refuse"}, false,
+      {"no rename: the copy made, restarted", false, true, {"refuse_rename on", "drop_after SIZE 3 refuse"}, false,
        "old", {}, true, undone(""), "old"},
       {"no rename: the file stored, its check cut, restarted", false, true,
-       {"refuse_rename on", "drop_after SIZE 5 refuse"}, false, "new", {}, true, finished, "new"},
+       {"refuse_rename on", "drop_after SIZE 4 refuse"}, false, "new", {}, true, finished, "new"},
       // The file stored anew is cut: the copy and the upload stay whole
       // beside it, and the cut bytes are the program's own.
       {"no rename: the file stored anew was cut", false, true,
@@ -913,6 +949,12 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsSettledFromTheRecordAtT
       EXPECT_TRUE(Holds(up.detail, "at the next connection to the box")) << up.detail;
     }
     EXPECT_EQ(what(BoxBytes(boxFile), oldBytes, newBytes), r.between) << up.detail;
+    // The earlier file's own name holds the earlier bytes (or the first of
+    // them, where its store was cut), or nothing.
+    if (const std::optional<std::string> kept = Own(boxFile, ".old")) {
+      EXPECT_TRUE(kept->size() <= oldBytes.size() && oldBytes.compare(0, kept->size(), *kept) == 0)
+          << what(kept, oldBytes, newBytes);
+    }
     // Whatever the box lacks under the name is there whole under another.
     if (r.between != "old" && r.between != "new") {
       if (r.oldThere) {
@@ -970,7 +1012,7 @@ TEST_F(BoxLinkPeerTest, AReplacementALostLinkInterruptsIsSettledFromTheRecordAtT
     EXPECT_TRUE(link->TakeNotices().empty());
     for (const char* cmd : {"RETR", "STOR", "DELE", "RNFR", "SIZE"})
       EXPECT_EQ(m_rec.Count(cmd), 0u) << cmd << "\n" << m_rec.Log();
-    EXPECT_EQ(m_rec.Count("LIST "), 1u) << m_rec.Log();
+    EXPECT_EQ(m_rec.Count("LIST /Data"), 1u) << m_rec.Log();
   }
 }
 
@@ -1062,7 +1104,8 @@ TEST_F(BoxLinkPeerTest, AReplacementIsSettledOnlyOnTheBoxItWasBegunOn) {
     const std::vector<std::string> told = link->TakeNotices();
     ASSERT_EQ(told.size(), 1u);
     EXPECT_TRUE(Is(told[0], r.told)) << told[0];
-    for (const char* cmd : {"STOR", "DELE", "RNFR", "RETR"}) EXPECT_EQ(m_rec.Count(cmd), 0u) << cmd << "\n" << m_rec.Log();
+    // B is only looked at (its file is read where it could be the new one).
+    for (const char* cmd : {"STOR", "DELE", "RNFR"}) EXPECT_EQ(m_rec.Count(cmd), 0u) << cmd << "\n" << m_rec.Log();
     EXPECT_EQ(folderB(), bBefore);
     EXPECT_EQ(zr7test::ReadFileBytes(rootB / "ZR" / "Zr7StartUp.prm"),
               r.bHolds ? std::optional<std::string>(oldB) : std::nullopt);
@@ -1137,6 +1180,42 @@ TEST_F(BoxLinkPeerTest, AReplacementIsSettledOnlyOnTheBoxItWasBegunOn) {
   EXPECT_EQ(Beside("ZR/Zr7StartUp.prm"), std::vector<std::string>{});
   ASSERT_TRUE(m_box->Switch("box " + rootB.string()));
   (void)link->Disconnect().get();  // the link may be gone already
+  EXPECT_TRUE(link->ConnectAndList().get().ok);
+  EXPECT_EQ(zr7test::ReadFileBytes(rootB / "ZR" / "Zr7StartUp.prm"), bytesOf(forB));
+
+  // A's replacement begun by an earlier run (the link holds no bytes of
+  // it), B's by this one: A's spoilt upload is never made good from B's
+  // bytes. A takes its earlier file back.
+  ASSERT_TRUE(m_box->Switch("box off"));
+  ASSERT_TRUE(m_box->Switch("clear"));
+  fs::remove(RecordFile());
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / "Zr7StartUp.prm", oldA));
+  ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "ZR" / "Zr7StartUp.prm", oldB));
+  for (bool onA : {true, false}) {
+    link = MakeLink();
+    ASSERT_TRUE(m_box->Switch("clear"));
+    ASSERT_TRUE(m_box->Switch(onA ? "box off" : "box " + rootB.string()));
+    ASSERT_TRUE(link->ConnectAndList().get().ok);
+    ASSERT_TRUE(m_box->Switch("rename_free_only on"));
+    ASSERT_TRUE(m_box->Switch("drop_after RNTO 1 refuse"));
+    EXPECT_FALSE(link->SaveStartUpPrm(onA ? forA : forB).get().ok);
+  }
+  (void)link->TakeNotices();
+  for (const std::string& n : Beside("ZR/Zr7StartUp.prm")) {
+    if (n.ends_with(".part")) {
+      ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / n, std::string(256, 'x')));
+    }
+  }
+  ASSERT_TRUE(m_box->Switch("clear"));
+  ASSERT_TRUE(m_box->Switch("box off"));
+  (void)link->Disconnect().get();  // the link may be gone already
+  EXPECT_TRUE(link->ConnectAndList().get().ok);
+  EXPECT_EQ(BoxBytes("ZR/Zr7StartUp.prm"), oldA);
+  // (B's replacement, told of in the same breath, in the record's order.)
+  const std::vector<std::string> onA = link->TakeNotices();
+  EXPECT_EQ(std::count(onA.begin(), onA.end(), cutOnA + " was undone: the box holds its earlier file."), 1);
+  ASSERT_TRUE(m_box->Switch("box " + rootB.string()));
+  (void)link->Disconnect().get();
   EXPECT_TRUE(link->ConnectAndList().get().ok);
   EXPECT_EQ(zr7test::ReadFileBytes(rootB / "ZR" / "Zr7StartUp.prm"), bytesOf(forB));
   ASSERT_TRUE(m_box->Switch("box off"));
@@ -1235,9 +1314,10 @@ TEST_F(BoxLinkPeerTest, ABoxLeftWithoutItsFileIsSaidAndNothingIsTouched) {
     m_rec.Clear();
     EXPECT_TRUE(link->ConnectAndList().get().ok);
     EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{told});
+    // Said at every connection: another box may have answered between.
     EXPECT_TRUE(link->Disconnect().get().ok);
     EXPECT_TRUE(link->ConnectAndList().get().ok);
-    EXPECT_TRUE(link->TakeNotices().empty());  // said once
+    EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{told});
     // A record that cannot be read is set aside: what it may have known
     // of is looked for again.
     fs::create_directories(RecordFile().parent_path());
@@ -1260,6 +1340,34 @@ TEST_F(BoxLinkPeerTest, ABoxLeftWithoutItsFileIsSaidAndNothingIsTouched) {
   auto link = MakeLink();
   EXPECT_TRUE(link->ConnectAndList().get().ok);
   EXPECT_TRUE(link->TakeNotices().empty());
+  // A box met after another one is looked at anew: the link met box B
+  // first, then A, which lacks its file.
+  {
+    zr7test::TempDir otherBox;
+    fs::create_directories(otherBox.path() / "Data");
+    fs::create_directories(otherBox.path() / "ZR");
+    fs::remove(m_root.path() / "ZR/Gui.html");
+    ASSERT_TRUE(m_box->Switch("box " + otherBox.path().string()));
+    auto fresh = MakeLink();
+    EXPECT_TRUE(fresh->ConnectAndList().get().ok);
+    EXPECT_TRUE(fresh->TakeNotices().empty());
+    ASSERT_TRUE(m_box->Switch("box off"));
+    (void)fresh->Disconnect().get();
+    EXPECT_TRUE(fresh->ConnectAndList().get().ok);
+    const std::vector<std::string> onA = fresh->TakeNotices();
+    ASSERT_EQ(onA.size(), 1u);
+    EXPECT_TRUE(Holds(onA[0], "The box holds no /ZR/Gui.html under its name, but holds /ZR/Gui.html.1234abcd.old"))
+        << onA[0];
+    ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR/Gui.html", "<html>box</html>"));
+  }
+  // Nor one whose listing leaves the file out while SIZE finds it.
+  ASSERT_TRUE(m_box->Switch("list_hide Gui.html"));
+  EXPECT_TRUE(link->Disconnect().get().ok);
+  m_rec.Clear();
+  EXPECT_TRUE(link->ConnectAndList().get().ok);
+  EXPECT_EQ(m_rec.Count("SIZE /ZR/Gui.html"), 1u) << m_rec.Log();
+  EXPECT_TRUE(link->TakeNotices().empty());
+  ASSERT_TRUE(m_box->Switch("list_hide off"));
 }
 
 // The record of a replacement goes only once the box is seen without the
@@ -1279,13 +1387,18 @@ TEST_F(BoxLinkPeerTest, TheRecordGoesOnlyOnceTheBoxIsSeenWithoutTheReplacementsN
   ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR7EXE.ZR7", older));
   const auto record = [&] { return zr7test::ReadFileBytes(RecordFile()).value_or(""); };
 
-  // Stopped while the slow box takes the upload's bytes.
-  auto link = MakeLink();
+  // Stopped while the slow box takes the upload's bytes. The box answers
+  // the upload only once it has taken them all (300 s): the reply time-out
+  // is long enough that the stop, not the time-out, ends the upload also
+  // when a loaded machine is slow to stop it, and the waits for the box
+  // allow a loaded machine minutes (the steps take a second or two).
+  auto link = MakeLink(false, true, 60);
   ASSERT_TRUE(link->ConnectAndList().get().ok);
   ASSERT_TRUE(m_box->Switch("slow_stor 1000"));
   std::future<BoxResult> up = link->UpgradeFirmware(package);
-  ASSERT_TRUE(m_box->SwitchWaiting("wait_taking 30000", 30000));
+  ASSERT_TRUE(m_box->SwitchWaiting("wait_taking 120000", 120000));
   link->CancelJobs();
+  ASSERT_EQ(up.wait_for(120s), std::future_status::ready);  // the stop ends the upload within a second or so
   const BoxResult stopped = up.get();
   EXPECT_FALSE(stopped.ok);
   EXPECT_TRUE(Holds(stopped.detail, "what was stored beside it is removed at the next connection to the box"))
@@ -1304,7 +1417,7 @@ TEST_F(BoxLinkPeerTest, TheRecordGoesOnlyOnceTheBoxIsSeenWithoutTheReplacementsN
   // Once the box has taken them, the next connection removes the upload,
   // says nothing more, and the record lets it go.
   ASSERT_TRUE(m_box->Switch("slow_stor off"));
-  ASSERT_TRUE(m_box->SwitchWaiting("wait_taken 30000", 30000));
+  ASSERT_TRUE(m_box->SwitchWaiting("wait_taken 120000", 120000));
   ASSERT_EQ(Beside("ZR7EXE.ZR7").size(), 1u);
   (void)link->Disconnect().get();
   EXPECT_TRUE(link->ConnectAndList().get().ok);
@@ -1569,6 +1682,18 @@ TEST_F(BoxLinkPeerTest, AnUploadTheBoxCutIsNeverTakenAsWhole) {
       {"SIZE busy, the store cut", {"busy_450 SIZE ZR7EXE.ZR7", "stor_only ZR7EXE.ZR7", "stor_426 25000"}, false,
        "the earlier /ZR7EXE.ZR7 was put back"},
   };
+  // The box that answers another folder does: a listing of /ZR/ shows the
+  // recording in /Data/ (the rows above rely on a listing that shows the
+  // box's files, just not the one replaced).
+  const std::string recording = AddFile(NowMinute() - 7200, 100);
+  ASSERT_TRUE(m_box->Switch("list_other Data"));
+  {
+    auto lister = MakeLink();
+    lister->SetRemoteFolder("/ZR/");
+    const BoxResult listed = lister->ConnectAndList().get();
+    ASSERT_TRUE(listed.ok) << listed.detail;
+    EXPECT_EQ(States(*lister), (std::map<std::string, DownloadState>{{recording, LastSite}}));
+  }
   auto link = MakeLink();
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -1581,6 +1706,211 @@ TEST_F(BoxLinkPeerTest, AnUploadTheBoxCutIsNeverTakenAsWhole) {
     EXPECT_TRUE(Holds(up.detail, r.detail)) << up.detail;
     EXPECT_EQ(BoxBytes("ZR7EXE.ZR7"), r.ok ? image : older);
     EXPECT_EQ(Beside("ZR7EXE.ZR7"), std::vector<std::string>{});
+  }
+}
+
+// Two runs of the program on one computer meet one box at its address and
+// share the record: a file one of them is replacing is neither replaced
+// beside it nor settled by the other, which says so and changes nothing;
+// and upgrades begun at once by both leave the box with the firmware of one
+// that was told it is done, nothing beside it, and an empty record. Two
+// links stand for the two runs (each its own claim, as two processes).
+TEST_F(BoxLinkPeerTest, TwoRunsUpgradingOneBoxNeverUndoEachOther) {
+  AddFile(NowMinute() - 7200, 100);  // the box names itself by its recordings
+  std::mt19937 gen(19);
+  std::vector<std::pair<std::string, fs::path>> images;
+  for (const std::size_t size : {30000u, 26000u}) {
+    std::string image(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) image[i] = static_cast<char>((i * 7 + size) % 253);
+    const std::vector<uint8_t> packed = PackFirmware({reinterpret_cast<const uint8_t*>(image.data()), size}, gen);
+    const fs::path package = m_local.path() / ("fw" + std::to_string(size) + ".bin");
+    ASSERT_TRUE(zr7test::WriteFileBytes(package, std::string(packed.begin(), packed.end())));
+    images.emplace_back(image, package);
+  }
+  const std::string older(20000, 'o');
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR7EXE.ZR7", older));
+  const auto record = [&] { return zr7test::ReadFileBytes(RecordFile()).value_or(""); };
+  auto a = MakeLink(false, true, 120);
+  auto b = MakeLink(false, true, 120);
+  Recorder recB;
+  b->SetObserver(&recB);
+  ASSERT_TRUE(a->ConnectAndList().get().ok);
+  ASSERT_TRUE(b->ConnectAndList().get().ok);
+
+  // A is at work: the slow box takes its upload (for two minutes, which
+  // A's reply time-out allows). B's upgrade and B's next connection leave
+  // the firmware to A.
+  ASSERT_TRUE(m_box->Switch("slow_stor 250"));
+  std::future<BoxResult> upA = a->UpgradeFirmware(images[0].second);
+  ASSERT_TRUE(m_box->SwitchWaiting("wait_taking 120000", 120000));
+  recB.Clear();
+  const BoxResult refused = b->UpgradeFirmware(images[1].second).get();
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.message, "Failed to Upgrade Zr7!");
+  EXPECT_TRUE(Holds(refused.detail, "nothing was replaced: another run of the program is replacing /ZR7EXE.ZR7 on the "
+                                    "box at this address now; the box's /ZR7EXE.ZR7 was not changed by this one"))
+      << refused.detail;
+  EXPECT_TRUE(b->Disconnect().get().ok);
+  EXPECT_TRUE(b->ConnectAndList().get().ok);
+  EXPECT_TRUE(b->TakeNotices().empty());
+  for (const char* cmd : {"STOR", "DELE", "RNFR", "RETR"}) EXPECT_EQ(recB.Count(cmd), 0u) << cmd << "\n" << recB.Log();
+  EXPECT_NE(record().find("path=/ZR7EXE.ZR7"), std::string::npos) << record();
+  ASSERT_TRUE(m_box->Switch("slow_stor off"));
+  ASSERT_EQ(upA.wait_for(120s), std::future_status::ready);
+  const BoxResult doneA = upA.get();
+  EXPECT_TRUE(doneA.ok) << doneA.detail;
+  EXPECT_TRUE(BoxBytes("ZR7EXE.ZR7") == images[0].first);
+  EXPECT_EQ(Beside("ZR7EXE.ZR7"), std::vector<std::string>{});
+  EXPECT_EQ(record(), "");
+
+  // Both at once, again and again, on a box whose answers to RNFR come late
+  // (so that the two replacements meet): whatever the order, what each is
+  // told is true of the box.
+  ASSERT_TRUE(m_box->Switch("slow_cmd RNFR 300"));
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::optional<std::string> before = BoxBytes("ZR7EXE.ZR7");
+    const auto& [imageA, packageA] = images[round % 2];
+    const auto& [imageB, packageB] = images[(round + 1) % 2];
+    std::future<BoxResult> fa = a->UpgradeFirmware(packageA);
+    std::future<BoxResult> fb = b->UpgradeFirmware(packageB);
+    ASSERT_EQ(fa.wait_for(120s), std::future_status::ready);
+    ASSERT_EQ(fb.wait_for(120s), std::future_status::ready);
+    const BoxResult ra = fa.get();
+    const BoxResult rb = fb.get();
+    for (const BoxResult* r : {&ra, &rb}) {
+      EXPECT_TRUE(r->ok || Holds(r->detail, "nothing was replaced")) << r->detail;
+    }
+    const std::optional<std::string> after = BoxBytes("ZR7EXE.ZR7");
+    if (ra.ok && rb.ok) {
+      EXPECT_TRUE(after == imageA || after == imageB);
+    } else if (ra.ok || rb.ok) {
+      EXPECT_TRUE(after == (ra.ok ? imageA : imageB)) << ra.detail << "\n" << rb.detail;
+    } else {
+      EXPECT_TRUE(after == before) << ra.detail << "\n" << rb.detail;
+    }
+    EXPECT_EQ(Beside("ZR7EXE.ZR7"), std::vector<std::string>{});
+    EXPECT_EQ(record(), "");
+    EXPECT_TRUE(a->TakeNotices().empty());
+    EXPECT_TRUE(b->TakeNotices().empty());
+  }
+}
+
+// A box that refuses DELE keeps the earlier file beside every new one. A
+// replacement whose new file the box shows whole is finished, and its entry
+// goes: after 30 saves the record is empty, a connection sends no more
+// commands than after none, and a new run of the program is told nothing.
+// One undone, whose own names the box keeps, is tried once more, told once,
+// and let go.
+TEST_F(BoxLinkPeerTest, ABoxThatRefusesToRemoveNeverGrowsTheRecord) {
+  CZr7AcqPrm prm = CZr7AcqPrm::FailedReadDefaults();
+  const auto bytesOf = [](const CZr7AcqPrm& p) { return std::string(reinterpret_cast<const char*>(p.data()), CZr7AcqPrm::kSize); };
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / "Zr7StartUp.prm", bytesOf(prm)));
+  const auto record = [&] { return zr7test::ReadFileBytes(RecordFile()).value_or(""); };
+  auto link = MakeLink();
+  const auto connectionCommands = [&] {
+    (void)link->Disconnect().get();
+    m_rec.Clear();
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    return m_rec.Commands();
+  };
+  ASSERT_TRUE(link->ConnectAndList().get().ok);
+  const int before = connectionCommands();
+  ASSERT_TRUE(m_box->Switch("refuse_dele on"));
+  for (int i = 0; i < 30; ++i) {
+    SCOPED_TRACE("save " + std::to_string(i + 1));
+    prm.SetFileMinutes(static_cast<uint16_t>(10 + i));
+    const BoxResult saved = link->SaveStartUpPrm(prm).get();
+    ASSERT_TRUE(saved.ok) << saved.detail;
+    EXPECT_TRUE(Holds(saved.detail, "the box refused to remove /ZR/Zr7StartUp.prm.{T}.old of the replacement; it stays "
+                                    "on the box beside the new /ZR/Zr7StartUp.prm"))
+        << saved.detail;
+    EXPECT_TRUE(BoxBytes("ZR/Zr7StartUp.prm") == bytesOf(prm));
+    EXPECT_EQ(record(), "");
+  }
+  EXPECT_EQ(Beside("ZR/Zr7StartUp.prm").size(), 30u);  // the box kept every earlier file
+  EXPECT_LE(connectionCommands(), before);
+  EXPECT_TRUE(link->TakeNotices().empty());
+  auto later = MakeLink();
+  EXPECT_TRUE(later->ConnectAndList().get().ok);
+  EXPECT_TRUE(later->TakeNotices().empty());
+
+  // Undone (the box refused the new file once, and took the earlier one
+  // back): its own names are tried once more at the next connection.
+  for (const char* sw : {"refuse_rename on", "stor_only Zr7StartUp.prm", "refuse_stor 1"}) ASSERT_TRUE(m_box->Switch(sw));
+  const std::string kept = bytesOf(prm);
+  prm.SetFileMinutes(60);
+  const BoxResult undone = link->SaveStartUpPrm(prm).get();
+  EXPECT_FALSE(undone.ok);
+  EXPECT_TRUE(Holds(undone.detail, "the earlier /ZR/Zr7StartUp.prm was put back")) << undone.detail;
+  EXPECT_TRUE(Holds(undone.detail, "of the replacement; that is tried again at the next connection to the box"))
+      << undone.detail;
+  EXPECT_TRUE(BoxBytes("ZR/Zr7StartUp.prm") == kept);
+  EXPECT_NE(record().find("stage=done"), std::string::npos) << record();
+  EXPECT_GT(connectionCommands(), before);  // the second try
+  const std::vector<std::string> told = link->TakeNotices();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(Is(told[0], "The box still refuses to remove /ZR/Zr7StartUp.prm.{T}.part, /ZR/Zr7StartUp.prm.{T}.old, "
+                          "what a replacement of /ZR/Zr7StartUp.prm left beside it; it stays on the box and is not "
+                          "tried again."))
+      << told[0];
+  EXPECT_EQ(record(), "");
+  EXPECT_LE(connectionCommands(), before);
+  EXPECT_TRUE(link->TakeNotices().empty());
+}
+
+// A box whose SIZE runs one change behind (it answers for a file as it was
+// before its last store, removal or rename): the bytes read back decide
+// whether an upload is whole, and the listing, where it gives what
+// arrived, proves the earlier file read whole. Upgrades go through twice in
+// a row, on a box that renames and on one that stores the file over.
+TEST_F(BoxLinkPeerTest, ASizeOneChangeBehindNeverFailsAWholeUpload) {
+  AddFile(NowMinute() - 7200, 100);  // the box names itself by its recordings
+  std::mt19937 gen(17);
+  std::vector<std::pair<std::string, fs::path>> images;
+  for (const std::size_t size : {30000u, 27000u}) {
+    std::string image(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) image[i] = static_cast<char>((i * 13 + size) % 251);
+    const std::vector<uint8_t> packed = PackFirmware({reinterpret_cast<const uint8_t*>(image.data()), size}, gen);
+    const fs::path package = m_local.path() / ("fw" + std::to_string(size) + ".bin");
+    ASSERT_TRUE(zr7test::WriteFileBytes(package, std::string(packed.begin(), packed.end())));
+    images.emplace_back(image, package);
+  }
+  const std::vector<std::string> pages = {"<html>" + std::string(3000, 'a') + "</html>",
+                                          "<html>" + std::string(500, 'b') + "</html>"};
+  const fs::path pageFile = m_local.path() / "Gui.html";
+  auto link = MakeLink();
+  for (const bool rename : {true, false}) {
+    SCOPED_TRACE(rename ? "a box that renames" : "a box that stores the file over");
+    ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR7EXE.ZR7", std::string(25000, 'o')));
+    ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / "Gui.html", "<html>old</html>"));
+    ASSERT_TRUE(m_box->Switch("clear"));
+    ASSERT_TRUE(m_box->Switch("size_lag on"));
+    if (!rename) {
+      ASSERT_TRUE(m_box->Switch("refuse_rename on"));
+    }
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i == 0 ? "first upgrade" : "second upgrade");
+      m_rec.Clear();
+      const BoxResult fw = link->UpgradeFirmware(images[i].second).get();
+      EXPECT_TRUE(fw.ok) << fw.detail;
+      EXPECT_EQ(fw.message, "Shutdown Zr7 and Restart Zr7 to Finish Upgrade!");
+      EXPECT_EQ(BoxBytes("ZR7EXE.ZR7"), images[i].first);
+      // The box did answer for the file as it was before the upload.
+      if (!rename) {
+        EXPECT_TRUE(Holds(m_rec.Log(), "SIZE /ZR7EXE.ZR7\n213 " + std::to_string(i == 0 ? 25000 : images[0].first.size())))
+            << m_rec.Log();
+      }
+      ASSERT_TRUE(zr7test::WriteFileBytes(pageFile, pages[i]));
+      const BoxResult gui = link->UpgradeGui(pageFile).get();
+      EXPECT_TRUE(gui.ok) << gui.detail;
+      EXPECT_EQ(gui.message, "Zr7 Web Based Gui Is Upgraded!");
+      EXPECT_EQ(BoxBytes("ZR/Gui.html"), pages[i]);
+      EXPECT_EQ(Beside("ZR7EXE.ZR7"), std::vector<std::string>{});
+      EXPECT_EQ(Beside("ZR/Gui.html"), std::vector<std::string>{});
+      EXPECT_EQ(zr7test::ReadFileBytes(RecordFile()).value_or(""), "");
+    }
+    EXPECT_TRUE(link->TakeNotices().empty());
   }
 }
 
@@ -1674,6 +2004,351 @@ TEST_F(BoxLinkPeerTest, AJobAfterAnIdleOnAMuteLinkIsDoneOnANewConnection) {
   EXPECT_EQ(m_rec.Count("NOOP"), 1u) << m_rec.Log();
   EXPECT_EQ(m_rec.Count("USER ZR7"), 1u) << m_rec.Log();  // opened anew
   EXPECT_TRUE(link->TakeNotices().empty());
+}
+
+// A box that answers the NOOP that proves an idle link alive, and closes the
+// link at the next command without an answer (its idle time ran out just as
+// it answered): each job, whatever it is, is done over a new connection
+// opened once, and never fails for it.
+TEST_F(BoxLinkPeerTest, AJobWhoseLinkClosesRightAfterItsNoopIsDoneOverANewOne) {
+  const CZr7AcqPrm prm = CZr7AcqPrm::FailedReadDefaults();
+  const std::string prmBytes(reinterpret_cast<const char*>(prm.data()), CZr7AcqPrm::kSize);
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / "Zr7StartUp.prm", prmBytes));
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / "Gui.html", "<html>old</html>"));
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR7EXE.ZR7", std::string(20000, 'o')));
+  const std::string kept = AddFile(NowMinute() - 7200, 3000);
+  const std::string doomed = AddFile(NowMinute() - 6900, 2000);
+  const std::string image(25000, 'i');
+  std::mt19937 gen(23);
+  const std::vector<uint8_t> packed = PackFirmware({reinterpret_cast<const uint8_t*>(image.data()), image.size()}, gen);
+  const fs::path package = m_local.path() / "fw.bin";
+  ASSERT_TRUE(zr7test::WriteFileBytes(package, std::string(packed.begin(), packed.end())));
+  const fs::path page = m_local.path() / "Gui.html";
+  ASSERT_TRUE(zr7test::WriteFileBytes(page, "<html>new</html>"));
+  // An idle of 1.5 s is proven by a NOOP: long enough that no pause within
+  // a job on a loaded machine comes near it.
+  auto link = MakeLink(false, true, 60, [](BoxLinkSettings& s) { s.aliveCheckIdleMs = 1500; });
+
+  struct Row {
+    const char* name;
+    std::function<BoxResult()> job;
+    std::function<bool()> done;  // what the job did is on the box or here
+  };
+  const Row rows[] = {
+      {"list", [&] { return link->ConnectAndList().get(); }, [&] { return States(*link).count(kept) == 1; }},
+      {"read the start-up file", [&] { return link->ReadStartUpPrm().get(); }, [] { return true; }},
+      {"save the start-up file", [&] { return link->SaveStartUpPrm(prm).get(); },
+       [&] { return Beside("ZR/Zr7StartUp.prm").empty(); }},
+      {"upgrade the web page", [&] { return link->UpgradeGui(page).get(); },
+       [&] { return BoxBytes("ZR/Gui.html") == "<html>new</html>"; }},
+      {"upgrade the firmware", [&] { return link->UpgradeFirmware(package).get(); },
+       [&] { return BoxBytes("ZR7EXE.ZR7") == image; }},
+      {"delete a file", [&] { return link->DeleteFiles({doomed}).get(); },
+       [&] { return !fs::exists(m_root.path() / "Data" / doomed); }},
+      {"download a file",
+       [&] {
+         auto run = link->StartDownload(DownloadKind::Selected, 0, 0);
+         return run.valid() ? run.get() : BoxResult{false, {}, "no run", {}};
+       },
+       [&] { return zr7test::ReadFileBytes(Local(kept)) == Content(kept, 3000); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_TRUE(m_box->Switch("noop_close off"));
+    (void)link->Disconnect().get();
+    ASSERT_TRUE(link->ConnectAndList().get().ok);  // a new connection, then left idle
+    ASSERT_TRUE(m_box->Switch("noop_close on"));
+    ASSERT_TRUE(m_box->WaitForIdle(1800, 30000));
+    m_rec.Clear();
+    const BoxResult res = r.job();
+    EXPECT_TRUE(res.ok) << res.detail;
+    EXPECT_TRUE(r.done());
+    EXPECT_EQ(m_rec.Count("NOOP"), 1u) << m_rec.Log();      // proven alive, then closed
+    EXPECT_EQ(m_rec.Count("USER ZR7"), 1u) << m_rec.Log();  // opened anew once
+    EXPECT_TRUE(link->TakeNotices().empty());
+  }
+}
+
+// A job that loses its connection never goes on over a new one, after
+// whichever command of whichever replacement the box closed it: the box
+// that answers at the address then (another box, of another serial, of no
+// recording, or one holding a copy of A's recording) is never changed, nor
+// told A's replacement as its own; the job says it stopped; the next
+// connection to A settles it, so that A ends with its earlier or its new
+// file whole under its name, nothing beside it, and is told which. The same
+// on a box that gives no size, lists names only and has no recording, whose
+// link is remade to itself.
+TEST_F(BoxLinkPeerTest, AJobWhoseLinkIsRemadeStopsAndItsOwnBoxIsSettledAtEveryCommand) {
+  const int64_t start = NowMinute() - 3600;
+  const std::string image(30000, 'f');
+  std::mt19937 gen(17);
+  const std::vector<uint8_t> packed = PackFirmware({reinterpret_cast<const uint8_t*>(image.data()), image.size()}, gen);
+  const fs::path package = m_local.path() / "fw.bin";
+  ASSERT_TRUE(zr7test::WriteFileBytes(package, std::string(packed.begin(), packed.end())));
+  const std::string newPage = "<html>" + std::string(3000, 'n') + "</html>";
+  const fs::path page = m_local.path() / "Gui.html";
+  ASSERT_TRUE(zr7test::WriteFileBytes(page, newPage));
+  CZr7AcqPrm prm = CZr7AcqPrm::FailedReadDefaults();
+  prm.SetSiteName("new of A");
+  const std::string newPrm(reinterpret_cast<const char*>(prm.data()), CZr7AcqPrm::kSize);
+
+  struct Kind {
+    const char* name;
+    std::string rel;
+    std::string old;
+    std::string fresh;
+    const char* okMessage;
+    std::function<BoxResult(CBoxLink&)> run;
+  };
+  const Kind kinds[] = {
+      {"firmware", "ZR7EXE.ZR7", std::string(20000, 'o'), image, "Shutdown Zr7 and Restart Zr7 to Finish Upgrade!",
+       [&](CBoxLink& l) { return l.UpgradeFirmware(package).get(); }},
+      {"web page", "ZR/Gui.html", "<html>old</html>", newPage, "Zr7 Web Based Gui Is Upgraded!",
+       [&](CBoxLink& l) { return l.UpgradeGui(page).get(); }},
+      {"start-up file", "ZR/Zr7StartUp.prm", std::string(256, 'a'), newPrm, "Parameter File Is Saved to Zr7!",
+       [&](CBoxLink& l) { return l.SaveStartUpPrm(prm).get(); }},
+  };
+  // Box B's folder; serial: its recording's (0: none; 1: a copy of A's).
+  zr7test::TempDir other;
+  const fs::path rootB = other.path() / "B";
+  const auto layB = [&](int serial) {
+    fs::remove_all(rootB);
+    fs::create_directories(rootB / "Data");
+    fs::create_directories(rootB / "ZR");
+    if (serial > 0) {
+      ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "Data" / TsName(start, serial), "a recording"));
+    }
+    ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "ZR7EXE.ZR7", std::string(25000, 'B')));
+    ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "ZR" / "Gui.html", "<html>B</html>"));
+    // The box that shows A's recording holds no start-up file (reset).
+    if (serial != 1) {
+      ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "ZR" / "Zr7StartUp.prm", std::string(256, 'B')));
+    }
+  };
+  const auto folder = [](const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+      if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = *zr7test::ReadFileBytes(e.path());
+    }
+    return files;
+  };
+  // What a box file of A holds, in short.
+  const auto what = [&](const Kind& k, const std::optional<std::string>& bytes) -> std::string {
+    if (!bytes) return "none";
+    if (*bytes == k.old) return "old";
+    if (*bytes == k.fresh) return "new";
+    return std::to_string(bytes->size()) + " other bytes";
+  };
+  const auto layA = [&](const Kind& k, bool named) {
+    fs::remove(RecordFile());
+    fs::remove_all(m_root.path() / "Data");
+    fs::create_directories(m_root.path() / "Data");
+    if (named) {
+      ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "Data" / TsName(start, 1), "A's recording"));
+    }
+    ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / k.rel, k.old));
+    for (const std::string& n : Beside(k.rel)) fs::remove((m_root.path() / k.rel).parent_path() / n);
+  };
+  const char* const settledWords[] = {"was undone", "was finished", "was given up", "could not be finished"};
+
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    for (bool blind : {false, true}) {
+      SCOPED_TRACE(blind ? "A without SIZE, listing names only, without recordings, remade to itself" : "A, then B");
+      const std::vector<const char*> aSwitches =
+          blind ? std::vector<const char*>{"no_size on", "list_names on"} : std::vector<const char*>{};
+      // The commands of the whole job, on a box that keeps the link.
+      layA(k, !blind);
+      ASSERT_TRUE(m_box->Switch("box off"));
+      ASSERT_TRUE(m_box->Switch("clear"));
+      for (const char* sw : aSwitches) ASSERT_TRUE(m_box->Switch(sw));
+      int commands = 0;
+      {
+        auto link = MakeLink();
+        ASSERT_TRUE(link->ConnectAndList().get().ok);
+        m_rec.Clear();
+        const BoxResult whole = k.run(*link);
+        ASSERT_TRUE(whole.ok) << whole.detail;
+        commands = m_rec.Commands();
+        ASSERT_GT(commands, 5);
+        EXPECT_EQ(what(k, BoxBytes(k.rel)), "new");
+      }
+      for (int n = 1; n <= commands; ++n) {
+        const int serialB = n % 3 == 0 ? 2 : n % 3 == 1 ? 0 : 1;
+        SCOPED_TRACE("cut after command " + std::to_string(n) + (blind ? "" : ", B's recording " + std::to_string(serialB)));
+        layA(k, !blind);
+        layB(serialB);
+        const std::map<std::string, std::string> bBefore = folder(rootB);
+        ASSERT_TRUE(m_box->Switch("box off"));
+        ASSERT_TRUE(m_box->Switch("clear"));
+        for (const char* sw : aSwitches) ASSERT_TRUE(m_box->Switch(sw));
+        auto link = MakeLink();
+        ASSERT_TRUE(link->ConnectAndList().get().ok);
+        ASSERT_TRUE(m_box->Switch(blind ? "cut_after " + std::to_string(n)
+                                        : "cut_after " + std::to_string(n) + " " + rootB.string()));
+        m_rec.Clear();
+        const BoxResult r = k.run(*link);
+        const std::string between = what(k, BoxBytes(k.rel));
+        if (r.ok) {
+          EXPECT_EQ(r.message, k.okMessage);
+          EXPECT_EQ(between, "new") << r.detail;
+        } else {
+          EXPECT_NE(r.message, k.okMessage);
+          EXPECT_TRUE(Holds(r.detail, "The link to the box was lost")) << r.detail;
+          // What it says A holds is what A holds.
+          const std::string path = "/" + k.rel;
+          if (Holds(r.detail, "the box's " + path + " was not changed")) {
+            EXPECT_EQ(between, "old") << r.detail;
+          }
+          if (Holds(r.detail, "the box holds no " + path + " under its name")) {
+            EXPECT_EQ(between, "none") << r.detail;
+          }
+          if (Holds(r.detail, "the new " + path + " is in place or whole as")) {
+            EXPECT_TRUE(between == "new" || what(k, Own(k.rel, ".part")) == "new") << r.detail;
+          }
+          // Whatever A lacks under the name is whole beside it.
+          if (between != "old" && between != "new") {
+            EXPECT_EQ(what(k, Own(k.rel, ".old")), "old") << r.detail;
+          }
+        }
+        if (!blind) {
+          // B is never changed, and never told A's replacement as its own.
+          EXPECT_EQ(folder(rootB), bBefore) << m_rec.Log();
+          EXPECT_TRUE(link->ConnectAndList().get().ok);
+          for (const std::string& told : link->TakeNotices()) {
+            for (const char* word : settledWords) EXPECT_FALSE(Holds(told, word)) << told;
+          }
+          EXPECT_EQ(folder(rootB), bBefore);
+          ASSERT_TRUE(m_box->Switch("box off"));
+          (void)link->Disconnect().get();
+        }
+        ASSERT_TRUE(m_box->Switch("cut_after off"));
+        // The next connection to A settles it, and says which.
+        EXPECT_TRUE(link->ConnectAndList().get().ok);
+        const std::vector<std::string> told = link->TakeNotices();
+        const std::string after = what(k, BoxBytes(k.rel));
+        EXPECT_TRUE(after == "old" || after == "new") << after;
+        EXPECT_EQ(Beside(k.rel), std::vector<std::string>{});
+        // The record keeps at most a replacement that never came past
+        // storing its own names (a box may still hold them; here none does).
+        const std::string record = zr7test::ReadFileBytes(RecordFile()).value_or("");
+        EXPECT_TRUE(record.empty() || (Count(record, "stage=upload") == 1 && Count(record, "token=") == 1)) << record;
+        for (const std::string& t : told) {
+          EXPECT_FALSE(Holds(t, "holds neither")) << t;
+          if (Holds(t, "was finished")) {
+            EXPECT_EQ(after, "new") << t;
+          }
+          if (Holds(t, "was undone")) {
+            EXPECT_EQ(after, "old") << t;
+          }
+        }
+        if (after != between) {
+          EXPECT_EQ(told.size(), 1u) << after << " " << between;
+        }
+      }
+    }
+  }
+  ASSERT_TRUE(m_box->Switch("box off"));
+}
+
+
+// Earlier bytes that nothing proved whole (a box without SIZE, whose
+// listing gives no sizes, cut their transfer and answered 226) are never
+// put back from the link's memory: the box keeps the whole earlier file
+// beside the name rather than the first of its bytes under it.
+TEST_F(BoxLinkPeerTest, EarlierBytesNotProvedWholeAreNeverPutBackFromMemory) {
+  const std::string oldA(256, 'a');
+  CZr7AcqPrm prm = CZr7AcqPrm::FailedReadDefaults();
+  prm.SetSiteName("new");
+  ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / "Zr7StartUp.prm", oldA));
+  auto link = MakeLink();
+  ASSERT_TRUE(link->ConnectAndList().get().ok);
+  for (const char* sw : {"no_size on", "list_nosize on", "retr_only Zr7StartUp.prm", "short_retr 100", "retr_times 1",
+                         "drop_after RNTO 1 refuse"})
+    ASSERT_TRUE(m_box->Switch(sw));
+  EXPECT_FALSE(link->SaveStartUpPrm(prm).get().ok);
+  ASSERT_EQ(BoxBytes("ZR/Zr7StartUp.prm"), std::nullopt);  // stepped aside
+  ASSERT_EQ(Own("ZR/Zr7StartUp.prm", ".old"), oldA);
+  // The upload is spoilt, and the box refuses the new file once: the new
+  // file cannot go in, and the earlier bytes the link read are not whole.
+  for (const std::string& n : Beside("ZR/Zr7StartUp.prm")) {
+    if (n.ends_with(".part")) {
+      ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / n, std::string(256, 'x')));
+    }
+  }
+  for (const char* sw : {"clear", "greet_421 off", "no_size on", "list_nosize on", "refuse_stor 1"})
+    ASSERT_TRUE(m_box->Switch(sw));
+  EXPECT_TRUE(link->ConnectAndList().get().ok);
+  (void)link->TakeNotices();
+  EXPECT_NE(BoxBytes("ZR/Zr7StartUp.prm"), oldA.substr(0, 100));
+  // The earlier file is whole, under its name or beside it.
+  EXPECT_TRUE(BoxBytes("ZR/Zr7StartUp.prm") == oldA || Own("ZR/Zr7StartUp.prm", ".old") == oldA);
+}
+
+
+// TS names do not make a box: a box is a replacement's own where it holds
+// the replacement's own names. Box A whose card now holds another box's
+// recordings (a card swapped) is settled all the same; box B that holds a
+// copy of A's recording (files put back) is never taken for A.
+TEST_F(BoxLinkPeerTest, ABoxIsKnownByTheReplacementsOwnNamesNotByItsRecordings) {
+  const int64_t start = NowMinute() - 3600;
+  const std::string prm = "/ZR/Zr7StartUp.prm";
+  CZr7AcqPrm forA = CZr7AcqPrm::FailedReadDefaults();
+  forA.SetSiteName("new of A");
+  const std::string newA(reinterpret_cast<const char*>(forA.data()), CZr7AcqPrm::kSize);
+  const std::string oldA(256, 'a');
+  const std::string cut = "The replacement of " + prm + " that was left half done";
+  zr7test::TempDir other;
+  const fs::path rootB = other.path() / "B";
+  for (bool aSwapped : {false, true}) {
+    SCOPED_TRACE(aSwapped ? "A's card holds box 0003's recordings" : "B holds a copy of A's recording");
+    fs::remove(RecordFile());
+    fs::remove_all(m_root.path() / "Data");
+    fs::create_directories(m_root.path() / "Data");
+    ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "Data" / TsName(start, 1), "A's recording"));
+    ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / "Zr7StartUp.prm", oldA));
+    fs::remove_all(rootB);
+    fs::create_directories(rootB / "Data");
+    fs::create_directories(rootB / "ZR");
+    ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "Data" / TsName(start, 1), "A's recording"));
+    ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "ZR" / "Zr7StartUp.prm", std::string(256, 'b')));
+    ASSERT_TRUE(m_box->Switch("box off"));
+    ASSERT_TRUE(m_box->Switch("clear"));
+    // On A, the link is lost once the earlier file has stepped aside.
+    auto link = MakeLink();
+    ASSERT_TRUE(link->ConnectAndList().get().ok);
+    ASSERT_TRUE(m_box->Switch("rename_free_only on"));
+    ASSERT_TRUE(m_box->Switch("drop_after RNTO 1 refuse"));
+    EXPECT_FALSE(link->SaveStartUpPrm(forA).get().ok);
+    ASSERT_EQ(BoxBytes("ZR/Zr7StartUp.prm"), std::nullopt);
+    ASSERT_TRUE(m_box->Switch("clear"));
+    if (aSwapped) {
+      fs::remove(m_root.path() / "Data" / TsName(start, 1));
+      ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "Data" / TsName(start, 3), "another box's recording"));
+    } else {
+      // B answers first, with a copy of A's recording: nothing of A's
+      // replacement is done or said as B's.
+      ASSERT_TRUE(m_box->Switch("box " + rootB.string()));
+      link = MakeLink();
+      m_rec.Clear();
+      EXPECT_TRUE(link->ConnectAndList().get().ok);
+      const std::vector<std::string> onB = link->TakeNotices();
+      ASSERT_EQ(onB.size(), 1u);
+      EXPECT_TRUE(Holds(onB[0], cut + " on box 0001 cannot be settled on this box")) << onB[0];
+      for (const char* cmd : {"STOR", "DELE", "RNFR"}) EXPECT_EQ(m_rec.Count(cmd), 0u) << cmd << "\n" << m_rec.Log();
+      EXPECT_EQ(zr7test::ReadFileBytes(rootB / "ZR" / "Zr7StartUp.prm"), std::string(256, 'b'));
+      EXPECT_EQ(std::distance(fs::directory_iterator(rootB / "ZR"), fs::directory_iterator()), 1);
+      ASSERT_TRUE(m_box->Switch("box off"));
+      (void)link->Disconnect().get();
+    }
+    // A is settled by what only it holds.
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{cut + " was finished: the box holds the new file."});
+    EXPECT_EQ(BoxBytes("ZR/Zr7StartUp.prm"), newA);
+    EXPECT_EQ(Beside("ZR/Zr7StartUp.prm"), std::vector<std::string>{});
+    EXPECT_EQ(zr7test::ReadFileBytes(RecordFile()).value_or(""), "");
+  }
+  ASSERT_TRUE(m_box->Switch("box off"));
 }
 
 }  // namespace

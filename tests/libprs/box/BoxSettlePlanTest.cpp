@@ -3,6 +3,9 @@
 // the record's file.
 #include "libprs/box/detail/BoxSettlePlan.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -208,6 +211,79 @@ TEST(BoxReplacementRecord, KeepsItsEntriesInAFileAndRefusesAMalformedOne) {
   BoxReplacementRecord piped(file);
   EXPECT_NE(piped.Load().find("Not a regular file"), std::string::npos);
   EXPECT_TRUE(pipe.Done());
+}
+
+// Two runs of the program share the record: neither drops the other's
+// entries when it writes, and one at a time holds the claim of a box file,
+// until it lets it go or its process ends.
+TEST(BoxReplacementRecord, TwoRunsKeepEachOthersEntriesAndOneClaimsAFileAtATime) {
+  zr7test::TempDir dir;
+  const std::filesystem::path file = dir.path() / "cfg" / "BoxReplacements.txt";
+  BoxReplacementRecord first(file);
+  BoxReplacementRecord second(file);  // began before the first wrote: it has read nothing
+  const BoxReplacement gui = Record(Stage::Swap, true);
+  BoxReplacement fw = Record(Stage::Upload, false);
+  fw.path = "/ZR7EXE.ZR7";
+  fw.token = "89abcdef";
+  ASSERT_EQ(first.Put(gui), "");
+  ASSERT_EQ(second.Put(fw), "");
+  const auto onDisk = [&] {
+    std::map<std::string, BoxReplacement> entries;
+    EXPECT_EQ(BoxReplacementRecord::Parse(zr7test::ReadFileBytes(file).value_or(""), entries), "");
+    return entries;
+  };
+  EXPECT_EQ(onDisk(), (std::map<std::string, BoxReplacement>{{gui.token, gui}, {fw.token, fw}}));
+  ASSERT_EQ(first.Erase(gui.token), "");
+  EXPECT_EQ(onDisk(), (std::map<std::string, BoxReplacement>{{fw.token, fw}}));
+  BoxReplacement done = fw;
+  done.stage = Stage::Done;
+  ASSERT_EQ(first.Put(done), "");
+  ASSERT_EQ(second.Erase(gui.token), "");  // gone already: the first's change stays
+  EXPECT_EQ(onDisk(), (std::map<std::string, BoxReplacement>{{fw.token, done}}));
+
+  // Claims: one holder at a time; they nest; another file is free.
+  EXPECT_TRUE(first.Claim(gui.path));
+  EXPECT_TRUE(first.Claim(gui.path));
+  EXPECT_FALSE(second.Claim(gui.path));
+  EXPECT_TRUE(second.ClaimedElsewhere(gui.path));
+  EXPECT_FALSE(first.ClaimedElsewhere(gui.path));
+  EXPECT_TRUE(second.Claim(fw.path));
+  first.Unclaim(gui.path);
+  EXPECT_FALSE(second.Claim(gui.path));
+  first.Unclaim(gui.path);
+  EXPECT_TRUE(second.Claim(gui.path));
+  second.Unclaim(gui.path);
+  second.Unclaim(fw.path);
+
+  // Another process: its entry joins the others, and its claim ends with it.
+  int toChild[2];
+  int fromChild[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(fromChild), 0);
+  BoxReplacement other = gui;
+  other.token = "00c0ffee";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    BoxReplacementRecord theirs(file);
+    const bool ok = theirs.Put(other).empty() && theirs.Claim(other.path);
+    const char said = ok ? 'y' : 'n';
+    char go = 0;
+    if (write(fromChild[1], &said, 1) != 1 || read(toChild[0], &go, 1) != 1) _exit(2);
+    _exit(0);  // the claim ends here, unreleased
+  }
+  char said = 0;
+  ASSERT_EQ(read(fromChild[0], &said, 1), 1);
+  EXPECT_EQ(said, 'y');
+  EXPECT_FALSE(first.Claim(gui.path));
+  EXPECT_EQ(onDisk(), (std::map<std::string, BoxReplacement>{{fw.token, done}, {other.token, other}}));
+  ASSERT_EQ(write(toChild[1], "g", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(first.Claim(gui.path));
+  first.Unclaim(gui.path);
+  for (const int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
 }
 
 }  // namespace
