@@ -521,6 +521,8 @@ void CPlotFrame::SetLayout(const DcRect& page, int symbolSize) {
   const double h = page.bottom - page.top;
   const auto round = [](double v) { return plot_detail::RoundToInt(v); };
   m_rcCell = page;
+  m_fontCellWidth = page.Width();
+  m_fontCellHeight = page.Height();
   m_rcPlot = page;
   m_legendLine = false;
   m_xBandGrown = false;
@@ -558,17 +560,32 @@ void CPlotFrame::SetLayout(const DcRect& page, int symbolSize) {
     // Legends in the title band stand above the symbols of points on the
     // plot's top edge (coherences of 1), never on them.
     const bool titleLegends = DrawsLegends() && m_legends.size() > 2;
-    const int titleNeed = (titleLegends ? 2 : 1) * line + fl::kBandGap + (titleLegends ? SymbolReach(symbolSize) : 0);
+    // A title wider than the plot reaches out over the y band, where the
+    // label of the axis's top value reaches up past the plot's corner: the
+    // band then holds the title above that label.
+    const int titleEm = fl::FontPixels(
+        fl::FontTenths(titleBand, fl::kTitleFontShare, 720, kDcLogPixels, fl::kMaxTitlePixels), kDcLogPixels);
+    const int plotWidth = static_cast<int>(w) - left - right;
+    const bool wideTitle = !titleLegends && plot_detail::RoundToInt(m_title.size() * titleEm * fl::kTitleCharWidthShare) >
+                                                plotWidth;
+    const int titleNeed = (titleLegends ? 2 : 1) * line + fl::kBandGap + (titleLegends ? SymbolReach(symbolSize) : 0) +
+                          (wideTitle ? EstimatedEndReach(band, true) : 0);
     // The tick labels, the x title (or the legends alone) and the legends'
     // own line.
     const int xLines = 1 + (!m_xTitle.empty() || !xLegends.empty() ? 1 : 0) + (m_legendLine ? 1 : 0);
+    // A line of the x title's (and legends') font, as large as the band's
+    // share makes it: a character cell a little over its em and the gap
+    // the title keeps.
+    const int xTitleEm = fl::FontPixels(
+        fl::FontTenths(xBand, fl::kXTitleFontShare, 720, kDcLogPixels, fl::kMaxAxisTitlePixels), kDcLogPixels);
+    const int xTitleLine = std::max(line, static_cast<int>(std::ceil(xTitleEm * fl::kLineShare)) + 2 * fl::kBandGap);
     // The x labels stand below the symbols of points on the bottom edge and
     // below the half of the bottom y label that reaches past it, over which
     // the x label of the axis's end reaches out at the corner; the top y
     // label's half reaches up past the plot into the top margin.
     const int drop = std::max({fl::kXLabelTop, SymbolReach(symbolSize) + 1,
                                EstimatedEndReach(band, false) + fl::kCornerGap});
-    const int xNeed = fl::kMinTickLinePixels + (xLines - 1) * line + fl::kBandGap + drop;
+    const int xNeed = fl::kMinTickLinePixels + (xLines - 1) * xTitleLine + fl::kBandGap + drop;
     m_xBandGrown = xNeed > xBand;
     const int endMargin = round(fl::kEndMargin * h);
     const int top = grown(endMargin, std::max(titleNeed - titleBand, EstimatedEndReach(band, true) - endMargin), h);

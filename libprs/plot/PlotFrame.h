@@ -50,6 +50,10 @@ inline constexpr std::array<DcColor, 7> g_plotColours{
 inline constexpr DcColor g_disabledColour = kDcLightGray;
 
 inline const DcPen g_gridPen{DcPenStyle::Dot, 1, kDcBlack};
+// The minor lines of a log axis (2 to 9 of each decade): solid light grey,
+// lighter than the major lines, the points and the grey of a disabled
+// point, so that many of them on a small frame never hide the data.
+inline const DcPen g_minorGridPen{DcPenStyle::Solid, 1, DcColor{222, 222, 222}};
 inline const DcPen g_framePen{DcPenStyle::Solid, 2, kDcBlack};
 
 // The five fonts of a frame, made from its bands by CPlotFrame::CreateFonts.
@@ -194,6 +198,15 @@ class CPlotFrame {
   // labels). The page of frames that stand edge to edge keeps room for it.
   int EndLabelReach(Dc& dc, bool top) const;
 
+  // How far the tick labels reach out from the plot's sides as the frame
+  // draws them after its layout: the least device x of the left ones (and
+  // of the x labels, whose ends reach out under the plot's corners) and the
+  // greatest of the right-axis ones (and of the x labels); the plot's edge
+  // where none reaches past it. A title given for the frames of a page
+  // stands beyond them.
+  int LeftLabelsEdge(Dc& dc) const;
+  int RightLabelsEdge(Dc& dc) const;
+
   // Fonts sized from the current bands for the device's resolution; with
   // smallTitle the title font is half as high.
   PlotFonts CreateFonts(const Dc& dc, bool smallTitle) const;
@@ -283,6 +296,11 @@ class CPlotFrame {
   double m_dataPosMin = 0.0;
   bool m_markOutside = true;    // a point beyond an axis's range is marked on its edge
   DcRect m_rcCell;              // the page rectangle of the last layout
+  // The size by whose shares the fonts are made: the cell's own, or, where
+  // a page lines its frames up (plot_detail::MatchFrames), the least of
+  // the cells of one size, so that their texts are of one size.
+  int m_fontCellWidth = 0;
+  int m_fontCellHeight = 0;
   bool m_legendLine = false;    // the x band's legends stand on a line of their own
   bool m_xBandGrown = false;    // the x band grew beyond its share of the page to hold its texts
   int m_xLabelDrop = 1;         // pixels between the plot's bottom edge and the x labels, as laid out

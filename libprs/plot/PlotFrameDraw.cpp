@@ -94,11 +94,19 @@ std::vector<Label> EveryKth(const std::vector<Label>& labels, int divs, Clash cl
 }  // namespace
 
 PlotFonts CPlotFrame::CreateFonts(const Dc& dc, bool smallTitle) const {
-  const int lpy = dc.GetLogPixelsY();
-  const int titleH = m_rcTitle.bottom - m_rcTitle.top;
-  const int xBandH = m_rcXLabel.bottom - m_rcXLabel.top;
-  const int yBandW = m_rcYLabel.right - m_rcYLabel.left;
   namespace fl = frame_layout;
+  const int lpy = dc.GetLogPixelsY();
+  // A band sizes its fonts by its share of the frame's page rectangle: one
+  // that grew to hold its texts at the smallest size (or to line up with
+  // the bands of the frames beside it) keeps the fonts of its share, so
+  // that frames in cells of one size write their texts in one size.
+  const bool laid = !m_compact && m_fontCellWidth > 0 && m_fontCellHeight > 0;
+  const auto share = [&](int band, double part, int cell) {
+    return laid ? std::min(band, plot_detail::RoundToInt(part * cell)) : band;
+  };
+  const int titleH = share(m_rcTitle.bottom - m_rcTitle.top, fl::kTitleBand, m_fontCellHeight);
+  const int xBandH = share(m_rcXLabel.bottom - m_rcXLabel.top, fl::kXBand, m_fontCellHeight);
+  const int yBandW = share(m_rcYLabel.right - m_rcYLabel.left, fl::kYBand, m_fontCellWidth);
   PlotFonts f;
   f.title = DcPointFont("Courier New",
                         fl::FontTenths(titleH, fl::kTitleFontShare, smallTitle ? 360 : 720, lpy, fl::kMaxTitlePixels), 700);
@@ -283,16 +291,17 @@ struct CPlotFrame::AxisUnits {
     for (int i = 1; i < drawn; ++i) grid.push_back(Major(i));
     return grid;
   }
-  // The values k 10^i of a log axis, for k = 1 to 9 (1 alone without minor
-  // lines) and i = 0 .. decades - 1; the very first left out with skipFirst.
+  // The values k 10^i of a log axis, for k = 1 (the major lines) or, with
+  // minor, k = 2 to 9, and i = 0 .. decades - 1; the very first major line
+  // left out with skipFirst.
   std::vector<double> LogGrid(int decades, bool minor, bool skipFirst) const {
     std::vector<double> grid;
     for (int i = 0; i < decades; ++i) {
-      for (int k = 1; k <= 9; ++k) {
-        if (skipFirst && i == 0 && k == 1) continue;
-        if (k > 1 && !minor) break;
-        grid.push_back(Major(i) + kLog10Of[k]);
+      if (!minor) {
+        if (!(skipFirst && i == 0)) grid.push_back(Major(i));
+        continue;
       }
+      for (int k = 2; k <= 9; ++k) grid.push_back(Major(i) + kLog10Of[k]);
     }
     return grid;
   }
@@ -394,6 +403,40 @@ std::vector<CPlotFrame::TickLabel> CPlotFrame::XTickLabels(Dc& dc, const Mapping
   });
 }
 
+int CPlotFrame::LeftLabelsEdge(Dc& dc) const {
+  const Mapping m = MakeMapping();
+  const AxisUnits y(m_yLog, GetYAxisMin(), GetYAxisMax(), m_yDivs);
+  const PlotFonts fonts = CreateFonts(dc, false);
+  const DcFont old = dc.SelectFont(fonts.yTick);
+  int edge = m_rcPlot.left;
+  for (const TickLabel& l : YTickLabels(dc, m, y)) edge = std::min(edge, l.box.left);
+  if (!m_compact) {
+    dc.SelectFont(fonts.xTick);
+    const AxisUnits x(m_xLog, m_xMin, m_xMax, m_xDivs);
+    for (const TickLabel& l : XTickLabels(dc, m, x)) edge = std::min(edge, l.box.left);
+  }
+  dc.SelectFont(old);
+  return edge;
+}
+
+int CPlotFrame::RightLabelsEdge(Dc& dc) const {
+  const Mapping m = MakeMapping();
+  const AxisUnits y(m_yLog, GetYAxisMin(), GetYAxisMax(), m_yDivs);
+  const PlotFonts fonts = CreateFonts(dc, false);
+  const DcFont old = dc.SelectFont(fonts.yTick);
+  int edge = m_rcPlot.right;
+  for (const TickLabel& l : YTickLabels(dc, m, y)) {
+    if (l.right) edge = std::max(edge, l.rightBox.right);
+  }
+  if (!m_compact) {
+    dc.SelectFont(fonts.xTick);
+    const AxisUnits x(m_xLog, m_xMin, m_xMax, m_xDivs);
+    for (const TickLabel& l : XTickLabels(dc, m, x)) edge = std::max(edge, l.box.right);
+  }
+  dc.SelectFont(old);
+  return edge;
+}
+
 int CPlotFrame::LaidXLabelDrop(Dc& dc) const {
   if (m_compact) return m_xLabelDrop;
   const PlotFonts fonts = CreateFonts(dc, false);
@@ -442,14 +485,20 @@ void CPlotFrame::DrawXGrid(Dc& dc, const Mapping& m, const AxisUnits& x) const {
   const DcRect& rc = m_rcPlot;
   // The lines of a linear axis stop short of the bottom edge; those of a log
   // axis reach it, and a reversed log axis has none at its own start.
-  const bool minor = m_minorX >= 0 ? m_minorX > 0 : MinorGridFits(true);
-  const std::vector<double> grid =
-      m_xLog ? x.LogGrid(m_xReverse ? x.drawn + 1 : x.drawn, minor, m_xReverse) : x.LinearGrid();
+  // The minor lines first, in their light pen, under the major ones.
+  const bool minor = m_xLog && (m_minorX >= 0 ? m_minorX > 0 : MinorGridFits(true));
+  const int decades = m_xReverse ? x.drawn + 1 : x.drawn;
   const int bottom = m_xLog ? rc.bottom : rc.bottom - fl::kGridEndGap;
-  for (const double u : grid) {
-    int px;
-    if (MapXUnit(m, x.Snap(u), px)) DrawGridLine(dc, {px, rc.top}, {px, bottom});
-  }
+  const auto draw = [&](const std::vector<double>& grid, const DcPen& pen) {
+    const DcPen old = dc.SelectPen(pen);
+    for (const double u : grid) {
+      int px;
+      if (MapXUnit(m, x.Snap(u), px)) DrawGridLine(dc, {px, rc.top}, {px, bottom});
+    }
+    dc.SelectPen(old);
+  };
+  if (minor) draw(x.LogGrid(decades, true, false), g_minorGridPen);
+  draw(m_xLog ? x.LogGrid(decades, false, m_xReverse) : x.LinearGrid(), g_gridPen);
 }
 
 double CPlotFrame::RightLabelStep() const {
@@ -465,12 +514,17 @@ void CPlotFrame::DrawYGrid(Dc& dc, const Mapping& m, const AxisUnits& y) const {
   namespace fl = frame_layout;
   const DcRect& rc = m_rcPlot;
   // A log axis has no line on its bottom edge.
-  const bool minor = m_minorY >= 0 ? m_minorY > 0 : MinorGridFits(false);
-  const std::vector<double> grid = m_yLog ? y.LogGrid(y.drawn, minor, true) : y.LinearGrid();
-  for (const double u : grid) {
-    int py;
-    if (MapYUnit(m, y.Snap(u), py)) DrawGridLine(dc, {rc.right - fl::kGridEndGap, py}, {rc.left, py});
-  }
+  const bool minor = m_yLog && (m_minorY >= 0 ? m_minorY > 0 : MinorGridFits(false));
+  const auto draw = [&](const std::vector<double>& grid, const DcPen& pen) {
+    const DcPen old = dc.SelectPen(pen);
+    for (const double u : grid) {
+      int py;
+      if (MapYUnit(m, y.Snap(u), py)) DrawGridLine(dc, {rc.right - fl::kGridEndGap, py}, {rc.left, py});
+    }
+    dc.SelectPen(old);
+  };
+  if (minor) draw(y.LogGrid(y.drawn, true, false), g_minorGridPen);
+  draw(m_yLog ? y.LogGrid(y.drawn, false, true) : y.LinearGrid(), g_gridPen);
 }
 
 CPlotFrame::TickLabel CPlotFrame::YTickLabel(Dc& dc, const AxisUnits& y, int j, int py, bool exponent,
@@ -604,6 +658,14 @@ void CPlotFrame::DrawTitles(Dc& dc, const PlotFonts& fonts, DcColor titleColour,
     // Clear of the symbols of points on the plot's top edge.
     legendBox.bottom = std::max(legendBox.top + 1, m_rcPlot.top - SymbolReach(m_symbolSize));
   }
+  // A title wider than the plot, which reaches out over the y band, stands
+  // above the label of the axis's top value, which reaches up there.
+  if (!(legends && n > 2)) {
+    const DcFont old = dc.GetFont();
+    const bool wide = FitFont(dc, fonts.title, m_title + titleSuffix, titleBox.Width()).cx > titleBox.Width();
+    dc.SelectFont(old);
+    if (wide) titleBox.bottom = std::max(titleBox.top + 1, titleBox.bottom - EndLabelReach(dc, true));
+  }
   DrawFrameTitle(dc, fonts.title, titleColour, m_title + titleSuffix, titleBox);
 
   // The x title below the tick labels; the legends of the x band beside it,
@@ -614,12 +676,17 @@ void CPlotFrame::DrawTitles(Dc& dc, const PlotFonts& fonts, DcColor titleColour,
   for (size_t i : xLegends) widths.push_back(dc.GetTextExtent(fl::kLegendLead + m_legends[i]).cx);
   const bool ownLine = !xLegends.empty() &&
                        (m_legendLine || !LegendsFitBesideTitle(m_rcXLabel.Width(), dc.GetTextExtent(m_xTitle).cx, widths));
+  // The x title (with the legends beside it) on the line right below the
+  // tick labels, so that it stands as far below them in every frame of a
+  // row; legends on a line of their own share the rest of the band.
   DcRect xTitleBox = m_rcXLabel;
   xTitleBox.top = std::min(m_rcXLabel.top + xLabelsDepth, m_rcXLabel.bottom);
+  const int line = dc.GetTextExtent(m_xTitle.empty() ? std::string("0") : m_xTitle).cy + 2 * fl::kBandGap;
+  xTitleBox.bottom = std::min(xTitleBox.bottom, xTitleBox.top + line);
   DcRect xLegendBox = xTitleBox;
   if (ownLine) {
-    xTitleBox.bottom = (xTitleBox.top + xTitleBox.bottom) / 2;
     xLegendBox.top = xTitleBox.bottom;
+    xLegendBox.bottom = m_rcXLabel.bottom;
   }
   dc.DrawText(m_xTitle, xTitleBox, kCentredLine);
   if (legends) DrawLegends(dc, legendBox, xLegendBox);
@@ -646,7 +713,8 @@ void CPlotFrame::DrawLegends(Dc& dc, const DcRect& legendBand, const DcRect& xBa
                                : band.left + fl::kLegendInset + dc.GetTextExtent(fl::kLegendLead + m_legends[first]).cx;
       ax = std::max(std::min(ax, band.right - ext.cx), firstEnd + fl::kTextGap);
     }
-    const int ay = (band.top + band.bottom) / 2;
+    // Centred in the band, but never above its top (the line above).
+    const int ay = std::max((band.top + band.bottom) / 2, band.top + ext.cy / 2);
     dc.TextOut(ax, ay - ext.cy / 2, text);
     DrawLegendSymbol(dc, g_plotShapes[i], g_plotColours[i], ax, ay, IsHollowCurve(i));
   }

@@ -98,4 +98,12 @@ std::vector<TickText> TickTexts(const std::vector<DcRecord>& records, const CPlo
 // values that are not multiples of it. Empty when all is well.
 std::string TickLabelFaults(const std::vector<DcRecord>& records, const CPlotFrame& frame);
 
+// What is wrong with the grid lines of the frame's logarithmic axes as
+// drawn, as a message: a line at a decade not drawn in the major grid's
+// pen, a line between decades (a minor one) in a pen that is not lighter
+// (by the sum of its channels) than the major grid's, every curve colour
+// and the grey of a disabled point, or that is dotted. minorLines counts
+// the minor lines found. Empty when all is well.
+std::string GridFaults(const std::vector<DcRecord>& records, const CPlotFrame& frame, int& minorLines);
+
 }  // namespace plottest

@@ -89,7 +89,11 @@ TEST(PlotFrameDraw, ReversedLogAxisLabelsSitAtTheirMappedPixels) {
   EXPECT_GE(corner.top, bottomLabel.bottom + 2);
   for (const DcRecord& r : drawn) EXPECT_EQ(r.points[0].y, drawn.back().points[0].y) << r.text;
   EXPECT_EQ(plottest::TickLabelFaults(dc.Records(), f), "");
-  EXPECT_EQ(gridYs.size(), 4u * 9u - 1u);  // k x 10^j for four decades, without the bottom edge
+  // k x 10^j for four decades, without the bottom edge: the decades in the
+  // major grid's pen, the lines between them in the minor grid's.
+  int minor = 0;
+  EXPECT_EQ(plottest::GridFaults(dc.Records(), f, minor), "");
+  EXPECT_EQ(gridYs.size() + static_cast<size_t>(minor), 4u * 9u - 1u + 5u * 8u);
 }
 
 TEST(PlotFrameDraw, LabelsOfATallLogAxisInAShortFrameDoNotOverlap) {
@@ -348,7 +352,7 @@ TEST(PlotFrameDraw, FontsFollowTheBandSizes) {
       // 72 wide; the tick labels at the smallest size of tick labels (an em
       // of 12 pixels) or above.
       {600, 480, false, "Frame", "Courier New", -19, 700, 0},  // 58 x 0.32 x 720 / 96 -> 139 tenths
-      {600, 480, true, "Frame", "Courier New", -9, 700, 0},
+      {600, 480, true, "Frame", "Courier New", -12, 700, 0},  // half, but as large as the tick digits
       {600, 480, false, "Frequency(Hz)", "Arial", -14, 400, 0},
       {600, 480, false, "Resistivity", "Arial", -14, 400, 900},
       {600, 480, false, "1e5", "Arial", -12, 700, 0},
@@ -409,8 +413,9 @@ int EmPixels(const DcRecord& r) {
 
 TEST(PlotFrameDraw, TextsOfSmallFramesStayReadableAndApart) {
   // Cells of the multi-site page's layouts at 1280 x 800 down to 6 x 6, and
-  // of the site-curve page: each text at least 9 pixels high, none on
-  // another, the x labels every k-th decade, the symbols still seen.
+  // of the site-curve page: each text at least as high as the tick digits
+  // (an em of 12 pixels), none on another, the x labels every k-th decade,
+  // the symbols still seen.
   const DcRect cells[] = {{0, 0, 640, 400}, {0, 0, 320, 200}, {0, 0, 213, 133}, {0, 0, 426, 376}};
   for (const DcRect& cell : cells) {
     SCOPED_TRACE(testing::Message() << cell.right << " x " << cell.bottom);
@@ -426,7 +431,7 @@ TEST(PlotFrameDraw, TextsOfSmallFramesStayReadableAndApart) {
     for (const DcRecord& r : dc.Records()) {
       if (r.op != DcOp::TextOut && r.op != DcOp::DrawText) continue;
       if (r.text.find_first_not_of(' ') == std::string::npos) continue;
-      EXPECT_GE(EmPixels(r), 9) << r.text;
+      EXPECT_GE(EmPixels(r), 12) << r.text;
       if (r.op == DcOp::DrawText && r.font.face == "Arial" && r.font.weight == 700) xLabels.push_back(r.text);
     }
     ASSERT_GE(xLabels.size(), 2u);
@@ -751,6 +756,25 @@ TEST(PlotFrameDraw, PointsOnTheBottomEdgeStayClearOfTheXLabels) {
       }
     }
     EXPECT_GT(symbols, 10);
+  }
+}
+
+TEST(PlotFrameDraw, TheMinorGridIsLighterThanTheMajorGridAndTheData) {
+  // Log axes on both sides of a large frame and of a small one: the lines
+  // between decades are light grey and solid, lighter than the dotted
+  // major lines and the points, never black dots.
+  for (const DcRect& page : {DcRect{0, 0, 1000, 800}, DcRect{0, 0, 300, 220}}) {
+    SCOPED_TRACE(page.right);
+    CPlotFrame f;
+    ASSERT_TRUE(f.SetRange(1, 1e4, 1, 1000, true, true, true, false, 0, 0));
+    f.m_curves = {{PlotPoint(true, 10, 10, 0), PlotPoint(false, 100, 100, 0)}};
+    f.m_minorX = f.m_minorY = 1;
+    f.SetLayout(page, 7);
+    RecordingDc dc;
+    f.Draw(dc, false, kDcBlack, "");
+    int minor = 0;
+    EXPECT_EQ(plottest::GridFaults(dc.Records(), f, minor), "");
+    EXPECT_EQ(minor, 8 * 4 + 8 * 3);
   }
 }
 
