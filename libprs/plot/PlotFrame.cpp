@@ -231,6 +231,7 @@ void CPlotFrame::SetMode(int kind, bool fitData, bool withBeta, double xA, doubl
   switch (kind) {
     case 0:
       SetRange(xA, xB, yA, yB, true, true, true, fitData, 0.0, 0.0);
+      m_yDegrees = false;
       m_xTitle = "Frequency(Hz)";
       m_yTitle = "App. Resistivity(ohm.m)";
       break;
@@ -240,6 +241,7 @@ void CPlotFrame::SetMode(int kind, bool fitData, bool withBeta, double xA, doubl
       // given, taken unsigned so that a range passed high end first still
       // gets a grid.
       const bool quadrant = yA >= -90.0;
+      m_yDegrees = true;
       if (SetRange(xA, xB, quadrant ? yA : -180.0, yB, true, false, true, fitData, 0.0, 0.0)) {
         SetAngleSteps(quadrant ? 15.0 : 45.0);
       } else {
@@ -252,12 +254,14 @@ void CPlotFrame::SetMode(int kind, bool fitData, bool withBeta, double xA, doubl
     }
     case 3:
       SetRange(xA, xB, yA, yB, true, true, false, fitData, 0.0, 0.0);
+      m_yDegrees = false;
       m_xTitle = "Depth(m)";
       m_yTitle = "Bostick Resistivity(ohm.m)";
       break;
     case 4:
       SetRange(xA, xB, yA, yB, true, false, true, fitData, y2A, y2B);
       m_yDivs = 4;
+      m_yDegrees = true;
       m_xTitle = "Frequency(Hz)";
       m_yTitle = "Strike(degree)";
       m_y2Title = withBeta ? "Imp.Skew & Beta" : "Imp. Skew";
@@ -516,6 +520,17 @@ bool CPlotFrame::LegendsFitBesideTitle(int width, int titleWidth, const std::vec
 }
 
 void CPlotFrame::SetLayout(const DcRect& page, int symbolSize) {
+  // Turned y labels where they leave room for every label the axis needs,
+  // else labels across (a frame with right-axis labels keeps them turned).
+  m_flatYLabels = false;
+  LayOutBands(page, symbolSize);
+  if (!m_uprightYLabels || m_labelKind < 0 || m_labelKind > 2) return;
+  if (TurnedYLabelsFit(m_rcYLabel.Width())) return;
+  m_flatYLabels = true;
+  LayOutBands(page, symbolSize);
+}
+
+void CPlotFrame::LayOutBands(const DcRect& page, int symbolSize) {
   namespace fl = frame_layout;
   const double w = page.right - page.left;
   const double h = page.bottom - page.top;
@@ -539,9 +554,12 @@ void CPlotFrame::SetLayout(const DcRect& page, int symbolSize) {
     };
     const int line = fl::kMinLinePixels;
     band = round(fl::kYBand * w);
-    const int left = grown(round(fl::kSideMargin * w), fl::kMinYBand - band, w);
+    const int yNeed = m_flatYLabels ? std::max(fl::kMinYBand, FlatYBandNeed(band, false)) : fl::kMinYBand;
+    const int left = grown(round(fl::kSideMargin * w), yNeed - band, w);
     const int side = round(fl::kSideMargin * w);
-    const int right = grown(side, HasRightLabels() ? fl::kMinRightBand - side : 0, w);
+    const int rightNeed =
+        HasRightLabels() ? (m_flatYLabels ? std::max(fl::kMinRightBand, FlatYBandNeed(band, true)) : fl::kMinRightBand) : 0;
+    const int right = grown(side, rightNeed - side, w);
     band += left - round(fl::kSideMargin * w);
 
     // The legends of the x band beside the x title, as wide as the layout

@@ -171,18 +171,25 @@ TEST(EmapSectionPage, VerticalAxis) {
     double shownMin, shownMax;  // the range after the layout
     size_t bareTicks = 0;       // ticks without a label
   } cases[] = {
-      {"log 10 m to 10 km", true, false, 1, 4, {10, 100, 1000}, {"10", "100", "1000", "10000"}, {1000, 666, 333, 0},
-       27, 1, 4},
+      // Its decades, and round depths within them where the labels stand
+      // apart: 1, 2 and 5 times a decade, or every whole multiple of it.
+      {"log 10 m to 10 km", true, false, 1, 4, {10, 100, 1000},
+       {"10", "20", "50", "100", "200", "500", "1000", "2000", "5000", "10000"},
+       {1000, 899, 767, 666, 566, 433, 333, 232, 100, 0}, 27, 1, 4},
       {"linear 0 to 1000 m", false, false, 0, 1000, {10, 100, 1000}, everyHundred, hundredY, 0, 0, 1000},
       {"elevations below 0 m", false, true, 0, 500, {10, 100, 1000}, elevations, hundredY, 0, 0, 500},
       {"from the data", false, false, 0, 0, {70, 500, 1670}, toData, toDataY, 0, 70, 1670, 1},
       // A logarithmic axis keeps the data's range: its decades, and its ends
       // with their own depths.
-      {"log from the data", true, false, 0, 0, {70, 500, 1670}, {"70", "100", "1000", "1670"}, {1000, 887, 161, 0},
-       13, std::log10(70.0), std::log10(1670.0)},
+      {"log from the data", true, false, 0, 0, {70, 500, 1670}, {"70", "100", "200", "500", "1000", "1670"},
+       {1000, 887, 669, 380, 161, 0}, 13, std::log10(70.0), std::log10(1670.0)},
       // A decade too near an end keeps its tick, its label gives way.
-      {"log from 90 m", true, false, 0, 0, {90, 500, 1670}, {"90", "1000", "1670"}, {999, 175, 0}, 11,
-       std::log10(90.0), std::log10(1670.0), 1},
+      {"log from 90 m", true, false, 0, 0, {90, 500, 1670}, {"90", "200", "500", "1000", "1670"},
+       {999, 726, 412, 175, 0}, 11, std::log10(90.0), std::log10(1670.0), 1},
+      // Less than a decade (90 to 649 m): every hundred metres labelled,
+      // 600 m giving way to the end's 649.
+      {"log from 90 to 649 m", true, false, 0, 0, {90, 300, 649}, {"90", "100", "200", "300", "400", "500", "649"},
+       {1000, 946, 595, 390, 244, 132, 0}, 7, std::log10(90.0), std::log10(649.0), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
