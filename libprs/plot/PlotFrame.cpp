@@ -47,6 +47,9 @@ constexpr double kExponentFrom = 1e6;
 // every page: 0.001 to 10000; beyond them 1e-4, 1e5. One value reads alike
 // on every axis that shows it, whatever the axis's other decades are.
 constexpr double kPlainDecadeLow = 1e-3;
+// A log axis grows by at most this many decades at its top so that its
+// labels run at even steps (CPlotFrame::SetLayout).
+constexpr int kMostPadDecades = 3;
 constexpr double kPlainDecadeHigh = 1e4;
 
 // Ends of one axis in mapping units. A log axis maps log10 of its values and
@@ -137,7 +140,7 @@ double CPlotFrame::GetYAxisMax() const {
   const double dataMax = m_yLog ? m_dataPosMax : m_dataMax;
   const double dataMin = m_yLog ? m_dataPosMin : m_dataMin;
   if (m_fitData && dataMax > top && dataMax != dataMin) top = dataMax;
-  if (m_yLog && top > 0.0) top = std::pow(10.0, std::ceil(std::log10(top)));
+  if (m_yLog && top > 0.0) top = std::pow(10.0, std::ceil(std::log10(top)) + m_yPadDecades);
   return top;
 }
 
@@ -523,11 +526,30 @@ void CPlotFrame::SetLayout(const DcRect& page, int symbolSize) {
   // Turned y labels where they leave room for every label the axis needs,
   // else labels across (a frame with right-axis labels keeps them turned).
   m_flatYLabels = false;
+  if (m_yPadDecades != 0) {
+    m_yDivs -= m_yPadDecades;
+    m_yPadDecades = 0;
+  }
   LayOutBands(page, symbolSize);
-  if (!m_uprightYLabels || m_labelKind < 0 || m_labelKind > 2) return;
-  if (TurnedYLabelsFit(m_rcYLabel.Width())) return;
-  m_flatYLabels = true;
-  LayOutBands(page, symbolSize);
+  if (m_labelKind < 0 || m_labelKind > 2) return;
+  if (m_uprightYLabels && !YLabelsSuffice(EstimatedYLabels(m_rcYLabel.Width(), true), m_yDivs)) {
+    m_flatYLabels = true;
+    LayOutBands(page, symbolSize);
+  }
+  // A log axis too short for a label at every decade labels every k-th;
+  // where no k below its decades divides them (seven decades), its top
+  // moves up by a decade or two, so that the labels run at even steps
+  // from end to end instead of standing at the two ends alone.
+  if (!m_yLog || m_yDivs < 3) return;
+  const auto endsAlone = [&] { return EstimatedYLabels(m_rcYLabel.Width(), TurnedYLabels()).size() < 3; };
+  if (!endsAlone()) return;
+  for (int pad = 1; pad <= kMostPadDecades; ++pad) {
+    m_yPadDecades = pad;
+    ++m_yDivs;
+    if (!endsAlone()) return;
+  }
+  m_yDivs -= m_yPadDecades;
+  m_yPadDecades = 0;
 }
 
 void CPlotFrame::LayOutBands(const DcRect& page, int symbolSize) {

@@ -319,6 +319,9 @@ class CPlotFrame {
   // with its ends alone labelled. A frame with labels on its right axis
   // keeps them turned.
   bool m_flatYLabels = false;
+  // Set by the layout: decades added at the top of a log y axis so that its
+  // labels run at even steps (counted in m_yDivs too).
+  int m_yPadDecades = 0;
   // Whether the y tick labels are drawn turned (read upwards).
   bool TurnedYLabels() const { return m_uprightYLabels && !m_flatYLabels; }
 
@@ -403,10 +406,10 @@ class CPlotFrame {
   // The bands and the plot area of SetLayout for the y labels as they
   // stand (turned or across).
   void LayOutBands(const DcRect& page, int symbolSize);
-  // Whether turned y labels, as long as the layout estimates them for a y
-  // band of the given width, leave every label the axis needs
-  // (YLabelsSuffice) on the plot area as laid out.
-  bool TurnedYLabelsFit(int yBand) const;
+  // The indices of the major values of the y axis whose labels the frame
+  // would draw on its plot area as laid out, turned or across, as long as
+  // the layout estimates them for a y band of the given width.
+  std::vector<int> EstimatedYLabels(int yBand, bool turned) const;
   // Whether the labels of the major values of the given indices (ascending,
   // at even steps) are enough for the y axis of drawn divisions: every
   // decade of a log axis, 90 degrees at most between two on an axis of

@@ -625,10 +625,14 @@ bool CPlotFrame::YLabelsSuffice(const std::vector<int>& indices, int drawn) cons
   return static_cast<int>(indices.size()) >= std::min(drawn + 1, 3);
 }
 
-bool CPlotFrame::TurnedYLabelsFit(int yBand) const {
+std::vector<int> CPlotFrame::EstimatedYLabels(int yBand, bool turned) const {
   namespace fl = frame_layout;
   const AxisUnits y(m_yLog, GetYAxisMin(), GetYAxisMax(), m_yDivs);
-  if (!std::isfinite(y.start) || !std::isfinite(y.end) || y.end <= y.start || y.drawn <= 0) return true;
+  std::vector<int> indices;
+  if (!std::isfinite(y.start) || !std::isfinite(y.end) || y.end <= y.start || y.drawn <= 0) {
+    for (int j = 0; j <= std::max(y.drawn, 0); ++j) indices.push_back(j);
+    return indices;
+  }
   const int em =
       fl::FontPixels(fl::FontTenths(yBand, fl::kYTickFontShare, 720, kDcLogPixels, fl::kMaxTickPixels, fl::kMinTickPixels),
                      kDcLogPixels);
@@ -645,16 +649,16 @@ bool CPlotFrame::TurnedYLabelsFit(int yBand) const {
   for (int j = 0; j <= y.drawn; ++j) {
     std::string text;
     FormatTickLabel(y.Value(j), text, y.ExponentAt(*this, j, exponent));
-    const int length = plot_detail::RoundToInt(std::ceil(text.size() * em * fl::kTickCharWidthShare));
+    const int length = turned ? plot_detail::RoundToInt(std::ceil(text.size() * em * fl::kTickCharWidthShare))
+                              : fl::kMinTickLinePixels * em / fl::kMinTickPixels;
     const double at = m_rcPlot.bottom - (y.Snap(y.Major(j)) - y.start) * h / (y.end - y.start);
     const int py = TruncToInt(at);
     labels.push_back({j, py + length / 2, py + length / 2 - length});
   }
   const std::vector<Estimate> kept = EveryKth(
       labels, y.drawn, [](const Estimate& a, const Estimate& b) { return b.low + fl::kTickLabelGap > a.high; });
-  std::vector<int> indices;
   for (const Estimate& l : kept) indices.push_back(l.index);
-  return YLabelsSuffice(indices, y.drawn);
+  return indices;
 }
 
 int CPlotFrame::FlatYBandNeed(int yBand, bool right) const {

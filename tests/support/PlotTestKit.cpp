@@ -251,7 +251,19 @@ std::string TickLabelFaults(const std::vector<DcRecord>& records, const CPlotFra
       // (A phase axis: the strike's, with the skew's on its right, may be
       // too short even for steps of 90 degrees and keeps more than its ends.)
       const bool angles = side == 'l' && (degrees || frame.m_yDegrees) && !rightRange;
-      if (log) {
+      // A decade shorter than a label's line and the least gap between two
+      // labels cannot hold a label each: there every k-th, but never the
+      // two ends alone.
+      int line = 0;
+      for (const TickText& t : texts) {
+        if (t.side == side) line = std::max(line, t.box.Height());
+      }
+      const double decade = static_cast<double>(frame.m_rcPlot.Height()) / std::max(divs, 1);
+      if (log && decade < line + 6) {
+        if (shown.size() < 3) {
+          faults += std::string("side ") + side + " of \"" + name + "\" labels its ends alone\n";
+        }
+      } else if (log) {
         for (const double m : majors) {
           const double u = std::log10(m);
           if (!std::any_of(shown.begin(), shown.end(), [&](double v) { return std::fabs(v - u) <= 1e-6; })) {

@@ -114,7 +114,7 @@ TEST(PlotFrameDraw, LabelsOfATallLogAxisInAShortFrameDoNotOverlap) {
   // even those do not fit, every k-th decade is labelled, k the least that
   // divides the decades and leaves the labels clear, so that they run at
   // even steps from the bottom value to the top one, in the readable size:
-  // fewer labels, never smaller ones. Each decade in the one form of every
+  // fewer labels, never smaller ones, and never the ends alone. Each decade in the one form of every
   // log axis: 0.001 to 10000 plain, beyond as exponents.
   struct Case {
     double yA, yB;
@@ -125,7 +125,10 @@ TEST(PlotFrameDraw, LabelsOfATallLogAxisInAShortFrameDoNotOverlap) {
   const Case cases[] = {
       {1e-3, 1e6, 330, {"0.001", "0.01", "0.1", "1", "10", "100", "1000", "10000", "1e5", "1e6"}, true},
       {1e-3, 1e9, 230, {"0.001", "0.1", "10", "1000", "1e5", "1e7", "1e9"}, false},
-      {1e-3, 1e10, 230, {"0.001", "1e10"}, false},
+      // Thirteen decades, which no k but 13 divides: the axis grows by a
+      // decade at its top, so that every second one is labelled, never the
+      // two ends alone.
+      {1e-3, 1e10, 230, {"0.001", "0.1", "10", "1000", "1e5", "1e7", "1e9", "1e11"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.labels.back());
