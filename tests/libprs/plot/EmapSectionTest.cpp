@@ -91,6 +91,10 @@ TEST(EmapSectionPage, OffsetAxis) {
       // 36 sites 200 m apart, beyond the last round value.
       {"to 7003 m", {0, 3500, 7003}, kClient, {"0", "1000", "2000", "3000", "4000", "5000", "6000", "7003"}},
       {"from 50 m", {50, 3500, 7000}, kClient, {"50", "1000", "2000", "3000", "4000", "5000", "6000", "7000"}},
+      // Ends off the round offsets read in the labels' own decimals, whole
+      // metres among whole metres (1667, not 1667.058).
+      {"to 1667.058 m", {124.109, 900, 1667.058}, kClient,
+       {"124", "400", "600", "800", "1000", "1200", "1400", "1667"}},
       // In a narrow window the labels take more room: coarser steps.
       {"to 7003 m, narrow", {0, 3500, 7003}, DcRect{0, 0, 300, 1300}, {"0", "7003"}},
   };
@@ -124,7 +128,8 @@ TEST(EmapSectionPage, OffsetAxis) {
       const int tickX = dc.LPtoDP({*tick, 0}).x;
       const int imageLeft = dc.LPtoDP({0, 0}).x;
       const int imageRight = dc.LPtoDP({850, 0}).x;
-      const bool endsAtRight = span > 0.0 && offset == page.m_columns.back().offset &&
+      // (an end's label reads its offset to the labels' whole metres)
+      const bool endsAtRight = span > 0.0 && std::fabs(offset - page.m_columns.back().offset) <= 0.5 &&
                                std::abs(labels[i].box.right - imageRight) <= 1;
       if (labels[i].box.left > imageLeft + 1) {
         if (!endsAtRight) {
