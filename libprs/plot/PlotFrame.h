@@ -328,6 +328,20 @@ class CPlotFrame {
   // The legends are drawn (and laid out) in the frame; a page that gives
   // them once for all its frames clears it. They still name the curves.
   bool m_showLegends = true;
+  // The left axis is one of angles in degrees (phase, strike): its labels
+  // stand at most 90 degrees apart.
+  bool m_yDegrees = false;
+  // Set by the layout: the y labels stand across instead of turned, where
+  // turned ones would leave a log axis without the label of a decade, an
+  // axis of angles with labels more than 90 degrees apart, or another axis
+  // with its ends alone labelled. A frame with labels on its right axis
+  // keeps them turned.
+  bool m_flatYLabels = false;
+  // Set by the layout: decades added at the top of a log y axis so that its
+  // labels run at even steps (counted in m_yDivs too).
+  int m_yPadDecades = 0;
+  // Whether the y tick labels are drawn turned (read upwards).
+  bool TurnedYLabels() const { return m_uprightYLabels && !m_flatYLabels; }
 
  private:
   // The axis ends in mapping units (log10 on a log axis), widened where they
@@ -407,7 +421,24 @@ class CPlotFrame {
   // EndLabelReach as the layout estimates it before drawing, for a y band
   // of the given width: a little more than the drawing will find.
   int EstimatedEndReach(int yBand, bool top) const;
-  void DrawYTitles(Dc& dc, const DcFont& font, int tickDepth) const;
+  // The bands and the plot area of SetLayout for the y labels as they
+  // stand (turned or across).
+  void LayOutBands(const DcRect& page, int symbolSize);
+  // The indices of the major values of the y axis whose labels the frame
+  // would draw on its plot area as laid out, turned or across, as long as
+  // the layout estimates them for a y band of the given width.
+  std::vector<int> EstimatedYLabels(int yBand, bool turned) const;
+  // Whether the labels of the major values of the given indices (ascending,
+  // at even steps) are enough for the y axis of drawn divisions: every
+  // decade of a log axis, 90 degrees at most between two on an axis of
+  // angles, more than the two ends on another axis.
+  bool YLabelsSuffice(const std::vector<int>& indices, int drawn) const;
+  // The width the layout gives a y band for labels laid across: the widest
+  // label as estimated for the band's width, with the y title beside it;
+  // with right, the margin right of the plot for the right axis's labels
+  // and title.
+  int FlatYBandNeed(int yBand, bool right) const;
+  void DrawYTitles(Dc& dc, const DcFont& font, int tickDepth, int rightLabelsEnd) const;
   // The text in the font, or in a smaller one down to the smallest readable
   // size where that makes it no longer than length; the font chosen is left
   // selected and the text's extent returned.

@@ -117,7 +117,7 @@ PlotFonts CPlotFrame::CreateFonts(const Dc& dc, bool smallTitle) const {
                          900);
   f.yTick = DcPointFont("Arial",
                         fl::FontTenths(yBandW, fl::kYTickFontShare, 720, lpy, fl::kMaxTickPixels, fl::kMinTickPixels), 700,
-                        m_uprightYLabels ? 900 : 0);
+                        TurnedYLabels() ? 900 : 0);
   return f;
 }
 
@@ -334,6 +334,7 @@ struct CPlotFrame::TickLabel {
 
 void CPlotFrame::DrawAxes(Dc& dc, bool smallTitle, DcColor titleColour,
                           const std::string& titleSuffix) const {
+  namespace fl = frame_layout;
   const PlotFonts fonts = CreateFonts(dc, smallTitle);
   dc.SelectPen(g_gridPen);
   const DcBrush oldBrush = dc.GetBrush();
@@ -351,7 +352,12 @@ void CPlotFrame::DrawAxes(Dc& dc, bool smallTitle, DcColor titleColour,
   // past the plot's corners.
   dc.SelectFont(fonts.yTick);
   const std::vector<TickLabel> yLabels = YTickLabels(dc, m, y);
-  const int yTickDepth = dc.GetTextExtent("0").cy;
+  // How far the labels reach left of the plot: a line's height turned, the
+  // widest label across.
+  int yTickDepth = dc.GetTextExtent("0").cy;
+  if (!TurnedYLabels()) {
+    for (const TickLabel& l : yLabels) yTickDepth = std::max(yTickDepth, l.ext.cx);
+  }
   dc.SelectFont(fonts.xTick);
   std::vector<TickLabel> xLabels;
   int xDrop = m_xLabelDrop;
@@ -369,7 +375,15 @@ void CPlotFrame::DrawAxes(Dc& dc, bool smallTitle, DcColor titleColour,
   dc.SelectFont(fonts.yTick);
   for (const TickLabel& l : yLabels) DrawYLabel(dc, l);
   DrawTitles(dc, fonts, titleColour, titleSuffix, xDrop + xTickHeight);
-  DrawYTitles(dc, fonts.yTitle, yTickDepth);
+  // Where the right labels end: turned, at the shift's distance from the
+  // plot's right edge less the label gap; across, at the widest.
+  int rightLabelsEnd = m_rcPlot.right + fl::kRightLabelShift - fl::kYLabelGap;
+  if (!TurnedYLabels()) {
+    for (const TickLabel& l : yLabels) {
+      if (l.right) rightLabelsEnd = std::max(rightLabelsEnd, l.rightBox.right);
+    }
+  }
+  DrawYTitles(dc, fonts.yTitle, yTickDepth, rightLabelsEnd);
 
   dc.SelectBrush(DcBrush::Hollow());
   dc.SelectPen(g_framePen);
@@ -534,11 +548,11 @@ CPlotFrame::TickLabel CPlotFrame::YTickLabel(Dc& dc, const AxisUnits& y, int j, 
   TickLabel l = TickLabel::Of(*this, dc, j, py, y.Value(j), exponent);
   // Centred on its line along the axis; upright text reads upwards from
   // its reference point, the text's foot towards the plot.
-  const int length = m_uprightYLabels ? l.ext.cx : l.ext.cy;
+  const int length = TurnedYLabels() ? l.ext.cx : l.ext.cy;
   l.low = py + length / 2;
   l.high = l.low - length;
-  const int depth = m_uprightYLabels ? l.ext.cy : l.ext.cx;
-  const int gap = m_uprightYLabels ? fl::kYLabelGap : fl::kFlatYLabelGap;
+  const int depth = TurnedYLabels() ? l.ext.cy : l.ext.cx;
+  const int gap = TurnedYLabels() ? fl::kYLabelGap : fl::kFlatYLabelGap;
   l.box = {rc.left - depth - gap, l.high, rc.left - gap, l.low};
   // The right axis has labels of its own range, at the round steps of its
   // own axis; a right-axis title without a range names curves drawn on the
@@ -553,9 +567,16 @@ CPlotFrame::TickLabel CPlotFrame::YTickLabel(Dc& dc, const AxisUnits& y, int j, 
     l.rightText = l.text;
     if (rightRange) FormatTickLabel(RightValue(j), l.rightText, rightExponent);
     l.rightExt = dc.GetTextExtent(l.rightText);
-    const int rx = rc.right + fl::kRightLabelShift - fl::kYLabelGap;
-    const int rlow = py + l.rightExt.cx / 2;
-    l.rightBox = {rx - l.rightExt.cy, rlow - l.rightExt.cx, rx, rlow};
+    if (TurnedYLabels()) {
+      const int rx = rc.right + fl::kRightLabelShift - fl::kYLabelGap;
+      const int rlow = py + l.rightExt.cx / 2;
+      l.rightBox = {rx - l.rightExt.cy, rlow - l.rightExt.cx, rx, rlow};
+    } else {
+      // Across, right of the plot, centred on its line.
+      const int rlow = py + l.rightExt.cy / 2;
+      l.rightBox = {rc.right + fl::kFlatYLabelGap, rlow - l.rightExt.cy, rc.right + fl::kFlatYLabelGap + l.rightExt.cx,
+                    rlow};
+    }
     if (l.right) {
       l.low = std::max(l.low, l.rightBox.bottom);
       l.high = std::min(l.high, l.rightBox.top);
@@ -596,14 +617,20 @@ double CPlotFrame::RightValue(int j) const {
 }
 
 void CPlotFrame::DrawYLabel(Dc& dc, const TickLabel& l) const {
-  if (m_uprightYLabels) {
+  if (TurnedYLabels()) {
     // Turned text reads upwards from its reference point.
     dc.TextOut(l.box.left, l.box.bottom, l.text);
   } else {
     dc.DrawText(l.text, {l.box.left, l.box.top - 1, l.box.right, l.box.bottom},
                 DcFormat::Left | DcFormat::VCenter | DcFormat::SingleLine);
   }
-  if (l.right) dc.TextOut(l.rightBox.left, l.rightBox.bottom, l.rightText);
+  if (!l.right) return;
+  if (TurnedYLabels()) {
+    dc.TextOut(l.rightBox.left, l.rightBox.bottom, l.rightText);
+  } else {
+    dc.DrawText(l.rightText, {l.rightBox.left, l.rightBox.top - 1, l.rightBox.right, l.rightBox.bottom},
+                DcFormat::Left | DcFormat::VCenter | DcFormat::SingleLine);
+  }
 }
 
 int CPlotFrame::EndLabelReach(Dc& dc, bool top) const {
@@ -613,7 +640,7 @@ int CPlotFrame::EndLabelReach(Dc& dc, bool top) const {
   const int j = top ? std::max(y.drawn, 0) : 0;
   const TickLabel l = TickLabel::Of(*this, dc, j, 0, y.Value(j), y.ExponentAt(*this, j, y.Exponent(*this)));
   dc.SelectFont(old);
-  const int length = m_uprightYLabels ? l.ext.cx : l.ext.cy;
+  const int length = TurnedYLabels() ? l.ext.cx : l.ext.cy;
   return top ? length - length / 2 : length / 2;
 }
 
@@ -636,9 +663,92 @@ int CPlotFrame::EstimatedEndReach(int yBand, bool top) const {
     FormatTickLabel(RightValue(j), right);
     chars = std::max(chars, right.size());
   }
-  const int length = m_uprightYLabels ? plot_detail::RoundToInt(std::ceil(chars * em * fl::kTickCharWidthShare))
+  const int length = TurnedYLabels() ? plot_detail::RoundToInt(std::ceil(chars * em * fl::kTickCharWidthShare))
                                       : fl::kMinTickLinePixels * em / fl::kMinTickPixels;
   return length - length / 2;
+}
+
+bool CPlotFrame::YLabelsSuffice(const std::vector<int>& indices, int drawn) const {
+  if (static_cast<int>(indices.size()) >= drawn + 1) return true;
+  if (m_yLog) return false;
+  if (m_yDegrees) {
+    if (indices.size() < 2 || m_yDivs <= 0) return false;
+    const double division = std::fabs(GetYAxisMax() - GetYAxisMin()) / m_yDivs;
+    return (indices[1] - indices[0]) * division <= 90.0 * (1.0 + 1e-9);
+  }
+  return static_cast<int>(indices.size()) >= std::min(drawn + 1, 3);
+}
+
+std::vector<int> CPlotFrame::EstimatedYLabels(int yBand, bool turned) const {
+  namespace fl = frame_layout;
+  const AxisUnits y(m_yLog, GetYAxisMin(), GetYAxisMax(), m_yDivs);
+  std::vector<int> indices;
+  if (!std::isfinite(y.start) || !std::isfinite(y.end) || y.end <= y.start || y.drawn <= 0) {
+    for (int j = 0; j <= std::max(y.drawn, 0); ++j) indices.push_back(j);
+    return indices;
+  }
+  const int em =
+      fl::FontPixels(fl::FontTenths(yBand, fl::kYTickFontShare, 720, kDcLogPixels, fl::kMaxTickPixels, fl::kMinTickPixels),
+                     kDcLogPixels);
+  // Each label centred on its line, as long as its characters at the width
+  // of the widest digit; listed from the bottom up.
+  struct Estimate {
+    int index;
+    int low;
+    int high;
+  };
+  std::vector<Estimate> labels;
+  const bool exponent = y.Exponent(*this);
+  const double h = m_rcPlot.Height();
+  for (int j = 0; j <= y.drawn; ++j) {
+    std::string text;
+    FormatTickLabel(y.Value(j), text, y.ExponentAt(*this, j, exponent));
+    const int length = turned ? plot_detail::RoundToInt(std::ceil(text.size() * em * fl::kTickCharWidthShare))
+                              : fl::kMinTickLinePixels * em / fl::kMinTickPixels;
+    const double at = m_rcPlot.bottom - (y.Snap(y.Major(j)) - y.start) * h / (y.end - y.start);
+    const int py = TruncToInt(at);
+    labels.push_back({j, py + length / 2, py + length / 2 - length});
+  }
+  const std::vector<Estimate> kept = EveryKth(
+      labels, y.drawn, [](const Estimate& a, const Estimate& b) { return b.low + fl::kTickLabelGap > a.high; });
+  for (const Estimate& l : kept) indices.push_back(l.index);
+  return indices;
+}
+
+int CPlotFrame::FlatYBandNeed(int yBand, bool right) const {
+  namespace fl = frame_layout;
+  const AxisUnits y(m_yLog, GetYAxisMin(), GetYAxisMax(), m_yDivs);
+  if (!std::isfinite(y.start) || !std::isfinite(y.end)) return yBand;
+  size_t chars = 1;
+  const bool exponent = y.Exponent(*this);
+  const bool rightRange = right && m_y2Max != m_y2Min && !m_yLog && m_yDivs > 0;
+  bool rightExponent = false;
+  for (int j = 0; rightRange && j <= y.drawn; ++j) rightExponent = rightExponent || NeedsExponent(RightValue(j));
+  for (int j = 0; j <= y.drawn; ++j) {
+    std::string text;
+    if (rightRange) {
+      FormatTickLabel(RightValue(j), text, rightExponent);
+    } else {
+      FormatTickLabel(y.Value(j), text, y.ExponentAt(*this, j, exponent));
+    }
+    chars = std::max(chars, text.size());
+  }
+  const std::string& yTitle = right ? m_y2Title : m_yTitle;
+  // The fonts grow with the band: worked out once more for the band found.
+  int need = yBand;
+  for (int pass = 0; pass < 2; ++pass) {
+    const int em = fl::FontPixels(
+        fl::FontTenths(need, fl::kYTickFontShare, 720, kDcLogPixels, fl::kMaxTickPixels, fl::kMinTickPixels), kDcLogPixels);
+    const int titleEm =
+        yTitle.empty()
+            ? 0
+            : fl::FontPixels(fl::FontTenths(need, fl::kYTitleFontShare, 720, kDcLogPixels, fl::kMaxAxisTitlePixels),
+                             kDcLogPixels);
+    const int labels = plot_detail::RoundToInt(std::ceil(chars * em * fl::kTickCharWidthShare));
+    const int title = titleEm > 0 ? plot_detail::RoundToInt(std::ceil(titleEm * 1.25)) + fl::kTextGap : 0;
+    need = labels + fl::kFlatYLabelGap + fl::kTextGap + title;
+  }
+  return need;
 }
 
 void CPlotFrame::DrawTitles(Dc& dc, const PlotFonts& fonts, DcColor titleColour, const std::string& titleSuffix,
@@ -758,7 +868,7 @@ DcSize CPlotFrame::FitFont(Dc& dc, const DcFont& font, const std::string& text, 
   return ext;
 }
 
-void CPlotFrame::DrawYTitles(Dc& dc, const DcFont& font, int tickDepth) const {
+void CPlotFrame::DrawYTitles(Dc& dc, const DcFont& font, int tickDepth, int rightLabelsEnd) const {
   namespace fl = frame_layout;
   const DcRect& band = m_rcYLabel;
   // Turned titles read upwards, centred on the plot's height; one longer
@@ -783,7 +893,7 @@ void CPlotFrame::DrawYTitles(Dc& dc, const DcFont& font, int tickDepth) const {
   // Clear of the right tick labels, which end at the shift's distance from
   // the plot's right edge less the label gap.
   if (HasRightLabels()) {
-    x2 = std::max(x2, m_rcPlot.right + fl::kRightLabelShift - fl::kYLabelGap + fl::kTextGap);
+    x2 = std::max(x2, rightLabelsEnd + fl::kTextGap);
   }
   dc.TextOut(x2, along(ext2), m_y2Title);
 }

@@ -76,6 +76,8 @@ inline const Page kPages[] = {
     {"stack editing", DisplayMode::StackEdit},
     {"36-site resistivity 4 x 4", DisplayMode::MultiRho, 6, TsViewKind::Time, Survey::Profile36},
     {"36-site strike 6 x 6", DisplayMode::MultiStrike, 10, TsViewKind::Time, Survey::Profile36},
+    {"36-site resistivity 6 x 6", DisplayMode::MultiRho, 10, TsViewKind::Time, Survey::Profile36},
+    {"36-site phase 6 x 6", DisplayMode::MultiPhase, 10, TsViewKind::Time, Survey::Profile36},
     {"36-site map", DisplayMode::SiteMap, 2, TsViewKind::Time, Survey::Profile36},
     {"36-site EMAP section", DisplayMode::EmapSection, 2, TsViewKind::Time, Survey::Profile36},
 };
@@ -824,11 +826,34 @@ inline std::string FramesNotAlike(const std::vector<DcRecord>& records, const st
 }
 
 // The tick labels of the page's frames whose characters are less than
-// leastEm pixels high, and each two labels of one axis less than leastGap
-// pixels apart (along the axis); as a message.
+// leastEm pixels high, each two labels of one axis less than leastGap
+// pixels apart (along the axis), and each two labels of two frames that
+// stand one above the other (or side by side) less than leastGap pixels
+// apart; as a message.
 inline std::string TickLabelsSmallOrTouching(const std::vector<DcRecord>& records,
                                              const std::vector<const CPlotFrame*>& frames, int leastEm, int leastGap) {
   std::string found;
+  std::vector<std::vector<plottest::TickText>> ofFrame;
+  for (const CPlotFrame* f : frames) ofFrame.push_back(plottest::TickTexts(records, *f));
+  for (size_t i = 0; i < frames.size(); ++i) {
+    for (size_t j = i + 1; j < frames.size(); ++j) {
+      for (const plottest::TickText& a : ofFrame[i]) {
+        for (const plottest::TickText& b : ofFrame[j]) {
+          if (a.box == b.box && a.text == b.text) continue;  // one label both frames claim
+          const bool column = a.box.left < b.box.right && b.box.left < a.box.right;
+          const bool row = a.box.top < b.box.bottom && b.box.top < a.box.bottom;
+          if (column == row) continue;  // apart both ways, or met (which the overlap check finds)
+          const int gap = column ? std::max(b.box.top - a.box.bottom, a.box.top - b.box.bottom)
+                                 : std::max(b.box.left - a.box.right, a.box.left - b.box.right);
+          if (gap < leastGap) {
+            const auto name = [](const CPlotFrame* f) { return f->m_title.empty() ? f->m_yTitle : f->m_title; };
+            found += "\"" + a.text + "\" of \"" + name(frames[i]) + "\" and \"" + b.text + "\" of \"" + name(frames[j]) +
+                     "\" " + std::to_string(gap) + " pixels apart\n";
+          }
+        }
+      }
+    }
+  }
   for (const CPlotFrame* f : frames) {
     std::vector<plottest::TickText> sides[3];
     for (const plottest::TickText& t : plottest::TickTexts(records, *f)) {

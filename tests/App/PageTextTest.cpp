@@ -433,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, PageText,
 // multi-site page.
 TEST(PageGrid, APartFilledGridHasItsStripsAtItsFrames) {
   for (const DisplayMode mode : {DisplayMode::MultiRho, DisplayMode::MultiPhase, DisplayMode::MultiStrike}) {
-    for (const DcRect client : {DcRect{0, 0, 1280, 690}, DcRect{0, 0, 1920, 970}}) {
+    for (const DcRect client : {DcRect{0, 0, 1280, 690}, DcRect{0, 0, 1920, 970}, DcRect{0, 0, 1920, 1080}}) {
       SCOPED_TRACE(testing::Message() << static_cast<int>(mode) << " " << client.right);
       ViewFixture f;
       f.doc.Work().SetSites({pagecases::DemoSite("A01", 45.5)});
@@ -444,6 +444,9 @@ TEST(PageGrid, APartFilledGridHasItsStripsAtItsFrames) {
       f.host.Draw();
       const std::vector<const CPlotFrame*> frames = pagecases::DrawnFrames(f.doc, mode, client);
       ASSERT_EQ(frames.size(), 1u);
+      // Its axes labelled as a frame of a full grid: every decade, every
+      // 45 or 90 degrees, and round steps.
+      EXPECT_EQ(pagecases::TickLabelsOffTheirLines(f.host.page.Records(), frames), "");
       const DcRect& cell = frames[0]->m_rcCell;
       const CMultiSitePlot& page = f.doc.m_multiPlot;
       int placed = 0;

@@ -239,6 +239,49 @@ std::string TickLabelFaults(const std::vector<DcRecord>& records, const CPlotFra
         }
       }
     }
+    // Enough labels on a y axis: every decade of a log axis, on an axis of
+    // degrees one at least every 90 degrees, on another axis more than its
+    // two ends.
+    if (side != 'x' && labelled && frame.m_labelKind >= 0 && frame.m_labelKind <= 2 && majors.size() >= 3) {
+      std::vector<double> shown = units;
+      std::sort(shown.begin(), shown.end());
+      shown.erase(std::unique(shown.begin(), shown.end(),
+                              [](double p, double q) { return std::fabs(p - q) <= 1e-9 * std::max(1.0, std::fabs(p)); }),
+                  shown.end());
+      // (A phase axis: the strike's, with the skew's on its right, may be
+      // too short even for steps of 90 degrees and keeps more than its ends.)
+      const bool angles = side == 'l' && (degrees || frame.m_yDegrees) && !rightRange;
+      // A decade shorter than a label's line and the least gap between two
+      // labels cannot hold a label each: there every k-th, but never the
+      // two ends alone.
+      int line = 0;
+      for (const TickText& t : texts) {
+        if (t.side == side) line = std::max(line, t.box.Height());
+      }
+      const double decade = static_cast<double>(frame.m_rcPlot.Height()) / std::max(divs, 1);
+      if (log && decade < line + 6) {
+        if (shown.size() < 3) {
+          faults += std::string("side ") + side + " of \"" + name + "\" labels its ends alone\n";
+        }
+      } else if (log) {
+        for (const double m : majors) {
+          const double u = std::log10(m);
+          if (!std::any_of(shown.begin(), shown.end(), [&](double v) { return std::fabs(v - u) <= 1e-6; })) {
+            faults += std::string("side ") + side + " of \"" + name + "\" has no label at its decade " +
+                      std::to_string(m) + "\n";
+          }
+        }
+      } else if (angles) {
+        for (size_t k = 1; k < shown.size(); ++k) {
+          if (shown[k] - shown[k - 1] > 90.0 + 1e-6) {
+            faults += std::string("side ") + side + " of \"" + name + "\" labels " + std::to_string(shown[k - 1]) +
+                      " and " + std::to_string(shown[k]) + " degrees with none between\n";
+          }
+        }
+      } else if (shown.size() < 3) {
+        faults += std::string("side ") + side + " of \"" + name + "\" labels its ends alone\n";
+      }
+    }
     std::sort(units.begin(), units.end());
     if (units.size() < 2) continue;
     const double step = units[1] - units[0];

@@ -96,46 +96,66 @@ TEST(PlotFrameDraw, ReversedLogAxisLabelsSitAtTheirMappedPixels) {
   EXPECT_EQ(gridYs.size() + static_cast<size_t>(minor), 4u * 9u - 1u + 5u * 8u);
 }
 
+// The y tick labels a frame drew, bottom up, turned or across: numbers in
+// the bold tick font left of its plot area.
+std::vector<DcRecord> YTickRecords(const RecordingDc& dc, const CPlotFrame& f) {
+  std::vector<DcRecord> found;
+  for (const DcRecord& r : dc.Records()) {
+    if ((r.op != DcOp::TextOut && r.op != DcOp::DrawText) || r.font.weight != 700) continue;
+    double v = 0.0;
+    if (!plottest::ReadNumber(r.text, v) || RecordingDc::TextBox(r).right > f.m_rcPlot.left) continue;
+    found.push_back(r);
+  }
+  std::stable_sort(found.begin(), found.end(), [](const DcRecord& a, const DcRecord& b) {
+    return RecordingDc::TextBox(a).top > RecordingDc::TextBox(b).top;
+  });
+  return found;
+}
+
 TEST(PlotFrameDraw, LabelsOfATallLogAxisInAShortFrameDoNotOverlap) {
-  // More decades than labels fit beside each other: every k-th decade is
-  // labelled, k the least that divides the decades and leaves the labels
-  // clear, so that they run at even steps from the bottom value to the
-  // top one (twelve decades every third, with no stray end), in the
-  // readable size: fewer labels, never smaller ones. Thirteen
-  // decades have no such k but 13: the two ends alone. Each decade in the
-  // one form of every log axis: 0.001 to 10000 plain, beyond as exponents.
+  // More decades than turned labels leave room for: the labels stand
+  // across, each a line high, so that every decade keeps its label. Where
+  // even those do not fit, every k-th decade is labelled, k the least that
+  // divides the decades and leaves the labels clear, so that they run at
+  // even steps from the bottom value to the top one, in the readable size:
+  // fewer labels, never smaller ones, and never the ends alone. Each decade in the one form of every
+  // log axis: 0.001 to 10000 plain, beyond as exponents.
   struct Case {
     double yA, yB;
+    int height;
     std::vector<std::string> labels;  // bottom up
+    bool everyDecade;
   };
   const Case cases[] = {
-      {1e-3, 1e6, {"0.001", "1", "1000", "1e6"}},
-      {1e-3, 1e9, {"0.001", "1", "1000", "1e6", "1e9"}},
-      {1e-3, 1e10, {"0.001", "1e10"}},
+      {1e-3, 1e6, 330, {"0.001", "0.01", "0.1", "1", "10", "100", "1000", "10000", "1e5", "1e6"}, true},
+      {1e-3, 1e9, 230, {"0.001", "0.1", "10", "1000", "1e5", "1e7", "1e9"}, false},
+      // Thirteen decades, which no k but 13 divides: the axis grows by a
+      // decade at its top, so that every second one is labelled, never the
+      // two ends alone.
+      {1e-3, 1e10, 230, {"0.001", "0.1", "10", "1000", "1e5", "1e7", "1e9", "1e11"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.labels.back());
     CPlotFrame f;
     ASSERT_TRUE(f.SetRange(1, 1e5, c.yA, c.yB, true, true, true, false, 0, 0));
-    f.SetLayout({0, 0, 330, 230}, 7);
+    f.SetLayout({0, 0, 330, c.height}, 7);
     RecordingDc dc;
     f.Draw(dc, false, kDcBlack, "");
-    std::vector<DcRecord> labels;
-    for (const DcRecord& r : Texts(dc, DcOp::TextOut)) {
-      if (r.font.escapement == 900 && r.font.weight == 700) labels.push_back(r);
-    }
+    EXPECT_FALSE(f.TurnedYLabels());
+    const std::vector<DcRecord> labels = YTickRecords(dc, f);
     std::vector<std::string> texts;
     for (const DcRecord& l : labels) texts.push_back(l.text);
     EXPECT_EQ(texts, c.labels);
-    EXPECT_EQ(plottest::TickLabelFaults(dc.Records(), f), "");
-    for (const DcRecord& l : labels) EXPECT_LE(l.deviceFont.height, -9) << l.text;
+    if (c.everyDecade) {
+      EXPECT_EQ(plottest::TickLabelFaults(dc.Records(), f), "");
+    }
+    for (const DcRecord& l : labels) {
+      EXPECT_LE(l.deviceFont.height, -9) << l.text;
+      EXPECT_EQ(l.font.escapement, 0) << l.text;
+    }
     for (size_t j = 1; j < labels.size(); ++j) {
       SCOPED_TRACE(labels[j].text);
-      // Turned labels run upwards from their reference point.
-      const int lowerBottom = labels[j - 1].points[0].y;
-      const int lowerTop = lowerBottom - labels[j - 1].textSize.cx;
-      const int upperBottom = labels[j].points[0].y;
-      EXPECT_LT(upperBottom, lowerTop);
+      EXPECT_GE(RecordingDc::TextBox(labels[j - 1]).top - RecordingDc::TextBox(labels[j]).bottom, 6);
     }
   }
 }
@@ -311,8 +331,8 @@ TEST(PlotFrameDraw, CompactLayoutKeepsOnlyTheYAxisTexts) {
 
 TEST(PlotFrameDraw, ACompactFrameLabelsBothEndsOfItsAxis) {
   // Compact frames stand one above another (the stack page), each
-  // labelling both ends of its axis centred on its own edges, the labels
-  // between every k-th decade from the top (k dividing the decades).
+  // labelling both ends of its axis centred on its own edges and every
+  // decade between them: turned where they leave room, else across.
   struct Case {
     double bottom;
     int height;
@@ -320,7 +340,7 @@ TEST(PlotFrameDraw, ACompactFrameLabelsBothEndsOfItsAxis) {
   };
   const Case cases[] = {
       {1e2, 240, {"100", "1000", "10000", "1e5", "1e6", "1e7", "1e8"}},
-      {1e-4, 120, {"1e-4", "0.1", "100", "1e5", "1e8"}},
+      {1e-4, 320, {"1e-4", "0.001", "0.01", "0.1", "1", "10", "100", "1000", "10000", "1e5", "1e6", "1e7", "1e8"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.height);
@@ -331,9 +351,7 @@ TEST(PlotFrameDraw, ACompactFrameLabelsBothEndsOfItsAxis) {
     RecordingDc dc;
     f.Draw(dc, false, kDcBlack, "");
     std::vector<std::string> shown;
-    for (const DcRecord& r : Texts(dc, DcOp::TextOut)) {
-      if (r.font.escapement == 900 && r.font.weight == 700) shown.push_back(r.text);
-    }
+    for (const DcRecord& r : YTickRecords(dc, f)) shown.push_back(r.text);
     EXPECT_EQ(shown, c.labels);
     EXPECT_EQ(plottest::TickLabelFaults(dc.Records(), f), "");
   }
@@ -432,7 +450,10 @@ TEST(PlotFrameDraw, TextsOfSmallFramesStayReadableAndApart) {
       if (r.op != DcOp::TextOut && r.op != DcOp::DrawText) continue;
       if (r.text.find_first_not_of(' ') == std::string::npos) continue;
       EXPECT_GE(EmPixels(r), 12) << r.text;
-      if (r.op == DcOp::DrawText && r.font.face == "Arial" && r.font.weight == 700) xLabels.push_back(r.text);
+      if (r.op == DcOp::DrawText && r.font.face == "Arial" && r.font.weight == 700 &&
+          RecordingDc::TextBox(r).top >= f.m_rcPlot.bottom) {
+        xLabels.push_back(r.text);
+      }
     }
     ASSERT_GE(xLabels.size(), 2u);
     const std::vector<std::string> decades = {"1", "10", "100", "1000", "10000", "1e5"};
