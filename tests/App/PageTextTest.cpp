@@ -307,8 +307,15 @@ TEST_P(PageText, APageGivesItsTitlesAtTheFramesThatHoldData) {
       top = std::min(top, frame->m_rcPlot.top);
       foot = std::max(foot, frame->m_rcPlot.bottom);
       edge = rightSide ? std::max(edge, frame->m_rcPlot.right) : std::min(edge, frame->m_rcPlot.left);
-      for (const plottest::TickText& t : plottest::TickTexts(records, *frame)) {
-        if (t.side == (rightSide ? 'r' : 'l')) edge = rightSide ? std::max(edge, t.box.right) : std::min(edge, t.box.left);
+      // Its tick labels beside the plot, turned or across, and the x labels
+      // that reach out past its corners.
+      for (const DcRecord& r : records) {
+        double v = 0.0;
+        if ((r.op != DcOp::TextOut && r.op != DcOp::DrawText) || !plottest::ReadNumber(r.text, v)) continue;
+        const DcRect t = RecordingDc::TextBox(r);
+        if (!frame->m_rcCell.Contains({(t.left + t.right) / 2, (t.top + t.bottom) / 2})) continue;
+        if (rightSide && t.right > frame->m_rcPlot.right) edge = std::max(edge, t.right);
+        if (!rightSide && t.left < frame->m_rcPlot.left) edge = std::min(edge, t.left);
       }
     }
     const int gap = rightSide ? b.left - edge : edge - b.right;
