@@ -262,6 +262,7 @@ void CStackPlot::Draw(Dc& dc, const DcRect& rc, const std::vector<CMtStn>& sites
   // edge, under which the label of segment 0 reaches out at the corner.
   // (The frames' fonts follow their width alone.)
   CPlotFrame& last = m_frames[kHPsd];
+  for (CPlotFrame& frame : m_frames) frame.m_yLabelsAcross = false;
   last.SetLayout(DcRect{area.left, area.top, legendLeft, area.top + std::max(0, area.Height()) / 4}, symbol);
   const int labelGap = std::max({kGap, CPlotFrame::SymbolReach(sized.m_symbolSize) + 1,
                                  last.EndLabelReach(dc, false) + kGap});
@@ -276,7 +277,6 @@ void CStackPlot::Draw(Dc& dc, const DcRect& rc, const std::vector<CMtStn>& sites
   // the frames as laid out until they hold what the frames draw.
   // The frames' y labels stand alike: across in all of them where one
   // needs it.
-  for (CPlotFrame& frame : m_frames) frame.m_yLabelsAcross = false;
   for (CPlotFrame& frame : m_frames) frame.SetLayout(last.m_rcCell, symbol);
   std::array<int, std::tuple_size_v<decltype(m_frames)> - 1> gaps{};
   for (int pass = 0; pass < 6; ++pass) {
