@@ -357,6 +357,7 @@ void CPlotFrame::DrawAxes(Dc& dc, bool smallTitle, DcColor titleColour,
     xLabels = XTickLabels(dc, m, x);
     xDrop = XLabelDrop(xLabels, yLabels);
     xTickHeight = dc.GetTextExtent("0").cy;
+    for (const TickLabel& l : xLabels) xTickHeight = std::max(xTickHeight, l.ext.cy);
     for (TickLabel& l : xLabels) {
       l.box.top = m_rcPlot.bottom + xDrop;
       l.box.bottom = l.box.top + l.ext.cy;
@@ -726,6 +727,9 @@ void CPlotFrame::DrawTitles(Dc& dc, const PlotFonts& fonts, DcColor titleColour,
                        (m_legendLine || !LegendsFitBesideTitle(m_rcXLabel.Width(), dc.GetTextExtent(m_xTitle).cx, widths));
   DcRect xTitleBox = m_rcXLabel;
   xTitleBox.top = std::min(m_rcXLabel.top + xLabelsDepth, m_rcXLabel.bottom);
+  // Below the labels even where they stand lower than the band allowed
+  // for (under a y label across that reaches down past the corner).
+  xTitleBox.bottom = std::max(xTitleBox.bottom, xTitleBox.top + dc.GetTextExtent(m_xTitle).cy);
   DcRect xLegendBox = xTitleBox;
   if (ownLine) {
     xTitleBox.bottom = (xTitleBox.top + xTitleBox.bottom) / 2;
