@@ -726,7 +726,9 @@ void CPlotFrame::DrawTitles(Dc& dc, const PlotFonts& fonts, DcColor titleColour,
   const bool ownLine = !xLegends.empty() &&
                        (m_legendLine || !LegendsFitBesideTitle(m_rcXLabel.Width(), dc.GetTextExtent(m_xTitle).cx, widths));
   DcRect xTitleBox = m_rcXLabel;
-  xTitleBox.top = std::min(m_rcXLabel.top + xLabelsDepth, m_rcXLabel.bottom);
+  // (a pixel below them: a screen font may draw a label a pixel taller
+  // than its extent says)
+  xTitleBox.top = m_rcXLabel.top + xLabelsDepth + fl::kXLabelPad;
   // Below the labels even where they stand lower than the band allowed
   // for (under a y label across that reaches down past the corner).
   xTitleBox.bottom = std::max(xTitleBox.bottom, xTitleBox.top + dc.GetTextExtent(m_xTitle).cy);
