@@ -532,7 +532,8 @@ void CPlotFrame::SetLayout(const DcRect& page, int symbolSize) {
   }
   LayOutBands(page, symbolSize);
   if (m_labelKind < 0 || m_labelKind > 2) return;
-  if (m_uprightYLabels && !YLabelsSuffice(EstimatedYLabels(m_rcYLabel.Width(), true), m_yDivs)) {
+  if (m_uprightYLabels &&
+      (m_yLabelsAcross || !YLabelsSuffice(EstimatedYLabels(m_rcYLabel.Width(), true), m_yDivs))) {
     m_flatYLabels = true;
     LayOutBands(page, symbolSize);
   }

@@ -337,6 +337,9 @@ class CPlotFrame {
   // with its ends alone labelled. A frame with labels on its right axis
   // keeps them turned.
   bool m_flatYLabels = false;
+  // Set by a page whose frames stand one above another: their y labels
+  // stand across in all of them once one of them needs it.
+  bool m_yLabelsAcross = false;
   // Set by the layout: decades added at the top of a log y axis so that its
   // labels run at even steps (counted in m_yDivs too).
   int m_yPadDecades = 0;

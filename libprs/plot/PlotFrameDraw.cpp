@@ -366,6 +366,7 @@ void CPlotFrame::DrawAxes(Dc& dc, bool smallTitle, DcColor titleColour,
     xLabels = XTickLabels(dc, m, x);
     xDrop = XLabelDrop(xLabels, yLabels);
     xTickHeight = dc.GetTextExtent("0").cy;
+    for (const TickLabel& l : xLabels) xTickHeight = std::max(xTickHeight, l.ext.cy);
     for (TickLabel& l : xLabels) {
       l.box.top = m_rcPlot.bottom + xDrop;
       l.box.bottom = l.box.top + l.ext.cy;
@@ -790,9 +791,14 @@ void CPlotFrame::DrawTitles(Dc& dc, const PlotFonts& fonts, DcColor titleColour,
   // tick labels, so that it stands as far below them in every frame of a
   // row; legends on a line of their own share the rest of the band.
   DcRect xTitleBox = m_rcXLabel;
-  xTitleBox.top = std::min(m_rcXLabel.top + xLabelsDepth, m_rcXLabel.bottom);
+  // (a pixel below them: a screen font may draw a label a pixel taller
+  // than its extent says)
+  xTitleBox.top = m_rcXLabel.top + xLabelsDepth + fl::kXLabelPad;
+  // One line of the title's font high, below the labels even where they
+  // stand lower than the band allowed for (under a y label across that
+  // reaches down past the corner).
   const int line = dc.GetTextExtent(m_xTitle.empty() ? std::string("0") : m_xTitle).cy + 2 * fl::kBandGap;
-  xTitleBox.bottom = std::min(xTitleBox.bottom, xTitleBox.top + line);
+  xTitleBox.bottom = xTitleBox.top + line;
   DcRect xLegendBox = xTitleBox;
   if (ownLine) {
     xLegendBox.top = xTitleBox.bottom;

@@ -262,6 +262,7 @@ void CStackPlot::Draw(Dc& dc, const DcRect& rc, const std::vector<CMtStn>& sites
   // edge, under which the label of segment 0 reaches out at the corner.
   // (The frames' fonts follow their width alone.)
   CPlotFrame& last = m_frames[kHPsd];
+  for (CPlotFrame& frame : m_frames) frame.m_yLabelsAcross = false;
   last.SetLayout(DcRect{area.left, area.top, legendLeft, area.top + std::max(0, area.Height()) / 4}, symbol);
   const int labelGap = std::max({kGap, CPlotFrame::SymbolReach(sized.m_symbolSize) + 1,
                                  last.EndLabelReach(dc, false) + kGap});
@@ -274,9 +275,18 @@ void CStackPlot::Draw(Dc& dc, const DcRect& rc, const std::vector<CMtStn>& sites
   // A frame's labels stand across where its height leaves turned ones too
   // little room, which changes their reach: the gaps are found again for
   // the frames as laid out until they hold what the frames draw.
+  // The frames' y labels stand alike: across in all of them where one
+  // needs it.
   for (CPlotFrame& frame : m_frames) frame.SetLayout(last.m_rcCell, symbol);
   std::array<int, std::tuple_size_v<decltype(m_frames)> - 1> gaps{};
-  for (int pass = 0; pass < 4; ++pass) {
+  for (int pass = 0; pass < 6; ++pass) {
+    const bool across = std::any_of(m_frames.begin(), m_frames.end(), [](const CPlotFrame& f) { return !f.TurnedYLabels(); });
+    if (across && !m_frames[0].m_yLabelsAcross) {
+      for (CPlotFrame& frame : m_frames) {
+        frame.m_yLabelsAcross = true;
+        frame.SetLayout(frame.m_rcCell, symbol);
+      }
+    }
     bool held = pass > 0;
     int gapSum = 0;
     for (size_t k = 0; k + 1 < m_frames.size(); ++k) {

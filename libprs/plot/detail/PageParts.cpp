@@ -238,6 +238,19 @@ void MatchFrames(Dc& dc, const std::vector<CPlotFrame*>& frames) {
     frame->m_xDropFloor = 0;
     drawn.push_back(frame);
   }
+  // The y labels stand alike: across in every frame once one of them needs
+  // it (each frame laid out again in its own cell).
+  for (CPlotFrame* frame : drawn) {
+    if (!frame->m_yLabelsAcross) continue;
+    frame->m_yLabelsAcross = false;
+    frame->SetLayout(frame->m_rcCell, frame->m_symbolSize);
+  }
+  const bool across = std::any_of(drawn.begin(), drawn.end(), [](const CPlotFrame* f) { return f->m_flatYLabels; });
+  for (CPlotFrame* frame : drawn) {
+    if (!across || !frame->TurnedYLabels()) continue;
+    frame->m_yLabelsAcross = true;
+    frame->SetLayout(frame->m_rcCell, frame->m_symbolSize);
+  }
   AlignBands(drawn);
   bool minorX = true;
   bool minorY = true;
