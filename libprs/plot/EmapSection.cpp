@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <locale>
 #include <new>
@@ -249,7 +250,9 @@ void DrawOffsetAxis(Dc& dc, const std::vector<double>& offsets) {
     const bool onTick = std::any_of(ticks.values.begin(), ticks.values.end(),
                                     [&](double v) { return std::fabs(v - end) <= slack; });
     if (onTick) continue;
-    const std::string text = DoubleToString(end, 3, true);
+    // In the decimals of the round labels: an end reads among them as one
+    // of them (1667, not 1667.058).
+    const std::string text = DoubleToString(end, ticks.decimals, false);
     const int width = dc.GetTextExtent(text).cx;
     const int left = last ? kImage.right - width : 0;
     for (size_t i = 0; i < texts.size(); ++i) {
@@ -303,18 +306,49 @@ void DrawDepthAxis(Dc& dc, const CImgPrm& prm) {
     for (int i = 0; i <= decades; ++i) {
       const double decade = firstDecade + i;
       const int y = Trunc((prm.m_depthMax - decade) * h / range);
-      if (y >= 0 && y <= h) {
-        Line(dc, 0, y, -kDepthTick, y);
-        const bool crowded =
-            std::any_of(ends.begin(), ends.end(), [&](int end) { return std::abs(end - y) < room; });
-        if (!crowded) {
-          DepthLabel(dc, kLogDepthLabelBack, y, DoubleToString(std::pow(10.0, decade), prm.m_depthDecimals, false));
-        }
-      }
+      if (y >= 0 && y <= h) Line(dc, 0, y, -kDepthTick, y);
       for (int m = 20; m <= 100; m += 10) {
         const int minor = Trunc(y - (std::log10(m) - 1.0) * h / range);
         if (minor >= 0 && minor <= h) Line(dc, 0, minor, -kMinorDepthTick, minor);
       }
+    }
+    // Labels at the decades and at round depths within them: every whole
+    // multiple of a decade (100, 200, ... 900) where the labels stand a line
+    // apart, else 1, 2 and 5 times it, else the decades alone. A label too
+    // near an end's gives way to it, its tick staying.
+    struct DepthMark {
+      int y;
+      double depth;
+      int decimals;
+    };
+    const auto marks = [&](std::initializer_list<int> multiples) {
+      std::vector<DepthMark> found;
+      for (int i = -1; i <= decades; ++i) {
+        const double decade = firstDecade + i;
+        for (const int k : multiples) {
+          const double u = decade + std::log10(static_cast<double>(k));
+          if (u < prm.m_depthMin - slack || u > prm.m_depthMax + slack) continue;
+          const int y = Trunc((prm.m_depthMax - u) * h / range);
+          if (std::any_of(ends.begin(), ends.end(), [&](int end) { return std::abs(end - y) < room; })) continue;
+          const int decimals = std::max(prm.m_depthDecimals, decade < 0.0 ? static_cast<int>(-decade) : 0);
+          found.push_back({y, k * std::pow(10.0, decade), decimals});
+        }
+      }
+      return found;
+    };
+    std::vector<DepthMark> labels;
+    for (const auto multiples : {std::initializer_list<int>{1, 2, 3, 4, 5, 6, 7, 8, 9},
+                                 std::initializer_list<int>{1, 2, 5}, std::initializer_list<int>{1}}) {
+      labels = marks(multiples);
+      bool apart = true;
+      for (size_t k = 1; k < labels.size(); ++k) apart = apart && std::abs(labels[k].y - labels[k - 1].y) >= room;
+      if (apart) break;
+    }
+    for (const DepthMark& l : labels) {
+      // A labelled depth within a decade gets the tick of a decade.
+      const double u = std::log10(l.depth);
+      if (std::fabs(u - std::round(u)) > slack) Line(dc, 0, l.y, -kDepthTick, l.y);
+      DepthLabel(dc, kLogDepthLabelBack, l.y, DoubleToString(l.depth, l.decimals, false));
     }
     return;
   }

@@ -11,6 +11,7 @@
 #include "platform/dc/Dc.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <utility>
 
@@ -68,7 +69,9 @@ bool FitsAlongPlot(Dc& dc, const CPlotFrame& frame, const DcFont& font, const st
 // read upwards and centred on the strip's height: in the font, or in a
 // smaller one down to the smallest readable size where it is longer than
 // the strip.
-void DrawStripTitle(Dc& dc, const std::string& title, DcFont font, int x, int top, int bottom) {
+// With endsAtX the text ends at x (its lines' feet stand there), else it
+// starts there.
+void DrawStripTitle(Dc& dc, const std::string& title, DcFont font, int x, int top, int bottom, bool endsAtX) {
   const DcFont old = dc.SelectFont(font);
   DcSize ext = dc.GetTextExtent(title);
   const int length = bottom - top;
@@ -78,7 +81,7 @@ void DrawStripTitle(Dc& dc, const std::string& title, DcFont font, int x, int to
     dc.SelectFont(font);
     ext = dc.GetTextExtent(title);
   }
-  dc.TextOut(x, (top + bottom) / 2 + ext.cx / 2, title);
+  dc.TextOut(endsAtX ? x - ext.cy : x, (top + bottom) / 2 + ext.cx / 2, title);
   dc.SelectFont(old);
 }
 
@@ -306,16 +309,21 @@ void CMultiSitePlot::Arrange(int32_t rows, int32_t cols) {
   }
 }
 
-void CMultiSitePlot::LayOut(const DcRect& area, int32_t rows, int32_t cols, int symbol) {
+void CMultiSitePlot::LayOut(Dc& dc, const DcRect& area, int32_t rows, int32_t cols, int symbol) {
   const int w = area.Width();
   const int h = area.Height();
+  std::vector<CPlotFrame*> frames;
   for (int32_t i = 0; i < rows; ++i) {
     for (int32_t j = 0; j < cols; ++j) {
       FrameAt(i, j).SetLayout({area.left + w * j / cols, area.top + h * i / rows, area.left + w * (j + 1) / cols,
                                area.top + h * (i + 1) / rows},
                               symbol);
+      frames.push_back(&FrameAt(i, j));
     }
   }
+  // The frames placed alike, as they are drawn: what fits in them is
+  // judged on those places.
+  plot_detail::MatchFrames(dc, frames);
 }
 
 void CMultiSitePlot::Draw(Dc& dc, const DcRect& page) {
@@ -324,7 +332,7 @@ void CMultiSitePlot::Draw(Dc& dc, const DcRect& page) {
   int32_t cols = 1;
   GetLayoutGrid(m_layout, rows, cols);
   Arrange(rows, cols);
-  LayOut(page, rows, cols, symbol);
+  LayOut(dc, page, rows, cols, symbol);
   m_pageYTitle.clear();
   m_pageY2Title.clear();
   m_pageXTitle.clear();
@@ -361,7 +369,7 @@ void CMultiSitePlot::Draw(Dc& dc, const DcRect& page) {
   }
   if (!m_pageXTitle.empty() || !m_pageLegends.empty()) {
     area.bottom -= x.height;
-    LayOut(area, rows, cols, symbol);
+    LayOut(dc, area, rows, cols, symbol);
   }
   // Those the frames cannot hold are given once, each in a strip along an
   // edge of the page, and the frames share what is left.
@@ -383,7 +391,7 @@ void CMultiSitePlot::Draw(Dc& dc, const DcRect& page) {
         if (!y2Fits) frame.m_y2Title.clear();
       }
     }
-    LayOut(area, rows, cols, symbol);
+    LayOut(dc, area, rows, cols, symbol);
   }
   std::vector<CPlotFrame*> frames;
   for (std::vector<CPlotFrame>& row : m_rows) {
@@ -391,25 +399,57 @@ void CMultiSitePlot::Draw(Dc& dc, const DcRect& page) {
   }
   plot_detail::MatchFrames(dc, frames);
   for (CPlotFrame* frame : frames) frame->Draw(dc, false, kDcBlack, "");
-  // The cells that hold a site: a screen with fewer sites than cells (one
-  // site in a grid of 16) has its strips at its frames, not at the far
-  // edges of the empty cells.
-  DcRect used = area;
-  bool any = false;
+  // The strips stand at the frames that hold a site: a screen with fewer
+  // sites than cells (one site in a grid of 16, three in a grid of 4) has
+  // its y titles along the first and the last column that hold one, each
+  // centred on the plots of that column's frames, and its x title and
+  // legends under the plots of its last row that holds one.
+  const auto span = [&](auto inLine, bool vertical) {
+    std::optional<std::pair<int, int>> s;
+    for (const CPlotFrame* frame : frames) {
+      if (frame->m_curves.empty() || !inLine(*frame)) continue;
+      const DcRect& c = frame->m_rcPlot;
+      const int a = vertical ? c.top : c.left;
+      const int b = vertical ? c.bottom : c.right;
+      s = s ? std::pair{std::min(s->first, a), std::max(s->second, b)} : std::pair{a, b};
+    }
+    return s;
+  };
+  int left = area.right, right = area.left, bottom = area.top;
   for (const CPlotFrame* frame : frames) {
     if (frame->m_curves.empty()) continue;
-    const DcRect& c = frame->m_rcCell;
-    used = any ? DcRect{std::min(used.left, c.left), std::min(used.top, c.top), std::max(used.right, c.right),
-                        std::max(used.bottom, c.bottom)}
-               : c;
-    any = true;
+    left = std::min(left, frame->m_rcCell.left);
+    right = std::max(right, frame->m_rcCell.right);
+    bottom = std::max(bottom, frame->m_rcCell.bottom);
   }
-  // The strips' titles centred on the frames they stand for.
-  if (!m_pageYTitle.empty()) DrawStripTitle(dc, m_pageYTitle, font, page.left + kStripGap, used.top, used.bottom);
+  // Beside the tick labels of those frames, within the page.
+  const DcFont old = dc.SelectFont(font);
+  const int depth = dc.GetTextExtent(m_pageYTitle.empty() ? m_pageY2Title : m_pageYTitle).cy;
+  dc.SelectFont(old);
+  if (!m_pageYTitle.empty()) {
+    const auto first = [&](const CPlotFrame& f) { return f.m_rcCell.left == left; };
+    if (const auto s = span(first, true)) {
+      int x = area.right;
+      for (const CPlotFrame* frame : frames) {
+        if (!frame->m_curves.empty() && first(*frame)) x = std::min(x, frame->LeftLabelsEdge(dc) - kStripGap);
+      }
+      DrawStripTitle(dc, m_pageYTitle, font, std::max(x, page.left + kStripGap + depth), s->first, s->second, true);
+    }
+  }
   if (!m_pageY2Title.empty()) {
-    DrawStripTitle(dc, m_pageY2Title, font, used.right + kStripGap, used.top, used.bottom);
+    const auto last = [&](const CPlotFrame& f) { return f.m_rcCell.right == right; };
+    if (const auto s = span(last, true)) {
+      int x = area.left;
+      for (const CPlotFrame* frame : frames) {
+        if (!frame->m_curves.empty() && last(*frame)) x = std::max(x, frame->RightLabelsEdge(dc) + kStripGap);
+      }
+      DrawStripTitle(dc, m_pageY2Title, font, std::min(x, page.right - kStripGap - depth), s->first, s->second,
+                     false);
+    }
   }
-  DrawXStrip(dc, x, {used.left, used.bottom, used.right, std::min(page.bottom, used.bottom + x.height)});
+  if (const auto s = span([&](const CPlotFrame& f) { return f.m_rcCell.bottom == bottom; }, false)) {
+    DrawXStrip(dc, x, {s->first, bottom, s->second, std::min(page.bottom, bottom + x.height)});
+  }
 }
 
 CMultiSitePlot::StripText CMultiSitePlot::GiveXTextsOnce(Dc& dc, bool force) {

@@ -148,8 +148,9 @@ class CMultiSitePlot {
   // curve 0 or 1, provided its site in sites still holds that record at the
   // point's frequency; else null.
   CMtFreq* HitRecord(const Hit& hit, std::vector<CMtStn>& sites) const;
-  // Lays the frames out in the grid of rows x cols over area.
-  void LayOut(const DcRect& area, int32_t rows, int32_t cols, int symbol);
+  // Lays the frames out in the grid of rows x cols over area, placed alike
+  // (plot_detail::MatchFrames).
+  void LayOut(Dc& dc, const DcRect& area, int32_t rows, int32_t cols, int symbol);
   // The frame of a hit test's row and column.
   CPlotFrame& FrameAt(int row, int col) { return m_rows[static_cast<size_t>(row)][static_cast<size_t>(col)]; }
 };

@@ -115,14 +115,14 @@ void CParNoisePlot::Draw(Dc& dc, const DcRect& rc) {
                           {l, t + h / rows, l + w / 2, t + 2 * h / rows}};
   const int shown = m_hasHz ? 3 : 2;
   // The graphs first laid out, so that the page's title can head theirs.
+  for (int k = 0; k < shown; ++k) m_frames[static_cast<size_t>(k)].SetLayout(cells[k], symbol);
+  plot_detail::MatchFrames(dc, {&m_frames[0], &m_frames[1], m_hasHz ? &m_frames[2] : nullptr});
   int titleEm = 0;
   for (int k = 0; k < shown; ++k) {
-    CPlotFrame& frame = m_frames[static_cast<size_t>(k)];
-    frame.SetLayout(cells[k], symbol);
+    const CPlotFrame& frame = m_frames[static_cast<size_t>(k)];
     if (!frame.m_curves.empty()) titleEm = std::max(titleEm, plot_detail::FrameTitleEm(dc, frame, !m_hasHz));
   }
   plot_detail::DrawNoiseBands(dc, rc, m_title, m_limitText, titleEm + 1);
-  plot_detail::MatchFrames(dc, {&m_frames[0], &m_frames[1], m_hasHz ? &m_frames[2] : nullptr});
   for (int k = 0; k < shown; ++k) {
     CPlotFrame& frame = m_frames[static_cast<size_t>(k)];
     double average = 0.0;

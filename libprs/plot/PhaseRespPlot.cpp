@@ -16,7 +16,8 @@ void CPhaseRespPlot::Draw(Dc& dc, const DcRect& page) {
   const int symbol = dc.GetTextMetrics().aveCharWidth;
   const int mid = area.left + area.Width() / 2;
   m_frames[0].SetLayout({area.left, area.top, mid, area.bottom}, symbol);
-  m_frames[0].Draw(dc, false, kDcBlack, "");
   m_frames[1].SetLayout({mid, area.top, area.right, area.bottom}, symbol);
+  plot_detail::MatchFrames(dc, {&m_frames[0], &m_frames[1]});
+  m_frames[0].Draw(dc, false, kDcBlack, "");
   m_frames[1].Draw(dc, false, kDcBlack, "");
 }

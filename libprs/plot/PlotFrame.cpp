@@ -47,6 +47,9 @@ constexpr double kExponentFrom = 1e6;
 // every page: 0.001 to 10000; beyond them 1e-4, 1e5. One value reads alike
 // on every axis that shows it, whatever the axis's other decades are.
 constexpr double kPlainDecadeLow = 1e-3;
+// A log axis grows by at most this many decades at its top so that its
+// labels run at even steps (CPlotFrame::SetLayout).
+constexpr int kMostPadDecades = 3;
 constexpr double kPlainDecadeHigh = 1e4;
 
 // Ends of one axis in mapping units. A log axis maps log10 of its values and
@@ -137,7 +140,7 @@ double CPlotFrame::GetYAxisMax() const {
   const double dataMax = m_yLog ? m_dataPosMax : m_dataMax;
   const double dataMin = m_yLog ? m_dataPosMin : m_dataMin;
   if (m_fitData && dataMax > top && dataMax != dataMin) top = dataMax;
-  if (m_yLog && top > 0.0) top = std::pow(10.0, std::ceil(std::log10(top)));
+  if (m_yLog && top > 0.0) top = std::pow(10.0, std::ceil(std::log10(top)) + m_yPadDecades);
   return top;
 }
 
@@ -231,6 +234,7 @@ void CPlotFrame::SetMode(int kind, bool fitData, bool withBeta, double xA, doubl
   switch (kind) {
     case 0:
       SetRange(xA, xB, yA, yB, true, true, true, fitData, 0.0, 0.0);
+      m_yDegrees = false;
       m_xTitle = "Frequency(Hz)";
       m_yTitle = "App. Resistivity(ohm.m)";
       break;
@@ -240,6 +244,7 @@ void CPlotFrame::SetMode(int kind, bool fitData, bool withBeta, double xA, doubl
       // given, taken unsigned so that a range passed high end first still
       // gets a grid.
       const bool quadrant = yA >= -90.0;
+      m_yDegrees = true;
       if (SetRange(xA, xB, quadrant ? yA : -180.0, yB, true, false, true, fitData, 0.0, 0.0)) {
         SetAngleSteps(quadrant ? 15.0 : 45.0);
       } else {
@@ -252,12 +257,14 @@ void CPlotFrame::SetMode(int kind, bool fitData, bool withBeta, double xA, doubl
     }
     case 3:
       SetRange(xA, xB, yA, yB, true, true, false, fitData, 0.0, 0.0);
+      m_yDegrees = false;
       m_xTitle = "Depth(m)";
       m_yTitle = "Bostick Resistivity(ohm.m)";
       break;
     case 4:
       SetRange(xA, xB, yA, yB, true, false, true, fitData, y2A, y2B);
       m_yDivs = 4;
+      m_yDegrees = true;
       m_xTitle = "Frequency(Hz)";
       m_yTitle = "Strike(degree)";
       m_y2Title = withBeta ? "Imp.Skew & Beta" : "Imp. Skew";
@@ -516,11 +523,44 @@ bool CPlotFrame::LegendsFitBesideTitle(int width, int titleWidth, const std::vec
 }
 
 void CPlotFrame::SetLayout(const DcRect& page, int symbolSize) {
+  // Turned y labels where they leave room for every label the axis needs,
+  // else labels across (a frame with right-axis labels keeps them turned).
+  m_flatYLabels = false;
+  if (m_yPadDecades != 0) {
+    m_yDivs -= m_yPadDecades;
+    m_yPadDecades = 0;
+  }
+  LayOutBands(page, symbolSize);
+  if (m_labelKind < 0 || m_labelKind > 2) return;
+  if (m_uprightYLabels &&
+      (m_yLabelsAcross || !YLabelsSuffice(EstimatedYLabels(m_rcYLabel.Width(), true), m_yDivs))) {
+    m_flatYLabels = true;
+    LayOutBands(page, symbolSize);
+  }
+  // A log axis too short for a label at every decade labels every k-th;
+  // where no k below its decades divides them (seven decades), its top
+  // moves up by a decade or two, so that the labels run at even steps
+  // from end to end instead of standing at the two ends alone.
+  if (!m_yLog || m_yDivs < 3) return;
+  const auto endsAlone = [&] { return EstimatedYLabels(m_rcYLabel.Width(), TurnedYLabels()).size() < 3; };
+  if (!endsAlone()) return;
+  for (int pad = 1; pad <= kMostPadDecades; ++pad) {
+    m_yPadDecades = pad;
+    ++m_yDivs;
+    if (!endsAlone()) return;
+  }
+  m_yDivs -= m_yPadDecades;
+  m_yPadDecades = 0;
+}
+
+void CPlotFrame::LayOutBands(const DcRect& page, int symbolSize) {
   namespace fl = frame_layout;
   const double w = page.right - page.left;
   const double h = page.bottom - page.top;
   const auto round = [](double v) { return plot_detail::RoundToInt(v); };
   m_rcCell = page;
+  m_fontCellWidth = page.Width();
+  m_fontCellHeight = page.Height();
   m_rcPlot = page;
   m_legendLine = false;
   m_xBandGrown = false;
@@ -539,9 +579,12 @@ void CPlotFrame::SetLayout(const DcRect& page, int symbolSize) {
     };
     const int line = fl::kMinLinePixels;
     band = round(fl::kYBand * w);
-    const int left = grown(round(fl::kSideMargin * w), fl::kMinYBand - band, w);
+    const int yNeed = m_flatYLabels ? std::max(fl::kMinYBand, FlatYBandNeed(band, false)) : fl::kMinYBand;
+    const int left = grown(round(fl::kSideMargin * w), yNeed - band, w);
     const int side = round(fl::kSideMargin * w);
-    const int right = grown(side, HasRightLabels() ? fl::kMinRightBand - side : 0, w);
+    const int rightNeed =
+        HasRightLabels() ? (m_flatYLabels ? std::max(fl::kMinRightBand, FlatYBandNeed(band, true)) : fl::kMinRightBand) : 0;
+    const int right = grown(side, rightNeed - side, w);
     band += left - round(fl::kSideMargin * w);
 
     // The legends of the x band beside the x title, as wide as the layout
@@ -558,17 +601,32 @@ void CPlotFrame::SetLayout(const DcRect& page, int symbolSize) {
     // Legends in the title band stand above the symbols of points on the
     // plot's top edge (coherences of 1), never on them.
     const bool titleLegends = DrawsLegends() && m_legends.size() > 2;
-    const int titleNeed = (titleLegends ? 2 : 1) * line + fl::kBandGap + (titleLegends ? SymbolReach(symbolSize) : 0);
+    // A title wider than the plot reaches out over the y band, where the
+    // label of the axis's top value reaches up past the plot's corner: the
+    // band then holds the title above that label.
+    const int titleEm = fl::FontPixels(
+        fl::FontTenths(titleBand, fl::kTitleFontShare, 720, kDcLogPixels, fl::kMaxTitlePixels), kDcLogPixels);
+    const int plotWidth = static_cast<int>(w) - left - right;
+    const bool wideTitle = !titleLegends && plot_detail::RoundToInt(m_title.size() * titleEm * fl::kTitleCharWidthShare) >
+                                                plotWidth;
+    const int titleNeed = (titleLegends ? 2 : 1) * line + fl::kBandGap + (titleLegends ? SymbolReach(symbolSize) : 0) +
+                          (wideTitle ? EstimatedEndReach(band, true) : 0);
     // The tick labels, the x title (or the legends alone) and the legends'
     // own line.
     const int xLines = 1 + (!m_xTitle.empty() || !xLegends.empty() ? 1 : 0) + (m_legendLine ? 1 : 0);
+    // A line of the x title's (and legends') font, as large as the band's
+    // share makes it: a character cell a little over its em and the gap
+    // the title keeps.
+    const int xTitleEm = fl::FontPixels(
+        fl::FontTenths(xBand, fl::kXTitleFontShare, 720, kDcLogPixels, fl::kMaxAxisTitlePixels), kDcLogPixels);
+    const int xTitleLine = std::max(line, static_cast<int>(std::ceil(xTitleEm * fl::kLineShare)) + 2 * fl::kBandGap);
     // The x labels stand below the symbols of points on the bottom edge and
     // below the half of the bottom y label that reaches past it, over which
     // the x label of the axis's end reaches out at the corner; the top y
     // label's half reaches up past the plot into the top margin.
     const int drop = std::max({fl::kXLabelTop, SymbolReach(symbolSize) + 1,
                                EstimatedEndReach(band, false) + fl::kCornerGap});
-    const int xNeed = fl::kMinTickLinePixels + (xLines - 1) * line + fl::kBandGap + drop;
+    const int xNeed = fl::kMinTickLinePixels + (xLines - 1) * xTitleLine + fl::kBandGap + drop;
     m_xBandGrown = xNeed > xBand;
     const int endMargin = round(fl::kEndMargin * h);
     const int top = grown(endMargin, std::max(titleNeed - titleBand, EstimatedEndReach(band, true) - endMargin), h);

@@ -50,6 +50,10 @@ inline constexpr std::array<DcColor, 7> g_plotColours{
 inline constexpr DcColor g_disabledColour = kDcLightGray;
 
 inline const DcPen g_gridPen{DcPenStyle::Dot, 1, kDcBlack};
+// The minor lines of a log axis (2 to 9 of each decade): solid light grey,
+// lighter than the major lines, the points and the grey of a disabled
+// point, so that many of them on a small frame never hide the data.
+inline const DcPen g_minorGridPen{DcPenStyle::Solid, 1, DcColor{222, 222, 222}};
 inline const DcPen g_framePen{DcPenStyle::Solid, 2, kDcBlack};
 
 // The five fonts of a frame, made from its bands by CPlotFrame::CreateFonts.
@@ -194,6 +198,15 @@ class CPlotFrame {
   // labels). The page of frames that stand edge to edge keeps room for it.
   int EndLabelReach(Dc& dc, bool top) const;
 
+  // How far the tick labels reach out from the plot's sides as the frame
+  // draws them after its layout: the least device x of the left ones (and
+  // of the x labels, whose ends reach out under the plot's corners) and the
+  // greatest of the right-axis ones (and of the x labels); the plot's edge
+  // where none reaches past it. A title given for the frames of a page
+  // stands beyond them.
+  int LeftLabelsEdge(Dc& dc) const;
+  int RightLabelsEdge(Dc& dc) const;
+
   // Fonts sized from the current bands for the device's resolution; with
   // smallTitle the title font is half as high.
   PlotFonts CreateFonts(const Dc& dc, bool smallTitle) const;
@@ -283,6 +296,11 @@ class CPlotFrame {
   double m_dataPosMin = 0.0;
   bool m_markOutside = true;    // a point beyond an axis's range is marked on its edge
   DcRect m_rcCell;              // the page rectangle of the last layout
+  // The size by whose shares the fonts are made: the cell's own, or, where
+  // a page lines its frames up (plot_detail::MatchFrames), the least of
+  // the cells of one size, so that their texts are of one size.
+  int m_fontCellWidth = 0;
+  int m_fontCellHeight = 0;
   bool m_legendLine = false;    // the x band's legends stand on a line of their own
   bool m_xBandGrown = false;    // the x band grew beyond its share of the page to hold its texts
   int m_xLabelDrop = 1;         // pixels between the plot's bottom edge and the x labels, as laid out
@@ -310,6 +328,23 @@ class CPlotFrame {
   // The legends are drawn (and laid out) in the frame; a page that gives
   // them once for all its frames clears it. They still name the curves.
   bool m_showLegends = true;
+  // The left axis is one of angles in degrees (phase, strike): its labels
+  // stand at most 90 degrees apart.
+  bool m_yDegrees = false;
+  // Set by the layout: the y labels stand across instead of turned, where
+  // turned ones would leave a log axis without the label of a decade, an
+  // axis of angles with labels more than 90 degrees apart, or another axis
+  // with its ends alone labelled. A frame with labels on its right axis
+  // keeps them turned.
+  bool m_flatYLabels = false;
+  // Set by a page whose frames stand one above another: their y labels
+  // stand across in all of them once one of them needs it.
+  bool m_yLabelsAcross = false;
+  // Set by the layout: decades added at the top of a log y axis so that its
+  // labels run at even steps (counted in m_yDivs too).
+  int m_yPadDecades = 0;
+  // Whether the y tick labels are drawn turned (read upwards).
+  bool TurnedYLabels() const { return m_uprightYLabels && !m_flatYLabels; }
 
  private:
   // The axis ends in mapping units (log10 on a log axis), widened where they
@@ -389,7 +424,24 @@ class CPlotFrame {
   // EndLabelReach as the layout estimates it before drawing, for a y band
   // of the given width: a little more than the drawing will find.
   int EstimatedEndReach(int yBand, bool top) const;
-  void DrawYTitles(Dc& dc, const DcFont& font, int tickDepth) const;
+  // The bands and the plot area of SetLayout for the y labels as they
+  // stand (turned or across).
+  void LayOutBands(const DcRect& page, int symbolSize);
+  // The indices of the major values of the y axis whose labels the frame
+  // would draw on its plot area as laid out, turned or across, as long as
+  // the layout estimates them for a y band of the given width.
+  std::vector<int> EstimatedYLabels(int yBand, bool turned) const;
+  // Whether the labels of the major values of the given indices (ascending,
+  // at even steps) are enough for the y axis of drawn divisions: every
+  // decade of a log axis, 90 degrees at most between two on an axis of
+  // angles, more than the two ends on another axis.
+  bool YLabelsSuffice(const std::vector<int>& indices, int drawn) const;
+  // The width the layout gives a y band for labels laid across: the widest
+  // label as estimated for the band's width, with the y title beside it;
+  // with right, the margin right of the plot for the right axis's labels
+  // and title.
+  int FlatYBandNeed(int yBand, bool right) const;
+  void DrawYTitles(Dc& dc, const DcFont& font, int tickDepth, int rightLabelsEnd) const;
   // The text in the font, or in a smaller one down to the smallest readable
   // size where that makes it no longer than length; the font chosen is left
   // selected and the text's extent returned.

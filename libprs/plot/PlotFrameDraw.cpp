@@ -94,11 +94,19 @@ std::vector<Label> EveryKth(const std::vector<Label>& labels, int divs, Clash cl
 }  // namespace
 
 PlotFonts CPlotFrame::CreateFonts(const Dc& dc, bool smallTitle) const {
-  const int lpy = dc.GetLogPixelsY();
-  const int titleH = m_rcTitle.bottom - m_rcTitle.top;
-  const int xBandH = m_rcXLabel.bottom - m_rcXLabel.top;
-  const int yBandW = m_rcYLabel.right - m_rcYLabel.left;
   namespace fl = frame_layout;
+  const int lpy = dc.GetLogPixelsY();
+  // A band sizes its fonts by its share of the frame's page rectangle: one
+  // that grew to hold its texts at the smallest size (or to line up with
+  // the bands of the frames beside it) keeps the fonts of its share, so
+  // that frames in cells of one size write their texts in one size.
+  const bool laid = !m_compact && m_fontCellWidth > 0 && m_fontCellHeight > 0;
+  const auto share = [&](int band, double part, int cell) {
+    return laid ? std::min(band, plot_detail::RoundToInt(part * cell)) : band;
+  };
+  const int titleH = share(m_rcTitle.bottom - m_rcTitle.top, fl::kTitleBand, m_fontCellHeight);
+  const int xBandH = share(m_rcXLabel.bottom - m_rcXLabel.top, fl::kXBand, m_fontCellHeight);
+  const int yBandW = share(m_rcYLabel.right - m_rcYLabel.left, fl::kYBand, m_fontCellWidth);
   PlotFonts f;
   f.title = DcPointFont("Courier New",
                         fl::FontTenths(titleH, fl::kTitleFontShare, smallTitle ? 360 : 720, lpy, fl::kMaxTitlePixels), 700);
@@ -109,7 +117,7 @@ PlotFonts CPlotFrame::CreateFonts(const Dc& dc, bool smallTitle) const {
                          900);
   f.yTick = DcPointFont("Arial",
                         fl::FontTenths(yBandW, fl::kYTickFontShare, 720, lpy, fl::kMaxTickPixels, fl::kMinTickPixels), 700,
-                        m_uprightYLabels ? 900 : 0);
+                        TurnedYLabels() ? 900 : 0);
   return f;
 }
 
@@ -283,16 +291,17 @@ struct CPlotFrame::AxisUnits {
     for (int i = 1; i < drawn; ++i) grid.push_back(Major(i));
     return grid;
   }
-  // The values k 10^i of a log axis, for k = 1 to 9 (1 alone without minor
-  // lines) and i = 0 .. decades - 1; the very first left out with skipFirst.
+  // The values k 10^i of a log axis, for k = 1 (the major lines) or, with
+  // minor, k = 2 to 9, and i = 0 .. decades - 1; the very first major line
+  // left out with skipFirst.
   std::vector<double> LogGrid(int decades, bool minor, bool skipFirst) const {
     std::vector<double> grid;
     for (int i = 0; i < decades; ++i) {
-      for (int k = 1; k <= 9; ++k) {
-        if (skipFirst && i == 0 && k == 1) continue;
-        if (k > 1 && !minor) break;
-        grid.push_back(Major(i) + kLog10Of[k]);
+      if (!minor) {
+        if (!(skipFirst && i == 0)) grid.push_back(Major(i));
+        continue;
       }
+      for (int k = 2; k <= 9; ++k) grid.push_back(Major(i) + kLog10Of[k]);
     }
     return grid;
   }
@@ -325,6 +334,7 @@ struct CPlotFrame::TickLabel {
 
 void CPlotFrame::DrawAxes(Dc& dc, bool smallTitle, DcColor titleColour,
                           const std::string& titleSuffix) const {
+  namespace fl = frame_layout;
   const PlotFonts fonts = CreateFonts(dc, smallTitle);
   dc.SelectPen(g_gridPen);
   const DcBrush oldBrush = dc.GetBrush();
@@ -342,7 +352,12 @@ void CPlotFrame::DrawAxes(Dc& dc, bool smallTitle, DcColor titleColour,
   // past the plot's corners.
   dc.SelectFont(fonts.yTick);
   const std::vector<TickLabel> yLabels = YTickLabels(dc, m, y);
-  const int yTickDepth = dc.GetTextExtent("0").cy;
+  // How far the labels reach left of the plot: a line's height turned, the
+  // widest label across.
+  int yTickDepth = dc.GetTextExtent("0").cy;
+  if (!TurnedYLabels()) {
+    for (const TickLabel& l : yLabels) yTickDepth = std::max(yTickDepth, l.ext.cx);
+  }
   dc.SelectFont(fonts.xTick);
   std::vector<TickLabel> xLabels;
   int xDrop = m_xLabelDrop;
@@ -351,6 +366,7 @@ void CPlotFrame::DrawAxes(Dc& dc, bool smallTitle, DcColor titleColour,
     xLabels = XTickLabels(dc, m, x);
     xDrop = XLabelDrop(xLabels, yLabels);
     xTickHeight = dc.GetTextExtent("0").cy;
+    for (const TickLabel& l : xLabels) xTickHeight = std::max(xTickHeight, l.ext.cy);
     for (TickLabel& l : xLabels) {
       l.box.top = m_rcPlot.bottom + xDrop;
       l.box.bottom = l.box.top + l.ext.cy;
@@ -360,7 +376,15 @@ void CPlotFrame::DrawAxes(Dc& dc, bool smallTitle, DcColor titleColour,
   dc.SelectFont(fonts.yTick);
   for (const TickLabel& l : yLabels) DrawYLabel(dc, l);
   DrawTitles(dc, fonts, titleColour, titleSuffix, xDrop + xTickHeight);
-  DrawYTitles(dc, fonts.yTitle, yTickDepth);
+  // Where the right labels end: turned, at the shift's distance from the
+  // plot's right edge less the label gap; across, at the widest.
+  int rightLabelsEnd = m_rcPlot.right + fl::kRightLabelShift - fl::kYLabelGap;
+  if (!TurnedYLabels()) {
+    for (const TickLabel& l : yLabels) {
+      if (l.right) rightLabelsEnd = std::max(rightLabelsEnd, l.rightBox.right);
+    }
+  }
+  DrawYTitles(dc, fonts.yTitle, yTickDepth, rightLabelsEnd);
 
   dc.SelectBrush(DcBrush::Hollow());
   dc.SelectPen(g_framePen);
@@ -392,6 +416,40 @@ std::vector<CPlotFrame::TickLabel> CPlotFrame::XTickLabels(Dc& dc, const Mapping
   return EveryKth(labels, x.drawn, [&](const TickLabel& a, const TickLabel& b) {
     return std::max(a.box.left, b.box.left) < std::min(a.box.right, b.box.right) + fl::kTickLabelGap;
   });
+}
+
+int CPlotFrame::LeftLabelsEdge(Dc& dc) const {
+  const Mapping m = MakeMapping();
+  const AxisUnits y(m_yLog, GetYAxisMin(), GetYAxisMax(), m_yDivs);
+  const PlotFonts fonts = CreateFonts(dc, false);
+  const DcFont old = dc.SelectFont(fonts.yTick);
+  int edge = m_rcPlot.left;
+  for (const TickLabel& l : YTickLabels(dc, m, y)) edge = std::min(edge, l.box.left);
+  if (!m_compact) {
+    dc.SelectFont(fonts.xTick);
+    const AxisUnits x(m_xLog, m_xMin, m_xMax, m_xDivs);
+    for (const TickLabel& l : XTickLabels(dc, m, x)) edge = std::min(edge, l.box.left);
+  }
+  dc.SelectFont(old);
+  return edge;
+}
+
+int CPlotFrame::RightLabelsEdge(Dc& dc) const {
+  const Mapping m = MakeMapping();
+  const AxisUnits y(m_yLog, GetYAxisMin(), GetYAxisMax(), m_yDivs);
+  const PlotFonts fonts = CreateFonts(dc, false);
+  const DcFont old = dc.SelectFont(fonts.yTick);
+  int edge = m_rcPlot.right;
+  for (const TickLabel& l : YTickLabels(dc, m, y)) {
+    if (l.right) edge = std::max(edge, l.rightBox.right);
+  }
+  if (!m_compact) {
+    dc.SelectFont(fonts.xTick);
+    const AxisUnits x(m_xLog, m_xMin, m_xMax, m_xDivs);
+    for (const TickLabel& l : XTickLabels(dc, m, x)) edge = std::max(edge, l.box.right);
+  }
+  dc.SelectFont(old);
+  return edge;
 }
 
 int CPlotFrame::LaidXLabelDrop(Dc& dc) const {
@@ -442,14 +500,20 @@ void CPlotFrame::DrawXGrid(Dc& dc, const Mapping& m, const AxisUnits& x) const {
   const DcRect& rc = m_rcPlot;
   // The lines of a linear axis stop short of the bottom edge; those of a log
   // axis reach it, and a reversed log axis has none at its own start.
-  const bool minor = m_minorX >= 0 ? m_minorX > 0 : MinorGridFits(true);
-  const std::vector<double> grid =
-      m_xLog ? x.LogGrid(m_xReverse ? x.drawn + 1 : x.drawn, minor, m_xReverse) : x.LinearGrid();
+  // The minor lines first, in their light pen, under the major ones.
+  const bool minor = m_xLog && (m_minorX >= 0 ? m_minorX > 0 : MinorGridFits(true));
+  const int decades = m_xReverse ? x.drawn + 1 : x.drawn;
   const int bottom = m_xLog ? rc.bottom : rc.bottom - fl::kGridEndGap;
-  for (const double u : grid) {
-    int px;
-    if (MapXUnit(m, x.Snap(u), px)) DrawGridLine(dc, {px, rc.top}, {px, bottom});
-  }
+  const auto draw = [&](const std::vector<double>& grid, const DcPen& pen) {
+    const DcPen old = dc.SelectPen(pen);
+    for (const double u : grid) {
+      int px;
+      if (MapXUnit(m, x.Snap(u), px)) DrawGridLine(dc, {px, rc.top}, {px, bottom});
+    }
+    dc.SelectPen(old);
+  };
+  if (minor) draw(x.LogGrid(decades, true, false), g_minorGridPen);
+  draw(m_xLog ? x.LogGrid(decades, false, m_xReverse) : x.LinearGrid(), g_gridPen);
 }
 
 double CPlotFrame::RightLabelStep() const {
@@ -465,12 +529,17 @@ void CPlotFrame::DrawYGrid(Dc& dc, const Mapping& m, const AxisUnits& y) const {
   namespace fl = frame_layout;
   const DcRect& rc = m_rcPlot;
   // A log axis has no line on its bottom edge.
-  const bool minor = m_minorY >= 0 ? m_minorY > 0 : MinorGridFits(false);
-  const std::vector<double> grid = m_yLog ? y.LogGrid(y.drawn, minor, true) : y.LinearGrid();
-  for (const double u : grid) {
-    int py;
-    if (MapYUnit(m, y.Snap(u), py)) DrawGridLine(dc, {rc.right - fl::kGridEndGap, py}, {rc.left, py});
-  }
+  const bool minor = m_yLog && (m_minorY >= 0 ? m_minorY > 0 : MinorGridFits(false));
+  const auto draw = [&](const std::vector<double>& grid, const DcPen& pen) {
+    const DcPen old = dc.SelectPen(pen);
+    for (const double u : grid) {
+      int py;
+      if (MapYUnit(m, y.Snap(u), py)) DrawGridLine(dc, {rc.right - fl::kGridEndGap, py}, {rc.left, py});
+    }
+    dc.SelectPen(old);
+  };
+  if (minor) draw(y.LogGrid(y.drawn, true, false), g_minorGridPen);
+  draw(m_yLog ? y.LogGrid(y.drawn, false, true) : y.LinearGrid(), g_gridPen);
 }
 
 CPlotFrame::TickLabel CPlotFrame::YTickLabel(Dc& dc, const AxisUnits& y, int j, int py, bool exponent,
@@ -480,11 +549,11 @@ CPlotFrame::TickLabel CPlotFrame::YTickLabel(Dc& dc, const AxisUnits& y, int j, 
   TickLabel l = TickLabel::Of(*this, dc, j, py, y.Value(j), exponent);
   // Centred on its line along the axis; upright text reads upwards from
   // its reference point, the text's foot towards the plot.
-  const int length = m_uprightYLabels ? l.ext.cx : l.ext.cy;
+  const int length = TurnedYLabels() ? l.ext.cx : l.ext.cy;
   l.low = py + length / 2;
   l.high = l.low - length;
-  const int depth = m_uprightYLabels ? l.ext.cy : l.ext.cx;
-  const int gap = m_uprightYLabels ? fl::kYLabelGap : fl::kFlatYLabelGap;
+  const int depth = TurnedYLabels() ? l.ext.cy : l.ext.cx;
+  const int gap = TurnedYLabels() ? fl::kYLabelGap : fl::kFlatYLabelGap;
   l.box = {rc.left - depth - gap, l.high, rc.left - gap, l.low};
   // The right axis has labels of its own range, at the round steps of its
   // own axis; a right-axis title without a range names curves drawn on the
@@ -499,9 +568,16 @@ CPlotFrame::TickLabel CPlotFrame::YTickLabel(Dc& dc, const AxisUnits& y, int j, 
     l.rightText = l.text;
     if (rightRange) FormatTickLabel(RightValue(j), l.rightText, rightExponent);
     l.rightExt = dc.GetTextExtent(l.rightText);
-    const int rx = rc.right + fl::kRightLabelShift - fl::kYLabelGap;
-    const int rlow = py + l.rightExt.cx / 2;
-    l.rightBox = {rx - l.rightExt.cy, rlow - l.rightExt.cx, rx, rlow};
+    if (TurnedYLabels()) {
+      const int rx = rc.right + fl::kRightLabelShift - fl::kYLabelGap;
+      const int rlow = py + l.rightExt.cx / 2;
+      l.rightBox = {rx - l.rightExt.cy, rlow - l.rightExt.cx, rx, rlow};
+    } else {
+      // Across, right of the plot, centred on its line.
+      const int rlow = py + l.rightExt.cy / 2;
+      l.rightBox = {rc.right + fl::kFlatYLabelGap, rlow - l.rightExt.cy, rc.right + fl::kFlatYLabelGap + l.rightExt.cx,
+                    rlow};
+    }
     if (l.right) {
       l.low = std::max(l.low, l.rightBox.bottom);
       l.high = std::min(l.high, l.rightBox.top);
@@ -542,14 +618,20 @@ double CPlotFrame::RightValue(int j) const {
 }
 
 void CPlotFrame::DrawYLabel(Dc& dc, const TickLabel& l) const {
-  if (m_uprightYLabels) {
+  if (TurnedYLabels()) {
     // Turned text reads upwards from its reference point.
     dc.TextOut(l.box.left, l.box.bottom, l.text);
   } else {
     dc.DrawText(l.text, {l.box.left, l.box.top - 1, l.box.right, l.box.bottom},
                 DcFormat::Left | DcFormat::VCenter | DcFormat::SingleLine);
   }
-  if (l.right) dc.TextOut(l.rightBox.left, l.rightBox.bottom, l.rightText);
+  if (!l.right) return;
+  if (TurnedYLabels()) {
+    dc.TextOut(l.rightBox.left, l.rightBox.bottom, l.rightText);
+  } else {
+    dc.DrawText(l.rightText, {l.rightBox.left, l.rightBox.top - 1, l.rightBox.right, l.rightBox.bottom},
+                DcFormat::Left | DcFormat::VCenter | DcFormat::SingleLine);
+  }
 }
 
 int CPlotFrame::EndLabelReach(Dc& dc, bool top) const {
@@ -559,7 +641,7 @@ int CPlotFrame::EndLabelReach(Dc& dc, bool top) const {
   const int j = top ? std::max(y.drawn, 0) : 0;
   const TickLabel l = TickLabel::Of(*this, dc, j, 0, y.Value(j), y.ExponentAt(*this, j, y.Exponent(*this)));
   dc.SelectFont(old);
-  const int length = m_uprightYLabels ? l.ext.cx : l.ext.cy;
+  const int length = TurnedYLabels() ? l.ext.cx : l.ext.cy;
   return top ? length - length / 2 : length / 2;
 }
 
@@ -582,9 +664,92 @@ int CPlotFrame::EstimatedEndReach(int yBand, bool top) const {
     FormatTickLabel(RightValue(j), right);
     chars = std::max(chars, right.size());
   }
-  const int length = m_uprightYLabels ? plot_detail::RoundToInt(std::ceil(chars * em * fl::kTickCharWidthShare))
+  const int length = TurnedYLabels() ? plot_detail::RoundToInt(std::ceil(chars * em * fl::kTickCharWidthShare))
                                       : fl::kMinTickLinePixels * em / fl::kMinTickPixels;
   return length - length / 2;
+}
+
+bool CPlotFrame::YLabelsSuffice(const std::vector<int>& indices, int drawn) const {
+  if (static_cast<int>(indices.size()) >= drawn + 1) return true;
+  if (m_yLog) return false;
+  if (m_yDegrees) {
+    if (indices.size() < 2 || m_yDivs <= 0) return false;
+    const double division = std::fabs(GetYAxisMax() - GetYAxisMin()) / m_yDivs;
+    return (indices[1] - indices[0]) * division <= 90.0 * (1.0 + 1e-9);
+  }
+  return static_cast<int>(indices.size()) >= std::min(drawn + 1, 3);
+}
+
+std::vector<int> CPlotFrame::EstimatedYLabels(int yBand, bool turned) const {
+  namespace fl = frame_layout;
+  const AxisUnits y(m_yLog, GetYAxisMin(), GetYAxisMax(), m_yDivs);
+  std::vector<int> indices;
+  if (!std::isfinite(y.start) || !std::isfinite(y.end) || y.end <= y.start || y.drawn <= 0) {
+    for (int j = 0; j <= std::max(y.drawn, 0); ++j) indices.push_back(j);
+    return indices;
+  }
+  const int em =
+      fl::FontPixels(fl::FontTenths(yBand, fl::kYTickFontShare, 720, kDcLogPixels, fl::kMaxTickPixels, fl::kMinTickPixels),
+                     kDcLogPixels);
+  // Each label centred on its line, as long as its characters at the width
+  // of the widest digit; listed from the bottom up.
+  struct Estimate {
+    int index;
+    int low;
+    int high;
+  };
+  std::vector<Estimate> labels;
+  const bool exponent = y.Exponent(*this);
+  const double h = m_rcPlot.Height();
+  for (int j = 0; j <= y.drawn; ++j) {
+    std::string text;
+    FormatTickLabel(y.Value(j), text, y.ExponentAt(*this, j, exponent));
+    const int length = turned ? plot_detail::RoundToInt(std::ceil(text.size() * em * fl::kTickCharWidthShare))
+                              : fl::kMinTickLinePixels * em / fl::kMinTickPixels;
+    const double at = m_rcPlot.bottom - (y.Snap(y.Major(j)) - y.start) * h / (y.end - y.start);
+    const int py = TruncToInt(at);
+    labels.push_back({j, py + length / 2, py + length / 2 - length});
+  }
+  const std::vector<Estimate> kept = EveryKth(
+      labels, y.drawn, [](const Estimate& a, const Estimate& b) { return b.low + fl::kTickLabelGap > a.high; });
+  for (const Estimate& l : kept) indices.push_back(l.index);
+  return indices;
+}
+
+int CPlotFrame::FlatYBandNeed(int yBand, bool right) const {
+  namespace fl = frame_layout;
+  const AxisUnits y(m_yLog, GetYAxisMin(), GetYAxisMax(), m_yDivs);
+  if (!std::isfinite(y.start) || !std::isfinite(y.end)) return yBand;
+  size_t chars = 1;
+  const bool exponent = y.Exponent(*this);
+  const bool rightRange = right && m_y2Max != m_y2Min && !m_yLog && m_yDivs > 0;
+  bool rightExponent = false;
+  for (int j = 0; rightRange && j <= y.drawn; ++j) rightExponent = rightExponent || NeedsExponent(RightValue(j));
+  for (int j = 0; j <= y.drawn; ++j) {
+    std::string text;
+    if (rightRange) {
+      FormatTickLabel(RightValue(j), text, rightExponent);
+    } else {
+      FormatTickLabel(y.Value(j), text, y.ExponentAt(*this, j, exponent));
+    }
+    chars = std::max(chars, text.size());
+  }
+  const std::string& yTitle = right ? m_y2Title : m_yTitle;
+  // The fonts grow with the band: worked out once more for the band found.
+  int need = yBand;
+  for (int pass = 0; pass < 2; ++pass) {
+    const int em = fl::FontPixels(
+        fl::FontTenths(need, fl::kYTickFontShare, 720, kDcLogPixels, fl::kMaxTickPixels, fl::kMinTickPixels), kDcLogPixels);
+    const int titleEm =
+        yTitle.empty()
+            ? 0
+            : fl::FontPixels(fl::FontTenths(need, fl::kYTitleFontShare, 720, kDcLogPixels, fl::kMaxAxisTitlePixels),
+                             kDcLogPixels);
+    const int labels = plot_detail::RoundToInt(std::ceil(chars * em * fl::kTickCharWidthShare));
+    const int title = titleEm > 0 ? plot_detail::RoundToInt(std::ceil(titleEm * 1.25)) + fl::kTextGap : 0;
+    need = labels + fl::kFlatYLabelGap + fl::kTextGap + title;
+  }
+  return need;
 }
 
 void CPlotFrame::DrawTitles(Dc& dc, const PlotFonts& fonts, DcColor titleColour, const std::string& titleSuffix,
@@ -604,6 +769,14 @@ void CPlotFrame::DrawTitles(Dc& dc, const PlotFonts& fonts, DcColor titleColour,
     // Clear of the symbols of points on the plot's top edge.
     legendBox.bottom = std::max(legendBox.top + 1, m_rcPlot.top - SymbolReach(m_symbolSize));
   }
+  // A title wider than the plot, which reaches out over the y band, stands
+  // above the label of the axis's top value, which reaches up there.
+  if (!(legends && n > 2)) {
+    const DcFont old = dc.GetFont();
+    const bool wide = FitFont(dc, fonts.title, m_title + titleSuffix, titleBox.Width()).cx > titleBox.Width();
+    dc.SelectFont(old);
+    if (wide) titleBox.bottom = std::max(titleBox.top + 1, titleBox.bottom - EndLabelReach(dc, true));
+  }
   DrawFrameTitle(dc, fonts.title, titleColour, m_title + titleSuffix, titleBox);
 
   // The x title below the tick labels; the legends of the x band beside it,
@@ -614,12 +787,22 @@ void CPlotFrame::DrawTitles(Dc& dc, const PlotFonts& fonts, DcColor titleColour,
   for (size_t i : xLegends) widths.push_back(dc.GetTextExtent(fl::kLegendLead + m_legends[i]).cx);
   const bool ownLine = !xLegends.empty() &&
                        (m_legendLine || !LegendsFitBesideTitle(m_rcXLabel.Width(), dc.GetTextExtent(m_xTitle).cx, widths));
+  // The x title (with the legends beside it) on the line right below the
+  // tick labels, so that it stands as far below them in every frame of a
+  // row; legends on a line of their own share the rest of the band.
   DcRect xTitleBox = m_rcXLabel;
-  xTitleBox.top = std::min(m_rcXLabel.top + xLabelsDepth, m_rcXLabel.bottom);
+  // (a pixel below them: a screen font may draw a label a pixel taller
+  // than its extent says)
+  xTitleBox.top = m_rcXLabel.top + xLabelsDepth + fl::kXLabelPad;
+  // One line of the title's font high, below the labels even where they
+  // stand lower than the band allowed for (under a y label across that
+  // reaches down past the corner).
+  const int line = dc.GetTextExtent(m_xTitle.empty() ? std::string("0") : m_xTitle).cy + 2 * fl::kBandGap;
+  xTitleBox.bottom = xTitleBox.top + line;
   DcRect xLegendBox = xTitleBox;
   if (ownLine) {
-    xTitleBox.bottom = (xTitleBox.top + xTitleBox.bottom) / 2;
     xLegendBox.top = xTitleBox.bottom;
+    xLegendBox.bottom = m_rcXLabel.bottom;
   }
   dc.DrawText(m_xTitle, xTitleBox, kCentredLine);
   if (legends) DrawLegends(dc, legendBox, xLegendBox);
@@ -646,7 +829,8 @@ void CPlotFrame::DrawLegends(Dc& dc, const DcRect& legendBand, const DcRect& xBa
                                : band.left + fl::kLegendInset + dc.GetTextExtent(fl::kLegendLead + m_legends[first]).cx;
       ax = std::max(std::min(ax, band.right - ext.cx), firstEnd + fl::kTextGap);
     }
-    const int ay = (band.top + band.bottom) / 2;
+    // Centred in the band, but never above its top (the line above).
+    const int ay = std::max((band.top + band.bottom) / 2, band.top + ext.cy / 2);
     dc.TextOut(ax, ay - ext.cy / 2, text);
     DrawLegendSymbol(dc, g_plotShapes[i], g_plotColours[i], ax, ay, IsHollowCurve(i));
   }
@@ -690,7 +874,7 @@ DcSize CPlotFrame::FitFont(Dc& dc, const DcFont& font, const std::string& text, 
   return ext;
 }
 
-void CPlotFrame::DrawYTitles(Dc& dc, const DcFont& font, int tickDepth) const {
+void CPlotFrame::DrawYTitles(Dc& dc, const DcFont& font, int tickDepth, int rightLabelsEnd) const {
   namespace fl = frame_layout;
   const DcRect& band = m_rcYLabel;
   // Turned titles read upwards, centred on the plot's height; one longer
@@ -715,7 +899,7 @@ void CPlotFrame::DrawYTitles(Dc& dc, const DcFont& font, int tickDepth) const {
   // Clear of the right tick labels, which end at the shift's distance from
   // the plot's right edge less the label gap.
   if (HasRightLabels()) {
-    x2 = std::max(x2, m_rcPlot.right + fl::kRightLabelShift - fl::kYLabelGap + fl::kTextGap);
+    x2 = std::max(x2, rightLabelsEnd + fl::kTextGap);
   }
   dc.TextOut(x2, along(ext2), m_y2Title);
 }

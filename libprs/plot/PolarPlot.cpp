@@ -37,6 +37,9 @@ constexpr const char* kLegendNames[] = {"|Zxy|", "|Zxx|"};
 // The tipper cells' statement of their scale.
 // The least |T| a tipper diagram's circle stands for.
 constexpr double kLeastTipperScale = 0.1;
+// The circle of radius R in a tipper cell: lighter than the curve, which
+// crosses and follows it.
+const DcPen kScaleCirclePen{DcPenStyle::Solid, 1, DcColor(190, 190, 190)};
 
 std::string ScaleText(double scale) { return "R: |T|=" + plot_detail::SignificantText(scale, 0); }
 
@@ -205,11 +208,24 @@ void CPolarDiagram::DrawTipperCell(Dc& dc, const DcPen* txPen, double scale) con
   // label, or in the bottom left corner where the two do not fit together.
   const std::string text = ScaleText(scale);
   const DcSize ext = dc.GetTextExtent(text);
-  const bool beside = FitsBesideLabel(dc, ext.cx);
+  const bool beside = !m_scaleBelow;
   const DcColor colour = dc.SetTextColor(m_enabled ? kDcBlack : kDcLightGray);
   dc.TextOut(beside ? m_cell.right - kLabelInset - ext.cx : m_cell.left + kLabelInset,
              beside ? m_cell.top + kLabelInset : m_cell.bottom - kLabelInset - ext.cy, text);
   dc.SetTextColor(colour);
+  // The circle the scale names, under the curve.
+  const DcPoint top = PolarPoint(0.0, 1.0);
+  const DcPoint right = PolarPoint(90.0, 1.0);
+  const DcPoint bottom = PolarPoint(180.0, 1.0);
+  const int cx = (top.x + bottom.x) / 2;
+  const int radius = right.x - cx;
+  if (radius > 0) {
+    const DcPen oldPen = dc.SelectPen(kScaleCirclePen);
+    const DcBrush oldBrush = dc.SelectBrush(DcBrush::Hollow());
+    dc.Ellipse(cx - radius, top.y, cx + radius, bottom.y);
+    dc.SelectPen(oldPen);
+    dc.SelectBrush(oldBrush);
+  }
   PolarCurve tx;
   MakeTipperCurves(tx, scale);
   DrawClosed(dc, tx, txPen);
@@ -266,13 +282,21 @@ bool CPolarPlot::LayOutCells(Dc& dc, const DcRect& rc, const std::string& prefix
   const int h = area.Height() / rows;
   const int lineHeight = dc.GetTextMetrics().height;
   const int scaleWidth = scaleText.empty() ? 0 : dc.GetTextExtent(scaleText).cx;
-  for (size_t k = 0; k < m_diagrams.size(); ++k) {
-    CPolarDiagram& d = m_diagrams[k];
-    const int r = static_cast<int>(k) / cols;
-    const int c = static_cast<int>(k) % cols;
+  // Every cell places its texts and its circle alike, as the longest label
+  // of the page needs, so that the circles of a row stand on one line and
+  // those of a column one above the other.
+  int labelWidth = 0;
+  for (CPolarDiagram& d : m_diagrams) {
+    const int r = static_cast<int>(&d - m_diagrams.data()) / cols;
+    const int c = static_cast<int>(&d - m_diagrams.data()) % cols;
     d.m_cell = {area.left + c * w, area.top + r * h, area.left + c * w + w, area.top + r * h + h};
-    const bool bottomText = !scaleText.empty() && !d.FitsBesideLabel(dc, scaleWidth);
-    d.m_disc = DiscIn(d.m_cell, lineHeight, std::max(dc.GetTextExtent(d.Label()).cx, scaleWidth), bottomText);
+    labelWidth = std::max(labelWidth, dc.GetTextExtent(d.Label()).cx);
+  }
+  bool bottomText = false;
+  for (const CPolarDiagram& d : m_diagrams) bottomText = bottomText || (!scaleText.empty() && !d.FitsBesideLabel(dc, scaleWidth));
+  for (CPolarDiagram& d : m_diagrams) {
+    d.m_scaleBelow = bottomText;
+    d.m_disc = DiscIn(d.m_cell, lineHeight, std::max(labelWidth, scaleWidth), bottomText);
   }
   return true;
 }

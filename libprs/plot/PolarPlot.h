@@ -60,9 +60,10 @@ class CPolarDiagram {
   // the end.
   void DrawImpedanceCell(Dc& dc, const DcPen* zxyPen, const DcPen* zxxPen) const;
   // The same for the Tx curve drawn to the scale (the |T| at R), which the
-  // cell states ("R: |T|=" and the value) right of its label where the two
-  // fit on one line, else in its bottom left corner; the strike point is
-  // not marked.
+  // cell states ("R: |T|=" and the value) right of its label, or in its
+  // bottom left corner with m_scaleBelow; the circle of radius R is drawn
+  // under the curve in a light pen, so that the reader sees what R is
+  // without losing the curve. The strike point is not marked.
   void DrawTipperCell(Dc& dc, const DcPen* txPen, double scale) const;
 
   // The frequency label ("2.5 Hz"), and whether a text of the given width
@@ -82,6 +83,9 @@ class CPolarDiagram {
   // border and texts; the page sets it with the cell. Empty: the cell's
   // centre and half its smaller side.
   DcRect m_disc;
+  // A tipper cell states its scale in its bottom left corner instead of
+  // right of its label (the page decides it for all its cells alike).
+  bool m_scaleBelow = false;
 
  private:
   // Border and label, common to both forms.

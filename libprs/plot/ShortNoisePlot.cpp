@@ -63,7 +63,7 @@ void CShortNoisePlot::Draw(Dc& dc, const DcRect& rc) {
   const int w = area.Width();
   const int h = area.Height();
   // The graphs first laid out, so that the page's title can head theirs.
-  int titleEm = 0;
+  std::vector<CPlotFrame*> frames;
   for (int k = 0; k < static_cast<int>(m_frames.size()); ++k) {
     const int col = k % 3;
     const int row = k / 3;
@@ -71,12 +71,14 @@ void CShortNoisePlot::Draw(Dc& dc, const DcRect& rc) {
     frame.SetLayout({area.left + col * w / 3, area.top + row * h / 2, area.left + (col + 1) * w / 3,
                      area.top + (row + 1) * h / 2},
                     symbol);
-    if (!frame.m_curves.empty()) titleEm = std::max(titleEm, plot_detail::FrameTitleEm(dc, frame, false));
+    frames.push_back(&frame);
+  }
+  plot_detail::MatchFrames(dc, frames);
+  int titleEm = 0;
+  for (const CPlotFrame* frame : frames) {
+    if (!frame->m_curves.empty()) titleEm = std::max(titleEm, plot_detail::FrameTitleEm(dc, *frame, false));
   }
   plot_detail::DrawNoiseBands(dc, rc, m_title, m_limitText, titleEm + 1);
-  std::vector<CPlotFrame*> frames;
-  for (CPlotFrame& frame : m_frames) frames.push_back(&frame);
-  plot_detail::MatchFrames(dc, frames);
   for (int k = 0; k < static_cast<int>(m_frames.size()); ++k) {
     CPlotFrame& frame = m_frames[static_cast<size_t>(k)];
     double average = 0.0;

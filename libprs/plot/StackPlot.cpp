@@ -9,6 +9,7 @@
 
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/common/TimeHelpers.h"
+#include "libprs/plot/detail/FrameLayout.h"
 #include "libprs/plot/detail/PageParts.h"
 #include "libprs/plot/detail/RoundTicks.h"
 #include "platform/dc/Dc.h"
@@ -229,6 +230,7 @@ void CStackPlot::SetRange(double rhoA, double rhoB) {
   CPlotFrame& phase = m_frames[kPhase];
   phase.SetRange(0.0, x1, -180.0, 180.0, false, false, false, false, 0.0, 0.0);
   phase.m_yDivs = 4;
+  phase.m_yDegrees = true;
   for (CPlotFrame& frame : m_frames) {
     frame.m_xDivs = steps;
     frame.m_rightAxis.assign(frame.m_curves.size(), false);
@@ -260,6 +262,7 @@ void CStackPlot::Draw(Dc& dc, const DcRect& rc, const std::vector<CMtStn>& sites
   // edge, under which the label of segment 0 reaches out at the corner.
   // (The frames' fonts follow their width alone.)
   CPlotFrame& last = m_frames[kHPsd];
+  for (CPlotFrame& frame : m_frames) frame.m_yLabelsAcross = false;
   last.SetLayout(DcRect{area.left, area.top, legendLeft, area.top + std::max(0, area.Height()) / 4}, symbol);
   const int labelGap = std::max({kGap, CPlotFrame::SymbolReach(sized.m_symbolSize) + 1,
                                  last.EndLabelReach(dc, false) + kGap});
@@ -268,20 +271,39 @@ void CStackPlot::Draw(Dc& dc, const DcRect& rc, const std::vector<CMtStn>& sites
   // holds the upper frame's bottom label and the lower frame's top label,
   // both centred on their own edges (and the symbols reaching out of both
   // plots), so that every frame labels both ends of its axis.
+  // The two labels stand at least as far apart as two labels of one axis.
+  // A frame's labels stand across where its height leaves turned ones too
+  // little room, which changes their reach: the gaps are found again for
+  // the frames as laid out until they hold what the frames draw.
+  // The frames' y labels stand alike: across in all of them where one
+  // needs it.
   for (CPlotFrame& frame : m_frames) frame.SetLayout(last.m_rcCell, symbol);
   std::array<int, std::tuple_size_v<decltype(m_frames)> - 1> gaps{};
-  int gapSum = 0;
-  for (size_t k = 0; k + 1 < m_frames.size(); ++k) {
-    gaps[k] = std::max(m_frames[k].EndLabelReach(dc, false) + m_frames[k + 1].EndLabelReach(dc, true),
-                       2 * CPlotFrame::SymbolReach(sized.m_symbolSize)) +
-              kGap;
-    gapSum += gaps[k];
-  }
-  const int q = std::max(0, framesBottom - area.top - gapSum) / static_cast<int>(m_frames.size());
-  int top = area.top;
-  for (size_t k = 0; k < m_frames.size(); ++k) {
-    m_frames[k].SetLayout(DcRect{area.left, top, legendLeft, top + q}, symbol);
-    if (k < gaps.size()) top += q + gaps[k];
+  for (int pass = 0; pass < 6; ++pass) {
+    const bool across = std::any_of(m_frames.begin(), m_frames.end(), [](const CPlotFrame& f) { return !f.TurnedYLabels(); });
+    if (across && !m_frames[0].m_yLabelsAcross) {
+      for (CPlotFrame& frame : m_frames) {
+        frame.m_yLabelsAcross = true;
+        frame.SetLayout(frame.m_rcCell, symbol);
+      }
+    }
+    bool held = pass > 0;
+    int gapSum = 0;
+    for (size_t k = 0; k + 1 < m_frames.size(); ++k) {
+      const int gap = std::max(m_frames[k].EndLabelReach(dc, false) + m_frames[k + 1].EndLabelReach(dc, true) +
+                                   frame_layout::kTickLabelGap,
+                               2 * CPlotFrame::SymbolReach(sized.m_symbolSize) + kGap);
+      held = held && gap <= gaps[k];
+      gaps[k] = std::max(gaps[k], gap);
+      gapSum += gaps[k];
+    }
+    if (held) break;
+    const int q = std::max(0, framesBottom - area.top - gapSum) / static_cast<int>(m_frames.size());
+    int top = area.top;
+    for (size_t k = 0; k < m_frames.size(); ++k) {
+      m_frames[k].SetLayout(DcRect{area.left, top, legendLeft, top + q}, symbol);
+      if (k < gaps.size()) top += q + gaps[k];
+    }
   }
   for (CPlotFrame& frame : m_frames) frame.Draw(dc, false, kDcBlack, "");
   DrawLegends(dc, legendLeft);

@@ -12,8 +12,11 @@
 
 namespace {
 
-// At most this many steps along the offsets axis.
-constexpr int kMostOffsetSteps = 10;
+// At least and at most this many steps along the offsets axis.
+constexpr int kLeastOffsetSteps = 4;
+constexpr int kMostOffsetSteps = 16;
+// The offsets axis holds the grid and this share of it beyond each end.
+constexpr double kEdgeShare = 0.02;
 
 }  // namespace
 
@@ -22,12 +25,28 @@ void CPlotFrame::DrawStaticShift(Dc& dc, const DcRect& page, const std::vector<C
                                  const std::vector<double>& refYX, double rA, double rB) {
   if (grid.empty()) return;
 
-  // The offsets of the grid and a tenth more on each side, the axis ending
-  // on multiples of a round step (200 m, not 183.3), each step a division.
-  const double margin = 0.1 * (grid.back() - grid.front());
+  // The offsets of the grid, held a little apart from the frame's edges
+  // so that no symbol stands on them, the axis ending on the multiples of
+  // a round step that hold them (200 m, not 183.3; 0 to 2200 m for 0 to
+  // 2015 m), each step a division.
+  const double margin = kEdgeShare * (grid.back() - grid.front());
   double x0 = grid.front() - margin;
   double x1 = grid.back() + margin;
-  const double step = plot_detail::RoundStep(std::fabs(x1 - x0), kMostOffsetSteps);
+  // Of the round steps that give a few to kMostOffsetSteps divisions, the
+  // one whose whole steps leave the least of the axis empty (the larger
+  // step of two that leave as much).
+  double step = 0.0;
+  double best = 0.0;
+  for (int parts = kMostOffsetSteps; parts >= kLeastOffsetSteps; --parts) {
+    const double s = plot_detail::RoundStep(std::fabs(x1 - x0), parts);
+    double a = x0;
+    double b = x1;
+    plot_detail::SpanWholeSteps(a, b, s);
+    if (s > 0.0 && (step == 0.0 || b - a <= best)) {
+      step = s;
+      best = b - a;
+    }
+  }
   plot_detail::SpanWholeSteps(x0, x1, step);
   // A lower end at or below 0 cannot start a log axis: the last axes stay.
   if (SetRange(x0, x1, rA, rB, false, true, false, false, 0.0, 0.0)) {

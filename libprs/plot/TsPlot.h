@@ -167,6 +167,11 @@ class CTsPlot {
   // A column's dB axis from dbMin at left to dbMax at right: ticks on the
   // plot's top and bottom edges and labels above it, at round steps.
   void DrawDbAxis(Dc& dc, int left, int right, double dbMin, double dbMax);
+  // The step of the labels of a dB axis width pixels long from dbMin to
+  // dbMax, and the range moved out to the multiples of it that hold it, so
+  // that the axis ends on labels.
+  double DbStep(Dc& dc, int width, double dbMin, double dbMax) const;
+  void RoundDbRange(Dc& dc, int width, double& dbMin, double& dbMax) const;
   // Column c of nch: its left and right edges, with its separator and header.
   std::pair<int, int> DrawColumn(Dc& dc, const DcRect& client, int c, int nch, const std::string& header);
   void DrawTrace(Dc& dc, std::vector<DcPoint>& points);

@@ -437,15 +437,35 @@ void CTsPlot::DrawFrequencyAxis(Dc& dc, const DcRect& client, double low, double
   }
 }
 
+double CTsPlot::DbStep(Dc& dc, int width, double dbMin, double dbMax) const {
+  // The least round step of 5 dB or more whose labels stand clear of each
+  // other.
+  const int label = dc.GetTextExtent("-000").cx + m_charWidth;
+  return plot_detail::RoundStepAtLeast(std::max(5.0, (dbMax - dbMin) * label / std::max(width, 1)));
+}
+
+void CTsPlot::RoundDbRange(Dc& dc, int width, double& dbMin, double& dbMax) const {
+  if (!(dbMax > dbMin) || width <= 0 || !std::isfinite(dbMin) || !std::isfinite(dbMax)) return;
+  // The spectra's range moved out to the multiples of the step that hold
+  // it; a wider range may need a wider step, and then holds it too.
+  for (int pass = 0; pass < 8; ++pass) {
+    const double step = DbStep(dc, width, dbMin, dbMax);
+    double lo = dbMin;
+    double hi = dbMax;
+    plot_detail::SpanWholeSteps(lo, hi, step);
+    const bool done = lo == dbMin && hi == dbMax;
+    dbMin = lo;
+    dbMax = hi;
+    if (done) return;
+  }
+}
+
 void CTsPlot::DrawDbAxis(Dc& dc, int left, int right, double dbMin, double dbMax) {
   const DcRect& rc = m_rcPlot;
   const int lh = m_lineHeight;
   const double width = right - left;
   if (!(dbMax > dbMin) || width <= 0.0) return;
-  // The least round step of 5 dB or more whose labels stand clear of each
-  // other.
-  const int label = dc.GetTextExtent("-000").cx + m_charWidth;
-  const double step = plot_detail::RoundStepAtLeast(std::max(5.0, (dbMax - dbMin) * label / width));
+  const double step = DbStep(dc, right - left, dbMin, dbMax);
   constexpr int kTick = 4;
   for (const double db : plot_detail::StepMultiples(dbMin, dbMax, step, kMostDbSteps)) {
     const int x = left + PixelOffset((db - dbMin) * width / (dbMax - dbMin), rc.Width());
@@ -471,8 +491,8 @@ void CTsPlot::DrawSpectra(Dc& dc, const DcRect& client) {
     m_freqHigh = nyquist;
   }
   const auto dbRange = GetSpectraRange(m_spectra);
-  const double dbMin = dbRange.first;
-  const double dbMax = dbRange.second;
+  double dbMin = dbRange.first;
+  double dbMax = dbRange.second;
   const DcRect& rc = m_rcPlot;
   const double low = m_freqLow;
   const double high = m_freqHigh;
@@ -499,6 +519,9 @@ void CTsPlot::DrawSpectra(Dc& dc, const DcRect& client) {
     if (band.low - column.first < half && column.second - column.first > 4 * half) {
       band = {column.first + half, column.second - half};
     }
+    // The columns are alike in width: the first one's band rounds the
+    // range that all of them show, so that each axis ends on a label.
+    if (c == 0) RoundDbRange(dc, band.high - band.low, dbMin, dbMax);
     DrawDbAxis(dc, band.low, band.high, dbMin, dbMax);
     points.clear();
     const std::vector<float>& spectrum = m_spectra[ch];

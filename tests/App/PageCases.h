@@ -76,6 +76,8 @@ inline const Page kPages[] = {
     {"stack editing", DisplayMode::StackEdit},
     {"36-site resistivity 4 x 4", DisplayMode::MultiRho, 6, TsViewKind::Time, Survey::Profile36},
     {"36-site strike 6 x 6", DisplayMode::MultiStrike, 10, TsViewKind::Time, Survey::Profile36},
+    {"36-site resistivity 6 x 6", DisplayMode::MultiRho, 10, TsViewKind::Time, Survey::Profile36},
+    {"36-site phase 6 x 6", DisplayMode::MultiPhase, 10, TsViewKind::Time, Survey::Profile36},
     {"36-site map", DisplayMode::SiteMap, 2, TsViewKind::Time, Survey::Profile36},
     {"36-site EMAP section", DisplayMode::EmapSection, 2, TsViewKind::Time, Survey::Profile36},
 };
@@ -305,10 +307,11 @@ inline std::string Overlaps(const std::vector<RecordingDc::Text>& texts) {
 // Every text that leaves the cell of the frame it belongs to (the frame
 // whose cell holds the point it is drawn from; the column of a compact
 // frame, whose labels on the edges it shares reach into its neighbours),
-// or, belonging to no frame, the client area; and every text that reads
-// as a negative zero. As a message.
+// or, belonging to no frame (or one of the page's own, pageTexts, as the
+// titles a multi-site page gives once along its frames), the client area;
+// and every text that reads as a negative zero. As a message.
 inline std::string TextsOutOfPlace(const std::vector<DcRecord>& records, const std::vector<const CPlotFrame*>& frames,
-                                   const DcRect& client) {
+                                   const DcRect& client, const std::vector<std::string>& pageTexts = {}) {
   std::string found;
   const auto within = [](const DcRect& inner, const DcRect& outer) {
     return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
@@ -325,8 +328,9 @@ inline std::string TextsOutOfPlace(const std::vector<DcRecord>& records, const s
                                                : DcPoint{(r.device[0].x + r.device[1].x) / 2,
                                                          (r.device[0].y + r.device[1].y) / 2};
     const CPlotFrame* owner = nullptr;
+    const bool page = std::find(pageTexts.begin(), pageTexts.end(), r.text) != pageTexts.end();
     for (const CPlotFrame* f : frames) {
-      if (f->m_rcCell.Contains(from)) owner = f;
+      if (f->m_rcCell.Contains(from) && !page) owner = f;
     }
     // A compact frame's plot fills its cell: the labels of its ends reach
     // out of it, into the gap above or below.
@@ -338,6 +342,18 @@ inline std::string TextsOutOfPlace(const std::vector<DcRecord>& records, const s
     }
   }
   return found;
+}
+
+// The titles a multi-site page of the mode gave once for its frames, at
+// its last drawing (none on other pages).
+inline std::vector<std::string> PageGivenTitles(const CZr7ProDoc& doc, DisplayMode mode) {
+  if (!InfoOf(mode).multiSite) return {};
+  const CMultiSitePlot& grid = doc.m_multiPlot;
+  std::vector<std::string> titles;
+  for (const std::string& t : {grid.m_pageYTitle, grid.m_pageY2Title}) {
+    if (!t.empty()) titles.push_back(t);
+  }
+  return titles;
 }
 
 // Every frame whose points beyond its ranges are not each marked on an edge,
@@ -619,15 +635,30 @@ inline std::string TitlesOffCentre(const CZr7ProDoc& doc, const std::vector<DcRe
   if (InfoOf(mode).multiSite && !frames.empty()) {
     // The frames that hold a site: a page with fewer sites than cells
     // centres its strips on them, not on the empty cells.
+    // The x title centred under the plots of the last row that holds a
+    // site, the y titles beside those of the first and the last column.
     const CMultiSitePlot& page = doc.m_multiPlot;
-    DcRect area = frames.front()->m_rcCell;
+    int left = INT_MAX, right = INT_MIN, bottom = INT_MIN;
     for (const CPlotFrame* f : frames) {
-      area = {std::min(area.left, f->m_rcCell.left), std::min(area.top, f->m_rcCell.top),
-              std::max(area.right, f->m_rcCell.right), std::max(area.bottom, f->m_rcCell.bottom)};
+      left = std::min(left, f->m_rcCell.left);
+      right = std::max(right, f->m_rcCell.right);
+      bottom = std::max(bottom, f->m_rcCell.bottom);
     }
-    check(page.m_pageXTitle, false, client, (area.left + area.right) / 2.0, false, "the frames");
-    check(page.m_pageYTitle, false, client, (area.top + area.bottom) / 2.0, true, "the frames");
-    check(page.m_pageY2Title, false, client, (area.top + area.bottom) / 2.0, true, "the frames");
+    const auto centre = [&](auto inLine, bool vertical) {
+      int from = INT_MAX, to = INT_MIN;
+      for (const CPlotFrame* f : frames) {
+        if (!inLine(*f)) continue;
+        from = std::min(from, vertical ? f->m_rcPlot.top : f->m_rcPlot.left);
+        to = std::max(to, vertical ? f->m_rcPlot.bottom : f->m_rcPlot.right);
+      }
+      return (from + to) / 2.0;
+    };
+    check(page.m_pageXTitle, false, client, centre([&](const CPlotFrame& f) { return f.m_rcCell.bottom == bottom; }, false),
+          false, "the plots of the last row");
+    check(page.m_pageYTitle, false, client, centre([&](const CPlotFrame& f) { return f.m_rcCell.left == left; }, true),
+          true, "the plots of the first column");
+    check(page.m_pageY2Title, false, client, centre([&](const CPlotFrame& f) { return f.m_rcCell.right == right; }, true),
+          true, "the plots of the last column");
   }
   if (mode == DisplayMode::SiteMap) {
     const std::vector<DcRecord> squares =
@@ -705,21 +736,28 @@ inline std::string DecadeLabelFaults(const std::vector<DcRecord>& records, const
   return found;
 }
 
-// Frames of the page drawn differently where they stand side by side: the
-// x labels of frames whose plots end on one line not on one line, nor
-// their x titles, and minor grid lines on a log axis of some frames but
-// not of others; as a message.
+// Frames of one page drawn differently, as a message: frames in one row
+// (cells with one top and bottom) whose plots do not end on one line at
+// the top and the bottom, whose x labels or x titles do not stand on one
+// line, or whose x titles or x tick labels differ in size; frames
+// one above the other (cells with one left and right) whose plots do not
+// end on one line at the left and the right; frames in cells of one size
+// whose plots differ in height or width by more than the cells do; and
+// minor grid lines on an axis of some frames only.
 inline std::string FramesNotAlike(const std::vector<DcRecord>& records, const std::vector<const CPlotFrame*>& frames) {
   std::string found;
   struct Row {
     const CPlotFrame* frame;
     int labelTop = INT_MAX;
     int titleTop = INT_MAX;
+    int xTitleFont = 0;
+    int xTickFont = 0;
     int minorX = -1;
     int minorY = -1;
   };
   std::vector<Row> rows;
-  const std::vector<DcRecord> grid = Lines(records, [](const DcRecord& r) { return r.pen == g_gridPen; });
+  const std::vector<DcRecord> grid =
+      Lines(records, [](const DcRecord& r) { return r.pen == g_gridPen || r.pen == g_minorGridPen; });
   for (const CPlotFrame* f : frames) {
     if (f->m_compact) continue;
     Row row{f};
@@ -727,9 +765,16 @@ inline std::string FramesNotAlike(const std::vector<DcRecord>& records, const st
       if (t.side == 'x') row.labelTop = std::min(row.labelTop, t.box.top);
     }
     for (const DcRecord& r : records) {
-      if ((r.op != DcOp::TextOut && r.op != DcOp::DrawText) || f->m_xTitle.empty() || r.text != f->m_xTitle) continue;
+      if (r.op != DcOp::TextOut && r.op != DcOp::DrawText) continue;
       const DcRect b = RecordingDc::TextBox(r);
-      if (f->m_rcCell.Contains({(b.left + b.right) / 2, (b.top + b.bottom) / 2})) row.titleTop = b.top;
+      if (!f->m_rcCell.Contains({(b.left + b.right) / 2, (b.top + b.bottom) / 2})) continue;
+      double v = 0.0;
+      if (!f->m_xTitle.empty() && r.text == f->m_xTitle) {
+        row.titleTop = b.top;
+        row.xTitleFont = std::abs(r.deviceFont.height);
+      } else if (plottest::ReadNumber(r.text, v) && b.top >= f->m_rcPlot.bottom) {
+        row.xTickFont = std::abs(r.deviceFont.height);
+      }
     }
     const DcRect& rc = f->m_rcPlot;
     int vertical = 0, horizontal = 0;
@@ -742,18 +787,36 @@ inline std::string FramesNotAlike(const std::vector<DcRecord>& records, const st
     if (f->m_yLog) row.minorY = horizontal > f->m_yDivs + 1;
     rows.push_back(row);
   }
+  const auto differ = [](int a, int b, int none) { return a != none && b != none && a != b; };
   for (size_t i = 0; i < rows.size(); ++i) {
     for (size_t j = i + 1; j < rows.size(); ++j) {
       const Row& a = rows[i];
       const Row& b = rows[j];
       const std::string pair = "\"" + a.frame->m_title + "\" and \"" + b.frame->m_title + "\": ";
-      if (a.frame->m_rcPlot.bottom == b.frame->m_rcPlot.bottom) {
-        if (a.labelTop != INT_MAX && b.labelTop != INT_MAX && a.labelTop != b.labelTop) {
-          found += pair + "x labels at y " + std::to_string(a.labelTop) + " and " + std::to_string(b.labelTop) + "\n";
+      const DcRect& ca = a.frame->m_rcCell;
+      const DcRect& cb = b.frame->m_rcCell;
+      const DcRect& pa = a.frame->m_rcPlot;
+      const DcRect& pb = b.frame->m_rcPlot;
+      const auto at = [](int u, int v) { return std::to_string(u) + " and " + std::to_string(v); };
+      if (ca.top == cb.top && ca.bottom == cb.bottom) {
+        if (pa.top != pb.top || pa.bottom != pb.bottom) {
+          found += pair + "plots in one row from y " + at(pa.top, pb.top) + " to " + at(pa.bottom, pb.bottom) + "\n";
         }
-        if (a.titleTop != INT_MAX && b.titleTop != INT_MAX && a.titleTop != b.titleTop) {
-          found += pair + "x titles at y " + std::to_string(a.titleTop) + " and " + std::to_string(b.titleTop) + "\n";
+        if (differ(a.labelTop, b.labelTop, INT_MAX)) found += pair + "x labels at y " + at(a.labelTop, b.labelTop) + "\n";
+        if (differ(a.titleTop, b.titleTop, INT_MAX)) found += pair + "x titles at y " + at(a.titleTop, b.titleTop) + "\n";
+      }
+      if (std::abs(ca.Height() - cb.Height()) <= 2) {
+        if (std::abs(pa.Height() - pb.Height()) > std::abs(ca.Height() - cb.Height())) {
+          found += pair + "plots " + at(pa.Height(), pb.Height()) + " high in cells " + at(ca.Height(), cb.Height()) + "\n";
         }
+        if (differ(a.xTitleFont, b.xTitleFont, 0)) found += pair + "x titles " + at(a.xTitleFont, b.xTitleFont) + " px\n";
+        if (differ(a.xTickFont, b.xTickFont, 0)) found += pair + "x labels " + at(a.xTickFont, b.xTickFont) + " px\n";
+      }
+      if (ca.left == cb.left && ca.right == cb.right && (pa.left != pb.left || pa.right != pb.right)) {
+        found += pair + "plots in one column from x " + at(pa.left, pb.left) + " to " + at(pa.right, pb.right) + "\n";
+      }
+      if (std::abs(ca.Width() - cb.Width()) <= 2 && std::abs(pa.Width() - pb.Width()) > std::abs(ca.Width() - cb.Width())) {
+        found += pair + "plots " + at(pa.Width(), pb.Width()) + " wide in cells " + at(ca.Width(), cb.Width()) + "\n";
       }
       if (a.minorX >= 0 && b.minorX >= 0 && a.minorX != b.minorX) found += pair + "minor x grid in one only\n";
       if (a.minorY >= 0 && b.minorY >= 0 && a.minorY != b.minorY) found += pair + "minor y grid in one only\n";
@@ -763,11 +826,34 @@ inline std::string FramesNotAlike(const std::vector<DcRecord>& records, const st
 }
 
 // The tick labels of the page's frames whose characters are less than
-// leastEm pixels high, and each two labels of one axis less than leastGap
-// pixels apart (along the axis); as a message.
+// leastEm pixels high, each two labels of one axis less than leastGap
+// pixels apart (along the axis), and each two labels of two frames that
+// stand one above the other (or side by side) less than leastGap pixels
+// apart; as a message.
 inline std::string TickLabelsSmallOrTouching(const std::vector<DcRecord>& records,
                                              const std::vector<const CPlotFrame*>& frames, int leastEm, int leastGap) {
   std::string found;
+  std::vector<std::vector<plottest::TickText>> ofFrame;
+  for (const CPlotFrame* f : frames) ofFrame.push_back(plottest::TickTexts(records, *f));
+  for (size_t i = 0; i < frames.size(); ++i) {
+    for (size_t j = i + 1; j < frames.size(); ++j) {
+      for (const plottest::TickText& a : ofFrame[i]) {
+        for (const plottest::TickText& b : ofFrame[j]) {
+          if (a.box == b.box && a.text == b.text) continue;  // one label both frames claim
+          const bool column = a.box.left < b.box.right && b.box.left < a.box.right;
+          const bool row = a.box.top < b.box.bottom && b.box.top < a.box.bottom;
+          if (column == row) continue;  // apart both ways, or met (which the overlap check finds)
+          const int gap = column ? std::max(b.box.top - a.box.bottom, a.box.top - b.box.bottom)
+                                 : std::max(b.box.left - a.box.right, a.box.left - b.box.right);
+          if (gap < leastGap) {
+            const auto name = [](const CPlotFrame* f) { return f->m_title.empty() ? f->m_yTitle : f->m_title; };
+            found += "\"" + a.text + "\" of \"" + name(frames[i]) + "\" and \"" + b.text + "\" of \"" + name(frames[j]) +
+                     "\" " + std::to_string(gap) + " pixels apart\n";
+          }
+        }
+      }
+    }
+  }
   for (const CPlotFrame* f : frames) {
     std::vector<plottest::TickText> sides[3];
     for (const plottest::TickText& t : plottest::TickTexts(records, *f)) {

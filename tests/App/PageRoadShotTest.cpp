@@ -81,7 +81,8 @@ TEST_P(PageRoadInWindow, ShowsWhatAFreshDocumentShows) {
     EXPECT_EQ(pagecases::EarlierTexts(records), "");
     EXPECT_EQ(pagecases::Overlaps(pagecases::Texts(records)), "");
     const std::vector<const CPlotFrame*> frames = pagecases::DrawnFrames(after.f.doc, page().mode, client);
-    EXPECT_EQ(pagecases::TextsOutOfPlace(records, frames, client), "");
+    EXPECT_EQ(pagecases::TextsOutOfPlace(records, frames, client, pagecases::PageGivenTitles(after.f.doc, page().mode)),
+              "");
     // The page's axes as on a fresh document's pages: tick labels on their
     // lines at even steps and round angles, one scale for the frames of a
     // page, centred titles centred.

@@ -54,7 +54,9 @@ TEST_P(PageRoad, ShowsTheProjectInHandAsAFreshDocumentDoes) {
     EXPECT_EQ(pagecases::DrawingDifference(expected, drawn), "");
     EXPECT_EQ(pagecases::EarlierTexts(drawn), "");
     EXPECT_EQ(pagecases::Overlaps(dc.TextBoxes()), "");
-    EXPECT_EQ(pagecases::TextsOutOfPlace(drawn, pagecases::DrawnFrames(after.doc, page().mode, client), client), "");
+    EXPECT_EQ(pagecases::TextsOutOfPlace(drawn, pagecases::DrawnFrames(after.doc, page().mode, client), client,
+                                         pagecases::PageGivenTitles(after.doc, page().mode)),
+              "");
   }
 }
 

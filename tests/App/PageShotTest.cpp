@@ -365,7 +365,8 @@ TEST_P(PageInWindow, EveryTextStaysInItsFrameInTheWindowsFonts) {
   TestApp();
   Window w(size().width(), size().height());
   const Drawing d = Draw(w);
-  EXPECT_EQ(pagecases::TextsOutOfPlace(d.records, d.frames, d.client), "");
+  EXPECT_EQ(pagecases::TextsOutOfPlace(d.records, d.frames, d.client, pagecases::PageGivenTitles(w.f.doc, page().mode)),
+            "");
 }
 
 TEST_P(PageInWindow, EveryTickLabelStandsOnItsLineInTheWindowsFonts) {

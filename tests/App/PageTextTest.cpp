@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -15,11 +16,15 @@
 #include <vector>
 
 #include "PageCases.h"
+#include "libprs/plot/PolarPlot.h"
 #include "ViewTestKit.h"
 
 namespace {
 
 using pagecases::Page;
+
+// The em of the tick digits, in pixels: the least of every text of a page.
+constexpr int kTickEm = 12;
 
 // The view of a document of the demo's kind showing the page, drawn into
 // the fixture's recording context in a client area of the given size.
@@ -50,7 +55,9 @@ TEST_P(PageText, EveryTextStaysInItsFrame) {
   ViewFixture f;
   DrawPage(f, page(), client());
   const std::vector<const CPlotFrame*> frames = pagecases::DrawnFrames(f.doc, page().mode, client());
-  EXPECT_EQ(pagecases::TextsOutOfPlace(f.host.page.Records(), frames, client()), "");
+  EXPECT_EQ(pagecases::TextsOutOfPlace(f.host.page.Records(), frames, client(),
+                                       pagecases::PageGivenTitles(f.doc, page().mode)),
+            "");
 }
 
 TEST_P(PageText, EveryPointBeyondAFixedRangeIsMarked) {
@@ -71,9 +78,10 @@ TEST_P(PageText, EveryPointBeyondAFixedRangeIsMarked) {
 }
 
 TEST_P(PageText, EveryTextIsReadableAndEverySymbolSeen) {
-  // Every text of the page has characters at least 9 pixels high (readable
-  // at 96 dpi); a frame too small for its labels draws fewer of them, never
-  // smaller ones. Every data symbol of a curve, filled or outlined, is at
+  // Every text of the page, titles, site names and legends as well as
+  // tick labels, is at least as large as the tick digits: an em of 12
+  // pixels (readable at 96 dpi); a frame too small for its texts draws
+  // fewer labels, never smaller ones. Every data symbol of a curve, filled or outlined, is at
   // least 4 pixels across.
   ViewFixture f;
   DrawPage(f, page(), client());
@@ -83,7 +91,7 @@ TEST_P(PageText, EveryTextIsReadableAndEverySymbolSeen) {
       if (r.text.find_first_not_of(' ') == std::string::npos) continue;
       ++texts;
       const DcTextMetrics m = RecordingDc::ModelMetrics(r.deviceFont.height);
-      EXPECT_GE(m.height - m.internalLeading, 9) << "\"" << r.text << "\"";
+      EXPECT_GE(m.height - m.internalLeading, kTickEm) << "\"" << r.text << "\"";
     }
     // A curve's symbol: a small figure in a curve colour or the grey of a
     // disabled point, filled in it or outlined.
@@ -215,15 +223,105 @@ TEST_P(PageText, ADecadeReadsAlikeOnEveryAxisOfThePage) {
 }
 
 TEST_P(PageText, FramesSideBySideAreDrawnAlike) {
-  // Frames whose plots end on one line have their x labels on one line and
-  // their x titles on another, and minor grid lines on a log axis in all of
-  // them or in none.
+  // Frames of one row have their plots' edges, their x labels and their x
+  // titles each on one line, frames of one column their plots' sides; all
+  // in cells of one size have plots of one size and texts of one size;
+  // minor grid lines on a log axis in all of them or in none, light grey
+  // under the major grid. The circles of the polar pages stand alike in
+  // their cells.
   for (const bool autoRange : {true, false}) {
     SCOPED_TRACE(autoRange);
     ViewFixture f;
     DrawPage(f, page(), client(), autoRange);
     const std::vector<const CPlotFrame*> frames = pagecases::DrawnFrames(f.doc, page().mode, client());
     EXPECT_EQ(pagecases::FramesNotAlike(f.host.page.Records(), frames), "");
+    for (const CPlotFrame* frame : frames) {
+      int minor = 0;
+      EXPECT_EQ(plottest::GridFaults(f.host.page.Records(), *frame, minor), "");
+    }
+    if (page().mode == DisplayMode::ImpedancePolars || page().mode == DisplayMode::TipperPolars) {
+      const std::vector<CPolarDiagram>& cells = f.doc.m_polarPlot.m_diagrams;
+      ASSERT_GE(cells.size(), 4u);
+      for (const CPolarDiagram& a : cells) {
+        for (const CPolarDiagram& b : cells) {
+          const std::string pair = a.Label() + " and " + b.Label();
+          EXPECT_EQ(a.m_disc.Width(), b.m_disc.Width()) << pair;
+          if (a.m_cell.top == b.m_cell.top) {
+            EXPECT_EQ(a.m_disc.top - a.m_cell.top, b.m_disc.top - b.m_cell.top) << pair;
+          }
+          if (a.m_cell.left == b.m_cell.left) {
+            EXPECT_EQ(a.m_disc.left - a.m_cell.left, b.m_disc.left - b.m_cell.left) << pair;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_P(PageText, APageGivesItsTitlesAtTheFramesThatHoldData) {
+  // A multi-site page that gives its axis titles once: the x title under
+  // the frames of its last row that holds a site, not under an empty cell;
+  // the y titles beside the tick labels of the first and last column that
+  // hold a site, centred on those frames.
+  if (!InfoOf(page().mode).multiSite) return;
+  ViewFixture f;
+  DrawPage(f, page(), client());
+  const CMultiSitePlot& grid = f.doc.m_multiPlot;
+  const std::vector<const CPlotFrame*> frames = pagecases::DrawnFrames(f.doc, page().mode, client());
+  ASSERT_FALSE(frames.empty());
+  const std::vector<DcRecord>& records = f.host.page.Records();
+  int left = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+  for (const CPlotFrame* frame : frames) {
+    left = std::min(left, frame->m_rcCell.left);
+    right = std::max(right, frame->m_rcCell.right);
+    bottom = std::max(bottom, frame->m_rcCell.bottom);
+  }
+  const auto box = [&](const std::string& text) {
+    for (const DcRecord& r : records) {
+      if ((r.op == DcOp::TextOut || r.op == DcOp::DrawText) && r.text == text) return RecordingDc::TextBox(r);
+    }
+    ADD_FAILURE() << "\"" << text << "\" not drawn";
+    return DcRect{};
+  };
+  if (!grid.m_pageXTitle.empty()) {
+    const DcRect b = box(grid.m_pageXTitle);
+    int from = INT_MAX, to = INT_MIN;
+    for (const CPlotFrame* frame : frames) {
+      if (frame->m_rcCell.bottom != bottom) continue;
+      from = std::min(from, frame->m_rcPlot.left);
+      to = std::max(to, frame->m_rcPlot.right);
+    }
+    EXPECT_GE(b.left, from) << grid.m_pageXTitle;
+    EXPECT_LE(b.right, to) << grid.m_pageXTitle;
+    EXPECT_NEAR((b.left + b.right) / 2.0, (from + to) / 2.0, (to - from) / 4.0) << grid.m_pageXTitle;
+  }
+  // Each y title within a few pixels of the outermost tick label of its
+  // column's frames, and centred on their plots.
+  for (const bool rightSide : {false, true}) {
+    const std::string& title = rightSide ? grid.m_pageY2Title : grid.m_pageYTitle;
+    if (title.empty()) continue;
+    const DcRect b = box(title);
+    int edge = rightSide ? INT_MIN : INT_MAX, top = INT_MAX, foot = INT_MIN;
+    for (const CPlotFrame* frame : frames) {
+      if ((rightSide ? frame->m_rcCell.right : frame->m_rcCell.left) != (rightSide ? right : left)) continue;
+      top = std::min(top, frame->m_rcPlot.top);
+      foot = std::max(foot, frame->m_rcPlot.bottom);
+      edge = rightSide ? std::max(edge, frame->m_rcPlot.right) : std::min(edge, frame->m_rcPlot.left);
+      // Its tick labels beside the plot, turned or across, and the x labels
+      // that reach out past its corners.
+      for (const DcRecord& r : records) {
+        double v = 0.0;
+        if ((r.op != DcOp::TextOut && r.op != DcOp::DrawText) || !plottest::ReadNumber(r.text, v)) continue;
+        const DcRect t = RecordingDc::TextBox(r);
+        if (!frame->m_rcCell.Contains({(t.left + t.right) / 2, (t.top + t.bottom) / 2})) continue;
+        if (rightSide && t.right > frame->m_rcPlot.right) edge = std::max(edge, t.right);
+        if (!rightSide && t.left < frame->m_rcPlot.left) edge = std::min(edge, t.left);
+      }
+    }
+    const int gap = rightSide ? b.left - edge : edge - b.right;
+    EXPECT_GE(gap, 0) << title;
+    EXPECT_LE(gap, 12) << title;
+    EXPECT_NEAR((b.top + b.bottom) / 2.0, (top + foot) / 2.0, 2.0) << title;
   }
 }
 
@@ -342,7 +440,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, PageText,
 // multi-site page.
 TEST(PageGrid, APartFilledGridHasItsStripsAtItsFrames) {
   for (const DisplayMode mode : {DisplayMode::MultiRho, DisplayMode::MultiPhase, DisplayMode::MultiStrike}) {
-    for (const DcRect client : {DcRect{0, 0, 1280, 690}, DcRect{0, 0, 1920, 970}}) {
+    for (const DcRect client : {DcRect{0, 0, 1280, 690}, DcRect{0, 0, 1920, 970}, DcRect{0, 0, 1920, 1080}}) {
       SCOPED_TRACE(testing::Message() << static_cast<int>(mode) << " " << client.right);
       ViewFixture f;
       f.doc.Work().SetSites({pagecases::DemoSite("A01", 45.5)});
@@ -353,6 +451,9 @@ TEST(PageGrid, APartFilledGridHasItsStripsAtItsFrames) {
       f.host.Draw();
       const std::vector<const CPlotFrame*> frames = pagecases::DrawnFrames(f.doc, mode, client);
       ASSERT_EQ(frames.size(), 1u);
+      // Its axes labelled as a frame of a full grid: every decade, every
+      // 45 or 90 degrees, and round steps.
+      EXPECT_EQ(pagecases::TickLabelsOffTheirLines(f.host.page.Records(), frames), "");
       const DcRect& cell = frames[0]->m_rcCell;
       const CMultiSitePlot& page = f.doc.m_multiPlot;
       int placed = 0;
@@ -371,14 +472,15 @@ TEST(PageGrid, APartFilledGridHasItsStripsAtItsFrames) {
           // (a row of legends may run on past it, but not far.)
           EXPECT_LE(t.box.left, cell.right + 150) << t.text;
         } else {
-          // Beside the frame, along its height: the y title left of it, the
-          // right title right of it.
+          // Beside the frame, along its height: the y title left of its
+          // plot and tick labels, the right title right of them, each near.
+          const DcRect& plot = frames[0]->m_rcPlot;
           if (t.text == page.m_pageYTitle) {
-            EXPECT_LE(t.box.right, cell.left + 2) << t.text;
-            EXPECT_GE(t.box.left, cell.left - 40) << t.text;
+            EXPECT_LE(t.box.right, plot.left - 4) << t.text;
+            EXPECT_GE(t.box.left, plot.left - 60) << t.text;
           } else {
-            EXPECT_GE(t.box.left, cell.right - 2) << t.text;
-            EXPECT_LE(t.box.right, cell.right + 40) << t.text;
+            EXPECT_GE(t.box.left, plot.right + 4) << t.text;
+            EXPECT_LE(t.box.right, plot.right + 60) << t.text;
           }
           const int mid = (t.box.top + t.box.bottom) / 2;
           EXPECT_GE(mid, cell.top) << t.text;

@@ -239,6 +239,49 @@ std::string TickLabelFaults(const std::vector<DcRecord>& records, const CPlotFra
         }
       }
     }
+    // Enough labels on a y axis: every decade of a log axis, on an axis of
+    // degrees one at least every 90 degrees, on another axis more than its
+    // two ends.
+    if (side != 'x' && labelled && frame.m_labelKind >= 0 && frame.m_labelKind <= 2 && majors.size() >= 3) {
+      std::vector<double> shown = units;
+      std::sort(shown.begin(), shown.end());
+      shown.erase(std::unique(shown.begin(), shown.end(),
+                              [](double p, double q) { return std::fabs(p - q) <= 1e-9 * std::max(1.0, std::fabs(p)); }),
+                  shown.end());
+      // (A phase axis: the strike's, with the skew's on its right, may be
+      // too short even for steps of 90 degrees and keeps more than its ends.)
+      const bool angles = side == 'l' && (degrees || frame.m_yDegrees) && !rightRange;
+      // A decade shorter than a label's line and the least gap between two
+      // labels cannot hold a label each: there every k-th, but never the
+      // two ends alone.
+      int line = 0;
+      for (const TickText& t : texts) {
+        if (t.side == side) line = std::max(line, t.box.Height());
+      }
+      const double decade = static_cast<double>(frame.m_rcPlot.Height()) / std::max(divs, 1);
+      if (log && decade < line + 6) {
+        if (shown.size() < 3) {
+          faults += std::string("side ") + side + " of \"" + name + "\" labels its ends alone\n";
+        }
+      } else if (log) {
+        for (const double m : majors) {
+          const double u = std::log10(m);
+          if (!std::any_of(shown.begin(), shown.end(), [&](double v) { return std::fabs(v - u) <= 1e-6; })) {
+            faults += std::string("side ") + side + " of \"" + name + "\" has no label at its decade " +
+                      std::to_string(m) + "\n";
+          }
+        }
+      } else if (angles) {
+        for (size_t k = 1; k < shown.size(); ++k) {
+          if (shown[k] - shown[k - 1] > 90.0 + 1e-6) {
+            faults += std::string("side ") + side + " of \"" + name + "\" labels " + std::to_string(shown[k - 1]) +
+                      " and " + std::to_string(shown[k]) + " degrees with none between\n";
+          }
+        }
+      } else if (shown.size() < 3) {
+        faults += std::string("side ") + side + " of \"" + name + "\" labels its ends alone\n";
+      }
+    }
     std::sort(units.begin(), units.end());
     if (units.size() < 2) continue;
     const double step = units[1] - units[0];
@@ -265,6 +308,56 @@ std::string TickLabelFaults(const std::vector<DcRecord>& records, const CPlotFra
     }
   }
   return faults;
+}
+
+std::string GridFaults(const std::vector<DcRecord>& records, const CPlotFrame& frame, int& minorLines) {
+  std::string found;
+  const DcRect& rc = frame.m_rcPlot;
+  const auto lightness = [](DcColor c) { return int{c.r} + int{c.g} + int{c.b}; };
+  int darkest = lightness(g_disabledColour);
+  for (const DcColor c : g_plotColours) darkest = std::max(darkest, lightness(c));
+  darkest = std::max(darkest, lightness(g_gridPen.color));
+  // Whether a pixel along an axis of lo..hi decades (log10 of its ends)
+  // stands nearer a decade than any other value k 10^n of the grid.
+  const auto onDecade = [](int px, int from, int to, double lo, double hi, bool reverse) {
+    const double share = (px - from) / static_cast<double>(to - from);
+    const double u = lo + (reverse ? 1.0 - share : share) * (hi - lo);
+    const double n = std::floor(u);
+    int nearest = 1;
+    for (int k = 1; k <= 10; ++k) {
+      if (std::abs(u - n - std::log10(k)) < std::abs(u - n - std::log10(nearest))) nearest = k;
+    }
+    return nearest == 1 || nearest == 10;
+  };
+  for (const DcRecord& r : records) {
+    if (r.op != DcOp::Line || r.device.size() != 2) continue;
+    const DcPoint a = r.device[0], b = r.device[1];
+    bool major = false;
+    if (a.x == b.x && a.x > rc.left && a.x < rc.right && std::abs(std::min(a.y, b.y) - rc.top) <= 2 &&
+        std::abs(std::max(a.y, b.y) - rc.bottom) <= 3) {
+      if (!frame.m_xLog) continue;
+      major = onDecade(a.x, rc.left, rc.right, std::log10(frame.m_xMin), std::log10(frame.m_xMax), frame.m_xReverse);
+    } else if (a.y == b.y && a.y > rc.top && a.y < rc.bottom && std::abs(std::min(a.x, b.x) - rc.left) <= 2 &&
+               std::abs(std::max(a.x, b.x) - rc.right) <= 3) {
+      if (!frame.m_yLog) continue;
+      major = onDecade(a.y, rc.bottom, rc.top, std::log10(frame.GetYAxisMin()), std::log10(frame.GetYAxisMax()),
+                       false);
+    } else {
+      continue;
+    }
+    const std::string where = "\"" + frame.m_title + "\" line at " + std::to_string(a.x) + "," + std::to_string(a.y);
+    if (major) {
+      if (!(r.pen == g_gridPen)) {
+        found += where + ": a decade's line not in the major grid's pen (" + std::to_string(int{r.pen.color.r}) + "," +
+                 std::to_string(int{r.pen.color.g}) + "," + std::to_string(int{r.pen.color.b}) + ")\n";
+      }
+      continue;
+    }
+    ++minorLines;
+    if (lightness(r.pen.color) <= darkest) found += where + ": a minor line as dark as the grid or the data\n";
+    if (r.pen.style == DcPenStyle::Dot) found += where + ": a minor line dotted\n";
+  }
+  return found;
 }
 
 }  // namespace plottest

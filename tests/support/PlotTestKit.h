@@ -92,10 +92,21 @@ std::vector<TickText> TickTexts(const std::vector<DcRecord>& records, const CPlo
 // axis without its label (the lowest or highest value of the x axis, the
 // left axis, or a right axis that has labels; a compact frame's bottom
 // value goes without where the frame below labels the edge they share),
-// labels of an axis that do not run at even steps, and on an axis of
+// labels of an axis that do not run at even steps, too few labels on a y
+// axis (a decade of a log axis long enough for its label without one, an
+// axis of phases with two labels more than 90 degrees apart, another
+// axis with its two ends alone labelled), and on an axis of
 // degrees or a right axis with a range of its own, labels at a step that
 // is not round (15, 30, 45 ... degrees; 1, 2 or 5 times a power of ten) or
 // values that are not multiples of it. Empty when all is well.
 std::string TickLabelFaults(const std::vector<DcRecord>& records, const CPlotFrame& frame);
+
+// What is wrong with the grid lines of the frame's logarithmic axes as
+// drawn, as a message: a line at a decade not drawn in the major grid's
+// pen, a line between decades (a minor one) in a pen that is not lighter
+// (by the sum of its channels) than the major grid's, every curve colour
+// and the grey of a disabled point, or that is dotted. minorLines counts
+// the minor lines found. Empty when all is well.
+std::string GridFaults(const std::vector<DcRecord>& records, const CPlotFrame& frame, int& minorLines);
 
 }  // namespace plottest

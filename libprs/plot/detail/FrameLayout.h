@@ -72,14 +72,6 @@ inline constexpr double kXTickFontShare = 0.17;
 inline constexpr double kYTitleFontShare = 0.2;
 inline constexpr double kYTickFontShare = 0.12;
 
-// The smallest text the frame draws: a character (em) height of 9 pixels at
-// 96 pixels per inch, readable on a laptop screen. A font made from a small
-// band is made this large instead; labels that then do not fit are left out
-// (every second one, every third, ...), never drawn smaller.
-inline constexpr int kMinTextPixels = 9;
-// A line of that text with its leading, rounded up: what a band needs per
-// line of text it holds.
-inline constexpr int kMinLinePixels = 12;
 // Tick labels are numbers read at a glance: their em is never below 12
 // pixels (digits about 9 pixels tall); a frame too small for them at that
 // size draws every second one, every third, ..., never smaller ones. A
@@ -88,6 +80,14 @@ inline constexpr int kMinLinePixels = 12;
 inline constexpr int kMinTickPixels = 12;
 inline constexpr int kMinTickLinePixels = 14;
 inline constexpr int kTickLabelGap = 6;
+// The smallest text the frame draws, titles and legends as well as tick
+// labels: no text of a page reads smaller than its tick digits. A font made
+// from a small band is made this large instead; labels that then do not fit
+// are left out (every second one, every third, ...), never drawn smaller.
+inline constexpr int kMinTextPixels = kMinTickPixels;
+// A line of that text with its leading: what a band needs per line of text
+// it holds.
+inline constexpr int kMinLinePixels = kMinTickLinePixels;
 // Bands that hold their texts at the smallest size: the title band one line
 // (two when it also holds two legends), the x band the tick labels and the
 // title (and a line more when the legends do not fit beside the title), the
@@ -104,6 +104,11 @@ inline constexpr double kMaxMarginShare = 0.35;
 // height, a little above Arial's average: the layout's estimate of whether
 // the legends fit beside the title.
 inline constexpr double kCharWidthShare = 0.65;
+// The height of a line of text (ascent and descent) as a share of its em,
+// that of Arial and the faces like it.
+inline constexpr double kLineShare = 1.15;
+// The same for the title's monospaced bold face (Courier New, 0.6 em).
+inline constexpr double kTitleCharWidthShare = 0.6;
 // Data symbols are never smaller than this many pixels across, and in a
 // large frame no smaller than this share of its page rectangle's shorter
 // side, so that they keep in scale with the texts around them.

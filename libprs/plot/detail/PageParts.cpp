@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iomanip>
 #include <locale>
 #include <sstream>
@@ -36,7 +37,7 @@ DcRect DrawPageTitle(Dc& dc, const DcRect& page, const std::string& title, bool 
 }
 
 void DrawFittedTitle(Dc& dc, const std::string& text, DcFont font, const DcRect& box) {
-  constexpr int kMinTitleCellPixels = 11;
+  constexpr int kMinTitleCellPixels = 14;
   const DcFont old = dc.SelectFont(font);
   const int width = std::abs(box.right - box.left);
   const int cx = dc.GetTextExtent(text).cx;
@@ -150,6 +151,85 @@ void SpanDataDecades(std::initializer_list<CPlotFrame*> frames) {
   for (CPlotFrame* frame : frames) frame->SetXSpan(lo, hi);
 }
 
+namespace {
+
+// Cells that the integer split of a page makes a pixel or two apart in
+// size count as one size.
+constexpr int kSameCellSlack = 2;
+
+// The frames' plot areas placed alike in their cells: frames whose cells
+// are as high (a row, or frames one above the other in cells of one size)
+// take the largest top and bottom margins and title and x bands among
+// them, frames whose cells are as wide the largest side margins and y
+// band. Their plots are then as high (or wide), their bands hold the same
+// fonts, and the frames of one row have their plots' edges on one line.
+void AlignBands(const std::vector<CPlotFrame*>& frames) {
+  std::vector<CPlotFrame*> laid;
+  for (CPlotFrame* f : frames) {
+    if (!f->m_compact) laid.push_back(f);
+  }
+  const auto groups = [](std::vector<CPlotFrame*> list, auto size) {
+    std::vector<std::vector<CPlotFrame*>> out;
+    while (!list.empty()) {
+      const int s = size(*list.front());
+      std::vector<CPlotFrame*> group;
+      std::vector<CPlotFrame*> rest;
+      for (CPlotFrame* f : list) (std::abs(size(*f) - s) <= kSameCellSlack ? group : rest).push_back(f);
+      out.push_back(std::move(group));
+      list = std::move(rest);
+    }
+    return out;
+  };
+  for (const std::vector<CPlotFrame*>& group : groups(laid, [](const CPlotFrame& f) { return f.m_rcCell.Height(); })) {
+    int top = 0, bottom = 0, title = 0, xBand = 0, drop = 0;
+    int fontHeight = group.front()->m_rcCell.Height();
+    bool grown = false;
+    for (const CPlotFrame* f : group) {
+      fontHeight = std::min(fontHeight, f->m_rcCell.Height());
+      top = std::max(top, f->m_rcPlot.top - f->m_rcCell.top);
+      bottom = std::max(bottom, f->m_rcCell.bottom - f->m_rcPlot.bottom);
+      title = std::max(title, f->m_rcTitle.Height());
+      xBand = std::max(xBand, f->m_rcXLabel.Height());
+      drop = std::max(drop, f->m_xLabelDrop);
+      grown = grown || f->m_xBandGrown;
+    }
+    for (CPlotFrame* f : group) {
+      f->m_fontCellHeight = fontHeight;
+      f->m_rcPlot.top = f->m_rcCell.top + top;
+      f->m_rcPlot.bottom = std::max(f->m_rcPlot.top + 1, f->m_rcCell.bottom - bottom);
+      f->m_xLabelDrop = drop;
+      f->m_xBandGrown = grown;
+      f->m_rcTitle.top = f->m_rcPlot.top - title;
+      f->m_rcTitle.bottom = f->m_rcPlot.top;
+      f->m_rcXLabel.top = f->m_rcPlot.bottom;
+      f->m_rcXLabel.bottom = f->m_rcPlot.bottom + xBand;
+      f->m_rcYLabel.top = f->m_rcPlot.top;
+      f->m_rcYLabel.bottom = f->m_rcPlot.bottom;
+    }
+  }
+  for (const std::vector<CPlotFrame*>& group : groups(laid, [](const CPlotFrame& f) { return f.m_rcCell.Width(); })) {
+    int left = 0, right = 0, yBand = 0;
+    int fontWidth = group.front()->m_rcCell.Width();
+    for (const CPlotFrame* f : group) {
+      fontWidth = std::min(fontWidth, f->m_rcCell.Width());
+      left = std::max(left, f->m_rcPlot.left - f->m_rcCell.left);
+      right = std::max(right, f->m_rcCell.right - f->m_rcPlot.right);
+      yBand = std::max(yBand, f->m_rcYLabel.Width());
+    }
+    for (CPlotFrame* f : group) {
+      f->m_fontCellWidth = fontWidth;
+      f->m_rcPlot.left = f->m_rcCell.left + left;
+      f->m_rcPlot.right = std::max(f->m_rcPlot.left + 1, f->m_rcCell.right - right);
+      f->m_rcYLabel.left = f->m_rcPlot.left - yBand;
+      f->m_rcYLabel.right = f->m_rcPlot.left;
+      f->m_rcTitle.left = f->m_rcXLabel.left = f->m_rcPlot.left;
+      f->m_rcTitle.right = f->m_rcXLabel.right = f->m_rcPlot.right;
+    }
+  }
+}
+
+}  // namespace
+
 void MatchFrames(Dc& dc, const std::vector<CPlotFrame*>& frames) {
   std::vector<CPlotFrame*> drawn;
   for (CPlotFrame* frame : frames) {
@@ -158,6 +238,20 @@ void MatchFrames(Dc& dc, const std::vector<CPlotFrame*>& frames) {
     frame->m_xDropFloor = 0;
     drawn.push_back(frame);
   }
+  // The y labels stand alike: across in every frame once one of them needs
+  // it (each frame laid out again in its own cell).
+  for (CPlotFrame* frame : drawn) {
+    if (!frame->m_yLabelsAcross) continue;
+    frame->m_yLabelsAcross = false;
+    frame->SetLayout(frame->m_rcCell, frame->m_symbolSize);
+  }
+  const bool across = std::any_of(drawn.begin(), drawn.end(), [](const CPlotFrame* f) { return f->m_flatYLabels; });
+  for (CPlotFrame* frame : drawn) {
+    if (!across || !frame->TurnedYLabels()) continue;
+    frame->m_yLabelsAcross = true;
+    frame->SetLayout(frame->m_rcCell, frame->m_symbolSize);
+  }
+  AlignBands(drawn);
   bool minorX = true;
   bool minorY = true;
   for (const CPlotFrame* frame : drawn) {
@@ -169,10 +263,14 @@ void MatchFrames(Dc& dc, const std::vector<CPlotFrame*>& frames) {
   for (size_t i = 0; i < drawn.size(); ++i) {
     drawn[i]->m_minorX = minorX ? 1 : 0;
     drawn[i]->m_minorY = minorY ? 1 : 0;
-    // The frames whose plots end on the same line share the lowest drop.
+    // The frames whose plots end on the same line, and those in cells as
+    // high, share the lowest drop: their x labels and x titles stand alike.
     int floor = 0;
     for (size_t j = 0; j < drawn.size(); ++j) {
-      if (drawn[j]->m_rcPlot.bottom == drawn[i]->m_rcPlot.bottom) floor = std::max(floor, drops[j]);
+      const bool alike = drawn[j]->m_rcPlot.bottom == drawn[i]->m_rcPlot.bottom ||
+                         (!drawn[i]->m_compact && !drawn[j]->m_compact &&
+                          std::abs(drawn[j]->m_rcCell.Height() - drawn[i]->m_rcCell.Height()) <= kSameCellSlack);
+      if (alike) floor = std::max(floor, drops[j]);
     }
     drawn[i]->m_xDropFloor = floor;
   }

@@ -65,11 +65,14 @@ std::string SignificantText(double value, int decimals);
 // keep their axes when none holds a point.
 void SpanDataDecades(std::initializer_list<CPlotFrame*> frames);
 
-// The frames of one page drawn alike, after their layout: minor grid lines
-// on an axis of every frame where every one has room for them, else on
-// none; the x labels of frames whose plots end on one line all as low as
-// the lowest of them must stand, so that their labels and their x titles
-// each read on one line.
+// The frames of one page drawn alike, after their layout: frames in cells
+// of one height (a row) get the same top and bottom margins and title and
+// x bands, frames in cells of one width (a column) the same side margins
+// and y band, so that their plots are as high (or wide) and their texts
+// alike in size; minor grid lines on an axis of every frame where every
+// one has room for them, else on none; the x labels of frames whose plots
+// end on one line all as low as the lowest of them must stand, so that
+// their labels and their x titles each read on one line.
 void MatchFrames(Dc& dc, const std::vector<CPlotFrame*>& frames);
 
 // The legend of the YX phase: "PhsYX" and the mode's mark ("(TE)"), with

@@ -91,6 +91,10 @@ TEST(EmapSectionPage, OffsetAxis) {
       // 36 sites 200 m apart, beyond the last round value.
       {"to 7003 m", {0, 3500, 7003}, kClient, {"0", "1000", "2000", "3000", "4000", "5000", "6000", "7003"}},
       {"from 50 m", {50, 3500, 7000}, kClient, {"50", "1000", "2000", "3000", "4000", "5000", "6000", "7000"}},
+      // Ends off the round offsets read in the labels' own decimals, whole
+      // metres among whole metres (1667, not 1667.058).
+      {"to 1667.058 m", {124.109, 900, 1667.058}, kClient,
+       {"124", "400", "600", "800", "1000", "1200", "1400", "1667"}},
       // In a narrow window the labels take more room: coarser steps.
       {"to 7003 m, narrow", {0, 3500, 7003}, DcRect{0, 0, 300, 1300}, {"0", "7003"}},
   };
@@ -124,7 +128,8 @@ TEST(EmapSectionPage, OffsetAxis) {
       const int tickX = dc.LPtoDP({*tick, 0}).x;
       const int imageLeft = dc.LPtoDP({0, 0}).x;
       const int imageRight = dc.LPtoDP({850, 0}).x;
-      const bool endsAtRight = span > 0.0 && offset == page.m_columns.back().offset &&
+      // (an end's label reads its offset to the labels' whole metres)
+      const bool endsAtRight = span > 0.0 && std::fabs(offset - page.m_columns.back().offset) <= 0.5 &&
                                std::abs(labels[i].box.right - imageRight) <= 1;
       if (labels[i].box.left > imageLeft + 1) {
         if (!endsAtRight) {
@@ -171,18 +176,25 @@ TEST(EmapSectionPage, VerticalAxis) {
     double shownMin, shownMax;  // the range after the layout
     size_t bareTicks = 0;       // ticks without a label
   } cases[] = {
-      {"log 10 m to 10 km", true, false, 1, 4, {10, 100, 1000}, {"10", "100", "1000", "10000"}, {1000, 666, 333, 0},
-       27, 1, 4},
+      // Its decades, and round depths within them where the labels stand
+      // apart: 1, 2 and 5 times a decade, or every whole multiple of it.
+      {"log 10 m to 10 km", true, false, 1, 4, {10, 100, 1000},
+       {"10", "20", "50", "100", "200", "500", "1000", "2000", "5000", "10000"},
+       {1000, 899, 767, 666, 566, 433, 333, 232, 100, 0}, 27, 1, 4},
       {"linear 0 to 1000 m", false, false, 0, 1000, {10, 100, 1000}, everyHundred, hundredY, 0, 0, 1000},
       {"elevations below 0 m", false, true, 0, 500, {10, 100, 1000}, elevations, hundredY, 0, 0, 500},
       {"from the data", false, false, 0, 0, {70, 500, 1670}, toData, toDataY, 0, 70, 1670, 1},
       // A logarithmic axis keeps the data's range: its decades, and its ends
       // with their own depths.
-      {"log from the data", true, false, 0, 0, {70, 500, 1670}, {"70", "100", "1000", "1670"}, {1000, 887, 161, 0},
-       13, std::log10(70.0), std::log10(1670.0)},
+      {"log from the data", true, false, 0, 0, {70, 500, 1670}, {"70", "100", "200", "500", "1000", "1670"},
+       {1000, 887, 669, 380, 161, 0}, 13, std::log10(70.0), std::log10(1670.0)},
       // A decade too near an end keeps its tick, its label gives way.
-      {"log from 90 m", true, false, 0, 0, {90, 500, 1670}, {"90", "1000", "1670"}, {999, 175, 0}, 11,
-       std::log10(90.0), std::log10(1670.0), 1},
+      {"log from 90 m", true, false, 0, 0, {90, 500, 1670}, {"90", "200", "500", "1000", "1670"},
+       {999, 726, 412, 175, 0}, 11, std::log10(90.0), std::log10(1670.0), 1},
+      // Less than a decade (90 to 649 m): every hundred metres labelled,
+      // 600 m giving way to the end's 649.
+      {"log from 90 to 649 m", true, false, 0, 0, {90, 300, 649}, {"90", "100", "200", "300", "400", "500", "649"},
+       {1000, 946, 595, 390, 244, 132, 0}, 7, std::log10(90.0), std::log10(649.0), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -314,7 +314,7 @@ TEST(MultiSitePlot, SmallFramesGetTheirXTitleAndLegendsOnceFromThePage) {
     EXPECT_EQ(page.m_pageXTitle, c.once ? "Frequency(Hz)" : "");
     EXPECT_EQ(Overlaps(dc), "");
     if (!c.once) continue;
-    // Below every frame, the title centred on them.
+    // Below every frame, the title centred on their plots.
     const DcRecord* title = dc.FindText("Frequency(Hz)");
     ASSERT_NE(title, nullptr);
     const DcRect box = RecordingDc::TextBox(*title);
@@ -322,8 +322,8 @@ TEST(MultiSitePlot, SmallFramesGetTheirXTitleAndLegendsOnceFromThePage) {
       for (const CPlotFrame& f : row) EXPECT_GE(box.top, f.m_rcCell.bottom);
     }
     EXPECT_LE(box.bottom, c.window.bottom);
-    const int left = page.m_rows.front().front().m_rcCell.left;
-    const int right = page.m_rows.front().back().m_rcCell.right;
+    const int left = page.m_rows.back().front().m_rcPlot.left;
+    const int right = page.m_rows.back().back().m_rcPlot.right;
     EXPECT_NEAR((box.left + box.right) / 2.0, (left + right) / 2.0, 2.0);
     // The legends' symbols: a filled red square and an outlined blue circle.
     int square = 0;

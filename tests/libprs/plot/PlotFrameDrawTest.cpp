@@ -89,49 +89,73 @@ TEST(PlotFrameDraw, ReversedLogAxisLabelsSitAtTheirMappedPixels) {
   EXPECT_GE(corner.top, bottomLabel.bottom + 2);
   for (const DcRecord& r : drawn) EXPECT_EQ(r.points[0].y, drawn.back().points[0].y) << r.text;
   EXPECT_EQ(plottest::TickLabelFaults(dc.Records(), f), "");
-  EXPECT_EQ(gridYs.size(), 4u * 9u - 1u);  // k x 10^j for four decades, without the bottom edge
+  // k x 10^j for four decades, without the bottom edge: the decades in the
+  // major grid's pen, the lines between them in the minor grid's.
+  int minor = 0;
+  EXPECT_EQ(plottest::GridFaults(dc.Records(), f, minor), "");
+  EXPECT_EQ(gridYs.size() + static_cast<size_t>(minor), 4u * 9u - 1u + 5u * 8u);
+}
+
+// The y tick labels a frame drew, bottom up, turned or across: numbers in
+// the bold tick font left of its plot area.
+std::vector<DcRecord> YTickRecords(const RecordingDc& dc, const CPlotFrame& f) {
+  std::vector<DcRecord> found;
+  for (const DcRecord& r : dc.Records()) {
+    if ((r.op != DcOp::TextOut && r.op != DcOp::DrawText) || r.font.weight != 700) continue;
+    double v = 0.0;
+    if (!plottest::ReadNumber(r.text, v) || RecordingDc::TextBox(r).right > f.m_rcPlot.left) continue;
+    found.push_back(r);
+  }
+  std::stable_sort(found.begin(), found.end(), [](const DcRecord& a, const DcRecord& b) {
+    return RecordingDc::TextBox(a).top > RecordingDc::TextBox(b).top;
+  });
+  return found;
 }
 
 TEST(PlotFrameDraw, LabelsOfATallLogAxisInAShortFrameDoNotOverlap) {
-  // More decades than labels fit beside each other: every k-th decade is
-  // labelled, k the least that divides the decades and leaves the labels
-  // clear, so that they run at even steps from the bottom value to the
-  // top one (twelve decades every third, with no stray end), in the
-  // readable size: fewer labels, never smaller ones. Thirteen
-  // decades have no such k but 13: the two ends alone. Each decade in the
-  // one form of every log axis: 0.001 to 10000 plain, beyond as exponents.
+  // More decades than turned labels leave room for: the labels stand
+  // across, each a line high, so that every decade keeps its label. Where
+  // even those do not fit, every k-th decade is labelled, k the least that
+  // divides the decades and leaves the labels clear, so that they run at
+  // even steps from the bottom value to the top one, in the readable size:
+  // fewer labels, never smaller ones, and never the ends alone. Each decade in the one form of every
+  // log axis: 0.001 to 10000 plain, beyond as exponents.
   struct Case {
     double yA, yB;
+    int height;
     std::vector<std::string> labels;  // bottom up
+    bool everyDecade;
   };
   const Case cases[] = {
-      {1e-3, 1e6, {"0.001", "1", "1000", "1e6"}},
-      {1e-3, 1e9, {"0.001", "1", "1000", "1e6", "1e9"}},
-      {1e-3, 1e10, {"0.001", "1e10"}},
+      {1e-3, 1e6, 330, {"0.001", "0.01", "0.1", "1", "10", "100", "1000", "10000", "1e5", "1e6"}, true},
+      {1e-3, 1e9, 230, {"0.001", "0.1", "10", "1000", "1e5", "1e7", "1e9"}, false},
+      // Thirteen decades, which no k but 13 divides: the axis grows by a
+      // decade at its top, so that every second one is labelled, never the
+      // two ends alone.
+      {1e-3, 1e10, 230, {"0.001", "0.1", "10", "1000", "1e5", "1e7", "1e9", "1e11"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.labels.back());
     CPlotFrame f;
     ASSERT_TRUE(f.SetRange(1, 1e5, c.yA, c.yB, true, true, true, false, 0, 0));
-    f.SetLayout({0, 0, 330, 230}, 7);
+    f.SetLayout({0, 0, 330, c.height}, 7);
     RecordingDc dc;
     f.Draw(dc, false, kDcBlack, "");
-    std::vector<DcRecord> labels;
-    for (const DcRecord& r : Texts(dc, DcOp::TextOut)) {
-      if (r.font.escapement == 900 && r.font.weight == 700) labels.push_back(r);
-    }
+    EXPECT_FALSE(f.TurnedYLabels());
+    const std::vector<DcRecord> labels = YTickRecords(dc, f);
     std::vector<std::string> texts;
     for (const DcRecord& l : labels) texts.push_back(l.text);
     EXPECT_EQ(texts, c.labels);
-    EXPECT_EQ(plottest::TickLabelFaults(dc.Records(), f), "");
-    for (const DcRecord& l : labels) EXPECT_LE(l.deviceFont.height, -9) << l.text;
+    if (c.everyDecade) {
+      EXPECT_EQ(plottest::TickLabelFaults(dc.Records(), f), "");
+    }
+    for (const DcRecord& l : labels) {
+      EXPECT_LE(l.deviceFont.height, -9) << l.text;
+      EXPECT_EQ(l.font.escapement, 0) << l.text;
+    }
     for (size_t j = 1; j < labels.size(); ++j) {
       SCOPED_TRACE(labels[j].text);
-      // Turned labels run upwards from their reference point.
-      const int lowerBottom = labels[j - 1].points[0].y;
-      const int lowerTop = lowerBottom - labels[j - 1].textSize.cx;
-      const int upperBottom = labels[j].points[0].y;
-      EXPECT_LT(upperBottom, lowerTop);
+      EXPECT_GE(RecordingDc::TextBox(labels[j - 1]).top - RecordingDc::TextBox(labels[j]).bottom, 6);
     }
   }
 }
@@ -307,8 +331,8 @@ TEST(PlotFrameDraw, CompactLayoutKeepsOnlyTheYAxisTexts) {
 
 TEST(PlotFrameDraw, ACompactFrameLabelsBothEndsOfItsAxis) {
   // Compact frames stand one above another (the stack page), each
-  // labelling both ends of its axis centred on its own edges, the labels
-  // between every k-th decade from the top (k dividing the decades).
+  // labelling both ends of its axis centred on its own edges and every
+  // decade between them: turned where they leave room, else across.
   struct Case {
     double bottom;
     int height;
@@ -316,7 +340,7 @@ TEST(PlotFrameDraw, ACompactFrameLabelsBothEndsOfItsAxis) {
   };
   const Case cases[] = {
       {1e2, 240, {"100", "1000", "10000", "1e5", "1e6", "1e7", "1e8"}},
-      {1e-4, 120, {"1e-4", "0.1", "100", "1e5", "1e8"}},
+      {1e-4, 320, {"1e-4", "0.001", "0.01", "0.1", "1", "10", "100", "1000", "10000", "1e5", "1e6", "1e7", "1e8"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.height);
@@ -327,9 +351,7 @@ TEST(PlotFrameDraw, ACompactFrameLabelsBothEndsOfItsAxis) {
     RecordingDc dc;
     f.Draw(dc, false, kDcBlack, "");
     std::vector<std::string> shown;
-    for (const DcRecord& r : Texts(dc, DcOp::TextOut)) {
-      if (r.font.escapement == 900 && r.font.weight == 700) shown.push_back(r.text);
-    }
+    for (const DcRecord& r : YTickRecords(dc, f)) shown.push_back(r.text);
     EXPECT_EQ(shown, c.labels);
     EXPECT_EQ(plottest::TickLabelFaults(dc.Records(), f), "");
   }
@@ -348,7 +370,7 @@ TEST(PlotFrameDraw, FontsFollowTheBandSizes) {
       // 72 wide; the tick labels at the smallest size of tick labels (an em
       // of 12 pixels) or above.
       {600, 480, false, "Frame", "Courier New", -19, 700, 0},  // 58 x 0.32 x 720 / 96 -> 139 tenths
-      {600, 480, true, "Frame", "Courier New", -9, 700, 0},
+      {600, 480, true, "Frame", "Courier New", -12, 700, 0},  // half, but as large as the tick digits
       {600, 480, false, "Frequency(Hz)", "Arial", -14, 400, 0},
       {600, 480, false, "Resistivity", "Arial", -14, 400, 900},
       {600, 480, false, "1e5", "Arial", -12, 700, 0},
@@ -409,8 +431,9 @@ int EmPixels(const DcRecord& r) {
 
 TEST(PlotFrameDraw, TextsOfSmallFramesStayReadableAndApart) {
   // Cells of the multi-site page's layouts at 1280 x 800 down to 6 x 6, and
-  // of the site-curve page: each text at least 9 pixels high, none on
-  // another, the x labels every k-th decade, the symbols still seen.
+  // of the site-curve page: each text at least as high as the tick digits
+  // (an em of 12 pixels), none on another, the x labels every k-th decade,
+  // the symbols still seen.
   const DcRect cells[] = {{0, 0, 640, 400}, {0, 0, 320, 200}, {0, 0, 213, 133}, {0, 0, 426, 376}};
   for (const DcRect& cell : cells) {
     SCOPED_TRACE(testing::Message() << cell.right << " x " << cell.bottom);
@@ -426,8 +449,11 @@ TEST(PlotFrameDraw, TextsOfSmallFramesStayReadableAndApart) {
     for (const DcRecord& r : dc.Records()) {
       if (r.op != DcOp::TextOut && r.op != DcOp::DrawText) continue;
       if (r.text.find_first_not_of(' ') == std::string::npos) continue;
-      EXPECT_GE(EmPixels(r), 9) << r.text;
-      if (r.op == DcOp::DrawText && r.font.face == "Arial" && r.font.weight == 700) xLabels.push_back(r.text);
+      EXPECT_GE(EmPixels(r), 12) << r.text;
+      if (r.op == DcOp::DrawText && r.font.face == "Arial" && r.font.weight == 700 &&
+          RecordingDc::TextBox(r).top >= f.m_rcPlot.bottom) {
+        xLabels.push_back(r.text);
+      }
     }
     ASSERT_GE(xLabels.size(), 2u);
     const std::vector<std::string> decades = {"1", "10", "100", "1000", "10000", "1e5"};
@@ -751,6 +777,25 @@ TEST(PlotFrameDraw, PointsOnTheBottomEdgeStayClearOfTheXLabels) {
       }
     }
     EXPECT_GT(symbols, 10);
+  }
+}
+
+TEST(PlotFrameDraw, TheMinorGridIsLighterThanTheMajorGridAndTheData) {
+  // Log axes on both sides of a large frame and of a small one: the lines
+  // between decades are light grey and solid, lighter than the dotted
+  // major lines and the points, never black dots.
+  for (const DcRect& page : {DcRect{0, 0, 1000, 800}, DcRect{0, 0, 300, 220}}) {
+    SCOPED_TRACE(page.right);
+    CPlotFrame f;
+    ASSERT_TRUE(f.SetRange(1, 1e4, 1, 1000, true, true, true, false, 0, 0));
+    f.m_curves = {{PlotPoint(true, 10, 10, 0), PlotPoint(false, 100, 100, 0)}};
+    f.m_minorX = f.m_minorY = 1;
+    f.SetLayout(page, 7);
+    RecordingDc dc;
+    f.Draw(dc, false, kDcBlack, "");
+    int minor = 0;
+    EXPECT_EQ(plottest::GridFaults(dc.Records(), f, minor), "");
+    EXPECT_EQ(minor, 8 * 4 + 8 * 3);
   }
 }
 

@@ -161,8 +161,65 @@ TEST(PolarDiagram, CellWithBorderLabelMarkAndCurves) {
   tip.m_cell = kCell;
   dc.Clear();
   tip.DrawTipperCell(dc, nullptr, 0.2);
-  EXPECT_TRUE(dc.Find(DcOp::Ellipse).empty());
+  // Its one circle is the circle of radius R, not a mark at the strike.
+  const auto circles = dc.Find(DcOp::Ellipse);
+  ASSERT_EQ(circles.size(), 1u);
+  EXPECT_EQ(circles[0].points[0], (DcPoint{100, 150}));
+  EXPECT_EQ(circles[0].points[1], (DcPoint{300, 350}));
   EXPECT_EQ(dc.Find(DcOp::Line).size(), 4u);
+}
+
+TEST(PolarPlot, TheTipperCellsDrawTheCircleTheirScaleNames) {
+  // "R: |T|=0.14": every cell draws the circle of radius R round its
+  // diagram's centre, on which the curve of a |Tx| of 0.14 reaches it, in
+  // a grey lighter than the curve and than the cell's texts, and under the
+  // curve, which it never hides.
+  TipperResult real;
+  real.Tx = cd(0.14, 0);
+  TipperResult half;
+  half.Tx = cd(0, 0.07);
+  for (const DcRect& window : {DcRect{0, 0, 1280, 690}, DcRect{0, 0, 1920, 970}}) {
+    SCOPED_TRACE(window.right);
+    CPolarPlot page;
+    page.m_title = "A01";
+    for (int k = 0; k < 12; ++k) {
+      page.m_diagrams.emplace_back(1000.0 / std::pow(2.0, k), 0, 0, k % 2 == 0 ? real : half, true);
+    }
+    RecordingDc dc;
+    page.DrawTipper(dc, window);
+    const std::vector<DcRecord>& records = dc.Records();
+    for (const CPolarDiagram& d : page.m_diagrams) {
+      SCOPED_TRACE(d.m_freq);
+      const DcPoint centre{(d.m_disc.left + d.m_disc.right) / 2, (d.m_disc.top + d.m_disc.bottom) / 2};
+      const double r = d.m_disc.Width() / 2.0;
+      ASSERT_GT(r, 20.0);
+      size_t circle = records.size(), curve = records.size();
+      for (size_t i = 0; i < records.size(); ++i) {
+        const DcRecord& rec = records[i];
+        if (rec.op == DcOp::Ellipse && d.m_cell.Contains(rec.points[0])) circle = i;
+        if (rec.op == DcOp::Polyline && d.m_cell.Contains(rec.points[0])) curve = i;
+      }
+      ASSERT_LT(circle, records.size()) << "no circle";
+      ASSERT_LT(curve, records.size());
+      const DcRecord& c = records[circle];
+      EXPECT_NEAR((c.points[0].x + c.points[1].x) / 2.0, centre.x, 1.0);
+      EXPECT_NEAR((c.points[0].y + c.points[1].y) / 2.0, centre.y, 1.0);
+      EXPECT_NEAR((c.points[1].x - c.points[0].x) / 2.0, r, 1.0);
+      EXPECT_NEAR((c.points[1].y - c.points[0].y) / 2.0, r, 1.0);
+      EXPECT_EQ(c.brush.style, DcBrushStyle::Hollow);
+      EXPECT_LT(circle, curve) << "the circle is drawn over the curve";
+      // Light: each channel above the curve's and the texts' black.
+      const DcColor light = c.pen.color;
+      EXPECT_GE(std::min({light.r, light.g, light.b}), 160);
+      EXPECT_LT(std::max({light.r, light.g, light.b}), 255);
+      EXPECT_EQ(light.r, light.g);
+      // The curve of the cell whose |Tx| is the scale reaches the circle;
+      // that of half of it half way.
+      double most = 0.0;
+      for (const DcPoint& p : records[curve].points) most = std::max(most, std::hypot(p.x - centre.x, p.y - centre.y));
+      EXPECT_NEAR(most, std::abs(d.m_tipper[0]) + std::abs(d.m_tipper[1]) > 0.1 ? r : r / 2.0, 1.5);
+    }
+  }
 }
 
 TEST(PolarPlot, TipperCellsShareOneScaleAndSayIt) {
@@ -268,6 +325,44 @@ TEST(PolarPlot, CirclesStayClearOfTheirCellsBordersAndTexts) {
           ASSERT_GE(p.y, cell.top + 3) << d.m_freq;
           ASSERT_LE(p.y, cell.bottom - 3) << d.m_freq;
           for (const RecordingDc::Text& text : texts) ASSERT_FALSE(text.box.Contains(p)) << text.text;
+        }
+      }
+    }
+  }
+}
+
+TEST(PolarPlot, TheCirclesOfARowStandOnOneLine) {
+  // Labels of different lengths ("158 Hz", "97 Hz", "0.61 Hz") in one row:
+  // every circle of a row stands at the same height and is as large, every
+  // circle of a column at the same place across, on both pages and both
+  // windows.
+  TipperResult t;
+  t.Tx = cd(0.1, 0.05);
+  for (const bool tipper : {false, true}) {
+    for (const DcRect& window : {DcRect{0, 0, 1280, 690}, DcRect{0, 0, 1920, 970}}) {
+      SCOPED_TRACE(testing::Message() << (tipper ? "tipper" : "impedance") << " at " << window.right);
+      CPolarPlot page;
+      page.m_title = "A01";
+      for (int k = 0; k < 20; ++k) {
+        const double f = 1000.0 / std::pow(1.6, k);
+        page.m_diagrams.push_back(tipper ? CPolarDiagram(f, 0, 0, t, true)
+                                         : CPolarDiagram(f, 0, Tensor(0, cd(3, 4), cd(-3, -4), 0), true));
+      }
+      RecordingDc dc;
+      if (tipper) {
+        page.DrawTipper(dc, window);
+      } else {
+        page.DrawImpedance(dc, window);
+      }
+      for (const CPolarDiagram& a : page.m_diagrams) {
+        for (const CPolarDiagram& b : page.m_diagrams) {
+          EXPECT_EQ(a.m_disc.Width(), b.m_disc.Width()) << a.Label() << " and " << b.Label();
+          if (a.m_cell.top == b.m_cell.top) {
+            EXPECT_EQ(a.m_disc.top - a.m_cell.top, b.m_disc.top - b.m_cell.top) << a.Label() << " and " << b.Label();
+          }
+          if (a.m_cell.left == b.m_cell.left) {
+            EXPECT_EQ(a.m_disc.left - a.m_cell.left, b.m_disc.left - b.m_cell.left) << a.Label() << " and " << b.Label();
+          }
         }
       }
     }

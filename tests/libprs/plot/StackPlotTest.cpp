@@ -316,7 +316,8 @@ TEST(StackPlot, EveryFrameNamesItsCurvesAndEveryAxisItsUnit) {
 TEST(StackPlot, EveryFrameLabelsBothEndsOfItsAxis) {
   // The four frames stand one above another, a gap between each two: each
   // labels the top and bottom values of its axis on its own edges, no two
-  // labels meet (those of two frames across their gap included), and each
+  // labels stand nearer than two labels of one axis may (those of two
+  // frames across their gap included), and each
   // frame's labels stand on their lines at even steps. The segment axis
   // labels both its ends.
   for (const DcRect& window : {DcRect{0, 0, 1280, 690}, DcRect{0, 0, 1920, 970}, DcRect{0, 0, 1100, 520}}) {
@@ -324,10 +325,11 @@ TEST(StackPlot, EveryFrameLabelsBothEndsOfItsAxis) {
     Loaded t;
     CStackPlot& page = t.page;
     page.Draw(t.dc, window, t.sites, 1.0, 1000.0, true);
-    std::vector<std::pair<double, DcRect>> labels;  // the y labels: value and box
-    for (const DcRecord& r : t.dc.Find(DcOp::TextOut)) {
+    std::vector<std::pair<double, DcRect>> labels;  // the y labels, turned or across: value and box
+    for (const DcRecord& r : t.dc.Records()) {
       double v = 0.0;
-      if (r.font.escapement == 900 && r.font.weight == 700 && plottest::ReadNumber(r.text, v)) {
+      if ((r.op == DcOp::TextOut || r.op == DcOp::DrawText) && r.font.weight == 700 &&
+          plottest::ReadNumber(r.text, v) && RecordingDc::TextBox(r).right <= page.m_frames[0].m_rcPlot.left) {
         labels.emplace_back(v, RecordingDc::TextBox(r));
       }
     }
@@ -351,8 +353,11 @@ TEST(StackPlot, EveryFrameLabelsBothEndsOfItsAxis) {
       for (size_t b = a + 1; b < labels.size(); ++b) {
         const DcRect& p = labels[a].second;
         const DcRect& q = labels[b].second;
-        EXPECT_FALSE(p.top < q.bottom && q.top < p.bottom && p.left < q.right && q.left < p.right)
-            << labels[a].first << " meets " << labels[b].first;
+        // As far apart as two labels of one axis must stand, across the
+        // gap between two frames too.
+        if (p.left < q.right && q.left < p.right) {
+          EXPECT_GE(std::max(q.top - p.bottom, p.top - q.bottom), 6) << labels[a].first << " and " << labels[b].first;
+        }
       }
     }
     for (const CPlotFrame& f : frames) EXPECT_EQ(plottest::TickLabelFaults(t.dc.Records(), f), "") << f.m_yTitle;

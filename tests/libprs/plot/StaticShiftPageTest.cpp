@@ -44,12 +44,13 @@ TEST(StaticShiftPage, AveragesOnlyBeforeAnyCorrection) {
   const std::vector<double> grid = Grid();
   const std::vector<double> refXY(100, 10.0);
   frame.DrawStaticShift(dc, kPage, Sites(1.0, 1.0), grid, refXY, {}, 1.0, 1000.0);
-  // The offsets -100 to 1100 m, the axis ending on round steps of 200 m.
-  EXPECT_EQ(frame.m_xMin, -200.0);
-  EXPECT_EQ(frame.m_xMax, 1200.0);
+  // The offsets 0 to 1000 m held apart from the edges, the axis ending on
+  // the round steps of 100 m that hold them.
+  EXPECT_EQ(frame.m_xMin, -100.0);
+  EXPECT_EQ(frame.m_xMax, 1100.0);
   EXPECT_FALSE(frame.m_xLog);
   EXPECT_FALSE(frame.m_xReverse);
-  EXPECT_EQ(frame.m_xDivs, 7);
+  EXPECT_EQ(frame.m_xDivs, 12);
   EXPECT_TRUE(frame.m_yLog);
   EXPECT_EQ(frame.m_yDivs, 3);
   ASSERT_EQ(frame.m_curves.size(), 1u);
@@ -73,18 +74,20 @@ TEST(StaticShiftPage, AveragesOnlyBeforeAnyCorrection) {
   frame.DrawStaticShift(dc, kPage, Sites(1.0, 1.0), {0.0, 5000.0}, {10.0, 10.0}, {}, 0.0, 1e5);
   EXPECT_EQ(frame.m_yMin, 1.0);
   EXPECT_EQ(frame.m_yMax, 1000.0);
-  EXPECT_EQ(frame.m_xMax, 1200.0);
+  EXPECT_EQ(frame.m_xMax, 1100.0);
 }
 
 TEST(StaticShiftPage, OffsetsReadRoundValues) {
-  // The demo's line (0 to 1100 m) and a profile of 36 sites 200 m apart:
-  // the offsets axis reads multiples of a round step, each on its line,
-  // not -110, 110, 330 or -693, 693, 2078.
+  // The demo's line (0 to 1100 m), a profile of 2015 m and one of 36 sites
+  // 200 m apart: the offsets axis reads multiples of a round step, each on
+  // its line, not -110, 110, 330 or -693, 693, 2078, and ends on the
+  // first of them beyond the data, not a quarter of the frame further
+  // (-500 to 2500 m for 0 to 2015 m).
   struct Case {
     double last;
     double step;
   };
-  for (const Case& c : {Case{1100.0, 200.0}, Case{7000.0, 1000.0}}) {
+  for (const Case& c : {Case{1100.0, 100.0}, Case{2015.0, 200.0}, Case{7000.0, 500.0}}) {
     SCOPED_TRACE(c.last);
     CPlotFrame frame;
     RecordingDc dc;
@@ -101,8 +104,11 @@ TEST(StaticShiftPage, OffsetsReadRoundValues) {
         EXPECT_EQ(offsets[k] - offsets[k - 1], c.step);
       }
     }
-    EXPECT_LE(frame.m_xMin, -0.1 * c.last);
-    EXPECT_GE(frame.m_xMax, 1.1 * c.last);
+    EXPECT_EQ(frame.m_xMin, -c.step);
+    EXPECT_GT(frame.m_xMax, c.last);
+    EXPECT_LE(frame.m_xMax, c.last + c.step);
+    EXPECT_EQ(std::fmod(frame.m_xMax, c.step), 0.0);
+    EXPECT_GE(c.last / (frame.m_xMax - frame.m_xMin), 0.8);
     EXPECT_EQ(plottest::TickLabelFaults(dc.Records(), frame), "");
   }
 }

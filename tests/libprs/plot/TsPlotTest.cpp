@@ -344,6 +344,49 @@ TEST_F(TsPlotFile, SpectraShowTheLineOfASinusoid) {
   }
 }
 
+TEST_F(TsPlotFile, EachDbAxisEndsOnItsLabels) {
+  // The dB axis of every column spans the spectra's range moved out to the
+  // step of its labels: its lowest and highest labels stand at the ends of
+  // the band the trace is drawn in, so that no point of the trace lies
+  // beyond the labelled values, at every count of channels and both sizes.
+  // Lines at -6 dB and at -34 dB over a floor of -140 dB: the spectra's
+  // range (to whole tens) from -140 to 0 or to -30 dB.
+  for (const double amplitude : {0.5, 0.02}) {
+  for (const int channels : {2, 4, 5}) {
+    for (const DcRect& window : {DcRect{0, 0, 1280, 800}, DcRect{0, 0, 1920, 1080}}) {
+      SCOPED_TRACE(testing::Message() << amplitude << " V, " << channels << " channels, " << window.right);
+      Write(channels, 1024, 1024, {{100.0, amplitude, 0.0}});
+      m_plot.m_viewKind = TsViewKind::Spectrum;
+      Draw(window);
+      const DcRect& rc = m_plot.m_rcPlot;
+      const int column = rc.Width() / channels;
+      std::vector<std::vector<std::pair<double, int>>> labels(static_cast<std::size_t>(channels));
+      for (const RecordingDc::Text& t : m_dc.TextBoxes()) {
+        if (t.box.bottom > rc.top || t.box.top < 3 * kLh / 2 - 1) continue;
+        const int cx = (t.box.left + t.box.right) / 2;
+        if (cx < rc.left) continue;
+        labels[static_cast<std::size_t>(std::min((cx - rc.left) / column, channels - 1))].push_back({std::stod(t.text), cx});
+      }
+      for (std::size_t c = 0; c < labels.size(); ++c) {
+        SCOPED_TRACE(c);
+        std::sort(labels[c].begin(), labels[c].end());
+        ASSERT_GE(labels[c].size(), 2u);
+        const double step = labels[c][1].first - labels[c][0].first;
+        for (std::size_t k = 1; k < labels[c].size(); ++k) EXPECT_EQ(labels[c][k].first - labels[c][k - 1].first, step);
+        const int lowest = labels[c].front().second;
+        const int highest = labels[c].back().second;
+        const std::vector<DcPoint> trace = Trace(c);
+        ASSERT_FALSE(trace.empty());
+        for (const DcPoint& p : trace) {
+          ASSERT_GE(p.x, lowest - 1);
+          ASSERT_LE(p.x, highest + 1);
+        }
+      }
+    }
+  }
+  }
+}
+
 TEST_F(TsPlotFile, SpectrumFrequencyAxisReadsRoundValuesAndBothEnds) {
   // Windows of the spectrum view and the labels of their frequency axis:
   // round values, and both ends, the Nyquist frequency of a 75 Hz
