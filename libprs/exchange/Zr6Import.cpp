@@ -265,6 +265,13 @@ bool ReadZr6Data(CMtStn& site, std::istream& in, std::string* problem, std::vect
                    ", which gives an impedance beyond any number at " + head[0] + " Hz";
       }
     }
+    // A kept pair of no finite number holds 0 in its place: its points are
+    // off, and nothing written from the site (an export) carries a NaN.
+    if (!noNumber.empty()) {
+      for (double& v : z) {
+        if (!std::isfinite(v)) v = 0.0;
+      }
+    }
     CMtFreq& record = site.m_freqs.emplace_back(CImpTensor(z[0], z[1], z[2], z[3], z[4], z[5], z[6], z[7]), *freq, 0.0);
     if (!noNumber.empty()) {
       record.m_bRhoX = record.m_bRhoY = record.m_bPhsX = record.m_bPhsY = record.m_bTipper = false;

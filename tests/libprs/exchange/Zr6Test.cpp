@@ -372,7 +372,13 @@ TEST(Zr6, AValueThatIsNoFiniteNumberCostsOnlyItsPair) {
       EXPECT_EQ(f.m_bRhoY, !off) << f.m_freq;
       EXPECT_EQ(f.m_bPhsX, !off) << f.m_freq;
       EXPECT_EQ(f.m_bPhsY, !off) << f.m_freq;
-      if (off) continue;
+      if (off) {
+        // No number of the site is beyond the finite ones.
+        for (const std::complex<double> z : {f.m_tensor.Zxx, f.m_tensor.Zxy, f.m_tensor.Zyx, f.m_tensor.Zyy}) {
+          EXPECT_TRUE(std::isfinite(z.real()) && std::isfinite(z.imag())) << z;
+        }
+        continue;
+      }
       // The sound pairs as they stand: Zxy = (3 + 4i) sqrt(5 f).
       EXPECT_EQ(f.m_tensor.Zxy, std::complex<double>(3.0, 4.0) * std::sqrt(5.0 * f.m_freq)) << f.m_freq;
       double rho = 0.0;
