@@ -431,7 +431,7 @@ void CMultiSitePlot::Draw(Dc& dc, const DcRect& page) {
     if (const auto s = span(first, true)) {
       int x = area.right;
       for (const CPlotFrame* frame : frames) {
-        if (!frame->m_curves.empty() && first(*frame)) x = std::min(x, frame->LeftLabelsEdge(dc) - kStripGap);
+        if (!frame->m_curves.empty() && first(*frame)) x = std::min(x, frame->LabelsReach(dc).left - kStripGap);
       }
       DrawStripTitle(dc, m_pageYTitle, font, std::max(x, page.left + kStripGap + depth), s->first, s->second, true);
     }
@@ -441,7 +441,7 @@ void CMultiSitePlot::Draw(Dc& dc, const DcRect& page) {
     if (const auto s = span(last, true)) {
       int x = area.left;
       for (const CPlotFrame* frame : frames) {
-        if (!frame->m_curves.empty() && last(*frame)) x = std::max(x, frame->RightLabelsEdge(dc) + kStripGap);
+        if (!frame->m_curves.empty() && last(*frame)) x = std::max(x, frame->LabelsReach(dc).right + kStripGap);
       }
       DrawStripTitle(dc, m_pageY2Title, font, std::min(x, page.right - kStripGap - depth), s->first, s->second,
                      false);

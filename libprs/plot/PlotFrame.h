@@ -204,8 +204,10 @@ class CPlotFrame {
   // greatest of the right-axis ones (and of the x labels); the plot's edge
   // where none reaches past it. A title given for the frames of a page
   // stands beyond them.
-  int LeftLabelsEdge(Dc& dc) const;
-  int RightLabelsEdge(Dc& dc) const;
+  struct LabelsEdges {
+    int left = 0, right = 0;
+  };
+  LabelsEdges LabelsReach(Dc& dc) const;
 
   // Fonts sized from the current bands for the device's resolution; with
   // smallTitle the title font is half as high.

@@ -418,38 +418,26 @@ std::vector<CPlotFrame::TickLabel> CPlotFrame::XTickLabels(Dc& dc, const Mapping
   });
 }
 
-int CPlotFrame::LeftLabelsEdge(Dc& dc) const {
+CPlotFrame::LabelsEdges CPlotFrame::LabelsReach(Dc& dc) const {
   const Mapping m = MakeMapping();
   const AxisUnits y(m_yLog, GetYAxisMin(), GetYAxisMax(), m_yDivs);
   const PlotFonts fonts = CreateFonts(dc, false);
   const DcFont old = dc.SelectFont(fonts.yTick);
-  int edge = m_rcPlot.left;
-  for (const TickLabel& l : YTickLabels(dc, m, y)) edge = std::min(edge, l.box.left);
-  if (!m_compact) {
-    dc.SelectFont(fonts.xTick);
-    const AxisUnits x(m_xLog, m_xMin, m_xMax, m_xDivs);
-    for (const TickLabel& l : XTickLabels(dc, m, x)) edge = std::min(edge, l.box.left);
-  }
-  dc.SelectFont(old);
-  return edge;
-}
-
-int CPlotFrame::RightLabelsEdge(Dc& dc) const {
-  const Mapping m = MakeMapping();
-  const AxisUnits y(m_yLog, GetYAxisMin(), GetYAxisMax(), m_yDivs);
-  const PlotFonts fonts = CreateFonts(dc, false);
-  const DcFont old = dc.SelectFont(fonts.yTick);
-  int edge = m_rcPlot.right;
+  LabelsEdges edges{m_rcPlot.left, m_rcPlot.right};
   for (const TickLabel& l : YTickLabels(dc, m, y)) {
-    if (l.right) edge = std::max(edge, l.rightBox.right);
+    edges.left = std::min(edges.left, l.box.left);
+    if (l.right) edges.right = std::max(edges.right, l.rightBox.right);
   }
   if (!m_compact) {
     dc.SelectFont(fonts.xTick);
     const AxisUnits x(m_xLog, m_xMin, m_xMax, m_xDivs);
-    for (const TickLabel& l : XTickLabels(dc, m, x)) edge = std::max(edge, l.box.right);
+    for (const TickLabel& l : XTickLabels(dc, m, x)) {
+      edges.left = std::min(edges.left, l.box.left);
+      edges.right = std::max(edges.right, l.box.right);
+    }
   }
   dc.SelectFont(old);
-  return edge;
+  return edges;
 }
 
 int CPlotFrame::LaidXLabelDrop(Dc& dc) const {

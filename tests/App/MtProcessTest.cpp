@@ -52,15 +52,7 @@ tsgen::MtModel TwoMode() {
 // position), its coil files in dir/cal; returns the file's path.
 std::string Record(const fs::path& dir, uint16_t serial, double lat, const tsgen::MtModel& model, int records,
                    uint8_t minute = 0) {
-  tsgen::FileSpec file;
-  file.head = synth::FieldBox(6000, 6000, records, serial).head;
-  file.head.minute = minute;
-  file.head.latitude = static_cast<float>(lat);
-  file = tsgen::MakeFileSpec(file.head, records);
-  for (tsgen::RecordBlock& block : file.records) {
-    block.latitude = file.head.latitude;
-    block.longitude = file.head.longitude;
-  }
+  const tsgen::FileSpec file = synth::StandingFile(6000, 6000, records, serial, lat, minute);
   tsgen::MtSiteSpec spec;
   spec.model = model;
   spec.instrument = synth::FieldInstrument();
@@ -275,15 +267,7 @@ TEST(MtProcess, ABandWithoutAResultLeavesNoEmptyRecord) {
   DocFixture f;
   const fs::path& dir = f.dir.path();
   const auto record75 = [&](uint16_t serial, double lat) {
-    tsgen::FileSpec file;
-    file.head = synth::FieldBox(75, 4500, 3, serial).head;
-    file.head.minute = 1;
-    file.head.latitude = static_cast<float>(lat);
-    file = tsgen::MakeFileSpec(file.head, 3);
-    for (tsgen::RecordBlock& block : file.records) {
-      block.latitude = file.head.latitude;
-      block.longitude = file.head.longitude;
-    }
+    const tsgen::FileSpec file = synth::StandingFile(75, 4500, 3, serial, lat, 1);
     tsgen::MtSiteSpec spec;
     spec.model = Layered();
     spec.instrument = synth::FieldInstrument();

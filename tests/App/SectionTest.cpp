@@ -417,15 +417,8 @@ namespace {
 // 100 ohm.m half-space, with 1 % noise on every channel; all boxes see the
 // same sources. Returns the file's path.
 std::string HalfSpaceRecording(const fs::path& dir, uint16_t serial, double lat, int rate, int records) {
-  tsgen::FileSpec file;
-  file.head = synth::FieldBox(rate, rate == 75 ? 4500 : 6000, records, serial).head;
-  file.head.minute = rate == 75 ? 2 : 0;
-  file.head.latitude = static_cast<float>(lat);
-  file = tsgen::MakeFileSpec(file.head, records);
-  for (tsgen::RecordBlock& block : file.records) {
-    block.latitude = file.head.latitude;
-    block.longitude = file.head.longitude;
-  }
+  const tsgen::FileSpec file =
+      synth::StandingFile(rate, rate == 75 ? 4500 : 6000, records, serial, lat, rate == 75 ? 2 : 0);
   tsgen::MtSiteSpec spec;
   spec.model.rho = {100.0};
   spec.instrument = synth::FieldInstrument();

@@ -42,6 +42,18 @@ Box FieldBox(int rate, int samples, int records, uint16_t serial) {
   return box;
 }
 
+tsgen::FileSpec StandingFile(int rate, int samples, int records, uint16_t serial, double lat, uint8_t minute) {
+  tsgen::Head head = FieldBox(rate, samples, records, serial).head;
+  head.minute = minute;
+  head.latitude = static_cast<float>(lat);
+  tsgen::FileSpec file = tsgen::MakeFileSpec(head, records);
+  for (tsgen::RecordBlock& block : file.records) {
+    block.latitude = file.head.latitude;
+    block.longitude = file.head.longitude;
+  }
+  return file;
+}
+
 tsgen::InstrumentSpec FieldInstrument() {
   tsgen::InstrumentSpec ins;
   ins.coil.sensitivity = 0.3;

@@ -34,6 +34,11 @@ struct Box {
 // gains and dipoles of a field set-up, starting 2024-03-05 10:00 UTC.
 Box FieldBox(int rate, int samples, int records, uint16_t serial);
 
+// The file of a FieldBox (rate, samples, records, serial) started at
+// 10:minute UTC and standing at latitude lat, every record stamped with the
+// head's position, as a box with a GPS fix writes them.
+tsgen::FileSpec StandingFile(int rate, int samples, int records, uint16_t serial, double lat, uint8_t minute);
+
 // The instrument of a real recording: the box's channels and filters, the
 // electrode input network and induction coils (0.3 V/nT, 0.5 Hz .. 30 kHz).
 tsgen::InstrumentSpec FieldInstrument();
