@@ -1,5 +1,7 @@
 // A CSAMT USF file imported: the soundings and the sites made of them.
-// Whatever the bytes, no point of a site holds a number that is not finite.
+// Whatever the bytes, no point of a site holds a number that is not finite
+// unless the point rule judges it impossible (the import turns such a point
+// off and names it: a row of a negative error is kept that way).
 #include "FuzzSupport.h"
 
 #include "libprs/exchange/UsfFile.h"
@@ -17,7 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FromUsfSounding(site, sounding);
     for (CMtFreq f : site.m_freqs) {
       f.m_bRhoX = f.m_bPhsX = true;  // the masks aside: a point the user turns on
-      if (NonFinitePoints(f, site.m_impRefType).Any()) std::abort();
+      const RecordPoints bad = NonFinitePoints(f, site.m_impRefType);
+      const RecordPoints ruled = ImpossiblePoints(f, site.m_impRefType);
+      if ((bad.rhoX && !ruled.rhoX) || (bad.rhoY && !ruled.rhoY) || (bad.phsX && !ruled.phsX) ||
+          (bad.phsY && !ruled.phsY) || (bad.tipper && !ruled.tipper))
+        std::abort();
     }
   }
   return 0;
