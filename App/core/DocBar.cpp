@@ -52,8 +52,10 @@ void CZr7ProDoc::OnSelChangePlotType(int index) {
       }
       if (off) break;
     }
+    // No is the default: rotating every site also sets their static-shift
+    // factors back to 1.
     if (off && m_ui.Message("Not All Sites Rotated in Profile Azimuth, Do You Like to Rotate All Sits!",
-                            MsgButtons::YesNo, MsgIcon::Question, "Rotate All Site") == MsgResult::Yes) {
+                            MsgButtons::YesNo, MsgIcon::Question, "Rotate All Site", MsgResult::No) == MsgResult::Yes) {
       RotateAllSites(RotateAllChoice::ToProfile, 0.0);
     }
     CheckSectionMode();

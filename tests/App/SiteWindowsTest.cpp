@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QComboBox>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -32,6 +33,7 @@
 #include "App/ui/SiteWideWindows.h"
 #include "App/ui/StaticRefCalcDlg.h"
 #include "App/ui/ViewWidget.h"
+#include "App/ui/Zr7Bar.h"
 #include "App/ui/Zr7ProApp.h"
 #include "libprs/common/TimeHelpers.h"
 #include "platform/qt/QtCommandBinder.h"
@@ -655,6 +657,47 @@ TEST_F(MainMenu, TheStaticShiftViewShowsItsCheckMarkAndAsksForTheCorrectionOnce)
   EXPECT_EQ(corrections, 1);
   EXPECT_TRUE(doc.m_bStaticShiftView);
   EXPECT_TRUE(view->isChecked());
+  doc.Work().ClearSites();
+}
+
+// The section chosen in the toolbar's plot-type box over sites not turned to
+// the profile: a Return to the question keeps every site's rotation and its
+// static-shift factors (rotating all sites sets them back to 1).
+TEST_F(MainMenu, ReturnToTheSectionsRotateQuestionKeepsTheStaticShift) {
+  CZr7ProApp& program = *m_program;
+  CZr7ProDoc& doc = program.Document();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.Frame()));
+  // Three sites along an east-west line, their records in the north-south axes.
+  doc.Work().SetSites({MakeSite("A01", 45.0, 7.0, 2), MakeSite("A02", 45.0, 7.01, 2), MakeSite("A03", 45.0, 7.02, 2)});
+  doc.Work().EditSites([](std::vector<CMtStn>& sites) {
+    for (CMtStn& s : sites) s.m_staticShift[CMtStn::kSsXyFactor] = 2.0;
+  });
+  doc.Work().SelectStn(0);
+  doc.ShowMode(DisplayMode::SiteCurves);
+  program.Frame().Binder().UpdateAll();
+  QComboBox* plotType = program.Frame().Bar()->PlotTypeBox();
+  ASSERT_NE(plotType, nullptr);
+  std::vector<bool> noIsDefault;
+  ModalDriver driver([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) return false;
+    EXPECT_EQ(box->text().toStdString().rfind("Not All Sites Rotated in Profile Azimuth", 0), 0u);
+    noIsDefault.push_back(box->defaultButton() == box->button(QMessageBox::No));
+    QWidget* focus = box->focusWidget();
+    QTest::keyClick(focus ? focus : box, Qt::Key_Return);
+    return false;
+  }, std::chrono::seconds(60));
+  // Down the box with the keys, as far as the EMAP section.
+  plotType->setFocus();
+  for (int step = 0; step < 20 && plotType->currentIndex() != 8; ++step) QTest::keyClick(plotType, Qt::Key_Down);
+  ASSERT_EQ(plotType->currentIndex(), 8);
+  ASSERT_EQ(ToInt(doc.m_nDisplayMode), 8);
+  ASSERT_EQ(noIsDefault.size(), 1u);
+  EXPECT_TRUE(noIsDefault[0]);
+  for (const CMtStn& s : doc.Sites()) {
+    EXPECT_EQ(s.m_staticShift[CMtStn::kSsXyFactor], 2.0) << s.m_siteName;
+    EXPECT_EQ(s.m_rotateType, RotateType::OrigAxis) << s.m_siteName;
+  }
   doc.Work().ClearSites();
 }
 
