@@ -628,11 +628,19 @@ void CPlotFrame::LayOutBands(const DcRect& page, int symbolSize) {
                                EstimatedEndReach(band, false) + fl::kCornerGap});
     const int xNeed = fl::kMinTickLinePixels + (xLines - 1) * xTitleLine + fl::kBandGap + drop;
     m_xBandGrown = xNeed > xBand;
+    // Above and below, a band that lacks room for its texts first takes
+    // what its margin holds beyond it (the room between frames one above
+    // the other), then grows the margin, so that a small frame keeps the
+    // most of its height for its plot.
     const int endMargin = round(fl::kEndMargin * h);
-    const int top = grown(endMargin, std::max(titleNeed - titleBand, EstimatedEndReach(band, true) - endMargin), h);
-    const int bottom = grown(round(fl::kEndMargin * h), xNeed - xBand, h);
-    titleBand += top - round(fl::kEndMargin * h);
-    xBand += bottom - round(fl::kEndMargin * h);
+    const auto grownTo = [&](int need) {
+      return std::max(endMargin, std::min(need, static_cast<int>(fl::kMaxMarginShare * h)));
+    };
+    const int top = titleNeed > titleBand ? grownTo(std::max(titleNeed, EstimatedEndReach(band, true)))
+                                          : grown(endMargin, EstimatedEndReach(band, true) - endMargin, h);
+    const int bottom = xNeed > xBand ? grownTo(xNeed) : endMargin;
+    titleBand = titleNeed > titleBand ? std::min(titleNeed, top) : titleBand + (top - endMargin);
+    xBand = xNeed > xBand ? std::min(xNeed, bottom) : xBand;
     // The x labels stand below the reach of the symbols where the band has
     // room for that, else as far down as it has.
     m_xLabelDrop = std::clamp(xBand - (xNeed - drop), fl::kXLabelTop, drop);

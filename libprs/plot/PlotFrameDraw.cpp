@@ -325,6 +325,11 @@ struct CPlotFrame::TickLabel {
   DcRect box;     // where the text stands (an x label's top and bottom set when it is drawn)
   int low = 0;    // y labels: the extent along the axis, device y, of the text and its twin
   int high = 0;
+  // y labels: the extent along the axis of what is seen of them, by which
+  // labels one above the other keep apart: turned, the text's length; read
+  // across, the height of its digits.
+  int inkLow = 0;
+  int inkHigh = 0;
   // y labels: the right-axis twin, when the right side labels this value.
   bool right = false;
   std::string rightText;
@@ -540,6 +545,15 @@ CPlotFrame::TickLabel CPlotFrame::YTickLabel(Dc& dc, const AxisUnits& y, int j, 
   const int length = TurnedYLabels() ? l.ext.cx : l.ext.cy;
   l.low = py + length / 2;
   l.high = l.low - length;
+  if (TurnedYLabels()) {
+    l.inkLow = l.low;
+    l.inkHigh = l.high;
+  } else {
+    const DcTextMetrics tm = dc.GetTextMetrics();
+    const int digits = fl::DigitPixels(tm.height - tm.internalLeading);
+    l.inkLow = py + digits / 2;
+    l.inkHigh = l.inkLow - digits;
+  }
   const int depth = TurnedYLabels() ? l.ext.cy : l.ext.cx;
   const int gap = TurnedYLabels() ? fl::kYLabelGap : fl::kFlatYLabelGap;
   l.box = {rc.left - depth - gap, l.high, rc.left - gap, l.low};
@@ -597,7 +611,7 @@ std::vector<CPlotFrame::TickLabel> CPlotFrame::YTickLabels(Dc& dc, const Mapping
   }
   // Labels are listed from the bottom up; a meets b above it.
   return EveryKth(labels, y.drawn,
-                  [](const TickLabel& a, const TickLabel& b) { return b.low + fl::kTickLabelGap > a.high; });
+                  [](const TickLabel& a, const TickLabel& b) { return b.inkLow + fl::kTickLabelGap > a.inkHigh; });
 }
 
 double CPlotFrame::RightValue(int j) const {
@@ -693,7 +707,7 @@ std::vector<int> CPlotFrame::EstimatedYLabels(int yBand, bool turned) const {
     std::string text;
     FormatTickLabel(y.Value(j), text, y.ExponentAt(*this, j, exponent));
     const int length = turned ? plot_detail::RoundToInt(std::ceil(text.size() * em * fl::kTickCharWidthShare))
-                              : fl::kMinTickLinePixels * em / fl::kMinTickPixels;
+                              : fl::DigitPixels(em);
     const double at = m_rcPlot.bottom - (y.Snap(y.Major(j)) - y.start) * h / (y.end - y.start);
     const int py = TruncToInt(at);
     labels.push_back({j, py + length / 2, py + length / 2 - length});

@@ -16,6 +16,7 @@
 #include <climits>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -825,13 +826,26 @@ inline std::string FramesNotAlike(const std::vector<DcRecord>& records, const st
   return found;
 }
 
+// Rows (top and bottom, inclusive) of what is seen of a tick label read
+// across: its digits. By default as a bold face draws them, 0.73 of the
+// em high and centred in the text's cell; the window's tests read them off
+// its pixels.
+using LabelInk = std::function<std::pair<int, int>(const plottest::TickText&)>;
+inline std::pair<int, int> ModelDigitRows(const plottest::TickText& t) {
+  const int digits = static_cast<int>(std::lround(0.73 * t.em));
+  const int top = (t.box.top + t.box.bottom - digits) / 2;
+  return {top, top + digits - 1};
+}
+
 // The tick labels of the page's frames whose characters are less than
 // leastEm pixels high, each two labels of one axis less than leastGap
-// pixels apart (along the axis), and each two labels of two frames that
-// stand one above the other (or side by side) less than leastGap pixels
-// apart; as a message.
+// pixels apart (along the axis: the digits of labels read across one above
+// the other, whose cells' blank ascent and descent may meet, the cells
+// otherwise), and each two labels of two frames that stand one above the
+// other (or side by side) less than leastGap pixels apart; as a message.
 inline std::string TickLabelsSmallOrTouching(const std::vector<DcRecord>& records,
-                                             const std::vector<const CPlotFrame*>& frames, int leastEm, int leastGap) {
+                                             const std::vector<const CPlotFrame*>& frames, int leastEm, int leastGap,
+                                             const LabelInk& ink = ModelDigitRows) {
   std::string found;
   std::vector<std::vector<plottest::TickText>> ofFrame;
   for (const CPlotFrame* f : frames) ofFrame.push_back(plottest::TickTexts(records, *f));
@@ -882,7 +896,8 @@ inline std::string TickLabelsSmallOrTouching(const std::vector<DcRecord>& record
         return across ? a.box.left < b.box.left : a.box.top < b.box.top;
       });
       for (size_t i = 1; i < side.size(); ++i) {
-        const int gap = across ? side[i].box.left - side[i - 1].box.right : side[i].box.top - side[i - 1].box.bottom;
+        int gap = across ? side[i].box.left - side[i - 1].box.right : side[i].box.top - side[i - 1].box.bottom;
+        if (!across && side[i].across && side[i - 1].across) gap = ink(side[i]).first - ink(side[i - 1]).second - 1;
         if (gap < leastGap) {
           found += "\"" + side[i - 1].text + "\" and \"" + side[i].text + "\" of \"" + f->m_title + "\" " +
                    std::to_string(gap) + " pixels apart\n";

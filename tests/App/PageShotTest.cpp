@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <complex>
 #include <limits>
@@ -398,7 +399,20 @@ TEST_P(PageInWindow, TickLabelsReadAtAGlanceInTheWindowsFonts) {
   const std::vector<DcRecord> records = w.Redraw(shot);
   const std::vector<const CPlotFrame*> frames =
       pagecases::DrawnFrames(w.f.doc, page().mode, DcRect{0, 0, size().width(), size().height()});
-  EXPECT_EQ(pagecases::TickLabelsSmallOrTouching(records, frames, 12, 6), "");
+  // What is seen of a label: the rows of its box that hold a dark pixel.
+  const auto ink = [&](const plottest::TickText& t) {
+    int top = INT_MAX, bottom = INT_MIN;
+    for (int y = std::max(t.box.top, 0); y < std::min(t.box.bottom, shot.height()); ++y) {
+      for (int x = std::max(t.box.left, 0); x < std::min(t.box.right, shot.width()); ++x) {
+        if (qGray(shot.pixel(x, y)) < 160) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+      }
+    }
+    return top <= bottom ? std::pair{top, bottom} : pagecases::ModelDigitRows(t);
+  };
+  EXPECT_EQ(pagecases::TickLabelsSmallOrTouching(records, frames, 12, 6, ink), "");
   EXPECT_EQ(pagecases::DecadeLabelFaults(records, frames), "");
   EXPECT_EQ(pagecases::FramesNotAlike(records, frames), "");
 }

@@ -146,6 +146,11 @@ std::vector<TickText> TickTexts(const std::vector<DcRecord>& records, const CPlo
     t.text = r.text;
     if (!ReadNumber(t.text, t.value)) continue;
     t.box = RecordingDc::TextBox(r);
+    t.across = r.deviceFont.escapement == 0;
+    {
+      const DcTextMetrics m = RecordingDc::ModelMetrics(r.deviceFont.height);
+      t.em = m.height - m.internalLeading;
+    }
     const int cy = (t.box.top + t.box.bottom) / 2;
     const int cx = (t.box.left + t.box.right) / 2;
     // A compact frame's plot fills its cell: the labels of its ends are
@@ -248,9 +253,7 @@ std::string TickLabelFaults(const std::vector<DcRecord>& records, const CPlotFra
       shown.erase(std::unique(shown.begin(), shown.end(),
                               [](double p, double q) { return std::fabs(p - q) <= 1e-9 * std::max(1.0, std::fabs(p)); }),
                   shown.end());
-      // (A phase axis: the strike's, with the skew's on its right, may be
-      // too short even for steps of 90 degrees and keeps more than its ends.)
-      const bool angles = side == 'l' && (degrees || frame.m_yDegrees) && !rightRange;
+      const bool angles = side == 'l' && (degrees || frame.m_yDegrees);
       // A decade shorter than a label's line and the least gap between two
       // labels cannot hold a label each: there every k-th, but never the
       // two ends alone.

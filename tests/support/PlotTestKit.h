@@ -72,6 +72,8 @@ struct TickText {
   double value = 0.0;
   DcRect box;
   char side = ' ';
+  bool across = true;  // read across (not turned)
+  int em = 0;          // its font's character height, pixels
 };
 
 // The value a text reads when it is wholly a number ("100", "-0.25",

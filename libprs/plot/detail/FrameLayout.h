@@ -80,6 +80,12 @@ inline constexpr double kYTickFontShare = 0.12;
 inline constexpr int kMinTickPixels = 12;
 inline constexpr int kMinTickLinePixels = 14;
 inline constexpr int kTickLabelGap = 6;
+// The digits of a label stand this share of its em high (those of the bold
+// faces the labels are drawn in reach 0.73 of it), centred on its line:
+// labels read across, one above the other, keep the gap between their
+// digits, whose cells' blank ascent and descent may meet.
+inline constexpr double kDigitHeightShare = 0.8;
+inline int DigitPixels(int em) { return static_cast<int>(std::ceil(em * kDigitHeightShare)); }
 // The smallest text the frame draws, titles and legends as well as tick
 // labels: no text of a page reads smaller than its tick digits. A font made
 // from a small band is made this large instead; labels that then do not fit

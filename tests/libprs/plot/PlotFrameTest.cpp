@@ -382,14 +382,16 @@ TEST(PlotFrame, LayoutOfNormalAndCompactFrames) {
       // hold its tick labels (an em of 12 pixels, a line of 14) below the
       // reach of the symbols on the plot's edge, and its title at the
       // smallest readable size, that of the tick digits, on a line of its
-      // own font's height (42 pixels), the y band its turned labels and
-      // title (36); the title band's 16 pixels hold a line already.
-      {false, {0, 0, 213, 133}, {42, 20, 181, 87}, {42, 4, 181, 20}, {6, 20, 42, 87},
-       {42, 87, 181, 129}},
+      // own font's height (42 pixels), taking the room between frames
+      // first, so the bottom margin is the band; the y band its turned
+      // labels and title (36); the title band's 16 pixels hold a line
+      // already.
+      {false, {0, 0, 213, 133}, {42, 20, 181, 91}, {42, 4, 181, 20}, {6, 20, 42, 91},
+       {42, 91, 181, 133}},
       // A page too small for readable text: the margins grow to 35 % of it
       // at most, so the plot area keeps 30 % of it.
-      {false, {10, 20, 110, 70}, {45, 37, 95, 53}, {45, 22, 95, 37}, {13, 37, 45, 53},
-       {45, 53, 95, 68}},
+      {false, {10, 20, 110, 70}, {45, 36, 95, 53}, {45, 20, 95, 36}, {13, 36, 45, 53},
+       {45, 53, 95, 70}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.compact);
