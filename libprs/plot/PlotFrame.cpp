@@ -359,7 +359,7 @@ void CPlotFrame::FormatTickLabel(double value, std::string& text, bool exponent)
 
 CPlotFrame::Mapping CPlotFrame::MakeMapping() const {
   Mapping m;
-  m.xOk = MapEnds(m_xMin, m_xMax, m_xLog, m.x0, m.x1);
+  m.xOk = MapEnds(GetXAxisMin(), m_xMax, m_xLog, m.x0, m.x1);
   m.yOk = MapEnds(GetYAxisMin(), GetYAxisMax(), m_yLog, m.y0, m.y1);
   m.y2Ok = MapEnds(m_y2Min, m_y2Max, m_yLog, m.r0, m.r1);
   return m;
@@ -522,7 +522,26 @@ bool CPlotFrame::LegendsFitBesideTitle(int width, int titleWidth, const std::vec
   return true;
 }
 
+double CPlotFrame::GetXAxisMin() const {
+  return m_xLog && m_xPadDecades > 0 ? m_xMin / std::pow(10.0, m_xPadDecades) : m_xMin;
+}
+
 void CPlotFrame::SetLayout(const DcRect& page, int symbolSize) {
+  m_xPadDecades = 0;
+  LayOutYLabels(page, symbolSize);
+  // A log x axis too short for a label at every decade labels every k-th;
+  // where no k below its decades divides them, its low end moves out by a
+  // decade or more, as the top of a log y axis does.
+  if (!m_xLog || m_compact || m_labelKind < 0 || m_labelKind > 2 || m_xDivs < 2) return;
+  if (EstimatedXLabels() >= 3) return;
+  for (int pad = 1; pad <= kMostPadDecades; ++pad) {
+    m_xPadDecades = pad;
+    if (EstimatedXLabels() >= 3) return;
+  }
+  m_xPadDecades = 0;
+}
+
+void CPlotFrame::LayOutYLabels(const DcRect& page, int symbolSize) {
   // Turned y labels where they leave room for every label the axis needs,
   // else labels across (a frame with right-axis labels keeps them turned).
   m_flatYLabels = false;

@@ -345,6 +345,14 @@ class CPlotFrame {
   // Set by the layout: decades added at the top of a log y axis so that its
   // labels run at even steps (counted in m_yDivs too).
   int m_yPadDecades = 0;
+  // Set by the layout (and made alike by a page that lines its frames up):
+  // decades added at the low end of a log x axis so that labels that fit
+  // only every k-th decade run at even steps from end to end instead of
+  // standing at the two ends alone. m_xMin and m_xDivs keep the range as
+  // set; GetXAxisMin and XDivisions count them.
+  int m_xPadDecades = 0;
+  double GetXAxisMin() const;
+  int XDivisions() const { return m_xDivs + m_xPadDecades; }
   // Whether the y tick labels are drawn turned (read upwards).
   bool TurnedYLabels() const { return m_uprightYLabels && !m_flatYLabels; }
 
@@ -429,6 +437,13 @@ class CPlotFrame {
   // The bands and the plot area of SetLayout for the y labels as they
   // stand (turned or across).
   void LayOutBands(const DcRect& page, int symbolSize);
+  // The layout's choice of turned or across y labels and of the decades
+  // added to a log y axis (SetLayout's work but for the x axis).
+  void LayOutYLabels(const DcRect& page, int symbolSize);
+  // How many x labels a log x axis keeps, every k-th of them as the drawing
+  // thins them, each estimated as wide as its characters at the width of
+  // the widest digit (never narrower than drawn).
+  int EstimatedXLabels() const;
   // The indices of the major values of the y axis whose labels the frame
   // would draw on its plot area as laid out, turned or across, as long as
   // the layout estimates them for a y band of the given width.

@@ -349,7 +349,7 @@ void CPlotFrame::DrawAxes(Dc& dc, bool smallTitle, DcColor titleColour,
   // on a log axis) from the axis start; the y axis from its bottom as the
   // frame extends it.
   const Mapping m = MakeMapping();
-  const AxisUnits x(m_xLog, m_xMin, m_xMax, m_xDivs);
+  const AxisUnits x(m_xLog, GetXAxisMin(), m_xMax, XDivisions());
   const AxisUnits y(m_yLog, GetYAxisMin(), GetYAxisMax(), m_yDivs);
   DrawXGrid(dc, m, x);
   DrawYGrid(dc, m, y);
@@ -435,7 +435,7 @@ CPlotFrame::LabelsEdges CPlotFrame::LabelsReach(Dc& dc) const {
   }
   if (!m_compact) {
     dc.SelectFont(fonts.xTick);
-    const AxisUnits x(m_xLog, m_xMin, m_xMax, m_xDivs);
+    const AxisUnits x(m_xLog, GetXAxisMin(), m_xMax, XDivisions());
     for (const TickLabel& l : XTickLabels(dc, m, x)) {
       edges.left = std::min(edges.left, l.box.left);
       edges.right = std::max(edges.right, l.box.right);
@@ -449,7 +449,7 @@ int CPlotFrame::LaidXLabelDrop(Dc& dc) const {
   if (m_compact) return m_xLabelDrop;
   const PlotFonts fonts = CreateFonts(dc, false);
   const Mapping m = MakeMapping();
-  const AxisUnits x(m_xLog, m_xMin, m_xMax, m_xDivs);
+  const AxisUnits x(m_xLog, GetXAxisMin(), m_xMax, XDivisions());
   const AxisUnits y(m_yLog, GetYAxisMin(), GetYAxisMax(), m_yDivs);
   const DcFont old = dc.SelectFont(fonts.yTick);
   const std::vector<TickLabel> yLabels = YTickLabels(dc, m, y);
@@ -462,7 +462,7 @@ int CPlotFrame::LaidXLabelDrop(Dc& dc) const {
 bool CPlotFrame::MinorGridFits(bool xAxis) const {
   namespace fl = frame_layout;
   if (xAxis) {
-    const AxisUnits x(m_xLog, m_xMin, m_xMax, m_xDivs);
+    const AxisUnits x(m_xLog, GetXAxisMin(), m_xMax, XDivisions());
     return DecadePixels(m_rcPlot.Width(), x.start, x.end) >= fl::kMinorGridDecade;
   }
   const AxisUnits y(m_yLog, GetYAxisMin(), GetYAxisMax(), m_yDivs);
@@ -716,6 +716,33 @@ std::vector<int> CPlotFrame::EstimatedYLabels(int yBand, bool turned) const {
       labels, y.drawn, [](const Estimate& a, const Estimate& b) { return b.low + fl::kTickLabelGap > a.high; });
   for (const Estimate& l : kept) indices.push_back(l.index);
   return indices;
+}
+
+int CPlotFrame::EstimatedXLabels() const {
+  namespace fl = frame_layout;
+  const AxisUnits x(m_xLog, GetXAxisMin(), m_xMax, XDivisions());
+  if (!std::isfinite(x.start) || !std::isfinite(x.end) || x.end <= x.start || x.drawn <= 0) return x.drawn + 1;
+  const int band = std::min(m_rcXLabel.Height(), plot_detail::RoundToInt(fl::kXBand * m_rcCell.Height()));
+  const int em = fl::FontPixels(
+      fl::FontTenths(band, fl::kXTickFontShare, 720, kDcLogPixels, fl::kMaxTickPixels, fl::kMinTickPixels), kDcLogPixels);
+  struct Estimate {
+    int index;
+    int left;
+    int right;
+  };
+  std::vector<Estimate> labels;
+  const bool exponent = x.Exponent(*this);
+  const double w = m_rcPlot.Width();
+  for (int i = 0; i <= x.drawn; ++i) {
+    std::string text;
+    FormatTickLabel(x.Value(i), text, x.ExponentAt(*this, i, exponent));
+    const int width = plot_detail::RoundToInt(std::ceil(text.size() * em * fl::kTickCharWidthShare)) + 2 * fl::kXLabelPad;
+    const int px = m_rcPlot.left + TruncToInt((x.Snap(x.Major(i)) - x.start) * w / (x.end - x.start));
+    labels.push_back({i, px - width / 2, px - width / 2 + width});
+  }
+  return static_cast<int>(EveryKth(labels, x.drawn, [](const Estimate& a, const Estimate& b) {
+                            return std::max(a.left, b.left) < std::min(a.right, b.right) + fl::kTickLabelGap;
+                          }).size());
 }
 
 int CPlotFrame::FlatYBandNeed(int yBand, bool right) const {

@@ -784,7 +784,7 @@ inline std::string FramesNotAlike(const std::vector<DcRecord>& records, const st
       if (a.x == b.x && a.x > rc.left && a.x < rc.right && std::abs(std::min(a.y, b.y) - rc.top) <= 2) ++vertical;
       if (a.y == b.y && a.y > rc.top && a.y < rc.bottom && std::abs(std::min(a.x, b.x) - rc.left) <= 2) ++horizontal;
     }
-    if (f->m_xLog) row.minorX = vertical > f->m_xDivs + 1;
+    if (f->m_xLog) row.minorX = vertical > f->XDivisions() + 1;
     if (f->m_yLog) row.minorY = horizontal > f->m_yDivs + 1;
     rows.push_back(row);
   }

@@ -181,7 +181,7 @@ std::string TickLabelFaults(const std::vector<DcRecord>& records, const CPlotFra
   const bool rightRange = frame.m_y2Max != frame.m_y2Min && !frame.m_yLog;
   // An abscissa and an ordinate that map, to map the other value with.
   DcPoint pt;
-  const double anyX = frame.WorldToScreen(frame.m_xMin, bottom, pt) ? frame.m_xMin : frame.m_xMax;
+  const double anyX = frame.WorldToScreen(frame.GetXAxisMin(), bottom, pt) ? frame.GetXAxisMin() : frame.m_xMax;
   std::string y = frame.m_yTitle;
   for (char& c : y) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   const bool degrees = y.find("deg") != std::string::npos;
@@ -193,9 +193,9 @@ std::string TickLabelFaults(const std::vector<DcRecord>& records, const CPlotFra
     const bool log = side == 'x' ? frame.m_xLog : frame.m_yLog;
     // The axis's major values.
     std::vector<double> majors;
-    const double a = side == 'x' ? frame.m_xMin : right ? frame.m_y2Min : bottom;
+    const double a = side == 'x' ? frame.GetXAxisMin() : right ? frame.m_y2Min : bottom;
     const double b = side == 'x' ? frame.m_xMax : right ? frame.m_y2Max : top;
-    const int divs = side == 'x' ? frame.m_xDivs : frame.m_yDivs;
+    const int divs = side == 'x' ? frame.XDivisions() : frame.m_yDivs;
     for (int j = 0; j <= divs && j <= 10000; ++j) {
       majors.push_back(log ? std::pow(10.0, std::log10(a) + j) : divs > 0 ? a + j * (b - a) / divs : a);
     }
@@ -243,6 +243,12 @@ std::string TickLabelFaults(const std::vector<DcRecord>& records, const CPlotFra
                     (e == 0 ? "lowest" : "highest") + " value " + std::to_string(end) + "\n";
         }
       }
+    }
+    // A log x axis that labels every k-th decade labels more than its two
+    // ends.
+    if (side == 'x' && log && labelled && frame.m_labelKind >= 0 && frame.m_labelKind <= 2 && majors.size() >= 3 &&
+        units.size() < 3) {
+      faults += std::string("side x of \"") + name + "\" labels its ends alone\n";
     }
     // Enough labels on a y axis: every decade of a log axis, on an axis of
     // degrees one at least every 90 degrees, on another axis more than its
@@ -339,7 +345,7 @@ std::string GridFaults(const std::vector<DcRecord>& records, const CPlotFrame& f
     if (a.x == b.x && a.x > rc.left && a.x < rc.right && std::abs(std::min(a.y, b.y) - rc.top) <= 2 &&
         std::abs(std::max(a.y, b.y) - rc.bottom) <= 3) {
       if (!frame.m_xLog) continue;
-      major = onDecade(a.x, rc.left, rc.right, std::log10(frame.m_xMin), std::log10(frame.m_xMax), frame.m_xReverse);
+      major = onDecade(a.x, rc.left, rc.right, std::log10(frame.GetXAxisMin()), std::log10(frame.m_xMax), frame.m_xReverse);
     } else if (a.y == b.y && a.y > rc.top && a.y < rc.bottom && std::abs(std::min(a.x, b.x) - rc.left) <= 2 &&
                std::abs(std::max(a.x, b.x) - rc.right) <= 3) {
       if (!frame.m_yLog) continue;

@@ -252,6 +252,15 @@ void MatchFrames(Dc& dc, const std::vector<CPlotFrame*>& frames) {
     frame->SetLayout(frame->m_rcCell, frame->m_symbolSize);
   }
   AlignBands(drawn);
+  // Frames of one x axis add as many decades to it, so that they keep one
+  // scale.
+  for (CPlotFrame* frame : drawn) {
+    for (const CPlotFrame* other : drawn) {
+      if (frame->m_xLog && other->m_xLog && other->m_xMin == frame->m_xMin && other->m_xMax == frame->m_xMax) {
+        frame->m_xPadDecades = std::max(frame->m_xPadDecades, other->m_xPadDecades);
+      }
+    }
+  }
   bool minorX = true;
   bool minorY = true;
   for (const CPlotFrame* frame : drawn) {

@@ -455,10 +455,18 @@ TEST(PlotFrameDraw, TextsOfSmallFramesStayReadableAndApart) {
         xLabels.push_back(r.text);
       }
     }
-    ASSERT_GE(xLabels.size(), 2u);
-    const std::vector<std::string> decades = {"1", "10", "100", "1000", "10000", "1e5"};
-    const size_t step = static_cast<size_t>(std::find(decades.begin(), decades.end(), xLabels[1]) - decades.begin());
-    for (size_t i = 0; i < xLabels.size(); ++i) EXPECT_EQ(xLabels[i], decades.at(i * step));
+    // Never the ends alone: where only every second decade fits and no
+    // step divides the five decades, the axis starts a decade lower.
+    ASSERT_GE(xLabels.size(), 3u);
+    const std::vector<std::string> decades = {"0.01", "0.1", "1", "10", "100", "1000", "10000", "1e5"};
+    const auto at = [&](const std::string& t) {
+      return static_cast<size_t>(std::find(decades.begin(), decades.end(), t) - decades.begin());
+    };
+    const size_t first = at(xLabels[0]);
+    const size_t step = at(xLabels[1]) - first;
+    EXPECT_EQ(first, f.m_xPadDecades == 0 ? 2u : 2u - static_cast<size_t>(f.m_xPadDecades));
+    for (size_t i = 0; i < xLabels.size(); ++i) EXPECT_EQ(xLabels[i], decades.at(first + i * step));
+    EXPECT_EQ(xLabels.back(), "1e5");
     EXPECT_NE(dc.FindText("Frequency(Hz)"), nullptr);
     EXPECT_NE(dc.FindText("    RhoXY"), nullptr);
     EXPECT_NE(dc.FindText("    RhoYX"), nullptr);
