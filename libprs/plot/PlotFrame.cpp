@@ -529,16 +529,20 @@ double CPlotFrame::GetXAxisMin() const {
 void CPlotFrame::SetLayout(const DcRect& page, int symbolSize) {
   m_xPadDecades = 0;
   LayOutYLabels(page, symbolSize);
+  FitXLabels();
+}
+
+void CPlotFrame::FitXLabels() {
   // A log x axis too short for a label at every decade labels every k-th;
   // where no k below its decades divides them, its low end moves out by a
   // decade or more, as the top of a log y axis does.
   if (!m_xLog || m_compact || m_labelKind < 0 || m_labelKind > 2 || m_xDivs < 2) return;
-  if (EstimatedXLabels() >= 3) return;
-  for (int pad = 1; pad <= kMostPadDecades; ++pad) {
+  const int from = m_xPadDecades;
+  for (int pad = from; pad <= kMostPadDecades; ++pad) {
     m_xPadDecades = pad;
     if (EstimatedXLabels() >= 3) return;
   }
-  m_xPadDecades = 0;
+  m_xPadDecades = from;
 }
 
 void CPlotFrame::LayOutYLabels(const DcRect& page, int symbolSize) {

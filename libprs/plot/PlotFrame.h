@@ -351,6 +351,9 @@ class CPlotFrame {
   // standing at the two ends alone. m_xMin and m_xDivs keep the range as
   // set; GetXAxisMin and XDivisions count them.
   int m_xPadDecades = 0;
+  // Adds such decades (to those already added) as the plot now stands;
+  // SetLayout starts from none.
+  void FitXLabels();
   double GetXAxisMin() const;
   int XDivisions() const { return m_xDivs + m_xPadDecades; }
   // Whether the y tick labels are drawn turned (read upwards).

@@ -252,8 +252,9 @@ void MatchFrames(Dc& dc, const std::vector<CPlotFrame*>& frames) {
     frame->SetLayout(frame->m_rcCell, frame->m_symbolSize);
   }
   AlignBands(drawn);
-  // Frames of one x axis add as many decades to it, so that they keep one
-  // scale.
+  // Frames of one x axis add as many decades to it (as their plots now
+  // stand), so that they keep one scale.
+  for (CPlotFrame* frame : drawn) frame->FitXLabels();
   for (CPlotFrame* frame : drawn) {
     for (const CPlotFrame* other : drawn) {
       if (frame->m_xLog && other->m_xLog && other->m_xMin == frame->m_xMin && other->m_xMax == frame->m_xMax) {
