@@ -123,6 +123,9 @@ void CParNoisePlot::Draw(Dc& dc, const DcRect& rc) {
     if (!frame.m_curves.empty()) titleEm = std::max(titleEm, plot_detail::FrameTitleEm(dc, frame, !m_hasHz));
   }
   plot_detail::DrawNoiseBands(dc, rc, m_title, m_limitText, titleEm + 1);
+  // Each title with its average note, all in one size.
+  std::vector<std::pair<CPlotFrame*, std::string>> titled;
+  std::vector<DcColor> colours;
   for (int k = 0; k < shown; ++k) {
     CPlotFrame& frame = m_frames[static_cast<size_t>(k)];
     double average = 0.0;
@@ -132,8 +135,11 @@ void CParNoisePlot::Draw(Dc& dc, const DcRect& rc) {
     if (plot_detail::MakeAverageNote(frame, electric ? "nV/rtHz)" : "pT/rtHz)", average, note) &&
         IsParNoiseOverLimit(k, m_eGain, average))
       colour = DcColor(255, 0, 0);
-    frame.Draw(dc, !m_hasHz, colour, note);
+    titled.emplace_back(&frame, note);
+    colours.push_back(colour);
   }
+  plot_detail::MatchTitles(dc, titled, !m_hasHz);
+  for (size_t k = 0; k < titled.size(); ++k) titled[k].first->Draw(dc, !m_hasHz, colours[k], titled[k].second);
 }
 
 void CParNoisePlot::Reset() {

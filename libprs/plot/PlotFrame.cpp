@@ -528,6 +528,7 @@ double CPlotFrame::GetXAxisMin() const {
 
 void CPlotFrame::SetLayout(const DcRect& page, int symbolSize) {
   m_xPadDecades = 0;
+  m_titleEmCap = 0;
   LayOutYLabels(page, symbolSize);
   FitXLabels();
 }

@@ -351,6 +351,12 @@ class CPlotFrame {
   // standing at the two ends alone. m_xMin and m_xDivs keep the range as
   // set; GetXAxisMin and XDivisions count them.
   int m_xPadDecades = 0;
+  // The largest em, in pixels, of the frame's title (0: its band's own),
+  // set by a page that writes its frames' titles in one size; SetLayout
+  // clears it. TitleEm is the em at which the title with the suffix fits
+  // the frame as laid out, the cap left out.
+  int m_titleEmCap = 0;
+  int TitleEm(Dc& dc, bool smallTitle, const std::string& suffix) const;
   // Adds such decades (to those already added) as the plot now stands;
   // SetLayout starts from none.
   void FitXLabels();

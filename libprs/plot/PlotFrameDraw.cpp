@@ -781,10 +781,21 @@ int CPlotFrame::FlatYBandNeed(int yBand, bool right) const {
   return need;
 }
 
-void CPlotFrame::DrawTitles(Dc& dc, const PlotFonts& fonts, DcColor titleColour, const std::string& titleSuffix,
+int CPlotFrame::TitleEm(Dc& dc, bool smallTitle, const std::string& suffix) const {
+  const DcFont old = dc.GetFont();
+  FitFont(dc, CreateFonts(dc, smallTitle).title, m_title + suffix, m_rcTitle.Width());
+  const DcTextMetrics m = dc.GetTextMetrics();
+  dc.SelectFont(old);
+  return m.height - m.internalLeading;
+}
+
+void CPlotFrame::DrawTitles(Dc& dc, const PlotFonts& laidFonts, DcColor titleColour, const std::string& titleSuffix,
                             int xLabelsDepth) const {
   namespace fl = frame_layout;
   if (m_compact) return;
+  // The title no larger than the page gives the titles of its frames.
+  PlotFonts fonts = laidFonts;
+  if (m_titleEmCap > 0 && fonts.title.height < -m_titleEmCap) fonts.title.height = -m_titleEmCap;
   const size_t n = m_legends.size();
   const bool legends = DrawsLegends();
   // Legends 0 and 1 of three or four share the title band: the title takes its

@@ -79,6 +79,9 @@ void CShortNoisePlot::Draw(Dc& dc, const DcRect& rc) {
     if (!frame->m_curves.empty()) titleEm = std::max(titleEm, plot_detail::FrameTitleEm(dc, *frame, false));
   }
   plot_detail::DrawNoiseBands(dc, rc, m_title, m_limitText, titleEm + 1);
+  // Each title with its average note, all in one size.
+  std::vector<std::pair<CPlotFrame*, std::string>> titled;
+  std::vector<DcColor> colours;
   for (int k = 0; k < static_cast<int>(m_frames.size()); ++k) {
     CPlotFrame& frame = m_frames[static_cast<size_t>(k)];
     double average = 0.0;
@@ -86,6 +89,9 @@ void CShortNoisePlot::Draw(Dc& dc, const DcRect& rc) {
     DcColor colour = kDcBlack;
     if (plot_detail::MakeAverageNote(frame, "nV/rtHz)", average, note))
       colour = GetNoiseLimitColor(k < 2 ? m_eGain : m_hGain, average);
-    frame.Draw(dc, false, colour, note);
+    titled.emplace_back(&frame, note);
+    colours.push_back(colour);
   }
+  plot_detail::MatchTitles(dc, titled, false);
+  for (size_t k = 0; k < titled.size(); ++k) titled[k].first->Draw(dc, false, colours[k], titled[k].second);
 }

@@ -753,6 +753,7 @@ inline std::string FramesNotAlike(const std::vector<DcRecord>& records, const st
     int titleTop = INT_MAX;
     int xTitleFont = 0;
     int xTickFont = 0;
+    int frameTitleFont = 0;
     int minorX = -1;
     int minorY = -1;
   };
@@ -775,6 +776,8 @@ inline std::string FramesNotAlike(const std::vector<DcRecord>& records, const st
         row.xTitleFont = std::abs(r.deviceFont.height);
       } else if (plottest::ReadNumber(r.text, v) && b.top >= f->m_rcPlot.bottom) {
         row.xTickFont = std::abs(r.deviceFont.height);
+      } else if (!f->m_title.empty() && r.text.rfind(f->m_title, 0) == 0 && b.bottom <= f->m_rcPlot.top) {
+        row.frameTitleFont = std::abs(r.deviceFont.height);
       }
     }
     const DcRect& rc = f->m_rcPlot;
@@ -812,6 +815,9 @@ inline std::string FramesNotAlike(const std::vector<DcRecord>& records, const st
         }
         if (differ(a.xTitleFont, b.xTitleFont, 0)) found += pair + "x titles " + at(a.xTitleFont, b.xTitleFont) + " px\n";
         if (differ(a.xTickFont, b.xTickFont, 0)) found += pair + "x labels " + at(a.xTickFont, b.xTickFont) + " px\n";
+        if (differ(a.frameTitleFont, b.frameTitleFont, 0)) {
+          found += pair + "titles " + at(a.frameTitleFont, b.frameTitleFont) + " px\n";
+        }
       }
       if (ca.left == cb.left && ca.right == cb.right && (pa.left != pb.left || pa.right != pb.right)) {
         found += pair + "plots in one column from x " + at(pa.left, pb.left) + " to " + at(pa.right, pb.right) + "\n";

@@ -284,6 +284,22 @@ void MatchFrames(Dc& dc, const std::vector<CPlotFrame*>& frames) {
     }
     drawn[i]->m_xDropFloor = floor;
   }
+  std::vector<std::pair<CPlotFrame*, std::string>> titled;
+  for (CPlotFrame* frame : drawn) titled.emplace_back(frame, std::string());
+  MatchTitles(dc, titled, false);
+}
+
+void MatchTitles(Dc& dc, const std::vector<std::pair<CPlotFrame*, std::string>>& titled, bool smallTitle) {
+  int least = 0;
+  for (const auto& [frame, suffix] : titled) {
+    if (frame == nullptr || frame->m_curves.empty()) continue;
+    frame->m_titleEmCap = 0;
+    const int em = frame->TitleEm(dc, smallTitle, suffix);
+    least = least == 0 ? em : std::min(least, em);
+  }
+  for (const auto& [frame, suffix] : titled) {
+    if (frame != nullptr && !frame->m_curves.empty()) frame->m_titleEmCap = least;
+  }
 }
 
 std::string YxPhaseLegend(const std::string& modeMark, bool firstQuadrant) {

@@ -8,6 +8,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CMtFreq;
@@ -74,6 +75,11 @@ void SpanDataDecades(std::initializer_list<CPlotFrame*> frames);
 // end on one line all as low as the lowest of them must stand, so that
 // their labels and their x titles each read on one line.
 void MatchFrames(Dc& dc, const std::vector<CPlotFrame*>& frames);
+
+// The titles of a page's frames (those that hold curves) in one size: the
+// least at which each of them, with its suffix (an average note), fits
+// its frame. MatchFrames does it for titles without suffixes.
+void MatchTitles(Dc& dc, const std::vector<std::pair<CPlotFrame*, std::string>>& titled, bool smallTitle);
 
 // The legend of the YX phase: "PhsYX" and the mode's mark ("(TE)"), with
 // "+180" before the mark where the page shows the phase of -Zyx (the first
