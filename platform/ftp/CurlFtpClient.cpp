@@ -49,7 +49,12 @@ class CurlFtpClient final : public IFtpClient {
 
   FtpResult Logon(const FtpEndpoint& endpoint) override;
   FtpResult Ready() override;
-  void HoldConnection(bool hold) override { m_hold = hold; }
+  bool HoldConnection(bool hold) override {
+    const bool was = m_hold;
+    if (hold && !was) m_heldConnection = m_connections;
+    m_hold = hold;
+    return was;
+  }
   bool IsLoggedOn() const override { return m_loggedOn; }
   uint64_t Connections() const override { return m_connections; }
   uint64_t Answers() const override { return m_answers; }
@@ -107,6 +112,11 @@ class CurlFtpClient final : public IFtpClient {
   // Opens the sockets libcurl asks for, but none to the server's control
   // port while the connection is held.
   static curl_socket_t OnOpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address);
+  // Called by libcurl after the logon and before the first command of an
+  // operation, with the control connection's addresses: counts a new
+  // control connection, and ends the operation there, before it sends a
+  // word, where the connection is not the one held.
+  static int OnPrereq(void* self, char* remoteIp, char* localIp, int remotePort, int localPort);
   static int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* self);
   static int OnProgress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
                         curl_off_t ulnow);
@@ -115,7 +125,13 @@ class CurlFtpClient final : public IFtpClient {
   CURL* m_curl = nullptr;
   FtpEndpoint m_endpoint;
   bool m_loggedOn = false;
+  // Control connections: how many were made (counted at the first
+  // operation over each), the addresses of the last one, whether a socket
+  // to the server's port was opened since, and the one held.
   uint64_t m_connections = 0;
+  std::string m_connectionAddress;
+  bool m_socketOpened = false;
+  uint64_t m_heldConnection = 0;
   uint64_t m_answers = 0;
   // The last NOOP proof: the replies before it was sent and after it was
   // answered; whether an operation failed after it with nothing answered
@@ -126,8 +142,10 @@ class CurlFtpClient final : public IFtpClient {
   bool m_lostAfterProof = false;
   bool m_hold = false;
   bool m_refusedConnect = false;  // the last operation needed a new connection while held
-  // The last operation ended with the server's refusal, after which libcurl
-  // may have closed the connection (not the server).
+  bool m_notHeld = false;         // the last operation found another connection than the one held
+  // The last operation ended with the server's refusal, after which the
+  // connection may have been closed (a server may close it with its
+  // refusal, and libcurl closes it after a refused command of a quote list).
   bool m_reopenAfterRefusal = false;
   FtpLogFn m_log;
   FtpCancelFn m_cancel;
@@ -184,6 +202,7 @@ void CurlFtpClient::ReopenIfIdle(bool prove) {
   if (!prove || idle < std::chrono::milliseconds(m_endpoint.aliveCheckIdleMs)) return;
   const long aliveSec = std::max(1, std::min(m_endpoint.aliveReplySec, m_endpoint.replyTimeoutSec));
   const uint64_t before = m_answers;
+  const uint64_t connection = m_connections;
   SetOptions("/", aliveSec);
   curl_slist* noop = curl_slist_append(nullptr, "NOOP");
   curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
@@ -191,12 +210,9 @@ void CurlFtpClient::ReopenIfIdle(bool prove) {
   const CURLcode rc = curl_easy_perform(m_curl);
   curl_easy_setopt(m_curl, CURLOPT_QUOTE, nullptr);
   curl_slist_free_all(noop);
-  long connects = 0;
-  curl_easy_getinfo(m_curl, CURLINFO_NUM_CONNECTS, &connects);
-  if (connects > 0) m_connections += static_cast<uint64_t>(connects);
   if (rc == CURLE_OK) {
     m_lastUse = std::chrono::steady_clock::now();
-    m_proven = connects == 0;
+    m_proven = m_connections == connection;
     m_lostAfterProof = false;
     m_answersBeforeProof = before;
     m_answersAfterProof = m_answers;
@@ -263,8 +279,11 @@ void CurlFtpClient::SetOptions(const std::string& path, long replySec) {
   curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &CurlFtpClient::OnProgress);
   curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
   m_refusedConnect = false;
+  m_notHeld = false;
   curl_easy_setopt(m_curl, CURLOPT_OPENSOCKETFUNCTION, &CurlFtpClient::OnOpenSocket);
   curl_easy_setopt(m_curl, CURLOPT_OPENSOCKETDATA, this);
+  curl_easy_setopt(m_curl, CURLOPT_PREREQFUNCTION, &CurlFtpClient::OnPrereq);
+  curl_easy_setopt(m_curl, CURLOPT_PREREQDATA, this);
 }
 
 FtpResult CurlFtpClient::Perform(const char* what, const std::string& path) {
@@ -278,9 +297,6 @@ FtpResult CurlFtpClient::Perform(const char* what, const std::string& path) {
   m_lastUse = std::chrono::steady_clock::now();
   long reply = 0;
   curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &reply);
-  long connects = 0;
-  curl_easy_getinfo(m_curl, CURLINFO_NUM_CONNECTS, &connects);
-  if (connects > 0) m_connections += static_cast<uint64_t>(connects);
   FtpResult r;
   r.reply = static_cast<int>(reply);
   switch (rc) {
@@ -320,9 +336,11 @@ FtpResult CurlFtpClient::Perform(const char* what, const std::string& path) {
   if (r.status == FtpStatus::Aborted || (r.status == FtpStatus::Failed && !answered)) DropConnection();
   m_reopenAfterRefusal = r.status == FtpStatus::Refused || answered;
   const std::string head = std::string(what) + " " + path;
-  if (m_refusedConnect) {
+  if (m_refusedConnect || m_notHeld) {
     r.status = FtpStatus::Failed;
-    r.text = head + " failed: the connection to the box was lost";
+    r.text = head + (m_notHeld ? " failed: the connection to the box was made anew, and another box may answer at "
+                                 "its address now; nothing of it was sent over the new connection"
+                               : " failed: the connection to the box was lost");
     m_reopenAfterRefusal = false;
     return r;
   }
@@ -572,13 +590,37 @@ curl_socket_t CurlFtpClient::OnOpenSocket(void* self, curlsocktype, curl_sockadd
     port = ntohs(reinterpret_cast<const sockaddr_in*>(&address->addr)->sin_port);
   else if (address->family == AF_INET6 && address->addrlen >= sizeof(sockaddr_in6))
     port = ntohs(reinterpret_cast<const sockaddr_in6*>(&address->addr)->sin6_port);
-  // libcurl closes the connection itself after most refusals: the one
-  // operation after a refusal may connect anew.
-  if (c->m_hold && port == c->m_endpoint.port && !c->m_reopenAfterRefusal) {
-    c->m_refusedConnect = true;
-    return CURL_SOCKET_BAD;
+  // A connection may be closed with a refusal: the one operation after a
+  // refusal may connect anew, while held too; OnPrereq then ends it after
+  // its logon.
+  if (port == c->m_endpoint.port) {
+    if (c->m_hold && !c->m_reopenAfterRefusal) {
+      c->m_refusedConnect = true;
+      return CURL_SOCKET_BAD;
+    }
+    // One new connection after a refusal, no more.
+    if (c->m_hold) c->m_reopenAfterRefusal = false;
+    c->m_socketOpened = true;
   }
   return ::socket(address->family, address->socktype, address->protocol);
+}
+
+int CurlFtpClient::OnPrereq(void* self, char* remoteIp, char* localIp, int remotePort, int localPort) {
+  auto* c = static_cast<CurlFtpClient*>(self);
+  // A new control connection shows itself by the socket opened for it, and
+  // by a local port of its own.
+  std::string address = std::string(localIp ? localIp : "") + ":" + std::to_string(localPort) + "-" +
+                        (remoteIp ? remoteIp : "") + ":" + std::to_string(remotePort);
+  if (c->m_socketOpened || address != c->m_connectionAddress) {
+    ++c->m_connections;
+    c->m_connectionAddress = std::move(address);
+    c->m_socketOpened = false;
+  }
+  if (c->m_hold && c->m_connections != c->m_heldConnection) {
+    c->m_notHeld = true;
+    return CURL_PREREQFUNC_ABORT;
+  }
+  return CURL_PREREQFUNC_OK;
 }
 
 int CurlFtpClient::OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* self) {

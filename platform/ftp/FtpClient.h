@@ -67,8 +67,11 @@ class IFtpClient {
   virtual FtpResult Logon(const FtpEndpoint& endpoint) = 0;
   // True from a successful logon until QUIT or a failure that broke the link.
   virtual bool IsLoggedOn() const = 0;
-  // Control connections made so far: the logons', and those an operation
-  // made by itself because the server had closed the one before.
+  // The control connections made so far: the logons', and those an
+  // operation made by itself because the one before was closed. Each is
+  // counted before the first command of an operation goes over it (after
+  // its logon): by the socket opened to the server's port and the local
+  // port it shows, never by a data connection (of passive mode).
   virtual uint64_t Connections() const = 0;
   // For a logged-on client: sends nothing on an open control connection,
   // and connects and logs on again where the server has closed it.
@@ -80,12 +83,15 @@ class IFtpClient {
   // server whose idle time ran out just as it answered), since that proof;
   // answers (Answers() before the NOOP was sent) tells which proof.
   virtual bool LostAfterProof(uint64_t& answers) const = 0;
-  // While held, no operation makes a new control connection (Ready and
-  // Logon included): where the open one is gone, the operation fails
-  // (FtpStatus::Failed) before a word goes to whatever answers at the
-  // address now. Another server may answer there than the one the
-  // connection was made to.
-  virtual void HoldConnection(bool hold) = 0;
+  // While held, every operation goes over the control connection that was
+  // open when the hold was taken, or fails (FtpStatus::Failed) before a
+  // command of its own goes out: no new control connection is made (Ready
+  // and Logon included), except one after a refusal of the server (which
+  // may close the connection with it), and that one gets no further than
+  // its logon. Another server may answer at the address than the one the
+  // held connection was made to. Taking a hold that is taken already keeps
+  // the connection it holds. Returns whether the connection was held before.
+  virtual bool HoldConnection(bool hold) = 0;
   // LIST of a folder ("/Data/"); the raw listing text goes to raw.
   virtual FtpResult List(const std::string& folder, std::string& raw) = 0;
   // RETR of an absolute path in binary, from its first byte. sizeFirst: the

@@ -16,6 +16,8 @@ line, and answers each with "OK" or "ERR <why>":
   drop_retr <bytes>       every RETR sends that many bytes, then drops both connections
   short_retr <bytes>      every RETR sends that many bytes, closes the data connection and
                           still answers 226
+  retr_426 <bytes>        every RETR sends that many bytes, closes the data connection and
+                          answers 426, as a box whose transfer broke (the control connection stays)
   refuse_retr on|off      RETR is answered 550
   retr_only <name>|off    the RETR faults above hit only files of that name, or whose name matches
                           it as a shell pattern ("Gui.html.*.part"; off: every file)
@@ -38,10 +40,17 @@ line, and answers each with "OK" or "ERR <why>":
                           answered, then the control connection is closed; with refuse, new
                           connections are then refused (greet_421 on) until greet_421 off
   list_nosize on|off      LIST lines give no size
-  cut_after <n> [<folder>]|off
+  cut_after <n> [<folder>] [refuse]|off
                           the n-th next command of any kind (on any connection, USER and PASS
                           included) is answered, then that control connection is closed; with a
-                          folder, another box answers at the address from then on (as box does)
+                          folder, another box answers at the address from then on (as box does);
+                          with refuse, the command is answered "550" and not carried out. Each
+                          cut_after (and switch_after) waits for the one before to have come: the
+                          count of a later one begins after the command the one before cut; off
+                          drops them all
+  wait_cut <ms>           answers OK once a connection that cut_after (or switch_after) cut is
+                          closed, since the last wait_cut or clear, ERR when none was within <ms>
+                          milliseconds
   switch_after <CMD> <n> <folder>
                           as cut_after, counting only that command: the n-th next CMD is answered,
                           its control connection closed, and another box answers from that folder
@@ -89,6 +98,7 @@ line, and answers each with "OK" or "ERR <why>":
                           some), ERR when it was still taking them after <ms> milliseconds
   size_lag on|off         SIZE runs one change behind: it answers for a file as it was before the
                           last store, removal or rename that changed it
+  size_plus <n>|off       SIZE answers n bytes more than a file holds
   -- checks of transfers: a box that reports what it was sent, a busy box, an idle link --
   claim_cut on|off        SIZE and LIST give a file that cut_stor cut the size of the whole upload,
                           as a box that reports what it was sent rather than what it kept
@@ -126,11 +136,13 @@ CLEAR = {"stall_retr": -1, "drop_retr": -1, "short_retr": -1, "retr_only": None,
          "rename_free_only": False, "retr_times": None, "list_450": 0, "grow_on_retr": None,
          "hostile": False, "dos": False, "stall_cmd": None, "drop_after": None,
          "list_nosize": False, "refuse_retr": False, "stor_426": -1, "hold_226": None, "list_other": None, "drop_stor_refuse": False,
-         "list_hide": None, "list_names": False, "cut_after": None, "flip_stor": -1,
+         "list_hide": None, "list_names": False, "cut_after": [], "flip_stor": -1, "retr_426": -1,
+         "size_plus": 0,
          "full": -1, "slow_stor": 0, "size_lag": False,
          # checks of transfers
          "claim_cut": False, "busy_450": None, "mute_idle": -1, "slow_cmd": None, "noop_close": False}
 faults = dict(CLEAR)
+faults["cut_after"] = []  # a list of its own, not CLEAR's
 fault_changed = threading.Event()
 stopping = threading.Event()
 # Stalls reached by RETRs, and how many of them a wait_stall has seen.
@@ -153,6 +165,10 @@ def note_change(path):
     if faults["size_lag"]:
         before_change[path] = os.path.getsize(path) if os.path.isfile(path) else None
 
+
+# Connections cut_after closed, and how many of them a wait_cut has seen.
+cuts_closed = {"closed": 0, "seen": 0}
+cut_closed = threading.Condition()
 
 # When the last command arrived (time.monotonic()).
 last_command = {"at": time.monotonic()}
@@ -401,6 +417,9 @@ class FaultProducer(FileProducer):
             return b""
         if self.mode == "short":
             return b""
+        if self.mode == "426":
+            self.handler.zr7_426 = True
+            return b""
         if not self.stalled:
             self.stalled = True
             note_stall()
@@ -497,17 +516,23 @@ class BoxHandler(FTPHandler):
         slow = faults["slow_cmd"]
         if slow and slow[0] == cmd:
             time.sleep(slow[1] / 1000.0)
-        super().process_command(cmd, *args, **kwargs)
-        cut = faults["cut_after"]
-        if cut and (cut[2] is None or cut[2] == cmd):
-            cut[0] -= 1
-            if cut[0] == 0:
-                faults["cut_after"] = None
-                if cut[1]:
-                    box["root"] = cut[1]
+        cuts = faults["cut_after"]
+        cut = cuts[0] if cuts and (cuts[0]["cmd"] is None or cuts[0]["cmd"] == cmd) else None
+        if cut:
+            cut["n"] -= 1
+            if cut["n"] == 0:
+                cuts.pop(0)
+                if cut["refuse"]:
+                    self.respond("550 Refused by the box.")
+                else:
+                    super().process_command(cmd, *args, **kwargs)
+                if cut["folder"]:
+                    box["root"] = cut["folder"]
                     box["gen"] += 1
+                self.zr7_cut = True
                 self.close_when_done()  # after the reply has gone out
                 return
+        super().process_command(cmd, *args, **kwargs)
         drop = faults["drop_after"]
         if drop and drop[0] == cmd:
             drop[1] -= 1
@@ -516,6 +541,14 @@ class BoxHandler(FTPHandler):
                 if drop[2]:
                     faults["greet_421"] = -1
                 self.close_when_done()  # after the reply has gone out
+
+    def close(self):
+        cut = getattr(self, "zr7_cut", False) and not self._closed
+        super().close()
+        if cut:
+            with cut_closed:
+                cuts_closed["closed"] += 1
+                cut_closed.notify_all()
 
     def ftp_SIZE(self, path):
         if faults["no_size"]:
@@ -538,6 +571,9 @@ class BoxHandler(FTPHandler):
         if faults["claim_cut"] and path in cut_claims:
             self.respond("213 %d" % cut_claims[path])
             return None
+        if faults["size_plus"] and os.path.isfile(path):
+            self.respond("213 %d" % (os.path.getsize(path) + faults["size_plus"]))
+            return None
         return super().ftp_SIZE(path)
 
     def ftp_RETR(self, file):
@@ -556,7 +592,7 @@ class BoxHandler(FTPHandler):
             self.respond("550 Not enough privileges.")
             return None
         modes = [(faults[k], m) for k, m in (("stall_retr", "stall"), ("drop_retr", "drop"),
-                                              ("short_retr", "short")) if faults[k] >= 0]
+                                              ("short_retr", "short"), ("retr_426", "426")) if faults[k] >= 0]
         if not modes or not name_matches(file, only) or faults["retr_times"] == 0:
             return super().ftp_RETR(file)
         if faults["retr_times"] is not None:
@@ -674,6 +710,15 @@ def wait_stall(ms):
     return "OK"
 
 
+def wait_cut(ms):
+    """Waits for a connection cut_after closed that no wait_cut has seen yet."""
+    with cut_closed:
+        if not cut_closed.wait_for(lambda: cuts_closed["closed"] > cuts_closed["seen"], ms / 1000.0):
+            return "ERR no cut connection closed within %d ms" % ms
+        cuts_closed["seen"] = cuts_closed["closed"]
+    return "OK"
+
+
 def wait_idle(ms, bound_ms):
     """Waits until no command has arrived for ms milliseconds."""
     end = time.monotonic() + bound_ms / 1000.0
@@ -695,11 +740,14 @@ def command(line):
         return wait_taking(int(args[0]), name == "wait_taking")
     if name == "wait_idle" and len(args) == 2:
         return wait_idle(int(args[0]), int(args[1]))
+    if name == "wait_cut" and len(args) == 1:
+        return wait_cut(int(args[0]))
     if name == "stall_retr" or (name == "clear" and not args):
         forget_stalls()
     if name == "drop_stor" and len(args) == 2 and args[1] == "refuse":
         faults[name], faults["drop_stor_refuse"] = int(args[0]), True
-    elif name in ("stall_retr", "drop_retr", "short_retr", "drop_stor", "cut_stor", "stor_426") and len(args) == 1:
+    elif name in ("stall_retr", "drop_retr", "short_retr", "drop_stor", "cut_stor", "stor_426",
+                  "retr_426") and len(args) == 1:
         faults[name] = int(args[0])
         if name == "drop_stor":
             faults["drop_stor_refuse"] = False
@@ -714,15 +762,21 @@ def command(line):
             return "ERR unknown switch: " + line
         faults[name] = [args[0].upper(), int(args[1]), len(args) == 3]
     elif name == "cut_after" and len(args) == 1 and args[0] == "off":
-        faults[name] = None
-    elif name == "cut_after" and len(args) in (1, 2) and int(args[0]) > 0:
-        if len(args) == 2 and not os.path.isdir(args[1]):
-            return "ERR no folder " + args[1]
-        faults[name] = [int(args[0]), os.path.realpath(args[1]) if len(args) == 2 else None, None]
+        faults[name] = []
+    elif name == "cut_after" and 1 <= len(args) <= 3 and int(args[0]) > 0:
+        refuse = args[-1] == "refuse"
+        folders = args[1:len(args) - (1 if refuse else 0)]
+        if len(folders) > 1:
+            return "ERR unknown switch: " + line
+        if folders and not os.path.isdir(folders[0]):
+            return "ERR no folder " + folders[0]
+        faults[name].append({"n": int(args[0]), "folder": os.path.realpath(folders[0]) if folders else None,
+                             "cmd": None, "refuse": refuse})
     elif name == "switch_after" and len(args) == 3 and int(args[1]) > 0:
         if not os.path.isdir(args[2]):
             return "ERR no folder " + args[2]
-        faults["cut_after"] = [int(args[1]), os.path.realpath(args[2]), args[0].upper()]
+        faults["cut_after"].append({"n": int(args[1]), "folder": os.path.realpath(args[2]),
+                                    "cmd": args[0].upper(), "refuse": False})
     elif name == "flip_stor" and len(args) == 1:
         faults[name] = -1 if args[0] == "off" else int(args[0])
     elif name == "list_hide" and len(args) == 1:
@@ -755,6 +809,8 @@ def command(line):
         faults[name] = -1 if args[0] == "off" else int(args[0])
     elif name == "slow_stor" and len(args) == 1:
         faults[name] = 0 if args[0] == "off" else int(args[0])
+    elif name == "size_plus" and len(args) == 1:
+        faults[name] = 0 if args[0] == "off" else int(args[0])
     elif name == "size_lag" and len(args) == 1:
         faults[name] = args[0] == "on"
         before_change.clear()
@@ -776,6 +832,9 @@ def command(line):
     # --
     elif name == "clear" and not args:
         faults.update(CLEAR)
+        faults["cut_after"] = []
+        with cut_closed:
+            cuts_closed["seen"] = cuts_closed["closed"]
         cut_claims.clear()
     else:
         return "ERR unknown switch: " + line

@@ -426,3 +426,77 @@ TEST_F(CurlFtpClientTest, ASilentBoxHoldsUpTheLogOutForAMomentOnly) {
 }
 
 }  // namespace
+
+// A held connection carries every operation or none: where the box closes
+// it, the next operation fails without a new connection; where the box
+// closed it with a refusal, the one operation after may connect anew, and
+// gets no further than the logon there (another box may answer now). In
+// both modes the count of control connections is never moved by a data
+// connection.
+TEST_F(CurlFtpClientTest, AHeldConnectionNeverCarriesACommandOverAnother) {
+  ASSERT_TRUE(zr7test::WriteFileBytes(s_root->path() / "ZR" / "Gui.html", std::string(3000, 'g')));
+  for (bool passive : {false, true}) {
+    SCOPED_TRACE(passive ? "passive" : "active");
+    ASSERT_TRUE(s_box->Switch("clear"));
+    std::string log;
+    auto c = LoggedOnClient(passive, &log);
+    std::string got;
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(Fetch(*c, "/ZR/Gui.html", got).Ok());
+      ASSERT_TRUE(c->List("/ZR/", got).Ok());
+    }
+    EXPECT_EQ(c->Connections(), 1u);
+    const auto logons = [&log] {
+      std::size_t n = 0;
+      for (auto p = log.find("USER ZR7"); p != std::string::npos; p = log.find("USER ZR7", p + 1)) ++n;
+      return n;
+    };
+    ASSERT_EQ(logons(), 1u);
+
+    // Closed after an answer: nothing more, not even a logon.
+    EXPECT_FALSE(c->HoldConnection(true));
+    EXPECT_TRUE(c->HoldConnection(true));
+    ASSERT_TRUE(zr7test::WriteFileBytes(s_root->path() / "ZR" / "scratch", "s"));
+    ASSERT_TRUE(s_box->Switch("cut_after 1"));
+    ASSERT_TRUE(c->Delete("/ZR/scratch").Ok());
+    ASSERT_TRUE(s_box->SwitchWaiting("wait_cut 20000", 20000));
+    int64_t size = -1;
+    FtpResult r = c->Size("/ZR/Gui.html", size);
+    EXPECT_EQ(r.status, FtpStatus::Failed) << r.text;
+    EXPECT_FALSE(c->Ready().Ok());
+    EXPECT_EQ(logons(), 1u);
+    EXPECT_EQ(c->Connections(), 1u);
+
+    // Closed with a refusal: one new connection, logged on and no more.
+    EXPECT_TRUE(c->HoldConnection(false));
+    ASSERT_TRUE(c->Ready().Ok());
+    EXPECT_EQ(logons(), 2u);
+    EXPECT_EQ(c->Connections(), 2u);
+    EXPECT_FALSE(c->HoldConnection(true));
+    ASSERT_TRUE(s_box->Switch("cut_after 1 refuse"));
+    EXPECT_EQ(c->Delete("/ZR/Gui.html").status, FtpStatus::Refused);
+    ASSERT_TRUE(s_box->SwitchWaiting("wait_cut 20000", 20000));
+    log.clear();
+    r = c->Store("/ZR/Gui.html", "new", {});
+    EXPECT_EQ(r.status, FtpStatus::Failed);
+    EXPECT_NE(r.text.find("the connection to the box was made anew"), std::string::npos) << r.text;
+    EXPECT_EQ(logons(), 1u) << log;
+    EXPECT_EQ(log.find("STOR"), std::string::npos) << log;
+    EXPECT_EQ(log.find(passive ? "PASV" : "PORT"), std::string::npos) << log;
+    EXPECT_EQ(c->Connections(), 3u);  // counted before its first command
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(c->Size("/ZR/Gui.html", size).status, FtpStatus::Failed);
+      EXPECT_EQ(Fetch(*c, "/ZR/Gui.html", got).status, FtpStatus::Failed);
+    }
+    EXPECT_EQ(logons(), 1u) << log;
+    EXPECT_EQ(log.find("SIZE"), std::string::npos) << log;
+    EXPECT_EQ(zr7test::ReadFileBytes(s_root->path() / "ZR" / "Gui.html"), std::string(3000, 'g'));
+
+    // Let go, the next operation connects anew and is done there.
+    EXPECT_TRUE(c->HoldConnection(false));
+    ASSERT_TRUE(Fetch(*c, "/ZR/Gui.html", got).Ok());
+    EXPECT_EQ(got, std::string(3000, 'g'));
+    EXPECT_EQ(logons(), 2u) << log;
+    EXPECT_EQ(c->Connections(), 4u);
+  }
+}
