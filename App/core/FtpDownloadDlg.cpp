@@ -208,10 +208,9 @@ void CFtpDownloadDlg::SelectAll() {
 }
 
 void CFtpDownloadDlg::OnDownload() {
-  if (!m_link.IsConnected()) {
-    if (!ConnectAndList()) return;
-    FillGrid();
-  }
+  // The rows are those of the table shown: the run takes them only where
+  // the box is still on the connection they were listed on (else it lists
+  // the box again, and the table shows what it holds now).
   if (!CheckFolder()) return;
   m_view->EnableControls(DownloadControls{});
   std::future<BoxResult> run = StartForegroundDownload(m_link, m_first, m_last);

@@ -174,6 +174,9 @@ std::future<BoxResult> CBoxLink::Impl::Submit(std::function<BoxResult()> body,
                 r = BoxResult{false, {}, "unexpected failure", {}};
               }
             }
+            // The job's connection (Connect) is its own: the next job
+            // begins afresh.
+            if (m_client) (void)m_client->Ftp().HoldConnection(false);
             if (always) always();
             promise->set_value(std::move(r));
           }};
@@ -233,13 +236,21 @@ CFTPClient& CBoxLink::Impl::Client() {
 }
 
 BoxResult CBoxLink::Impl::Connect(const Config& cfg, box_detail::SwapReport* report) {
-  // A new connection (a logon, or one an operation made by itself since the
-  // last job): the box may have been left half way through a replacement
-  // since it was last looked at, by this link or by any other.
+  IFtpClient& ftp = Client().Ftp();
+  // A job begins afresh: on the connection open now, or on a new one.
+  (void)ftp.HoldConnection(false);
   const FtpResult r = Client().Connect(cfg.settings);
   m_connected = Client().IsConnected();
   BoxResult res{r.Ok(), {}, r.text, {}};
-  if (!res.ok || m_checkedConnection == Client().Ftp().Connections()) return res;
+  if (!res.ok) return res;
+  // The rest of the job goes over this connection alone: once it closes or
+  // is made anew, another box may answer at the address, and the job ends
+  // (the hold is let go when the job ends).
+  (void)ftp.HoldConnection(true);
+  // A new connection (a logon, or one an operation made by itself since the
+  // last job): the box may have been left half way through a replacement
+  // since it was last looked at, by this link or by any other.
+  if (m_checkedConnection == ftp.Connections()) return res;
   // The look goes over this connection alone (a settling makes a new one
   // only where the box proves itself the replacement's own again).
   bool settling = false;
@@ -277,8 +288,25 @@ std::string CBoxLink::Impl::Relist(const Config& cfg) {
   if (!Client().ListWithState(cfg.remoteFolder, list, cfg.fileMinutes, cfg.siteGapMinutes, cfg.localFolder,
                               &error, &skipped))
     return error.empty() ? "LIST " + cfg.remoteFolder + " failed" : error;
+  {
+    std::unique_lock lk(m_listLock);
+    m_listConnection = Client().Ftp().Connections();
+  }
   Publish(std::move(list), std::move(skipped));
   return {};
+}
+
+bool CBoxLink::Impl::ListedHere(const Config& cfg, std::string& why) {
+  why.clear();
+  {
+    std::shared_lock lk(m_listLock);
+    if (m_listConnection == Client().Ftp().Connections()) return true;
+  }
+  why = "the connection to Zr7 was made anew since its files were listed, and another box may answer at its "
+        "address now";
+  const std::string listed = Relist(cfg);
+  why += listed.empty() ? ". Its files are listed again" : "; listing its files again failed: " + listed;
+  return false;
 }
 
 std::future<BoxResult> CBoxLink::Impl::PingBox() {
@@ -335,8 +363,18 @@ std::future<BoxResult> CBoxLink::Impl::DeleteFiles(const std::vector<std::string
     const Config cfg = ConfigCopy();
     BoxResult r = Connect(cfg);
     if (!r.ok) return r;
+    // The names are those of a list made on this connection, or none is
+    // deleted: the box that answers now may hold files of the same names.
+    if (std::string why; !ListedHere(cfg, why)) {
+      r.ok = false;
+      r.message = "Failed to Delete Zr7 File(s)!";
+      r.detail = "Nothing was deleted: " + why + "; pick the files to delete again.";
+      return r;
+    }
     const RemoteList list = RemoteFiles();
     int failed = 0;
+    std::set<std::string> deleted;
+    bool lost = false;
     for (const std::string& name : names) {
       // Only names the user saw in the list, and only safe ones, reach a DELE.
       const CFTPFileStatus* entry = nullptr;
@@ -348,6 +386,7 @@ std::future<BoxResult> CBoxLink::Impl::DeleteFiles(const std::vector<std::string
         continue;
       }
       const FtpResult d = Client().Ftp().Delete(entry->m_path + entry->m_name);
+      if (d.Ok()) deleted.insert(name);
       if (!d.Ok()) {
         ++failed;
         r.detail += d.text + "\n";
@@ -355,9 +394,26 @@ std::future<BoxResult> CBoxLink::Impl::DeleteFiles(const std::vector<std::string
       // A lost link ends the deletes: none goes over a connection made anew.
       if (d.status == FtpStatus::Failed || d.status == FtpStatus::Aborted) {
         if (&name != &names.back()) r.detail += "the link to the box was lost: the files after " + name + " were not deleted\n";
+        lost = true;
         break;
       }
       if (!PauseMs(100)) break;
+    }
+    if (lost) {
+      // No listing over another connection: the list keeps what the box
+      // of this one held, less the files deleted.
+      RemoteList left;
+      for (const auto& f : RemoteFiles())
+        if (!deleted.count(f->m_name)) left.push_back(f);
+      {
+        std::unique_lock lk(m_listLock);
+        m_remoteList.swap(left);
+      }
+      Notify([](IBoxLinkObserver& o) { o.OnStateChanged(); });
+      r.ok = false;
+      r.message = "Failed to Delete Zr7 File(s)!";
+      if (!r.detail.empty() && r.detail.back() == '\n') r.detail.pop_back();
+      return r;
     }
     // The box updates its folder with a delay: list it a few times; the
     // last listing counts.

@@ -11,6 +11,13 @@
 // transfer path, path sets) is guarded by one reader-writer lock that is never
 // held across network I/O or an observer call.
 //
+// Connection: a job logs on when needed (or opens anew a connection the box
+// closed) when it begins, and from then on every command of it goes over
+// that connection: once it closes, or libcurl makes one anew, the job ends
+// and says what it did and what it did not; the next job begins afresh.
+// The boxes of a survey answer at one address: a connection made anew may
+// reach another box.
+//
 // Cancel: StopDownload(), CancelJobs() and Close() raise a cancel that every
 // queued or running job sees; a transfer or a wait for a reply stops within
 // about a second (libcurl polls the cancel at least once a second), and the
@@ -144,7 +151,10 @@ class CBoxLink {
   [[nodiscard]] std::future<BoxResult> ConnectAndList();
   [[nodiscard]] std::future<BoxResult> Disconnect();            // QUIT
   // DELE of the named files of the current list (names not listed or not
-  // safe are refused), then the box is listed again. Messages on failure:
+  // safe are refused), then the box is listed again. Only where the list
+  // was made on the job's own connection (else nothing is deleted and the
+  // box is listed again); a link lost on the way ends the deletes, and the
+  // list keeps the files not deleted. Messages on failure:
   // "Failed to Delete Zr7 File(s)!" (a file not deleted), "Failed to List
   // Zr7 Files!" (the box could not be listed afterwards).
   [[nodiscard]] std::future<BoxResult> DeleteFiles(const std::vector<std::string>& names);
@@ -176,9 +186,13 @@ class CBoxLink {
   // are out of range (first < 0 or last >= the list size). A run first gives
   // the list the states its local copies have now, so a file whose local
   // copy is whole is never fetched again, also after a listing failed.
-  // A file that fails does not end the run: the link logs on again when the
-  // failure closed it, the other files go first, and the file is tried again
-  // after them, at most kDownloadTriesPerRun times in the run. The result
+  // A run takes its files only from a list made on its own connection:
+  // where the list is older than the connection, nothing is fetched and the
+  // box is listed again. Every command of a run goes over that connection:
+  // once it closes (or is made anew) the run ends, and names every file it
+  // did not fetch. A file the box refuses does not end the run: the other
+  // files go first, and the file is tried again after them, at most
+  // kDownloadTriesPerRun times in the run. The result
   // fails when any file was not fetched (failedFiles, with each cause in
   // detail); a short file (fewer bytes than listed) is such a failure. Every
   // listed file of the rows the run walked that it did not take (failed,

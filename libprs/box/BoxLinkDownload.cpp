@@ -9,6 +9,7 @@
 
 #include "libprs/box/BoxLink.h"
 #include "libprs/box/FTPClient.h"
+#include "libprs/box/detail/BoxFiles.h"
 #include "libprs/box/detail/BoxLinkImpl.h"
 
 namespace {
@@ -44,7 +45,10 @@ struct DownloadRun {
   // Files picked while the box records them, by name: the bytes of their
   // partial copies.
   std::map<std::string, int64_t> partial;
-  bool linkLost = false;  // the box stopped answering: the run ends
+  // The run's connection closed (or was made anew, to whatever answers at
+  // the address now): the run ends, and lost says how.
+  bool linkLost = false;
+  std::string lost;
   int fetched = 0;
 };
 
@@ -86,6 +90,7 @@ std::optional<std::string> WhyNotTaken(const DownloadRun& run, const CFTPFileSta
   if (run.todayFilter && !f.IsToday()) return kNotToday;
   if (const auto rc = run.recording.find(f.m_name); rc != run.recording.end()) return rc->second;
   if (f.m_state == DownloadState::Acquiring) return kStillRecording;
+  if (run.linkLost) return "not downloaded: " + run.lost;
   return kListedLate;
 }
 
@@ -139,6 +144,13 @@ BoxResult CBoxLink::Impl::RunDownload(DownloadKind kind, int32_t first, int32_t 
   }
   BoxResult conn = Connect(cfg);
   if (!conn.ok) return conn;
+  // Only files of a list made on this connection: another box may answer
+  // at the address now, with files of the same names and sizes.
+  if (std::string why; !ListedHere(cfg, why)) {
+    res.message = "0 file(s) downloaded";
+    res.detail = "Nothing was downloaded: " + why + "; start the download again.";
+    return res;
+  }
   // The list may be older than the local copies (a listing that failed, a
   // copy made since): a whole copy is never fetched again.
   RefreshStates(cfg);
@@ -149,11 +161,16 @@ BoxResult CBoxLink::Impl::RunDownload(DownloadKind kind, int32_t first, int32_t 
   run.todayFilter = cfg.todayOnly && run.allRows;
   const int passLimit = PassLimit(kind);
   for (int pass = 0; pass < passLimit && !Cancelled() && !run.linkLost; ++pass) {
-    FetchPass(run, cfg);
+    FetchPass(run);
     if (passLimit == 1 || Cancelled() || run.linkLost) break;
     // A stop empties the list; an empty list after a relisting ends the run.
     if (!PauseMs(200) || RemoteFiles().empty()) break;
     res.listError = Relist(cfg);
+    if (!res.listError.empty() && !Client().Connect(cfg.settings).Ok()) {
+      run.linkLost = true;
+      run.lost = "the link to Zr7 was lost (" + res.listError + "); the next download lists the box again";
+      break;
+    }
     // A listing that failed leaves the list: its states follow the copies.
     if (!res.listError.empty()) RefreshStates(cfg);
     if (RemoteFiles().empty() || !PauseMs(200)) break;
@@ -184,7 +201,7 @@ BoxResult CBoxLink::Impl::RunDownload(DownloadKind kind, int32_t first, int32_t 
   return res;
 }
 
-void CBoxLink::Impl::FetchPass(DownloadRun& run, const Config& cfg) {
+void CBoxLink::Impl::FetchPass(DownloadRun& run) {
   // "All" walks the whole list as it is now, so files that appeared since
   // the last pass are fetched too.
   const RemoteList list = RemoteFiles();
@@ -201,20 +218,16 @@ void CBoxLink::Impl::FetchPass(DownloadRun& run, const Config& cfg) {
     m_lastSite.merge(plan.lastSite);
   }
   while (!plan.queue.empty() && !Cancelled()) {
-    // A failure may have closed the link: log on again before the next file.
-    if (!Client().IsConnected()) {
-      const BoxResult again = Connect(cfg);
-      if (!again.ok) {
-        // The box is gone: what is left of the pass is not fetched either.
-        for (const DownloadItem& left : plan.queue)
-          run.failed.try_emplace(left.localPath.string(), "Not downloaded: " + again.detail);
-        run.linkLost = true;
-        return;
-      }
-    }
     const DownloadItem item = std::move(plan.queue.back());
     plan.queue.pop_back();
     if (!FetchFile(run, item, plan.queue)) return;
+    if (run.linkLost) {
+      // Nothing goes over a connection made anew: what is left of the pass
+      // is not fetched either.
+      for (const DownloadItem& left : plan.queue)
+        run.failed.try_emplace(left.localPath.string(), "Not downloaded: " + run.lost);
+      return;
+    }
   }
 }
 
@@ -253,6 +266,12 @@ bool CBoxLink::Impl::FetchFile(DownloadRun& run, const DownloadItem& item, std::
   if (!r.Ok()) {
     if (Cancelled()) return false;
     run.failed[local] = r.text;
+    // A failure that took the link with it ends the run.
+    if (box_detail::LinkTrouble(r) && !Client().Connect(ConfigCopy().settings).Ok()) {
+      run.linkLost = true;
+      run.lost = "the link to Zr7 was lost (" + r.text + "); the next download lists the box again";
+      return true;
+    }
     // Again after every other file of this pass, while tries are left.
     if (++run.tries[local] < kDownloadTriesPerRun) queue.push_front(item);
     return true;

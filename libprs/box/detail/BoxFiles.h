@@ -31,16 +31,20 @@ inline std::string NameOf(const std::string& path) { return path.substr(path.rfi
 inline bool LinkTrouble(const FtpResult& r) { return r.status == FtpStatus::Failed || r.status == FtpStatus::Aborted; }
 inline FtpResult Refusal(std::string text) { return {FtpStatus::Refused, 0, std::move(text)}; }
 // Holds the connection of an IFtpClient for its lifetime (HoldConnection):
-// no command goes over a connection made anew meanwhile.
+// no command goes over a connection made anew meanwhile. A hold taken
+// before it (the job's) stays.
 class ConnectionHold {
  public:
-  explicit ConnectionHold(IFtpClient& ftp) : m_ftp(ftp) { m_ftp.HoldConnection(true); }
-  ~ConnectionHold() { m_ftp.HoldConnection(false); }
+  explicit ConnectionHold(IFtpClient& ftp) : m_ftp(ftp), m_held(ftp.HoldConnection(true)) {}
+  ~ConnectionHold() {
+    if (!m_held) (void)m_ftp.HoldConnection(false);
+  }
   ConnectionHold(const ConnectionHold&) = delete;
   ConnectionHold& operator=(const ConnectionHold&) = delete;
 
  private:
   IFtpClient& m_ftp;
+  bool m_held;
 };
 
 // Adds text to a detail ("; " between the parts).

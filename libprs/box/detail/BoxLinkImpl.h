@@ -144,9 +144,15 @@ class CBoxLink::Impl {
   // logon fails or the link is lost again during that. report (when given)
   // gets the outcome of its path instead of a notice.
   BoxResult Connect(const Config& cfg, box_detail::SwapReport* report = nullptr);
-  // Lists the box's folder again and publishes the list: "" when it was
-  // listed, else why not (the list stays as it was).
+  // Lists the box's folder again and publishes the list, made on the
+  // connection open now: "" when it was listed, else why not (the list
+  // stays as it was).
   [[nodiscard]] std::string Relist(const Config& cfg);
+  // Whether the remote list was made on the connection open now, the only
+  // one whose box a job may take the list's files from (another box may
+  // answer at the address, with files of the same names). Where it was
+  // not, why (the box is listed again).
+  [[nodiscard]] bool ListedHere(const Config& cfg, std::string& why);
   void Publish(RemoteList list, std::vector<SkippedBoxFile> skipped);
   void Notify(const std::function<void(IBoxLinkObserver&)>& call);
   bool PauseMs(int ms);
@@ -160,13 +166,14 @@ class CBoxLink::Impl {
   // followed by a relisting in runs of more than one pass.
   BoxResult RunDownload(DownloadKind kind, int32_t first, int32_t last);
   // One pass: plans it from the list as it is now and fetches its queue;
-  // sets run.linkLost when the box no longer answers.
-  void FetchPass(box_detail::DownloadRun& run, const Config& cfg);
+  // ends once run.linkLost is set.
+  void FetchPass(box_detail::DownloadRun& run);
   // One file of a pass with its retry bookkeeping: a failure is noted and
   // the file queued again (at the front: after every other file) while tries
-  // are left; a file that grew is noted as still recording; a kept file is
-  // counted and joins the downloaded and last-site sets. False when the run
-  // was stopped.
+  // are left; one that took the run's connection with it sets run.linkLost;
+  // a file that grew is noted as still recording; a kept file is counted
+  // and joins the downloaded and last-site sets. False when the run was
+  // stopped.
   [[nodiscard]] bool FetchFile(box_detail::DownloadRun& run, const DownloadItem& item, std::deque<DownloadItem>& queue);
   // Start-up file transfers (BoxLinkPrm.cpp). ReachAndConnect tests that the
   // box answers and logs on; on failure it fills failure's message (the hint
@@ -260,6 +267,7 @@ class CBoxLink::Impl {
   // Shared state under the list lock.
   mutable std::shared_mutex m_listLock;
   RemoteList m_remoteList;
+  uint64_t m_listConnection = 0;  // the control connection the list was made on (IFtpClient::Connections)
   std::vector<SkippedBoxFile> m_skipped;
   BoxTransfer m_curTransfer;
   std::set<std::string> m_downloaded;

@@ -417,52 +417,81 @@ TEST_F(BoxLinkPeerTest, AShortFileNeverReplacesTheEarlierCopy) {
   EXPECT_EQ(link->DownloadStatus(), Local(name).string() + " ( Files: 1)   Download Done!");
 }
 
+// A file the box refuses never holds up the others: it is tried first, again
+// after them, and no more. A file whose transfer takes the link with it (a
+// drop, or a stall that is ended) ends the run: nothing goes over a
+// connection made anew, and every file not fetched is named with why.
 TEST_F(BoxLinkPeerTest, OneBadFileNeverBlocksTheOthers) {
   const int64_t now = NowMinute();
   const std::string older = AddFile(now - 3 * 3600, 3000);
   const std::string site = AddFile(now - 3600, 5000);
   const std::string bad = AddFile(now - 3600 + 300, 50000);  // the newest: fetched first
-  for (const char* fault : {"stall_retr 1000", "drop_retr 1000"}) {
-    SCOPED_TRACE(fault);
+  struct Row {
+    const char* fault;
+    bool linkLost;
+  };
+  for (const Row& row : {Row{"busy_450 RETR", false}, Row{"drop_retr 1000", true}, Row{"stall_retr 1000", true}}) {
+    SCOPED_TRACE(row.fault);
     fs::remove_all(m_local.path() / "dl");
     ASSERT_TRUE(m_box->Switch("clear"));
-    ASSERT_TRUE(m_box->Switch(fault));
+    ASSERT_TRUE(m_box->Switch(std::string(row.fault) + (row.fault[0] == 'b' ? " " + bad : "")));
     ASSERT_TRUE(m_box->Switch("retr_only " + bad));
-    auto link = MakeLink(false, true, 3);  // each stall ends after the reply time-out
+    auto link = MakeLink(false, true, 3);  // a stall ends after the reply time-out
     ASSERT_TRUE(link->ConnectAndList().get().ok);
+    m_rec.Clear();
     auto run = link->StartDownload(DownloadKind::Background);
     ASSERT_TRUE(run.valid());
     ASSERT_EQ(run.wait_for(120s), std::future_status::ready);
     const BoxResult r = run.get();
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.failedFiles, 1);
-    for (const std::string& good : {older, site})
-      EXPECT_EQ(zr7test::ReadFileBytes(Local(good)), BoxBytes("Data/" + good)) << good;
     EXPECT_FALSE(fs::exists(Local(bad)));
-    // Tried first, then again only after the others, and no more in this run.
     const std::string log = m_rec.Log();
     const std::string retrBad = "RETR /Data/" + bad;
-    EXPECT_EQ(m_rec.Count(retrBad), static_cast<std::size_t>(kDownloadTriesPerRun));
-    const std::size_t firstBad = log.find(retrBad);
-    const std::size_t lastBad = log.rfind(retrBad);
-    for (const std::string& good : {older, site}) {
-      const std::size_t at = log.find("RETR /Data/" + good);
-      EXPECT_LT(firstBad, at);
-      EXPECT_LT(at, lastBad);
-    }
     // The cause is the one that ended the transfer, never libcurl's first complaint.
     EXPECT_NE(r.detail.find(retrBad), std::string::npos) << r.detail;
     EXPECT_EQ(r.detail.find("inet_ntop"), std::string::npos) << r.detail;
-    // The failed file was the last one tried.
-    EXPECT_EQ(link->DownloadStatus(), Local(bad).string() + " ( Files: 2)   1 File(s) Failed to Download!");
+    if (row.linkLost) {
+      // Tried once; the others are named, and nothing more was sent.
+      const auto badText = std::find_if(r.notTaken.begin(), r.notTaken.end(),
+                                        [&](const std::string& t) { return t.rfind(bad + ": ", 0) == 0; });
+      ASSERT_NE(badText, r.notTaken.end()) << r.detail;
+      const std::string cause = badText->substr(bad.size() + 2);
+      EXPECT_EQ(m_rec.Count("RETR"), 1u) << log;
+      EXPECT_EQ(m_rec.Count("USER"), 0u) << log;
+      EXPECT_EQ(r.failedFiles, 3);
+      EXPECT_EQ(r.message, "0 file(s) downloaded, 3 not downloaded");
+      for (const std::string& good : {older, site}) {
+        EXPECT_FALSE(fs::exists(Local(good))) << good;
+        EXPECT_TRUE(std::count(r.notTaken.begin(), r.notTaken.end(),
+                               good + ": Not downloaded: the link to Zr7 was lost (" + cause +
+                                   "); the next download lists the box again"))
+            << good << "\n" << r.detail;
+      }
+      EXPECT_EQ(link->DownloadStatus(), Local(bad).string() + " ( Files: 0)   3 File(s) Failed to Download!");
+    } else {
+      EXPECT_EQ(r.failedFiles, 1);
+      for (const std::string& good : {older, site})
+        EXPECT_EQ(zr7test::ReadFileBytes(Local(good)), BoxBytes("Data/" + good)) << good;
+      // Tried first, then again only after the others, and no more in this run.
+      EXPECT_EQ(m_rec.Count(retrBad), static_cast<std::size_t>(kDownloadTriesPerRun));
+      const std::size_t firstBad = log.find(retrBad);
+      const std::size_t lastBad = log.rfind(retrBad);
+      for (const std::string& good : {older, site}) {
+        const std::size_t at = log.find("RETR /Data/" + good);
+        EXPECT_LT(firstBad, at);
+        EXPECT_LT(at, lastBad);
+      }
+      // The failed file was the last one tried.
+      EXPECT_EQ(link->DownloadStatus(), Local(bad).string() + " ( Files: 2)   1 File(s) Failed to Download!");
+    }
     link.reset();
-    m_rec.Clear();
   }
 }
 
-// A transfer that dropped and was fetched again, then a box still busy with
-// it that answers the next LIST with 450: libcurl takes that for an empty
-// folder, which emptied the list and ended the run as if nothing were left.
+// A transfer that drops the link ends the run and leaves the list as it
+// was. A box still busy with it that answers the next LIST with 450: libcurl
+// takes that for an empty folder, which emptied the list and ended the run
+// as if nothing were left.
 TEST_F(BoxLinkPeerTest, ABusyBoxAfterADroppedTransferNeverEmptiesTheList) {
   const int64_t now = NowMinute();
   const std::string older = AddFile(now - 3600, 20000);
@@ -474,11 +503,19 @@ TEST_F(BoxLinkPeerTest, ABusyBoxAfterADroppedTransferNeverEmptiesTheList) {
     m_rec.Clear();
     auto link = MakeLink(passive);
     ASSERT_TRUE(link->ConnectAndList().get().ok);
-    for (const char* sw : {"drop_retr 1000", "retr_only", "retr_times 1", "list_450 1 Data"})
+    const std::map<std::string, DownloadState> listed = {{older, LastSite}, {newer, LastSite}};
+    for (const char* sw : {"drop_retr 1000", "retr_only", "retr_times 1"})
       ASSERT_TRUE(m_box->Switch(std::string(sw) == "retr_only" ? "retr_only " + newer : sw));
-    auto run = link->StartDownload(DownloadKind::All);
-    ASSERT_TRUE(run.valid());
-    const BoxResult r = run.get();
+    const BoxResult dropped = link->StartDownload(DownloadKind::All).get();
+    EXPECT_FALSE(dropped.ok);
+    EXPECT_EQ(dropped.message, "0 file(s) downloaded, 2 not downloaded");
+    EXPECT_EQ(States(*link), listed);
+    EXPECT_EQ(m_rec.Count("RETR /Data/" + older), 0u);
+
+    // The busy box answers the relisting between two passes with 450.
+    ASSERT_TRUE(link->ConnectAndList().get().ok);
+    ASSERT_TRUE(m_box->Switch("list_450 1 Data"));
+    const BoxResult r = link->StartDownload(DownloadKind::All).get();
     EXPECT_TRUE(r.ok) << r.detail;
     EXPECT_EQ(r.message, "2 file(s) downloaded");
     for (const std::string& name : {older, newer})
@@ -493,9 +530,9 @@ TEST_F(BoxLinkPeerTest, ABusyBoxAfterADroppedTransferNeverEmptiesTheList) {
 
     // A listing the busy box refuses fails and keeps the list.
     ASSERT_TRUE(m_box->Switch("list_450 1 Data"));
-    const BoxResult listed = link->ConnectAndList().get();
-    EXPECT_FALSE(listed.ok);
-    EXPECT_NE(listed.detail.find("LIST /Data/ failed: the box answered \"450"), std::string::npos) << listed.detail;
+    const BoxResult again = link->ConnectAndList().get();
+    EXPECT_FALSE(again.ok);
+    EXPECT_NE(again.detail.find("LIST /Data/ failed: the box answered \"450"), std::string::npos) << again.detail;
     EXPECT_EQ(States(*link), states);
   }
 }
@@ -2009,7 +2046,9 @@ TEST_F(BoxLinkPeerTest, AJobAfterAnIdleOnAMuteLinkIsDoneOnANewConnection) {
 // A box that answers the NOOP that proves an idle link alive, and closes the
 // link at the next command without an answer (its idle time ran out just as
 // it answered): each job, whatever it is, is done over a new connection
-// opened once, and never fails for it.
+// opened once. A delete or a download takes no file of a list made on the
+// connection before (another box may answer on the new one): it lists the
+// box again and says so, and is done when asked again.
 TEST_F(BoxLinkPeerTest, AJobWhoseLinkClosesRightAfterItsNoopIsDoneOverANewOne) {
   const CZr7AcqPrm prm = CZr7AcqPrm::FailedReadDefaults();
   const std::string prmBytes(reinterpret_cast<const char*>(prm.data()), CZr7AcqPrm::kSize);
@@ -2033,6 +2072,7 @@ TEST_F(BoxLinkPeerTest, AJobWhoseLinkClosesRightAfterItsNoopIsDoneOverANewOne) {
     const char* name;
     std::function<BoxResult()> job;
     std::function<bool()> done;  // what the job did is on the box or here
+    const char* listed = nullptr;  // a job of the list's files: what it says on a new connection
   };
   const Row rows[] = {
       {"list", [&] { return link->ConnectAndList().get(); }, [&] { return States(*link).count(kept) == 1; }},
@@ -2044,13 +2084,17 @@ TEST_F(BoxLinkPeerTest, AJobWhoseLinkClosesRightAfterItsNoopIsDoneOverANewOne) {
       {"upgrade the firmware", [&] { return link->UpgradeFirmware(package).get(); },
        [&] { return BoxBytes("ZR7EXE.ZR7") == image; }},
       {"delete a file", [&] { return link->DeleteFiles({doomed}).get(); },
-       [&] { return !fs::exists(m_root.path() / "Data" / doomed); }},
+       [&] { return !fs::exists(m_root.path() / "Data" / doomed); },
+       "Nothing was deleted: the connection to Zr7 was made anew since its files were listed, and another box may "
+       "answer at its address now. Its files are listed again; pick the files to delete again."},
       {"download a file",
        [&] {
          auto run = link->StartDownload(DownloadKind::Selected, 0, 0);
          return run.valid() ? run.get() : BoxResult{false, {}, "no run", {}};
        },
-       [&] { return zr7test::ReadFileBytes(Local(kept)) == Content(kept, 3000); }},
+       [&] { return zr7test::ReadFileBytes(Local(kept)) == Content(kept, 3000); },
+       "Nothing was downloaded: the connection to Zr7 was made anew since its files were listed, and another box "
+       "may answer at its address now. Its files are listed again; start the download again."},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -2061,11 +2105,24 @@ TEST_F(BoxLinkPeerTest, AJobWhoseLinkClosesRightAfterItsNoopIsDoneOverANewOne) {
     ASSERT_TRUE(m_box->WaitForIdle(1800, 30000));
     m_rec.Clear();
     const BoxResult res = r.job();
-    EXPECT_TRUE(res.ok) << res.detail;
-    EXPECT_TRUE(r.done());
     EXPECT_EQ(m_rec.Count("NOOP"), 1u) << m_rec.Log();      // proven alive, then closed
     EXPECT_EQ(m_rec.Count("USER ZR7"), 1u) << m_rec.Log();  // opened anew once
     EXPECT_TRUE(link->TakeNotices().empty());
+    if (r.listed) {
+      EXPECT_FALSE(res.ok);
+      EXPECT_EQ(res.detail, r.listed);
+      EXPECT_FALSE(r.done());
+      // Nothing of the list's files over the new connection.
+      const std::string log = m_rec.Log();
+      const std::string overNew = log.substr(log.find("USER ZR7"));
+      EXPECT_EQ(overNew.find("DELE"), std::string::npos) << log;
+      EXPECT_EQ(overNew.find("RETR"), std::string::npos) << log;
+      const BoxResult again = r.job();
+      EXPECT_TRUE(again.ok) << again.detail;
+    } else {
+      EXPECT_TRUE(res.ok) << res.detail;
+    }
+    EXPECT_TRUE(r.done());
   }
 }
 
