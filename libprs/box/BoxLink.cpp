@@ -215,6 +215,7 @@ void CBoxLink::Impl::WorkerLoop() {
 bool CBoxLink::Impl::Cancelled() const { return m_jobGeneration != m_cancelGeneration.load(); }
 
 bool CBoxLink::Impl::PauseMs(int ms) {
+  if (const int pause = ConfigCopy().settings.folderPauseMs; pause >= 0) ms = pause;
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!Cancelled()) {
     const auto left = end - std::chrono::steady_clock::now();
@@ -421,6 +422,7 @@ std::future<BoxResult> CBoxLink::Impl::DeleteFiles(const std::vector<std::string
     for (int i = 0; i < 3; ++i) {
       listError = Relist(cfg);
       if (!listError.empty()) r.detail += listError + "\n";
+      if (!listError.empty() && !Client().Connect(cfg.settings).Ok()) break;  // the link is gone
       if (i < 2 && !PauseMs(100)) break;
     }
     r.ok = failed == 0 && listError.empty() && !Cancelled();

@@ -20,6 +20,11 @@ struct BoxLinkSettings {
   // NOOP answered within aliveReplySec), else opened anew.
   int aliveCheckIdleMs = 5000;
   int aliveReplySec = 5;
+  // The pauses that leave the box time to update its folder (100 ms after
+  // each DELE and between the listings after deletes, 200 ms around a
+  // download run's relisting): -1 keeps them; another value replaces each
+  // (a box that updates at once needs none).
+  int folderPauseMs = -1;
   // The file of the link's record of the box-file replacements it begins
   // (BoxReplacementRecord.h); read when the link is made. Empty: the record
   // is kept in memory only, and a later link knows nothing of it.

@@ -28,11 +28,10 @@ namespace {
 
 using Outcome = SwapOutcome;
 
-// What a box name holds against the record: by SIZE (550: absent), then,
-// where its size is one of the recorded ones or unknown, by the digest of
-// its bytes (read into bytes when asked for, also for other bytes shorter
-// than the new or the earlier file: a store of either cut short). Returns the link trouble that ended the look;
-// why gets the cause of an Unknown.
+// What a box name holds against the record: by SIZE (550: absent), then
+// by the digest of its bytes (read into bytes when asked for): the bytes
+// decide, a size only explains (a box's SIZE may be off). Returns the link
+// trouble that ended the look; why gets the cause of an Unknown.
 FtpResult Look(CFTPClient& client, const std::string& name, const BoxReplacement& e, Held& held,
                std::optional<std::string>* bytes, std::string& why, const std::function<bool()>& linkAlive) {
   held = Held::Unknown;
@@ -51,14 +50,6 @@ FtpResult Look(CFTPClient& client, const std::string& name, const BoxReplacement
     }
   }
   if (!sized.Ok()) size = -1;
-  const bool oldSize = e.old && size == e.old->size;
-  const bool newSize = size == e.fresh.size;
-  const int64_t longest = std::max(e.fresh.size, e.old ? e.old->size : 0);
-  const bool wantOther = bytes && size >= 0 && size < longest;
-  if (size >= 0 && !oldSize && !newSize && !wantOther) {
-    held = Held::Other;
-    return {FtpStatus::Ok, 0, {}};
-  }
   if (size > static_cast<int64_t>(kMaxKeep)) {
     held = Held::Other;
     return {FtpStatus::Ok, 0, {}};
@@ -76,6 +67,12 @@ FtpResult Look(CFTPClient& client, const std::string& name, const BoxReplacement
     why = read.text;
     return {FtpStatus::Ok, 0, {}};
   }
+  const BoxBytesId id = IdOfBytes(got);
+  if (id == e.fresh || (e.old && id == *e.old)) {
+    held = id == e.fresh ? Held::New : Held::Old;
+    if (bytes) *bytes = std::move(got);
+    return {FtpStatus::Ok, 0, {}};
+  }
   if (size >= 0 && static_cast<int64_t>(got.size()) != size) {
     // A SIZE may run one change behind: a listing that gives what arrived
     // proves it whole.
@@ -87,8 +84,7 @@ FtpResult Look(CFTPClient& client, const std::string& name, const BoxReplacement
     why = "RETR " + name + ": " + std::to_string(got.size()) + " of " + std::to_string(size) + " bytes arrived";
     return {FtpStatus::Ok, 0, {}};
   }
-  const BoxBytesId id = IdOfBytes(got);
-  held = id == e.fresh ? Held::New : (e.old && id == *e.old) ? Held::Old : Held::Other;
+  held = Held::Other;
   if (bytes) *bytes = std::move(got);
   return {FtpStatus::Ok, 0, {}};
 }
@@ -429,8 +425,9 @@ SettleResult CBoxLink::Impl::WhoseEntry(const BoxReplacement& e, bool& here) {
       res.why = sized.text;
       return res;
     }
-    if (!sized.Ok() || size == e.fresh.size) {
-      const FtpResult read = Client().ReadSmallFile(e.path, got, kMaxKeep + 1);
+    // The bytes decide: a SIZE may be off.
+    if (!sized.Ok() || size <= static_cast<int64_t>(kMaxKeep)) {
+      const FtpResult read = Client().ReadSmallFile(e.path, got, kMaxKeep + 1, false);
       if (LinkTrouble(read) && read.status == FtpStatus::Aborted) {
         res.outcome = Outcome::LinkLost;
         res.why = read.text;

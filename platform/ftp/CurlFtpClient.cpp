@@ -10,6 +10,7 @@
 #include <curl/curl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -42,6 +43,7 @@ class CurlFtpClient final : public IFtpClient {
   CurlFtpClient() {
     GlobalInitOnce();
     m_curl = curl_easy_init();
+    m_multi = curl_multi_init();
   }
   ~CurlFtpClient() override { Close(); }
   CurlFtpClient(const CurlFtpClient&) = delete;
@@ -87,6 +89,13 @@ class CurlFtpClient final : public IFtpClient {
   void Close();
   // Shuts the control connection of the last operation without a word.
   void DropConnection();
+  // Runs the transfer the handle is set up for, to its end. libcurl's own
+  // loop (curl_easy_perform) waits up to a second for a socket it has not
+  // begun to watch yet: a passive data connection is at times opened only
+  // a second after the 227 reply. This loop looks again at least every
+  // kPollMs.
+  CURLcode RunTransfer();
+  static constexpr int kPollMs = 10;
   // libcurl counts the reply time-out of a reused connection from the last
   // reply on it, so an operation on a connection idle longer than that
   // fails at once ("Timeout was reached") with nothing sent. A connection
@@ -123,6 +132,8 @@ class CurlFtpClient final : public IFtpClient {
   void LogLines(FtpLogKind kind, std::string_view text);
 
   CURL* m_curl = nullptr;
+  CURLM* m_multi = nullptr;  // holds the control connection between operations
+  curl_socket_t m_controlSocket = CURL_SOCKET_BAD;  // the socket of the last control connection, while open
   FtpEndpoint m_endpoint;
   bool m_loggedOn = false;
   // Control connections: how many were made (counted at the first
@@ -207,7 +218,7 @@ void CurlFtpClient::ReopenIfIdle(bool prove) {
   curl_slist* noop = curl_slist_append(nullptr, "NOOP");
   curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(m_curl, CURLOPT_QUOTE, noop);
-  const CURLcode rc = curl_easy_perform(m_curl);
+  const CURLcode rc = RunTransfer();
   curl_easy_setopt(m_curl, CURLOPT_QUOTE, nullptr);
   curl_slist_free_all(noop);
   if (rc == CURLE_OK) {
@@ -282,12 +293,18 @@ void CurlFtpClient::SetOptions(const std::string& path, long replySec) {
   m_notHeld = false;
   curl_easy_setopt(m_curl, CURLOPT_OPENSOCKETFUNCTION, &CurlFtpClient::OnOpenSocket);
   curl_easy_setopt(m_curl, CURLOPT_OPENSOCKETDATA, this);
+  curl_easy_setopt(m_curl, CURLOPT_CLOSESOCKETFUNCTION, +[](void* self, curl_socket_t sock) -> int {
+    auto* c = static_cast<CurlFtpClient*>(self);
+    if (sock == c->m_controlSocket) c->m_controlSocket = CURL_SOCKET_BAD;
+    return ::close(sock);
+  });
+  curl_easy_setopt(m_curl, CURLOPT_CLOSESOCKETDATA, this);
   curl_easy_setopt(m_curl, CURLOPT_PREREQFUNCTION, &CurlFtpClient::OnPrereq);
   curl_easy_setopt(m_curl, CURLOPT_PREREQDATA, this);
 }
 
 FtpResult CurlFtpClient::Perform(const char* what, const std::string& path) {
-  const CURLcode rc = curl_easy_perform(m_curl);
+  const CURLcode rc = RunTransfer();
   // Nothing answered since the NOOP that proved the connection, and now it
   // failed: the connection closed right after the proof.
   // It stays said until the next proof.
@@ -523,9 +540,31 @@ FtpResult CurlFtpClient::Size(const std::string& path, int64_t& size) {
 }
 
 void CurlFtpClient::DropConnection() {
-  curl_socket_t sock = CURL_SOCKET_BAD;
-  if (curl_easy_getinfo(m_curl, CURLINFO_ACTIVESOCKET, &sock) == CURLE_OK && sock != CURL_SOCKET_BAD)
-    ::shutdown(sock, SHUT_RDWR);
+  if (m_controlSocket != CURL_SOCKET_BAD) ::shutdown(m_controlSocket, SHUT_RDWR);
+}
+
+CURLcode CurlFtpClient::RunTransfer() {
+  if (curl_multi_add_handle(m_multi, m_curl) != CURLM_OK) return CURLE_FAILED_INIT;
+  CURLcode rc = CURLE_FAILED_INIT;
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(m_multi, &running) != CURLM_OK) break;
+    bool done = false;
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(m_multi, &queued)) {
+      if (msg->msg == CURLMSG_DONE && msg->easy_handle == m_curl) {
+        rc = msg->data.result;
+        done = true;
+      }
+    }
+    if (done || running == 0) break;
+    long wait = -1;
+    (void)curl_multi_timeout(m_multi, &wait);
+    if (wait < 0 || wait > kPollMs) wait = kPollMs;
+    if (wait > 0 && curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(wait), nullptr) != CURLM_OK) break;
+  }
+  curl_multi_remove_handle(m_multi, m_curl);
+  return rc;
 }
 
 void CurlFtpClient::Close() {
@@ -541,10 +580,13 @@ void CurlFtpClient::Close() {
     curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, kQuitReplySec);
     curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 1L);
-    (void)curl_easy_perform(m_curl);
+    (void)RunTransfer();
   }
   curl_easy_cleanup(m_curl);
   m_curl = nullptr;
+  // The connection is the multi handle's: it goes (with QUIT) here.
+  curl_multi_cleanup(m_multi);
+  m_multi = nullptr;
 }
 
 FtpResult CurlFtpClient::Logout() {
@@ -553,6 +595,7 @@ FtpResult CurlFtpClient::Logout() {
   if (m_curl) {
     Close();
     m_curl = curl_easy_init();
+    m_multi = curl_multi_init();
   }
   m_loggedOn = false;
   r.status = was ? FtpStatus::Ok : FtpStatus::Failed;
@@ -601,6 +644,8 @@ curl_socket_t CurlFtpClient::OnOpenSocket(void* self, curlsocktype, curl_sockadd
     // One new connection after a refusal, no more.
     if (c->m_hold) c->m_reopenAfterRefusal = false;
     c->m_socketOpened = true;
+    c->m_controlSocket = ::socket(address->family, address->socktype, address->protocol);
+    return c->m_controlSocket;
   }
   return ::socket(address->family, address->socktype, address->protocol);
 }

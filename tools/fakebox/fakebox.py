@@ -40,11 +40,13 @@ line, and answers each with "OK" or "ERR <why>":
                           answered, then the control connection is closed; with refuse, new
                           connections are then refused (greet_421 on) until greet_421 off
   list_nosize on|off      LIST lines give no size
-  cut_after <n> [<folder>] [refuse]|off
+  cut_after <n> [<folder>] [refuse|mute]|off
                           the n-th next command of any kind (on any connection, USER and PASS
                           included) is answered, then that control connection is closed; with a
                           folder, another box answers at the address from then on (as box does);
-                          with refuse, the command is answered "550" and not carried out. Each
+                          with refuse, the command is answered "550" and not carried out; with
+                          mute, it is carried out and its reply is never sent (a link lost just
+                          before the reply). Each
                           cut_after (and switch_after) waits for the one before to have come: the
                           count of a later one begins after the command the one before cut; off
                           drops them all
@@ -121,6 +123,7 @@ import argparse
 import datetime
 import fnmatch
 import os
+import socket
 import sys
 import threading
 import time
@@ -454,6 +457,8 @@ class BoxHandler(FTPHandler):
     zr7_gen = 0
 
     def respond(self, resp, logfun=None):
+        if getattr(self, "zr7_no_reply", False):
+            return  # never sent
         if resp.startswith("226 Transfer complete") and self.zr7_552:
             self.zr7_552 = False
             resp = "552 Requested file action aborted. Exceeded storage allocation."
@@ -522,9 +527,16 @@ class BoxHandler(FTPHandler):
             cut["n"] -= 1
             if cut["n"] == 0:
                 cuts.pop(0)
-                if cut["refuse"]:
+                # The reply and the close leave in one segment: the client
+                # never sees the one without the other.
+                try:
+                    self.socket.setsockopt(socket.IPPROTO_TCP, socket.TCP_CORK, 1)
+                except OSError:
+                    pass
+                if cut["how"] == "refuse":
                     self.respond("550 Refused by the box.")
                 else:
+                    self.zr7_no_reply = cut["how"] == "mute"
                     super().process_command(cmd, *args, **kwargs)
                 if cut["folder"]:
                     box["root"] = cut["folder"]
@@ -764,19 +776,19 @@ def command(line):
     elif name == "cut_after" and len(args) == 1 and args[0] == "off":
         faults[name] = []
     elif name == "cut_after" and 1 <= len(args) <= 3 and int(args[0]) > 0:
-        refuse = args[-1] == "refuse"
+        refuse = args[-1] if args[-1] in ("refuse", "mute") else None
         folders = args[1:len(args) - (1 if refuse else 0)]
         if len(folders) > 1:
             return "ERR unknown switch: " + line
         if folders and not os.path.isdir(folders[0]):
             return "ERR no folder " + folders[0]
         faults[name].append({"n": int(args[0]), "folder": os.path.realpath(folders[0]) if folders else None,
-                             "cmd": None, "refuse": refuse})
+                             "cmd": None, "how": refuse})
     elif name == "switch_after" and len(args) == 3 and int(args[1]) > 0:
         if not os.path.isdir(args[2]):
             return "ERR no folder " + args[2]
         faults["cut_after"].append({"n": int(args[1]), "folder": os.path.realpath(args[2]),
-                                    "cmd": args[0].upper(), "refuse": False})
+                                    "cmd": args[0].upper(), "how": None})
     elif name == "flip_stor" and len(args) == 1:
         faults[name] = -1 if args[0] == "off" else int(args[0])
     elif name == "list_hide" and len(args) == 1:

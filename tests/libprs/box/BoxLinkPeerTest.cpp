@@ -18,159 +18,13 @@
 #include <random>
 #include <regex>
 
-#include "FakeBox.h"
+#include "BoxLinkPeerKit.h"
 #include "support/FifoTrap.h"
-#include "support/TestSupport.h"
 
 namespace {
 
 using enum DownloadState;
-
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-namespace fs = std::filesystem;
-using zr7test::MTime;
-using zr7test::TsName;
-
-int64_t NowMinute() { return time(nullptr) / 60 * 60; }
-
-class Recorder : public IBoxLinkObserver {
- public:
-  void OnProtocolLine(FtpLogKind kind, std::string_view line) override {
-    std::lock_guard lk(m);
-    log.append(line);
-    log.push_back('\n');
-    if (kind == FtpLogKind::Command) ++commands;
-  }
-  // Commands sent since the last Clear.
-  int Commands() {
-    std::lock_guard lk(m);
-    return commands;
-  }
-  std::string Log() {
-    std::lock_guard lk(m);
-    return log;
-  }
-  void Clear() {
-    std::lock_guard lk(m);
-    log.clear();
-    commands = 0;
-  }
-  std::size_t Count(const std::string& what) {
-    const std::string l = Log();
-    std::size_t n = 0;
-    for (auto p = l.find(what); p != std::string::npos; p = l.find(what, p + 1)) ++n;
-    return n;
-  }
-
- private:
-  std::mutex m;
-  std::string log;
-  int commands = 0;
-};
-
-class BoxLinkPeerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fs::create_directories(m_root.path() / "Data");
-    fs::create_directories(m_root.path() / "ZR");
-    m_box = std::make_unique<zr7test::FakeBox>(m_root.path());
-    ASSERT_TRUE(m_box->ok()) << m_box->error();
-  }
-
-  // A reply time-out of 10 s: long enough that a busy machine never leaves
-  // the link idle for half of it between two steps of a test (it is then
-  // opened anew), short enough for a test that waits for a stall to end.
-  std::unique_ptr<CBoxLink> MakeLink(bool passive = false, bool reachable = true, int replyTimeoutSec = 10,
-                                     const std::function<void(BoxLinkSettings&)>& adjust = {}) {
-    BoxLinkSettings s;
-    s.host = "127.0.0.1";
-    s.port = m_box->port();
-    s.passive = passive;
-    s.replyTimeoutSec = replyTimeoutSec;
-    // The logon counts as the connect: a busy machine may take its time.
-    s.connectTimeoutSec = 60;
-    s.recordFile = RecordFile().string();
-    if (adjust) adjust(s);
-    auto link = std::make_unique<CBoxLink>(s, CreateCurlFtpClient,
-                                           [reachable](const BoxLinkSettings&, const std::function<bool()>&) { return reachable; });
-    link->SetLocalFolder((m_local.path() / "dl").string());
-    link->SetTodayOnly(false);
-    link->SetObserver(&m_rec);
-    return link;
-  }
-
-  // A box file with known content that started at UTC time start.
-  std::string AddFile(int64_t start, std::size_t size) {
-    const std::string name = TsName(start);
-    EXPECT_TRUE(zr7test::WriteFileBytes(m_root.path() / "Data" / name, Content(name, size)));
-    return name;
-  }
-  static std::string Content(const std::string& name, std::size_t size) {
-    return zr7test::GrowPattern(static_cast<int64_t>(std::hash<std::string>{}(name) % 251), static_cast<int64_t>(size));
-  }
-  fs::path Local(const std::string& name) const { return m_local.path() / "dl" / name; }
-  std::optional<std::string> BoxBytes(const std::string& rel) const {
-    return zr7test::ReadFileBytes(m_root.path() / rel);
-  }
-
-  // The link's record of its replacements, where a later link finds it.
-  fs::path RecordFile() const { return m_local.path() / "cfg" / "BoxReplacements.txt"; }
-  // The names beside a box file ("ZR/Gui.html"): NAME.<anything>.
-  std::vector<std::string> Beside(const std::string& rel) const {
-    std::vector<std::string> names;
-    const fs::path p = m_root.path() / rel;
-    for (const auto& e : fs::directory_iterator(p.parent_path())) {
-      const std::string n = e.path().filename().string();
-      if (n.rfind(p.filename().string() + ".", 0) == 0) names.push_back(n);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  // The bytes of a replacement's own name beside a box file: NAME.<token>ext.
-  std::optional<std::string> Own(const std::string& rel, const std::string& ext) const {
-    for (const std::string& n : Beside(rel)) {
-      if (n.size() == fs::path(rel).filename().string().size() + 9 + ext.size() && n.ends_with(ext))
-        return zr7test::ReadFileBytes((m_root.path() / rel).parent_path() / n);
-    }
-    return std::nullopt;
-  }
-  // Whether text holds pattern, where "{T}" stands for a replacement's token.
-  static bool Holds(const std::string& text, const std::string& pattern) {
-    std::string re;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-      if (pattern.compare(i, 3, "{T}") == 0) {
-        re += "[0-9a-f]{8}";
-        i += 2;
-      } else if (std::string("\\^$.|?*+()[]{}").find(pattern[i]) != std::string::npos) {
-        re += std::string("\\") + pattern[i];
-      } else {
-        re += pattern[i];
-      }
-    }
-    return std::regex_search(text, std::regex(re));
-  }
-  // Whether text is pattern, as Holds reads it.
-  static bool Is(const std::string& text, const std::string& pattern) {
-    return Holds(text, pattern) && text.size() == pattern.size() + 5 * Count(pattern, "{T}");
-  }
-  static std::size_t Count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
-  }
-
-  std::map<std::string, DownloadState> States(const CBoxLink& link) {
-    std::map<std::string, DownloadState> out;
-    for (const auto& f : link.RemoteFiles()) out[f->m_name] = f->m_state;
-    return out;
-  }
-
-  zr7test::TempDir m_root;
-  zr7test::TempDir m_local;
-  std::unique_ptr<zr7test::FakeBox> m_box;
-  Recorder m_rec;
-};
+using namespace boxpeer;
 
 TEST_F(BoxLinkPeerTest, ListsStatesAndDownloadsByteIdenticalInBothModes) {
   const int64_t now = NowMinute();
@@ -2308,6 +2162,143 @@ TEST_F(BoxLinkPeerTest, AJobWhoseLinkIsRemadeStopsAndItsOwnBoxIsSettledAtEveryCo
   ASSERT_TRUE(m_box->Switch("box off"));
 }
 
+
+// A box whose SIZE gives one byte more than a file holds, and a link lost
+// just before the box's reply to a command of a firmware upgrade (the box
+// carried it out), whichever command it was: the bytes read back decide
+// what the box holds, a size only explains. The next connection finds the
+// new firmware in place or the earlier one, and never gives the
+// replacement up for "other bytes".
+TEST_F(BoxLinkPeerTest, ASizeOneByteHighNeverGivesUpAReplacement) {
+  const std::string image(3000, 'i');
+  const std::string old(2000, 'o');
+  std::mt19937 gen(29);
+  const std::vector<uint8_t> packed = PackFirmware({reinterpret_cast<const uint8_t*>(image.data()), image.size()}, gen);
+  const fs::path package = m_local.path() / "fw.bin";
+  ASSERT_TRUE(zr7test::WriteFileBytes(package, std::string(packed.begin(), packed.end())));
+  const auto lay = [&] {
+    fs::remove(RecordFile());
+    ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR7EXE.ZR7", old));
+    for (const std::string& n : Beside("ZR7EXE.ZR7")) fs::remove(m_root.path() / n);
+    ASSERT_TRUE(m_box->Switch("clear"));
+    ASSERT_TRUE(m_box->Switch("size_plus 1"));
+  };
+  int commands = 0;
+  {
+    lay();
+    auto link = MakeLink();
+    m_rec.Clear();
+    const BoxResult whole = link->UpgradeFirmware(package).get();
+    ASSERT_TRUE(whole.ok) << whole.detail;
+    commands = m_rec.Commands();
+  }
+  for (int n = 1; n <= commands; ++n) {
+    SCOPED_TRACE("no reply to command " + std::to_string(n));
+    lay();
+    auto link = MakeLink();
+    ASSERT_TRUE(m_box->Switch("cut_after " + std::to_string(n) + " mute"));
+    const BoxResult r = link->UpgradeFirmware(package).get();
+    ASSERT_TRUE(m_box->Switch("cut_after off"));
+    if (r.ok) {
+      EXPECT_EQ(BoxBytes("ZR7EXE.ZR7"), image);
+    }
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    const std::optional<std::string> after = BoxBytes("ZR7EXE.ZR7");
+    EXPECT_TRUE(after == image || after == old);
+    EXPECT_EQ(Beside("ZR7EXE.ZR7"), std::vector<std::string>{});
+    for (const std::string& t : link->TakeNotices()) {
+      EXPECT_FALSE(Holds(t, "given up")) << t;
+      EXPECT_FALSE(Holds(t, "could not be finished")) << t;
+      if (Holds(t, "was finished")) {
+        EXPECT_EQ(after, image) << t;
+      }
+    }
+    if (HasFailure()) break;
+  }
+}
+
+// A read-back of an upload that the box breaks off with 426, its link still
+// there, is the box's refusal of that upload, never a lost link: the
+// replacement is withdrawn at once, the box keeps its earlier file and
+// nothing beside it, and the user hears that nothing was replaced.
+TEST_F(BoxLinkPeerTest, AReadBackTheBoxBreaksOffIsARefusalNotALostLink) {
+  const std::string page = "<html>" + std::string(3000, 'n') + "</html>";
+  const fs::path file = m_local.path() / "Gui.html";
+  ASSERT_TRUE(zr7test::WriteFileBytes(file, page));
+  for (bool passive : {false, true}) {
+    SCOPED_TRACE(passive ? "passive" : "active");
+    fs::remove(RecordFile());
+    ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / "Gui.html", "<html>old</html>"));
+    ASSERT_TRUE(m_box->Switch("clear"));
+    for (const char* sw : {"retr_426 100", "retr_only Gui.html.*.part", "retr_times 1"}) ASSERT_TRUE(m_box->Switch(sw));
+    auto link = MakeLink(passive);
+    m_rec.Clear();
+    const BoxResult r = link->UpgradeGui(file).get();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, "Failed to Upgrade Zr7 Gui!");
+    EXPECT_TRUE(Holds(r.detail, "nothing was replaced (the box did not take the new file)")) << r.detail;
+    EXPECT_FALSE(Holds(r.detail, "The link to the box was lost")) << r.detail;
+    EXPECT_EQ(m_rec.Count("426 Connection closed"), 1u) << m_rec.Log();
+    EXPECT_EQ(BoxBytes("ZR/Gui.html"), "<html>old</html>");
+    EXPECT_EQ(Beside("ZR/Gui.html"), std::vector<std::string>{});
+    EXPECT_EQ(zr7test::ReadFileBytes(RecordFile()).value_or(""), "");
+    // Nothing is left for the next connection to settle or tell.
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{});
+  }
+}
+
+// A settling whose connection is lost goes on over a new one only once the
+// box there proves itself the replacement's own, and then only over that
+// one: whichever command the link is lost after next (box B answering from
+// then on), nothing of the settling goes to B, and A is settled at the
+// connection after.
+TEST_F(BoxLinkPeerTest, ASettlingGoesOnOnlyOverTheConnectionItProved) {
+  const std::string image(3000, 'i');
+  const std::string old(2000, 'o');
+  std::mt19937 gen(31);
+  const std::vector<uint8_t> packed = PackFirmware({reinterpret_cast<const uint8_t*>(image.data()), image.size()}, gen);
+  const fs::path package = m_local.path() / "fw.bin";
+  ASSERT_TRUE(zr7test::WriteFileBytes(package, std::string(packed.begin(), packed.end())));
+  zr7test::TempDir other;
+  const fs::path rootB = other.path() / "B";
+  fs::create_directories(rootB / "Data");
+  fs::create_directories(rootB / "ZR");
+  ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "ZR7EXE.ZR7", std::string(2500, 'B')));
+  for (int k = 1; k <= 24; ++k) {
+    SCOPED_TRACE("B after command " + std::to_string(k) + " of the new connection");
+    fs::remove(RecordFile());
+    ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR7EXE.ZR7", old));
+    for (const std::string& n : Beside("ZR7EXE.ZR7")) fs::remove(m_root.path() / n);
+    ASSERT_TRUE(m_box->Switch("box off"));
+    ASSERT_TRUE(m_box->Switch("clear"));
+    // The link goes once the earlier firmware has stepped aside: the new
+    // one is whole beside it, and in the link's memory.
+    auto link = MakeLink();
+    ASSERT_TRUE(m_box->Switch("drop_after RNTO 1"));
+    ASSERT_FALSE(link->UpgradeFirmware(package).get().ok);
+    ASSERT_FALSE(fs::exists(m_root.path() / "ZR7EXE.ZR7"));
+    // The settling's read of the new file is cut; A answers the new
+    // connection (and proves itself), then B from its k-th command on.
+    ASSERT_TRUE(m_box->Switch("clear"));
+    ASSERT_TRUE(m_box->Switch("switch_after RETR 1 " + m_root.path().string()));
+    ASSERT_TRUE(m_box->Switch("cut_after " + std::to_string(k) + " " + rootB.string()));
+    (void)link->ConnectAndList().get();
+    (void)link->TakeNotices();
+    EXPECT_EQ(zr7test::ReadFileBytes(rootB / "ZR7EXE.ZR7"), std::string(2500, 'B'));
+    EXPECT_EQ(std::distance(fs::directory_iterator(rootB), fs::directory_iterator()), 3);  // Data, ZR and the firmware
+    ASSERT_TRUE(m_box->Switch("cut_after off"));
+    ASSERT_TRUE(m_box->Switch("box off"));
+    (void)link->Disconnect().get();
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    (void)link->TakeNotices();
+    const std::optional<std::string> after = BoxBytes("ZR7EXE.ZR7");
+    EXPECT_TRUE(after == image || after == old);
+    EXPECT_EQ(Beside("ZR7EXE.ZR7"), std::vector<std::string>{});
+    if (HasFailure()) break;
+  }
+  ASSERT_TRUE(m_box->Switch("box off"));
+}
 
 // Earlier bytes that nothing proved whole (a box without SIZE, whose
 // listing gives no sizes, cut their transfer and answered 226) are never
