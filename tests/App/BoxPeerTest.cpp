@@ -261,6 +261,78 @@ TEST_F(BoxPeer, DownloadDialogListsDownloadsAndDeletes) {
   EXPECT_EQ(zr7test::ReadFileBytes(m_settings / "DataFolder.txt"), dated.string() + "/");
 }
 
+// The user answers the delete question while another box has come to
+// answer at the address (the link to A closed meanwhile): nothing is deleted
+// on either box, the dialog says why, and the table shows what the box there
+// holds now. The same for "Delete All" and for one row.
+TEST_F(BoxPeer, ADeleteAnsweredAfterAnotherBoxCameDeletesNothingAndSaysSo) {
+  const int64_t now = GetUtcTimeT() / 60 * 60;
+  const std::string a0 = AddFile(now - 3 * 3600, 3000);
+  const std::string a1 = AddFile(now - 2 * 3600, 3000);
+  const std::string bOnly = TsName(now - 3600);
+  zr7test::TempDir other;
+  const fs::path rootB = other.path() / "B";
+  fs::create_directories(rootB / "Data");
+  fs::create_directories(rootB / "ZR");
+  for (const std::string& n : {a0, a1, bOnly}) ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "Data" / n, std::string(3000, 'B')));
+  const auto folderOf = [](const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+      if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = *zr7test::ReadFileBytes(e.path());
+    }
+    return files;
+  };
+  const std::map<std::string, std::string> aBefore = folderOf(m_boxRoot.path());
+  const std::map<std::string, std::string> bBefore = folderOf(rootB);
+  const fs::path folder = UseLocalFolder();
+  // B comes while the last question is on the screen.
+  struct SwitchingUi : ScriptedUiServices {
+    std::function<void(const std::string&)> onMessage;
+    MsgResult Message(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& caption,
+                      std::optional<MsgResult> defaultButton) override {
+      if (onMessage) onMessage(text);
+      return ScriptedUiServices::Message(text, buttons, icon, caption, defaultButton);
+    }
+  } ui;
+  ui.onMessage = [&](const std::string& text) {
+    if (text.rfind("Do You Realy Like Delete", 0) == 0) {
+      ASSERT_TRUE(m_box->Switch("box " + rootB.string() + " close"));
+    }
+  };
+  for (bool all : {true, false}) {
+    SCOPED_TRACE(all ? "Delete All" : "Delete");
+    ASSERT_TRUE(m_box->Switch("box off close"));
+    CFtpDownloadDlg dlg(*m_doc->m_boxLink, ui, folder.string() + "/", 10, false, {});
+    FakeDownloadView view;
+    dlg.SetView(&view);
+    dlg.OnInitDialog();
+    ASSERT_EQ(view.rows.size(), 2u);
+    ui.messages.clear();
+    if (all) {
+      ui.answers = {MsgResult::Yes, MsgResult::Yes};
+      dlg.OnDeleteAll();
+    } else {
+      view.selection = {1, 1};
+      dlg.OnGridClick();
+      ui.answers = {MsgResult::Yes};
+      dlg.OnDelete();
+    }
+    EXPECT_EQ(folderOf(m_boxRoot.path()), aBefore);
+    EXPECT_EQ(folderOf(rootB), bBefore);
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages.back().text,
+              "Failed to Delete Zr7 File(s)!\n\nNothing was deleted: the connection to Zr7 was made anew since its "
+              "files were listed, and another box may answer at its address now. Its files are listed again; pick "
+              "the files to delete again.");
+    std::vector<std::string> shown;
+    for (const DownloadGridRow& r : view.rows) shown.push_back(r.name);
+    EXPECT_EQ(shown, (std::vector<std::string>{a0, a1, bOnly}));  // B's files
+    EXPECT_EQ(ui.unscripted, 0);
+    dlg.SetView(nullptr);
+  }
+  ASSERT_TRUE(m_box->Switch("box off"));
+}
+
 TEST_F(BoxPeer, AbortingAForegroundDownloadLeavesNothingAndClosesTheDialog) {
   const fs::path folder = UseLocalFolder();
   const int64_t now = GetUtcTimeT() / 60 * 60;

@@ -84,10 +84,11 @@ line, and answers each with "OK" or "ERR <why>":
                           the next <count> RETRs of that file send it as it is, then append
                           <bytes> bytes to it before the transfer ends: a file the box
                           records while it is fetched
-  box <folder>|off        another box answers at the address, as when two boxes of a survey share
-                          it: every open connection is dropped at its next command, and logons from
-                          now on are served from that folder (off: the --root folder again); each
-                          box names itself by the TS files in its own Data folder
+  box <folder>|off [close]
+                          another box answers at the address, as when two boxes of a survey share
+                          it: every open connection is dropped at its next command (with close: at
+                          once), and logons from now on are served from that folder (off: the --root
+                          folder again); each box names itself by the TS files in its own Data folder
   full <bytes>|off        the box has room for that many more bytes: a STOR that needs more keeps
                           what fits and answers 552 after the data, as a box out of space
   slow_stor <bytes>|off   the box takes the bytes of an upload at that many a second, once they have
@@ -168,6 +169,10 @@ def note_change(path):
     if faults["size_lag"]:
         before_change[path] = os.path.getsize(path) if os.path.isfile(path) else None
 
+
+# The control connections open now (box ... close shuts them).
+open_handlers = set()
+open_lock = threading.Lock()
 
 # Connections cut_after closed, and how many of them a wait_cut has seen.
 cuts_closed = {"closed": 0, "seen": 0}
@@ -475,6 +480,8 @@ class BoxHandler(FTPHandler):
 
     def handle(self):
         self.zr7_gen = box["gen"]
+        with open_lock:
+            open_handlers.add(self)
         if faults["greet_421"]:
             if faults["greet_421"] > 0:
                 faults["greet_421"] -= 1
@@ -556,6 +563,8 @@ class BoxHandler(FTPHandler):
 
     def close(self):
         cut = getattr(self, "zr7_cut", False) and not self._closed
+        with open_lock:
+            open_handlers.discard(self)
         super().close()
         if cut:
             with cut_closed:
@@ -812,11 +821,19 @@ def command(line):
     elif name == "grow" and len(args) == 4:
         threading.Thread(target=grow, args=(args[0], int(args[1]), int(args[2]), int(args[3])),
                          daemon=True).start()
-    elif name == "box" and len(args) == 1:
+    elif name == "box" and (len(args) == 1 or (len(args) == 2 and args[1] == "close")):
         if args[0] != "off" and not os.path.isdir(args[0]):
             return "ERR no folder " + args[0]
         box["root"] = None if args[0] == "off" else os.path.realpath(args[0])
         box["gen"] += 1
+        if len(args) == 2:
+            with open_lock:
+                handlers = list(open_handlers)
+            for h in handlers:
+                try:
+                    h.socket.shutdown(socket.SHUT_RDWR)
+                except (OSError, AttributeError):
+                    pass
     elif name == "full" and len(args) == 1:
         faults[name] = -1 if args[0] == "off" else int(args[0])
     elif name == "slow_stor" and len(args) == 1:
