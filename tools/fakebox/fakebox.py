@@ -722,22 +722,23 @@ def forget_stalls():
         stalls["seen"] = stalls["reached"]
 
 
+def wait_unseen(cond, counts, key, ms, what):
+    """Waits until counts[key] passes what the last wait saw (counts["seen"])."""
+    with cond:
+        if not cond.wait_for(lambda: counts[key] > counts["seen"], ms / 1000.0):
+            return "ERR no %s within %d ms" % (what, ms)
+        counts["seen"] = counts[key]
+    return "OK"
+
+
 def wait_stall(ms):
     """Waits for a stall that no wait_stall has seen yet."""
-    with stall_reached:
-        if not stall_reached.wait_for(lambda: stalls["reached"] > stalls["seen"], ms / 1000.0):
-            return "ERR no RETR stalled within %d ms" % ms
-        stalls["seen"] = stalls["reached"]
-    return "OK"
+    return wait_unseen(stall_reached, stalls, "reached", ms, "RETR stalled")
 
 
 def wait_cut(ms):
     """Waits for a connection cut_after closed that no wait_cut has seen yet."""
-    with cut_closed:
-        if not cut_closed.wait_for(lambda: cuts_closed["closed"] > cuts_closed["seen"], ms / 1000.0):
-            return "ERR no cut connection closed within %d ms" % ms
-        cuts_closed["seen"] = cuts_closed["closed"]
-    return "OK"
+    return wait_unseen(cut_closed, cuts_closed, "closed", ms, "cut connection closed")
 
 
 def wait_idle(ms, bound_ms):

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "libprs/box/BoxLink.h"
+#include "libprs/box/FirmwarePackage.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -156,6 +158,63 @@ class BoxLinkPeerTest : public ::testing::Test {
     std::size_t n = 0;
     for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
     return n;
+  }
+
+  // A replacement of a box file: the file (relative to the box's root), its
+  // earlier and new bytes, the message of success, and the job.
+  struct Kind {
+    const char* name;
+    std::string rel;
+    std::string old;
+    std::string fresh;
+    const char* okMessage;
+    std::function<BoxResult(CBoxLink&)> run;
+  };
+
+  // A firmware package of image, written where an upgrade picks it.
+  fs::path WritePackage(const std::string& image, unsigned seed) {
+    std::mt19937 gen(seed);
+    const std::vector<uint8_t> packed =
+        PackFirmware({reinterpret_cast<const uint8_t*>(image.data()), image.size()}, gen);
+    const fs::path package = m_local.path() / "fw.bin";
+    EXPECT_TRUE(zr7test::WriteFileBytes(package, std::string(packed.begin(), packed.end())));
+    return package;
+  }
+
+  // What a box file holds, in short: "none", "old", "new" or "N other bytes".
+  static std::string What(const std::string& old, const std::string& fresh, const std::optional<std::string>& bytes) {
+    if (!bytes) return "none";
+    if (*bytes == old) return "old";
+    if (*bytes == fresh) return "new";
+    return std::to_string(bytes->size()) + " other bytes";
+  }
+  // A replacement of the box file rel (from old to fresh) that ended with
+  // r: what it says the box holds is what the box holds, under the name or
+  // whole beside it. Returns what the box holds under the name.
+  std::string CheckReplacementSays(const std::string& rel, const std::string& old, const std::string& fresh,
+                                   const std::string& okMessage, const BoxResult& r) {
+    const std::string between = What(old, fresh, BoxBytes(rel));
+    if (r.ok) {
+      EXPECT_EQ(r.message, okMessage);
+      EXPECT_EQ(between, "new") << r.detail;
+      return between;
+    }
+    EXPECT_NE(r.message, okMessage);
+    const std::string path = "/" + rel;
+    if (Holds(r.detail, "the box's " + path + " was not changed")) {
+      EXPECT_EQ(between, "old") << r.detail;
+    }
+    if (Holds(r.detail, "the box holds no " + path + " under its name")) {
+      EXPECT_EQ(between, "none") << r.detail;
+    }
+    if (Holds(r.detail, "the new " + path + " is in place or whole as")) {
+      EXPECT_TRUE(between == "new" || What(old, fresh, Own(rel, ".part")) == "new") << r.detail;
+    }
+    // Whatever the box lacks under the name is whole beside it.
+    if (between != "old" && between != "new") {
+      EXPECT_EQ(What(old, fresh, Own(rel, ".old")), "old") << r.detail;
+    }
+    return between;
   }
 
   std::map<std::string, DownloadState> States(const CBoxLink& link) {

@@ -2003,14 +2003,6 @@ TEST_F(BoxLinkPeerTest, AJobWhoseLinkIsRemadeStopsAndItsOwnBoxIsSettledAtEveryCo
   prm.SetSiteName("new of A");
   const std::string newPrm(reinterpret_cast<const char*>(prm.data()), CZr7AcqPrm::kSize);
 
-  struct Kind {
-    const char* name;
-    std::string rel;
-    std::string old;
-    std::string fresh;
-    const char* okMessage;
-    std::function<BoxResult(CBoxLink&)> run;
-  };
   const Kind kinds[] = {
       {"firmware", "ZR7EXE.ZR7", std::string(20000, 'o'), image, "Shutdown Zr7 and Restart Zr7 to Finish Upgrade!",
        [&](CBoxLink& l) { return l.UpgradeFirmware(package).get(); }},
@@ -2044,12 +2036,7 @@ TEST_F(BoxLinkPeerTest, AJobWhoseLinkIsRemadeStopsAndItsOwnBoxIsSettledAtEveryCo
     return files;
   };
   // What a box file of A holds, in short.
-  const auto what = [&](const Kind& k, const std::optional<std::string>& bytes) -> std::string {
-    if (!bytes) return "none";
-    if (*bytes == k.old) return "old";
-    if (*bytes == k.fresh) return "new";
-    return std::to_string(bytes->size()) + " other bytes";
-  };
+  const auto what = [&](const Kind& k, const std::optional<std::string>& bytes) { return What(k.old, k.fresh, bytes); };
   const auto layA = [&](const Kind& k, bool named) {
     fs::remove(RecordFile());
     fs::remove_all(m_root.path() / "Data");
@@ -2099,28 +2086,10 @@ TEST_F(BoxLinkPeerTest, AJobWhoseLinkIsRemadeStopsAndItsOwnBoxIsSettledAtEveryCo
                                         : "cut_after " + std::to_string(n) + " " + rootB.string()));
         m_rec.Clear();
         const BoxResult r = k.run(*link);
-        const std::string between = what(k, BoxBytes(k.rel));
-        if (r.ok) {
-          EXPECT_EQ(r.message, k.okMessage);
-          EXPECT_EQ(between, "new") << r.detail;
-        } else {
-          EXPECT_NE(r.message, k.okMessage);
+        // What it says A holds is what A holds.
+        const std::string between = CheckReplacementSays(k.rel, k.old, k.fresh, k.okMessage, r);
+        if (!r.ok) {
           EXPECT_TRUE(Holds(r.detail, "The link to the box was lost")) << r.detail;
-          // What it says A holds is what A holds.
-          const std::string path = "/" + k.rel;
-          if (Holds(r.detail, "the box's " + path + " was not changed")) {
-            EXPECT_EQ(between, "old") << r.detail;
-          }
-          if (Holds(r.detail, "the box holds no " + path + " under its name")) {
-            EXPECT_EQ(between, "none") << r.detail;
-          }
-          if (Holds(r.detail, "the new " + path + " is in place or whole as")) {
-            EXPECT_TRUE(between == "new" || what(k, Own(k.rel, ".part")) == "new") << r.detail;
-          }
-          // Whatever A lacks under the name is whole beside it.
-          if (between != "old" && between != "new") {
-            EXPECT_EQ(what(k, Own(k.rel, ".old")), "old") << r.detail;
-          }
         }
         if (!blind) {
           // B is never changed, and never told A's replacement as its own.
@@ -2172,10 +2141,7 @@ TEST_F(BoxLinkPeerTest, AJobWhoseLinkIsRemadeStopsAndItsOwnBoxIsSettledAtEveryCo
 TEST_F(BoxLinkPeerTest, ASizeOneByteHighNeverGivesUpAReplacement) {
   const std::string image(3000, 'i');
   const std::string old(2000, 'o');
-  std::mt19937 gen(29);
-  const std::vector<uint8_t> packed = PackFirmware({reinterpret_cast<const uint8_t*>(image.data()), image.size()}, gen);
-  const fs::path package = m_local.path() / "fw.bin";
-  ASSERT_TRUE(zr7test::WriteFileBytes(package, std::string(packed.begin(), packed.end())));
+  const fs::path package = WritePackage(image, 29);
   const auto lay = [&] {
     fs::remove(RecordFile());
     ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR7EXE.ZR7", old));
@@ -2256,10 +2222,7 @@ TEST_F(BoxLinkPeerTest, AReadBackTheBoxBreaksOffIsARefusalNotALostLink) {
 TEST_F(BoxLinkPeerTest, ASettlingGoesOnOnlyOverTheConnectionItProved) {
   const std::string image(3000, 'i');
   const std::string old(2000, 'o');
-  std::mt19937 gen(31);
-  const std::vector<uint8_t> packed = PackFirmware({reinterpret_cast<const uint8_t*>(image.data()), image.size()}, gen);
-  const fs::path package = m_local.path() / "fw.bin";
-  ASSERT_TRUE(zr7test::WriteFileBytes(package, std::string(packed.begin(), packed.end())));
+  const fs::path package = WritePackage(image, 31);
   zr7test::TempDir other;
   const fs::path rootB = other.path() / "B";
   fs::create_directories(rootB / "Data");

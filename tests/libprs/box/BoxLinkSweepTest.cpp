@@ -41,10 +41,7 @@ class BoxLinkSweep : public BoxLinkPeerTest {
     m_bFiles = Folder(b);
 
     const std::string image(3000, 'f');
-    std::mt19937 gen(5);
-    const std::vector<uint8_t> packed = PackFirmware({reinterpret_cast<const uint8_t*>(image.data()), image.size()}, gen);
-    m_package = m_local.path() / "fw.bin";
-    ASSERT_TRUE(zr7test::WriteFileBytes(m_package, std::string(packed.begin(), packed.end())));
+    m_package = WritePackage(image, 5);
     m_page = m_local.path() / "Gui.html";
     ASSERT_TRUE(zr7test::WriteFileBytes(m_page, "<html>new</html>"));
     m_prm = CZr7AcqPrm::FailedReadDefaults();
@@ -59,15 +56,6 @@ class BoxLinkSweep : public BoxLinkPeerTest {
          [this](CBoxLink& l) { return l.SaveStartUpPrm(m_prm).get(); }},
     };
   }
-
-  struct Kind {
-    const char* name;
-    std::string rel;
-    std::string old;
-    std::string fresh;
-    const char* okMessage;
-    std::function<BoxResult(CBoxLink&)> run;
-  };
 
   // A job of the sweep: whether it takes files of the list (made first),
   // the job, and what must hold after it, from its result.
@@ -104,14 +92,6 @@ class BoxLinkSweep : public BoxLinkPeerTest {
     fs::remove(RecordFile());
   }
   bool OnA(const std::string& name) const { return BoxBytes("Data/" + name) == BytesA(name); }
-
-  // What a box file of A holds, in short.
-  static std::string What(const Kind& k, const std::optional<std::string>& bytes) {
-    if (!bytes) return "none";
-    if (*bytes == k.old) return "old";
-    if (*bytes == k.fresh) return "new";
-    return std::to_string(bytes->size()) + " other bytes";
-  }
 
   // The download folder holds only A's bytes, under A's names; what the
   // run says it fetched is there, and every file of A it did not fetch is
@@ -178,33 +158,12 @@ class BoxLinkSweep : public BoxLinkPeerTest {
 
   // One replacement cut after command n; then A is settled.
   void CheckReplaced(CBoxLink& link, const Kind& k, const BoxResult& r) {
-    const std::string between = What(k, BoxBytes(k.rel));
-    if (r.ok) {
-      EXPECT_EQ(r.message, k.okMessage);
-      EXPECT_EQ(between, "new") << r.detail;
-    } else {
-      EXPECT_NE(r.message, k.okMessage);
-      // What it says A holds is what A holds.
-      const std::string path = "/" + k.rel;
-      if (Holds(r.detail, "the box's " + path + " was not changed")) {
-        EXPECT_EQ(between, "old") << r.detail;
-      }
-      if (Holds(r.detail, "the box holds no " + path + " under its name")) {
-        EXPECT_EQ(between, "none") << r.detail;
-      }
-      if (Holds(r.detail, "the new " + path + " is in place or whole as")) {
-        EXPECT_TRUE(between == "new" || What(k, Own(k.rel, ".part")) == "new") << r.detail;
-      }
-      // Whatever A lacks under the name is whole beside it.
-      if (between != "old" && between != "new") {
-        EXPECT_EQ(What(k, Own(k.rel, ".old")), "old") << r.detail;
-      }
-    }
+    (void)CheckReplacementSays(k.rel, k.old, k.fresh, k.okMessage, r);
     // The next connection to A settles it, and says which.
     ASSERT_TRUE(m_box->Switch("box off"));
     const BoxResult settled = link.ConnectAndList().get();
     EXPECT_TRUE(settled.ok) << settled.detail << "\n" << r.detail << "\n" << m_rec.Log();
-    const std::string after = What(k, BoxBytes(k.rel));
+    const std::string after = What(k.old, k.fresh, BoxBytes(k.rel));
     EXPECT_TRUE(after == "old" || after == "new") << after;
     EXPECT_EQ(Beside(k.rel), std::vector<std::string>{});
     for (const std::string& t : link.TakeNotices()) {
