@@ -264,8 +264,9 @@ TEST_F(BoxPeer, DownloadDialogListsDownloadsAndDeletes) {
 // The user answers the delete question while another box has come to
 // answer at the address (the link to A closed meanwhile): nothing is deleted
 // on either box, the dialog says why, and the table shows what the box there
-// holds now. The same for "Delete All" and for one row.
-TEST_F(BoxPeer, ADeleteAnsweredAfterAnotherBoxCameDeletesNothingAndSaysSo) {
+// holds now. The same for "Delete All", for one row, and for a download
+// clicked again after its link was lost.
+TEST_F(BoxPeer, AJobOfTheListAfterAnotherBoxCameTakesNothingAndSaysSo) {
   const int64_t now = GetUtcTimeT() / 60 * 60;
   const std::string a0 = AddFile(now - 3 * 3600, 3000);
   const std::string a1 = AddFile(now - 2 * 3600, 3000);
@@ -330,6 +331,33 @@ TEST_F(BoxPeer, ADeleteAnsweredAfterAnotherBoxCameDeletesNothingAndSaysSo) {
     EXPECT_EQ(ui.unscripted, 0);
     dlg.SetView(nullptr);
   }
+
+  // A download whose link was lost, clicked again once B answers: the rows
+  // the user picked are A's, and nothing of B is fetched under their names.
+  ASSERT_TRUE(m_box->Switch("box off close"));
+  CFtpDownloadDlg dlg(*m_doc->m_boxLink, ui, folder.string() + "/", 10, false, {});
+  FakeDownloadView view;
+  dlg.SetView(&view);
+  dlg.OnInitDialog();
+  view.selection = {1, 1};
+  dlg.OnGridClick();
+  ui.messages.clear();
+  ASSERT_TRUE(m_box->Switch("cut_after 1 " + rootB.string()));
+  dlg.OnDownload();
+  ASSERT_TRUE(m_box->Switch("cut_after off"));
+  EXPECT_FALSE(m_doc->m_boxLink->IsConnected());
+  dlg.OnDownload();
+  EXPECT_FALSE(fs::exists(folder / a0));
+  ASSERT_FALSE(ui.messages.empty());
+  EXPECT_NE(ui.messages.back().text.find("Nothing was downloaded: the connection to Zr7 was made anew since its "
+                                         "files were listed"),
+            std::string::npos)
+      << ui.messages.back().text;
+  std::vector<std::string> shown;
+  for (const DownloadGridRow& r : view.rows) shown.push_back(r.name);
+  EXPECT_EQ(shown, (std::vector<std::string>{a0, a1, bOnly}));
+  EXPECT_EQ(folderOf(rootB), bBefore);
+  dlg.SetView(nullptr);
   ASSERT_TRUE(m_box->Switch("box off"));
 }
 

@@ -296,6 +296,8 @@ TEST_F(BoxLinkSweep, DeletesNeverReachAnotherBox) {
   }
 }
 
+// "Download All" sends the commands of the background run's first three
+// passes: the background run's cuts are its cuts.
 TEST_F(BoxLinkSweep, DownloadsKeepNoByteOfAnotherBox) {
   const auto run = [](DownloadKind kind, int32_t first, int32_t last) {
     return [=](CBoxLink& l) {
@@ -306,8 +308,6 @@ TEST_F(BoxLinkSweep, DownloadsKeepNoByteOfAnotherBox) {
   const Job jobs[] = {
       {"download", true, run(DownloadKind::Selected, 0, 0),
        [&](CBoxLink& l, const BoxResult& r) { CheckDownloaded(l, r, {m_a[0]}); }},
-      {"download all", true, run(DownloadKind::All, 0, -1),
-       [&](CBoxLink& l, const BoxResult& r) { CheckDownloaded(l, r, m_a); }},
       {"background download", true, run(DownloadKind::Background, 0, -1),
        [&](CBoxLink& l, const BoxResult& r) { CheckDownloaded(l, r, m_a); }},
   };
