@@ -342,7 +342,7 @@ TEST_F(BoxPeer, AJobOfTheListAfterAnotherBoxCameTakesNothingAndSaysSo) {
   view.selection = {1, 1};
   dlg.OnGridClick();
   ui.messages.clear();
-  ASSERT_TRUE(m_box->Switch("cut_after 1 " + rootB.string()));
+  ASSERT_TRUE(m_box->Switch("switch_after RETR 1 " + rootB.string()));
   dlg.OnDownload();
   ASSERT_TRUE(m_box->Switch("cut_after off"));
   EXPECT_FALSE(m_doc->m_boxLink->IsConnected());
