@@ -112,13 +112,19 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
     res.why = r.text;
     return res;
   };
-  // The replacement's own names go; the record keeps the entry (as done)
-  // until the box is seen without them.
+  // The connection of the box that proved itself the replacement's own
+  // (WhoseEntry, just before): what the box holds is looked at, and
+  // anything changed, over it or over one made since to a box that proves
+  // itself the same (a refusal may have made libcurl connect anew, and
+  // another box may answer at the address).
+  uint64_t connection = ftp.Connections();
+  // The replacement's own names go, on that box only; the record keeps the
+  // entry (as done) until the box is seen without them.
   const auto dropOwnNames = [&](bool tempThere, bool keepThere) -> FtpResult {
     for (const auto& [name, there] : {std::pair{temp, tempThere}, std::pair{keep, keepThere && e.old.has_value()}}) {
       if (!there) continue;
       bool left = false;
-      const FtpResult del = RemoveName(ftp, name, left);
+      const FtpResult del = RemoveOwnName(e, name, connection, left);
       if (LinkTrouble(del)) return del;
       if (left) res.leftover += (res.leftover.empty() ? "" : ", ") + name;
     }
@@ -147,14 +153,19 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
   // Whether the box can still be talked to: over the connection the look
   // began on, or over a new one where the box proves itself this
   // replacement's own again (another box may answer at the address now).
-  const auto linkAlive = [&] { return !Cancelled() && (client.Connect(settings).Ok() || ProvenAgain(e)); };
+  const auto linkAlive = [&] {
+    if (Cancelled()) return false;
+    if (client.Connect(settings).Ok()) return true;
+    if (!ProvenAgain(e)) return false;
+    connection = ftp.Connections();
+    return true;
+  };
   // What the box holds.
   SettleSeen seen;
   std::optional<std::string> fileBytes;
   std::optional<std::string> tempBytes;
   std::optional<std::string> keepBytes;
   std::string why;
-  const uint64_t lookedOn = ftp.Connections();
   if (const FtpResult r = Look(client, path, e, seen.file, &fileBytes, why, linkAlive); !r.Ok()) return gone(r);
   if (const FtpResult r = Look(client, temp, e, seen.temp, &tempBytes, why, linkAlive); !r.Ok()) return gone(r);
   seen.keep = Held::Absent;  // no earlier file: the name was never used
@@ -183,19 +194,18 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
       seen.partOfNew = seen.temp == Held::Unknown ? PartOfNew::CannotTell : PartOfNew::No;
     }
   }
-  res.found = path + ": " + HeldText(seen.file) + ", " + temp + ": " + HeldText(seen.temp) +
-              (e.old ? ", " + keep + ": " + HeldText(seen.keep) : std::string());
-  if (!why.empty()) res.found += " (" + why + ")";
-
-  const SettlePlan plan = PlanSettle(e, seen);
-  // Nothing is put under the name but on the box that proved itself the
-  // replacement's own (a refusal may have made libcurl connect anew).
-  uint64_t connection = lookedOn;
+  // Nothing is decided from a look that another box may have answered.
   const auto sameBox = [&]() -> FtpResult {
     FtpResult why{FtpStatus::Ok, 0, {}};
     if (!StillTheBox(e, connection, why)) return why;
     return {FtpStatus::Ok, 0, {}};
   };
+  if (const FtpResult r = sameBox(); !r.Ok()) return gone(r);
+  res.found = path + ": " + HeldText(seen.file) + ", " + temp + ": " + HeldText(seen.temp) +
+              (e.old ? ", " + keep + ": " + HeldText(seen.keep) : std::string());
+  if (!why.empty()) res.found += " (" + why + ")";
+
+  const SettlePlan plan = PlanSettle(e, seen);
   res.why = plan.why;
 
   // Carries a move out: the bytes of a source under the name, by a rename
@@ -400,9 +410,10 @@ SettleResult CBoxLink::Impl::WhoseEntry(const BoxReplacement& e, bool& here) {
   }
   const std::string heldText = names.size() == 1 ? names[0] : names[0] + " or " + names[1];
   // A replacement that never came past storing its own names changed no
-  // box's file: where this box shows none of them, nothing is said. It stays
-  // in the record for the box that holds them (they are removed there).
-  if (!cannotTell && e.stage == BoxReplacement::Stage::Upload) {
+  // box's file, and one settled before has only its names left: where this
+  // box shows none of them, nothing is said. It stays in the record for the
+  // box that holds them (they are removed there).
+  if (!cannotTell && e.stage != BoxReplacement::Stage::Swap) {
     res.outcome = Outcome::Unproven;
     res.quiet = true;
     return res;
@@ -416,11 +427,9 @@ SettleResult CBoxLink::Impl::WhoseEntry(const BoxReplacement& e, bool& here) {
   }
   // Past the last step none of the names remain: the box whose file is the
   // new one is where it ended (and nothing is left to change there).
-  if (e.stage != BoxReplacement::Stage::Upload) {
-    if (e.stage == BoxReplacement::Stage::Done) {
-      here = true;  // only its own names were left, and the box holds none
-      return res;
-    }
+  // (A replacement settled before, whose own names alone were left, is
+  // known by them only: a box that holds none of them may be another one.)
+  if (e.stage == BoxReplacement::Stage::Swap) {
     std::string got;
     int64_t size = -1;
     const FtpResult sized = Client().Ftp().Size(e.path, size);
@@ -429,9 +438,13 @@ SettleResult CBoxLink::Impl::WhoseEntry(const BoxReplacement& e, bool& here) {
       res.why = sized.text;
       return res;
     }
-    if (!sized.Ok() || size == e.fresh.size) {
-      const FtpResult read = Client().ReadSmallFile(e.path, got, kMaxKeep + 1);
-      if (LinkTrouble(read) && read.status == FtpStatus::Aborted) {
+    // A box without SIZE gives no size: the bytes read back decide (no SIZE
+    // before the read either, which such a box cannot answer).
+    if (!sized.Ok() || size < 0 || size == e.fresh.size) {
+      const FtpResult read = Client().ReadSmallFile(e.path, got, kMaxKeep + 1, false);
+      // A read the box broke off with the link still there proves nothing
+      // either way; a lost link ends the look.
+      if (read.status == FtpStatus::Aborted || (read.status == FtpStatus::Failed && !Client().Ftp().Ready().Ok())) {
         res.outcome = Outcome::LinkLost;
         res.why = read.text;
         return res;
@@ -468,6 +481,19 @@ bool CBoxLink::Impl::StillTheBox(const BoxReplacement& e, uint64_t& connection, 
   }
   connection = ftp.Connections();
   return true;
+}
+
+FtpResult CBoxLink::Impl::RemoveOwnName(const BoxReplacement& e, const std::string& name, uint64_t& connection,
+                                        bool& left) {
+  left = false;
+  if (FtpResult why; !StillTheBox(e, connection, why)) return why;
+  const FtpResult removed = RemoveName(Client().Ftp(), name, left);
+  if (!removed.Ok()) return removed;
+  // What the box said of the name is of this box only where no new
+  // connection was made meanwhile.
+  if (Client().Ftp().Connections() != connection)
+    return {FtpStatus::Failed, 0, "the connection to the box was made anew while " + name + " was removed"};
+  return removed;
 }
 
 bool CBoxLink::Impl::ProvenAgain(const BoxReplacement& e) {
@@ -579,10 +605,20 @@ bool CBoxLink::Impl::SettleBoxFiles(std::string& detail, SwapReport* report, boo
       return false;
     }
   }
+  bool lockTold = false;
   for (const auto& [token, listed] : entries) {
     // A file another run of the program (or another link) is at work on is
     // left to it; and the entry is taken as the record holds it now.
-    if (!m_record.Claim(listed.path)) continue;
+    if (!m_record.Claim(listed.path)) {
+      // Without the record's lock nothing can keep another run off.
+      if (!m_record.LockError().empty() && !lockTold) {
+        AddNotice("The replacements of the box's files that were left half done cannot be settled now: " +
+                  m_record.LockError() + ". Nothing on the box was changed for them; they are looked at again at "
+                  "the next connection to the box.");
+        lockTold = true;
+      }
+      continue;
+    }
     struct Unclaim {
       BoxReplacementRecord& record;
       const std::string& path;

@@ -27,6 +27,8 @@ line, and answers each with "OK" or "ERR <why>":
   list_hide <name>|off    LIST leaves out files of that name (SIZE and RETR still find them), as a
                           box whose listing misses a file
   list_names on|off       LIST answers names alone, one a line, as a box that lists names only
+  list_month <word>|off   LIST lines give that word as their month ("Mrz"), as a box that lists
+                          in a language or form of its own
   no_size on|off          SIZE is answered 502 (not implemented), so the client learns no size
   greet_421 on|off|<n>    a new connection is greeted with 421 and closed (always, never, or the
                           next n connections), as a box that refuses connections for a while
@@ -37,6 +39,10 @@ line, and answers each with "OK" or "ERR <why>":
                           the n-th next CMD (one answered at once: DELE, RNFR, RNTO, SIZE, ...) is
                           answered, then the control connection is closed; with refuse, new
                           connections are then refused (greet_421 on) until greet_421 off
+  mute_after <CMD> <n>|off
+                          the n-th next CMD (one answered at once: DELE, RNFR, RNTO, SIZE, ...) is
+                          carried out, but its reply never goes: the control connection is closed
+                          instead, as a link lost between the box's step and its answer
   list_nosize on|off      LIST lines give no size
   cut_after <n> [<folder>]|off
                           the n-th next command of any kind (on any connection, USER and PASS
@@ -125,8 +131,9 @@ CLEAR = {"stall_retr": -1, "drop_retr": -1, "short_retr": -1, "retr_only": None,
          "drop_stor": -1, "cut_stor": -1, "stor_only": None, "refuse_rename": False,
          "rename_free_only": False, "retr_times": None, "list_450": 0, "grow_on_retr": None,
          "hostile": False, "dos": False, "stall_cmd": None, "drop_after": None,
+         "mute_after": None,
          "list_nosize": False, "refuse_retr": False, "stor_426": -1, "hold_226": None, "list_other": None, "drop_stor_refuse": False,
-         "list_hide": None, "list_names": False, "cut_after": None, "flip_stor": -1,
+         "list_hide": None, "list_names": False, "list_month": None, "cut_after": None, "flip_stor": -1,
          "full": -1, "slow_stor": 0, "size_lag": False,
          # checks of transfers
          "claim_cut": False, "busy_450": None, "mute_idle": -1, "slow_cmd": None, "noop_close": False}
@@ -297,6 +304,12 @@ class BoxFS(AbstractedFS):
                            % (cut_claims[os.path.join(basedir, name)], name)).encode()
                 else:
                     yield from super().format_list(basedir, [name], ignore_err)
+        elif faults["list_month"]:
+            for name in listing:
+                path = os.path.join(basedir, name)
+                kind = "d" if os.path.isdir(path) else "-"
+                yield ("%srw-r--r--   1 zr7      zr7      %8d %s 01 12:00 %s\r\n"
+                       % (kind, os.path.getsize(path), faults["list_month"], name)).encode()
         elif faults["list_nosize"]:
             for name in listing:
                 kind = "d" if os.path.isdir(os.path.join(basedir, name)) else "-"
@@ -433,8 +446,11 @@ class BoxHandler(FTPHandler):
     zr7_426 = False
     zr7_552 = False
     zr7_gen = 0
+    zr7_mute_reply = False
 
     def respond(self, resp, logfun=None):
+        if self.zr7_mute_reply:
+            return  # the link is lost before the reply goes
         if resp.startswith("226 Transfer complete") and self.zr7_552:
             self.zr7_552 = False
             resp = "552 Requested file action aborted. Exceeded storage allocation."
@@ -497,6 +513,15 @@ class BoxHandler(FTPHandler):
         slow = faults["slow_cmd"]
         if slow and slow[0] == cmd:
             time.sleep(slow[1] / 1000.0)
+        mute = faults["mute_after"]
+        if mute and mute[0] == cmd:
+            mute[1] -= 1
+            if mute[1] == 0:
+                faults["mute_after"] = None
+                self.zr7_mute_reply = True
+                super().process_command(cmd, *args, **kwargs)
+                self.close()
+                return
         super().process_command(cmd, *args, **kwargs)
         cut = faults["cut_after"]
         if cut and (cut[2] is None or cut[2] == cmd):
@@ -713,6 +738,10 @@ def command(line):
         if len(args) == 3 and args[2] != "refuse":
             return "ERR unknown switch: " + line
         faults[name] = [args[0].upper(), int(args[1]), len(args) == 3]
+    elif name == "mute_after" and len(args) == 1 and args[0] == "off":
+        faults[name] = None
+    elif name == "mute_after" and len(args) == 2 and int(args[1]) > 0:
+        faults[name] = [args[0].upper(), int(args[1])]
     elif name == "cut_after" and len(args) == 1 and args[0] == "off":
         faults[name] = None
     elif name == "cut_after" and len(args) in (1, 2) and int(args[0]) > 0:
@@ -725,6 +754,8 @@ def command(line):
         faults["cut_after"] = [int(args[1]), os.path.realpath(args[2]), args[0].upper()]
     elif name == "flip_stor" and len(args) == 1:
         faults[name] = -1 if args[0] == "off" else int(args[0])
+    elif name == "list_month" and len(args) == 1:
+        faults[name] = None if args[0] == "off" else args[0]
     elif name == "list_hide" and len(args) == 1:
         faults[name] = None if args[0] == "off" else args[0]
     elif name in ("retr_only", "stor_only") and len(args) == 1:

@@ -226,6 +226,11 @@ class CBoxLink::Impl {
   // since proves itself entry's (WhoseEntry; connection then becomes that
   // one); false with why (as link trouble) where it does not.
   bool StillTheBox(const BoxReplacement& entry, uint64_t& connection, FtpResult& why);
+  // Removes one of entry's own names (RemoveName) on the box of connection
+  // only (StillTheBox first); a connection made anew meanwhile fails it as
+  // link trouble, since the box that answered may be another one.
+  [[nodiscard]] FtpResult RemoveOwnName(const BoxReplacement& entry, const std::string& name, uint64_t& connection,
+                                        bool& left);
   // Looks whether the box lacks one of its own files under its name while
   // it holds names of a replacement the record does not know (begun by
   // another computer, or whose record was lost), and tells the user where

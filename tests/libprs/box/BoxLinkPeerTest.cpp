@@ -2351,4 +2351,198 @@ TEST_F(BoxLinkPeerTest, ABoxIsKnownByTheReplacementsOwnNamesNotByItsRecordings) 
   ASSERT_TRUE(m_box->Switch("box off"));
 }
 
+// What a replacement left is settled on its own box only, and what the user
+// hears of it is true: a box without SIZE that lists names alone, cut
+// between its last step and its answer; the names a replacement could not
+// remove, met on another box first; a look at the box that another box
+// answered half way; a box whose listing is in a form not read here; a
+// record whose lock cannot be opened; a box known not to rename, cut after
+// its copy of the earlier file.
+TEST_F(BoxLinkPeerTest, WhatAReplacementLeftIsSettledOnItsOwnBoxOnlyAndToldTrue) {
+  AddFile(NowMinute() - 7200, 100);  // box A names itself by its recordings
+  const std::string oldPage = "<html>old</html>";
+  const std::string newPage = "<html>" + std::string(3000, 'n') + "</html>";
+  const fs::path page = m_local.path() / "Gui.html";
+  ASSERT_TRUE(zr7test::WriteFileBytes(page, newPage));
+  const std::string gui = "/ZR/Gui.html";
+  const std::string cut = "The replacement of " + gui + " that was left half done";
+  const auto record = [&] { return zr7test::ReadFileBytes(RecordFile()).value_or(""); };
+  const auto fresh = [&](std::vector<const char*> switches) {
+    fs::remove(RecordFile());
+    ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / "Gui.html", oldPage));
+    for (const std::string& n : Beside("ZR/Gui.html")) fs::remove(m_root.path() / "ZR" / n);
+    ASSERT_TRUE(m_box->Switch("box off"));
+    ASSERT_TRUE(m_box->Switch("clear"));
+    for (const char* sw : switches) ASSERT_TRUE(m_box->Switch(sw));
+  };
+  // Box B answers at the same address: its own page, no names of A's.
+  zr7test::TempDir other;
+  const fs::path rootB = other.path() / "B";
+  fs::create_directories(rootB / "Data");
+  fs::create_directories(rootB / "ZR");
+  ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "Data" / TsName(NowMinute() - 7200, 2), "B's recording"));
+  ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "ZR" / "Gui.html", "<html>B</html>"));
+  const auto folderB = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(rootB))
+      if (e.is_regular_file()) files[fs::relative(e.path(), rootB).string()] = *zr7test::ReadFileBytes(e.path());
+    return files;
+  };
+  const std::map<std::string, std::string> bAsItWas = folderB();
+  const auto settledWords = [&](const std::vector<std::string>& told) {
+    for (const std::string& t : told)
+      for (const char* word : {"was undone", "was finished", "was given up", "could not be finished"})
+        if (Holds(t, word)) return true;
+    return false;
+  };
+
+  {
+    SCOPED_TRACE("no SIZE, names only: cut between the last DELE and its answer");
+    fresh({"no_size on", "list_names on"});
+    auto link = MakeLink();
+    ASSERT_TRUE(link->ConnectAndList().get().ok);
+    ASSERT_TRUE(m_box->Switch("mute_after DELE 1"));
+    const BoxResult up = link->UpgradeGui(page).get();
+    EXPECT_TRUE(up.ok) << up.detail;
+    EXPECT_EQ(BoxBytes("ZR/Gui.html"), newPage);
+    // The next run of the program proves the new file by its bytes.
+    link = MakeLink();
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{cut + " was finished: the box holds the new file."});
+    EXPECT_EQ(record(), "");
+    EXPECT_EQ(Beside("ZR/Gui.html"), std::vector<std::string>{});
+    (void)link->Disconnect().get();
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    EXPECT_TRUE(link->TakeNotices().empty());
+  }
+  {
+    SCOPED_TRACE("names A refused to remove, met on B first");
+    fresh({"refuse_rename on", "stor_only Gui.html", "refuse_stor 1", "refuse_dele on"});
+    auto link = MakeLink();
+    const BoxResult up = link->UpgradeGui(page).get();
+    EXPECT_FALSE(up.ok);
+    EXPECT_TRUE(Holds(up.detail, "the earlier /ZR/Gui.html was put back")) << up.detail;
+    EXPECT_TRUE(Holds(up.detail, "the box refused to remove /ZR/Gui.html.{T}.part of the replacement")) << up.detail;
+    ASSERT_EQ(Beside("ZR/Gui.html").size(), 2u);
+    ASSERT_TRUE(m_box->Switch("clear"));
+    (void)link->Disconnect().get();
+    ASSERT_TRUE(m_box->Switch("box " + rootB.string()));
+    for (bool restart : {false, true}) {
+      if (restart) link = MakeLink();
+      EXPECT_TRUE(link->ConnectAndList().get().ok);
+      EXPECT_TRUE(link->TakeNotices().empty());
+      EXPECT_EQ(folderB(), bAsItWas);
+      EXPECT_NE(record().find("stage=done"), std::string::npos) << record();
+    }
+    // A's next connection removes them.
+    (void)link->Disconnect().get();
+    ASSERT_TRUE(m_box->Switch("box off"));
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    EXPECT_FALSE(settledWords(link->TakeNotices()));
+    EXPECT_EQ(Beside("ZR/Gui.html"), std::vector<std::string>{});
+    EXPECT_EQ(record(), "");
+    EXPECT_EQ(BoxBytes("ZR/Gui.html"), oldPage);
+  }
+  {
+    SCOPED_TRACE("B answers half way through the look at A; then A keeps the earlier file's name");
+    fresh({"rename_free_only on", "drop_after RNTO 1 refuse"});
+    auto link = MakeLink();
+    ASSERT_TRUE(link->ConnectAndList().get().ok);
+    EXPECT_FALSE(link->UpgradeGui(page).get().ok);
+    ASSERT_EQ(BoxBytes("ZR/Gui.html"), std::nullopt);  // stepped aside
+    ASSERT_TRUE(m_box->Switch("clear"));
+    // The look asks SIZE of A's own name, then of the file (550), after
+    // which B answers at the address.
+    ASSERT_TRUE(m_box->Switch("switch_after SIZE 2 " + rootB.string()));
+    (void)link->ConnectAndList().get();
+    EXPECT_FALSE(settledWords(link->TakeNotices()));
+    EXPECT_EQ(folderB(), bAsItWas);
+    EXPECT_NE(record().find("stage=swap"), std::string::npos) << record();
+    ASSERT_TRUE(m_box->Switch("box off"));
+    ASSERT_TRUE(m_box->Switch("refuse_dele on"));
+    (void)link->Disconnect().get();
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    const std::vector<std::string> told = link->TakeNotices();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(Is(told[0], cut + " was finished: the box holds the new file. The box refused to remove " + gui +
+                                ".{T}.old of the replacement; it stays on the box."))
+        << told[0];
+    EXPECT_EQ(BoxBytes("ZR/Gui.html"), newPage);
+    // Finished: the record lets it go, whatever name the box keeps.
+    EXPECT_EQ(record(), "");
+    ASSERT_TRUE(m_box->Switch("clear"));
+    (void)link->Disconnect().get();
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    EXPECT_TRUE(link->TakeNotices().empty());
+  }
+  {
+    SCOPED_TRACE("a box without SIZE whose listing is in a form not read here");
+    fresh({"stor_only Gui.html.*.part", "drop_stor 1000"});
+    auto link = MakeLink();
+    ASSERT_TRUE(link->ConnectAndList().get().ok);
+    ASSERT_TRUE(m_box->Switch("greet_421 on"));
+    EXPECT_FALSE(link->UpgradeGui(page).get().ok);
+    ASSERT_EQ(Beside("ZR/Gui.html").size(), 1u);
+    for (const char* sw : {"clear", "no_size on", "list_month Mrz"}) ASSERT_TRUE(m_box->Switch(sw));
+    // It cannot be told whether the box holds the upload: said, nothing done.
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    const std::vector<std::string> told = link->TakeNotices();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(Holds(told[0], cut + " on box 0001 cannot be settled on this box now: the box does not tell whether "
+                               "it holds " + gui + ".{T}.part or " + gui + ".{T}.old"))
+        << told[0];
+    EXPECT_EQ(Beside("ZR/Gui.html").size(), 1u);
+    EXPECT_NE(record().find("stage=upload"), std::string::npos) << record();
+    ASSERT_TRUE(m_box->Switch("clear"));
+    (void)link->Disconnect().get();
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{cut + " was undone: the box holds its earlier file."});
+    EXPECT_EQ(Beside("ZR/Gui.html"), std::vector<std::string>{});
+    // A refused DELE the box's SIZE and listing cannot tell of leaves the
+    // name, for all the program knows: said, and kept in the record.
+    for (const char* sw : {"no_size on", "list_month Mrz", "refuse_dele on"}) ASSERT_TRUE(m_box->Switch(sw));
+    const BoxResult up = link->UpgradeGui(page).get();
+    EXPECT_TRUE(up.ok) << up.detail;
+    EXPECT_TRUE(Holds(up.detail, "the box refused to remove " + gui + ".{T}.old of the replacement")) << up.detail;
+    EXPECT_EQ(BoxBytes("ZR/Gui.html"), newPage);
+  }
+  {
+    SCOPED_TRACE("the record's lock is a folder");
+    fresh({});
+    fs::remove(RecordFile().string() + ".lock");
+    fs::create_directories(RecordFile().string() + ".lock");
+    auto link = MakeLink();
+    m_rec.Clear();
+    const BoxResult up = link->UpgradeGui(page).get();
+    EXPECT_FALSE(up.ok);
+    EXPECT_EQ(up.detail, "nothing was replaced: the lock of the record of the replacements, " + RecordFile().string() +
+                             ".lock, cannot be opened (Is a directory), so nothing keeps another run of the program "
+                             "from replacing " + gui + " at the same time; the box's " + gui + " was not changed");
+    EXPECT_EQ(m_rec.Count("STOR"), 0u) << m_rec.Log();
+    EXPECT_EQ(BoxBytes("ZR/Gui.html"), oldPage);
+    fs::remove(RecordFile().string() + ".lock");
+    EXPECT_TRUE(link->UpgradeGui(page).get().ok);
+    EXPECT_EQ(BoxBytes("ZR/Gui.html"), newPage);
+  }
+  {
+    SCOPED_TRACE("a box known not to rename, cut after the copy of the earlier file");
+    fresh({"refuse_rename on"});
+    auto link = MakeLink();
+    ASSERT_TRUE(link->UpgradeGui(page).get().ok);  // learns that the box does not rename
+    ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / "Gui.html", oldPage));
+    // SIZE of the file, of the upload, of the copy: the link goes after it.
+    ASSERT_TRUE(m_box->Switch("drop_after SIZE 3 refuse"));
+    const BoxResult up = link->UpgradeGui(page).get();
+    EXPECT_FALSE(up.ok);
+    EXPECT_EQ(BoxBytes("ZR/Gui.html"), oldPage);
+    EXPECT_EQ(Own("ZR/Gui.html", ".old"), oldPage);
+    EXPECT_EQ(Own("ZR/Gui.html", ".part"), newPage);
+    ASSERT_TRUE(m_box->Switch("greet_421 off"));
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{cut + " was undone: the box holds its earlier file."});
+    EXPECT_EQ(Beside("ZR/Gui.html"), std::vector<std::string>{});
+  }
+  ASSERT_TRUE(m_box->Switch("box off"));
+}
+
 }  // namespace
