@@ -69,6 +69,69 @@ class Recorder : public IBoxLinkObserver {
   int commands = 0;
 };
 
+// libcurl's own new connection after a command, as it may make one after
+// a refusal: the client passes everything to libcurl's, and once armed, right
+// after the n-th next SIZE, runs a switch of the fake box (another box
+// answers) and connects anew, as libcurl does by itself at its next
+// command.
+class ReconnectingClient : public IFtpClient {
+ public:
+  struct Trigger {
+    std::mutex m;
+    int sizesLeft = 0;               // 0: not armed
+    std::function<void()> before;    // run before the new connection
+  };
+  ReconnectingClient(std::unique_ptr<IFtpClient> inner, std::shared_ptr<Trigger> trigger)
+      : m_inner(std::move(inner)), m_trigger(std::move(trigger)) {}
+  FtpResult Logon(const FtpEndpoint& e) override {
+    m_endpoint = e;
+    return m_inner->Logon(e);
+  }
+  bool IsLoggedOn() const override { return m_inner->IsLoggedOn(); }
+  uint64_t Connections() const override { return m_inner->Connections(); }
+  FtpResult Ready() override { return m_inner->Ready(); }
+  uint64_t Answers() const override { return m_inner->Answers(); }
+  bool LostAfterProof(uint64_t& answers) const override { return m_inner->LostAfterProof(answers); }
+  void HoldConnection(bool hold) override {
+    m_held = hold;
+    m_inner->HoldConnection(hold);
+  }
+  FtpResult List(const std::string& folder, std::string& raw) override { return m_inner->List(folder, raw); }
+  FtpResult Retrieve(const std::string& path, const FtpSinkFn& sink, const FtpProgressFn& progress,
+                     bool sizeFirst) override {
+    return m_inner->Retrieve(path, sink, progress, sizeFirst);
+  }
+  FtpResult Store(const std::string& path, std::span<const char> bytes, const FtpProgressFn& progress) override {
+    return m_inner->Store(path, bytes, progress);
+  }
+  FtpResult Delete(const std::string& path) override { return m_inner->Delete(path); }
+  FtpResult Rename(const std::string& from, const std::string& to) override { return m_inner->Rename(from, to); }
+  FtpResult Size(const std::string& path, int64_t& size) override {
+    const FtpResult r = m_inner->Size(path, size);
+    std::function<void()> before;
+    {
+      std::lock_guard lk(m_trigger->m);
+      if (m_trigger->sizesLeft > 0 && --m_trigger->sizesLeft == 0) before = m_trigger->before;
+    }
+    if (before) {
+      before();
+      m_inner->HoldConnection(false);
+      (void)m_inner->Logon(m_endpoint);
+      m_inner->HoldConnection(m_held);
+    }
+    return r;
+  }
+  FtpResult Logout() override { return m_inner->Logout(); }
+  void SetProtocolLog(FtpLogFn log) override { m_inner->SetProtocolLog(std::move(log)); }
+  void SetCancelCheck(FtpCancelFn cancel) override { m_inner->SetCancelCheck(std::move(cancel)); }
+
+ private:
+  std::unique_ptr<IFtpClient> m_inner;
+  std::shared_ptr<Trigger> m_trigger;
+  FtpEndpoint m_endpoint;
+  bool m_held = false;
+};
+
 class BoxLinkPeerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -82,7 +145,8 @@ class BoxLinkPeerTest : public ::testing::Test {
   // the link idle for half of it between two steps of a test (it is then
   // opened anew), short enough for a test that waits for a stall to end.
   std::unique_ptr<CBoxLink> MakeLink(bool passive = false, bool reachable = true, int replyTimeoutSec = 10,
-                                     const std::function<void(BoxLinkSettings&)>& adjust = {}) {
+                                     const std::function<void(BoxLinkSettings&)>& adjust = {},
+                                     CBoxLink::ClientFactory makeClient = CreateCurlFtpClient) {
     BoxLinkSettings s;
     s.host = "127.0.0.1";
     s.port = m_box->port();
@@ -92,7 +156,7 @@ class BoxLinkPeerTest : public ::testing::Test {
     s.connectTimeoutSec = 60;
     s.recordFile = RecordFile().string();
     if (adjust) adjust(s);
-    auto link = std::make_unique<CBoxLink>(s, CreateCurlFtpClient,
+    auto link = std::make_unique<CBoxLink>(s, std::move(makeClient),
                                            [reachable](const BoxLinkSettings&, const std::function<bool()>&) { return reachable; });
     link->SetLocalFolder((m_local.path() / "dl").string());
     link->SetTodayOnly(false);
@@ -2359,7 +2423,7 @@ TEST_F(BoxLinkPeerTest, ABoxIsKnownByTheReplacementsOwnNamesNotByItsRecordings) 
 // record whose lock cannot be opened; a box known not to rename, cut after
 // its copy of the earlier file.
 TEST_F(BoxLinkPeerTest, WhatAReplacementLeftIsSettledOnItsOwnBoxOnlyAndToldTrue) {
-  AddFile(NowMinute() - 7200, 100);  // box A names itself by its recordings
+  const std::string recording = AddFile(NowMinute() - 7200, 100);  // box A names itself by its recordings
   const std::string oldPage = "<html>old</html>";
   const std::string newPage = "<html>" + std::string(3000, 'n') + "</html>";
   const fs::path page = m_local.path() / "Gui.html";
@@ -2375,12 +2439,13 @@ TEST_F(BoxLinkPeerTest, WhatAReplacementLeftIsSettledOnItsOwnBoxOnlyAndToldTrue)
     ASSERT_TRUE(m_box->Switch("clear"));
     for (const char* sw : switches) ASSERT_TRUE(m_box->Switch(sw));
   };
-  // Box B answers at the same address: its own page, no names of A's.
+  // Box B answers at the same address: its own page, no names of A's, and
+  // a copy of A's recording (files put back), so that it names itself as A.
   zr7test::TempDir other;
   const fs::path rootB = other.path() / "B";
   fs::create_directories(rootB / "Data");
   fs::create_directories(rootB / "ZR");
-  ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "Data" / TsName(NowMinute() - 7200, 2), "B's recording"));
+  ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "Data" / recording, *BoxBytes("Data/" + recording)));
   ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "ZR" / "Gui.html", "<html>B</html>"));
   const auto folderB = [&] {
     std::map<std::string, std::string> files;
@@ -2446,15 +2511,26 @@ TEST_F(BoxLinkPeerTest, WhatAReplacementLeftIsSettledOnItsOwnBoxOnlyAndToldTrue)
   {
     SCOPED_TRACE("B answers half way through the look at A; then A keeps the earlier file's name");
     fresh({"rename_free_only on", "drop_after RNTO 1 refuse"});
-    auto link = MakeLink();
+    const auto trigger = std::make_shared<ReconnectingClient::Trigger>();
+    auto link = MakeLink(false, true, 10, {}, [trigger] {
+      return std::make_unique<ReconnectingClient>(CreateCurlFtpClient(), trigger);
+    });
     ASSERT_TRUE(link->ConnectAndList().get().ok);
     EXPECT_FALSE(link->UpgradeGui(page).get().ok);
     ASSERT_EQ(BoxBytes("ZR/Gui.html"), std::nullopt);  // stepped aside
     ASSERT_TRUE(m_box->Switch("clear"));
     // The look asks SIZE of A's own name, then of the file (550), after
-    // which B answers at the address.
-    ASSERT_TRUE(m_box->Switch("switch_after SIZE 2 " + rootB.string()));
+    // which the link is made anew to B.
+    {
+      std::lock_guard lk(trigger->m);
+      trigger->sizesLeft = 2;
+      trigger->before = [&] { ASSERT_TRUE(m_box->Switch("box " + rootB.string())); };
+    }
     (void)link->ConnectAndList().get();
+    {
+      std::lock_guard lk(trigger->m);
+      EXPECT_EQ(trigger->sizesLeft, 0);
+    }
     EXPECT_FALSE(settledWords(link->TakeNotices()));
     EXPECT_EQ(folderB(), bAsItWas);
     EXPECT_NE(record().find("stage=swap"), std::string::npos) << record();
