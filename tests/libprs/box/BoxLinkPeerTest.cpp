@@ -4,6 +4,7 @@
 // file, the firmware and web-page upgrades, and a protocol log without the
 // password.
 #include "libprs/box/BoxLink.h"
+#include "libprs/box/BoxReplacementRecord.h"
 #include "libprs/box/FirmwarePackage.h"
 
 #include <sys/stat.h>
@@ -809,6 +810,11 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPageOrLeaveThemAsThey
     // Only a name the box keeps is said to be kept.
     EXPECT_EQ(Holds(up.detail, "refused to remove"), std::string(r.name) == "refused delete") << up.detail;
     EXPECT_EQ(BoxBytes(boxFile), r.after);
+    // A replacement withdrawn before the earlier file was copied or stepped
+    // aside never touches the name it would have used for it.
+    if (Holds(up.detail, "nothing was replaced (the box did not take the new file)")) {
+      EXPECT_FALSE(Holds(m_rec.Log(), ".{T}.old")) << m_rec.Log();
+    }
     if (*r.next) {
       ASSERT_TRUE(m_box->Switch("clear"));
       EXPECT_TRUE(link->ConnectAndList().get().ok);
@@ -1382,6 +1388,16 @@ TEST_F(BoxLinkPeerTest, ABoxLeftWithoutItsFileIsSaidAndNothingIsTouched) {
     EXPECT_TRUE(link->Disconnect().get().ok);
     EXPECT_TRUE(link->ConnectAndList().get().ok);
     EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{told});
+    // But not while another run of the program is at work on that file:
+    // the names may be its own.
+    {
+      BoxReplacementRecord theirs(RecordFile());
+      ASSERT_TRUE(theirs.Claim("/" + rel));
+      EXPECT_TRUE(link->Disconnect().get().ok);
+      EXPECT_TRUE(link->ConnectAndList().get().ok);
+      EXPECT_TRUE(link->TakeNotices().empty());
+      theirs.Unclaim("/" + rel);
+    }
     // A record that cannot be read is set aside: what it may have known
     // of is looked for again.
     fs::create_directories(RecordFile().parent_path());
