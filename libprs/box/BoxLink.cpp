@@ -418,7 +418,7 @@ std::future<BoxResult> CBoxLink::Impl::StartDownload(DownloadKind kind, int32_t 
 }
 
 bool CBoxLink::Impl::StopDownload() {
-  if (m_running.load() == 0) return false;
+  if (!IsRunning()) return false;
   ++m_cancelGeneration;
   {
     std::unique_lock lk(m_listLock);
@@ -461,6 +461,6 @@ std::set<std::string> CBoxLink::Impl::DownloadedPaths() const {
 std::string CBoxLink::Impl::DownloadStatus() const {
   std::shared_lock lk(m_listLock);
   if (m_curTransfer.local.empty() && !m_lastRunEnded) return {};
-  return FormatDownloadStatus(m_curTransfer.local, m_downloaded.size(), m_running.load() != 0, m_lastRunFailed,
+  return FormatDownloadStatus(m_curTransfer.local, m_downloaded.size(), IsRunning(), m_lastRunFailed,
                               m_lastRunLeft);
 }
