@@ -256,6 +256,7 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
     return r;
   };
   bool settled = false;
+  bool forget = plan.forget;
   switch (plan.aim) {
     case SettleAim::Finish:
     case SettleAim::Undo: {
@@ -297,7 +298,28 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
   }
 
   if (settled && plan.dropOwnNames) {
-    if (const FtpResult r = dropOwnNames(seen.temp != Held::Absent, seen.keep != Held::Absent); !r.Ok()) return gone(r);
+    if (const FtpResult r = dropOwnNames(seen.temp != Held::Absent, false); !r.Ok()) return gone(r);
+    // The earlier file's copy beside the name goes last, and the outcome is
+    // told, only once the box shows the name settled as it was seen: a box
+    // may still be carrying out a step of an earlier run (its connection
+    // gone) after the look, and that copy may then be the only whole
+    // earlier file.
+    Held now = Held::Unknown;
+    std::string nowWhy;
+    if (const FtpResult r = Look(client, path, e, now, nullptr, nowWhy, linkAlive); !r.Ok()) return gone(r);
+    const Held want = res.outcome == Outcome::Finished ? Held::New
+                      : res.outcome == Outcome::Undone ? (e.old ? Held::Old : Held::Absent)
+                                                        : seen.file;
+    if (now != want) {
+      settled = false;
+      forget = false;
+      res.outcome = Outcome::Waiting;
+      res.leftover.clear();
+      res.why = path + " changed while the replacement was settled (now: " + HeldText(now) + ")";
+      res.found = path + ": " + HeldText(now);
+    } else if (const FtpResult r = dropOwnNames(false, seen.keep != Held::Absent); !r.Ok()) {
+      return gone(r);
+    }
   }
   const std::string& toldKey = e.token;
   res.quiet = m_told.count(toldKey) && m_told[toldKey] == res.outcome;
@@ -308,7 +330,7 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
   if (settled && !res.leftover.empty() && res.outcome != Outcome::Finished) {
     keepDone();
     m_told[toldKey] = res.outcome;
-  } else if (settled || (plan.forget && res.outcome != Outcome::Failed)) {
+  } else if (settled || (forget && res.outcome != Outcome::Failed)) {
     (void)m_record.Erase(e.token);
     m_swapBytes.erase(e.token);
     m_told.erase(toldKey);

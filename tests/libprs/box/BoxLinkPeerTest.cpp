@@ -74,13 +74,15 @@ class Recorder : public IBoxLinkObserver {
 // a refusal: the client passes everything to libcurl's, and once armed, right
 // after the n-th next SIZE, runs a switch of the fake box (another box
 // answers) and connects anew, as libcurl does by itself at its next
-// command.
+// command. And a box that carries out a step of its own (of an earlier run
+// whose connection is gone) just before a DELE.
 class ReconnectingClient : public IFtpClient {
  public:
   struct Trigger {
     std::mutex m;
     int sizesLeft = 0;               // 0: not armed
     std::function<void()> before;    // run before the new connection
+    std::function<void(const std::string&)> beforeDelete;  // once, with the DELE's path
   };
   ReconnectingClient(std::unique_ptr<IFtpClient> inner, std::shared_ptr<Trigger> trigger)
       : m_inner(std::move(inner)), m_trigger(std::move(trigger)) {}
@@ -105,7 +107,15 @@ class ReconnectingClient : public IFtpClient {
   FtpResult Store(const std::string& path, std::span<const char> bytes, const FtpProgressFn& progress) override {
     return m_inner->Store(path, bytes, progress);
   }
-  FtpResult Delete(const std::string& path) override { return m_inner->Delete(path); }
+  FtpResult Delete(const std::string& path) override {
+    std::function<void(const std::string&)> step;
+    {
+      std::lock_guard lk(m_trigger->m);
+      step.swap(m_trigger->beforeDelete);
+    }
+    if (step) step(path);
+    return m_inner->Delete(path);
+  }
   FtpResult Rename(const std::string& from, const std::string& to) override { return m_inner->Rename(from, to); }
   FtpResult Size(const std::string& path, int64_t& size) override {
     const FtpResult r = m_inner->Size(path, size);
@@ -2566,6 +2576,37 @@ TEST_F(BoxLinkPeerTest, WhatAReplacementLeftIsSettledOnItsOwnBoxOnlyAndToldTrue)
     (void)link->Disconnect().get();
     EXPECT_TRUE(link->ConnectAndList().get().ok);
     EXPECT_TRUE(link->TakeNotices().empty());
+  }
+  {
+    SCOPED_TRACE("the box steps the earlier file aside for an earlier run after the look");
+    // The earlier run's link went right after its RNFR of the file; the box
+    // carries out its RNTO only once the next run has looked.
+    fresh({"rename_free_only on", "drop_after RNFR 1 refuse"});
+    EXPECT_FALSE(MakeLink()->UpgradeGui(page).get().ok);
+    ASSERT_EQ(BoxBytes("ZR/Gui.html"), oldPage);
+    ASSERT_TRUE(m_box->Switch("clear"));
+    const auto trigger = std::make_shared<ReconnectingClient::Trigger>();
+    trigger->beforeDelete = [&](const std::string& name) {
+      const std::string keep = name.substr(0, name.size() - 5) + ".old";  // NAME.<token>.part -> .old
+      fs::rename(m_root.path() / "ZR" / "Gui.html", m_root.path() / keep.substr(1));
+    };
+    auto link = MakeLink(false, true, 10, {}, [trigger] {
+      return std::make_unique<ReconnectingClient>(CreateCurlFtpClient(), trigger);
+    });
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    const std::vector<std::string> first = link->TakeNotices();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_TRUE(Holds(first[0], cut + " cannot be settled now: " + gui +
+                                    " changed while the replacement was settled (now: missing)"))
+        << first[0];
+    ASSERT_EQ(Own("ZR/Gui.html", ".old"), oldPage);
+    // The next connection puts it back, and says so truly.
+    (void)link->Disconnect().get();
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{cut + " was undone: the box holds its earlier file."});
+    EXPECT_EQ(BoxBytes("ZR/Gui.html"), oldPage);
+    EXPECT_EQ(Beside("ZR/Gui.html"), std::vector<std::string>{});
+    EXPECT_EQ(record(), "");
   }
   {
     SCOPED_TRACE("a box without SIZE whose listing is in a form not read here");
