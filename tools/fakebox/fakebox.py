@@ -103,7 +103,8 @@ line, and answers each with "OK" or "ERR <why>":
                           pattern only when one is given
   mute_idle <ms>|off      a control connection on which no command came for <ms> milliseconds
                           stays open but answers nothing more
-  slow_cmd <CMD> <ms>|off the reply to the command comes <ms> milliseconds late
+  slow_cmd <CMD> <ms>|off the reply to the command comes <ms> milliseconds late (the command itself is
+                          carried out at once, also when the client is gone before the reply)
   noop_close on|off       a control connection that answered a NOOP is closed at its next command,
                           which is not answered: a box whose idle time runs out just as it answers
   --
@@ -447,10 +448,14 @@ class BoxHandler(FTPHandler):
     zr7_552 = False
     zr7_gen = 0
     zr7_mute_reply = False
+    zr7_slow_reply = 0
 
     def respond(self, resp, logfun=None):
         if self.zr7_mute_reply:
             return  # the link is lost before the reply goes
+        if self.zr7_slow_reply:
+            delay, self.zr7_slow_reply = self.zr7_slow_reply, 0
+            time.sleep(delay)
         if resp.startswith("226 Transfer complete") and self.zr7_552:
             self.zr7_552 = False
             resp = "552 Requested file action aborted. Exceeded storage allocation."
@@ -512,7 +517,7 @@ class BoxHandler(FTPHandler):
             return  # never answered
         slow = faults["slow_cmd"]
         if slow and slow[0] == cmd:
-            time.sleep(slow[1] / 1000.0)
+            self.zr7_slow_reply = slow[1] / 1000.0  # the first reply waits, not the command
         mute = faults["mute_after"]
         if mute and mute[0] == cmd:
             mute[1] -= 1
