@@ -563,14 +563,14 @@ bool CBoxLink::Impl::TellLeftFiles(std::string& detail) {
       (rest == ".old" ? keeps : parts).push_back(FolderOf(path) + n);
     }
     if (keeps.empty() && parts.empty()) continue;
-    // A listing that does not show the file proves nothing: the box says.
-    int64_t size = -1;
-    const FtpResult sized = ftp.Size(path, size);
-    if (LinkTrouble(sized)) {
-      Note(detail, sized.text);
+    // A listing that does not show the file proves nothing alone: the box
+    // says so by SIZE, or (a box without SIZE) by a listing it is read whole.
+    NameHeld file = NameHeld::CannotTell;
+    if (const FtpResult r = HoldsName(ftp, path, file); LinkTrouble(r)) {
+      Note(detail, r.text);
       return false;
     }
-    if (!SaysAbsent(sized)) continue;
+    if (file != NameHeld::No) continue;
     std::string held;
     for (const std::vector<std::string>* list : {&keeps, &parts}) {
       for (const std::string& n : *list) held += (held.empty() ? "" : ", ") + n;

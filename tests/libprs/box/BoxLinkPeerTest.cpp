@@ -1421,6 +1421,14 @@ TEST_F(BoxLinkPeerTest, ABoxLeftWithoutItsFileIsSaidAndNothingIsTouched) {
     for (const char* cmd : {"STOR", "DELE", "RNFR", "RETR"}) EXPECT_EQ(m_rec.Count(cmd), 0u) << cmd << "\n" << m_rec.Log();
     for (const auto& [name, bytes] : left) EXPECT_EQ(BoxBytes(name), bytes) << name;
     EXPECT_FALSE(fs::exists(m_root.path() / rel));
+    // A box without SIZE that lists its folder whole says so by its listing.
+    if (rel == "ZR/Gui.html") {
+      ASSERT_TRUE(m_box->Switch("no_size on"));
+      EXPECT_TRUE(link->Disconnect().get().ok);
+      EXPECT_TRUE(link->ConnectAndList().get().ok);
+      EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{told});
+      ASSERT_TRUE(m_box->Switch("no_size off"));
+    }
     for (const auto& [name, bytes] : left) fs::remove(m_root.path() / name);
   }
   // A box that holds its file, and no box file where nothing of a
