@@ -2488,6 +2488,13 @@ TEST_F(BoxLinkPeerTest, WhatAReplacementLeftIsSettledOnItsOwnBoxOnlyAndToldTrue)
     return files;
   };
   const std::map<std::string, std::string> bAsItWas = folderB();
+  // Connects and lists: the one notice the link has then.
+  const auto onlyNotice = [&](CBoxLink& l) -> std::string {
+    EXPECT_TRUE(l.ConnectAndList().get().ok);
+    const std::vector<std::string> told = l.TakeNotices();
+    EXPECT_EQ(told.size(), 1u);
+    return told.empty() ? std::string() : told[0];
+  };
   const auto settledWords = [&](const std::vector<std::string>& told) {
     for (const std::string& t : told)
       for (const char* word : {"was undone", "was finished", "was given up", "could not be finished"})
@@ -2571,12 +2578,10 @@ TEST_F(BoxLinkPeerTest, WhatAReplacementLeftIsSettledOnItsOwnBoxOnlyAndToldTrue)
     ASSERT_TRUE(m_box->Switch("box off"));
     ASSERT_TRUE(m_box->Switch("refuse_dele on"));
     (void)link->Disconnect().get();
-    EXPECT_TRUE(link->ConnectAndList().get().ok);
-    const std::vector<std::string> told = link->TakeNotices();
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_TRUE(Is(told[0], cut + " was finished: the box holds the new file. The box refused to remove " + gui +
-                                ".{T}.old of the replacement; it stays on the box."))
-        << told[0];
+    const std::string told = onlyNotice(*link);
+    EXPECT_TRUE(Is(told, cut + " was finished: the box holds the new file. The box refused to remove " + gui +
+                             ".{T}.old of the replacement; it stays on the box."))
+        << told;
     EXPECT_EQ(BoxBytes("ZR/Gui.html"), newPage);
     // Finished: the record lets it go, whatever name the box keeps.
     EXPECT_EQ(record(), "");
@@ -2601,12 +2606,10 @@ TEST_F(BoxLinkPeerTest, WhatAReplacementLeftIsSettledOnItsOwnBoxOnlyAndToldTrue)
     auto link = MakeLink(false, true, 10, {}, [trigger] {
       return std::make_unique<ReconnectingClient>(CreateCurlFtpClient(), trigger);
     });
-    EXPECT_TRUE(link->ConnectAndList().get().ok);
-    const std::vector<std::string> first = link->TakeNotices();
-    ASSERT_EQ(first.size(), 1u);
-    EXPECT_TRUE(Holds(first[0], cut + " cannot be settled now: " + gui +
-                                    " changed while the replacement was settled (now: missing)"))
-        << first[0];
+    const std::string first = onlyNotice(*link);
+    EXPECT_TRUE(Holds(first, cut + " cannot be settled now: " + gui +
+                                 " changed while the replacement was settled (now: missing)"))
+        << first;
     ASSERT_EQ(Own("ZR/Gui.html", ".old"), oldPage);
     // The next connection puts it back, and says so truly.
     (void)link->Disconnect().get();
@@ -2626,12 +2629,10 @@ TEST_F(BoxLinkPeerTest, WhatAReplacementLeftIsSettledOnItsOwnBoxOnlyAndToldTrue)
     ASSERT_EQ(Beside("ZR/Gui.html").size(), 1u);
     for (const char* sw : {"clear", "no_size on", "list_month Mrz"}) ASSERT_TRUE(m_box->Switch(sw));
     // It cannot be told whether the box holds the upload: said, nothing done.
-    EXPECT_TRUE(link->ConnectAndList().get().ok);
-    const std::vector<std::string> told = link->TakeNotices();
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_TRUE(Holds(told[0], cut + " on box 0001 cannot be settled on this box now: the box does not tell whether "
-                               "it holds " + gui + ".{T}.part or " + gui + ".{T}.old"))
-        << told[0];
+    const std::string told = onlyNotice(*link);
+    EXPECT_TRUE(Holds(told, cut + " on box 0001 cannot be settled on this box now: the box does not tell whether "
+                            "it holds " + gui + ".{T}.part or " + gui + ".{T}.old"))
+        << told;
     EXPECT_EQ(Beside("ZR/Gui.html").size(), 1u);
     EXPECT_NE(record().find("stage=upload"), std::string::npos) << record();
     ASSERT_TRUE(m_box->Switch("clear"));
