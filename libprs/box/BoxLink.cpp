@@ -150,11 +150,11 @@ void CBoxLink::Impl::Notify(const std::function<void(IBoxLinkObserver&)>& call) 
 // ---- jobs
 
 std::future<BoxResult> CBoxLink::Impl::Submit(std::function<BoxResult()> body,
-                                        std::function<void()> always) {
+                                        std::function<void()> always, std::function<void()> after) {
   auto promise = std::make_shared<std::promise<BoxResult>>();
   std::future<BoxResult> result = promise->get_future();
   Job job{m_cancelGeneration.load(),
-          [this, promise, body = std::move(body), always = std::move(always)](bool cancelled) {
+          [this, promise, body = std::move(body), always = std::move(always), after = std::move(after)](bool cancelled) {
             BoxResult r;
             if (cancelled) {
               r.detail = "stopped before it started";
@@ -177,8 +177,15 @@ std::future<BoxResult> CBoxLink::Impl::Submit(std::function<BoxResult()> body,
             // The job's connection (Connect) is its own: the next job
             // begins afresh.
             if (m_client) (void)m_client->Ftp().HoldConnection(false);
-            if (always) always();
-            promise->set_value(std::move(r));
+            // The result is there before always's change is seen (a run is
+            // over only once its result can be had), and always's change
+            // before the result is taken (a new run may begin at once).
+            {
+              std::lock_guard lk(m_runMutex);
+              promise->set_value(std::move(r));
+              if (always) always();
+            }
+            if (after) after();
           }};
   {
     std::lock_guard lk(m_queueMutex);
@@ -446,8 +453,11 @@ std::future<BoxResult> CBoxLink::Impl::ResetStartUpPrm() {
 }
 
 std::future<BoxResult> CBoxLink::Impl::StartDownload(DownloadKind kind, int32_t first, int32_t last) {
-  int32_t idle = 0;
-  if (!m_running.compare_exchange_strong(idle, 1)) return {};
+  {
+    std::lock_guard lk(m_runMutex);
+    int32_t idle = 0;
+    if (!m_running.compare_exchange_strong(idle, 1)) return {};
+  }
   if (kind == DownloadKind::Selected) {
     const auto size = static_cast<int64_t>(RemoteFiles().size());
     if (first < 0 || last >= size) {
@@ -461,15 +471,12 @@ std::future<BoxResult> CBoxLink::Impl::StartDownload(DownloadKind kind, int32_t 
     m_curTransfer = {};
     m_lastRunEnded = false;
   }
-  return Submit([this, kind, first, last] { return RunDownload(kind, first, last); },
-                [this] {
-                  m_running = 0;
-                  Notify([](IBoxLinkObserver& o) { o.OnRunFinished(); });
-                });
+  return Submit([this, kind, first, last] { return RunDownload(kind, first, last); }, [this] { m_running = 0; },
+                [this] { Notify([](IBoxLinkObserver& o) { o.OnRunFinished(); }); });
 }
 
 bool CBoxLink::Impl::StopDownload() {
-  if (m_running.load() == 0) return false;
+  if (!IsRunning()) return false;
   ++m_cancelGeneration;
   {
     std::unique_lock lk(m_listLock);
@@ -512,6 +519,6 @@ std::set<std::string> CBoxLink::Impl::DownloadedPaths() const {
 std::string CBoxLink::Impl::DownloadStatus() const {
   std::shared_lock lk(m_listLock);
   if (m_curTransfer.local.empty() && !m_lastRunEnded) return {};
-  return FormatDownloadStatus(m_curTransfer.local, m_downloaded.size(), m_running.load() != 0, m_lastRunFailed,
+  return FormatDownloadStatus(m_curTransfer.local, m_downloaded.size(), IsRunning(), m_lastRunFailed,
                               m_lastRunLeft);
 }

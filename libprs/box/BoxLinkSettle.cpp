@@ -108,13 +108,19 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
     res.why = r.text;
     return res;
   };
-  // The replacement's own names go; the record keeps the entry (as done)
-  // until the box is seen without them.
+  // The connection of the box that proved itself the replacement's own
+  // (WhoseEntry, just before): what the box holds is looked at, and
+  // anything changed, over it or over one made since to a box that proves
+  // itself the same (a refusal may have made libcurl connect anew, and
+  // another box may answer at the address).
+  uint64_t connection = ftp.Connections();
+  // The replacement's own names go, on that box only; the record keeps the
+  // entry (as done) until the box is seen without them.
   const auto dropOwnNames = [&](bool tempThere, bool keepThere) -> FtpResult {
     for (const auto& [name, there] : {std::pair{temp, tempThere}, std::pair{keep, keepThere && e.old.has_value()}}) {
       if (!there) continue;
       bool left = false;
-      const FtpResult del = RemoveName(ftp, name, left);
+      const FtpResult del = RemoveOwnName(e, name, connection, left);
       if (LinkTrouble(del)) return del;
       if (left) res.leftover += (res.leftover.empty() ? "" : ", ") + name;
     }
@@ -143,14 +149,19 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
   // Whether the box can still be talked to: over the connection the look
   // began on, or over a new one where the box proves itself this
   // replacement's own again (another box may answer at the address now).
-  const auto linkAlive = [&] { return !Cancelled() && (client.Connect(settings).Ok() || ProvenAgain(e)); };
+  const auto linkAlive = [&] {
+    if (Cancelled()) return false;
+    if (client.Connect(settings).Ok()) return true;
+    if (!ProvenAgain(e)) return false;
+    connection = ftp.Connections();
+    return true;
+  };
   // What the box holds.
   SettleSeen seen;
   std::optional<std::string> fileBytes;
   std::optional<std::string> tempBytes;
   std::optional<std::string> keepBytes;
   std::string why;
-  const uint64_t lookedOn = ftp.Connections();
   if (const FtpResult r = Look(client, path, e, seen.file, &fileBytes, why, linkAlive); !r.Ok()) return gone(r);
   if (const FtpResult r = Look(client, temp, e, seen.temp, &tempBytes, why, linkAlive); !r.Ok()) return gone(r);
   seen.keep = Held::Absent;  // no earlier file: the name was never used
@@ -179,19 +190,18 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
       seen.partOfNew = seen.temp == Held::Unknown ? PartOfNew::CannotTell : PartOfNew::No;
     }
   }
-  res.found = path + ": " + HeldText(seen.file) + ", " + temp + ": " + HeldText(seen.temp) +
-              (e.old ? ", " + keep + ": " + HeldText(seen.keep) : std::string());
-  if (!why.empty()) res.found += " (" + why + ")";
-
-  const SettlePlan plan = PlanSettle(e, seen);
-  // Nothing is put under the name but on the box that proved itself the
-  // replacement's own (a refusal may have made libcurl connect anew).
-  uint64_t connection = lookedOn;
+  // Nothing is decided from a look that another box may have answered.
   const auto sameBox = [&]() -> FtpResult {
     FtpResult why{FtpStatus::Ok, 0, {}};
     if (!StillTheBox(e, connection, why)) return why;
     return {FtpStatus::Ok, 0, {}};
   };
+  if (const FtpResult r = sameBox(); !r.Ok()) return gone(r);
+  res.found = path + ": " + HeldText(seen.file) + ", " + temp + ": " + HeldText(seen.temp) +
+              (e.old ? ", " + keep + ": " + HeldText(seen.keep) : std::string());
+  if (!why.empty()) res.found += " (" + why + ")";
+
+  const SettlePlan plan = PlanSettle(e, seen);
   res.why = plan.why;
 
   // Carries a move out: the bytes of a source under the name, by a rename
@@ -242,6 +252,7 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
     return r;
   };
   bool settled = false;
+  bool forget = plan.forget;
   switch (plan.aim) {
     case SettleAim::Finish:
     case SettleAim::Undo: {
@@ -283,7 +294,28 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
   }
 
   if (settled && plan.dropOwnNames) {
-    if (const FtpResult r = dropOwnNames(seen.temp != Held::Absent, seen.keep != Held::Absent); !r.Ok()) return gone(r);
+    if (const FtpResult r = dropOwnNames(seen.temp != Held::Absent, false); !r.Ok()) return gone(r);
+    // The earlier file's copy beside the name goes last, and the outcome is
+    // told, only once the box shows the name settled as it was seen: a box
+    // may still be carrying out a step of an earlier run (its connection
+    // gone) after the look, and that copy may then be the only whole
+    // earlier file.
+    Held now = Held::Unknown;
+    std::string nowWhy;
+    if (const FtpResult r = Look(client, path, e, now, nullptr, nowWhy, linkAlive); !r.Ok()) return gone(r);
+    const Held want = res.outcome == Outcome::Finished ? Held::New
+                      : res.outcome == Outcome::Undone ? (e.old ? Held::Old : Held::Absent)
+                                                        : seen.file;
+    if (now != want) {
+      settled = false;
+      forget = false;
+      res.outcome = Outcome::Waiting;
+      res.leftover.clear();
+      res.why = path + " changed while the replacement was settled (now: " + HeldText(now) + ")";
+      res.found = path + ": " + HeldText(now);
+    } else if (const FtpResult r = dropOwnNames(false, seen.keep != Held::Absent); !r.Ok()) {
+      return gone(r);
+    }
   }
   const std::string& toldKey = e.token;
   res.quiet = m_told.count(toldKey) && m_told[toldKey] == res.outcome;
@@ -294,7 +326,7 @@ SettleResult CBoxLink::Impl::SettleSwap(const BoxReplacement& e) {
   if (settled && !res.leftover.empty() && res.outcome != Outcome::Finished) {
     keepDone();
     m_told[toldKey] = res.outcome;
-  } else if (settled || (plan.forget && res.outcome != Outcome::Failed)) {
+  } else if (settled || (forget && res.outcome != Outcome::Failed)) {
     (void)m_record.Erase(e.token);
     m_swapBytes.erase(e.token);
     m_told.erase(toldKey);
@@ -396,9 +428,10 @@ SettleResult CBoxLink::Impl::WhoseEntry(const BoxReplacement& e, bool& here) {
   }
   const std::string heldText = names.size() == 1 ? names[0] : names[0] + " or " + names[1];
   // A replacement that never came past storing its own names changed no
-  // box's file: where this box shows none of them, nothing is said. It stays
-  // in the record for the box that holds them (they are removed there).
-  if (!cannotTell && e.stage == BoxReplacement::Stage::Upload) {
+  // box's file, and one settled before has only its names left: where this
+  // box shows none of them, nothing is said. It stays in the record for the
+  // box that holds them (they are removed there).
+  if (!cannotTell && e.stage != BoxReplacement::Stage::Swap) {
     res.outcome = Outcome::Unproven;
     res.quiet = true;
     return res;
@@ -412,11 +445,9 @@ SettleResult CBoxLink::Impl::WhoseEntry(const BoxReplacement& e, bool& here) {
   }
   // Past the last step none of the names remain: the box whose file is the
   // new one is where it ended (and nothing is left to change there).
-  if (e.stage != BoxReplacement::Stage::Upload) {
-    if (e.stage == BoxReplacement::Stage::Done) {
-      here = true;  // only its own names were left, and the box holds none
-      return res;
-    }
+  // (A replacement settled before, whose own names alone were left, is
+  // known by them only: a box that holds none of them may be another one.)
+  if (e.stage == BoxReplacement::Stage::Swap) {
     std::string got;
     int64_t size = -1;
     const FtpResult sized = Client().Ftp().Size(e.path, size);
@@ -425,10 +456,13 @@ SettleResult CBoxLink::Impl::WhoseEntry(const BoxReplacement& e, bool& here) {
       res.why = sized.text;
       return res;
     }
-    // The bytes decide: a SIZE may be off.
+    // The bytes decide: a SIZE may be off, and a box without SIZE gives
+    // none (no SIZE before the read either, which such a box cannot answer).
     if (!sized.Ok() || size <= static_cast<int64_t>(kMaxKeep)) {
       const FtpResult read = Client().ReadSmallFile(e.path, got, kMaxKeep + 1, false);
-      if (LinkTrouble(read) && read.status == FtpStatus::Aborted) {
+      // A read the box broke off with the link still there proves nothing
+      // either way; a lost link ends the look.
+      if (read.status == FtpStatus::Aborted || (read.status == FtpStatus::Failed && !Client().Ftp().Ready().Ok())) {
         res.outcome = Outcome::LinkLost;
         res.why = read.text;
         return res;
@@ -465,6 +499,19 @@ bool CBoxLink::Impl::StillTheBox(const BoxReplacement& e, uint64_t& connection, 
   }
   connection = ftp.Connections();
   return true;
+}
+
+FtpResult CBoxLink::Impl::RemoveOwnName(const BoxReplacement& e, const std::string& name, uint64_t& connection,
+                                        bool& left) {
+  left = false;
+  if (FtpResult why; !StillTheBox(e, connection, why)) return why;
+  const FtpResult removed = RemoveName(Client().Ftp(), name, left);
+  if (!removed.Ok()) return removed;
+  // What the box said of the name is of this box only where no new
+  // connection was made meanwhile.
+  if (Client().Ftp().Connections() != connection)
+    return {FtpStatus::Failed, 0, "the connection to the box was made anew while " + name + " was removed"};
+  return removed;
 }
 
 bool CBoxLink::Impl::ProvenAgain(const BoxReplacement& e) {
@@ -512,14 +559,14 @@ bool CBoxLink::Impl::TellLeftFiles(std::string& detail) {
       (rest == ".old" ? keeps : parts).push_back(FolderOf(path) + n);
     }
     if (keeps.empty() && parts.empty()) continue;
-    // A listing that does not show the file proves nothing: the box says.
-    int64_t size = -1;
-    const FtpResult sized = ftp.Size(path, size);
-    if (LinkTrouble(sized)) {
-      Note(detail, sized.text);
+    // A listing that does not show the file proves nothing alone: the box
+    // says so by SIZE, or (a box without SIZE) by a listing it is read whole.
+    NameHeld file = NameHeld::CannotTell;
+    if (const FtpResult r = HoldsName(ftp, path, file); LinkTrouble(r)) {
+      Note(detail, r.text);
       return false;
     }
-    if (!SaysAbsent(sized)) continue;
+    if (file != NameHeld::No) continue;
     std::string held;
     for (const std::vector<std::string>* list : {&keeps, &parts}) {
       for (const std::string& n : *list) held += (held.empty() ? "" : ", ") + n;
@@ -576,10 +623,20 @@ bool CBoxLink::Impl::SettleBoxFiles(std::string& detail, SwapReport* report, boo
       return false;
     }
   }
+  bool lockTold = false;
   for (const auto& [token, listed] : entries) {
     // A file another run of the program (or another link) is at work on is
     // left to it; and the entry is taken as the record holds it now.
-    if (!m_record.Claim(listed.path)) continue;
+    if (!m_record.Claim(listed.path)) {
+      // Without the record's lock nothing can keep another run off.
+      if (!m_record.LockError().empty() && !lockTold) {
+        AddNotice("The replacements of the box's files that were left half done cannot be settled now: " +
+                  m_record.LockError() + ". Nothing on the box was changed for them; they are looked at again at "
+                  "the next connection to the box.");
+        lockTold = true;
+      }
+      continue;
+    }
     struct Unclaim {
       BoxReplacementRecord& record;
       const std::string& path;

@@ -80,8 +80,12 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
   // it. The claim is held until this try ends, from before the earlier file
   // is read.
   if (!m_record.Claim(path)) {
-    Note(detail, "nothing was replaced: another run of the program is replacing " + path +
-                     " on the box at this address now; the box's " + path + " was not changed by this one");
+    Note(detail, !m_record.LockError().empty()
+                     ? "nothing was replaced: " + m_record.LockError() +
+                           ", so nothing keeps another run of the program from replacing " + path +
+                           " at the same time; the box's " + path + " was not changed"
+                     : "nothing was replaced: another run of the program is replacing " + path +
+                           " on the box at this address now; the box's " + path + " was not changed by this one");
     return false;
   }
   struct Unclaim {
@@ -164,14 +168,16 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
     m_swapBytes.erase(e.token);
   };
   // Whether the earlier file's name beside it was written (a copy stored,
-  // or the file renamed to it): only names written are removed.
+  // or the file renamed to it): only names written are removed, and only on
+  // the box of the replacement (the record keeps it for that box where
+  // another may have answered).
   bool keepWritten = false;
   const auto withdraw = [&]() {
     bool namesLeft = false;
     for (const std::string& name : {temp, keep}) {
       if (name == keep && !keepWritten) continue;
       bool left = false;
-      if (const FtpResult del = RemoveName(ftp, name, left); !del.Ok()) return lost(del);
+      if (const FtpResult del = RemoveOwnName(e, name, connection, left); !del.Ok()) return lost(del);
       if (left) Note(detail, "the box refused to remove " + name + " of the replacement; that is tried again at the next connection to the box");
       namesLeft = namesLeft || left;
     }
@@ -273,7 +279,7 @@ bool CBoxLink::Impl::ReplaceOnce(const std::string& path, std::span<const char> 
   for (const std::string& name : {temp, keep}) {
     if ((name == temp && renamedIn) || (name == keep && !keepWritten)) continue;
     bool left = false;
-    const FtpResult del = RemoveName(ftp, name, left);
+    const FtpResult del = RemoveOwnName(e, name, connection, left);
     if (LinkTrouble(del)) {
       // The next connection finds the new file in place and removes them.
       m_told[e.token] = SwapOutcome::Finished;

@@ -46,7 +46,23 @@ std::string PrintableBoxName(std::string_view name) {
 std::vector<CFTPFileStatus> BuildRemoteList(std::string_view listing, const std::string& remoteFolder,
                                             std::vector<SkippedBoxFile>* skipped) {
   std::vector<CFTPFileStatus> out;
-  for (FtpListEntry& e : ParseFtpListing(listing)) {
+  std::vector<FtpListEntry> entries;
+  // Every line is an entry, or is told: a line in a form not read here
+  // (another language's month, a listing of names alone) may be a file.
+  for (std::string_view rest = listing; !rest.empty();) {
+    const std::size_t nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
+    if (std::optional<FtpListEntry> e = ParseFtpListLine(line)) {
+      entries.push_back(std::move(*e));
+      continue;
+    }
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const bool blank = line.find_first_not_of(" \t") == std::string_view::npos;
+    if (blank || line.rfind("total ", 0) == 0) continue;
+    if (skipped) skipped->push_back({std::string(line), "its line of the box's listing is in a form this program does not read"});
+  }
+  for (FtpListEntry& e : entries) {
     if (e.isFolder) continue;
     std::string why = BoxFileNameFault(e.name);
     CFTPFileStatus f;

@@ -37,7 +37,8 @@ std::string PrintableBoxName(std::string_view name);
 // name that starts with a valid time, ordered by start time, then by the last
 // character of the name (the box's channel-set digit), then by name; a name
 // listed twice is kept once. States are left unset. Every other file of the
-// listing (folders are none) goes to skipped, when given, with why.
+// listing (folders are none) goes to skipped, when given, with why; so does
+// every line that is in a form not read here (named by the whole line).
 std::vector<CFTPFileStatus> BuildRemoteList(std::string_view listing, const std::string& remoteFolder,
                                             std::vector<SkippedBoxFile>* skipped = nullptr);
 

@@ -87,7 +87,8 @@ bool HeldByAnother(int fd, off_t at) {
   return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
 }
 
-// Holds the record's lock for a scope (nothing where there is no lock file).
+// Holds the record's lock for a scope; held() tells whether it could be
+// taken (never where there is no lock file).
 class RecordLock {
  public:
   explicit RecordLock(int fd) : m_fd(fd) {
@@ -98,6 +99,7 @@ class RecordLock {
   }
   RecordLock(const RecordLock&) = delete;
   RecordLock& operator=(const RecordLock&) = delete;
+  bool held() const { return m_fd >= 0; }
 
  private:
   int m_fd;
@@ -139,7 +141,7 @@ BoxReplacementRecord::BoxReplacementRecord(BoxReplacementRecord&& other) noexcep
     : m_file(std::move(other.m_file)),
       m_entries(std::move(other.m_entries)),
       m_lockFd(std::exchange(other.m_lockFd, -1)),
-      m_lockTried(other.m_lockTried),
+      m_lockError(std::move(other.m_lockError)),
       m_claims(std::move(other.m_claims)) {}
 
 BoxReplacementRecord& BoxReplacementRecord::operator=(BoxReplacementRecord&& other) noexcept {
@@ -148,20 +150,34 @@ BoxReplacementRecord& BoxReplacementRecord::operator=(BoxReplacementRecord&& oth
     m_file = std::move(other.m_file);
     m_entries = std::move(other.m_entries);
     m_lockFd = std::exchange(other.m_lockFd, -1);
-    m_lockTried = other.m_lockTried;
+    m_lockError = std::move(other.m_lockError);
     m_claims = std::move(other.m_claims);
   }
   return *this;
 }
 
-int BoxReplacementRecord::LockFd() {
-  if (m_file.empty() || m_lockTried) return m_lockFd;
-  m_lockTried = true;
-  std::error_code ec;
-  std::filesystem::create_directories(m_file.parent_path(), ec);
+std::filesystem::path BoxReplacementRecord::LockFile() const {
   std::filesystem::path lock = m_file;
   lock += ".lock";
+  return lock;
+}
+
+int BoxReplacementRecord::LockFd() {
+  // Tried again until it opens: a lock file that cannot be opened now (a
+  // folder or a link in its place) may be mended meanwhile.
+  if (m_file.empty() || m_lockFd >= 0) return m_lockFd;
+  std::error_code ec;
+  std::filesystem::create_directories(m_file.parent_path(), ec);
+  const std::filesystem::path lock = LockFile();
+  // Never through a link: the lock is a plain file of the record's own.
   m_lockFd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (m_lockFd < 0) {
+    const int error = errno;
+    m_lockError = "the lock of the record of the replacements, " + lock.string() + ", cannot be opened (" +
+                  (error == ELOOP ? std::string("it is a link") : OpenErrorText(error)) + ")";
+  } else {
+    m_lockError.clear();
+  }
   return m_lockFd;
 }
 
@@ -199,6 +215,9 @@ std::string BoxReplacementRecord::Change(const std::string& token, const BoxRepl
   apply(m_entries);
   if (m_file.empty()) return {};
   const RecordLock lock(LockFd());
+  // Without the lock another run's change could be lost between the read
+  // and the write: nothing is written.
+  if (!lock.held()) return m_lockError.empty() ? "the record's lock cannot be taken: " + LockFile().string() : m_lockError;
   // What other links wrote since stays: only this entry changes.
   std::map<std::string, BoxReplacement> entries;
   if (std::string why = ReadFile(entries); !why.empty()) return why;
@@ -215,7 +234,8 @@ bool BoxReplacementRecord::Claim(const std::string& path) {
   int& depth = m_claims[path];
   if (depth == 0) {
     const int fd = LockFd();
-    if (fd >= 0 && !LockByte(fd, ClaimByte(path), F_WRLCK, false)) {
+    // No lock file: no claim can keep another run off (LockError says why).
+    if ((!m_file.empty() && fd < 0) || (fd >= 0 && !LockByte(fd, ClaimByte(path), F_WRLCK, false))) {
       m_claims.erase(path);
       return false;
     }

@@ -105,10 +105,15 @@ class BoxReplacementRecord {
   [[nodiscard]] std::string Erase(const std::string& token);
 
   // Claims the box file path for this record's owner (a link) while it
-  // works on it: false when another owner holds the claim. Claims nest; each
-  // successful one is ended by Unclaim. A record without a file (or whose
-  // lock file cannot be opened) claims in memory only.
+  // works on it: false when another owner holds the claim, or when the lock
+  // file cannot be opened (a folder or a link in its place: then no claim
+  // keeps another run off, and LockError says why). Claims nest; each
+  // successful one is ended by Unclaim. A record without a file claims in
+  // memory only.
   [[nodiscard]] bool Claim(const std::string& path);
+  // Why the lock file could not be opened at the last try, "" when it was.
+  // Put and Erase write nothing without the lock.
+  const std::string& LockError() const { return m_lockError; }
   void Unclaim(const std::string& path);
   // Whether another owner holds the claim of path now.
   bool ClaimedElsewhere(const std::string& path);
@@ -126,8 +131,10 @@ class BoxReplacementRecord {
   [[nodiscard]] static std::string Parse(std::string_view text, std::map<std::string, BoxReplacement>& entries);
 
  private:
-  // The lock file, opened on first use (-1: none can be had).
+  // The lock file ("<file>.lock"), opened on first use (-1: none can be
+  // had now; tried again at the next use).
   int LockFd();
+  std::filesystem::path LockFile() const;
   // Reads the file into entries under the held lock: "" or why not.
   [[nodiscard]] std::string ReadFile(std::map<std::string, BoxReplacement>& entries) const;
   // Reads the file again, applies change to the one entry and writes it,
@@ -138,6 +145,6 @@ class BoxReplacementRecord {
   std::filesystem::path m_file;
   std::map<std::string, BoxReplacement> m_entries;
   int m_lockFd = -1;
-  bool m_lockTried = false;
+  std::string m_lockError;
   std::map<std::string, int> m_claims;  // path -> depth
 };

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <fstream>
 #include <mutex>
@@ -67,6 +68,40 @@ bool WaitUntil(F done, std::chrono::milliseconds limit) {
   }
   return true;
 }
+
+// Holds the link's worker in its notice that a run ended until released
+// (at most 10 s): what a caller sees of the run meanwhile is what it sees
+// on a loaded machine at that moment.
+class RunEndHold : public IBoxLinkObserver {
+ public:
+  void OnRunFinished() override {
+    std::unique_lock lk(m_mutex);
+    m_cv.wait_for(lk, 10s, [&] { return m_released; });
+    ++m_returned;
+  }
+  void Arm() {
+    std::lock_guard lk(m_mutex);
+    m_released = false;
+  }
+  void Release() {
+    {
+      std::lock_guard lk(m_mutex);
+      m_released = true;
+    }
+    m_cv.notify_all();
+  }
+  // Notices of a run's end that returned.
+  int Returned() {
+    std::lock_guard lk(m_mutex);
+    return m_returned;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  bool m_released = true;
+  int m_returned = 0;
+};
 
 class BoxPeer : public ::testing::Test {
  protected:
@@ -495,9 +530,16 @@ TEST_F(BoxPeer, ABackgroundRunTellsOnceEveryFileItDidNotTake) {
        {{"Failed to Download Zr7 Data Files!\n\nCannot create " + underAFile.string() + "/: Not a directory",
          MsgIcon::Error}}},
   };
+  // Once the link says the run is over, its end is told at once, also
+  // while the worker has not yet returned from its notice of the end.
+  RunEndHold hold;
+  m_doc->m_boxLink->SetObserver(&hold);
   int n = 0;
+  int runs = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    hold.Arm();
+    ++runs;
     fs::remove_all(BoxPath("Data"));
     fs::create_directories(BoxPath("Data"));
     for (const std::string& name : c.boxFiles)
@@ -511,6 +553,8 @@ TEST_F(BoxPeer, ABackgroundRunTellsOnceEveryFileItDidNotTake) {
     ASSERT_TRUE(WaitUntil([&] { return !m_doc->m_boxLink->IsRunning(); }, 30s));
     m_doc->ReportBackgroundRun();
     m_doc->ReportBackgroundRun();  // once per run
+    hold.Release();
+    ASSERT_TRUE(WaitUntil([&] { return hold.Returned() == runs; }, 30s));
     std::vector<std::pair<std::string, MsgIcon>> told;
     for (const auto& m : m_ui.messages) told.emplace_back(m.text, m.icon);
     EXPECT_EQ(told, c.told);
@@ -518,6 +562,7 @@ TEST_F(BoxPeer, ABackgroundRunTellsOnceEveryFileItDidNotTake) {
       EXPECT_EQ(zr7test::ReadFileBytes(folder / good), zr7test::ReadFileBytes(BoxPath("Data/" + good)));
     }
   }
+  m_doc->m_boxLink->SetObserver(nullptr);
   EXPECT_EQ(m_ui.unscripted, 0);
 }
 

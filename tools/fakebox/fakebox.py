@@ -29,6 +29,8 @@ line, and answers each with "OK" or "ERR <why>":
   list_hide <name>|off    LIST leaves out files of that name (SIZE and RETR still find them), as a
                           box whose listing misses a file
   list_names on|off       LIST answers names alone, one a line, as a box that lists names only
+  list_month <word>|off   LIST lines give that word as their month ("Mrz"), as a box that lists
+                          in a language or form of its own
   no_size on|off          SIZE is answered 502 (not implemented), so the client learns no size
   greet_421 on|off|<n>    a new connection is greeted with 421 and closed (always, never, or the
                           next n connections), as a box that refuses connections for a while
@@ -39,6 +41,10 @@ line, and answers each with "OK" or "ERR <why>":
                           the n-th next CMD (one answered at once: DELE, RNFR, RNTO, SIZE, ...) is
                           answered, then the control connection is closed; with refuse, new
                           connections are then refused (greet_421 on) until greet_421 off
+  mute_after <CMD> <n>|off
+                          the n-th next CMD (one answered at once: DELE, RNFR, RNTO, SIZE, ...) is
+                          carried out, but its reply never goes: the control connection is closed
+                          instead, as a link lost between the box's step and its answer
   list_nosize on|off      LIST lines give no size
   cut_after <n> [<folder>] [refuse|mute]|off
                           the n-th next command of any kind (on any connection, USER and PASS
@@ -110,7 +116,8 @@ line, and answers each with "OK" or "ERR <why>":
                           pattern only when one is given
   mute_idle <ms>|off      a control connection on which no command came for <ms> milliseconds
                           stays open but answers nothing more
-  slow_cmd <CMD> <ms>|off the reply to the command comes <ms> milliseconds late
+  slow_cmd <CMD> <ms>|off the reply to the command comes <ms> milliseconds late (the command itself is
+                          carried out at once, also when the client is gone before the reply)
   noop_close on|off       a control connection that answered a NOOP is closed at its next command,
                           which is not answered: a box whose idle time runs out just as it answers
   --
@@ -139,9 +146,10 @@ CLEAR = {"stall_retr": -1, "drop_retr": -1, "short_retr": -1, "retr_only": None,
          "drop_stor": -1, "cut_stor": -1, "stor_only": None, "refuse_rename": False,
          "rename_free_only": False, "retr_times": None, "list_450": 0, "grow_on_retr": None,
          "hostile": False, "dos": False, "stall_cmd": None, "drop_after": None,
+         "mute_after": None,
          "list_nosize": False, "refuse_retr": False, "stor_426": -1, "hold_226": None, "list_other": None, "drop_stor_refuse": False,
-         "list_hide": None, "list_names": False, "cut_after": [], "flip_stor": -1, "retr_426": -1,
-         "size_plus": 0,
+         "list_hide": None, "list_names": False, "list_month": None, "cut_after": [], "flip_stor": -1,
+         "retr_426": -1, "size_plus": 0,
          "full": -1, "slow_stor": 0, "size_lag": False,
          # checks of transfers
          "claim_cut": False, "busy_450": None, "mute_idle": -1, "slow_cmd": None, "noop_close": False}
@@ -321,6 +329,12 @@ class BoxFS(AbstractedFS):
                            % (cut_claims[os.path.join(basedir, name)], name)).encode()
                 else:
                     yield from super().format_list(basedir, [name], ignore_err)
+        elif faults["list_month"]:
+            for name in listing:
+                path = os.path.join(basedir, name)
+                kind = "d" if os.path.isdir(path) else "-"
+                yield ("%srw-r--r--   1 zr7      zr7      %8d %s 01 12:00 %s\r\n"
+                       % (kind, os.path.getsize(path), faults["list_month"], name)).encode()
         elif faults["list_nosize"]:
             for name in listing:
                 kind = "d" if os.path.isdir(os.path.join(basedir, name)) else "-"
@@ -460,10 +474,15 @@ class BoxHandler(FTPHandler):
     zr7_426 = False
     zr7_552 = False
     zr7_gen = 0
+    zr7_no_reply = False  # replies are never sent (the link is lost before them)
+    zr7_slow_reply = 0
 
     def respond(self, resp, logfun=None):
-        if getattr(self, "zr7_no_reply", False):
-            return  # never sent
+        if self.zr7_no_reply:
+            return  # the link is lost before the reply goes
+        if self.zr7_slow_reply:
+            delay, self.zr7_slow_reply = self.zr7_slow_reply, 0
+            time.sleep(delay)
         if resp.startswith("226 Transfer complete") and self.zr7_552:
             self.zr7_552 = False
             resp = "552 Requested file action aborted. Exceeded storage allocation."
@@ -527,7 +546,16 @@ class BoxHandler(FTPHandler):
             return  # never answered
         slow = faults["slow_cmd"]
         if slow and slow[0] == cmd:
-            time.sleep(slow[1] / 1000.0)
+            self.zr7_slow_reply = slow[1] / 1000.0  # the first reply waits, not the command
+        mute = faults["mute_after"]
+        if mute and mute[0] == cmd:
+            mute[1] -= 1
+            if mute[1] == 0:
+                faults["mute_after"] = None
+                self.zr7_no_reply = True
+                super().process_command(cmd, *args, **kwargs)
+                self.close()
+                return
         cuts = faults["cut_after"]
         cut = cuts[0] if cuts and (cuts[0]["cmd"] is None or cuts[0]["cmd"] == cmd) else None
         if cut:
@@ -783,6 +811,10 @@ def command(line):
         if len(args) == 3 and args[2] != "refuse":
             return "ERR unknown switch: " + line
         faults[name] = [args[0].upper(), int(args[1]), len(args) == 3]
+    elif name == "mute_after" and len(args) == 1 and args[0] == "off":
+        faults[name] = None
+    elif name == "mute_after" and len(args) == 2 and int(args[1]) > 0:
+        faults[name] = [args[0].upper(), int(args[1])]
     elif name == "cut_after" and len(args) == 1 and args[0] == "off":
         faults[name] = []
     elif name == "cut_after" and 1 <= len(args) <= 3 and int(args[0]) > 0:
@@ -801,6 +833,8 @@ def command(line):
                                     "cmd": args[0].upper(), "how": None})
     elif name == "flip_stor" and len(args) == 1:
         faults[name] = -1 if args[0] == "off" else int(args[0])
+    elif name == "list_month" and len(args) == 1:
+        faults[name] = None if args[0] == "off" else args[0]
     elif name == "list_hide" and len(args) == 1:
         faults[name] = None if args[0] == "off" else args[0]
     elif name in ("retr_only", "stor_only") and len(args) == 1:

@@ -106,7 +106,10 @@ class CBoxLink::Impl {
   std::future<BoxResult> StartDownload(DownloadKind kind, int32_t first, int32_t last);
   bool StopDownload();
 
-  bool IsRunning() const { return m_running.load() != 0; }
+  bool IsRunning() const {
+    std::lock_guard lk(m_runMutex);
+    return m_running.load() != 0;
+  }
   bool IsConnected() const { return m_connected.load(); }
   RemoteList RemoteFiles() const;
   std::vector<SkippedBoxFile> SkippedFiles() const;
@@ -132,8 +135,11 @@ class CBoxLink::Impl {
     std::function<void(bool cancelled)> run;
   };
 
-  // Queues a job; always (when given) runs after it, also when it was cancelled.
-  std::future<BoxResult> Submit(std::function<BoxResult()> body, std::function<void()> always = {});
+  // Queues a job; always (when given) runs after it, also when it was
+  // cancelled, as one step with the result's delivery (m_runMutex), and
+  // after (when given) once the result is out.
+  std::future<BoxResult> Submit(std::function<BoxResult()> body, std::function<void()> always = {},
+                                std::function<void()> after = {});
   void WorkerLoop();
   bool Cancelled() const;
   CFTPClient& Client();
@@ -233,6 +239,11 @@ class CBoxLink::Impl {
   // since proves itself entry's (WhoseEntry; connection then becomes that
   // one); false with why (as link trouble) where it does not.
   bool StillTheBox(const BoxReplacement& entry, uint64_t& connection, FtpResult& why);
+  // Removes one of entry's own names (RemoveName) on the box of connection
+  // only (StillTheBox first); a connection made anew meanwhile fails it as
+  // link trouble, since the box that answered may be another one.
+  [[nodiscard]] FtpResult RemoveOwnName(const BoxReplacement& entry, const std::string& name, uint64_t& connection,
+                                        bool& left);
   // Looks whether the box lacks one of its own files under its name while
   // it holds names of a replacement the record does not know (begun by
   // another computer, or whose record was lost), and tells the user where
@@ -274,6 +285,9 @@ class CBoxLink::Impl {
   std::set<std::string> m_lastSite;
 
   std::atomic<int32_t> m_running{0};
+  // Makes the end of a run (its result out, the running flag 0) one step
+  // for IsRunning and StartDownload.
+  mutable std::mutex m_runMutex;
   // The last download run's files that failed, and the others it did not
   // take (list lock).
   int m_lastRunFailed = 0;

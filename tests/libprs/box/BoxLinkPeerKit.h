@@ -82,7 +82,8 @@ class BoxLinkPeerTest : public ::testing::Test {
   // the link idle for half of it between two steps of a test (it is then
   // opened anew), short enough for a test that waits for a stall to end.
   std::unique_ptr<CBoxLink> MakeLink(bool passive = false, bool reachable = true, int replyTimeoutSec = 10,
-                                     const std::function<void(BoxLinkSettings&)>& adjust = {}) {
+                                     const std::function<void(BoxLinkSettings&)>& adjust = {},
+                                     CBoxLink::ClientFactory makeClient = CreateCurlFtpClient) {
     BoxLinkSettings s;
     s.host = "127.0.0.1";
     s.port = m_box->port();
@@ -92,7 +93,7 @@ class BoxLinkPeerTest : public ::testing::Test {
     s.connectTimeoutSec = 60;
     s.recordFile = RecordFile().string();
     if (adjust) adjust(s);
-    auto link = std::make_unique<CBoxLink>(s, CreateCurlFtpClient,
+    auto link = std::make_unique<CBoxLink>(s, std::move(makeClient),
                                            [reachable](const BoxLinkSettings&, const std::function<bool()>&) { return reachable; });
     link->SetLocalFolder((m_local.path() / "dl").string());
     link->SetTodayOnly(false);

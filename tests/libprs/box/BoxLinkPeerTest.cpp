@@ -4,6 +4,7 @@
 // file, the firmware and web-page upgrades, and a protocol log without the
 // password.
 #include "libprs/box/BoxLink.h"
+#include "libprs/box/BoxReplacementRecord.h"
 #include "libprs/box/FirmwarePackage.h"
 
 #include <sys/stat.h>
@@ -25,6 +26,79 @@ namespace {
 
 using enum DownloadState;
 using namespace boxpeer;
+
+// libcurl's own new connection after a command, as it may make one after
+// a refusal: the client passes everything to libcurl's, and once armed, right
+// after the n-th next SIZE, runs a switch of the fake box (another box
+// answers) and connects anew, as libcurl does by itself at its next
+// command. And a box that carries out a step of its own (of an earlier run
+// whose connection is gone) just before a DELE.
+class ReconnectingClient : public IFtpClient {
+ public:
+  struct Trigger {
+    std::mutex m;
+    int sizesLeft = 0;               // 0: not armed
+    std::function<void()> before;    // run before the new connection
+    std::function<void(const std::string&)> beforeDelete;  // once, with the DELE's path
+  };
+  ReconnectingClient(std::unique_ptr<IFtpClient> inner, std::shared_ptr<Trigger> trigger)
+      : m_inner(std::move(inner)), m_trigger(std::move(trigger)) {}
+  FtpResult Logon(const FtpEndpoint& e) override {
+    m_endpoint = e;
+    return m_inner->Logon(e);
+  }
+  bool IsLoggedOn() const override { return m_inner->IsLoggedOn(); }
+  uint64_t Connections() const override { return m_inner->Connections(); }
+  FtpResult Ready() override { return m_inner->Ready(); }
+  uint64_t Answers() const override { return m_inner->Answers(); }
+  bool LostAfterProof(uint64_t& answers) const override { return m_inner->LostAfterProof(answers); }
+  bool HoldConnection(bool hold) override {
+    m_held = hold;
+    return m_inner->HoldConnection(hold);
+  }
+  FtpResult List(const std::string& folder, std::string& raw) override { return m_inner->List(folder, raw); }
+  FtpResult Retrieve(const std::string& path, const FtpSinkFn& sink, const FtpProgressFn& progress,
+                     bool sizeFirst) override {
+    return m_inner->Retrieve(path, sink, progress, sizeFirst);
+  }
+  FtpResult Store(const std::string& path, std::span<const char> bytes, const FtpProgressFn& progress) override {
+    return m_inner->Store(path, bytes, progress);
+  }
+  FtpResult Delete(const std::string& path) override {
+    std::function<void(const std::string&)> step;
+    {
+      std::lock_guard lk(m_trigger->m);
+      step.swap(m_trigger->beforeDelete);
+    }
+    if (step) step(path);
+    return m_inner->Delete(path);
+  }
+  FtpResult Rename(const std::string& from, const std::string& to) override { return m_inner->Rename(from, to); }
+  FtpResult Size(const std::string& path, int64_t& size) override {
+    const FtpResult r = m_inner->Size(path, size);
+    std::function<void()> before;
+    {
+      std::lock_guard lk(m_trigger->m);
+      if (m_trigger->sizesLeft > 0 && --m_trigger->sizesLeft == 0) before = m_trigger->before;
+    }
+    if (before) {
+      before();
+      (void)m_inner->HoldConnection(false);
+      (void)m_inner->Logon(m_endpoint);
+      (void)m_inner->HoldConnection(m_held);
+    }
+    return r;
+  }
+  FtpResult Logout() override { return m_inner->Logout(); }
+  void SetProtocolLog(FtpLogFn log) override { m_inner->SetProtocolLog(std::move(log)); }
+  void SetCancelCheck(FtpCancelFn cancel) override { m_inner->SetCancelCheck(std::move(cancel)); }
+
+ private:
+  std::unique_ptr<IFtpClient> m_inner;
+  std::shared_ptr<Trigger> m_trigger;
+  FtpEndpoint m_endpoint;
+  bool m_held = false;
+};
 
 TEST_F(BoxLinkPeerTest, ListsStatesAndDownloadsByteIdenticalInBothModes) {
   const int64_t now = NowMinute();
@@ -636,6 +710,11 @@ TEST_F(BoxLinkPeerTest, UpgradesReplaceTheFirmwareAndTheWebPageOrLeaveThemAsThey
     // Only a name the box keeps is said to be kept.
     EXPECT_EQ(Holds(up.detail, "refused to remove"), std::string(r.name) == "refused delete") << up.detail;
     EXPECT_EQ(BoxBytes(boxFile), r.after);
+    // A replacement withdrawn before the earlier file was copied or stepped
+    // aside never touches the name it would have used for it.
+    if (Holds(up.detail, "nothing was replaced (the box did not take the new file)")) {
+      EXPECT_FALSE(Holds(m_rec.Log(), ".{T}.old")) << m_rec.Log();
+    }
     if (*r.next) {
       ASSERT_TRUE(m_box->Switch("clear"));
       EXPECT_TRUE(link->ConnectAndList().get().ok);
@@ -1209,6 +1288,16 @@ TEST_F(BoxLinkPeerTest, ABoxLeftWithoutItsFileIsSaidAndNothingIsTouched) {
     EXPECT_TRUE(link->Disconnect().get().ok);
     EXPECT_TRUE(link->ConnectAndList().get().ok);
     EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{told});
+    // But not while another run of the program is at work on that file:
+    // the names may be its own.
+    {
+      BoxReplacementRecord theirs(RecordFile());
+      ASSERT_TRUE(theirs.Claim("/" + rel));
+      EXPECT_TRUE(link->Disconnect().get().ok);
+      EXPECT_TRUE(link->ConnectAndList().get().ok);
+      EXPECT_TRUE(link->TakeNotices().empty());
+      theirs.Unclaim("/" + rel);
+    }
     // A record that cannot be read is set aside: what it may have known
     // of is looked for again.
     fs::create_directories(RecordFile().parent_path());
@@ -1222,6 +1311,14 @@ TEST_F(BoxLinkPeerTest, ABoxLeftWithoutItsFileIsSaidAndNothingIsTouched) {
     for (const char* cmd : {"STOR", "DELE", "RNFR", "RETR"}) EXPECT_EQ(m_rec.Count(cmd), 0u) << cmd << "\n" << m_rec.Log();
     for (const auto& [name, bytes] : left) EXPECT_EQ(BoxBytes(name), bytes) << name;
     EXPECT_FALSE(fs::exists(m_root.path() / rel));
+    // A box without SIZE that lists its folder whole says so by its listing.
+    if (rel == "ZR/Gui.html") {
+      ASSERT_TRUE(m_box->Switch("no_size on"));
+      EXPECT_TRUE(link->Disconnect().get().ok);
+      EXPECT_TRUE(link->ConnectAndList().get().ok);
+      EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{told});
+      ASSERT_TRUE(m_box->Switch("no_size off"));
+    }
     for (const auto& [name, bytes] : left) fs::remove(m_root.path() / name);
   }
   // A box that holds its file, and no box file where nothing of a
@@ -2358,6 +2455,244 @@ TEST_F(BoxLinkPeerTest, ABoxIsKnownByTheReplacementsOwnNamesNotByItsRecordings) 
     EXPECT_EQ(BoxBytes("ZR/Zr7StartUp.prm"), newA);
     EXPECT_EQ(Beside("ZR/Zr7StartUp.prm"), std::vector<std::string>{});
     EXPECT_EQ(zr7test::ReadFileBytes(RecordFile()).value_or(""), "");
+  }
+  ASSERT_TRUE(m_box->Switch("box off"));
+}
+
+// What a replacement left is settled on its own box only, and what the user
+// hears of it is true: a box without SIZE that lists names alone, cut
+// between its last step and its answer; the names a replacement could not
+// remove, met on another box first; a look at the box that another box
+// answered half way; a box whose listing is in a form not read here; a
+// record whose lock cannot be opened; a box known not to rename, cut after
+// its copy of the earlier file.
+TEST_F(BoxLinkPeerTest, WhatAReplacementLeftIsSettledOnItsOwnBoxOnlyAndToldTrue) {
+  const std::string recording = AddFile(NowMinute() - 7200, 100);  // box A names itself by its recordings
+  const std::string oldPage = "<html>old</html>";
+  const std::string newPage = "<html>" + std::string(3000, 'n') + "</html>";
+  const fs::path page = m_local.path() / "Gui.html";
+  ASSERT_TRUE(zr7test::WriteFileBytes(page, newPage));
+  const std::string gui = "/ZR/Gui.html";
+  const std::string cut = "The replacement of " + gui + " that was left half done";
+  const auto record = [&] { return zr7test::ReadFileBytes(RecordFile()).value_or(""); };
+  const auto fresh = [&](std::vector<const char*> switches) {
+    fs::remove(RecordFile());
+    ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / "Gui.html", oldPage));
+    for (const std::string& n : Beside("ZR/Gui.html")) fs::remove(m_root.path() / "ZR" / n);
+    ASSERT_TRUE(m_box->Switch("box off"));
+    ASSERT_TRUE(m_box->Switch("clear"));
+    for (const char* sw : switches) ASSERT_TRUE(m_box->Switch(sw));
+  };
+  // Box B answers at the same address: its own page, no names of A's, and
+  // a copy of A's recording (files put back), so that it names itself as A.
+  zr7test::TempDir other;
+  const fs::path rootB = other.path() / "B";
+  fs::create_directories(rootB / "Data");
+  fs::create_directories(rootB / "ZR");
+  ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "Data" / recording, *BoxBytes("Data/" + recording)));
+  ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "ZR" / "Gui.html", "<html>B</html>"));
+  const auto folderB = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(rootB))
+      if (e.is_regular_file()) files[fs::relative(e.path(), rootB).string()] = *zr7test::ReadFileBytes(e.path());
+    return files;
+  };
+  const std::map<std::string, std::string> bAsItWas = folderB();
+  // Connects and lists: the one notice the link has then.
+  const auto onlyNotice = [&](CBoxLink& l) -> std::string {
+    EXPECT_TRUE(l.ConnectAndList().get().ok);
+    const std::vector<std::string> told = l.TakeNotices();
+    EXPECT_EQ(told.size(), 1u);
+    return told.empty() ? std::string() : told[0];
+  };
+  const auto settledWords = [&](const std::vector<std::string>& told) {
+    for (const std::string& t : told)
+      for (const char* word : {"was undone", "was finished", "was given up", "could not be finished"})
+        if (Holds(t, word)) return true;
+    return false;
+  };
+
+  {
+    SCOPED_TRACE("no SIZE, names only: cut between the last DELE and its answer");
+    fresh({"no_size on", "list_names on"});
+    auto link = MakeLink();
+    ASSERT_TRUE(link->ConnectAndList().get().ok);
+    ASSERT_TRUE(m_box->Switch("mute_after DELE 1"));
+    const BoxResult up = link->UpgradeGui(page).get();
+    EXPECT_TRUE(up.ok) << up.detail;
+    EXPECT_EQ(BoxBytes("ZR/Gui.html"), newPage);
+    // The next run of the program proves the new file by its bytes.
+    link = MakeLink();
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{cut + " was finished: the box holds the new file."});
+    EXPECT_EQ(record(), "");
+    EXPECT_EQ(Beside("ZR/Gui.html"), std::vector<std::string>{});
+    (void)link->Disconnect().get();
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    EXPECT_TRUE(link->TakeNotices().empty());
+  }
+  {
+    SCOPED_TRACE("names A refused to remove, met on B first");
+    fresh({"refuse_rename on", "stor_only Gui.html", "refuse_stor 1", "refuse_dele on"});
+    auto link = MakeLink();
+    const BoxResult up = link->UpgradeGui(page).get();
+    EXPECT_FALSE(up.ok);
+    EXPECT_TRUE(Holds(up.detail, "the earlier /ZR/Gui.html was put back")) << up.detail;
+    EXPECT_TRUE(Holds(up.detail, "the box refused to remove /ZR/Gui.html.{T}.part of the replacement")) << up.detail;
+    ASSERT_EQ(Beside("ZR/Gui.html").size(), 2u);
+    ASSERT_TRUE(m_box->Switch("clear"));
+    (void)link->Disconnect().get();
+    ASSERT_TRUE(m_box->Switch("box " + rootB.string()));
+    for (bool restart : {false, true}) {
+      if (restart) link = MakeLink();
+      EXPECT_TRUE(link->ConnectAndList().get().ok);
+      EXPECT_TRUE(link->TakeNotices().empty());
+      EXPECT_EQ(folderB(), bAsItWas);
+      EXPECT_NE(record().find("stage=done"), std::string::npos) << record();
+    }
+    // A's next connection removes them.
+    (void)link->Disconnect().get();
+    ASSERT_TRUE(m_box->Switch("box off"));
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    EXPECT_FALSE(settledWords(link->TakeNotices()));
+    EXPECT_EQ(Beside("ZR/Gui.html"), std::vector<std::string>{});
+    EXPECT_EQ(record(), "");
+    EXPECT_EQ(BoxBytes("ZR/Gui.html"), oldPage);
+  }
+  {
+    SCOPED_TRACE("B answers half way through the look at A; then A keeps the earlier file's name");
+    fresh({"rename_free_only on", "drop_after RNTO 1 refuse"});
+    const auto trigger = std::make_shared<ReconnectingClient::Trigger>();
+    auto link = MakeLink(false, true, 10, {}, [trigger] {
+      return std::make_unique<ReconnectingClient>(CreateCurlFtpClient(), trigger);
+    });
+    ASSERT_TRUE(link->ConnectAndList().get().ok);
+    EXPECT_FALSE(link->UpgradeGui(page).get().ok);
+    ASSERT_EQ(BoxBytes("ZR/Gui.html"), std::nullopt);  // stepped aside
+    ASSERT_TRUE(m_box->Switch("clear"));
+    // The look asks SIZE of A's own name, then of the file (550), after
+    // which the link is made anew to B.
+    {
+      std::lock_guard lk(trigger->m);
+      trigger->sizesLeft = 2;
+      trigger->before = [&] { ASSERT_TRUE(m_box->Switch("box " + rootB.string())); };
+    }
+    (void)link->ConnectAndList().get();
+    {
+      std::lock_guard lk(trigger->m);
+      EXPECT_EQ(trigger->sizesLeft, 0);
+    }
+    EXPECT_FALSE(settledWords(link->TakeNotices()));
+    EXPECT_EQ(folderB(), bAsItWas);
+    EXPECT_NE(record().find("stage=swap"), std::string::npos) << record();
+    ASSERT_TRUE(m_box->Switch("box off"));
+    ASSERT_TRUE(m_box->Switch("refuse_dele on"));
+    (void)link->Disconnect().get();
+    const std::string told = onlyNotice(*link);
+    EXPECT_TRUE(Is(told, cut + " was finished: the box holds the new file. The box refused to remove " + gui +
+                             ".{T}.old of the replacement; it stays on the box."))
+        << told;
+    EXPECT_EQ(BoxBytes("ZR/Gui.html"), newPage);
+    // Finished: the record lets it go, whatever name the box keeps.
+    EXPECT_EQ(record(), "");
+    ASSERT_TRUE(m_box->Switch("clear"));
+    (void)link->Disconnect().get();
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    EXPECT_TRUE(link->TakeNotices().empty());
+  }
+  {
+    SCOPED_TRACE("the box steps the earlier file aside for an earlier run after the look");
+    // The earlier run's link went right after its RNFR of the file; the box
+    // carries out its RNTO only once the next run has looked.
+    fresh({"rename_free_only on", "drop_after RNFR 1 refuse"});
+    EXPECT_FALSE(MakeLink()->UpgradeGui(page).get().ok);
+    ASSERT_EQ(BoxBytes("ZR/Gui.html"), oldPage);
+    ASSERT_TRUE(m_box->Switch("clear"));
+    const auto trigger = std::make_shared<ReconnectingClient::Trigger>();
+    trigger->beforeDelete = [&](const std::string& name) {
+      const std::string keep = name.substr(0, name.size() - 5) + ".old";  // NAME.<token>.part -> .old
+      fs::rename(m_root.path() / "ZR" / "Gui.html", m_root.path() / keep.substr(1));
+    };
+    auto link = MakeLink(false, true, 10, {}, [trigger] {
+      return std::make_unique<ReconnectingClient>(CreateCurlFtpClient(), trigger);
+    });
+    const std::string first = onlyNotice(*link);
+    EXPECT_TRUE(Holds(first, cut + " cannot be settled now: " + gui +
+                                 " changed while the replacement was settled (now: missing)"))
+        << first;
+    ASSERT_EQ(Own("ZR/Gui.html", ".old"), oldPage);
+    // The next connection puts it back, and says so truly.
+    (void)link->Disconnect().get();
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{cut + " was undone: the box holds its earlier file."});
+    EXPECT_EQ(BoxBytes("ZR/Gui.html"), oldPage);
+    EXPECT_EQ(Beside("ZR/Gui.html"), std::vector<std::string>{});
+    EXPECT_EQ(record(), "");
+  }
+  {
+    SCOPED_TRACE("a box without SIZE whose listing is in a form not read here");
+    fresh({"stor_only Gui.html.*.part", "drop_stor 1000"});
+    auto link = MakeLink();
+    ASSERT_TRUE(link->ConnectAndList().get().ok);
+    ASSERT_TRUE(m_box->Switch("greet_421 on"));
+    EXPECT_FALSE(link->UpgradeGui(page).get().ok);
+    ASSERT_EQ(Beside("ZR/Gui.html").size(), 1u);
+    for (const char* sw : {"clear", "no_size on", "list_month Mrz"}) ASSERT_TRUE(m_box->Switch(sw));
+    // It cannot be told whether the box holds the upload: said, nothing done.
+    const std::string told = onlyNotice(*link);
+    EXPECT_TRUE(Holds(told, cut + " on box 0001 cannot be settled on this box now: the box does not tell whether "
+                            "it holds " + gui + ".{T}.part or " + gui + ".{T}.old"))
+        << told;
+    EXPECT_EQ(Beside("ZR/Gui.html").size(), 1u);
+    EXPECT_NE(record().find("stage=upload"), std::string::npos) << record();
+    ASSERT_TRUE(m_box->Switch("clear"));
+    (void)link->Disconnect().get();
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{cut + " was undone: the box holds its earlier file."});
+    EXPECT_EQ(Beside("ZR/Gui.html"), std::vector<std::string>{});
+    // A refused DELE the box's SIZE and listing cannot tell of leaves the
+    // name, for all the program knows: said, and kept in the record.
+    for (const char* sw : {"no_size on", "list_month Mrz", "refuse_dele on"}) ASSERT_TRUE(m_box->Switch(sw));
+    const BoxResult up = link->UpgradeGui(page).get();
+    EXPECT_TRUE(up.ok) << up.detail;
+    EXPECT_TRUE(Holds(up.detail, "the box refused to remove " + gui + ".{T}.old of the replacement")) << up.detail;
+    EXPECT_EQ(BoxBytes("ZR/Gui.html"), newPage);
+  }
+  {
+    SCOPED_TRACE("the record's lock is a folder");
+    fresh({});
+    fs::remove(RecordFile().string() + ".lock");
+    fs::create_directories(RecordFile().string() + ".lock");
+    auto link = MakeLink();
+    m_rec.Clear();
+    const BoxResult up = link->UpgradeGui(page).get();
+    EXPECT_FALSE(up.ok);
+    EXPECT_EQ(up.detail, "nothing was replaced: the lock of the record of the replacements, " + RecordFile().string() +
+                             ".lock, cannot be opened (Is a directory), so nothing keeps another run of the program "
+                             "from replacing " + gui + " at the same time; the box's " + gui + " was not changed");
+    EXPECT_EQ(m_rec.Count("STOR"), 0u) << m_rec.Log();
+    EXPECT_EQ(BoxBytes("ZR/Gui.html"), oldPage);
+    fs::remove(RecordFile().string() + ".lock");
+    EXPECT_TRUE(link->UpgradeGui(page).get().ok);
+    EXPECT_EQ(BoxBytes("ZR/Gui.html"), newPage);
+  }
+  {
+    SCOPED_TRACE("a box known not to rename, cut after the copy of the earlier file");
+    fresh({"refuse_rename on"});
+    auto link = MakeLink();
+    ASSERT_TRUE(link->UpgradeGui(page).get().ok);  // learns that the box does not rename
+    ASSERT_TRUE(zr7test::WriteFileBytes(m_root.path() / "ZR" / "Gui.html", oldPage));
+    // SIZE of the file, of the upload, of the copy: the link goes after it.
+    ASSERT_TRUE(m_box->Switch("drop_after SIZE 3 refuse"));
+    const BoxResult up = link->UpgradeGui(page).get();
+    EXPECT_FALSE(up.ok);
+    EXPECT_EQ(BoxBytes("ZR/Gui.html"), oldPage);
+    EXPECT_EQ(Own("ZR/Gui.html", ".old"), oldPage);
+    EXPECT_EQ(Own("ZR/Gui.html", ".part"), newPage);
+    ASSERT_TRUE(m_box->Switch("greet_421 off"));
+    EXPECT_TRUE(link->ConnectAndList().get().ok);
+    EXPECT_EQ(link->TakeNotices(), std::vector<std::string>{cut + " was undone: the box holds its earlier file."});
+    EXPECT_EQ(Beside("ZR/Gui.html"), std::vector<std::string>{});
   }
   ASSERT_TRUE(m_box->Switch("box off"));
 }

@@ -64,6 +64,15 @@ TEST(BoxListing, EveryFileNotTakenIsNamedWithWhy) {
     if (c.why) want.push_back({c.name, c.why});
   }
   listing += "drwxr-xr-x   2 zr7 zr7 4096 Jan 01 12:00 0001202401011210\r\n";  // a folder is no file
+  // Lines in a form not read here may be files: each is named whole, first.
+  std::vector<SkippedBoxFile> unread;
+  for (const char* line : {"-rw-r--r--   1 zr7 zr7 10 Mrz 01 12:00 0001202401011215.TS3",
+                           "0001202401011220.TS3",  // a name alone
+                           "type=file;size=10; 0001202401011225.TS3"}) {
+    listing += std::string(line) + "\r\n";
+    unread.push_back({line, "its line of the box's listing is in a form this program does not read"});
+  }
+  want.insert(want.begin(), unread.begin(), unread.end());
   std::vector<SkippedBoxFile> skipped;
   const auto list = BuildRemoteList(listing, "/Data/", &skipped);
   ASSERT_EQ(list.size(), 1u);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include "support/FifoTrap.h"
 #include "support/TestSupport.h"
@@ -284,6 +285,69 @@ TEST(BoxReplacementRecord, TwoRunsKeepEachOthersEntriesAndOneClaimsAFileAtATime)
   EXPECT_TRUE(first.Claim(gui.path));
   first.Unclaim(gui.path);
   for (const int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
+}
+
+// Writers at the same time: each change is read, made and written under the
+// record's lock, so that no writer drops another's entries.
+TEST(BoxReplacementRecord, WritersAtOnceKeepEveryEntry) {
+  zr7test::TempDir dir;
+  const std::filesystem::path file = dir.path() / "cfg" / "BoxReplacements.txt";
+  constexpr int kEach = 20;
+  const auto writer = [&](char lead, std::string& why) {
+    BoxReplacementRecord record(file);  // an open file description of its own, as another process has
+    for (int i = 0; i < kEach && why.empty(); ++i) {
+      BoxReplacement e = Record(Stage::Upload, true);
+      e.token = std::string(1, lead) + std::to_string(1000000 + i);
+      why = record.Put(e);
+    }
+  };
+  std::string whyA;
+  std::string whyB;
+  std::thread a(writer, 'a', std::ref(whyA));
+  std::thread b(writer, 'b', std::ref(whyB));
+  a.join();
+  b.join();
+  EXPECT_EQ(whyA, "");
+  EXPECT_EQ(whyB, "");
+  BoxReplacementRecord all(file);
+  ASSERT_EQ(all.Load(), "");
+  EXPECT_EQ(all.Entries().size(), 2u * kEach);
+}
+
+// A lock file that cannot be opened (a folder or a link in its place) keeps
+// no other run off: nothing is claimed or written, and why names it; once it
+// is mended, the record works again.
+TEST(BoxReplacementRecord, ALockThatCannotBeOpenedClaimsAndWritesNothing) {
+  zr7test::TempDir dir;
+  const std::filesystem::path file = dir.path() / "BoxReplacements.txt";
+  const std::filesystem::path lock = dir.path() / "BoxReplacements.txt.lock";
+  const BoxReplacement gui = Record(Stage::Upload, true);
+  for (const char* kind : {"a folder", "a dangling link", "a link to a file"}) {
+    SCOPED_TRACE(kind);
+    std::filesystem::remove_all(lock);
+    std::filesystem::remove(file);
+    const std::string k = kind;
+    if (k == "a folder") std::filesystem::create_directory(lock);
+    else std::filesystem::create_symlink(k == "a dangling link" ? dir.path() / "nowhere" : file, lock);
+    BoxReplacementRecord first(file);
+    BoxReplacementRecord second(file);
+    EXPECT_FALSE(first.Claim(gui.path));
+    EXPECT_FALSE(second.Claim(gui.path));
+    EXPECT_NE(first.LockError().find("the lock of the record of the replacements, " + lock.string() +
+                                     ", cannot be opened ("),
+              std::string::npos)
+        << first.LockError();
+    EXPECT_NE(first.Put(gui), "");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    std::filesystem::remove_all(lock);
+    EXPECT_TRUE(first.Claim(gui.path));
+    EXPECT_EQ(first.LockError(), "");
+    EXPECT_FALSE(second.Claim(gui.path));
+    first.Unclaim(gui.path);
+    EXPECT_EQ(first.Put(gui), "");
+    EXPECT_EQ(second.Load(), "");
+    EXPECT_EQ(second.Entries().size(), 1u);
+  }
 }
 
 }  // namespace
