@@ -819,7 +819,9 @@ TEST_F(BoxPeer, AStalledListingIsWaitedForOnceAndAFailedOneIsSaid) {
     dlg.OnDownloadAll();
     EXPECT_EQ(view.waits, std::vector<std::string>{kWaitList});
     EXPECT_EQ(view.progressRuns, 0);
-    EXPECT_EQ(rec.Count("LIST /Data"), lists + 1);
+    // The link logs the command once it is sent, which may be after the box
+    // had it and the wait was cancelled.
+    EXPECT_TRUE(WaitUntil([&] { return rec.Count("LIST /Data") > lists; }, 20s));
     EXPECT_TRUE(m_ui.messages.empty());
 
     // A box that answers too late: the listing fails and says why; nothing
@@ -832,6 +834,9 @@ TEST_F(BoxPeer, AStalledListingIsWaitedForOnceAndAFailedOneIsSaid) {
     view.whileWaiting = {};
     ASSERT_TRUE(m_box->Switch("stall_cmd off"));
     dlg.OnRefresh();
+    // The refresh came after the cancelled job had ended: that one sent its
+    // listing once, and nothing more.
+    EXPECT_EQ(rec.Count("LIST /Data"), lists + 2);
     ASSERT_TRUE(m_box->Switch("stall_cmd LIST"));
     dlg.OnDownloadAll();
     ASSERT_EQ(m_ui.messages.size(), 1u);
