@@ -396,6 +396,94 @@ TEST_F(BoxPeer, AJobOfTheListAfterAnotherBoxCameTakesNothingAndSaysSo) {
   ASSERT_TRUE(m_box->Switch("box off"));
 }
 
+// "Download All" in the download dialog (its listing, then a run of every
+// row) with the link cut after each of its commands in turn, answered and
+// refused, in active and passive mode; from the cut on, box B answers at the
+// address with files of A's names and sizes and one of its own. B never
+// changes, the download folder holds nothing but A's bytes under A's names,
+// and every file of A that is not there is named by what the dialog says.
+TEST_F(BoxPeer, DownloadAllKeepsNoByteOfAnotherBoxWhereverItsLinkIsCut) {
+  const int64_t now = GetUtcTimeT() / 60 * 60;
+  const std::vector<std::string> a{AddFile(now - 3 * 3600, 3000), AddFile(now - 2 * 3600, 3000)};
+  std::map<std::string, std::string> aBytes;
+  for (const std::string& n : a) aBytes[n] = *zr7test::ReadFileBytes(BoxPath("Data/" + n));
+  zr7test::TempDir other;
+  const fs::path rootB = other.path() / "B";
+  fs::create_directories(rootB / "Data");
+  fs::create_directories(rootB / "ZR");
+  for (const std::string& n : {a[0], a[1], TsName(now - 3600)})
+    ASSERT_TRUE(zr7test::WriteFileBytes(rootB / "Data" / n, std::string(3000, 'B')));
+  const auto folderOf = [](const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+      if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = *zr7test::ReadFileBytes(e.path());
+    }
+    return files;
+  };
+  const std::map<std::string, std::string> bBefore = folderOf(rootB);
+  const fs::path folder = UseLocalFolder();
+  struct Commands : IBoxLinkObserver {
+    void OnProtocolLine(FtpLogKind kind, std::string_view) override {
+      if (kind == FtpLogKind::Command) ++count;
+    }
+    std::atomic<int> count{0};
+  } sent;
+  m_doc->m_boxLink->SetObserver(&sent);
+  CFtpDownloadDlg dlg(*m_doc->m_boxLink, m_ui, folder.string() + "/", 10, false, {});
+  FakeDownloadView view;
+  dlg.SetView(&view);
+  // Each case begins at A, logged off, with nothing downloaded.
+  const auto begin = [&] {
+    ASSERT_TRUE(m_box->Switch("clear"));
+    ASSERT_TRUE(m_box->Switch("box off"));
+    (void)m_doc->m_boxLink->Disconnect().get();
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    m_ui.messages.clear();
+    sent.count = 0;
+  };
+  for (bool passive : {false, true}) {
+    SCOPED_TRACE(passive ? "passive" : "active");
+    BoxLinkSettings s = m_doc->m_boxLink->Settings();
+    s.passive = passive;
+    s.folderPauseMs = 0;  // the fake box updates its folder at once
+    m_doc->m_boxLink->SetSettings(s);
+    begin();
+    dlg.OnDownloadAll();
+    ASSERT_EQ(MessageTexts(), std::vector<std::string>{});
+    ASSERT_EQ(folderOf(folder), aBytes);
+    const int commands = sent.count;
+    for (int n = 1; n <= commands; ++n) {
+      for (bool refuse : {false, true}) {
+        SCOPED_TRACE("cut after command " + std::to_string(n) + (refuse ? ", refused" : ""));
+        begin();
+        ASSERT_TRUE(m_box->Switch("cut_after " + std::to_string(n) + " " + rootB.string() + (refuse ? " refuse" : "")));
+        dlg.OnDownloadAll();
+        ASSERT_TRUE(m_box->Switch("cut_after off"));
+        EXPECT_EQ(folderOf(rootB), bBefore);
+        const std::map<std::string, std::string> got = folderOf(folder);
+        for (const auto& [name, bytes] : got)
+          EXPECT_TRUE(aBytes.count(name) && aBytes.at(name) == bytes) << name << " holds other bytes than A's";
+        const std::string told = m_ui.messages.empty() ? "" : m_ui.messages.back().text;
+        for (const std::string& name : a) {
+          if (got.count(name)) continue;
+          // Not fetched: said by name, or nothing was fetched and the
+          // dialog says why.
+          EXPECT_TRUE(told.find("\n" + name + ": ") != std::string::npos ||
+                      (got.empty() && (told.rfind("Failed to List Zr7 Files!", 0) == 0 ||
+                                       told.rfind("Zr7 is not connected! ", 0) == 0 ||
+                                       told.find("Nothing was downloaded: ") != std::string::npos)))
+              << name << "\n" << told;
+        }
+        if (HasFailure()) return;
+      }
+    }
+  }
+  m_doc->m_boxLink->SetObserver(nullptr);
+  dlg.SetView(nullptr);
+  EXPECT_EQ(m_ui.unscripted, 0);
+}
+
 TEST_F(BoxPeer, AbortingAForegroundDownloadLeavesNothingAndClosesTheDialog) {
   const fs::path folder = UseLocalFolder();
   const int64_t now = GetUtcTimeT() / 60 * 60;

@@ -296,8 +296,8 @@ TEST_F(BoxLinkSweep, DeletesNeverReachAnotherBox) {
   }
 }
 
-// "Download All" sends the commands of the background run's first three
-// passes: the background run's cuts are its cuts.
+// The download dialog's "Download All" (a listing, then a run of three
+// passes over every row) is swept where the user starts it, in the dialog.
 TEST_F(BoxLinkSweep, DownloadsKeepNoByteOfAnotherBox) {
   const auto run = [](DownloadKind kind, int32_t first, int32_t last) {
     return [=](CBoxLink& l) {
