@@ -280,22 +280,36 @@ void MakeSegmentSets(CMtStn& site) {
 // Removes the records that hold no stack: no record of the files reached
 // their target. A band whose every target is so (its records all damaged,
 // or none with a remote record it could use) is named, "no result in the
-// 6000 Hz band: its 22 frequencies are left out", one line each; targets
-// that only a longer record would reach are left out without a word. ""
-// when no band is without a result.
+// 6000 Hz band: its 22 frequencies are left out"; a band where only some
+// targets are so (records too short for the lowest) names them, "no result
+// at 3 of the 23 frequencies of the 6000 Hz band (2.4719e+01 Hz, ...): they
+// are left out"; one part per band, joined by "; ". "" when every target
+// has a result.
 std::string LeaveOutEmptyFrequencies(CMtStn& site) {
   std::string named;
   for (const CSpecPlan& plan : site.m_plans) {
     std::vector<double> freqs;
     site.GetPlanFreqs(static_cast<int32_t>(plan.m_rate), freqs);
     if (freqs.empty()) continue;
-    const bool any = std::any_of(site.m_freqs.begin(), site.m_freqs.end(), [&](const CMtFreq& r) {
-      return r.m_crossPow.Weight > 0.0 && std::find(freqs.begin(), freqs.end(), r.m_freq) != freqs.end();
-    });
-    if (any) continue;
-    named += std::string(named.empty() ? "" : "; ") + "no result in the " + DoubleToString(plan.m_rate, 0, false) +
-             " Hz band: its " + std::to_string(freqs.size()) +
-             (freqs.size() == 1 ? " frequency is left out" : " frequencies are left out");
+    std::vector<double> without;
+    for (double f : freqs) {
+      const bool result = std::any_of(site.m_freqs.begin(), site.m_freqs.end(),
+                                      [&](const CMtFreq& r) { return r.m_freq == f && r.m_crossPow.Weight > 0.0; });
+      if (!result) without.push_back(f);
+    }
+    if (without.empty()) continue;
+    const std::string band = DoubleToString(plan.m_rate, 0, false) + " Hz band";
+    named += named.empty() ? "" : "; ";
+    if (without.size() == freqs.size()) {
+      named += "no result in the " + band + ": its " + std::to_string(freqs.size()) +
+               (freqs.size() == 1 ? " frequency is left out" : " frequencies are left out");
+      continue;
+    }
+    std::string list;
+    for (double f : without) list += (list.empty() ? "" : ", ") + DoubleToSciString(f, 4, 0) + " Hz";
+    named += "no result at " + std::to_string(without.size()) + " of the " + std::to_string(freqs.size()) +
+             " frequencies of the " + band + " (" + list + "): " +
+             (without.size() == 1 ? "it is left out" : "they are left out");
   }
   std::erase_if(site.m_freqs, [](const CMtFreq& r) { return !(r.m_crossPow.Weight > 0.0); });
   return named;
