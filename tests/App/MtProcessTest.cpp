@@ -146,8 +146,13 @@ TEST(MtProcess, AFailedSiteGivesOneMessageAndTheOthersAreAdded) {
   spec.instrument = synth::FieldInstrument();
   const std::vector<std::string> files = {Record(dir, 21, 45.50, Layered(), 10),
                                           synth::WriteBox(dir / "data", bad, spec, dir / "cal").m_path};
-  ASSERT_TRUE(zr7test::WriteFileBytes(dir / "cal" / "B201.rsp", "Freq Amp Phz\nnot a number\n"));
-  f.dialogs.prcesScripts.push_back(UserRun(f.ui, dir / "cal", files));
+  // The coil file spoilt after OK, before the run reads it (the dialog
+  // refuses one spoilt before).
+  f.dialogs.prcesScripts.push_back([&, run = UserRun(f.ui, dir / "cal", files)](CMtPrcesDlg& dlg) {
+    const bool ok = run(dlg);
+    EXPECT_TRUE(zr7test::WriteFileBytes(dir / "cal" / "B201.rsp", "Freq Amp Phz\nnot a number\n"));
+    return ok;
+  });
   f.doc.Execute(Cmd::MtProcess);
 
   ASSERT_EQ(f.ui.messages.size(), 1u);
