@@ -158,6 +158,16 @@ void NoteHeadNumbers(const std::vector<MtFileGroup>& groups, RefChoice choice, s
     }
 }
 
+// Names each local file of five channels whose head gives no Hz coil id:
+// its Hz channel, without a coil response, is not processed.
+void NoteMissingHzCoils(const std::vector<MtFileGroup>& groups, std::string& notes) {
+  std::set<std::string> named;
+  for (const MtFileGroup& g : groups) {
+    if (g.local.m_nch == 5 && g.local.m_hzCoil.empty() && named.insert(g.local.m_path).second)
+      notes += "No Hz coil id in the head of " + g.local.m_path + ": its Hz channel is not processed\n";
+  }
+}
+
 // The box, gains, texts, dipoles and coils of the site from its first local
 // file, its position from the first that gives each coordinate as a number
 // (ReadTsSpectra makes it the mean of the groups'), and the azimuth of its
@@ -369,6 +379,8 @@ std::string CMtStn::ProcessTs(const std::vector<TsDatasetItem>& groups,
       notes += SiteLabel(*this) + ": " + none + "\n";
     if (std::string off = DisableImpossiblePoints(m_freqs, m_impRefType); !off.empty())
       notes += SiteLabel(*this) + ": " + off + "\n";
+    if (std::string dummy = DummyCoilNote(m_dummyCoils); !dummy.empty())
+      notes += SiteLabel(*this) + ": " + dummy + "\n";
     if (options.notes) *options.notes = std::move(notes);
     return "";
   } catch (const std::exception& e) {
@@ -398,6 +410,8 @@ std::string CMtStn::PrepareDataset(bool hasHz, RefChoice& refChoice, bool keepSe
            " in " + first.m_path;
   }
   NoteHeadNumbers(m_fileGroups, refChoice, notes);
+  if (refChoice != RefChoice::ShortTest) NoteMissingHzCoils(m_fileGroups, notes);
+  m_dummyCoils = 0;
   m_impRefType = ImpRefTypeOfChoice(refChoice);
   FillFromLocalFile(*this, m_fileGroups, azimuth, hasHz);
   FillFileNamesAndSpan(*this, all);
