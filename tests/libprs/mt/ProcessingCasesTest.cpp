@@ -1250,6 +1250,39 @@ TEST(ProcessingCases, TargetsOnlyLongerRecordsReachAreNamed) {
       << notes;
 }
 
+// A head whose Hx and Hz coil ids are empty (all NUL bytes): Hx is
+// calibrated with the dummy coil file, Hz is not processed, and the notes
+// name each with the file, and the site with the dummy's channel.
+TEST(ProcessingCases, EmptyCoilIdsAreNamedWithTheirFile) {
+  zr7test::TempDir dir;
+  zr7test::ScopedDummyCoilFolder support(dir / "config");
+  synth::Box box = synth::FieldBox(6000, 1200, 2, 21);
+  box.head.site = "A03";
+  box.head.hxCoil.clear();
+  box.head.hzCoil.clear();
+  TsDatasetItem item;
+  item.local = synth::WriteBox(dir / "data", box, HalfSpace(), dir / "cal");
+  std::ifstream in(item.local.m_path, std::ios::binary);
+  std::string head(256, 'x');
+  ASSERT_TRUE(in.read(head.data(), 256));
+  EXPECT_EQ(head.substr(116, 16), std::string(16, '\0'));  // Hx coil id
+  EXPECT_EQ(head.substr(148, 16), std::string(16, '\0'));  // Hz coil id
+  CMtStn site;
+  std::string notes;
+  ASSERT_EQ(site.ProcessTs({item}, (dir / "cal").string(), RefChoice::LocalE, {.hasHz = false, .notes = &notes}),
+            "");
+  EXPECT_EQ(site.m_dummyCoils, 1u << Hx);
+  for (const std::string& line :
+       {"No Hz coil id in the head of " + item.local.m_path + ": its Hz channel is not processed\n",
+        "No Hx coil id in the head of " + item.local.m_path +
+            ": the dummy coil response (Qx500Dummy.rsp) calibrates Hx\n",
+        "A03 (" + GetFileName(item.local.m_path) +
+            "): dummy coil calibration (Hx): its magnetic fields are not calibrated, nor are its resistivities and "
+            "tipper\n"}) {
+    EXPECT_NE(notes.find(line), std::string::npos) << line << "\nin\n" << notes;
+  }
+}
+
 // A file that ends inside a record (a download cut short) gives its whole
 // records, and the notes name it with the records it holds: a local file,
 // and a remote one, whose lost record also costs the local record of its
