@@ -266,20 +266,21 @@ void CMtPrcesDlg::CheckCalibrationAfterAdd() {
     m_okEnabled = !m_heads.empty();
     return;
   }
+  (void)CheckAndAskForDummyCoil();
+}
+
+CMtPrcesDlg::CoilCheck CMtPrcesDlg::CheckAndAskForDummyCoil() {
   const CoilCheck check = CheckListedCoils();
   if (!check.refused.empty()) {
     // No dummy stands in for a coil file that is there: it must be mended.
     m_ui.Message(check.refused, MsgButtons::Ok, MsgIcon::Error);
   } else if (!check.missing.empty()) {
-    m_dummyCal = AskForDummyCoil(check);
+    // Results of the dummy response are not the earth's: Return keeps them out.
+    m_dummyCal = m_ui.Message(check.missing + kMissingCalQuestion, MsgButtons::YesNo, MsgIcon::Default, {},
+                              MsgResult::No) == MsgResult::Yes;
   }
   ShowCalCheck(check);
-}
-
-bool CMtPrcesDlg::AskForDummyCoil(const CoilCheck& check) {
-  // Results of the dummy response are not the earth's: Return keeps them out.
-  return m_ui.Message(check.missing + kMissingCalQuestion, MsgButtons::YesNo, MsgIcon::Default, {},
-                      MsgResult::No) == MsgResult::Yes;
+  return check;
 }
 
 void CMtPrcesDlg::ShowCalCheck(const CoilCheck& check) {
@@ -421,15 +422,9 @@ void CMtPrcesDlg::OnGridComboCloseUp(int row, const std::string& choice) {
 bool CMtPrcesDlg::CheckCalibrationAtOk() {
   if (m_mode == kShortNoise) return true;
   // The folder text, the coil ids and the coil files may have changed since
-  // they were checked.
-  const CoilCheck check = CheckListedCoils();
-  if (!check.refused.empty()) {
-    m_ui.Message(check.refused, MsgButtons::Ok, MsgIcon::Error);
-  } else if (!check.missing.empty()) {
-    m_dummyCal = AskForDummyCoil(check);
-  }
-  // The dialog stays open with its list; OK and its note say what it waits for.
-  ShowCalCheck(check);
+  // they were checked. The dialog stays open with its list; OK and its note
+  // say what it waits for.
+  const CoilCheck check = CheckAndAskForDummyCoil();
   return check.refused.empty() && (check.missing.empty() || m_dummyCal);
 }
 

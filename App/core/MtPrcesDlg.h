@@ -165,9 +165,10 @@ class CMtPrcesDlg {
   };
   // The calibration check after files were added: the question, then OK.
   void CheckCalibrationAfterAdd();
-  // Whether the dummy coil file may stand in for what is missing; No is
-  // the answer of Return.
-  [[nodiscard]] bool AskForDummyCoil(const CoilCheck& check);
+  // Checks the coils: a refusal is named; for what is missing the question
+  // whether the dummy coil file may stand in (m_dummyCal), No being the
+  // answer of Return; then OK and its note (ShowCalCheck).
+  CoilCheck CheckAndAskForDummyCoil();
   CoilCheck CheckListedCoils() const;
   // OK and m_calNote from a check of the coil files: a refusal greys OK; a
   // missing coil does unless the dummy coil file was accepted.

@@ -236,21 +236,36 @@ class ScopedNoReadOverride {
 // flat 0.3 V/nT.
 constexpr const char* kCoilText = "Freq  Amp   Phz\n0.0010 0.300 0.0000\n1.0e+5 0.300 0.0000\n";
 
+// Writes the coil files of ids into the folder cal, and gives the head of a
+// tiny five-channel file of the coils H1, H2 and H3.
+tsgen::Head CoilHead(const fs::path& cal, std::initializer_list<const char*> ids) {
+  fs::create_directories(cal);
+  for (const char* id : ids) EXPECT_TRUE(zr7test::WriteFileBytes(cal / (std::string(id) + ".rsp"), kCoilText));
+  tsgen::Head head = tstest::TinyHead(5);
+  head.hxCoil = "H1";
+  head.hyCoil = "H2";
+  head.hzCoil = "H3";
+  return head;
+}
+
+// The calibration folder typed into the window, then the file added with
+// "Add Ts Files...".
+void AddWithFolder(MtPrcesDlgWidget& window, ScriptedUiServices& ui, const fs::path& cal, const fs::path& file) {
+  QTest::keyClicks(window.CalFolderEdit(), QString::fromStdString(cal.string()));
+  ui.openFiles.push_back({file.string()});
+  QTest::mouseClick(window.AddButton(), Qt::LeftButton);
+}
+
 // A coil file that cannot be read (mode 000) greys OK with a note that says
 // why, as a missing coil file does, and OK at once once it can be read.
 TEST(MtPrcesWindow, AnUnreadableCoilFileGreysOkAndSaysWhy) {
   TestApp();
   zr7test::TempDir dir;
   const fs::path cal = dir.path() / "cal";
-  fs::create_directories(cal);
-  for (const char* id : {"H1", "H2", "H3"}) ASSERT_TRUE(zr7test::WriteFileBytes(cal / (std::string(id) + ".rsp"), kCoilText));
+  tsgen::Head head = CoilHead(cal, {"H1", "H2", "H3"});
   const fs::path locked = cal / "H3.rsp";
   fs::permissions(locked, fs::perms::none);
-  tsgen::Head head = tstest::TinyHead(5);
   head.serial = 12;
-  head.hxCoil = "H1";
-  head.hyCoil = "H2";
-  head.hzCoil = "H3";
   const fs::path file = dir.path() / "a.TS2";
   tstest::WritePattern(file, head, 2);
 
@@ -334,12 +349,7 @@ TEST(MtPrcesWindow, EachCoilFileIsReadAsProcessingReadsIt) {
     zr7test::TempDir dir;
     zr7test::ScopedDummyCoilFolder support(dir / "config", c.dummy);
     const fs::path cal = dir / "cal";
-    fs::create_directories(cal);
-    for (const char* id : {"H1", "H2", "H3"}) ASSERT_TRUE(zr7test::WriteFileBytes(cal / (std::string(id) + ".rsp"), kCoilText));
-    tsgen::Head head = tstest::TinyHead(5);
-    head.hxCoil = "H1";
-    head.hyCoil = "H2";
-    head.hzCoil = "H3";
+    tsgen::Head head = CoilHead(cal, {"H1", "H2", "H3"});
     const fs::path coil = cal / "H3.rsp";
     ScopedNoReadOverride asUser;
     if (!c.make(head, coil)) {
@@ -357,10 +367,8 @@ TEST(MtPrcesWindow, EachCoilFileIsReadAsProcessingReadsIt) {
     CMtPrcesDlg dlg(ui, CMtPrcesDlg::kMt, false);
     MtPrcesDlgWidget window(dlg, ui, nullptr);
     window.show();
-    QTest::keyClicks(window.CalFolderEdit(), QString::fromStdString(cal.string()));
-    ui.openFiles.push_back({file.string()});
     if (!c.missing.empty()) ui.answers.push_back(MsgResult::No);
-    QTest::mouseClick(window.AddButton(), Qt::LeftButton);
+    AddWithFolder(window, ui, cal, file);
     ASSERT_EQ(dlg.FileCount(), 1u);
     ASSERT_EQ(ui.messages.size(), 1u);
     const ScriptedUiServices::ShownMessage& told = ui.messages[0];
@@ -406,21 +414,14 @@ TEST(MtPrcesWindow, OkReadsTheCoilFilesAgain) {
   zr7test::TempDir dir;
   zr7test::ScopedDummyCoilFolder support(dir / "config");
   const fs::path cal = dir / "cal";
-  fs::create_directories(cal);
-  for (const char* id : {"H1", "H2", "H3"}) ASSERT_TRUE(zr7test::WriteFileBytes(cal / (std::string(id) + ".rsp"), kCoilText));
-  tsgen::Head head = tstest::TinyHead(5);
-  head.hxCoil = "H1";
-  head.hyCoil = "H2";
-  head.hzCoil = "H3";
+  const tsgen::Head head = CoilHead(cal, {"H1", "H2", "H3"});
   const fs::path file = dir / "a.TS2";
   tstest::WritePattern(file, head, 2);
   ScriptedUiServices ui;
   CMtPrcesDlg dlg(ui, CMtPrcesDlg::kMt, false);
   MtPrcesDlgWidget window(dlg, ui, nullptr);
   window.show();
-  QTest::keyClicks(window.CalFolderEdit(), QString::fromStdString(cal.string()));
-  ui.openFiles.push_back({file.string()});
-  QTest::mouseClick(window.AddButton(), Qt::LeftButton);
+  AddWithFolder(window, ui, cal, file);
   ASSERT_TRUE(window.OkButton()->isEnabled());
   ASSERT_TRUE(ui.messages.empty());
 
@@ -466,12 +467,7 @@ TEST(MtPrcesWindow, ReturnAnswersNoToTheDummyCoilQuestionInTheProgram) {
   zr7test::TempDir dir;
   zr7test::ScopedDummyCoilFolder support(dir / "config");
   const fs::path cal = dir / "cal";
-  fs::create_directories(cal);
-  for (const char* id : {"H1", "H2"}) ASSERT_TRUE(zr7test::WriteFileBytes(cal / (std::string(id) + ".rsp"), kCoilText));
-  tsgen::Head head = tstest::TinyHead(5);
-  head.hxCoil = "H1";
-  head.hyCoil = "H2";
-  head.hzCoil = "H3";
+  const tsgen::Head head = CoilHead(cal, {"H1", "H2"});
   const fs::path file = dir / "0007202405011000.TS2";
   tstest::WritePattern(file, head, 2);
   const std::string question = (cal / "H3.rsp").string() + " Does Not Exit! Do you want use dummy Qx500 Cal File ?";
@@ -556,16 +552,9 @@ TEST(MtPrcesWindow, ATypedCalibrationFolderEnablesOk) {
   TestApp();
   zr7test::TempDir dir;
   zr7test::ScopedDummyCoilFolder support(dir / "config");
-  for (const auto& [folder, ids] : {std::pair{"cal", std::vector<const char*>{"H1", "H2"}},
-                                    std::pair{"full", std::vector<const char*>{"H1", "H2", "H3"}}}) {
-    fs::create_directories(dir / folder);
-    for (const char* id : ids) ASSERT_TRUE(zr7test::WriteFileBytes(dir / folder / (std::string(id) + ".rsp"), kCoilText));
-  }
-  tsgen::Head head = tstest::TinyHead(5);
+  (void)CoilHead(dir / "cal", {"H1", "H2"});
+  tsgen::Head head = CoilHead(dir / "full", {"H1", "H2", "H3"});
   head.serial = 12;
-  head.hxCoil = "H1";
-  head.hyCoil = "H2";
-  head.hzCoil = "H3";
   const fs::path file = dir / "a.TS2";
   tstest::WritePattern(file, head, 2);
   ScriptedUiServices ui;
