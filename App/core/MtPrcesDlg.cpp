@@ -13,6 +13,7 @@
 #include "libprs/common/TextHelpers.h"
 #include "libprs/common/TimeHelpers.h"
 #include "libprs/common/Zr7TsFile.h"
+#include "libprs/mt/processing/CoilCalibration.h"
 
 namespace {
 
@@ -265,19 +266,26 @@ void CMtPrcesDlg::CheckCalibrationAfterAdd() {
     m_okEnabled = !m_heads.empty();
     return;
   }
-  const std::string check = CheckListedCoils();
-  if (!check.empty()) {
-    const std::string text = (m_calFolder.empty() ? std::string(kEmptyCalFolder) : check) + kMissingCalQuestion;
-    m_dummyCal = m_ui.Message(text, MsgButtons::YesNo) == MsgResult::Yes;
-  }
-  m_okEnabled = m_dummyCal || (!m_heads.empty() && check.empty());
-  NoteCalCheck(check);
+  (void)CheckAndAskForDummyCoil();
 }
 
-void CMtPrcesDlg::NoteCalCheck(const std::string& check) {
-  m_calNote.clear();
-  if (m_okEnabled || check.empty()) return;
-  m_calNote = m_calFolder.empty() ? std::string(kEmptyCalFolder) : check;
+CMtPrcesDlg::CoilCheck CMtPrcesDlg::CheckAndAskForDummyCoil() {
+  const CoilCheck check = CheckListedCoils();
+  if (!check.refused.empty()) {
+    // No dummy stands in for a coil file that is there: it must be mended.
+    m_ui.Message(check.refused, MsgButtons::Ok, MsgIcon::Error);
+  } else if (!check.missing.empty()) {
+    // Results of the dummy response are not the earth's: Return keeps them out.
+    m_dummyCal = m_ui.Message(check.missing + kMissingCalQuestion, MsgButtons::YesNo, MsgIcon::Default, {},
+                              MsgResult::No) == MsgResult::Yes;
+  }
+  ShowCalCheck(check);
+  return check;
+}
+
+void CMtPrcesDlg::ShowCalCheck(const CoilCheck& check) {
+  m_okEnabled = check.refused.empty() && (m_dummyCal || (!m_heads.empty() && check.missing.empty()));
+  m_calNote = !check.refused.empty() ? check.refused : m_okEnabled ? std::string() : check.missing;
 }
 
 void CMtPrcesDlg::OnSelectCalFolder() {
@@ -286,27 +294,66 @@ void CMtPrcesDlg::OnSelectCalFolder() {
   if (!folder) return;
   m_calFolder = *folder;
   if (m_calFolder.empty() || m_calFolder.back() != '/') m_calFolder += '/';
-  const std::string check = CheckListedCoils();
-  if (!check.empty()) m_ui.Message(check, MsgButtons::Ok, MsgIcon::Error);
+  const CoilCheck check = CheckListedCoils();
+  const std::string& problem = check.refused.empty() ? check.missing : check.refused;
+  if (!problem.empty()) m_ui.Message(problem, MsgButtons::Ok, MsgIcon::Error);
   // A list whose files have no coils needs no coil file.
-  m_okEnabled = !m_heads.empty() && check.empty();
-  NoteCalCheck(check);
+  m_okEnabled = !m_heads.empty() && problem.empty();
+  m_calNote = problem;
 }
 
 void CMtPrcesDlg::OnCalFolderEdited() {
   // Noise of shorted inputs is judged without the coils.
   if (m_mode == kShortNoise) return;
-  const std::string check = CheckListedCoils();
-  m_okEnabled = m_dummyCal || (!m_heads.empty() && check.empty());
-  NoteCalCheck(check);
+  ShowCalCheck(CheckListedCoils());
 }
 
-std::string CMtPrcesDlg::CheckListedCoils() const {
+CMtPrcesDlg::CoilCheck CMtPrcesDlg::CheckListedCoils() const {
   // The coil ids may have been edited, and files removed, since the files
-  // were added.
-  std::set<std::string> coils;
-  for (const CZr7FileHead& h : m_heads) AddCoilFileNames(h, coils);
-  return coils.empty() ? std::string() : CheckFilesInFolder(coils, m_calFolder);
+  // were added. A 4- or 5-channel file's Hx and Hy need a coil response; an
+  // Hz without a coil id is not processed (no tipper), so it needs none.
+  std::set<std::string> ids;
+  std::string noIds;
+  for (const CZr7FileHead& h : m_heads) {
+    if (h.m_nch != 4 && h.m_nch != 5) continue;
+    for (const auto& [name, id] : {std::pair{"Hx", &h.m_hxCoil}, std::pair{"Hy", &h.m_hyCoil}}) {
+      if (id->empty()) {
+        noIds += std::string(" No ") + name + " coil id in the head of " + GetFileName(h.m_path) + "!";
+      } else {
+        ids.insert(*id);
+      }
+    }
+    if (h.m_nch == 5 && !h.m_hzCoil.empty()) ids.insert(h.m_hzCoil);
+  }
+  CoilCheck check;
+  if (ids.empty() && noIds.empty()) return check;
+  std::string missing;
+  if (!FolderExists(m_calFolder)) {
+    if (!ids.empty()) missing = m_calFolder.empty() ? std::string(kEmptyCalFolder) : m_calFolder + " Does not exit!";
+  } else {
+    // Each coil file read as processing reads it: one it would refuse is
+    // named first, whatever is missing.
+    for (const std::string& id : ids) {
+      std::string why;
+      switch (CheckRspFile(m_calFolder, id, why)) {
+        case RspFileState::kRefused: check.refused = why; return check;
+        case RspFileState::kMissing:
+          if (missing.empty()) {
+            missing = m_calFolder + (m_calFolder.back() == '/' ? "" : "/") + id + ".rsp Does Not Exit!";
+          }
+          break;
+        case RspFileState::kRead: break;
+      }
+    }
+  }
+  check.missing = missing.empty() ? noIds.substr(noIds.empty() ? 0 : 1) : missing + noIds;
+  if (check.missing.empty()) return check;
+  // What is missing, processing takes from the dummy coil file.
+  if (const std::string why = CheckDummyRspFile(); !why.empty()) {
+    check.refused = check.missing + " The dummy coil file cannot stand in: " + why;
+    check.missing.clear();
+  }
+  return check;
 }
 
 void CMtPrcesDlg::OnClearTsFiles() {
@@ -349,6 +396,8 @@ bool CMtPrcesDlg::OnGridEndEdit(int row, int column, const std::string& cellText
   }
   if (column >= 11 && column <= 14) {
     for (CZr7FileHead* h : targets) TextField(*h, column) = text;
+    // A coil id typed in (one the head lacked) is checked as a typed folder is.
+    if (column <= 13) OnCalFolderEdited();
     return true;
   }
   return false;
@@ -372,12 +421,11 @@ void CMtPrcesDlg::OnGridComboCloseUp(int row, const std::string& choice) {
 
 bool CMtPrcesDlg::CheckCalibrationAtOk() {
   if (m_mode == kShortNoise) return true;
-  // The folder text may have changed since it was checked.
-  const std::string check = CheckListedCoils();
-  if (check.empty()) return true;
-  const std::string text = (m_calFolder.empty() ? std::string(kEmptyCalFolder) : check) + kMissingCalQuestion;
-  m_dummyCal = m_ui.Message(text, MsgButtons::YesNo) == MsgResult::Yes;
-  return m_dummyCal;
+  // The folder text, the coil ids and the coil files may have changed since
+  // they were checked. The dialog stays open with its list; OK and its note
+  // say what it waits for.
+  const CoilCheck check = CheckAndAskForDummyCoil();
+  return check.refused.empty() && (check.missing.empty() || m_dummyCal);
 }
 
 bool CMtPrcesDlg::OnOK() {

@@ -80,8 +80,9 @@ class CMtPrcesDlg {
   // Asks for TS files and appends the new ones, naming in one message the
   // files left out with their reasons and, in MT mode, the files that hold
   // the same time of one box as another listed file; then the calibration
-  // check, with the question whether to use the dummy coil file when coil
-  // files are missing.
+  // check (CheckListedCoils): a coil file that processing would refuse is
+  // named and greys OK; for coil files or coil ids that are missing the
+  // question whether the dummy coil file may stand in, No by default.
   void OnAddTsFiles();
   // Asks for the calibration folder and checks it.
   void OnSelectCalFolder();
@@ -107,12 +108,14 @@ class CMtPrcesDlg {
   // also goes to the related files: those of the same box with "Update
   // Parameters By Box S/N", else those of the same file name without
   // extension). A refused value changes nothing; the window shows the stored
-  // values again.
+  // values again. An edited coil id is checked at once (OnCalFolderEdited).
   [[nodiscard]] bool OnGridEndEdit(int row, int column, const std::string& text);
   // The box type combo of a row closed on "Base" or "Remote".
   void OnGridComboCloseUp(int row, const std::string& choice);
-  // Checks the limits and the calibration again, then groups the files into
-  // m_datasets. False keeps the dialog open (after a message). In MT mode the
+  // Checks the limits and the calibration again (a refused coil file is
+  // named; for a missing one the dummy question is asked again, No by
+  // default), then groups the files into m_datasets. False keeps the dialog
+  // open with its list (after a message). In MT mode the
   // files of the table that no site takes are named with the reason in the
   // file-list message (GroupTsFilesIntoSites).
   [[nodiscard]] bool OnOK();
@@ -136,23 +139,40 @@ class CMtPrcesDlg {
   // can be stack-edited and the project file holds the segments.
   bool m_keepSegments = kKeepSegmentsDefault;
   bool m_okEnabled = false;
-  // Why OK waits for the calibration ("" when it does not): the coil files
-  // of the listed files are not all in the calibration folder and the dummy
-  // coil file was not accepted.
+  // Why OK waits for the calibration ("" when it does not): a coil file of
+  // the listed files that processing would refuse (unreadable, empty, not
+  // a coil table), or coil files missing from the calibration folder (or
+  // coil ids missing from the heads) while the dummy coil file was not
+  // accepted.
   std::string m_calNote;
   std::set<std::string> m_coilFiles;     // "<coil id>.rsp" of the files added; only grows
   std::vector<CZr7FileHead> m_heads;     // in the table's order
   std::vector<TsDataset> m_datasets;     // the result of OK
 
  private:
+  // The coils of the listed files (their coil ids as they are now) as
+  // processing would take them, each coil file read as processing reads it.
+  struct CoilCheck {
+    // Why processing would refuse a coil file (the first in name order), or
+    // the dummy coil file that a missing one would need; "" when none.
+    std::string refused;
+    // What is missing, which the dummy coil file would stand in for: the
+    // calibration folder ("Cal Folder Is Empty!", "FOLDER Does not exit!"),
+    // the first coil file missing from it ("PATH Does Not Exit!") and the
+    // files whose head gives no Hx or Hy coil id ("No Hx coil id in the
+    // head of NAME!"), joined by blanks; "" when nothing is.
+    std::string missing;
+  };
   // The calibration check after files were added: the question, then OK.
   void CheckCalibrationAfterAdd();
-  // Which coil files of the listed files (their coil ids as they are now)
-  // the calibration folder lacks, as CheckFilesInFolder says it; "" when it
-  // holds them all or the files need none.
-  std::string CheckListedCoils() const;
-  // m_calNote from m_okEnabled and a check of the coil files.
-  void NoteCalCheck(const std::string& check);
+  // Checks the coils: a refusal is named; for what is missing the question
+  // whether the dummy coil file may stand in (m_dummyCal), No being the
+  // answer of Return; then OK and its note (ShowCalCheck).
+  CoilCheck CheckAndAskForDummyCoil();
+  CoilCheck CheckListedCoils() const;
+  // OK and m_calNote from a check of the coil files: a refusal greys OK; a
+  // missing coil does unless the dummy coil file was accepted.
+  void ShowCalCheck(const CoilCheck& check);
   // The calibration check at OK over the files as the table holds them.
   [[nodiscard]] bool CheckCalibrationAtOk();
   void FillGrid();

@@ -167,6 +167,14 @@ void CEdiFile::MakeHeadLines(std::vector<std::string>& pieces) const {
   }
 }
 
+void CEdiFile::MakeInfoLines(std::vector<std::string>& pieces) const {
+  pieces.clear();
+  if (m_info.empty()) return;
+  pieces.push_back(">INFO MAXINFO=" + std::to_string(m_info.size()) + "\n");
+  for (const std::string& line : m_info) pieces.push_back(std::string(kIndent) + exchange_detail::OneLine(line) + "\n");
+  pieces.push_back("\n");
+}
+
 void MakeEdiLocationLines(std::vector<std::string>& pieces, bool reference, double lat, double lon,
                           double elev) {
   pieces.clear();
@@ -305,6 +313,8 @@ std::string FileText(const CEdiFile& edi) {
   edi.MakeHeadLines(pieces);
   AppendCrLf(text, pieces);
   AppendCrLf(text, {"\n"});
+  edi.MakeInfoLines(pieces);
+  AppendCrLf(text, pieces);
   edi.MakeDefineMeasLines(pieces);
   AppendCrLf(text, pieces);
   if (!edi.m_spectra.empty()) {

@@ -51,8 +51,8 @@ class CEdiFile {
   // errorCode, when given, gets 0 or the system's error number (EEXIST when
   // every name is taken).
   [[nodiscard]] std::string Write(const std::string& path, int* errorCode = nullptr) const;
-  // The text of the file with CR LF line ends: HEAD, an empty line,
-  // DEFINEMEAS, the SPECTRA blocks (spectra form) or the frequency, rotation
+  // The text of the file with CR LF line ends: HEAD, an empty line, INFO
+  // (when m_info holds a line), DEFINEMEAS, the SPECTRA blocks (spectra form) or the frequency, rotation
   // and impedance blocks, then an empty line and ">END".
   void Write(std::ostream& out) const;
 
@@ -144,6 +144,9 @@ class CEdiFile {
   // lines, with the reference site's when both its latitude and longitude
   // are not 0.
   void MakeHeadLines(std::vector<std::string>& pieces) const;
+  // INFO: ">INFO MAXINFO=" with the count of m_info, its lines and an
+  // empty line; nothing when m_info is empty.
+  void MakeInfoLines(std::vector<std::string>& pieces) const;
   // DEFINEMEAS: MAXMEAS and one line per channel, then an empty line.
   void MakeDefineMeasLines(std::vector<std::string>& pieces) const;
   // FREQ, ZROT and the impedance blocks: ZXY always, the others only when
@@ -189,6 +192,9 @@ class CEdiFile {
   int32_t m_refCode = 2;
   // What the last Read could not take as the file gives it, one text each.
   std::vector<std::string> m_warnings;
+  // Notes on what the data are (the INFO section), one line each, as the
+  // export writes them and the reader reads them (comment lines left out).
+  std::vector<std::string> m_info;
 };
 
 // The three position lines of the site (reference false: LAT, LONG, ELEV) or

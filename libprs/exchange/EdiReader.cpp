@@ -501,6 +501,13 @@ namespace {
 // longitude beyond 360 degrees (either way), which is no place on the earth.
 void ReadHead(CEdiFile& edi, const std::vector<std::string>& lines, double mark) {
   const auto value = [&](const char* key) { return GetKeyValue(lines, key, "=\"", ""); };
+  // The INFO section's lines: from its header to the next section.
+  edi.m_info.clear();
+  const std::size_t info = FindLineFrom(lines, ">INFO", 0);
+  for (std::size_t i = info == std::string::npos ? lines.size() : info + 1; i < lines.size(); ++i) {
+    if (!lines[i].empty() && lines[i][0] == '>' && !edi_detail::IsComment(lines[i])) break;
+    if (!lines[i].empty() && !edi_detail::IsComment(lines[i])) edi.m_info.push_back(lines[i]);
+  }
   const auto unreadable = [&](const std::string& key, const std::string& text, const std::string& taken) {
     edi.m_warnings.push_back("The value " + key + "=" + text + " is not a number; " + taken + ".");
   };

@@ -2,6 +2,7 @@
 #include "libprs/exchange/EdiSite.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <new>
 #include <stdexcept>
@@ -93,6 +94,12 @@ bool ToEdiFile(const CMtStn& site, CEdiFile& edi, const std::string& path) {
       !site.m_rmtHxCoil.empty() || site.m_rmtExDipole != 0.0 || site.m_rmtEyDipole != 0.0;
   const bool remote = site.m_rmtLat != 0.0 && site.m_rmtLon != 0.0 && remoteChannels;
   edi.m_maxMeas = remote ? 7 : !site.m_hzCoil.empty() ? 5 : 4;
+  // What the data are not: results of a dummy coil response.
+  edi.m_info.clear();
+  if (std::string note = DummyCoilNote(site.m_dummyCoils); !note.empty()) {
+    note[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(note[0])));
+    edi.m_info.push_back(note + ".");
+  }
 
   // A site with cross powers is written in spectra form, each record that
   // holds a stack; else in impedance form, each record that holds a tensor.
@@ -150,6 +157,9 @@ void FillEdiSpectra(const CMtStn& site, std::vector<double>& bandwidths, std::ve
 
 void FromEdiFile(CMtStn& site, const CEdiFile& edi) {
   site.m_siteName = edi.m_dataId;
+  // A site of the dummy coil calibration, as the export says it.
+  site.m_dummyCoils = 0;
+  for (const std::string& line : edi.m_info) site.m_dummyCoils |= DummyCoilsOfNote(line);
   site.m_startTime = edi.m_acqTime;
   site.m_operator = edi.m_acqBy;
   site.m_lat = edi.m_lat;

@@ -8,8 +8,9 @@
 // azimuth of the site's measurement axes; reference code - impedance
 // reference type; frequency, rotation angle, the four point flags, bandwidth
 // and stacked cross powers or impedance tensor - the site's per-frequency
-// records, in their order. Nothing else of the site goes into the file; the
-// tipper flags are not exported.
+// records, in their order; the dummy coil calibration of a site - an INFO
+// line (DummyCoilNote). Nothing else of the site goes into the file; the tipper flags are
+// not exported.
 #pragma once
 
 #include <string>
@@ -28,7 +29,8 @@
 // else 5 with an Hz coil, else 4. The spectra form is chosen when a record
 // holds cross powers (weight not 0), and then the records with cross powers
 // are written; else the impedance form for every record that holds a
-// tensor. A record that holds neither is not written.
+// tensor. A record that holds neither is not written. A site calibrated
+// with the dummy coil file says so in the INFO lines (DummyCoilNote).
 [[nodiscard]] bool ToEdiFile(const CMtStn& site, CEdiFile& edi, const std::string& path);
 
 // The frequencies, rotation angles and the four point flags of the site's

@@ -100,12 +100,13 @@ TEST(DocFiles, APipePickedWhereAFileIsExpectedIsRefusedAtOnce) {
          fs::create_directories(f.dir / "data");
          tstest::WritePattern(f.dir / "data" / "0001202405011000.TS3", head, 2);
          for (const char* id : {"H1", "H2"}) {
-           ASSERT_TRUE(zr7test::WriteFileBytes(pipe.parent_path() / (std::string(id) + ".rsp"), "x"));
+           ASSERT_TRUE(zr7test::WriteFileBytes(pipe.parent_path() / (std::string(id) + ".rsp"),
+                                               "Freq Amp Phz\n0.0010 0.300 0.0000\n1.0e+5 0.300 0.0000\n"));
          }
          CMtPrcesDlg dialog(f.ui, CMtPrcesDlg::kMt, false);
          dialog.m_calFolder = pipe.parent_path().string();
          pick(f, f.dir / "data" / "0001202405011000.TS3");
-         f.ui.answers.push_back(MsgResult::No);  // no dummy calibration
+         // No dummy stands in for a coil file that is there: nothing is asked.
          dialog.OnAddTsFiles();
          EXPECT_FALSE(dialog.m_okEnabled);
        },

@@ -37,9 +37,14 @@ std::string Write(const fs::path& path, const tsgen::Head& head, int records = 2
   return path.string();
 }
 
+// Coil calibration files that processing reads: a header and two points of
+// a flat 0.3 V/nT.
 void WriteCoils(const fs::path& folder, std::initializer_list<const char*> ids) {
   fs::create_directories(folder);
-  for (const char* id : ids) ASSERT_TRUE(zr7test::WriteFileBytes(folder / (std::string(id) + ".rsp"), "x"));
+  for (const char* id : ids) {
+    ASSERT_TRUE(zr7test::WriteFileBytes(folder / (std::string(id) + ".rsp"),
+                                        "Freq  Amp   Phz\n0.0010 0.300 0.0000\n1.0e+5 0.300 0.0000\n"));
+  }
 }
 
 // Adds the files as the user would through the file picker.
@@ -166,6 +171,7 @@ TEST(MtPrcesDlg, AsksForTheDummyCoilWhenCalibrationIsMissing) {
     SCOPED_TRACE(c.mode);
     SCOPED_TRACE(c.folder);
     zr7test::TempDir dir;
+    zr7test::ScopedDummyCoilFolder support(dir / "config");
     WriteCoils(dir / "cal", {"H1", "H2"});
     WriteCoils(dir / "full", {"H1", "h2", "H3"});
     ScriptedUiServices ui;
@@ -181,6 +187,7 @@ TEST(MtPrcesDlg, AsksForTheDummyCoilWhenCalibrationIsMissing) {
       ASSERT_EQ(ui.messages.size(), 1u);
       EXPECT_EQ(ui.messages[0].text, question);
       EXPECT_EQ(ui.messages[0].buttons, MsgButtons::YesNo);
+      EXPECT_EQ(ui.messages[0].defaultButton, std::optional<MsgResult>(MsgResult::No));
     }
     EXPECT_EQ(dlg.m_okEnabled, c.ok);
     EXPECT_EQ(dlg.m_dummyCal, c.answer == MsgResult::Yes);
@@ -190,6 +197,7 @@ TEST(MtPrcesDlg, AsksForTheDummyCoilWhenCalibrationIsMissing) {
 
 TEST(MtPrcesDlg, CalibrationFolderPicker) {
   zr7test::TempDir dir;
+  zr7test::ScopedDummyCoilFolder support(dir / "config");
   WriteCoils(dir / "cal", {"H1", "H2"});
   WriteCoils(dir / "full", {"H1", "H2", "H3"});
   ScriptedUiServices ui;
@@ -482,6 +490,7 @@ TEST(MtPrcesDlg, NamesTheFilesWhoseHeadNumbersAreNotFinite) {
 
 TEST(MtPrcesDlg, OkChecksTheCoilsOfTheTableAsEdited) {
   zr7test::TempDir dir;
+  zr7test::ScopedDummyCoilFolder support(dir / "config");
   WriteCoils(dir / "cal", {"H1", "H2", "H3"});
   ScriptedUiServices ui;
   CMtPrcesDlg dlg(ui, CMtPrcesDlg::kMt, false);
@@ -511,6 +520,7 @@ TEST(MtPrcesDlg, OkChecksTheCoilsOfTheTableAsEdited) {
 // is no longer asked for.
 TEST(MtPrcesDlg, AFolderIsCheckedForTheCoilsTheTableNeedsNow) {
   zr7test::TempDir dir;
+  zr7test::ScopedDummyCoilFolder support(dir / "config");
   WriteCoils(dir / "cal", {"H1", "H2", "H3"});
   ScriptedUiServices ui;
   CMtPrcesDlg dlg(ui, CMtPrcesDlg::kMt, false);

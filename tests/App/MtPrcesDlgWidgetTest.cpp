@@ -9,8 +9,12 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -26,9 +30,14 @@
 #include "App/core/JobPool.h"
 #include "App/core/MtPrcesDlg.h"
 #include "App/ui/LumGrid.h"
+#include "App/ui/MainFrame.h"
 #include "App/ui/MtPrcesDlgWidget.h"
 #include "App/ui/QtDocDialogs.h"
+#include "App/ui/Zr7ProApp.h"
+#include "libprs/common/FileHelpers.h"
 #include "platform/qt/QtWait.h"
+#include "support/DocTestKit.h"
+#include "support/FifoTrap.h"
 #include "support/QtTestApp.h"
 #include "support/ScriptedUiServices.h"
 #include "support/TestSupport.h"
@@ -223,21 +232,40 @@ class ScopedNoReadOverride {
   bool m_lowered = false;
 };
 
+// A coil calibration file processing reads: a header and two points of a
+// flat 0.3 V/nT.
+constexpr const char* kCoilText = "Freq  Amp   Phz\n0.0010 0.300 0.0000\n1.0e+5 0.300 0.0000\n";
+
+// Writes the coil files of ids into the folder cal, and gives the head of a
+// tiny five-channel file of the coils H1, H2 and H3.
+tsgen::Head CoilHead(const fs::path& cal, std::initializer_list<const char*> ids) {
+  fs::create_directories(cal);
+  for (const char* id : ids) EXPECT_TRUE(zr7test::WriteFileBytes(cal / (std::string(id) + ".rsp"), kCoilText));
+  tsgen::Head head = tstest::TinyHead(5);
+  head.hxCoil = "H1";
+  head.hyCoil = "H2";
+  head.hzCoil = "H3";
+  return head;
+}
+
+// The calibration folder typed into the window, then the file added with
+// "Add Ts Files...".
+void AddWithFolder(MtPrcesDlgWidget& window, ScriptedUiServices& ui, const fs::path& cal, const fs::path& file) {
+  QTest::keyClicks(window.CalFolderEdit(), QString::fromStdString(cal.string()));
+  ui.openFiles.push_back({file.string()});
+  QTest::mouseClick(window.AddButton(), Qt::LeftButton);
+}
+
 // A coil file that cannot be read (mode 000) greys OK with a note that says
 // why, as a missing coil file does, and OK at once once it can be read.
 TEST(MtPrcesWindow, AnUnreadableCoilFileGreysOkAndSaysWhy) {
   TestApp();
   zr7test::TempDir dir;
   const fs::path cal = dir.path() / "cal";
-  fs::create_directories(cal);
-  for (const char* id : {"H1", "H2", "H3"}) ASSERT_TRUE(zr7test::WriteFileBytes(cal / (std::string(id) + ".rsp"), "x"));
+  tsgen::Head head = CoilHead(cal, {"H1", "H2", "H3"});
   const fs::path locked = cal / "H3.rsp";
   fs::permissions(locked, fs::perms::none);
-  tsgen::Head head = tstest::TinyHead(5);
   head.serial = 12;
-  head.hxCoil = "H1";
-  head.hyCoil = "H2";
-  head.hzCoil = "H3";
   const fs::path file = dir.path() / "a.TS2";
   tstest::WritePattern(file, head, 2);
 
@@ -262,22 +290,271 @@ TEST(MtPrcesWindow, AnUnreadableCoilFileGreysOkAndSaysWhy) {
   EXPECT_TRUE(ui.messages.empty());
 }
 
+// Each coil file of the files added is read as processing reads it. One
+// that processing would refuse (mode 000, a pipe, a folder, empty, 3000
+// bytes of junk) is named with its reason, asks nothing and greys OK; a coil
+// file or a head's coil id that is missing asks whether the dummy coil file
+// may stand in, No by default, and No greys OK with what is missing; so
+// does a missing coil file when no dummy could stand in. Return in the
+// window then closes nothing and the list stays. A coil id typed into the
+// table is checked at once.
+TEST(MtPrcesWindow, EachCoilFileIsReadAsProcessingReadsIt) {
+  TestApp();
+  const std::string question = " Do you want use dummy Qx500 Cal File ?";
+  std::string junk(3000, '\0');
+  for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 7919u) % 251u);
+  struct Case {
+    const char* name;
+    std::function<bool(tsgen::Head&, const fs::path& coil)> make;  // false: the system lets it be read
+    std::string missing;  // what the question names ("" none); PATH stands for the Hz coil file
+    std::string refused;  // what the refusal says ("" none)
+    bool dummy = true;    // the dummy coil file is beside the program
+  };
+  std::unique_ptr<zr7test::FifoTrap> pipe;
+  const Case cases[] = {
+      {"missing", [](tsgen::Head&, const fs::path& coil) { return fs::remove(coil); }, "PATH Does Not Exit!", ""},
+      {"empty Hx coil id",
+       [](tsgen::Head& head, const fs::path&) {
+         head.hxCoil.clear();
+         return true;
+       },
+       "No Hx coil id in the head of a.TS2!", ""},
+      {"mode 000",
+       [](tsgen::Head&, const fs::path& coil) {
+         fs::permissions(coil, fs::perms::none);
+         return !ReadRefusal(coil).empty();
+       },
+       "", "Fail to open File PATH: it cannot be read (Permission denied)."},
+      {"pipe",
+       [&pipe](tsgen::Head&, const fs::path& coil) {
+         fs::remove(coil);
+         pipe = std::make_unique<zr7test::FifoTrap>(coil);
+         return pipe->ok();
+       },
+       "", "Fail to open File PATH: it is not a regular file."},
+      {"folder",
+       [](tsgen::Head&, const fs::path& coil) { return fs::remove(coil) && fs::create_directory(coil); }, "",
+       "Fail to open File PATH: it is a folder."},
+      {"empty", [](tsgen::Head&, const fs::path& coil) { return zr7test::WriteFileBytes(coil, ""); }, "",
+       "PATH is bad coil calibration file!"},
+      {"junk", [&junk](tsgen::Head&, const fs::path& coil) { return zr7test::WriteFileBytes(coil, junk); }, "",
+       "PATH is bad coil calibration file!"},
+      {"missing without a dummy", [](tsgen::Head&, const fs::path& coil) { return fs::remove(coil); }, "",
+       "PATH Does Not Exit! The dummy coil file cannot stand in: No dummy coil file Qx500Dummy.rsp is beside the "
+       "program",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zr7test::TempDir dir;
+    zr7test::ScopedDummyCoilFolder support(dir / "config", c.dummy);
+    const fs::path cal = dir / "cal";
+    tsgen::Head head = CoilHead(cal, {"H1", "H2", "H3"});
+    const fs::path coil = cal / "H3.rsp";
+    ScopedNoReadOverride asUser;
+    if (!c.make(head, coil)) {
+      ADD_FAILURE() << "the case could not be made";
+      continue;
+    }
+    const fs::path file = dir / "a.TS2";
+    tstest::WritePattern(file, head, 2);
+    const auto withPath = [&](std::string text) {
+      if (const size_t at = text.find("PATH"); at != std::string::npos) text.replace(at, 4, coil.string());
+      return text;
+    };
+
+    ScriptedUiServices ui;
+    CMtPrcesDlg dlg(ui, CMtPrcesDlg::kMt, false);
+    MtPrcesDlgWidget window(dlg, ui, nullptr);
+    window.show();
+    if (!c.missing.empty()) ui.answers.push_back(MsgResult::No);
+    AddWithFolder(window, ui, cal, file);
+    ASSERT_EQ(dlg.FileCount(), 1u);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    const ScriptedUiServices::ShownMessage& told = ui.messages[0];
+    const std::string why = withPath(c.missing.empty() ? c.refused : c.missing);
+    if (!c.missing.empty()) {
+      EXPECT_EQ(told.text, why + question);
+      EXPECT_EQ(told.buttons, MsgButtons::YesNo);
+      EXPECT_EQ(told.defaultButton, std::optional<MsgResult>(MsgResult::No));
+    } else {
+      EXPECT_EQ(told.text, why);
+      EXPECT_EQ(told.buttons, MsgButtons::Ok);
+      EXPECT_EQ(told.icon, MsgIcon::Error);
+    }
+    EXPECT_FALSE(window.OkButton()->isEnabled());
+    EXPECT_EQ(window.CalNote()->text().toStdString(), "OK waits for the coil calibration: " + why);
+    // Return in the window presses its default button, OK, which waits.
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_NE(window.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.FileCount(), 1u);
+    EXPECT_EQ(ui.messages.size(), 1u);
+    if (std::string(c.name) == "empty Hx coil id") {
+      // The coil id typed into its cell is checked at once.
+      window.Grid()->SetItemText(1, 11, "H1");
+      emit window.Grid()->EndEdit(1, 11);
+      QApplication::processEvents();
+      EXPECT_TRUE(window.OkButton()->isEnabled());
+      EXPECT_EQ(window.CalNote()->text().toStdString(), "");
+    }
+    EXPECT_EQ(ui.unscripted, 0);
+    if (pipe) {
+      EXPECT_TRUE(pipe->Done()) << "the program waited for a writer of the pipe";
+    }
+    pipe.reset();
+  }
+}
+
+// A coil file spoilt after the files were added (made junk, or taken away
+// while the dummy was not accepted) is met at OK: named, or asked about
+// with No as the default; the window stays open with its list.
+TEST(MtPrcesWindow, OkReadsTheCoilFilesAgain) {
+  TestApp();
+  zr7test::TempDir dir;
+  zr7test::ScopedDummyCoilFolder support(dir / "config");
+  const fs::path cal = dir / "cal";
+  const tsgen::Head head = CoilHead(cal, {"H1", "H2", "H3"});
+  const fs::path file = dir / "a.TS2";
+  tstest::WritePattern(file, head, 2);
+  ScriptedUiServices ui;
+  CMtPrcesDlg dlg(ui, CMtPrcesDlg::kMt, false);
+  MtPrcesDlgWidget window(dlg, ui, nullptr);
+  window.show();
+  AddWithFolder(window, ui, cal, file);
+  ASSERT_TRUE(window.OkButton()->isEnabled());
+  ASSERT_TRUE(ui.messages.empty());
+
+  ASSERT_TRUE(zr7test::WriteFileBytes(cal / "H2.rsp", "Freq Amp Phz\nnot a number\n"));
+  QTest::mouseClick(window.OkButton(), Qt::LeftButton);
+  const std::string bad = (cal / "H2.rsp").string() + " is bad coil calibration file!";
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, bad);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(dlg.FileCount(), 1u);
+  EXPECT_FALSE(window.OkButton()->isEnabled());
+  EXPECT_EQ(window.CalNote()->text().toStdString(), "OK waits for the coil calibration: " + bad);
+
+  // Mended, then the other coil file gone: Return answers No.
+  ASSERT_TRUE(zr7test::WriteFileBytes(cal / "H2.rsp", kCoilText));
+  fs::remove(cal / "H1.rsp");
+  QTest::mouseClick(window.ClearButton(), Qt::LeftButton);
+  ui.answers.push_back(MsgResult::Yes);  // after the add ...
+  ui.openFiles.push_back({file.string()});
+  QTest::mouseClick(window.AddButton(), Qt::LeftButton);
+  ASSERT_EQ(ui.messages.size(), 2u);
+  ASSERT_TRUE(window.OkButton()->isEnabled());
+  ui.answers.push_back(MsgResult::No);  // ... and at OK
+  QTest::mouseClick(window.OkButton(), Qt::LeftButton);
+  ASSERT_EQ(ui.messages.size(), 3u);
+  const std::string asked = (cal / "H1.rsp").string() + " Does Not Exit! Do you want use dummy Qx500 Cal File ?";
+  EXPECT_EQ(ui.messages[1].text, asked);
+  EXPECT_EQ(ui.messages[2].text, asked);
+  EXPECT_EQ(ui.messages[2].defaultButton, std::optional<MsgResult>(MsgResult::No));
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(dlg.FileCount(), 1u);
+  EXPECT_FALSE(dlg.m_dummyCal);
+  EXPECT_FALSE(window.OkButton()->isEnabled());
+  EXPECT_EQ(ui.unscripted, 0);
+}
+
+// "MT Process..." in the program's own window, a coil file missing: Return
+// to the question after "Add Ts Files..." answers No, and OK waits with the
+// file listed. With Yes there, OK asks again: Return answers No, and the
+// window stays open with its file, OK waiting. No site is made either way.
+TEST(MtPrcesWindow, ReturnAnswersNoToTheDummyCoilQuestionInTheProgram) {
+  TestApp();
+  zr7test::TempDir dir;
+  zr7test::ScopedDummyCoilFolder support(dir / "config");
+  const fs::path cal = dir / "cal";
+  const tsgen::Head head = CoilHead(cal, {"H1", "H2"});
+  const fs::path file = dir / "0007202405011000.TS2";
+  tstest::WritePattern(file, head, 2);
+  const std::string question = (cal / "H3.rsp").string() + " Does Not Exit! Do you want use dummy Qx500 Cal File ?";
+
+  CZr7ProApp program(ProgramFoldersIn(dir / "program"));
+  ASSERT_TRUE(program.InitInstance({QStringLiteral("zr7pro")}));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.Frame()));
+  for (const bool yesAtAdd : {false, true}) {
+    SCOPED_TRACE(yesAtAdd ? "Yes after the add" : "Return after the add");
+    std::vector<bool> noIsDefault;
+    bool typed = false, picked = false, pressed = false;
+    ModalDriver driver(
+        [&](QWidget* modal) {
+          if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            EXPECT_EQ(box->text().toStdString(), question);
+            noIsDefault.push_back(box->defaultButton() == box->button(QMessageBox::No));
+            if (yesAtAdd && noIsDefault.size() == 1) {
+              QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+            } else {
+              QWidget* focus = box->focusWidget();
+              QTest::keyClick(focus ? focus : box, Qt::Key_Return);
+            }
+            return false;
+          }
+          if (auto* picker = qobject_cast<QFileDialog*>(modal)) {
+            auto* edit = picker->findChild<QLineEdit*>("fileNameEdit");
+            auto* buttons = picker->findChild<QDialogButtonBox*>("buttonBox");
+            if (picked || edit == nullptr || buttons == nullptr) return false;
+            // The user goes to the file's folder and types its name.
+            if (picker->directory().absolutePath().toStdString() != dir.path().string()) {
+              picker->setDirectory(QString::fromStdString(dir.path().string()));
+              return false;
+            }
+            edit->setText(QString::fromStdString(file.filename().string()));
+            QPushButton* open = buttons->button(QDialogButtonBox::Open);
+            if (open == nullptr || !open->isEnabled()) return false;
+            picked = true;
+            QTimer::singleShot(0, picker, [open] { QTest::mouseClick(open, Qt::LeftButton); });
+            return false;
+          }
+          auto* window = dynamic_cast<MtPrcesDlgWidget*>(modal);
+          if (window == nullptr) return false;
+          if (!window->isActiveWindow()) {  // as the user's click on it makes it
+            window->activateWindow();
+            return false;
+          }
+          if (!typed) {
+            typed = true;
+            QTest::keyClicks(window->CalFolderEdit(), QString::fromStdString(cal.string()));
+            QTimer::singleShot(0, window, [window] { QTest::mouseClick(window->AddButton(), Qt::LeftButton); });
+            return false;
+          }
+          if (noIsDefault.empty()) return false;
+          EXPECT_EQ(window->Grid()->GetItemText(1, 1), file.filename().string());
+          if (yesAtAdd && !pressed) {
+            EXPECT_TRUE(window->OkButton()->isEnabled());
+            pressed = true;
+            // OK asks in a modal loop of its own, after this step.
+            QTimer::singleShot(0, window, [window] { QTest::mouseClick(window->OkButton(), Qt::LeftButton); });
+            return false;
+          }
+          if (yesAtAdd && noIsDefault.size() < 2) return false;
+          EXPECT_TRUE(window->isVisible());
+          EXPECT_FALSE(window->OkButton()->isEnabled());
+          EXPECT_EQ(window->CalNote()->text().toStdString(),
+                    "OK waits for the coil calibration: " + (cal / "H3.rsp").string() + " Does Not Exit!");
+          window->reject();
+          return true;
+        },
+        std::chrono::seconds(60));
+    ClickMenuEntry(program.Frame().menuBar(), "&Process", "MT Process...");
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(noIsDefault, std::vector<bool>(yesAtAdd ? 2 : 1, true));
+    EXPECT_TRUE(program.Document().Sites().empty());
+  }
+}
+
 // A calibration folder typed into its edit counts as a picked one: OK
 // follows the folder as it is typed, and while it waits for coil files the
 // window says which.
 TEST(MtPrcesWindow, ATypedCalibrationFolderEnablesOk) {
   TestApp();
   zr7test::TempDir dir;
-  for (const auto& [folder, ids] : {std::pair{"cal", std::vector<const char*>{"H1", "H2"}},
-                                    std::pair{"full", std::vector<const char*>{"H1", "H2", "H3"}}}) {
-    fs::create_directories(dir / folder);
-    for (const char* id : ids) ASSERT_TRUE(zr7test::WriteFileBytes(dir / folder / (std::string(id) + ".rsp"), "x"));
-  }
-  tsgen::Head head = tstest::TinyHead(5);
+  zr7test::ScopedDummyCoilFolder support(dir / "config");
+  (void)CoilHead(dir / "cal", {"H1", "H2"});
+  tsgen::Head head = CoilHead(dir / "full", {"H1", "H2", "H3"});
   head.serial = 12;
-  head.hxCoil = "H1";
-  head.hyCoil = "H2";
-  head.hzCoil = "H3";
   const fs::path file = dir / "a.TS2";
   tstest::WritePattern(file, head, 2);
   ScriptedUiServices ui;

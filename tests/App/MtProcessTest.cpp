@@ -18,6 +18,7 @@
 #include "libprs/common/FileHelpers.h"
 #include "libprs/common/Zr7TsFile.h"
 #include "libprs/exchange/EdiSite.h"
+#include "tools/tsgen/EarthModel.h"
 #include "support/DocTestKit.h"
 #include "support/SynthSite.h"
 #include "support/TsTestFiles.h"
@@ -146,8 +147,13 @@ TEST(MtProcess, AFailedSiteGivesOneMessageAndTheOthersAreAdded) {
   spec.instrument = synth::FieldInstrument();
   const std::vector<std::string> files = {Record(dir, 21, 45.50, Layered(), 10),
                                           synth::WriteBox(dir / "data", bad, spec, dir / "cal").m_path};
-  ASSERT_TRUE(zr7test::WriteFileBytes(dir / "cal" / "B201.rsp", "Freq Amp Phz\nnot a number\n"));
-  f.dialogs.prcesScripts.push_back(UserRun(f.ui, dir / "cal", files));
+  // The coil file spoilt after OK, before the run reads it (the dialog
+  // refuses one spoilt before).
+  f.dialogs.prcesScripts.push_back([&, run = UserRun(f.ui, dir / "cal", files)](CMtPrcesDlg& dlg) {
+    const bool ok = run(dlg);
+    EXPECT_TRUE(zr7test::WriteFileBytes(dir / "cal" / "B201.rsp", "Freq Amp Phz\nnot a number\n"));
+    return ok;
+  });
   f.doc.Execute(Cmd::MtProcess);
 
   ASSERT_EQ(f.ui.messages.size(), 1u);
@@ -330,6 +336,94 @@ TEST(MtProcess, ABandWithoutAResultLeavesNoEmptyRecord) {
           << site.m_freqs[k].m_freq;
     }
   }
+}
+
+// A coil file missing and the dummy coil file accepted at both questions:
+// the site is processed with the dummy response for Hx, and says so where
+// the user meets it: the run's message names the site, the coil and why,
+// its pages' title, and the INFO of its EDI export, whose import says so
+// again; it
+// still says so after a save and an open, in a project whose layout is
+// that of any other. Its YX resistivity (of Ey/Hx) is off the model by the
+// ratio of the dummy's 1 V/nT to the coil's 0.3, its XY one is not: the
+// dummy response is what the note says.
+TEST(MtProcess, ASiteOfTheDummyCoilSaysSo) {
+  DocFixture f;
+  const fs::path& dir = f.dir.path();
+  zr7test::ScopedDummyCoilFolder support(dir / "config");
+  const std::string file = Record(dir, 21, 45.50, Layered(), 4);
+  ASSERT_TRUE(fs::remove(dir / "cal" / "C101.rsp"));
+  f.ui.answers = {MsgResult::Yes, MsgResult::Yes};
+  f.dialogs.prcesScripts.push_back([&](CMtPrcesDlg& dlg) {
+    f.ui.openFiles.push_back({file});
+    dlg.m_calFolder = (dir / "cal").string();
+    dlg.OnAddTsFiles();
+    return dlg.m_okEnabled && dlg.OnOK();
+  });
+  f.doc.Execute(Cmd::MtProcess);
+  ASSERT_EQ(f.doc.Sites().size(), 1u);
+  const CMtStn& site = f.doc.Sites()[0];
+  const std::string asked = (dir / "cal" / "C101.rsp").string() + " Does Not Exit! Do you want use dummy Qx500 Cal File ?";
+  ASSERT_EQ(f.ui.messages.size(), 3u);
+  EXPECT_EQ(f.ui.messages[0].text, asked);
+  EXPECT_EQ(f.ui.messages[1].text, asked);
+  const std::string note = "dummy coil calibration (Hx): its magnetic fields are not calibrated, nor are its "
+                           "resistivities and tipper";
+  const std::string& told = f.ui.messages[2].text;
+  EXPECT_NE(told.find(site.m_siteName + " (" + GetFileName(file) + "): " + note), std::string::npos) << told;
+  EXPECT_NE(told.find("No coil file C101.rsp in " + (dir / "cal").string() +
+                      ": the dummy coil response (Qx500Dummy.rsp) calibrates Hx"),
+            std::string::npos)
+      << told;
+  EXPECT_EQ(site.m_dummyCoils, 1u << ChannelSlot::Hx);
+  const std::string title = site.GetTitle(0, false);
+  EXPECT_TRUE(title.ends_with("; dummy coil calibration (Hx)")) << title;
+
+  // The dummy's response, not the coil's: YX (1/0.3)^2 too high, XY right.
+  std::vector<double> yx, xy;
+  for (const CMtFreq& r : site.m_freqs) {
+    if (r.m_freq > 1000.0 || r.m_freq < 20.0) continue;
+    const tsgen::RhoPhase model = tsgen::ModelRhoPhase(Layered(), r.m_freq);
+    yx.push_back(r.CalcRhoYx(nullptr, site.m_impRefType, 1.0) / model.rhoYx);
+    xy.push_back(r.CalcRhoXy(nullptr, site.m_impRefType, 1.0) / model.rhoXy);
+  }
+  ASSERT_GT(yx.size(), 5u);
+  for (size_t k = 0; k < yx.size(); ++k) {
+    EXPECT_NEAR(yx[k], 1.0 / (0.3 * 0.3), 0.05 / (0.3 * 0.3));
+    EXPECT_NEAR(xy[k], 1.0, 0.05);
+  }
+
+  const fs::path out = dir / "edi";
+  fs::create_directories(out);
+  f.ui.folders = {out.string()};
+  f.doc.Execute(Cmd::ExportEdi);
+  const std::string edi = zr7test::ReadFileBytes(out / (site.m_siteName + ".EDI")).value_or("");
+  EXPECT_NE(edi.find("\r\n>INFO MAXINFO=1\r\n    Dummy coil calibration (Hx): its magnetic fields are not "
+                     "calibrated, nor are its resistivities and tipper.\r\n\r\n>=DEFINEMEAS"),
+            std::string::npos)
+      << edi.substr(0, 800);
+  CMtStn back;
+  std::vector<std::string> warnings;
+  ASSERT_EQ(ImportEdiFile((out / (site.m_siteName + ".EDI")).string(), 100.0, back, warnings), "");
+  EXPECT_EQ(back.m_freqs.size(), site.m_freqs.size());
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  EXPECT_EQ(back.m_dummyCoils, 1u << ChannelSlot::Hx);
+
+  // Saved and opened, it still says so; the project holds it in a word of
+  // its own, the rest as any site writes it.
+  ASSERT_TRUE(f.doc.OnSaveDocument((dir / "dummy.Zr7").string()));
+  DocFixture g;
+  ASSERT_TRUE(g.doc.OnOpenDocument((dir / "dummy.Zr7").string()));
+  ASSERT_EQ(g.doc.Sites().size(), 1u);
+  EXPECT_EQ(g.doc.Sites()[0].m_dummyCoils, 1u << ChannelSlot::Hx);
+  EXPECT_EQ(g.doc.Sites()[0].GetTitle(0, false), title);
+  const std::string with = SavedBytes(g.doc, dir / "with.Zr7");
+  g.doc.Work().EditSite(0).m_dummyCoils = 0;
+  const std::string without = SavedBytes(g.doc, dir / "without.Zr7");
+  ASSERT_EQ(with.size(), without.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < with.size(); ++i) differ += with[i] != without[i];
+  EXPECT_EQ(differ, 1u);  // the one byte of the Hx bit
 }
 
 // Two sites whose heads claim E lines of 0.1 m and gains the boxes did not

@@ -494,4 +494,34 @@ TEST(PageGrid, APartFilledGridHasItsStripsAtItsFrames) {
   }
 }
 
+// A site calibrated with the dummy coil file for every coil, its static
+// shift corrected and the site turned off: the title of each of its own
+// pages names the dummy calibration, and reads in full in the client area
+// of a 1280 x 800 screen.
+TEST(PageTitle, ADummyCoilSitesTitleReadsInFull) {
+  const DcRect client{0, 0, 1280, 690};
+  for (const DisplayMode mode : {DisplayMode::SiteCurves, DisplayMode::TipperCurves, DisplayMode::ImpedancePolars,
+                                 DisplayMode::TipperPolars}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    ViewFixture f;
+    CMtStn site = pagecases::DemoSite("A01", 45.5);
+    site.m_dummyCoils = kDummyCoilSlots;
+    site.m_staticShift[CMtStn::kSsXyFactor] = 1.23;
+    site.m_staticShift[CMtStn::kSsYxFactor] = 0.87;
+    site.m_enabled = false;
+    f.doc.m_bStaticShiftView = true;
+    pagecases::ShowPage(f, f.view, pagecases::Page{"own page", mode}, site);
+    f.host.client = client;
+    f.host.Draw();
+    int titles = 0;
+    for (const RecordingDc::Text& t : f.host.page.TextBoxes()) {
+      if (t.text.find("; dummy coil calibration (Hx, Hy, Hz, remote Hx, remote Hy)") == std::string::npos) continue;
+      ++titles;
+      EXPECT_GE(t.box.left, client.left) << t.text;
+      EXPECT_LE(t.box.right, client.right) << t.text;
+    }
+    EXPECT_EQ(titles, 1);
+  }
+}
+
 }  // namespace

@@ -9,6 +9,8 @@
 #include <random>
 #include <system_error>
 
+#include <gtest/gtest.h>
+
 namespace zr7test {
 
 std::filesystem::path DataDir() { return ZR7_TEST_DATA_DIR; }
@@ -57,6 +59,16 @@ ScopedEnv::~ScopedEnv() {
   else
     ::unsetenv(m_name.c_str());
   if (m_name == "TZ") ::tzset();
+}
+
+ScopedDummyCoilFolder::ScopedDummyCoilFolder(const std::filesystem::path& folder, bool withDummy)
+    : m_env("XDG_CONFIG_HOME", folder.string()) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder / "Zr7Pro", ec);
+  if (!withDummy) return;
+  std::filesystem::copy_file(ZR7_SHIPPED_DUMMY_RSP, folder / "Zr7Pro" / "Qx500Dummy.rsp",
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  EXPECT_FALSE(ec) << "the dummy coil file was not put in place: " << ec.message();
 }
 
 ScopedCLocale::ScopedCLocale(std::initializer_list<const char*> names, int category)

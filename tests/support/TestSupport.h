@@ -45,6 +45,18 @@ class ScopedEnv {
   std::optional<std::string> m_old;
 };
 
+// The program's settings folder (XDG_CONFIG_HOME/Zr7Pro, where processing
+// looks for the dummy coil file first) in folder for the lifetime of the
+// object, holding the dummy coil file "Qx500Dummy.rsp" as the program ships
+// it (1 V/nT, 0 degrees) unless withDummy is false.
+class ScopedDummyCoilFolder {
+ public:
+  explicit ScopedDummyCoilFolder(const std::filesystem::path& folder, bool withDummy = true);
+
+ private:
+  ScopedEnv m_env;
+};
+
 // Sets the C library's locale category (LC_ALL by default) to the first of the
 // given names the system knows, and restores the earlier one afterwards.
 // active() is false when none of the names is available.

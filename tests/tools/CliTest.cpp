@@ -1,6 +1,8 @@
 // The zr7-tsgen command line, run in-process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "TsBytes.h"
@@ -53,6 +55,43 @@ TEST(TsGenCli, WritesTheFileItsOptionsDescribe) {
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out, (dir / c.file).string() + "\n");
     EXPECT_EQ(TsBytes(dir / c.file).size(), c.size);
+  }
+}
+
+// Noise in the recorded numbers is what a box records: by default well
+// within its converter's range (an earlier default density of 1 V wrote
+// samples above 238 V, beyond any box, in 17 of 60 records of this seed), and a
+// density asked beyond the range saturates at it, as the converter does.
+TEST(TsGenCli, NoiseStaysWithinWhatABoxRecords) {
+  constexpr float kRange = 25.5f;  // the box converter's range, volts
+  for (const char* asd : {"", "10"}) {
+    SCOPED_TRACE(asd);
+    zr7test::TempDir dir;
+    const std::string path = (dir / "n.TS2").string();
+    std::vector<std::string> args = {"--output", path, "--content", "noise", "--seed", "6174", "--records", "10"};
+    if (*asd) args.insert(args.end(), {"--asd", asd});
+    const CliRun run = TsGen(args);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const TsBytes ts(path);
+    ASSERT_EQ(ts.samples(), 6000);
+    float largest = 0.0f;
+    double squares = 0.0;
+    for (int64_t r = 0; r < 10; ++r)
+      for (int64_t s = 0; s < ts.samples(); ++s)
+        for (int c = 0; c < ts.channels(); ++c) {
+          const float v = ts.Sample(r, s, c);
+          largest = std::max(largest, std::abs(v));
+          squares += double{v} * v;
+        }
+    EXPECT_LE(largest, kRange);
+    if (*asd) {
+      EXPECT_EQ(largest, kRange);  // saturated
+    } else {
+      // The default's white noise as asked: 0.01 V per root hertz over 3 kHz.
+      const double rms = std::sqrt(squares / (10.0 * ts.samples() * ts.channels()));
+      EXPECT_NEAR(rms, 0.01 * std::sqrt(3000.0), 0.02 * 0.01 * std::sqrt(3000.0));
+      EXPECT_LT(largest, kRange / 4);
+    }
   }
 }
 

@@ -332,6 +332,8 @@ TEST(MtRecords, SimultaneousSitesShareTheirMagneticField) {
 
 TEST(NoiseRecords, LevelAndColourFollowTheDensityAndSlope) {
   const int rate = 1000, n = 1000, records = 20;
+  // Well within the converter's range, beyond which a box saturates.
+  constexpr double kAsd = 0.02, kPsd = kAsd * kAsd;
   for (double alpha : {0.0, 2.0}) {
     SCOPED_TRACE(alpha);
     zr7test::TempDir dir;
@@ -339,16 +341,16 @@ TEST(NoiseRecords, LevelAndColourFollowTheDensityAndSlope) {
     head.channels = 2;
     head.sampleRate = rate;
     head.samplesPerRecord = n;
-    tsgen::NoiseContent noise(7, 2.0, alpha);
+    tsgen::NoiseContent noise(7, kAsd, alpha);
     ASSERT_EQ(tsgen::WriteTsFile(dir / "n.TS2", tsgen::MakeFileSpec(head, records), noise), "");
     const TsBytes ts(dir / "n.TS2");
-    // One-sided PSD 4 f^-alpha: |DFT|^2 ~ n fs PSD / 2 at bin f (1 Hz bins).
+    // One-sided PSD kPsd f^-alpha: |DFT|^2 ~ n fs PSD / 2 at bin f (1 Hz bins).
     auto band = [&](int from, int to) {
       double measured = 0, expected = 0;
       for (int64_t r = 0; r < records; ++r)
         for (int k = from; k <= to; ++k) {
           measured += std::norm(Dft(ts, r, 0, k));
-          expected += n * rate * 4.0 * std::pow(k, -alpha) / 2;
+          expected += n * rate * kPsd * std::pow(k, -alpha) / 2;
         }
       return measured / expected;
     };
@@ -363,14 +365,14 @@ TEST(NoiseRecords, LevelAndColourFollowTheDensityAndSlope) {
   head.channels = 1;
   head.sampleRate = rate;
   head.samplesPerRecord = n;
-  tsgen::NoiseContent white(8, 2.0, 0.0), other(9, 2.0, 0.0);
+  tsgen::NoiseContent white(8, kAsd, 0.0), other(9, kAsd, 0.0);
   ASSERT_EQ(tsgen::WriteTsFile(dir / "w.TS2", tsgen::MakeFileSpec(head, records), white), "");
   ASSERT_EQ(tsgen::WriteTsFile(dir / "o.TS2", tsgen::MakeFileSpec(head, records), other), "");
   const TsBytes w(dir / "w.TS2"), o(dir / "o.TS2");
   double sum2 = 0;
   for (int64_t r = 0; r < records; ++r)
     for (int s = 0; s < n; ++s) sum2 += std::pow(w.Sample(r, s, 0), 2);
-  EXPECT_NEAR(sum2 / (records * n), 4.0 * rate / 2, 0.05 * 4.0 * rate / 2);
+  EXPECT_NEAR(sum2 / (records * n), kPsd * rate / 2, 0.05 * kPsd * rate / 2);
   EXPECT_NE(w.Sample(3, 3, 0), o.Sample(3, 3, 0));  // another seed, other samples
 }
 

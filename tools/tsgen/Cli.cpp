@@ -62,15 +62,16 @@ Content
   --content KIND          pattern (default): sample = record*1000 + s*10 + c;
                           sine: the sum of --sine terms on every channel;
                           noise: independent noise per channel (with
-                          --box-response at the box's inputs, saturating at
-                          its converter's 25.5 V: a short-circuit test is
-                          --box-response --contact-resistance 0);
+                          --box-response at the box's inputs: a
+                          short-circuit test is --box-response
+                          --contact-resistance 0), saturating at the box
+                          converter's 25.5 V;
                           mt: the fields of an earth model (below)
   --sine F:A[:P]          cosine of F Hz, amplitude A, phase P degrees at the
                           start (repeatable)
   --seed N                seed of the noise content (default 1)
-  --asd A                 noise density at 1 Hz per root Hz (default 1; at the
-                          box's inputs 5e-9 V, a box's own input noise), or
+  --asd A                 noise density at 1 Hz per root Hz (default 0.01 V; at
+                          the box's inputs 5e-9 V, a box's own input noise), or
                           that of the MT sources in nT (default 0.00025)
   --alpha X               power ~ f^-X (default 0, white)
 MT physics (--content mt; E in mV/km, H in nT, samples in volts, saturating
@@ -449,7 +450,7 @@ std::unique_ptr<RecordContent> MakeContent(const Options& o) {
   if (o.content == "noise") {
     const InstrumentSpec& ins = o.mt.instrument;
     return std::make_unique<NoiseContent>(
-        o.seed, o.asd.value_or(ins.boxResponse ? kBoxInputNoise : 1.0), o.mt.sources.alpha,
+        o.seed, o.asd.value_or(ins.boxResponse ? kBoxInputNoise : kRecordedNoise), o.mt.sources.alpha,
         NoiseInput{ins.boxResponse, ins.electricInput, ins.sourceResistance});
   }
   if (o.content == "mt") return std::make_unique<MtContent>(o.mt);

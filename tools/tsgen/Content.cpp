@@ -84,7 +84,7 @@ void NoiseContent::Fill(int64_t, int64_t time, const RecordBlock&, float* sample
     }
     const double* x = m_synth->Inverse();
     for (int s = 0; s < n; ++s)
-      samples[s * m_channels + c] = m_input.atBoxInputs ? BoxSample(x[s]) : static_cast<float>(x[s]);
+      samples[s * m_channels + c] = BoxSample(x[s]);
   }
 }
 

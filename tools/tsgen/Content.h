@@ -61,6 +61,10 @@ class SineContent : public RecordContent {
 // nV per root hertz by gain). The noise content's density at the box's
 // inputs unless one is given.
 inline constexpr double kBoxInputNoise = 5e-9;
+// The noise content's density in the recorded numbers unless one is given,
+// volts per root hertz: well within what a box records at every rate it
+// records at (0.55 V rms at 6000 Hz, 3.1 V at 192000 Hz).
+inline constexpr double kRecordedNoise = 0.01;
 
 struct NoiseInput {
   bool atBoxInputs = false;
@@ -72,8 +76,8 @@ struct NoiseInput {
 // asd1Hz * f^(-alpha/2) per root hertz (alpha 0: white) where it enters
 // (NoiseInput). Each record is drawn from its own stream keyed by the seed,
 // its start time and the channel, so a record's samples do not depend on
-// which other records the file holds. At the box's inputs the samples are
-// those its converter gives: beyond its range they saturate (BoxSample).
+// which other records the file holds. Either way the samples are what a
+// box records: beyond its converter's range they saturate (BoxSample).
 class NoiseContent : public RecordContent {
  public:
   NoiseContent(uint64_t seed, double asd1Hz, double alpha, NoiseInput input = {});

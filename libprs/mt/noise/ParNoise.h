@@ -70,8 +70,11 @@ class CParNoise : public CMtStnBase {
   // (every record damaged or disabled); notes then stay empty. Damaged
   // records are skipped and, when notes is given, named there (one line
   // per file, SkippedRecordsText; "" when none), and so is a file that ends
-  // inside a record (CZr7TsFile::CutRecordNote). Never throws; touches only
-  // this record, notes and its own TS file objects.
+  // inside a record (CZr7TsFile::CutRecordNote), and so are the coils
+  // calibrated with the dummy coil file ("Parallel-noise test T01: dummy
+  // coil calibration (Hx, Hy): its magnetic noise is not calibrated").
+  // Never throws; touches
+  // only this record, notes and its own TS file objects.
   [[nodiscard]] std::string Process(const std::vector<TsDatasetItem>& groups,
                       const std::string& calibrationFolder, double minFreq,
                       std::string* notes = nullptr);

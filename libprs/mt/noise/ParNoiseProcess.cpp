@@ -140,7 +140,15 @@ std::string CParNoise::Process(const std::vector<TsDatasetItem>& groups,
         if (!list.empty()) *notes += "Not used: the impossible " + list + " in the head of " + g.local.m_path + "\n";
       }
     }
-    return ComputeNoise(groups, AllHaveHz(groups), notes);
+    m_dummyCoils = 0;
+    if (std::string e = ComputeNoise(groups, AllHaveHz(groups), notes); !e.empty()) return e;
+    // Noise of coils without their own response is not the coils' noise.
+    if (notes && m_dummyCoils != 0) {
+      *notes += "Parallel-noise test " + (m_siteName.empty() ? GetFileName(groups.front().local.m_path) : m_siteName) +
+                ": dummy coil calibration (" + DummyCoilChannels(m_dummyCoils) + "): its magnetic noise is not "
+                "calibrated\n";
+    }
+    return "";
   } catch (const std::exception& e) {
     return std::string("Processing failed: ") + e.what();
   } catch (...) {

@@ -96,6 +96,21 @@ std::string ReadTable(const std::string& path, std::vector<CRspPoint>& table) {
   return "";
 }
 
+// The coil file of coilId in folder: its path in found ("" when the folder
+// holds none, or the folder or the id is empty). A coil file that is there
+// but cannot be read (a pipe, a device, a folder) is refused as such: it is
+// neither missing nor replaced by the dummy; the refusal is returned.
+std::string FindCoilFile(const std::string& folder, const std::string& coilId, std::string& found) {
+  found.clear();
+  if (folder.empty() || coilId.empty()) return "";
+  found = FindFileNoCase(folder, coilId + ".rsp");
+  if (!found.empty()) return "";
+  const std::string there = FindUnreadableNoCase(folder, coilId + ".rsp");
+  if (there.empty()) return "";
+  const std::string why = ReadRefusal(there);
+  return "Fail to open File " + there + ": " + (why.empty() ? "it is not a regular file" : why) + ".";
+}
+
 double WrapPi(double p) {
   p = std::fmod(p, 2.0 * kPi);
   if (p > kPi) p -= 2.0 * kPi;
@@ -134,22 +149,38 @@ std::string ReadRspFile(const std::string& folder, const std::string& coilId,
 
 std::string ReadRspFile(const std::string& folder, const std::string& coilId,
                         std::vector<CRspPoint>& table,
-                        const std::vector<std::string>& dummyFolders) {
+                        const std::vector<std::string>& dummyFolders, bool* usedDummy) {
   table.clear();
+  if (usedDummy) *usedDummy = false;
   const std::string path =
       folder + (folder.empty() || folder.back() == '/' ? "" : "/") + coilId + ".rsp";
-  std::string found = folder.empty() ? "" : FindFileNoCase(folder, coilId + ".rsp");
-  // A coil file that is there but cannot be read (a pipe, a device) is
-  // refused as such: it is neither missing nor replaced by the dummy.
-  if (found.empty() && !folder.empty()) {
-    if (const std::string there = FindUnreadableNoCase(folder, coilId + ".rsp"); !there.empty()) {
-      const std::string why = ReadRefusal(there);
-      return "Fail to open File " + there + ": " + (why.empty() ? "it is not a regular file" : why) + ".";
-    }
-  }
+  std::string found;
+  if (std::string refused = FindCoilFile(folder, coilId, found); !refused.empty()) return refused;
+  if (!found.empty()) return ReadTable(found, table);
   for (size_t i = 0; found.empty() && i < dummyFolders.size(); ++i)
     found = FindFileNoCase(dummyFolders[i], kDummyRspName);
   if (found.empty()) return path + " does not exist!";
+  if (usedDummy) *usedDummy = true;
+  return ReadTable(found, table);
+}
+
+RspFileState CheckRspFile(const std::string& folder, const std::string& coilId, std::string& why) {
+  why.clear();
+  std::string found;
+  why = FindCoilFile(folder, coilId, found);
+  if (!why.empty()) return RspFileState::kRefused;
+  if (found.empty()) return RspFileState::kMissing;
+  std::vector<CRspPoint> table;
+  why = ReadTable(found, table);
+  return why.empty() ? RspFileState::kRead : RspFileState::kRefused;
+}
+
+std::string CheckDummyRspFile(const std::vector<std::string>& dummyFolders) {
+  std::string found;
+  for (size_t i = 0; found.empty() && i < dummyFolders.size(); ++i)
+    found = FindFileNoCase(dummyFolders[i], kDummyRspName);
+  if (found.empty()) return std::string("No dummy coil file ") + kDummyRspName + " is beside the program";
+  std::vector<CRspPoint> table;
   return ReadTable(found, table);
 }
 

@@ -42,9 +42,10 @@ std::vector<std::string> GetSupportFolders();
 [[nodiscard]] bool StrToDouble(const std::string& text, double& value, double min, double max);
 
 // Reads the coil file of coilId in folder into table (descending frequency).
-// When the folder holds no such file (or the folder is empty, or the id
-// cannot name a file), the dummy file of the support folders (or of
-// dummyFolders, when given) is read instead. Returns "" on success, else:
+// When the folder holds no such file (or the folder is empty, or the id is
+// empty or cannot name a file), the dummy file of the support folders (or
+// of dummyFolders, when given) is read instead, and usedDummy (when given)
+// is set. Returns "" on success, else:
 //   PATH + " does not exist!"            no coil file and no dummy file
 //   "Fail to open File " + PATH          the file cannot be read; for a
 //                                        coil file that is there but is no
@@ -62,7 +63,20 @@ std::vector<std::string> GetSupportFolders();
                         std::vector<CRspPoint>& table);
 [[nodiscard]] std::string ReadRspFile(const std::string& folder, const std::string& coilId,
                         std::vector<CRspPoint>& table,
-                        const std::vector<std::string>& dummyFolders);
+                        const std::vector<std::string>& dummyFolders, bool* usedDummy = nullptr);
+
+// How processing takes the coil file of coilId in folder (ReadRspFile), the
+// file read whole as processing reads it: kRead, it is there and sound;
+// kMissing, there is none (or the id is empty): processing takes the dummy
+// in its place; kRefused, it is there but processing refuses it, and why
+// is ReadRspFile's text ("Fail to open File ...", "... is bad coil
+// calibration file!").
+enum class RspFileState { kRead, kMissing, kRefused };
+RspFileState CheckRspFile(const std::string& folder, const std::string& coilId, std::string& why);
+// "" when processing can read the dummy coil file of dummyFolders (the
+// support folders by default), else why not: "No dummy coil file
+// Qx500Dummy.rsp is beside the program" or ReadRspFile's text.
+std::string CheckDummyRspFile(const std::vector<std::string>& dummyFolders = GetSupportFolders());
 
 // The coil response at f from a table in descending frequency: interpolated
 // between the neighbours that bracket f, extrapolated along the end pair

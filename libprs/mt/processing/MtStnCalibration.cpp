@@ -1,7 +1,13 @@
 // Calibration of a record's spectral plan for one file group.
 #include "libprs/mt/records/MtStnBase.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <complex>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "libprs/common/Zr7FileHead.h"
@@ -28,6 +34,8 @@ struct GroupSensors {
   bool useInputNet = true;               // E through the electrode input network
   std::string hxCoil, hyCoil, hzCoil;    // coils of the slots Hx, Hy and Hz
   std::vector<CRspPoint> hx, hy, hz, rx, ry;  // coil responses (read by ReadSensors)
+  uint32_t dummy = 0;                    // slots calibrated with the dummy coil file
+  std::set<std::string> dummyWhy;        // why, one line each
 };
 
 // The sensors of a group of the record: in RmtEH the remote box's magnetic
@@ -69,15 +77,34 @@ std::string ReadSensors(const std::string& folder, GroupSensors& g) {
   if (g.refCode == RefChoice::RemoteE || g.refCode == RefChoice::RemoteEH) {
     if (std::string e = dipoles(*g.remote); !e.empty()) return e;
   }
-  for (auto [id, table] : {std::pair{&g.hxCoil, &g.hx}, std::pair{&g.hyCoil, &g.hy}}) {
-    if (std::string e = ReadRspFile(folder, *id, *table); !e.empty()) return e;
-  }
+  // A coil of the slot: its id, the group's file of that box (whose head
+  // gave the id, unless the site took it from its first file) and the id
+  // that file's head gives, its table.
+  const auto read = [&](int slot, const std::string& id, const CZr7FileHead& file, const std::string& fileId,
+                        std::vector<CRspPoint>& table) -> std::string {
+    bool dummy = false;
+    if (std::string e = ReadRspFile(folder, id, table, GetSupportFolders(), &dummy); !e.empty()) return e;
+    if (!dummy) return "";
+    g.dummy |= 1u << slot;
+    const std::string channel = DummyCoilChannels(1u << slot);
+    const std::string why =
+        !id.empty()    ? "No coil file " + id + ".rsp in " + (folder.empty() ? "no calibration folder" : folder)
+        : fileId.empty() ? "No " + channel + " coil id in the head of " + file.m_path
+                         : "No " + channel + " coil id";
+    g.dummyWhy.insert(why + ": the dummy coil response (" + kDummyRspName + ") calibrates " + channel);
+    return "";
+  };
+  // The box whose head names the coils of the slots Hx and Hy.
+  const CZr7FileHead& hFile = *g.hBox;
+  if (std::string e = read(Hx, g.hxCoil, hFile, hFile.m_hxCoil, g.hx); !e.empty()) return e;
+  if (std::string e = read(Hy, g.hyCoil, hFile, hFile.m_hyCoil, g.hy); !e.empty()) return e;
   if (!g.hzCoil.empty()) {
-    if (std::string e = ReadRspFile(folder, g.hzCoil, g.hz); !e.empty()) return e;
+    if (std::string e = read(Hz, g.hzCoil, *g.local, g.local->m_hzCoil, g.hz); !e.empty()) return e;
   }
   if (g.refCode == RefChoice::RemoteH) {
-    if (std::string e = ReadRspFile(folder, g.remote->m_hxCoil, g.rx); !e.empty()) return e;
-    if (std::string e = ReadRspFile(folder, g.remote->m_hyCoil, g.ry); !e.empty()) return e;
+    const CZr7FileHead& r = *g.remote;
+    if (std::string e = read(Rx, r.m_hxCoil, r, r.m_hxCoil, g.rx); !e.empty()) return e;
+    if (std::string e = read(Ry, r.m_hyCoil, r, r.m_hyCoil, g.ry); !e.empty()) return e;
   }
   return "";
 }
@@ -158,7 +185,53 @@ void DivideBySensors(std::vector<cplx>& c, double f, const GroupSensors& g) {
   }
 }
 
+// The magnetic slots by their names in the notes.
+constexpr std::array<std::pair<int, const char*>, 5> kDummyCoilNames = {
+    {{Hx, "Hx"}, {Hy, "Hy"}, {Hz, "Hz"}, {Rx, "remote Hx"}, {Ry, "remote Hy"}}};
+constexpr const char* kDummyNoteStart = "dummy coil calibration (";
+constexpr const char* kDummyNoteRest =
+    "): its magnetic fields are not calibrated, nor are its resistivities and tipper";
+
 }  // namespace
+
+std::string DummyCoilChannels(uint32_t mask) {
+  std::string names;
+  for (const auto& [slot, name] : kDummyCoilNames) {
+    if (mask & (1u << slot)) names += (names.empty() ? "" : ", ") + std::string(name);
+  }
+  return names;
+}
+
+std::string DummyCoilNote(uint32_t mask) {
+  const std::string channels = DummyCoilChannels(mask);
+  if (channels.empty()) return "";
+  return kDummyNoteStart + channels + kDummyNoteRest;
+}
+
+uint32_t DummyCoilsOfNote(const std::string& note) {
+  // The note as DummyCoilNote writes it, its first letter in either case
+  // (an EDI file's INFO line begins a sentence) and a full stop or not.
+  const std::string start(kDummyNoteStart), rest(kDummyNoteRest);
+  if (note.size() < start.size() || std::tolower(static_cast<unsigned char>(note[0])) != start[0] ||
+      note.compare(1, start.size() - 1, start, 1) != 0)
+    return 0;
+  const size_t end = note.find(rest, start.size());
+  if (end == std::string::npos) return 0;
+  const std::string tail = note.substr(end + rest.size());
+  if (!tail.empty() && tail != ".") return 0;
+  uint32_t mask = 0;
+  const std::string channels = note.substr(start.size(), end - start.size());
+  for (size_t at = 0; at <= channels.size();) {
+    const size_t comma = std::min(channels.find(", ", at), channels.size());
+    const std::string name = channels.substr(at, comma - at);
+    const auto it = std::find_if(kDummyCoilNames.begin(), kDummyCoilNames.end(),
+                                 [&](const auto& n) { return name == n.second; });
+    if (it == kDummyCoilNames.end()) return 0;
+    mask |= 1u << it->first;
+    at = comma + 2;
+  }
+  return mask;
+}
 
 bool CMtStnBase::HasHz(RefChoice refCode) const {
   return refCode == RefChoice::ShortTest || !m_hzCoil.empty();
@@ -172,7 +245,7 @@ std::string CMtStnBase::ApplyCalibration(int32_t planIndex, const TsDatasetItem&
 
 std::string CMtStnBase::ApplyCalibration(int32_t planIndex, const TsDatasetItem& group,
                                          RefChoice refCode, bool useInputNet,
-                                         const CZr7FileHead* remote) {
+                                         const CZr7FileHead* remote, std::set<std::string>* dummyNotes) {
   const CZr7FileHead& local = group.local;
   if (planIndex < 0 || planIndex >= static_cast<int32_t>(m_plans.size()))
     return "No spectral plan for " + local.m_path;
@@ -186,6 +259,8 @@ std::string CMtStnBase::ApplyCalibration(int32_t planIndex, const TsDatasetItem&
   const bool calibrated = refCode != RefChoice::ShortTest;
   if (calibrated) {
     if (std::string e = ReadSensors(m_calFolder, g); !e.empty()) return e;
+    m_dummyCoils |= g.dummy;
+    if (dummyNotes) dummyNotes->insert(g.dummyWhy.begin(), g.dummyWhy.end());
   }
 
   for (CSpecLevel& level : plan.m_levels) {

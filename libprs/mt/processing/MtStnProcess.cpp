@@ -158,6 +158,16 @@ void NoteHeadNumbers(const std::vector<MtFileGroup>& groups, RefChoice choice, s
     }
 }
 
+// Names each local file of five channels whose head gives no Hz coil id:
+// its Hz channel, without a coil response, is not processed.
+void NoteMissingHzCoils(const std::vector<MtFileGroup>& groups, std::string& notes) {
+  std::set<std::string> named;
+  for (const MtFileGroup& g : groups) {
+    if (g.local.m_nch == 5 && g.local.m_hzCoil.empty() && named.insert(g.local.m_path).second)
+      notes += "No Hz coil id in the head of " + g.local.m_path + ": its Hz channel is not processed\n";
+  }
+}
+
 // The box, gains, texts, dipoles and coils of the site from its first local
 // file, its position from the first that gives each coordinate as a number
 // (ReadTsSpectra makes it the mean of the groups'), and the azimuth of its
@@ -280,22 +290,36 @@ void MakeSegmentSets(CMtStn& site) {
 // Removes the records that hold no stack: no record of the files reached
 // their target. A band whose every target is so (its records all damaged,
 // or none with a remote record it could use) is named, "no result in the
-// 6000 Hz band: its 22 frequencies are left out", one line each; targets
-// that only a longer record would reach are left out without a word. ""
-// when no band is without a result.
+// 6000 Hz band: its 22 frequencies are left out"; a band where only some
+// targets are so (records too short for the lowest) names them, "no result
+// at 3 of the 23 frequencies of the 6000 Hz band (2.4719e+01 Hz, ...): they
+// are left out"; one part per band, joined by "; ". "" when every target
+// has a result.
 std::string LeaveOutEmptyFrequencies(CMtStn& site) {
   std::string named;
   for (const CSpecPlan& plan : site.m_plans) {
     std::vector<double> freqs;
     site.GetPlanFreqs(static_cast<int32_t>(plan.m_rate), freqs);
     if (freqs.empty()) continue;
-    const bool any = std::any_of(site.m_freqs.begin(), site.m_freqs.end(), [&](const CMtFreq& r) {
-      return r.m_crossPow.Weight > 0.0 && std::find(freqs.begin(), freqs.end(), r.m_freq) != freqs.end();
-    });
-    if (any) continue;
-    named += std::string(named.empty() ? "" : "; ") + "no result in the " + DoubleToString(plan.m_rate, 0, false) +
-             " Hz band: its " + std::to_string(freqs.size()) +
-             (freqs.size() == 1 ? " frequency is left out" : " frequencies are left out");
+    std::vector<double> without;
+    for (double f : freqs) {
+      const bool result = std::any_of(site.m_freqs.begin(), site.m_freqs.end(),
+                                      [&](const CMtFreq& r) { return r.m_freq == f && r.m_crossPow.Weight > 0.0; });
+      if (!result) without.push_back(f);
+    }
+    if (without.empty()) continue;
+    const std::string band = DoubleToString(plan.m_rate, 0, false) + " Hz band";
+    named += named.empty() ? "" : "; ";
+    if (without.size() == freqs.size()) {
+      named += "no result in the " + band + ": its " + std::to_string(freqs.size()) +
+               (freqs.size() == 1 ? " frequency is left out" : " frequencies are left out");
+      continue;
+    }
+    std::string list;
+    for (double f : without) list += (list.empty() ? "" : ", ") + DoubleToSciString(f, 4, 0) + " Hz";
+    named += "no result at " + std::to_string(without.size()) + " of the " + std::to_string(freqs.size()) +
+             " frequencies of the " + band + " (" + list + "): " +
+             (without.size() == 1 ? "it is left out" : "they are left out");
   }
   std::erase_if(site.m_freqs, [](const CMtFreq& r) { return !(r.m_crossPow.Weight > 0.0); });
   return named;
@@ -355,6 +379,8 @@ std::string CMtStn::ProcessTs(const std::vector<TsDatasetItem>& groups,
       notes += SiteLabel(*this) + ": " + none + "\n";
     if (std::string off = DisableImpossiblePoints(m_freqs, m_impRefType); !off.empty())
       notes += SiteLabel(*this) + ": " + off + "\n";
+    if (std::string dummy = DummyCoilNote(m_dummyCoils); !dummy.empty())
+      notes += SiteLabel(*this) + ": " + dummy + "\n";
     if (options.notes) *options.notes = std::move(notes);
     return "";
   } catch (const std::exception& e) {
@@ -384,6 +410,8 @@ std::string CMtStn::PrepareDataset(bool hasHz, RefChoice& refChoice, bool keepSe
            " in " + first.m_path;
   }
   NoteHeadNumbers(m_fileGroups, refChoice, notes);
+  if (refChoice != RefChoice::ShortTest) NoteMissingHzCoils(m_fileGroups, notes);
+  m_dummyCoils = 0;
   m_impRefType = ImpRefTypeOfChoice(refChoice);
   FillFromLocalFile(*this, m_fileGroups, azimuth, hasHz);
   FillFileNamesAndSpan(*this, all);

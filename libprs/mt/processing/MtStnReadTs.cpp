@@ -587,10 +587,11 @@ struct GroupFiles {
   CZr7TsFile local;
   std::vector<RemoteFile> remotes;
   int calibratedFor = -1;  // the remote file whose calibration the plan holds
+  std::set<std::string> dummyNotes;  // the coils calibrated with the dummy, and why
 
   CSpecPlan& Plan() { return stn.m_plans[static_cast<size_t>(planIndex)]; }
   std::string Calibrate(const CZr7FileHead* remote) {
-    return stn.ApplyCalibration(planIndex, group, refCode, useInputNet, remote);
+    return stn.ApplyCalibration(planIndex, group, refCode, useInputNet, remote, &dummyNotes);
   }
 };
 
@@ -801,6 +802,7 @@ std::string ReadGroup(CMtStn& stn, MtFileGroup& group, size_t index, RefChoice r
   for (const auto& [r, at] : run.remoteDamaged) files.remotes[static_cast<size_t>(r)].damaged.insert(at);
   for (const int r : run.remoteUnreadable) ++left.unreadable[r];
   NoteLeftOut(files, left, notes, remoteDamaged);
+  for (const std::string& line : files.dummyNotes) notes += line + "\n";
   return "";
 }
 

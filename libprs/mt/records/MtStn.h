@@ -202,9 +202,15 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // that ends inside a record (CZr7TsFile::CutRecordNote), and, each line
   // beginning with the site's name and first local file ("A03
   // (10000020240612080.TS2): "), a band whose targets no record reached
-  // ("no result in the 6000 Hz band: its 22 frequencies are left out"), and
-  // the points beyond what a measurement can give, turned off. A target
-  // that no record reached is not kept as a record.
+  // ("no result in the 6000 Hz band: its 22 frequencies are left out") or
+  // the targets of a band that no record reached ("no result at 3 of the 23
+  // frequencies of the 6000 Hz band (...): they are left out"), the points
+  // beyond what a measurement can give, turned off, and the coils
+  // calibrated with the dummy coil file (DummyCoilNote; each coil's reason
+  // on a line of its own, ApplyCalibration), and a five-channel file whose
+  // head gives no Hz coil id ("No Hz coil id in the head of PATH: its Hz
+  // channel is not processed"). A target that no record reached is not
+  // kept as a record.
   // Never throws.
   //
   // Touches only this record, its copy of the groups and its own TS file
@@ -275,7 +281,9 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // of the tipper (tipper true) or impedance reference type, " (lat, lon)"
   // with 5 decimals, and when the start time is above 0 "--SN:" and the box
   // serial (only when above 0) and "; " with the local start time to the
-  // minute ("YYYY-MM-DD hh:mm", the offset in force at that time).
+  // minute ("YYYY-MM-DD hh:mm", the offset in force at that time), and for
+  // a site calibrated with the dummy coil file "; dummy coil calibration ("
+  // with its channels (DummyCoilChannels) and ")".
   std::string GetTitle(int32_t position, bool tipper) const;
   // The name, or "Site" followed by position + 1 when the name is empty.
   std::string GetStnName(int32_t position) const;
@@ -307,7 +315,8 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // turning this one to the other's angle; a record with a stack is kept
   // over one with a tensor only; the other's segments are appended. The
   // records end by frequency descending. A site merged from others is none
-  // of them: its identity (m_id) is cleared.
+  // of them: its identity (m_id) is cleared. The coils either site was
+  // calibrated with the dummy for stay named (m_dummyCoils).
   void MergeFreqs(const CMtStn& other);
 
   // Rebuilds the record at exactly freq from the file groups' kept segments:

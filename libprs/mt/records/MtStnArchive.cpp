@@ -19,7 +19,9 @@
 //       i32 sample rate; i32 records; f64 Ex, Ey dipole; S sets: i32 K
 //       (segments), i32 D (first segment's dimension, 0 when K is 0), f64
 //       frequency (0.0 when K is 0), K x (f64 weight, D x D f64 row by row);
-//   7 x i32 reserved (0); F strings: the file names;
+//   6 x i32 reserved (0); u32 the slots calibrated with the dummy coil
+//       file (m_dummyCoils; 0 in files of earlier versions, which read
+//       this word as reserved and pass over it); F strings: the file names;
 //   N records: f64 frequency, bandwidth, rotation angle, stacked weight;
 //       M x M f64 stacked matrix; bool RhoX, RhoY, PhsX, PhsY, tipper;
 //       12 f64 tensor (Zxx, Zxy, Zyx, Zyy real and imaginary, 4 variances);
@@ -220,7 +222,8 @@ void Store(CArchive& ar, CMtStn& s) {
   ar.WriteI32(s.m_schema);
   IoFields(ar, s, n, m, f, g);
   for (int32_t i = 0; i < g; ++i) StoreGroup(ar, s.m_fileGroups[i]);
-  IoReserved<int32_t>(ar, 7);
+  IoReserved<int32_t>(ar, 6);
+  ar.WriteU32(s.m_dummyCoils & kDummyCoilSlots);
   for (const std::string& name : s.m_fileNames) ar.WriteString(name);
   for (CMtFreq& r : s.m_freqs) IoFreq(ar, r, m);
 }
@@ -242,7 +245,9 @@ void Load(CArchive& ar, CMtStn& s) {
     }
   }
   if (!s.m_keepSegments) s.m_fileGroups.clear();
-  IoReserved<int32_t>(ar, 7);
+  IoReserved<int32_t>(ar, 6);
+  // Only the magnetic slots can have had a coil.
+  s.m_dummyCoils = ar.ReadU32() & kDummyCoilSlots;
   ar.CheckStringCount(f, "number of file names");
   s.m_fileNames.clear();
   for (int32_t i = 0; i < f; ++i) s.m_fileNames.push_back(ar.ReadString());

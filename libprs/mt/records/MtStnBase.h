@@ -66,14 +66,22 @@ class CMtStnBase {
   // the H of RmtEH). The overload without a remote file uses the group's
   // first remote file.
   //
+  // A coil without a coil file in the calibration folder, or without a
+  // coil id in its file's head, is calibrated with the dummy coil file
+  // (ReadRspFile): its slot is added to m_dummyCoils, and dummyNotes (when
+  // given) gets a line that says why ("No coil file C101.rsp in FOLDER: the
+  // dummy coil response calibrates Hx", "No Hy coil id in the head of PATH:
+  // ...").
+  //
   // Returns "" on success; otherwise an error text of ReadRspFile, or
   // "Dipole length is not above 0 in PATH" for a site (not a noise test)
   // whose Ex or Ey dipole length is 0 or negative, or "No spectral plan for
-  // PATH". The record is not changed apart from the plan.
+  // PATH". The record is not changed apart from the plan and m_dummyCoils.
   [[nodiscard]] std::string ApplyCalibration(int32_t planIndex, const TsDatasetItem& group, RefChoice refCode,
                                bool useInputNet);
   [[nodiscard]] std::string ApplyCalibration(int32_t planIndex, const TsDatasetItem& group, RefChoice refCode,
-                               bool useInputNet, const CZr7FileHead* remote);
+                               bool useInputNet, const CZr7FileHead* remote,
+                               std::set<std::string>* dummyNotes = nullptr);
 
   int32_t m_schema = 1;        // record version; archived only at 1
   std::string m_comment;       // from the first TS file head
@@ -99,4 +107,24 @@ class CMtStnBase {
   std::vector<std::string> m_fileNames;  // full paths of the TS files that went in
   std::string m_calFolder;     // folder searched for coil calibration files
   std::vector<CSpecPlan> m_plans;  // one per sample rate of the record's files
+  // The channel slots (bit 1 << ChannelSlot::Index) whose coil response was
+  // the dummy coil file's, not the coil's own: their magnetic values, and
+  // every result formed from them, are not calibrated. 0 for a record
+  // calibrated with its coils' own files.
+  uint32_t m_dummyCoils = 0;
 };
+
+// The slots of a dummy-coil mask (CMtStnBase::m_dummyCoils) that name a
+// magnetic channel: Hx, Hy, Hz and the remote pair Rx, Ry.
+inline constexpr uint32_t kDummyCoilSlots = 0x7Cu;
+// The magnetic channels of a dummy-coil mask, named: "Hx, Hy", "Hz, remote
+// Hx, remote Hy"; "" for none.
+std::string DummyCoilChannels(uint32_t mask);
+// What a record calibrated with the dummy coil file says of itself:
+// "dummy coil calibration (Hx, Hy): its magnetic fields are not calibrated,
+// nor are its resistivities and tipper"; "" for a mask without a magnetic
+// channel.
+std::string DummyCoilNote(uint32_t mask);
+// The mask a note of DummyCoilNote names (its first letter in either case,
+// a full stop after it or not); 0 for any other text.
+uint32_t DummyCoilsOfNote(const std::string& note);

@@ -71,6 +71,9 @@ std::string CMtStn::GetTitle(int32_t position, bool tipper) const {
     if (m_boxSn > 0) title += "--SN:" + std::to_string(m_boxSn);
     title += "; " + TimeToZoneString(m_startTime, true, true);
   }
+  // Results of a dummy coil response are not to be read as the earth's.
+  if (const std::string coils = DummyCoilChannels(m_dummyCoils); !coils.empty())
+    title += "; dummy coil calibration (" + coils + ")";
   return title;
 }
 
@@ -128,6 +131,8 @@ void CMtStn::MergeFreqs(const CMtStn& other) {
     return;
   }
   m_id = 0;
+  // Results of either site's dummy coils are in the merged site.
+  m_dummyCoils |= other.m_dummyCoils;
   m_startTime = std::min(m_startTime, other.m_startTime);
   m_endTime = std::max(m_endTime, other.m_endTime);
   m_fileNames.insert(m_fileNames.end(), other.m_fileNames.begin(), other.m_fileNames.end());

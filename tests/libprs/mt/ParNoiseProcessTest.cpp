@@ -210,6 +210,21 @@ TEST(ParNoiseProcess, AFileCutInsideARecordIsNamedWithTheRecordsItHolds) {
   EXPECT_EQ(test.m_freqMap.at(top)[0].m_count, 3 * counts[0][0]);
 }
 
+// A coil file missing: the test's magnetic noise is calibrated with the
+// dummy coil file, and the notes say so.
+TEST(ParNoiseProcess, ATestOfTheDummyCoilSaysSo) {
+  zr7test::TempDir dir;
+  zr7test::ScopedDummyCoilFolder support(dir / "config");
+  const tsgen::Head head = TestHead(4);
+  TsDatasetItem group = WriteTest(dir, head, 2);
+  ASSERT_TRUE(std::filesystem::remove(dir / "cal" / (head.hyCoil + ".rsp")));
+  CParNoise test;
+  std::string notes;
+  ASSERT_EQ(test.Process({group}, (dir / "cal").string(), 3.0, &notes), "");
+  EXPECT_EQ(test.m_dummyCoils, 1u << ChannelSlot::Hy);
+  EXPECT_EQ(notes, "Parallel-noise test PN1: dummy coil calibration (Hy): its magnetic noise is not calibrated\n");
+}
+
 TEST(ParNoiseProcess, FailuresNameTheirCause) {
   CParNoise test;
   EXPECT_EQ(test.Process({}, "", 3.0), "Dataset is empty!");

@@ -5,15 +5,18 @@
 // files no site uses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <sstream>
 #include <thread>
 
 #include "libprs/common/FileHelpers.h"
+#include "libprs/common/NumberHelpers.h"
 #include "libprs/common/TsCombiner.h"
 #include "libprs/common/TsFileModel.h"
 #include "libprs/common/TsGrouping.h"
@@ -35,6 +38,19 @@ tsgen::MtSiteSpec HalfSpace() {
   spec.model.rho = {50.0};
   spec.instrument = synth::FieldInstrument();
   return spec;
+}
+
+// The notes without the line that names the targets of a band that records
+// this short do not reach ("S21 (...): no result at 9 of the 26
+// frequencies of the 6000 Hz band (...)"), which every site of the short
+// records of these cases has (TargetsOnlyLongerRecordsReachAreNamed checks
+// that line).
+std::string BesideShortRecords(const std::string& notes) {
+  std::string kept;
+  std::istringstream in(notes);
+  for (std::string line; std::getline(in, line);)
+    if (line.find("): no result at ") == std::string::npos) kept += line + "\n";
+  return kept;
 }
 
 // Windows of the top 6 kHz target in one record of n samples: its window is
@@ -162,7 +178,7 @@ TEST(ProcessingCases, DamagedRecordsAreSkippedAndNamed) {
                                {.hasHz = true, .threads = threads, .notes = &notes}),
                 "")
           << c.choice;
-      EXPECT_EQ(notes, c.notes);
+      EXPECT_EQ(BesideShortRecords(notes), c.notes);
       for (const CMtFreq& r : site.m_freqs) {
         for (const auto& row : r.m_crossPow.Matrix)
           for (double v : row) ASSERT_TRUE(std::isfinite(v)) << r.m_freq;
@@ -267,7 +283,7 @@ TEST(ProcessingCases, RemoteRecordsAreFoundAcrossGaps) {
 
   std::string notes;
   const CMtStn gapless = ProcessRemoteSite({localA, localB}, {remoteA, remoteB}, dir / "cal", notes);
-  ASSERT_EQ(notes, "");
+  ASSERT_EQ(BesideShortRecords(notes), "");
   ASSERT_FALSE(gapless.m_freqs.empty());
   ASSERT_DOUBLE_EQ(gapless.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * 40);
 
@@ -291,7 +307,7 @@ TEST(ProcessingCases, RemoteRecordsAreFoundAcrossGaps) {
     SCOPED_TRACE(c.name);
     notes = "left from before";
     const CMtStn site = ProcessRemoteSite(c.locals, c.remotes, dir / "cal", notes);
-    EXPECT_EQ(notes, c.notes);
+    EXPECT_EQ(BesideShortRecords(notes), c.notes);
     ASSERT_EQ(site.m_freqs.size(), gapless.m_freqs.size());
     EXPECT_EQ(site.m_freqs[0].m_crossPow.Weight, gapless.m_freqs[0].m_crossPow.Weight);
     size_t differ = 0;
@@ -307,10 +323,10 @@ TEST(ProcessingCases, RemoteRecordsAreFoundAcrossGaps) {
   // as with the local records of their time disabled and a gapless remote.
   const std::string local = write("two", 21, 0, 30);
   const CMtStn shortOfTwo = ProcessRemoteSite({local}, {write("two", 33, 0, 30, {10, 11})}, dir / "cal", notes);
-  EXPECT_EQ(notes, "2 records of " + local + " skipped: no remote record of their time\n");
+  EXPECT_EQ(BesideShortRecords(notes), "2 records of " + local + " skipped: no remote record of their time\n");
   const std::string localDisabled = write("two-disabled", 21, 0, 30, {}, {10, 11});
   const CMtStn disabled = ProcessRemoteSite({localDisabled}, {remoteA}, dir / "cal", notes);
-  EXPECT_EQ(notes, "");
+  EXPECT_EQ(BesideShortRecords(notes), "");
   ASSERT_EQ(shortOfTwo.m_freqs.size(), disabled.m_freqs.size());
   EXPECT_DOUBLE_EQ(shortOfTwo.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * 28);
   for (size_t k = 0; k < disabled.m_freqs.size(); ++k) {
@@ -377,16 +393,16 @@ TEST(ProcessingCases, ASampleNoBoxCanRecordDamagesItsRecord) {
                              {.hasHz = true, .threads = 3, .notes = &notes}),
               "");
     if (!c.damaged) {
-      EXPECT_EQ(notes, "");
+      EXPECT_EQ(BesideShortRecords(notes), "");
       continue;
     }
     const std::string& path = (c.remote ? item.remotes[0] : item.local).m_path;
-    EXPECT_EQ(notes, "Damaged record " + std::to_string(c.record + 1) + " of " + path + " skipped\n");
+    EXPECT_EQ(BesideShortRecords(notes), "Damaged record " + std::to_string(c.record + 1) + " of " + path + " skipped\n");
     std::string none;
     ASSERT_EQ(reference.ProcessTs({without}, (dir / "cal").string(), RefChoice::RemoteH,
                                   {.hasHz = true, .notes = &none}),
               "");
-    ASSERT_EQ(none, "");
+    ASSERT_EQ(BesideShortRecords(none), "");
     ASSERT_EQ(site.m_freqs.size(), reference.m_freqs.size());
     for (size_t k = 0; k < site.m_freqs.size(); ++k) {
       const CMtFreq& r = site.m_freqs[k];
@@ -449,7 +465,7 @@ TEST(ProcessingCases, RecordsOfATimeTheirFileHeldBeforeAreCounted) {
               "");
     std::string why = c.why;
     if (const size_t at = why.find("{L}"); at != std::string::npos) why.replace(at, 3, item.local.m_path);
-    EXPECT_EQ(notes, why);
+    EXPECT_EQ(BesideShortRecords(notes), why);
     EXPECT_DOUBLE_EQ(site.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * c.records);
     for (size_t i = 2; i < 9; ++i) {
       const CMtFreq& r = site.m_freqs[i];
@@ -493,15 +509,15 @@ TEST(ProcessingCases, RemoteRecordsOutOfOrderAreFoundAndEveryMissOneSaysWhy) {
   };
   std::string notes;
   const CMtStn ordered = process({remoteOf("ordered", inOrder)}, notes);
-  ASSERT_EQ(notes, "");
+  ASSERT_EQ(BesideShortRecords(notes), "");
   ASSERT_DOUBLE_EQ(ordered.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * 20);
 
   const CMtStn outOfOrder = process({remoteOf("swapped", swapped)}, notes);
-  EXPECT_EQ(notes, "");
+  EXPECT_EQ(BesideShortRecords(notes), "");
   ExpectSameStacks(outOfOrder, ordered);
 
   const CMtStn disabled = process({remoteOf("disabled", inOrder, {3, 4})}, notes);
-  EXPECT_EQ(notes, "");
+  EXPECT_EQ(BesideShortRecords(notes), "");
   EXPECT_DOUBLE_EQ(disabled.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * 18);
 
   // Remote A holds seconds 0 .. 9, remote B 10 .. 19 but is gone when the
@@ -510,7 +526,7 @@ TEST(ProcessingCases, RemoteRecordsOutOfOrderAreFoundAndEveryMissOneSaysWhy) {
   const CZr7FileHead b = remoteOf("b", {10, 11, 12, 13, 14, 15, 16, 17, 18, 19});
   fs::rename(b.m_path, dir / "b" / "gone.TS2");
   const CMtStn half = process({a, b}, notes);
-  EXPECT_EQ(notes, "10 records of " + item.local.m_path + " skipped: their remote file " + b.m_path +
+  EXPECT_EQ(BesideShortRecords(notes), "10 records of " + item.local.m_path + " skipped: their remote file " + b.m_path +
                        " could not be read\n");
   EXPECT_DOUBLE_EQ(half.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * 10);
 }
@@ -553,7 +569,7 @@ TEST(ProcessingCases, ARemoteFilesDamagedRecordsAreNamedOnceForTheSite) {
   ASSERT_EQ(site.ProcessTs({first, second}, (dir / "cal").string(), RefChoice::RemoteH,
                            {.hasHz = true, .stackOn = false, .notes = &notes}),
             "");
-  EXPECT_EQ(notes, "1 record of " + second.local.m_path + " skipped: no remote record of its time\n" +
+  EXPECT_EQ(BesideShortRecords(notes), "1 record of " + second.local.m_path + " skipped: no remote record of its time\n" +
                        "Damaged records 4 and 15 of " + remote.m_path + " skipped\n");
   EXPECT_DOUBLE_EQ(site.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * 19);
 }
@@ -579,7 +595,7 @@ TEST(ProcessingCases, ALocalEReferenceSaysNothingOfTheRemotesChannels) {
                            {.hasHz = true, .stackOn = false, .notes = &notes}),
             "");
   EXPECT_EQ(site.m_impRefType, ImpRefType::LocalE);
-  EXPECT_EQ(notes, "");
+  EXPECT_EQ(BesideShortRecords(notes), "");
 }
 
 // Remote channels are calibrated with the coils of the file they come
@@ -921,7 +937,7 @@ TEST(ProcessingCases, HeadNumbersRefuseOnlyWhatTheySpoil) {
                                              {.hasHz = true, .stackOn = false, .notes = &notes});
     EXPECT_EQ(error, paths(c.error));
     if (!c.error.empty()) continue;
-    EXPECT_EQ(notes, paths(c.notes));
+    EXPECT_EQ(BesideShortRecords(notes), paths(c.notes));
     EXPECT_DOUBLE_EQ(site.m_freqs[0].m_crossPow.Weight, TopWindows(6000) * 0.5 * c.records);
     for (double v : {site.m_azimuth, site.m_lat, site.m_lon, site.m_elev, site.m_exDipole, site.m_eyDipole,
                      site.m_rmtLat, site.m_rmtLon, site.m_rmtElev, site.m_rmtExAzimuth, site.m_rmtExDipole,
@@ -977,9 +993,9 @@ TEST(ProcessingCases, OneSpoiltHeadCostsItsOwnFileOnly) {
   };
   std::string notes;
   const CMtStn alone = process({a}, RefChoice::LocalE, notes);
-  ASSERT_EQ(notes, "");
+  ASSERT_EQ(BesideShortRecords(notes), "");
   const CMtStn both = process({b, a}, RefChoice::LocalE, notes);
-  EXPECT_EQ(notes, "File " + b.local.m_path + " skipped: its Ex dipole length is not above 0 (0)\n");
+  EXPECT_EQ(BesideShortRecords(notes), "File " + b.local.m_path + " skipped: its Ex dipole length is not above 0 (0)\n");
   ASSERT_EQ(both.m_freqs.size(), alone.m_freqs.size());
   for (size_t k = 0; k < alone.m_freqs.size(); ++k) {
     EXPECT_EQ(both.m_freqs[k].m_crossPow.Matrix, alone.m_freqs[k].m_crossPow.Matrix) << k;
@@ -989,7 +1005,7 @@ TEST(ProcessingCases, OneSpoiltHeadCostsItsOwnFileOnly) {
   EXPECT_EQ(both.m_fileNames, (std::vector<std::string>{a.local.m_path, b.local.m_path}));
   EXPECT_EQ(both.m_endTime, alone.m_endTime);
   const CMtStn elevation = process({a, c}, RefChoice::LocalE, notes);
-  EXPECT_EQ(notes, "Not used: the impossible elevation (nan) in the head of " + c.local.m_path + "\n");
+  EXPECT_EQ(BesideShortRecords(notes), "Not used: the impossible elevation (nan) in the head of " + c.local.m_path + "\n");
   EXPECT_EQ(elevation.m_elev, a.local.m_elev);
 
   // Remote A holds seconds 0 .. 19, remote B (Ey dipole 0) 60 .. 69; the
@@ -1003,7 +1019,7 @@ TEST(ProcessingCases, OneSpoiltHeadCostsItsOwnFileOnly) {
   item.remotes = {synth::WriteBox(dir / "e", remoteA, spec, dir / "cal"),
                   synth::WriteBox(dir / "e", remoteB, spec, dir / "cal")};
   const CMtStn remote = process({item}, RefChoice::RemoteE, notes);
-  EXPECT_EQ(notes, "File " + item.remotes[1].m_path + " skipped: its Ey dipole length is not above 0 (0)\n" +
+  EXPECT_EQ(BesideShortRecords(notes), "File " + item.remotes[1].m_path + " skipped: its Ey dipole length is not above 0 (0)\n" +
                        "40 records of " + item.local.m_path + " skipped: no remote record of their time\n" +
                        "10 records of " + item.local.m_path + " skipped: their remote file " +
                        item.remotes[1].m_path + " was left out\n");
@@ -1037,7 +1053,7 @@ TEST(ProcessingCases, ASiteWithoutAStackHasNoResult) {
     EXPECT_EQ(site.ProcessTs({item}, (dir / "cal").string(), choice, {.hasHz = true, .threads = 2, .notes = &notes}),
               "A03: no result: not one record of its files gave a stack:\n" +
                   SkippedRecordsText(item.local.m_path, {0, 1, 2, 3}));
-    EXPECT_EQ(notes, "");
+    EXPECT_EQ(BesideShortRecords(notes), "");
   }
 }
 
@@ -1066,12 +1082,12 @@ TEST(ProcessingCases, ARemoteFileThatCannotBeOpenedCostsOnlyItsRecords) {
   ASSERT_EQ(site.ProcessTs({item}, (dir / "cal").string(), RefChoice::RemoteH,
                            {.hasHz = true, .threads = 3, .notes = &notes}),
             "");
-  EXPECT_EQ(notes, "3 records of " + item.local.m_path + " skipped: their remote file " + first.m_path +
+  EXPECT_EQ(BesideShortRecords(notes), "3 records of " + item.local.m_path + " skipped: their remote file " + first.m_path +
                        " could not be read\n");
   ASSERT_EQ(reference.ProcessTs({without}, (dir / "cal").string(), RefChoice::RemoteH,
                                 {.hasHz = true, .notes = &none}),
             "");
-  EXPECT_EQ(none, "3 records of " + item.local.m_path + " skipped: no remote record of their time\n");
+  EXPECT_EQ(BesideShortRecords(none), "3 records of " + item.local.m_path + " skipped: no remote record of their time\n");
   EXPECT_DOUBLE_EQ(site.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * 3);
   ExpectSameStacks(site, reference);
 
@@ -1197,6 +1213,76 @@ TEST(ProcessingCases, ABandWithoutAResultLeavesNoEmptyRecord) {
   }
 }
 
+// Records of 2048 samples at 6000 Hz are too short for the lowest targets
+// of their band: a target whose window at its decimation level is longer
+// than the record there (2048 / 2^level samples) has no record, and those
+// targets are named by frequency in the notes, beside the site; the others
+// keep their results.
+TEST(ProcessingCases, TargetsOnlyLongerRecordsReachAreNamed) {
+  zr7test::TempDir dir;
+  const int samples = 2048;
+  synth::Box box = synth::FieldBox(6000, samples, 2, 21);
+  box.head.site = "A03";
+  TsDatasetItem item;
+  item.local = synth::WriteBox(dir / "data", box, HalfSpace(), dir / "cal");
+  CMtStn site;
+  std::string notes;
+  ASSERT_EQ(site.ProcessTs({item}, (dir / "cal").string(), RefChoice::LocalE, {.hasHz = true, .notes = &notes}), "");
+  std::vector<double> tooLong;  // in the plan's order, highest first
+  size_t targets = 0;
+  for (const CSpecPlan& plan : site.m_plans)
+    for (const CSpecLevel& level : plan.m_levels)
+      for (const CSpecFreq& e : level.m_freqs) {
+        ++targets;
+        if (static_cast<int>(e.m_kernel.size()) > samples >> level.m_level) tooLong.push_back(e.m_freq);
+      }
+  ASSERT_GT(tooLong.size(), 0u);
+  ASSERT_LT(tooLong.size(), targets);
+  EXPECT_EQ(site.m_freqs.size(), targets - tooLong.size());
+  for (const CMtFreq& r : site.m_freqs)
+    EXPECT_EQ(std::find(tooLong.begin(), tooLong.end(), r.m_freq), tooLong.end()) << r.m_freq;
+  std::string named;
+  for (double f : tooLong) named += (named.empty() ? "" : ", ") + DoubleToSciString(f, 4, 0) + " Hz";
+  EXPECT_NE(notes.find("A03 (" + GetFileName(item.local.m_path) + "): no result at " +
+                       std::to_string(tooLong.size()) + " of the " + std::to_string(targets) +
+                       " frequencies of the 6000 Hz band (" + named + "): they are left out\n"),
+            std::string::npos)
+      << notes;
+}
+
+// A head whose Hx and Hz coil ids are empty (all NUL bytes): Hx is
+// calibrated with the dummy coil file, Hz is not processed, and the notes
+// name each with the file, and the site with the dummy's channel.
+TEST(ProcessingCases, EmptyCoilIdsAreNamedWithTheirFile) {
+  zr7test::TempDir dir;
+  zr7test::ScopedDummyCoilFolder support(dir / "config");
+  synth::Box box = synth::FieldBox(6000, 1200, 2, 21);
+  box.head.site = "A03";
+  box.head.hxCoil.clear();
+  box.head.hzCoil.clear();
+  TsDatasetItem item;
+  item.local = synth::WriteBox(dir / "data", box, HalfSpace(), dir / "cal");
+  std::ifstream in(item.local.m_path, std::ios::binary);
+  std::string head(256, 'x');
+  ASSERT_TRUE(in.read(head.data(), 256));
+  EXPECT_EQ(head.substr(116, 16), std::string(16, '\0'));  // Hx coil id
+  EXPECT_EQ(head.substr(148, 16), std::string(16, '\0'));  // Hz coil id
+  CMtStn site;
+  std::string notes;
+  ASSERT_EQ(site.ProcessTs({item}, (dir / "cal").string(), RefChoice::LocalE, {.hasHz = false, .notes = &notes}),
+            "");
+  EXPECT_EQ(site.m_dummyCoils, 1u << Hx);
+  for (const std::string& line :
+       {"No Hz coil id in the head of " + item.local.m_path + ": its Hz channel is not processed\n",
+        "No Hx coil id in the head of " + item.local.m_path +
+            ": the dummy coil response (Qx500Dummy.rsp) calibrates Hx\n",
+        "A03 (" + GetFileName(item.local.m_path) +
+            "): dummy coil calibration (Hx): its magnetic fields are not calibrated, nor are its resistivities and "
+            "tipper\n"}) {
+    EXPECT_NE(notes.find(line), std::string::npos) << line << "\nin\n" << notes;
+  }
+}
+
 // A file that ends inside a record (a download cut short) gives its whole
 // records, and the notes name it with the records it holds: a local file,
 // and a remote one, whose lost record also costs the local record of its
@@ -1217,14 +1303,14 @@ TEST(ProcessingCases, AFileCutInsideARecordIsNamedWithTheRecordsItHolds) {
   std::string notes;
   ASSERT_EQ(remote.ProcessTs({item}, (dir / "cal").string(), RefChoice::RemoteH, {.hasHz = true, .notes = &notes}),
             "");
-  EXPECT_EQ(notes, "1 record of " + item.local.m_path + " skipped: no remote record of its time\n" +
+  EXPECT_EQ(BesideShortRecords(notes), "1 record of " + item.local.m_path + " skipped: no remote record of its time\n" +
                        item.remotes[0].m_path + " ends inside record 4: only its 3 whole records are read\n");
 
   cut(item.local.m_path);
   CMtStn local;
   ASSERT_EQ(local.ProcessTs({item}, (dir / "cal").string(), RefChoice::LocalE, {.hasHz = true, .notes = &notes}),
             "");
-  EXPECT_EQ(notes, item.local.m_path + " ends inside record 4: only its 3 whole records are read\n");
+  EXPECT_EQ(BesideShortRecords(notes), item.local.m_path + " ends inside record 4: only its 3 whole records are read\n");
   EXPECT_DOUBLE_EQ(local.m_freqs[0].m_crossPow.Weight, TopWindows(n) * 0.5 * 3);
 }
 
