@@ -86,6 +86,8 @@ void CZr7ProDoc::OnSelEndOkRefType(int index) {
   }
   if (ImpRefType{index} == site->m_impRefType) return;
   site->m_impRefType = ImpRefType{index};
+  // Another estimate of the same stacks: a point the rule refuses stays off.
+  HoldPointRule("The reference type", {static_cast<size_t>(CurStn())});
   SetModifiedFlag();
   UpdateAllViews();
 }

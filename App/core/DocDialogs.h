@@ -28,12 +28,16 @@ class CZr7AcqPrmDlg;
 
 // The values of "Spline Filter Static Shift Correction": the frequency
 // range (Hz) of the static-shift reference, the filter order of its trend
-// and the mode whose factors a correction sets (0 XY, 1 YX, 2 both).
+// and the mode whose factors a correction sets (0 XY, 1 YX, 2 both); and
+// the span the range may take, the lowest and the highest frequency of the
+// sites' records (no span, 0 and 0, when they hold none).
 struct StaticRefValues {
   double freqMin = 0.0;
   double freqMax = 0.0;
   int32_t filterOrder = 2;
   int32_t mode = 2;
+  double spanMin = 0.0;
+  double spanMax = 0.0;
 };
 
 // What the progress window of a long task shows: a text and how far the task

@@ -177,7 +177,12 @@ bool CZr7ProDoc::CanUndoProcessing() {
 void CZr7ProDoc::OnUndoProcessing() {
   if (!CanUndoProcessing()) return;
   m_work.SwapUndoWithCurrent();
+  // The site brought back holds to the rule of what a point can be as it
+  // stands now.
+  HoldPointRule("Undo Processing", {static_cast<size_t>(CurStn())});
   SetModifiedFlag();
+  // The toolbar's boxes show the rotation and reference of the site brought back.
+  UpdateBarCombos();
   UpdateAllViews();
 }
 

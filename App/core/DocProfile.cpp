@@ -1,5 +1,6 @@
 // The profile line's commands and the static-shift correction along it.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -98,8 +99,18 @@ void CZr7ProDoc::OnStaticShiftCorrection() {
     m_ssFreqMax = 0.9 * highest;
     m_ssFreqMin = std::max(0.18 * highest, lowest);
   }
+  // The range may lie anywhere the sites' frequencies do.
+  double spanMin = 0.0;
+  double spanMax = 0.0;
+  for (const CMtStn& s : Sites()) {
+    for (const CMtFreq& r : s.m_freqs) {
+      if (!(r.m_freq > 0.0 && std::isfinite(r.m_freq))) continue;
+      spanMin = spanMax == 0.0 ? r.m_freq : std::min(spanMin, r.m_freq);
+      spanMax = std::max(spanMax, r.m_freq);
+    }
+  }
   const std::optional<StaticRefValues> chosen =
-      m_dialogs.StaticRefCalc({m_ssFreqMin, m_ssFreqMax, m_ssFilterOrder, m_ssMode});
+      m_dialogs.StaticRefCalc({m_ssFreqMin, m_ssFreqMax, m_ssFilterOrder, m_ssMode, spanMin, spanMax});
   const bool correct = chosen.has_value();
   if (chosen) {
     m_ssFreqMin = chosen->freqMin;

@@ -110,6 +110,33 @@ void CZr7ProDoc::FollowSiteIndices(const std::vector<int32_t>& newIndex) {
   m_multiPlot.m_refill = true;
 }
 
+bool CZr7ProDoc::HoldPointRule(const std::string& step, const std::vector<size_t>& sites) {
+  std::string lines;
+  const auto hold = [&](std::vector<CMtStn>& list, size_t i) {
+    if (i >= list.size()) return;
+    CMtStn& s = list[i];
+    const std::string off = RefuseImpossiblePoints(s.m_freqs, s.m_impRefType);
+    if (!off.empty()) lines += "\n" + s.GetStnName(static_cast<int32_t>(i)) + ": " + off;
+  };
+  m_work.EditSites([&](std::vector<CMtStn>& list) {
+    if (sites.empty()) {
+      for (size_t i = 0; i < list.size(); ++i) hold(list, i);
+    } else {
+      for (size_t i : sites) hold(list, i);
+    }
+  });
+  if (lines.empty()) return false;
+  m_multiPlot.m_refill = true;
+  TellRefusedPoints(step, lines.substr(1));
+  return true;
+}
+
+void CZr7ProDoc::TellRefusedPoints(const std::string& step, const std::string& lines) {
+  if (lines.empty()) return;
+  m_ui.Message(step + " left off the points that no measurement can give (their values may be damaged):\n" + lines,
+               MsgButtons::Ok, MsgIcon::Warning);
+}
+
 bool CZr7ProDoc::EraseSite(int32_t index) {
   if (index < 0 || index >= static_cast<int32_t>(Sites().size())) return false;
   m_work.EraseSite(static_cast<size_t>(index));
@@ -132,7 +159,9 @@ bool CZr7ProDoc::AskCombineDuplicates(const std::string& message, const std::str
 std::string CZr7ProDoc::CombineDuplicateSites(std::vector<int32_t>* newIndex) {
   std::vector<int32_t> map;
   const size_t before = Sites().size();
-  const std::string error = CombineDupSites(m_work.SitesToReorder(), m_siteMap.m_reverse, m_maxGpsErr, &map);
+  std::string refused;
+  const std::string error =
+      CombineDupSites(m_work.SitesToReorder(), m_siteMap.m_reverse, m_maxGpsErr, &map, &refused);
   if (newIndex) *newIndex = map;
   if (!error.empty() || map.size() != before) {
     m_work.Settle();
@@ -142,6 +171,7 @@ std::string CZr7ProDoc::CombineDuplicateSites(std::vector<int32_t>* newIndex) {
   // current there.
   m_work.FollowSites(map);
   if (Sites().size() != before) SetModifiedFlag();
+  TellRefusedPoints("Combining the duplicate sites", refused);
   return "";
 }
 
@@ -161,6 +191,8 @@ bool CZr7ProDoc::RotateSite(int32_t index, int32_t type) {
   site.m_teTmMode = TeTmMode::Undefined;
   m_multiPlot.m_refill = true;
   SetModifiedFlag();
+  // Turned, a record's elements mix: one the rule refuses stays off.
+  HoldPointRule("The rotation", {static_cast<size_t>(index)});
   return true;
 }
 
@@ -211,6 +243,8 @@ void CZr7ProDoc::OnSetAllImpRefType() {
       s.m_impRefType = ImpRefType{code};
     }
   });
+  // Another estimate of the same stacks: a point the rule refuses stays off.
+  HoldPointRule("Set All Site Impedance Reference Type");
   SetModifiedFlag();
   if (InfoOf(m_nDisplayMode).multiSite) m_multiPlot.m_refill = true;
   UpdateAllViews();
@@ -241,6 +275,8 @@ void CZr7ProDoc::OnEnableAllFreqs() {
       for (CMtFreq& f : s.m_freqs) f.m_bRhoX = f.m_bRhoY = f.m_bPhsX = f.m_bPhsY = f.m_bTipper = true;
     }
   });
+  // Only the points the rule takes come on.
+  HoldPointRule("Enable All Frequencies");
   SetModifiedFlag();
   m_multiPlot.m_refill = true;
   UpdateAllViews();

@@ -58,6 +58,10 @@ void CZr7ProDoc::OnUndoMtStack() {
   if (m_nDisplayMode == DisplayMode::SiteCurves) {
     m_work.EditSites([&](std::vector<CMtStn>& sites) { changed = m_stackPlot.UndoRestack(sites, CurStn()); });
   }
+  // The record brought back was made under the site's settings of then (its
+  // reference type may have changed since): it holds to the rule as the site
+  // stands now.
+  if (changed) HoldPointRule("Undo MT Stack Processing", {static_cast<size_t>(CurStn())});
   if (changed) SetModifiedFlag();
   UpdateAllViews();
 }

@@ -239,6 +239,8 @@ void CMtStnListDlg::OnGridComboCloseUp(int row, int column, const std::string& t
     }
     case kImpRefType:
       site->m_impRefType = ImpRefType{RefTypeFromText(text, ToInt(site->m_impRefType))};
+      // Another estimate of the same stacks: a point the rule refuses stays off.
+      (void)m_doc.HoldPointRule("The reference type", {index});
       m_doc.SetModifiedFlag();
       break;
     case kEnable:

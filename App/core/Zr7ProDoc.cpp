@@ -242,4 +242,6 @@ void CZr7ProDoc::RotateAllSites(RotateAllChoice choice, double angle) {
     }
   });
   SetModifiedFlag();
+  // Turned, a record's elements mix: one the rule refuses stays off.
+  HoldPointRule("Rotate All Sites");
 }

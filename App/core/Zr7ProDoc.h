@@ -478,6 +478,15 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // nothing (false). The XY and YX static-shift factors return to 1 and the
   // TE/TM mode becomes undefined.
   [[nodiscard]] bool RotateSite(int32_t index, int32_t type);
+  // The one rule of what a point can be, held after a step that turned
+  // points on or changed their values (RefuseImpossiblePoints): over the
+  // sites at the given indices (every site when none is given) the points
+  // that no measurement can give stay off, and one warning names them after
+  // the step ("Enable All Frequencies"). True when a point was refused; the
+  // multi-site page then fills again.
+  bool HoldPointRule(const std::string& step, const std::vector<size_t>& sites = {});
+  // The warning of HoldPointRule: lines "SITE: ..." of the points a step left off.
+  void TellRefusedPoints(const std::string& step, const std::string& lines);
   // Removes site index. The current site, the undo copy and the pages keep
   // the records they had; a page whose site went forgets it. False when index
   // names no site.

@@ -37,11 +37,13 @@ struct PointState {
   friend bool operator==(const PointState&, const PointState&) = default;
 };
 
-std::vector<PointState> EditState(const std::vector<CMtStn>& sites) {
-  std::vector<PointState> state;
+// Per site, the state of each record.
+std::vector<std::vector<PointState>> EditState(const std::vector<CMtStn>& sites) {
+  std::vector<std::vector<PointState>> state;
   for (const CMtStn& site : sites) {
+    std::vector<PointState>& records = state.emplace_back();
     for (const CMtFreq& f : site.m_freqs) {
-      state.push_back({f.m_bRhoX, f.m_bRhoY, f.m_bPhsX, f.m_bPhsY, f.m_bTipper, f.m_angle});
+      records.push_back({f.m_bRhoX, f.m_bRhoY, f.m_bPhsX, f.m_bPhsY, f.m_bTipper, f.m_angle});
     }
   }
   return state;
@@ -205,9 +207,19 @@ void CZr7ProView::EditPage(const int32_t* pageSite, Click click) {
   if (!m_host) return;
   const std::unique_ptr<Dc> dc = m_host->ClientDc();
   if (pageSite && (!m_doc.GetCurStn() || *pageSite != m_doc.CurStn())) return;
-  const std::vector<PointState> before = EditState(m_doc.Sites());
+  const std::vector<std::vector<PointState>> before = EditState(m_doc.Sites());
   m_doc.Work().EditSites([&](std::vector<CMtStn>& sites) { click(*dc, sites); });
-  if (EditState(m_doc.Sites()) != before) m_doc.SetModifiedFlag();
+  const std::vector<std::vector<PointState>> after = EditState(m_doc.Sites());
+  if (after == before) return;
+  m_doc.SetModifiedFlag();
+  // A point the click turned on, or turned to other axes, holds to the rule
+  // of what a point can be: one it refuses stays off, and the page is drawn
+  // again to show it so.
+  std::vector<size_t> changed;
+  for (size_t i = 0; i < after.size() && i < before.size(); ++i) {
+    if (after[i] != before[i]) changed.push_back(i);
+  }
+  if (m_doc.HoldPointRule("The click", changed)) Invalidate();
 }
 
 void CZr7ProView::OnLButtonDown(unsigned flags, DcPoint p) {

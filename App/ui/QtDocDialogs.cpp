@@ -36,12 +36,9 @@ std::optional<double> QtDocDialogs::InputFixStrike(double initial) {
 
 std::optional<StaticRefValues> QtDocDialogs::StaticRefCalc(const StaticRefValues& shown) {
   CStaticRefCalcDlg dialog(m_ui, m_parent);
-  dialog.m_freqMin = shown.freqMin;
-  dialog.m_freqMax = shown.freqMax;
-  dialog.m_filterOrder = shown.filterOrder;
-  dialog.m_mode = shown.mode;
+  dialog.SetValues(shown);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  return StaticRefValues{dialog.m_freqMin, dialog.m_freqMax, dialog.m_filterOrder, dialog.m_mode};
+  return dialog.Values();
 }
 
 bool QtDocDialogs::ShowMtPrcesDlg(CMtPrcesDlg& dialog) {

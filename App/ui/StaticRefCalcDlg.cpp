@@ -11,6 +11,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "libprs/common/NumberHelpers.h"
+
 CStaticRefCalcDlg::CStaticRefCalcDlg(UiServices& ui, QWidget* parent)
     : ExchangeDialog(ui, parent),
       m_maxEdit(new QLineEdit(this)),
@@ -49,9 +51,32 @@ CStaticRefCalcDlg::CStaticRefCalcDlg(UiServices& ui, QWidget* parent)
   layout->addWidget(buttons);
 }
 
+void CStaticRefCalcDlg::SetValues(const StaticRefValues& values) {
+  m_freqMin = values.freqMin;
+  m_freqMax = values.freqMax;
+  m_filterOrder = values.filterOrder;
+  m_mode = values.mode;
+  m_spanMin = values.spanMin;
+  m_spanMax = values.spanMax;
+}
+
+StaticRefValues CStaticRefCalcDlg::Values() const {
+  return {m_freqMin, m_freqMax, m_filterOrder, m_mode, m_spanMin, m_spanMax};
+}
+
 void CStaticRefCalcDlg::DoDataExchange(DataExchange& dx) {
-  dx.Double(m_maxEdit, m_freqMax, 1000.0, 100000.0);
-  dx.Double(m_minEdit, m_freqMin, 100.0, 50000.0);
+  if (m_spanMax > 0.0) {
+    // The bounds as the refusal names them: a frequency shown at a bound
+    // reads back as that bound.
+    const auto shown = [](double bound) { return ParseNumber(DdxDoubleText(bound)).value_or(bound); };
+    const double low = shown(m_spanMin);
+    const double high = shown(m_spanMax);
+    dx.Double(m_maxEdit, m_freqMax, low, high);
+    dx.Double(m_minEdit, m_freqMin, low, high);
+  } else {
+    dx.Double(m_maxEdit, m_freqMax);
+    dx.Double(m_minEdit, m_freqMin);
+  }
   dx.Radio(m_modeGroup, m_mode);
   dx.Int(m_orderEdit, m_filterOrder, 2, 6);
 }

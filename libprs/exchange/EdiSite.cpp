@@ -93,7 +93,13 @@ bool ToEdiFile(const CMtStn& site, CEdiFile& edi, const std::string& path) {
   const bool remoteChannels =
       !site.m_rmtHxCoil.empty() || site.m_rmtExDipole != 0.0 || site.m_rmtEyDipole != 0.0;
   const bool remote = site.m_rmtLat != 0.0 && site.m_rmtLon != 0.0 && remoteChannels;
-  edi.m_maxMeas = remote ? 7 : !site.m_hzCoil.empty() ? 5 : 4;
+  // HZ only for a site that has one: in spectra form a stack without Hz
+  // holds no tipper to write (not one of 0); the impedance form, which
+  // writes no tipper, defines the site's vertical coil.
+  const bool stacks = std::any_of(site.m_freqs.begin(), site.m_freqs.end(), [](const CMtFreq& f) { return f.HasStack(); });
+  const bool hz = stacks ? std::any_of(site.m_freqs.begin(), site.m_freqs.end(), [](const CMtFreq& f) { return f.HasTipper(); })
+                         : !site.m_hzCoil.empty();
+  edi.m_maxMeas = (hz ? 5 : 4) + (remote ? 2 : 0);
   // What the data are not: results of a dummy coil response.
   edi.m_info.clear();
   if (std::string note = DummyCoilNote(site.m_dummyCoils); !note.empty()) {

@@ -18,6 +18,10 @@ constexpr int kMostOffsetSteps = 16;
 // The offsets axis holds the grid and this share of it beyond each end.
 constexpr double kEdgeShare = 0.02;
 
+// A site's mean resistivity of a mode as the correction left it: 0 when it
+// found none.
+bool HasMean(double rho) { return std::isfinite(rho) && rho > 0.0; }
+
 }  // namespace
 
 void CPlotFrame::DrawStaticShift(Dc& dc, const DcRect& page, const std::vector<CMtStn>& sites,
@@ -77,8 +81,15 @@ void CPlotFrame::DrawStaticShift(Dc& dc, const DcRect& page, const std::vector<C
   ClearCurves();
   m_curves.assign(slots.size(), {});
   for (const CMtStn& s : sites) {
+    // A site the last correction found no XY (YX) resistivity for in its
+    // range has no value of that mode to show: its trend slot holds what an
+    // earlier run left there.
+    const bool has[2] = {HasMean(s.m_staticShift[CMtStn::kSsXyAvgRho]), HasMean(s.m_staticShift[CMtStn::kSsYxAvgRho])};
     for (size_t c = 0; c < slots.size(); ++c) {
-      m_curves[c].emplace_back(true, s.m_offset, s.m_staticShift[static_cast<size_t>(slots[c])], 0.0);
+      const int slot = slots[c];
+      const bool yx = slot == CMtStn::kSsYxAvgRho || slot == CMtStn::kSsYxRefRho;
+      if (!has[yx ? 1 : 0]) continue;
+      m_curves[c].emplace_back(true, s.m_offset, s.m_staticShift[static_cast<size_t>(slot)], 0.0);
     }
   }
   SetTitles("Static Shift Correction Reference", "Offset(m)", "App. REsistivity(Ohm.m)", legends, "");

@@ -93,7 +93,8 @@ bool CTipperPlot::Fill(const std::vector<CMtStn>& sites, int32_t siteIndex, cons
   PlotCurve& strike = m_frames[kStrike].m_curves[0];
   for (size_t k = 0; k < n; ++k) {
     const CMtFreq& rec = site.m_freqs[k];
-    if (!rec.HasStack()) continue;
+    // A record without Hz has no tipper to show (not one of 0).
+    if (!rec.HasTipper()) continue;
     m_recordIndex.push_back(static_cast<int>(k));
     const bool on = rec.m_bTipper;
     const double f = rec.m_freq;
@@ -180,7 +181,7 @@ void CTipperPlot::OnLButtonDown(Dc& dc, DcPoint click, std::vector<CMtStn>& site
   int c = -1;
   int i = -1;
   if (hit == nullptr || !hit->ToggleNearestPoint(dc, c, i, click)) return;
-  // The record behind point i: the i-th record with a stack at the last fill,
+  // The record behind point i: the i-th record with a tipper at the last fill,
   // provided the site still holds it at the point's frequency.
   if (m_siteIndex < 0 || static_cast<size_t>(m_siteIndex) >= sites.size() ||
       static_cast<size_t>(i) >= m_recordIndex.size()) {

@@ -27,7 +27,7 @@ class CTipperPlot {
 
   CTipperPlot();
 
-  // One point per frequency record with a stack (weight not 0), in the site's
+  // One point per frequency record with a tipper (a stack holding Hz), in the site's
   // order, in each frame, enabled by the record's tipper flag: magnitude,
   // mean phase and strike (degrees) of the tipper estimated with reference
   // type refType (the magnitude always with local E) in the measurement axes,

@@ -11,6 +11,8 @@
 #include "App/core/CommandIds.h"
 #include "libprs/plot/MultiSitePlot.h"
 #include "libprs/plot/SiteMapPlot.h"
+#include "ViewTestKit.h"
+#include "libprs/plot/PlotFrame.h"
 #include "support/DocTestKit.h"
 #include "tools/tsgen/EarthModel.h"
 
@@ -333,6 +335,21 @@ TEST(StaticShiftCommands, ARangeWithoutRecordsSaysWhatItCouldNotSet) {
             "Sites without XY apparent resistivities between 456 and 2280 Hz keep their XY factor: C.");
   EXPECT_EQ(Factors(f.doc, 0)[2], 3.0);
   EXPECT_NEAR(Factors(f.doc, 0)[3] * profile.shiftXy[3], 1.0, 0.1);  // the trend of the other 11 sites
+
+  // The reference page draws no value of C (its trend slots hold what no
+  // run of this range gave) and every value of the others.
+  {
+    CZr7ProView view(f.doc);
+    FakeHost host(view);
+    ASSERT_EQ(ToInt(f.doc.m_nDisplayMode), 100);
+    host.Draw();
+    const double offsetC = f.doc.Sites()[2].m_offset;
+    ASSERT_EQ(f.doc.m_ssFrame.m_curves.size(), 4u);  // averages and corrected values, XY and YX
+    for (const PlotCurve& curve : f.doc.m_ssFrame.m_curves) {
+      EXPECT_EQ(curve.size(), 11u);
+      EXPECT_TRUE(std::none_of(curve.begin(), curve.end(), [&](const PlotPoint& p) { return p.x == offsetC; }));
+    }
+  }
 
   // A range no site has records in sets nothing, and says so.
   f.ui.messages.clear();

@@ -233,6 +233,26 @@ TEST(ToolbarBoxes, ReferenceAndRotation) {
   EXPECT_DOUBLE_EQ(site.m_freqs[0].m_angle, 30.0);
 }
 
+// "Undo Processing" (and its keys) brings back a site as it was: the
+// rotation box shows that site's rotation, not the one it replaced.
+TEST(ToolbarBoxes, UndoProcessingShowsTheRotationOfTheSiteBroughtBack) {
+  DocFixture f;
+  f.doc.Work().SetSites({MakeSite("A", 45.5, 7.25, 3)});
+  CMtStn before = f.doc.Sites()[0];
+  before.RotateImp(RotateType::FixStrike, 30.0);
+  before.m_impRefType = ImpRefType::LocalH;
+  f.doc.Work().SetUndo(before, 0);
+  f.doc.OnSelChangePlotType(0);
+  f.doc.UpdateBarCombos();
+  ASSERT_EQ(f.listener.syncs.back().rotation, ToInt(RotateType::OrigAxis));
+  f.doc.Execute(Cmd::UndoProcessing);
+  ASSERT_EQ(f.doc.Sites()[0].m_rotateType, RotateType::FixStrike);
+  EXPECT_EQ(f.listener.syncs.back().rotation, ToInt(RotateType::FixStrike));
+  EXPECT_EQ(f.listener.syncs.back().reference, ToInt(ImpRefType::LocalH));
+  f.doc.Execute(Cmd::UndoProcessing);
+  EXPECT_EQ(f.listener.syncs.back().rotation, ToInt(RotateType::OrigAxis));
+}
+
 TEST(ToolbarBoxes, PlotTypeAndLayout) {
   DocFixture f;
   f.doc.Work().SetSites({MakeSite("A", 1, 1, 2), MakeSite("B", 1.001, 1.001, 2)});

@@ -439,11 +439,13 @@ TEST(ProjectFile, ImpossibleVariancesAutoPowersAndWeightsAreTurnedOffOnOpen) {
             "Tensor: 6 points beyond what a measurement can give turned off (the XY apparent resistivity and phase at "
             "1.0000e+02 Hz; the YX apparent resistivity and phase at 5.0000e+01 Hz; the XY apparent resistivity and "
             "phase at 2.5000e+01 Hz)\n"
-            "Stack: 17 points beyond what a measurement can give turned off (the tipper at 1.0000e+02 Hz; the XY "
-            "apparent resistivity and phase and the tipper at 5.0000e+01 Hz; the YX apparent resistivity and phase "
-            "and the tipper at 2.5000e+01 Hz; the XY apparent resistivity and phase, the YX apparent resistivity and "
-            "phase and the tipper at 1.2500e+01 Hz; the XY apparent resistivity and phase, the YX apparent "
-            "resistivity and phase and the tipper at 6.2500e+00 Hz)");
+            // The tipper is of Hz, Hx and Hy: a damaged Ex or Ey leaves it, and
+            // the stack of zeros holds no Hz, so it has no tipper to name.
+            "Stack: 14 points beyond what a measurement can give turned off (the tipper at 1.0000e+02 Hz; the XY "
+            "apparent resistivity and phase at 5.0000e+01 Hz; the YX apparent resistivity and phase at 2.5000e+01 "
+            "Hz; the XY apparent resistivity and phase, the YX apparent resistivity and phase and the tipper at "
+            "1.2500e+01 Hz; the XY apparent resistivity and phase and the YX apparent resistivity and phase at "
+            "6.2500e+00 Hz)");
   const CMtStn& t = g.doc.Sites()[0];
   const CMtStn& s = g.doc.Sites()[1];
   // No error bar of 0 where the variance is none.
@@ -457,6 +459,7 @@ TEST(ProjectFile, ImpossibleVariancesAutoPowersAndWeightsAreTurnedOffOnOpen) {
   EXPECT_TRUE(s.m_freqs[0].m_bRhoX && s.m_freqs[0].m_bPhsY && s.m_freqs[1].m_bRhoY && s.m_freqs[2].m_bPhsX);
   EXPECT_TRUE(s.m_freqs[5].m_bRhoX && s.m_freqs[5].m_bRhoY && s.m_freqs[5].m_bTipper);
   EXPECT_FALSE(s.m_freqs[0].m_bTipper || s.m_freqs[4].m_bTipper);
+  EXPECT_TRUE(s.m_freqs[1].m_bTipper && s.m_freqs[2].m_bTipper);
   for (const CMtStn& site : g.doc.Sites()) {
     for (const CMtFreq& r : site.m_freqs) EXPECT_FALSE(ImpossiblePoints(r, site.m_impRefType).Any()) << r.m_freq;
   }

@@ -240,6 +240,66 @@ TEST(Section, ComputedRangesFollowTheSitesAndFixedOnesStay) {
   EXPECT_EQ(drawn(), std::vector<std::string>{});
 }
 
+// Five sites over a 100 ohm-m half-space, four recorded from 2533 Hz down
+// and the middle one at 75 Hz only (from 16.5 Hz down): the section shows no
+// value of the middle site above the Bostick depth of its highest frequency
+// (876 m), white at its offset there, and the model's 100 ohm-m below.
+TEST(Section, ASiteRecordedAt75HzOnlyIsBlankAboveItsOwnDepths) {
+  DocFixture f;
+  std::vector<CMtStn> sites;
+  for (int k = 0; k < 5; ++k) {
+    CMtStn s = SectionSite(k);
+    s.m_freqs.clear();
+    for (double f0 = k == 2 ? 16.5 : 2533.0; f0 > 0.1; f0 /= std::sqrt(10.0)) {
+      CMtFreq r;
+      r.m_freq = f0;
+      r.m_tensor.Zxy = std::sqrt(100.0 * f0 / 0.4) * std::complex<double>(1, 1);
+      r.m_tensor.Zyx = -r.m_tensor.Zxy;
+      s.m_freqs.push_back(r);
+    }
+    sites.push_back(s);
+  }
+  f.doc.Work().SetSites(sites);
+  f.doc.ShowMode(DisplayMode::EmapSection);
+  const CEmapSection& page = f.doc.m_emapSection;
+  const CImgPrm& prm = f.doc.m_imgPrm;
+  ASSERT_EQ(page.m_columns.size(), 5u);
+  ASSERT_FALSE(page.m_hDib.pixels.empty());
+  ASSERT_FALSE(prm.m_logDepth);
+  // sqrt(rho / (2 pi mu0 f)).
+  const double top = std::sqrt(100.0 / (7.895683520871486e-06 * 16.5));
+  EXPECT_NEAR(page.m_columns[2].depths.front() / top, 1.0, 1e-6);  // the filter's single-precision weights
+
+  const std::vector<std::vector<double>> grid = page.MakeGrid(prm);
+  const int n = prm.m_gridSize;
+  const double step = (prm.m_depthMax - prm.m_depthMin) / n;
+  const int width = page.m_hDib.width;
+  const double first = page.m_columns.front().offset;
+  const double last = page.m_columns.back().offset;
+  const int x = static_cast<int>(std::lround((page.m_columns[2].offset - first) / (last - first) * (width - 1)));
+  const uint8_t white = static_cast<uint8_t>(page.m_hDib.palette.size() - 1);
+  int blank = 0, shown = 0;
+  for (int i = 0; i < n; ++i) {
+    const double depth = prm.m_depthMin + i * step;
+    const size_t row = static_cast<size_t>(n - 1 - i);
+    const uint8_t pixel = page.m_hDib.pixels[row * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    if (depth < 0.99 * top) {
+      // The neighbours have values there; the middle site has none.
+      if (depth < 0.99 * page.m_columns[1].depths.front()) continue;
+      EXPECT_GT(grid[row][2], 1e30) << depth;
+      EXPECT_LT(grid[row][1], 1e30) << depth;
+      EXPECT_EQ(pixel, white) << depth;
+      ++blank;
+    } else if (depth > 1.01 * top && depth < page.m_columns[2].depths.back()) {
+      EXPECT_NEAR(grid[row][2], prm.m_logValue ? 2.0 : 100.0, prm.m_logValue ? 0.005 : 1.0) << depth;
+      EXPECT_NE(pixel, white) << depth;
+      ++shown;
+    }
+  }
+  EXPECT_GT(blank, 10);
+  EXPECT_GT(shown, 10);
+}
+
 TEST(Section, ExportWritesTheSectionLinesWithCrLf) {
   const std::string header = "Offset(m),   Depth(m),     (ohm.m)\r\n";
   struct Case {

@@ -762,16 +762,17 @@ TEST_F(MainMenu, TheStaticShiftDialogsModeAndRangeDecideTheCorrection) {
     return doc.Sites()[site].m_staticShift[static_cast<size_t>(CMtStn::kSsXyFactor + mode)];
   };
 
-  // "YX Mode" over 100 to 5000 Hz: the YX factors are set, the XY ones stay.
-  correct("YX Mode", "100", "5000");
+  // "YX Mode" over 250 to 2000 Hz, every record: the YX factors are set,
+  // the XY ones stay.
+  correct("YX Mode", "250", "2000");
   EXPECT_EQ(doc.m_ssMode, 1);
   EXPECT_LT(factor(2, 1), 0.5);
   for (size_t k = 0; k < 4; ++k) EXPECT_EQ(factor(k, 0), 1.0) << k;
 
-  // "XY Mode" over 100 to 1000 Hz, below the third site's shallow body: no
+  // "XY Mode" over 250 to 1000 Hz, below the third site's shallow body: no
   // shift to take out there; the dialog opened on "YX Mode".
   bool yxShown = false;
-  correct("XY Mode", "100", "1000", &yxShown, "YX Mode");
+  correct("XY Mode", "250", "1000", &yxShown, "YX Mode");
   EXPECT_TRUE(yxShown);
   EXPECT_EQ(doc.m_ssMode, 0);
   for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(factor(k, 0), 1.0, 1e-9) << k;

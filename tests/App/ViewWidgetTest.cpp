@@ -16,6 +16,7 @@
 #include "libprs/plot/StackPlot.h"
 #include "support/DocTestKit.h"
 #include "support/QtTestApp.h"
+#include "support/PlotTestKit.h"
 #include "support/SynthSite.h"
 
 namespace {
@@ -210,6 +211,84 @@ TEST(ViewWindow, AnEditClickGreysItsPointInTheBackBuffer) {
   QTest::mouseClick(&w.widget, Qt::LeftButton, {}, p);
   EXPECT_FALSE(w.f.doc.Sites()[0].m_freqs[2].m_bRhoX);
   EXPECT_EQ(w.widget.Buffer().pixel(p), kGrey);
+}
+
+// A click turns a point on only where the rule of what a point can be takes
+// it: the point stays off, grey in the window, and the user is told why. So
+// does the other element's point that a double click turns on, and a point
+// that a right click's quarter turn fills with a value no measurement gives.
+TEST(ViewWindow, AnEditClickTurnsOnOnlyWhatTheRuleTakes) {
+  TestApp();
+  using Gesture = void (*)(Window&);
+  struct Case {
+    const char* what;
+    void (*spoil)(CMtStn&);
+    Gesture gesture;
+    int curve;  // the record's point that stays off (0 XY, 1 YX)
+    const char* named;
+  } cases[] = {
+      {"a click on an error bar beyond the bounds",
+       [](CMtStn& s) {
+         s.m_freqs[2].m_tensor.VarZxy = 1e30;
+         s.m_freqs[2].m_bRhoX = s.m_freqs[2].m_bPhsX = false;
+       },
+       [](Window& w) { QTest::mouseClick(&w.widget, Qt::LeftButton, {}, w.PointAt(0, 2)); }, 0,
+       "1 point beyond what a measurement can give stays off (the XY apparent resistivity at 2.5000e+01 Hz)"},
+      {"a click on a stack summed from a damaged segment",
+       [](CMtStn& s) {
+         s.m_impRefType = ImpRefType::LocalH;
+         plottest::Model m{};
+         m.zxy = plottest::Z45(0.1, 25.0);
+         m.zyx = -plottest::Z45(0.4, 25.0);
+         CMtFreq& r = s.m_freqs[2];
+         r.m_crossPow = plottest::ModelStack(m);
+         r.m_crossPow.Weight = 10.0;
+         r.m_crossPow.Matrix[ChannelSlot::Ex][ChannelSlot::Ex] = -1e9;  // a power below 0
+         r.m_bRhoX = r.m_bPhsX = false;
+       },
+       [](Window& w) { QTest::mouseClick(&w.widget, Qt::LeftButton, {}, w.PointAt(0, 2)); }, 0,
+       "1 point beyond what a measurement can give stays off (the XY apparent resistivity at 2.5000e+01 Hz)"},
+      {"a double click on the XY point of a YX value that is no number",
+       [](CMtStn& s) {
+         s.m_freqs[2].m_tensor.Zyx = {std::nan(""), std::nan("")};
+         s.m_freqs[2].m_bRhoY = s.m_freqs[2].m_bPhsY = false;
+       },
+       [](Window& w) { QTest::mouseDClick(&w.widget, Qt::LeftButton, {}, w.PointAt(0, 2)); }, 1,
+       "1 point beyond what a measurement can give stays off (the YX apparent resistivity at 2.5000e+01 Hz)"},
+      {"a right click that turns a value that is no number into the other element",
+       [](CMtStn& s) {
+         s.m_freqs[2].m_tensor.Zxy = {std::nan(""), std::nan("")};
+         s.m_freqs[2].m_bRhoX = s.m_freqs[2].m_bPhsX = false;
+       },
+       [](Window& w) { QTest::mouseClick(&w.widget, Qt::RightButton, {}, w.PointAt(1, 2)); }, 1,
+       "2 points beyond what a measurement can give stay off (the YX apparent resistivity and phase at "
+       "2.5000e+01 Hz)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Window w(1000, 700);
+    CMtStn site = MakeSite("A", 45.5, 7.25, 4);
+    c.spoil(site);
+    w.f.doc.Work().SetSites({site});
+    w.f.doc.m_bMouseEdit = true;
+    w.widget.Invalidate();
+    w.widget.UpdateBuffer();
+    c.gesture(w);
+    const CMtFreq& r = w.f.doc.Sites()[0].m_freqs[2];
+    EXPECT_FALSE(c.curve == 0 ? r.m_bRhoX : r.m_bRhoY);
+    if (c.curve == 0) {
+      EXPECT_TRUE(r.m_bRhoY);  // the sound element stays on
+    }
+    EXPECT_EQ(w.f.ui.messages.size(), 1u);
+    if (w.f.ui.messages.size() != 1u) continue;
+    EXPECT_EQ(w.f.ui.messages[0].text, std::string("The click left off the points that no measurement can give "
+                                                   "(their values may be damaged):\nA: ") +
+                                           c.named);
+    // The window shows the point off again.
+    if (c.curve == 0) {
+      EXPECT_EQ(w.Shown().pixel(w.PointAt(0, 2)), kGrey);
+    }
+  }
 }
 
 TEST(ViewWindow, TheRubberRectangleIsAnOverlay) {

@@ -142,7 +142,10 @@ class CCrossPow {
   void CalcSingleStationXy(std::complex<double>& zxy, double& err) const;
   void CalcSingleStationYx(std::complex<double>& zyx, double& err) const;
   // Tipper for the reference type (types other than 1 and 2 use Rx, Ry),
-  // variances always computed; a singular reference gives a zero tipper.
+  // variances always computed. The tipper is of Hz, Hx and Hy alone: where
+  // that reference pair relates to no H (its determinant 0 or no number) or
+  // holds an auto power that is no number or below 0, the local H take its
+  // place (type 1); only a singular local H gives a zero tipper.
   TipperResult CalcTipper(ImpRefType refType) const;
 
   // Building blocks of the estimates and their error model.
@@ -170,7 +173,8 @@ class CCrossPow {
                         std::complex<double> k3, std::complex<double> k4,
                         std::complex<double> k5, std::complex<double> k6, double s) const;
   // The same for a quantity computed from a tipper: weights a (Tx), b (Ty),
-  // coefficient K of the pair, outer factor s.
+  // coefficient K of the pair, outer factor s; with the reference CalcTipper
+  // takes for the reference type.
   double TipperError(const TipperResult& t, ImpRefType refType, double a, double b,
                      std::complex<double> k, double s) const;
 
@@ -211,7 +215,8 @@ class CCrossPow {
 
   // Tipper quantities for plots; each works on a rotated copy, the stack is
   // never changed. Magnitude sqrt(|Tx|^2 + |Ty|^2) in the measurement axes,
-  // always with the local-E reference (the integer is not used).
+  // always with the local-E reference (the integer is not used), the local H
+  // where the E pair relates to no H (CalcTipper).
   void GetTipperMag(double& magnitude, double& error, ImpRefType unused, double angle) const;
   // Phases of Tx and Ty (degrees, folded into [-90, 90]) with the stack turned
   // from one angle to another.

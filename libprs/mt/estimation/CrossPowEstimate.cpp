@@ -45,6 +45,23 @@ cplx RefDet(const CCrossPow& cp, RefPair r) {
          cp.GetElement(Hx, r.r2) * cp.GetElement(Hy, r.r1);
 }
 
+// The reference of a tipper: the tipper is of Hz, Hx and Hy alone, so where
+// the asked reference pair relates to no H (its determinant 0 or no number:
+// a stack without that pair, the remote channels of a site without a remote
+// box, an Ey the file does not give) or holds a power no measurement gives
+// (a damaged channel), the local H take its place.
+ImpRefType TipperRef(const CCrossPow& cp, ImpRefType refType) {
+  const RefPair r = RefChannels(refType);
+  const cplx det = RefDet(cp, r);
+  const auto power = [&cp](int c) {
+    const double p = cp.GetElement(c, c).real();
+    return std::isfinite(p) && p >= 0.0;
+  };
+  const bool usable = det != cplx() && std::isfinite(det.real()) && std::isfinite(det.imag()) && power(r.r1) &&
+                      power(r.r2);
+  return usable ? refType : ImpRefType::LocalH;
+}
+
 // Degrees of freedom of a stack: a rejected segment (negative weight) still
 // averages the data of its former weight.
 double Dof(const CCrossPow& cp) { return std::abs(cp.Weight); }
@@ -200,8 +217,9 @@ double TipperResidual(const CCrossPow& cp, const TipperResult& t) {
 
 }  // namespace
 
-TipperResult CCrossPow::CalcTipper(ImpRefType refType) const {
+TipperResult CCrossPow::CalcTipper(ImpRefType asked) const {
   TipperResult t;
+  const ImpRefType refType = TipperRef(*this, asked);
   const RefPair r = RefChannels(refType);
   const cplx det = RefDet(*this, r);
   if (det != cplx()) {
@@ -237,8 +255,9 @@ double CCrossPow::ImpedanceError(const CImpTensor& z, ImpRefType refType, double
   return std::sqrt(std::abs(s * s * v));
 }
 
-double CCrossPow::TipperError(const TipperResult& t, ImpRefType refType, double a, double b, cplx k,
+double CCrossPow::TipperError(const TipperResult& t, ImpRefType asked, double a, double b, cplx k,
                               double s) const {
+  const ImpRefType refType = TipperRef(*this, asked);
   const double fw = GetRefDetPower(refType) * Dof(*this);
   if (fw == 0.0) return 0.0;
   const double res = TipperResidual(*this, t);

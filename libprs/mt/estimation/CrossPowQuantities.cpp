@@ -101,7 +101,8 @@ void CCrossPow::GetTipperMag(double& magnitude, double& error, ImpRefType /*unus
                              double angle) const {
   CCrossPow copy = *this;
   copy.Rotate(angle, 0.0);
-  // The magnitude always uses the local-E reference.
+  // The magnitude always uses the local-E reference (CalcTipper takes the
+  // local H where the E pair relates to no H).
   const TipperResult t = copy.CalcTipper(ImpRefType::LocalE);
   magnitude = std::sqrt(std::norm(t.Tx) + std::norm(t.Ty));
   error = magnitude == 0.0

@@ -220,6 +220,9 @@ bool BostickTransform(SectionColumn& column, bool keepMonotonic, std::vector<dou
     const double r = rho[i];
     const double ph = phase[i];
     if (!(ph > 1.0 && ph < 89.0 && f > 0.0 && r > 0.0)) continue;
+    // Beyond the site's own frequencies its curve only continues its end
+    // values (or its neighbours' through the filter): no value of its own.
+    if ((fHigh != 0.0 && f > fHigh) || (fLow != 0.0 && f < fLow)) continue;
     // Niblett-Bostick: rho (1 - m) / (1 + m) with m = phase / 45 - 1.
     const double m = ph / 45.0 - 1.0;
     const double depth = std::sqrt(r / (f * kTwoPiMu0));

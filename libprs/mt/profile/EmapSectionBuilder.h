@@ -83,8 +83,10 @@ void HanningWeights(std::span<double> positions, std::span<const double> widths,
 // transform of the curve, highest frequency first: points whose phase is not
 // strictly between 1 and 89 degrees, f <= 0 or rho <= 0 are left out; with
 // keepMonotonic a point shallower than the last kept one is dropped too.
-// fLow and fHigh (Hz, 0: none) mark the usable band. False when no point is
-// left, the frequency list is empty or the lists differ in length.
+// fLow and fHigh (Hz, 0: none) are the site's own band: points beyond it
+// are left out, so that the section shows no value where the site has none.
+// False when no point is left, the frequency list is empty or the lists
+// differ in length.
 [[nodiscard]] bool BostickTransform(SectionColumn& column, bool keepMonotonic, std::vector<double> freqs,
                       std::vector<double> rho, std::vector<double> phase, double fLow, double fHigh);
 

@@ -32,6 +32,11 @@ CMtFreq::CMtFreq() = default;
 
 CMtFreq::CMtFreq(double freq) : m_freq(freq) {}
 
+bool CMtFreq::HasTipper() const {
+  return HasStack() && m_crossPow.Size() > ChannelSlot::Hz &&
+         m_crossPow.Matrix[ChannelSlot::Hz][ChannelSlot::Hz] != 0.0;
+}
+
 CMtFreq::CMtFreq(const CImpTensor& tensor, double freq, double angle)
     : m_freq(freq), m_angle(angle), m_tensor(tensor) {}
 
@@ -179,7 +184,7 @@ PointValues WorkOutPoints(const CMtFreq& record, ImpRefType refType) {
   if (record.m_bRhoY) v.rhoY = record.CalcRhoYx(&v.rhoYError, refType, 1.0);
   if (record.m_bPhsX) v.phsX = record.CalcPhaseXy(&v.phsXError, refType);
   if (record.m_bPhsY) v.phsY = record.CalcPhaseYx(&v.phsYError, refType, true);
-  if (record.m_bTipper && record.HasStack()) {
+  if (record.m_bTipper && record.HasTipper()) {
     record.m_crossPow.GetTipperMag(v.tipper, v.tipperError, refType, record.m_angle);
     record.m_crossPow.GetTipperMeanPhase(v.tipperPhase, v.tipperPhaseError, refType, record.m_angle);
   }
@@ -202,7 +207,7 @@ RecordPoints FailingPoints(const CMtFreq& record, ImpRefType refType, bool freqO
   if (record.m_bRhoY && yx) bad.rhoY = !freqOk || !rhoOk(v.rhoY, v.rhoYError);
   if (record.m_bPhsX) bad.phsX = !freqOk || !phaseOk(v.phsX, v.phsXError);
   if (record.m_bPhsY && yx) bad.phsY = !freqOk || !phaseOk(v.phsY, v.phsYError);
-  if (record.m_bTipper && record.HasStack()) {
+  if (record.m_bTipper && record.HasTipper()) {
     bad.tipper = !freqOk || !tipperOk(v.tipper, v.tipperError) || !phaseOk(v.tipperPhase, v.tipperPhaseError);
   }
   return bad;
@@ -252,9 +257,10 @@ RecordPoints UnsoundStackPoints(const CMtFreq& record, ImpRefType refType) {
     bad.rhoY = record.m_bRhoY && yx;
     bad.phsY = record.m_bPhsY && yx;
   }
-  // The magnitude is always referred to the local E (GetTipperMag).
-  bad.tipper = record.m_bTipper && (unsound({Hz, Hx, Hy, Ex, Ey, single ? Rx : r1, single ? Ry : r2}) ||
-                                    cp.GetRefDetPower(ImpRefType::LocalE) == 0.0);
+  // The tipper is of Hz, Hx and Hy alone (CalcTipper refers it to the local
+  // H where its reference pair relates to no H), never of E.
+  bad.tipper = record.m_bTipper && record.HasTipper() &&
+               (unsound({Hz, Hx, Hy}) || cp.GetRefDetPower(ImpRefType::LocalH) == 0.0);
   return bad;
 }
 
@@ -296,6 +302,7 @@ void TurnOff(CMtFreq& record, const RecordPoints& bad) {
 RecordPoints DisableImpossiblePoints(CMtFreq& record, ImpRefType refType) {
   const RecordPoints bad = ImpossiblePoints(record, refType);
   TurnOff(record, bad);
+  if (record.HasStack() && !record.HasTipper()) record.m_bTipper = false;
   return bad;
 }
 
@@ -315,7 +322,12 @@ std::string RecordPointNames(const RecordPoints& points) {
   return text;
 }
 
-std::string DisableImpossiblePoints(std::vector<CMtFreq>& records, ImpRefType refType) {
+namespace {
+
+// The rule over a site's records, the points it turned off in words ending
+// with what became of them.
+std::string HoldPointRule(std::vector<CMtFreq>& records, ImpRefType refType, const char* outcome,
+                          const char* outcomeOfOne) {
   constexpr std::size_t kNamed = 5;  // frequencies named; the rest are counted
   int64_t points = 0;
   std::size_t freqs = 0;
@@ -332,7 +344,17 @@ std::string DisableImpossiblePoints(std::vector<CMtFreq>& records, ImpRefType re
   if (points == 0) return "";
   if (freqs > kNamed) named += "; and " + std::to_string(freqs - kNamed) + " more frequencies";
   return std::to_string(points) + (points == 1 ? " point" : " points") +
-         " beyond what a measurement can give turned off (" + named + ")";
+         " beyond what a measurement can give " + (points == 1 ? outcomeOfOne : outcome) + " (" + named + ")";
+}
+
+}  // namespace
+
+std::string DisableImpossiblePoints(std::vector<CMtFreq>& records, ImpRefType refType) {
+  return HoldPointRule(records, refType, "turned off", "turned off");
+}
+
+std::string RefuseImpossiblePoints(std::vector<CMtFreq>& records, ImpRefType refType) {
+  return HoldPointRule(records, refType, "stay off", "stays off");
 }
 
 RecordPoints DisableNonFinitePoints(CMtFreq& record, ImpRefType refType) {

@@ -31,6 +31,9 @@ class CMtFreq {
           double angle, double bandwidth);
 
   bool HasStack() const { return m_crossPow.Weight != 0.0; }
+  // The record has a tipper: a stack that holds the Hz channel (its auto
+  // power not 0). A site recorded without Hz has none, whatever its flag.
+  bool HasTipper() const;
 
   // Apparent resistivity of Zxy (Zyx) from the stack at the record's
   // frequency, else from the stored tensor. No flag test.
@@ -100,7 +103,7 @@ class CMtFreq {
 // the stored numbers of a file or a project that overflow when the point is
 // worked out (an impedance of 1e200, a stack entry of 1e300), or a
 // frequency that is not above 0. Only points whose flag is on and whose
-// record holds data count; the tipper only for a record with a stack.
+// record holds data count; the tipper only for a record with a tipper.
 struct RecordPoints {
   bool rhoX = false;
   bool rhoY = false;
@@ -134,8 +137,9 @@ RecordPoints DisableNonFinitePoints(CMtFreq& record, ImpRefType refType);
 //   gives no error bar at all (never one of 0), so its point is beyond;
 // - a stack's auto powers finite and not below 0 (means of squares), its
 //   weight finite and above 0: a point whose estimate reads one that is not
-//   is beyond, and so is a tipper whose magnitude's reference determinant
-//   is 0 (a stack of no H or no E, whose tipper of 0 +- 0 was never
+//   is beyond. The tipper is of Hz, Hx and Hy alone, never of E: its point
+//   is beyond when one of those auto powers is, or when the local H relate
+//   to no reference (their determinant 0: a tipper of 0 +- 0 never
 //   measured).
 namespace mt_point {
 inline constexpr double kMinFreq = 1e-8;    // Hz
@@ -147,20 +151,28 @@ inline constexpr double kMaxTipper = 1e4;
 inline constexpr double kMaxError = 1e12;
 }  // namespace mt_point
 
-// The points of a record (flag on, data held; the tipper only with a stack)
-// outside that rule: a value or an error bar beyond its bounds (no finite
-// number is within them), every point of a frequency beyond its bounds, a
-// point whose stack's auto powers or weight are beyond theirs, and the
-// phase of an element whose apparent resistivity is beyond them. The
-// YX points of a site of XY data only (reference type 8) are not judged.
+// The points of a record (flag on, data held; the tipper only with a
+// tipper, HasTipper) outside that rule: a value or an error bar beyond its
+// bounds (no finite number is within them), every point of a frequency
+// beyond its bounds, a point whose stack's auto powers or weight are beyond
+// theirs, and the phase of an element whose apparent resistivity is beyond
+// them. The YX points of a site of XY data only (reference type 8) are not
+// judged.
 RecordPoints ImpossiblePoints(const CMtFreq& record, ImpRefType refType);
 // Turns off the flags of the points ImpossiblePoints names and returns them.
+// The tipper flag of a stack without Hz goes off too, unnamed: there is no
+// such point.
 RecordPoints DisableImpossiblePoints(CMtFreq& record, ImpRefType refType);
 // The same over the records of a site, named once for all of them: "3
 // points beyond what a measurement can give turned off (the XY apparent
 // resistivity and phase at 1.0000e+02 Hz; the tipper at 1.0000e+01 Hz)",
 // the first five frequencies named and the rest counted; "" when none is.
 std::string DisableImpossiblePoints(std::vector<CMtFreq>& records, ImpRefType refType);
+// The same after a step that turned points on or changed their values
+// (Enable All Frequencies, a click, a combine, an undo, a rotation): the
+// points the rule refuses stay off, "2 points beyond what a measurement can
+// give stay off (...)".
+std::string RefuseImpossiblePoints(std::vector<CMtFreq>& records, ImpRefType refType);
 // The points in words: "XY apparent resistivity and phase, the YX phase and
 // the tipper"; "" for none.
 std::string RecordPointNames(const RecordPoints& points);

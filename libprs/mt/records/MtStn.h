@@ -316,7 +316,9 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // over one with a tensor only; the other's segments are appended. The
   // records end by frequency descending. A site merged from others is none
   // of them: its identity (m_id) is cleared. The coils either site was
-  // calibrated with the dummy for stay named (m_dummyCoils).
+  // calibrated with the dummy for stay named (m_dummyCoils). A merged record
+  // may show a point the rule of what a point can be refuses: the caller
+  // holds the site to it (CombineDupSites).
   void MergeFreqs(const CMtStn& other);
 
   // Rebuilds the record at exactly freq from the file groups' kept segments:

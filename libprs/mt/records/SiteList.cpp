@@ -104,10 +104,11 @@ std::optional<DupSites> FindDupSites(const std::vector<CMtStn>& sites, int32_t r
 }
 
 std::string CombineDupSites(std::vector<CMtStn>& sites, int32_t reverse, double threshold,
-                            std::vector<int32_t>* newIndex) {
+                            std::vector<int32_t>* newIndex, std::string* refused) {
   std::vector<int32_t> order;
   std::vector<std::vector<int32_t>> groups;
   if (newIndex) newIndex->clear();
+  if (refused) refused->clear();
   if (!FindGroups(sites, reverse, threshold, order, groups))
     return "Duplicate MT sites cannot be combined: a site's latitude or longitude is out of range";
   if (groups.size() == sites.size()) {
@@ -140,6 +141,12 @@ std::string CombineDupSites(std::vector<CMtStn>& sites, int32_t reverse, double 
     site.m_lat = lat / n;
     site.m_lon = lon / n;
     site.m_elev = elev / n;
+    if (group.size() > 1) {
+      const std::string off = RefuseImpossiblePoints(site.m_freqs, site.m_impRefType);
+      if (!off.empty() && refused) {
+        *refused += (refused->empty() ? "" : "\n") + site.GetStnName(static_cast<int32_t>(combined.size())) + ": " + off;
+      }
+    }
     combined.push_back(std::move(site));
   }
   sites = std::move(combined);

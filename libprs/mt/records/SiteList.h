@@ -44,8 +44,12 @@ std::optional<DupSites> FindDupSites(const std::vector<CMtStn>& sites, int32_t r
 // changes. Returns "" on success, else an error text (the list unchanged).
 // newIndex, when given, receives for each former position the position of
 // the site it became (or stayed) in the new list; it is left empty on error.
+// A merged record turns on the points either member had on: each combined
+// site is held to the rule of what a point can be (RefuseImpossiblePoints),
+// and refused, when given, receives one line per combined site whose
+// points stay off ("NAME: 2 points beyond ... stay off (...)"), "" when none.
 [[nodiscard]] std::string CombineDupSites(std::vector<CMtStn>& sites, int32_t reverse, double threshold,
-                            std::vector<int32_t>* newIndex = nullptr);
+                            std::vector<int32_t>* newIndex = nullptr, std::string* refused = nullptr);
 
 // Positions 0 .. n-1 ordered by their values, equal values in ascending
 // position order.

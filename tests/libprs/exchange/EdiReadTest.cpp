@@ -638,12 +638,13 @@ TEST(EdiReader, AChannelTheSpectraLackIsMissing) {
   CMtStn site;
   std::vector<std::string> warnings;
   ASSERT_EQ(ImportEdiFile(path, 50.0, site, warnings), "");
-  // The tipper's magnitude is referred to EX and EY: without EY it was
-  // never measured, and its 0 +- 0 is turned off.
-  EXPECT_EQ(warnings, (std::vector<std::string>{noEyWarning, localH,
-                                                "1 point beyond what a measurement can give turned off (the tipper at "
-                                                "1.0000e+01 Hz)."}));
-  EXPECT_FALSE(site.m_freqs.at(0).m_bTipper);
+  // The tipper is of HZ, HX and HY: without EY it keeps its point, Hz =
+  // 0.1 Hx referred to the local H.
+  EXPECT_EQ(warnings, (std::vector<std::string>{noEyWarning, localH}));
+  EXPECT_TRUE(site.m_freqs.at(0).m_bTipper);
+  double magnitude = 0.0, error = -1.0;
+  site.m_freqs.at(0).m_crossPow.GetTipperMag(magnitude, error, site.m_tipRefType, 0.0);
+  EXPECT_NEAR(magnitude, 0.1, 1e-12);
   EXPECT_EQ(site.m_impRefType, ImpRefType::LocalH);
   ASSERT_EQ(site.m_freqs.size(), 1u);
   const CMtFreq& f = site.m_freqs[0];
@@ -773,6 +774,42 @@ TEST(EdiReader, TakesEveryWholeSpectraBlockAndRefusesOneThatDisagreesWithItsCoun
 //   noise in the local Hx and Hy alone and one in the remote pair alone. Its
 //   remote estimate is the model's; the local H one lies more than 20 %
 //   below it.
+// The sounding of remote-pair-with-local-ids.edi with its EY channel and
+// its remote pair taken out (spectra-without-ey.edi: HX, HY, HZ, EX): the
+// tipper is of Hz, Hx and Hy, so every tipper point stays on, with the
+// tipper of the same matrices referred to the local H in the whole file;
+// the site's pages and exports have it, HZ and all.
+TEST(EdiReader, ASoundingWithoutEyKeepsItsTipper) {
+  const std::string dir = (zr7test::DataDir() / "exchange").string();
+  CMtStn whole, site;
+  std::vector<std::string> warnings;
+  ASSERT_EQ(ImportEdiFile(dir + "/remote-pair-with-local-ids.edi", 50.0, whole, warnings), "");
+  ASSERT_EQ(ImportEdiFile(dir + "/spectra-without-ey.edi", 50.0, site, warnings), "");
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "The file has no EY channel: its YX points are disabled.",
+                          "The local E reference needs EX and EY: the impedance is estimated with the local H "
+                          "reference."}));
+  ASSERT_EQ(site.m_freqs.size(), 3u);
+  ASSERT_EQ(whole.m_freqs.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    const CMtFreq& f = site.m_freqs[i];
+    SCOPED_TRACE(f.m_freq);
+    ASSERT_TRUE(f.HasTipper());
+    EXPECT_TRUE(f.m_bTipper);
+    EXPECT_EQ(f.m_crossPow.GetElement(ChannelSlot::Ey, ChannelSlot::Ey).real(), 0.0);
+    const TipperResult local = whole.m_freqs[i].m_crossPow.CalcTipper(ImpRefType::LocalH);
+    const double want = std::sqrt(std::norm(local.Tx) + std::norm(local.Ty));
+    ASSERT_GT(want, 0.0);
+    double magnitude = 0.0, error = 0.0;
+    f.m_crossPow.GetTipperMag(magnitude, error, site.m_tipRefType, f.m_angle);
+    EXPECT_NEAR(magnitude / want, 1.0, 1e-9);
+    EXPECT_TRUE(std::isfinite(error));
+  }
+  CEdiFile edi;
+  ASSERT_TRUE(ToEdiFile(site, edi, dir + "/spectra-without-ey.edi"));
+  EXPECT_EQ(edi.m_maxMeas, 5);
+}
+
 TEST(EdiReader, ReadsARemotePairNamedByTheLocalHIdsFromItsOwnRowsAndColumns) {
   const std::string warning =
       "The reference channels HX 11.001 and HY 12.001 of the SPECTRA blocks repeat the IDs of local channels: they "

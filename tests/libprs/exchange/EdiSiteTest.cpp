@@ -78,6 +78,7 @@ CCrossPow ModelStack(const tsgen::MtModel& model, double f, bool separateRemote 
     const cd ry = separateRemote ? -0.2 * hx + 0.9 * hy : hy;
     windows[w] = {r.zxx * hx + r.zxy * hy, r.zyx * hx + r.zyy * hy, hx, hy, r.tx * hx + r.ty * hy, rx, ry};
   }
+  windows[4][4] = 0.01;  // the vertical coil's own noise: a channel recorded
   windows[2][2] = noise;
   windows[3][3] = cd(0.0, noise);
   windows[4][0] = noise * std::abs(r.zxy);
@@ -334,7 +335,7 @@ TEST(EdiSite, ChoosesTheChannelCountFromRemoteAndHz) {
   const Case cases[] = {
       {0.0, 5.0, "R1", 0.0, "Z1", 5, true},
       {0.0, 5.0, "R1", 0.0, "", 4, false},
-      {-3.0, 5.0, "R1", 0.0, "", 7, true},  // remote without Hz: HZ line without a sensor
+      {-3.0, 5.0, "R1", 0.0, "", 6, false},  // remote without Hz: no HZ invented
       {-3.0, 5.0, "", 80.0, "Z1", 7, true},  // remote electric channels
       // A remote position without remote channels writes no invented channels.
       {-3.0, 5.0, "", 0.0, "Z1", 5, true},
@@ -355,7 +356,7 @@ TEST(EdiSite, ChoosesTheChannelCountFromRemoteAndHz) {
     std::ostringstream text;
     edi.Write(text);
     EXPECT_EQ(text.str().find(std::string("CHTYPE=HZ             ") + c.hz + "\r\n") != std::string::npos, c.hzLine);
-    EXPECT_EQ(text.str().find("ID=6") != std::string::npos, c.maxMeas == 7);
+    EXPECT_EQ(text.str().find("ID=6") != std::string::npos, c.maxMeas >= 6);
     EXPECT_EQ(text.str().find("REFLAT=") != std::string::npos, c.rmtLat != 0.0 && c.rmtLon != 0.0);
   }
 }

@@ -65,10 +65,10 @@ TEST(ImpossiblePoints, EdiImportTurnsThemOffAndNamesThem) {
       {"FREQ=1e-300", head + ">FREQ //2\n10 1e-300\n>ZXYR //2\n1 1\n>ZXYI //2\n1 1\n" + yx, 1e-300, "",
        "4 points beyond what a measurement can give turned off (the XY apparent resistivity and phase and the YX "
        "apparent resistivity and phase at 1.0000e-300 Hz)."},
-      // Its tipper of 0 +- 0 was never measured: it goes too.
+      // Without Hz it has no tipper at all: no tipper point to name.
       {"a SPECTRA block of zeros", head + channels + known + zeros, 1.0, "",
-       "5 points beyond what a measurement can give turned off (the XY apparent resistivity and phase, the YX "
-       "apparent resistivity and phase and the tipper at 1.0000e+00 Hz)."},
+       "4 points beyond what a measurement can give turned off (the XY apparent resistivity and phase and the YX "
+       "apparent resistivity and phase at 1.0000e+00 Hz)."},
       // Values whose apparent resistivity is no finite number.
       {"ZXYR 1e308", head + ">FREQ //2\n10 1\n>ZXYR //2\n1 1e308\n>ZXYI //2\n1 1\n" + yx, 1.0, "rhoY phsY",
        "2 points beyond what a measurement can give turned off (the XY apparent resistivity and phase at "
@@ -118,11 +118,11 @@ bool TipperOn(const CMtStn& site, double freq) {
 }
 
 // An auto power below 0 (a mean of squares cannot be), and a stack of
-// zeros, whose tipper of 0 +- 0 was never measured: the points their
-// estimates read are turned off and named, the rest of the file is taken.
+// zeros, which has no tipper: the points their estimates read are turned
+// off and named, the rest of the file is taken.
 TEST(ImpossiblePoints, EdiImportTurnsOffWhatImpossibleAutoPowersGive) {
   // The impedance referred to the local H: Ex feeds the XY estimate alone
-  // (and the tipper, whose magnitude is referred to the local E).
+  // (the tipper is of Hz, Hx and Hy alone).
   const std::string head = ">HEAD\nLAT=1\nLONG=2\nREFTYPE=LOCH\n>=DEFINEMEAS\n>HMEAS ID=1 CHTYPE=HX\n>HMEAS ID=2 CHTYPE=HY\n"
                            ">HMEAS ID=3 CHTYPE=HZ\n>EMEAS ID=4 CHTYPE=EX\n>EMEAS ID=5 CHTYPE=EY\n";
   // Hx, Hy, Hz, Ex, Ey: Zxy = 1 + 2i, Zyx = -3 - i, Hz = 0.1 Hx (auto power
@@ -145,12 +145,12 @@ TEST(ImpossiblePoints, EdiImportTurnsOffWhatImpossibleAutoPowersGive) {
   const Case cases[] = {
       {"Hz auto power -0.01", block(10, "0.01", "5") + block(5, "-0.01", "5"), 5.0, "rhoX phsX rhoY phsY", false,
        "1 point beyond what a measurement can give turned off (the tipper at 5.0000e+00 Hz)."},
-      {"Ex auto power -5", block(10, "0.01", "5") + block(5, "0.01", "-5"), 5.0, "rhoY phsY", false,
-       "3 points beyond what a measurement can give turned off (the XY apparent resistivity and phase and the "
-       "tipper at 5.0000e+00 Hz)."},
+      {"Ex auto power -5", block(10, "0.01", "5") + block(5, "0.01", "-5"), 5.0, "rhoY phsY", true,
+       "2 points beyond what a measurement can give turned off (the XY apparent resistivity and phase at "
+       "5.0000e+00 Hz)."},
       {"a block of zeros", block(10, "0.01", "5") + zeros, 1.0, "", false,
-       "5 points beyond what a measurement can give turned off (the XY apparent resistivity and phase, the YX "
-       "apparent resistivity and phase and the tipper at 1.0000e+00 Hz)."},
+       "4 points beyond what a measurement can give turned off (the XY apparent resistivity and phase and the YX "
+       "apparent resistivity and phase at 1.0000e+00 Hz)."},
   };
   zr7test::TempDir dir;
   for (const Case& c : cases) {

@@ -322,14 +322,19 @@ TEST(EmapSection, SitesOfTheSection) {
   for (const SectionColumn& c : columns) names.push_back(c.name);
   EXPECT_EQ(names, (std::vector<std::string>{"A", "C"}));
 
-  // A site that lacks the highest frequencies continues with its own highest
-  // value there; the filter adds nothing with fewer than four sites.
+  // A site that lacks the highest frequencies has no value there: its
+  // column starts at the depth of its own highest frequency (the filter adds
+  // nothing with fewer than four sites).
   sites = {LayeredSite(0, {100}, {}, freqs), LayeredSite(500, {10}, {}, {10, 1})};
   ASSERT_EQ(BuildEmapSection(sites, 1.0, 0, 0, columns), "");
   ASSERT_EQ(columns.size(), 2u);
-  ASSERT_EQ(columns[1].depths.size(), 4u);
+  ASSERT_EQ(columns[1].depths.size(), 2u);
   EXPECT_NEAR(columns[1].values[0], 10.0, 1e-6);
-  EXPECT_NEAR(columns[1].depths[0], BostickDepth(10, 1000), 1e-6);
+  EXPECT_NEAR(columns[1].depths[0], BostickDepth(10, 10), 1e-6);
+  EXPECT_NEAR(columns[1].depths[1], BostickDepth(10, 1), 1e-6);
+  EXPECT_EQ(columns[1].topDepth, columns[1].depths.front());
+  EXPECT_EQ(columns[1].bottomDepth, columns[1].depths.back());
+  ASSERT_EQ(columns[0].depths.size(), 4u);  // the other site keeps all of its own
 
   // Smoothing factors above 999 count as 1.
   sites.clear();

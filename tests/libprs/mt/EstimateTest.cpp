@@ -84,12 +84,17 @@ TEST(Estimate, SingularReferenceFallsBackToSingleStation) {
   ExpectTensorNear(z0, z3, 0.0, "fallback");
   EXPECT_EQ(z0.VarZxy, z3.VarZxy);
   EXPECT_GT(z0.VarZxy, 0.0);
+  // The tipper is of Hz, Hx and Hy: without the remote pair it is referred
+  // to the local H (as the tipper of type 3, which asks for Rx, Ry), never 0.
   const TipperResult t = cp.CalcTipper(ImpRefType{0});
-  EXPECT_EQ(t.Tx, cplx());
-  EXPECT_EQ(t.Ty, cplx());
-  EXPECT_EQ(t.VarTx, 0.0);
-  EXPECT_EQ(t.VarTy, 0.0);
-  EXPECT_EQ(cp.CalcTipper(ImpRefType{3}).Tx, cplx());  // the tipper of type 3 uses Rx, Ry
+  const TipperResult h = cp.CalcTipper(ImpRefType::LocalH);
+  EXPECT_EQ(t.Tx, h.Tx);
+  EXPECT_EQ(t.Ty, h.Ty);
+  EXPECT_EQ(t.VarTx, h.VarTx);
+  EXPECT_NEAR(std::abs(t.Tx - m.tx), 0.0, 0.05);
+  EXPECT_GT(t.VarTx, 0.0);
+  EXPECT_EQ(cp.CalcTipper(ImpRefType{3}).Tx, h.Tx);
+  EXPECT_EQ(cp.TipperError(t, ImpRefType{0}, 1.0, 1.0, 0.0, 1.0), cp.TipperError(h, ImpRefType::LocalH, 1.0, 1.0, 0.0, 1.0));
 }
 
 TEST(Estimate, LeastSquaresWithUncorrelatedHReducesToRatios) {

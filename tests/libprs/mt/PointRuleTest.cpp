@@ -292,8 +292,8 @@ TEST(PointRule, ImpossibleVariancesAutoPowersAndWeightsTurnTheirPointsOff) {
   }
   // Stack records.
   const char* kByChannel[] = {
-      "rhoX phsX tipper",            // Ex: the XY estimate and the tipper's reference
-      "rhoY phsY tipper",            // Ey
+      "rhoX phsX ",                  // Ex: the XY estimate; the tipper is of H alone
+      "rhoY phsY ",                  // Ey
       "rhoX rhoY phsX phsY tipper",  // Hx: every estimate
       "rhoX rhoY phsX phsY tipper",  // Hy
       "tipper",                      // Hz
@@ -322,20 +322,56 @@ TEST(PointRule, ImpossibleVariancesAutoPowersAndWeightsTurnTheirPointsOff) {
     EXPECT_EQ(Names(ImpossiblePoints(r, ImpRefType::LocalH)), "rhoX rhoY phsX phsY tipper");
     EXPECT_EQ(Names(ImpossiblePoints(r, ImpRefType::SingleStation)), "rhoX rhoY phsX phsY tipper");
   }
-  // A stack of zeros holds no field: its resistivity of 0 and its tipper of
-  // 0 +- 0 were never measured.
+  // A stack of zeros holds no field: its resistivity of 0 was never
+  // measured, and without Hz it has no tipper at all.
   CMtFreq zeros(10.0);
   zeros.m_crossPow = CCrossPow(7, 1.0);
+  EXPECT_EQ(Names(ImpossiblePoints(zeros, ImpRefType::LocalH)), "rhoX rhoY phsX phsY ");
+  // Hz but no H: a tipper of 0 +- 0 never measured.
+  zeros.m_crossPow.Matrix[4][4] = 1.0;
   double t = -1.0, e = -1.0;
   zeros.m_crossPow.GetTipperMag(t, e, ImpRefType::LocalH, 0.0);
   ASSERT_EQ(t, 0.0);
   ASSERT_EQ(e, 0.0);
   EXPECT_EQ(Names(ImpossiblePoints(zeros, ImpRefType::LocalH)), "rhoX rhoY phsX phsY tipper");
-  // A stack without Hz is sound: its tipper of 0 is what it holds.
+}
+
+// The tipper is of Hz, Hx and Hy: a stack without Hz (a site recorded on four
+// channels) has none, and its tipper flag goes off without being named as a
+// point; a stack without Ey, or without the remote pair its reference asks
+// for, keeps its tipper, referred to the local H.
+TEST(PointRule, TheTipperIsOfHzHxAndHyAlone) {
   CMtFreq noHz(10.0);
   noHz.m_crossPow = NoisyStack(0.3);
   for (size_t i = 0; i < 7; ++i) noHz.m_crossPow.Matrix[4][i] = noHz.m_crossPow.Matrix[i][4] = 0.0;
-  EXPECT_EQ(Names(ImpossiblePoints(noHz, ImpRefType::LocalH)), "");
+  EXPECT_FALSE(noHz.HasTipper());
+  EXPECT_EQ(Names(ImpossiblePoints(noHz, ImpRefType::LocalE)), "");
+  std::vector<CMtFreq> site(1, noHz);
+  EXPECT_EQ(DisableImpossiblePoints(site, ImpRefType::LocalE), "");
+  EXPECT_FALSE(site[0].m_bTipper);
+  EXPECT_TRUE(site[0].m_bRhoX && site[0].m_bRhoY && site[0].m_bPhsX && site[0].m_bPhsY);
+
+  // Without Ey (and without a remote pair): the model's tipper, Hz = 0.3 Hx,
+  // from every reference the site may ask for.
+  CMtFreq noEy(10.0);
+  noEy.m_crossPow = NoisyStack(0.3);
+  for (size_t i = 0; i < 7; ++i) noEy.m_crossPow.Matrix[1][i] = noEy.m_crossPow.Matrix[i][1] = 0.0;
+  for (size_t i = 0; i < 7; ++i)
+    for (size_t j = 5; j < 7; ++j) noEy.m_crossPow.Matrix[i][j] = noEy.m_crossPow.Matrix[j][i] = 0.0;
+  ASSERT_TRUE(noEy.HasTipper());
+  for (const ImpRefType ref : {ImpRefType::Remote, ImpRefType::LocalE, ImpRefType::SingleStation}) {
+    SCOPED_TRACE(ToInt(ref));
+    EXPECT_EQ(Names(ImpossiblePoints(noEy, ref)).find("tipper"), std::string::npos);
+    const TipperResult tip = noEy.m_crossPow.CalcTipper(ref);
+    EXPECT_NEAR(std::abs(tip.Tx - 0.3), 0.0, 0.01);
+    EXPECT_NEAR(std::abs(tip.Ty), 0.0, 0.01);
+    EXPECT_GT(tip.VarTx, 0.0);
+  }
+  double magnitude = 0.0, error = 0.0;
+  noEy.m_crossPow.GetTipperMag(magnitude, error, ImpRefType::LocalE, 0.0);
+  EXPECT_NEAR(magnitude, 0.3, 0.01);
+  EXPECT_GT(error, 0.0);
+  EXPECT_LT(error, 0.01);
 }
 
 // The points of a site are named once, by frequency, the rest counted.
@@ -508,10 +544,11 @@ TEST(PointRule, ARestackOfImpossibleAutoPowersNamesItsPoints) {
     const char* text;
   };
   const char* tipper = "the tipper at 1.0000e+01 Hz, beyond what a measurement can give, turned off";
-  const char* xy = "the XY apparent resistivity and phase and the tipper at 1.0000e+01 Hz, beyond what a measurement "
-                   "can give, turned off";
-  const char* yx = "the YX apparent resistivity and phase and the tipper at 1.0000e+01 Hz, beyond what a measurement "
-                   "can give, turned off";
+  // The tipper is of Hz, Hx and Hy: a damaged Ex or Ey leaves it.
+  const char* xy = "the XY apparent resistivity and phase at 1.0000e+01 Hz, beyond what a measurement can give, "
+                   "turned off";
+  const char* yx = "the YX apparent resistivity and phase at 1.0000e+01 Hz, beyond what a measurement can give, "
+                   "turned off";
   const Case cases[] = {
       {4, std::nan(""), tipper}, {4, -1.0, tipper}, {4, std::numeric_limits<double>::infinity(), tipper},
       {0, -1.0, xy},             {0, std::nan(""), xy}, {1, -1.0, yx},
@@ -531,7 +568,7 @@ TEST(PointRule, ARestackOfImpossibleAutoPowersNamesItsPoints) {
     std::string text;
     const CMtFreq r = site.MakeFreqFromStacks(10.0, {}, &text);
     EXPECT_EQ(text, c.text);
-    EXPECT_FALSE(r.m_bTipper);
+    EXPECT_EQ(r.m_bTipper, c.channel != 4);
     EXPECT_FALSE(ImpossiblePoints(r, site.m_impRefType).Any());
   }
 }

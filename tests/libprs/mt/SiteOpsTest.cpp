@@ -237,6 +237,10 @@ TEST(SiteOps, MakeFreqFromStacks) {
   EXPECT_NEAR(std::abs(out.m_crossPow.CalcImpedance(false, ImpRefType{1}).Zxy - expected.Zxy), 0.0, 1e-9);
   EXPECT_EQ(s.m_freqs[0].m_crossPow.Matrix, out.m_crossPow.Matrix);
 
+  // Nothing kept: the tipper flag stays as it was (off: these stacks hold no Hz).
+  const bool tipper = s.m_freqs[0].m_bTipper;
+  EXPECT_FALSE(tipper);
+  s.m_freqs[0].m_bTipper = true;
   out = s.MakeFreqFromStacks(16.5, {{false, false, false}, {false, false, false}});
   EXPECT_FALSE(out.m_bRhoX || out.m_bRhoY || out.m_bPhsX || out.m_bPhsY);
   EXPECT_TRUE(out.m_bTipper);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <vector>
 
 #include "libprs/mt/profile/StaticShift.h"
@@ -113,6 +114,26 @@ TEST(StaticShift, MeanResistivityOfASite) {
   for (CMtFreq& f : s.m_freqs) f.m_bRhoX = false;
   s.GetAvgRho();
   EXPECT_EQ(Slot(s, CMtStn::kSsXyAvgRho), 0.0);
+}
+
+// The range holds both its ends: a record at exactly either bound counts.
+TEST(StaticShift, TheRangeOfTheMeanHoldsItsEnds) {
+  CMtStn s = SiteWithRho(0, {10, 20, 60}, {100, 500, 300});
+  const double freqs[] = {100.0, 10.0, 1.0};
+  for (size_t i = 0; i < 3; ++i) s.m_freqs[i].m_freq = freqs[i];
+  // 0.2 |Z|^2 / f: the resistivities scale with 1/f once the frequencies move.
+  const auto rho = [&](size_t i) { return 0.2 * std::norm(s.m_freqs[i].m_tensor.Zxy) / freqs[i]; };
+  struct Case {
+    double low, high;
+    std::vector<size_t> counted;
+  } cases[] = {{10.0, 100.0, {0, 1}}, {1.0, 10.0, {1, 2}}, {10.0, 10.0, {1}}, {10.5, 99.5, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.low);
+    s.GetAvgRho(c.low, c.high);
+    double sum = 0.0;
+    for (size_t i : c.counted) sum += rho(i);
+    EXPECT_DOUBLE_EQ(Slot(s, CMtStn::kSsXyAvgRho), c.counted.empty() ? 0.0 : sum / c.counted.size());
+  }
 }
 
 TEST(StaticShift, ShiftedSiteIsMovedOntoTheTrend) {
