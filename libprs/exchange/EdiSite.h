@@ -9,7 +9,7 @@
 // reference type; frequency, rotation angle, the four point flags, bandwidth
 // and stacked cross powers or impedance tensor - the site's per-frequency
 // records, in their order. Nothing else of the site goes into the file; the
-// tipper flags are not exported.
+// tipper flags go into the spectra form only.
 #pragma once
 
 #include <string>
@@ -25,10 +25,12 @@
 // extension when the name is empty; the program version "Zr7Pro Ver" and
 // the site's schema number; MAXMEAS 7 with a remote reference (remote
 // latitude and longitude both not 0, and remote coils or remote dipoles),
-// else 5 with an Hz coil, else 4. The spectra form is chosen when a record
-// holds cross powers (weight not 0), and then the records with cross powers
-// are written; else the impedance form for every record that holds a
-// tensor. A record that holds neither is not written.
+// else 5 with an Hz coil, else 4. Every record that holds a value (a stack
+// or a tensor) is written: in the spectra form when each of them holds a
+// stack (weight not 0), else in the impedance form, where a record of a
+// stack gives the tensor its stack estimates with the site's reference
+// type (and the variances of its error bars). A record that holds neither
+// is not written. The tipper flags go into the spectra form.
 [[nodiscard]] bool ToEdiFile(const CMtStn& site, CEdiFile& edi, const std::string& path);
 
 // The frequencies, rotation angles and the four point flags of the site's

@@ -1,7 +1,8 @@
 // Results of the older Zr6 box: an "@" index file and the data file of its
 // site "A" (named "zA" beside it). The input holds the index, a line
 // "====", then the data file. Whatever the bytes, every number that reaches
-// a site is finite.
+// a site is finite, but for a value the file does not give (a missing
+// element, no number): no point that needs one is on.
 #include "FuzzSupport.h"
 
 #include "libprs/exchange/Zr6Import.h"
@@ -19,9 +20,15 @@ void CheckFinite(const CMtStn& site) {
   if (!std::isfinite(site.m_planeX) || !std::isfinite(site.m_planeY) || !std::isfinite(site.m_exDipole) ||
       !std::isfinite(site.m_eyDipole))
     std::abort();
+  const auto missing = [](std::complex<double> z) { return std::isnan(z.real()) && std::isnan(z.imag()); };
   for (const CMtFreq& f : site.m_freqs) {
     const CImpTensor& z = f.m_tensor;
-    if (!std::isfinite(f.m_freq) || !finite(z.Zxx) || !finite(z.Zxy) || !finite(z.Zyx) || !finite(z.Zyy)) std::abort();
+    if (!std::isfinite(f.m_freq)) std::abort();
+    for (const std::complex<double> e : {z.Zxx, z.Zxy, z.Zyx, z.Zyy}) {
+      if (!finite(e) && !missing(e)) std::abort();
+    }
+    if ((missing(z.Zxy) && (f.m_bRhoX || f.m_bPhsX)) || (missing(z.Zyx) && (f.m_bRhoY || f.m_bPhsY))) std::abort();
+    if (NonFinitePoints(f, site.m_impRefType).Any()) std::abort();
   }
 }
 

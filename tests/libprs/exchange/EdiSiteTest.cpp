@@ -382,27 +382,51 @@ TEST(EdiSite, FillsTheRecordOnlyFromASiteWithResults) {
   EXPECT_TRUE(edi.m_spectra.empty());
 }
 
-// A record with cross powers, wherever it stands, chooses the spectra
-// form; a record without (here the first) does not choose it.
-TEST(EdiSite, ARecordWithCrossPowersChoosesTheSpectraForm) {
+// The form follows the records: the spectra form only where every record
+// with a value holds a stack; a site of both kinds is written in the
+// impedance form, its record of a stack as the tensor the stack gives.
+TEST(EdiSite, TheFormFollowsEveryRecordWithAValue) {
   CMtStn site = TensorSite("S", true);
   std::swap(site.m_freqs[0], site.m_freqs[1]);
   site.m_freqs[1].m_crossPow = CCrossPow(7, 4.0);
-  site.m_freqs[1].m_crossPow.Matrix[ChannelSlot::Hx][ChannelSlot::Hx] = 8.0;
+  for (int c = 0; c < 5; ++c) site.m_freqs[1].m_crossPow.Matrix[c][c] = 8.0;
+  site.m_freqs[1].m_crossPow.SetElement(ChannelSlot::Ex, ChannelSlot::Hy, {2.0, 1.0});
+  site.m_freqs[1].m_crossPow.SetElement(ChannelSlot::Ey, ChannelSlot::Hx, {-1.0, 3.0});
+  site.m_freqs[1].m_tensor = CImpTensor();
   site.m_freqs[1].m_bandwidth = 0.5;
   CEdiFile edi;
   ASSERT_TRUE(ToEdiFile(site, edi, "/x/S.EDI"));
-  EXPECT_TRUE(edi.m_impedances.empty());
-  ASSERT_EQ(edi.m_spectra.size(), 1u);
-  EXPECT_EQ(edi.m_bandwidths[0], 0.5);
+  EXPECT_TRUE(edi.m_spectra.empty());
+  ASSERT_EQ(edi.m_impedances.size(), 3u);
+  const CImpTensor estimate = site.m_freqs[1].m_crossPow.CalcImpedance(true, site.m_impRefType);
+  EXPECT_EQ(edi.m_impedances[1].Zxy, estimate.Zxy);
+  EXPECT_EQ(edi.m_impedances[1].VarZyx, estimate.VarZyx);
 
-  // The records without cross powers get no block.
+  // Every record comes back, the stack's as its points were.
   const CMtStn back = RoundTrip(site);
-  ASSERT_EQ(back.m_freqs.size(), 1u);
-  EXPECT_EQ(back.m_freqs[0].m_freq, 100.0);
-  EXPECT_EQ(back.m_freqs[0].m_crossPow.Weight, 4.0);
-  EXPECT_EQ(back.m_freqs[0].m_crossPow.Matrix[ChannelSlot::Hx][ChannelSlot::Hx], 8.0);
-  EXPECT_TRUE(back.m_freqs[0].m_tensor.IsEmpty());
+  ASSERT_EQ(back.m_freqs.size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    const CMtFreq& f = back.m_freqs[k];
+    EXPECT_EQ(f.m_freq, site.m_freqs[k].m_freq);
+    EXPECT_EQ(f.m_bRhoX, site.m_freqs[k].m_bRhoX);
+    EXPECT_EQ(f.m_bPhsY, site.m_freqs[k].m_bPhsY);
+    for (const bool xy : {true, false}) {
+      double e0 = 0.0, e1 = 0.0;
+      const double r0 = xy ? site.m_freqs[k].CalcRhoXy(&e0, site.m_impRefType, 1.0)
+                           : site.m_freqs[k].CalcRhoYx(&e0, site.m_impRefType, 1.0);
+      const double r1 = xy ? f.CalcRhoXy(&e1, back.m_impRefType, 1.0) : f.CalcRhoYx(&e1, back.m_impRefType, 1.0);
+      EXPECT_NEAR(r1, r0, 1e-6 * r0);  // the six digits written
+      EXPECT_NEAR(e1, e0, 1e-6 * e0);
+    }
+  }
+
+  // Only records of stacks: the spectra form, each with its stack.
+  for (CMtFreq& f : site.m_freqs) f.m_crossPow = site.m_freqs[1].m_crossPow;
+  ASSERT_TRUE(ToEdiFile(site, edi, "/x/S.EDI"));
+  EXPECT_TRUE(edi.m_impedances.empty());
+  ASSERT_EQ(edi.m_spectra.size(), 3u);
+  EXPECT_EQ(edi.m_bandwidths[1], 0.5);
 }
 
 TEST(EdiSite, ComesBackFromTheImpedanceForm) {
@@ -430,11 +454,12 @@ TEST(EdiSite, ComesBackFromTheImpedanceForm) {
       EXPECT_EQ(f.m_tensor.Zxy, site.m_freqs[k].m_tensor.Zxy);
       EXPECT_EQ(f.m_tensor.Zyx, site.m_freqs[k].m_tensor.Zyx);
       EXPECT_EQ(f.m_crossPow.Weight, 0.0);
-      // The impedance form carries no flags: all come back set, but for the
-      // YX points of a file with XY data only, which have no data.
-      EXPECT_TRUE(f.m_bRhoX && f.m_bPhsX && f.m_bTipper);
-      EXPECT_EQ(f.m_bRhoY && f.m_bPhsY, withZyx);
-      EXPECT_EQ(!f.m_bRhoY && !f.m_bPhsY, !withZyx);
+      // The program's own flag blocks carry the points turned off; the YX
+      // points of a file with XY data only have no data.
+      EXPECT_EQ(f.m_bRhoX, site.m_freqs[k].m_bRhoX);
+      EXPECT_TRUE(f.m_bPhsX && f.m_bTipper);
+      EXPECT_EQ(f.m_bRhoY, withZyx);
+      EXPECT_EQ(f.m_bPhsY, withZyx && site.m_freqs[k].m_bPhsY);
     }
   }
 }
@@ -465,8 +490,13 @@ TEST(EdiSite, AMissingImpedanceIsADisabledPointNeverANumber) {
     EXPECT_EQ(f.GetRhoYx(rho, &error, site.m_impRefType, 1.0), k != 1);
     if (k != 1) {
       EXPECT_NEAR(rho, 0.2 * 10.0 / f.m_freq, 1e-12);
-      // sqrt(2 |Z|^2 var) 0.2 / f, or no error bar where the variance is missing.
-      EXPECT_NEAR(error, k == 0 ? 0.2 / f.m_freq * std::sqrt(2.0 * 10.0 * 0.1) : 0.0, 1e-12);
+      // sqrt(2 |Z|^2 var) 0.2 / f, or no error bar (no number, never 0)
+      // where the variance is missing.
+      if (k == 0) {
+        EXPECT_NEAR(error, 0.2 / f.m_freq * std::sqrt(2.0 * 10.0 * 0.1), 1e-12);
+      } else {
+        EXPECT_TRUE(std::isnan(error)) << error;
+      }
     }
   }
   // The range of the plots sees no value of the mark's size.
@@ -535,9 +565,9 @@ TEST(EdiSite, TheExportOfAProjectWithADamagedPointReadsBack) {
     std::function<void(CMtFreq&)> damage;
     std::string warning;  // of the import; "" for none
   };
-  const std::string named =
-      "2 points beyond what a measurement can give turned off (the XY apparent resistivity and phase at "
-      "1.8000e+03 Hz).";
+  // Both forms carry the point flags (the impedance form in its flag
+  // blocks): the points come back off, and nothing is turned off again.
+  const std::string named;
   const Case cases[] = {
       {"a Zxy of 1e200", false, [](CMtFreq& r) { r.m_tensor.Zxy = {1e200, -1.0}; }, named},
       {"a Zxy of 1e-200 with a variance of 1e300", false,
@@ -546,7 +576,6 @@ TEST(EdiSite, TheExportOfAProjectWithADamagedPointReadsBack) {
          r.m_tensor.VarZxy = 1e300;
        },
        named},
-      // The spectra form carries the point flags: nothing is turned off again.
       {"an Ex-Hy cross power of 1e200", true, [](CMtFreq& r) { r.m_crossPow.Matrix[3][0] *= 1e200; }, ""},
   };
   zr7test::TempDir dir;
