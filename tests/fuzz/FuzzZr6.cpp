@@ -15,7 +15,9 @@
 
 namespace {
 
-void CheckFinite(const CMtStn& site) {
+// ruled: the import's point rule has run (ImportZr6Files), so no point on
+// gives a number that is not finite.
+void CheckFinite(const CMtStn& site, bool ruled) {
   const auto finite = [](std::complex<double> z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); };
   if (!std::isfinite(site.m_planeX) || !std::isfinite(site.m_planeY) || !std::isfinite(site.m_exDipole) ||
       !std::isfinite(site.m_eyDipole))
@@ -28,7 +30,7 @@ void CheckFinite(const CMtStn& site) {
       if (!finite(e) && !missing(e)) std::abort();
     }
     if ((missing(z.Zxy) && (f.m_bRhoX || f.m_bPhsX)) || (missing(z.Zyx) && (f.m_bRhoY || f.m_bPhsY))) std::abort();
-    if (NonFinitePoints(f, site.m_impRefType).Any()) std::abort();
+    if (ruled && NonFinitePoints(f, site.m_impRefType).Any()) std::abort();
   }
 }
 
@@ -47,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // A refused file gives no record.
     const bool read = ReadZr6Data(site, in, &problem);
     if (!problem.empty() && (read || !site.m_freqs.empty())) std::abort();
-    CheckFinite(site);
+    CheckFinite(site, false);
   }
   zr7fuzz::ClearScratchFolder();
   const std::string indexPath = zr7fuzz::WriteScratchFile("@", index);
@@ -55,6 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::vector<CMtStn> sites;
   std::string error;
   ImportZr6Files(indexPath, sites, error);
-  for (const CMtStn& site : sites) CheckFinite(site);
+  for (const CMtStn& site : sites) CheckFinite(site, true);
   return 0;
 }
