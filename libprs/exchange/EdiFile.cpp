@@ -117,11 +117,12 @@ std::string ValueRun(const std::vector<double>& values) {
   return run;
 }
 
-template <typename Get>
-std::vector<double> Quantity(const std::vector<CImpTensor>& tensors, Get get) {
+// One quantity of each entry (a tensor, a tipper).
+template <typename Entry, typename Get>
+std::vector<double> Quantity(const std::vector<Entry>& entries, Get get) {
   std::vector<double> values;
-  values.reserve(tensors.size());
-  for (const CImpTensor& z : tensors) values.push_back(get(z));
+  values.reserve(entries.size());
+  for (const Entry& e : entries) values.push_back(get(e));
   return values;
 }
 
@@ -238,6 +239,24 @@ void CEdiFile::MakeImpedanceLines(std::vector<std::string>& pieces) const {
     block(">ZYYR ROT=ZROT //", [](const CImpTensor& z) { return z.Zyy.real(); });
     block(">ZYYI ROT=ZROT //", [](const CImpTensor& z) { return z.Zyy.imag(); });
     block(">ZYY.VAR ROT=ZROT //", [](const CImpTensor& z) { return z.VarZyy; });
+  }
+  // The tipper where a record has one, in the axes of its rotation angle:
+  // the file's usual blocks, with a rotation block of their own.
+  const bool anyTipper = m_tippers.size() == n && std::any_of(m_tippers.begin(), m_tippers.end(), [](const TipperResult& t) {
+                           return std::isfinite(t.Tx.real());
+                         });
+  if (anyTipper) {
+    pieces.push_back("\n\n>!****TIPPER PARAMETERS****!\n");
+    pieces.push_back(">TROT //" + count + "\n" + ValueRun(m_rotAngles));
+    const auto tipper = [&](const char* header, auto get) {
+      pieces.push_back("\n" + std::string(header) + count + "\n" + ValueRun(Quantity(m_tippers, get)));
+    };
+    tipper(">TXR.EXP ROT=TROT //", [](const TipperResult& t) { return t.Tx.real(); });
+    tipper(">TXI.EXP ROT=TROT //", [](const TipperResult& t) { return t.Tx.imag(); });
+    tipper(">TXVAR.EXP ROT=TROT //", [](const TipperResult& t) { return t.VarTx; });
+    tipper(">TYR.EXP ROT=TROT //", [](const TipperResult& t) { return t.Ty.real(); });
+    tipper(">TYI.EXP ROT=TROT //", [](const TipperResult& t) { return t.Ty.imag(); });
+    tipper(">TYVAR.EXP ROT=TROT //", [](const TipperResult& t) { return t.VarTy; });
   }
   // The points turned off, which the impedance blocks cannot say: the
   // program's own flag blocks, one value per frequency, where one is off.

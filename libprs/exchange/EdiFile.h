@@ -163,11 +163,14 @@ class CEdiFile {
   // DEFINEMEAS: MAXMEAS and one line per channel, then an empty line.
   void MakeDefineMeasLines(std::vector<std::string>& pieces) const;
   // FREQ, ZROT and the impedance blocks: ZXY always, the others only when
-  // some Zyx is not 0; then, where some point is off, the four flag blocks
+  // some Zyx is not 0; then, when the tippers have one entry per frequency
+  // and one of them holds a value, TROT (the rotation angles again) and the
+  // tipper blocks TXR.EXP, TXI.EXP, TXVAR.EXP, TYR.EXP, TYI.EXP and
+  // TYVAR.EXP; then, where some point is off, the four flag blocks
   // RHOXFLAG, RHOYFLAG, PHSXFLAG and PHSYFLAG (1 on, 0 off). Nothing unless
   // frequencies, rotation angles and impedances have one length. A value
-  // that is no number (a missing element, an unknown variance) is written
-  // as the EMPTY value.
+  // that is no number (a missing element, an unknown variance, the tipper
+  // of a record that has none) is written as the EMPTY value.
   void MakeImpedanceLines(std::vector<std::string>& pieces) const;
   // One SPECTRA block per frequency whose stack weight is not 0. Nothing
   // unless frequencies, rotation angles, bandwidths and spectra have one
@@ -199,6 +202,10 @@ class CEdiFile {
   std::vector<double> m_bandwidths;   // spectra form only; not written
   std::vector<CCrossPow> m_spectra;   // per frequency the packed matrix and its weight (AVGT)
   std::vector<CImpTensor> m_impedances;  // impedance form only
+  // Impedance form: per frequency the tipper in the axes of its rotation
+  // angle, no number (NaN) where the record has none; empty when none has.
+  // Written, not read.
+  std::vector<TipperResult> m_tippers;
   FlagLists m_rhoFlags;           // RhoX, RhoY: apparent-resistivity point enabled
   FlagLists m_phsFlags;           // PhsX, PhsY: phase point enabled
   std::vector<bool> m_tipperFlags;  // spectra form: tipper point enabled; none: every one

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <filesystem>
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -63,6 +65,20 @@ CImpTensor RecordTensor(const CMtFreq& record, ImpRefType refType) {
   return record.HasStack() ? record.m_crossPow.CalcImpedance(true, refType) : record.m_tensor;
 }
 
+// The tipper of a record in the axes of its rotation angle, by the site's
+// tipper reference type; no number where the record has none: no stack, a
+// stack without Hz, or one whose reference relates to no H (a tipper of
+// exactly 0, never measured).
+TipperResult RecordTipper(const CMtFreq& record, ImpRefType tipRefType) {
+  constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+  const TipperResult none{{kNone, kNone}, {kNone, kNone}, kNone, kNone};
+  if (!record.HasTipper()) return none;
+  const TipperResult t = record.m_crossPow.CalcTipper(tipRefType);
+  const auto finite = [](std::complex<double> z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); };
+  if (!finite(t.Tx) || !finite(t.Ty) || (t.Tx == std::complex<double>() && t.Ty == std::complex<double>())) return none;
+  return t;
+}
+
 }  // namespace
 
 bool ToEdiFile(const CMtStn& site, CEdiFile& edi, const std::string& path) {
@@ -115,6 +131,7 @@ bool ToEdiFile(const CMtStn& site, CEdiFile& edi, const std::string& path) {
   if (written.empty()) return false;
   const bool spectra = std::all_of(written.begin(), written.end(), [](const CMtFreq* f) { return f->HasStack(); });
   edi.m_impedances.clear();
+  edi.m_tippers.clear();
   edi.m_tipperFlags.clear();
   for (const CMtFreq* f : written) {
     edi.m_freqs.push_back(f->m_freq);
@@ -129,6 +146,7 @@ bool ToEdiFile(const CMtStn& site, CEdiFile& edi, const std::string& path) {
       edi.m_tipperFlags.push_back(f->m_bTipper);
     } else {
       edi.m_impedances.push_back(RecordTensor(*f, site.m_impRefType));
+      edi.m_tippers.push_back(RecordTipper(*f, site.m_tipRefType));
     }
   }
   return true;

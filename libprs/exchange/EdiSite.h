@@ -8,7 +8,8 @@
 // azimuth of the site's measurement axes; reference code - impedance
 // reference type; frequency, rotation angle, the four point flags, bandwidth
 // and stacked cross powers or impedance tensor - the site's per-frequency
-// records, in their order. Nothing else of the site goes into the file; the
+// records, in their order; in the impedance form, the tipper of each record
+// of a stack with Hz. Nothing else of the site goes into the file; the
 // tipper flags go into the spectra form only.
 #pragma once
 
@@ -29,8 +30,10 @@
 // or a tensor) is written: in the spectra form when each of them holds a
 // stack (weight not 0), else in the impedance form, where a record of a
 // stack gives the tensor its stack estimates with the site's reference
-// type (and the variances of its error bars). A record that holds neither
-// is not written. The tipper flags go into the spectra form.
+// type (and the variances of its error bars), and the tipper it estimates
+// with the site's tipper reference type (HasTipper; the tipper of the other
+// records is missing). A record that holds neither is not written. The
+// tipper flags go into the spectra form.
 [[nodiscard]] bool ToEdiFile(const CMtStn& site, CEdiFile& edi, const std::string& path);
 
 // The frequencies, rotation angles and the four point flags of the site's

@@ -32,6 +32,11 @@ CMtFreq::CMtFreq() = default;
 
 CMtFreq::CMtFreq(double freq) : m_freq(freq) {}
 
+bool CMtFreq::HasTipper() const {
+  return HasStack() && m_crossPow.Size() > ChannelSlot::Hz &&
+         m_crossPow.Matrix[ChannelSlot::Hz][ChannelSlot::Hz] != 0.0;
+}
+
 CMtFreq::CMtFreq(const CImpTensor& tensor, double freq, double angle)
     : m_freq(freq), m_angle(angle), m_tensor(tensor) {}
 

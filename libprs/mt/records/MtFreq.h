@@ -31,6 +31,9 @@ class CMtFreq {
           double angle, double bandwidth);
 
   bool HasStack() const { return m_crossPow.Weight != 0.0; }
+  // The record has a tipper: a stack that holds the Hz channel (its auto
+  // power not 0). A site recorded without Hz has none, whatever its flag.
+  bool HasTipper() const;
 
   // Apparent resistivity of Zxy (Zyx) from the stack at the record's
   // frequency, else from the stored tensor. No flag test.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "libprs/exchange/EdiRead.h"
 #include "libprs/exchange/EdiSite.h"
 #include "libprs/exchange/ImportFinish.h"
 #include "platform/archive/Archive.h"
@@ -427,6 +428,100 @@ TEST(EdiSite, TheFormFollowsEveryRecordWithAValue) {
   EXPECT_TRUE(edi.m_impedances.empty());
   ASSERT_EQ(edi.m_spectra.size(), 3u);
   EXPECT_EQ(edi.m_bandwidths[1], 0.5);
+}
+
+// The values of a block of the text ("TXR.EXP"), as the reader takes them.
+std::vector<double> WrittenBlock(const std::string& text, const std::string& key) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  std::vector<double> values;
+  EXPECT_TRUE(ReadEdiBlockValues(lines, key, values)) << key;
+  return values;
+}
+
+// A site of stacks and impedances (a processed site combined with an
+// imported one) is written in the impedance form, and that form carries the
+// tipper of each record of a stack with Hz in the file's usual blocks: the
+// model's Tx and Ty, whose stack's Hz holds noise of power 0.09 over a
+// weight of 4 and unit H (a variance of 0.09 / 4), and the file's EMPTY
+// value where a record has no tipper (a record of an impedance, a stack
+// without Hz). A tipper point turned off by hand is written all the same.
+// A site without a tipper writes no tipper block.
+TEST(EdiSite, TheImpedanceFormCarriesTheTipperOfTheStacks) {
+  tsgen::MtModel model;
+  model.tx = {0.2, -0.1};
+  model.ty = {-0.05, 0.3};
+  CMtStn site = TensorSite("C", true);  // 100, 50 and 25 Hz: impedances
+  site.m_hzCoil = "Z1";
+  site.m_tipRefType = ImpRefType::LocalH;
+  for (CMtFreq& f : site.m_freqs) f.m_tensor.VarZxx = f.m_tensor.VarZxy = f.m_tensor.VarZyx = f.m_tensor.VarZyy = 0.01;
+  for (const double f : {400.0, 200.0, 12.5, 6.25}) {
+    CCrossPow stack = ModelStack(model, f);
+    // Windows of noise in Hz alone, and in Ex and Ey alone.
+    stack.Matrix[ChannelSlot::Hz][ChannelSlot::Hz] += 0.09;
+    stack.Matrix[ChannelSlot::Ex][ChannelSlot::Ex] += 0.01;
+    stack.Matrix[ChannelSlot::Ey][ChannelSlot::Ey] += 0.01;
+    site.m_freqs.emplace_back(true, true, true, true, stack, f, 0.0, 1.0);
+  }
+  SortFreqsDescending(site.m_freqs);  // 400, 200, 100, 50, 25, 12.5, 6.25 Hz
+  site.m_freqs[1].m_bTipper = false;  // turned off by hand
+  // 6.25 Hz: a stack of a site recorded without Hz.
+  for (int c = 0; c < 7; ++c) site.m_freqs[6].m_crossPow.SetElement(ChannelSlot::Hz, c, 0.0);
+  ASSERT_TRUE(site.m_freqs[5].HasTipper());
+  ASSERT_FALSE(site.m_freqs[6].HasTipper());
+
+  CEdiFile edi;
+  ASSERT_TRUE(ToEdiFile(site, edi, "/x/C.EDI"));
+  std::ostringstream out;
+  edi.Write(out);
+  const std::string text = out.str();
+  constexpr double kEmpty = 1.0e32;
+  const bool tipper[] = {true, true, false, false, false, true, false};
+  const auto expected = [&](double value) {
+    std::vector<double> values;
+    for (const bool has : tipper) values.push_back(has ? value : kEmpty);
+    return values;
+  };
+  const auto near = [](const std::vector<double>& written, const std::vector<double>& want) {
+    ASSERT_EQ(written.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      EXPECT_NEAR(written[i], want[i], 1e-6 * std::max(1.0, std::fabs(want[i]))) << i;  // seven digits written
+    }
+  };
+  near(WrittenBlock(text, "TXR.EXP"), expected(0.2));
+  near(WrittenBlock(text, "TXI.EXP"), expected(-0.1));
+  near(WrittenBlock(text, "TYR.EXP"), expected(-0.05));
+  near(WrittenBlock(text, "TYI.EXP"), expected(0.3));
+  near(WrittenBlock(text, "TXVAR.EXP"), expected(0.09 / 4.0));
+  near(WrittenBlock(text, "TYVAR.EXP"), expected(0.09 / 4.0));
+  // The tipper lies in the axes of the rotation angles, which TROT gives.
+  EXPECT_EQ(WrittenBlock(text, "TROT"), WrittenBlock(text, "ZROT"));
+  EXPECT_NE(text.find(">TXR.EXP ROT=TROT //7"), std::string::npos);
+
+  // The file reads back whole: every record's impedance as written.
+  std::istringstream in(text);
+  CEdiFile read;
+  ASSERT_EQ(read.Read(in, 50.0), "");
+  EXPECT_EQ(read.m_warnings, std::vector<std::string>());
+  ASSERT_EQ(read.m_freqs.size(), 7u);
+  for (std::size_t i = 0; i < 7; ++i) {
+    const CImpTensor z = site.m_freqs[i].HasStack() ? site.m_freqs[i].m_crossPow.CalcImpedance(true, site.m_impRefType)
+                                                    : site.m_freqs[i].m_tensor;
+    EXPECT_NEAR(std::abs(read.m_impedances[i].Zxy - z.Zxy), 0.0, 1e-6 * std::abs(z.Zxy)) << i;
+  }
+
+  // No tipper anywhere: no tipper block.
+  for (CMtFreq& f : site.m_freqs) {
+    for (int c = 0; c < 7; ++c) f.m_crossPow.SetElement(ChannelSlot::Hz, c, 0.0);
+  }
+  ASSERT_TRUE(ToEdiFile(site, edi, "/x/C.EDI"));
+  std::ostringstream none;
+  edi.Write(none);
+  EXPECT_EQ(none.str().find(">T"), std::string::npos);
 }
 
 TEST(EdiSite, ComesBackFromTheImpedanceForm) {
