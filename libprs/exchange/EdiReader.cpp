@@ -38,6 +38,7 @@ using edi_detail::IsValueSeparator;
 using edi_detail::FiniteNumber;
 using edi_detail::ReadValueRun;
 using edi_detail::ValueRun;
+using exchange_detail::JoinPlaces;
 
 constexpr const char* kOpenFailed = "Fail to Open EDI file";
 // A value the file does not give.
@@ -715,20 +716,6 @@ void KeepMarked(List& list, const std::vector<bool>& keep) {
 }
 
 constexpr const char* kAllMissing = "Every frequency of the file is marked as a missing value (EMPTY).";
-
-// Places in words: "a", "a and b", "a, b and c"; beyond five, the first
-// five and "and 7 more".
-std::string JoinPlaces(const std::vector<std::string>& places) {
-  constexpr std::size_t kNamed = 5;
-  const std::size_t named = std::min(places.size(), kNamed);
-  std::string text;
-  for (std::size_t i = 0; i < named; ++i) {
-    const bool last = i + 1 == named && places.size() <= kNamed;
-    text += (i == 0 ? "" : last ? " and " : ", ") + places[i];
-  }
-  if (places.size() > kNamed) text += " and " + std::to_string(places.size() - kNamed) + " more";
-  return text;
-}
 
 // A frequency as the messages of a site's points name it: 1.0000e+01 Hz.
 std::string HzText(double freq) { return DoubleToSciString(freq, 4, 0) + " Hz"; }

@@ -277,6 +277,9 @@ bool ReadZr6Data(CMtStn& site, std::istream& in, std::string* problem, std::vect
       if (!noNumber[e].empty()) z[2 * e] = z[2 * e + 1] = kMissing;
     }
     CMtFreq& record = site.m_freqs.emplace_back(CImpTensor(z[0], z[1], z[2], z[3], z[4], z[5], z[6], z[7]), *freq, 0.0);
+    // The file gives no errors: each is unknown (no error bar), never 0.
+    for (double* v : {&record.m_tensor.VarZxx, &record.m_tensor.VarZxy, &record.m_tensor.VarZyx, &record.m_tensor.VarZyy})
+      *v = UnknownVariance();
     constexpr const char* kElements[] = {"Zxx", "Zxy", "Zyx", "Zyy"};
     for (std::size_t e = 0; e < 4; ++e) {
       if (noNumber[e].empty()) continue;

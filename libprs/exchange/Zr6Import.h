@@ -59,7 +59,9 @@ bool ImportZr6Files(const std::string& indexPath, std::vector<CMtStn>& sites, st
 bool ParseZr6IndexLine(CMtStn& site, const std::string& indexPath, const std::string& line, std::string& error);
 
 // Replaces the site's records by those of a data file, highest frequency
-// first: tensor from the pair, rotation angle 0, all flags set, no cross
+// first: tensor from the pair, its variances unknown (UnknownVariance: the
+// file gives no errors, so no point has an error bar and an export writes
+// its mark of a missing value), rotation angle 0, all flags set, no cross
 // powers. True when the site holds a record afterwards; error "Fail to Open "
 // followed by the path, ": ", why and ": its site is left out." when the
 // file cannot be read, else one line per line

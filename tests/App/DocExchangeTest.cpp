@@ -471,7 +471,9 @@ TEST(ExchangeCommands, UsfImportPlacesTheSoundingsAndFitsThePlotRanges) {
   ASSERT_EQ(f.ui.messages.size(), 2u);
   EXPECT_EQ(f.ui.messages[1].text,
             "In sounding 1 (L1), row 4 of the table is left out: it has 7 fields where a row has 8.\n"
-            "In sounding 1 (L1), the table holds 4 rows where /POINTS announces 3.");
+            "In sounding 1 (L1), the table holds 4 rows where /POINTS announces 3.\n"
+            "In sounding 2 (L2), row 1 of the table gives a resistivity error of 0: an error of exactly 0, as the "
+            "file states it, is kept.");
   EXPECT_EQ(SiteNames(f.doc), (std::vector<std::string>{"L1", "L2"}));
   ExpectImported(f, 9);
   // Frequencies 0.35 to 1000 Hz: whole decades, and the deeper depth axis.
@@ -582,14 +584,17 @@ TEST(ExchangeCommands, ImportsNameWhatTheyLeaveOut) {
   const fs::path usf = f.dir / "rows.usf";
   ASSERT_TRUE(zr7test::WriteFileBytes(usf, "//SOUNDINGS: 1\n/ARRAY: CSAMT\n/SOUNDING_NAME: K7\n/POINTS: 3\n/END\n"
                                            "INDEX\n1, 10, 100, 5, 1, 45, 2, 1\n2, 0, 100, 5, 1, 45, 2, 1\n"
-                                           "3, 1, 100, 5, 1, 45, 2, 1\n/END\n"));
+                                           "3, 1, 100, , 1, 45, 2, 1\n/END\n"));
   f.ui.openFiles = {{usf.string()}};
   f.doc.Execute(Cmd::ImportUsf);
   ASSERT_EQ(f.doc.Sites().size(), 1u);
   EXPECT_EQ(f.doc.Sites()[0].m_freqs.size(), 2u);
   ASSERT_EQ(f.ui.messages.size(), 1u);
+  // The row whose error is empty is kept, its error unknown, and said so.
   EXPECT_EQ(f.ui.messages[0].text,
-            "In sounding 1 (K7), row 2 of the table is left out: its frequency 0 is not above 0.");
+            "In sounding 1 (K7), row 2 of the table is left out: its frequency 0 is not above 0.\n"
+            "In sounding 1 (K7), row 3 of the table gives no resistivity error: its error is unknown, and its points "
+            "have no error bar.");
 
   // An "@" index of two sites, the data file of one missing.
   const fs::path zr6 = f.dir / "zr6";

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "libprs/exchange/EdiSite.h"
+#include "libprs/exchange/UsfFile.h"
 #include "libprs/exchange/Zr6Import.h"
 #include "libprs/mt/records/MtStn.h"
 #include "libprs/mt/records/SiteList.h"
@@ -184,6 +185,84 @@ TEST(MissingValues, AVarianceTableThroughTheImportTheOpenAndTheRoundTrip) {
     const CMtStn back = ExportAndImport(opened, dir / project.m_siteName, warnings, &text);
     EXPECT_EQ(BlockValues(text, ">ZXY.VAR", 6)[2], c.written);
     expect(back, "exported and imported");
+  }
+}
+
+// An error the USF and "@" files do not give is unknown, never 0: the USF
+// error a row leaves empty (named once for the sounding) and every error of
+// an "@" file, which holds none. The point stays on without an error bar,
+// the program's EDI export writes the EMPTY value, and its import reads it
+// back as unknown. A USF error of exactly 0 is kept as the file states it,
+// and named; an empty phase error, which no point uses, costs nothing.
+TEST(MissingValues, AnErrorTheUsfOrAtFileDoesNotGiveIsUnknown) {
+  zr7test::TempDir dir;
+  struct Case {
+    const char* name;
+    CMtStn site;
+    std::vector<bool> unknown;       // per record: its XY error is unknown
+    std::vector<double> errors;      // per record: the XY resistivity error bar where it is known
+    std::vector<std::string> written;  // ZXY.VAR of the export
+  };
+  std::vector<Case> cases;
+  {
+    std::vector<CUsfSounding> soundings;
+    std::istringstream usf("//SOUNDINGS: 1\n/ARRAY: CSAMT\n/SOUNDING_NAME: U\n/POINTS: 5\n/END\nINDEX\n"
+                           "1, 50, 100, , 1, 45, 2, 1\n2, 40, 80, 0, 1, 45, 2, 1\n3, 30, 70, 7, 1, 45, 2, 1\n"
+                           "4, 20, 60, 3, 1, 45, , 1\n5, 10, 50, , 1, 45, , 1\n/END\n");
+    ASSERT_EQ(ReadUsfFile(usf, soundings), "");
+    ASSERT_EQ(soundings.size(), 1u);
+    EXPECT_EQ(soundings[0].m_leftOut, std::vector<std::string>());
+    CMtStn site;
+    std::string off;
+    FromUsfSounding(site, soundings[0], &off);
+    EXPECT_EQ(off, "");
+    cases.push_back({"USF", site, {true, false, false, false, true}, {0, 0.0, 7.0, 3.0, 0},
+                     {"1.000000e+32", "0.000000e+00", "", "", "1.000000e+32"}});
+    EXPECT_EQ(soundings[0].m_notes,
+              (std::vector<std::string>{"rows 1 and 5 of the table give no resistivity error: their errors are "
+                                        "unknown, and their points have no error bar.",
+                                        "row 2 of the table gives a resistivity error of 0: an error of exactly 0, as "
+                                        "the file states it, is kept."}));
+  }
+  {
+    ASSERT_TRUE(zr7test::WriteFileBytes(dir / "@", "A a=1 b=2 c=3 d=100 n=200 f=4 dx=5000 dy=4000\n"));
+    ASSERT_TRUE(zr7test::WriteFileBytes(dir / "zA", "100 1 x x x x x\n0 0 1 1 -1 -1 0 0\n"
+                                                    "10 1 x x x x x\n0 0 2 2 -2 -2 0 0\n"));
+    std::vector<CMtStn> sites;
+    std::string error;
+    ASSERT_TRUE(ImportZr6Files((dir / "@").string(), sites, error));
+    EXPECT_EQ(error, "");
+    ASSERT_EQ(sites.size(), 1u);
+    cases.push_back({"@", sites[0], {true, true}, {0, 0}, {"1.000000e+32", "1.000000e+32"}});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Imported, then exported and imported again.
+    std::vector<std::string> warnings;
+    std::string text;
+    const CMtStn back = ExportAndImport(c.site, dir / (std::string("out ") + c.name), warnings, &text);
+    const std::vector<std::string> written = BlockValues(text, ">ZXY.VAR", c.unknown.size());
+    for (const CMtStn* site : {&c.site, &back}) {
+      SCOPED_TRACE(site == &back ? "exported and imported" : "imported");
+      ASSERT_EQ(site->m_freqs.size(), c.unknown.size());
+      for (std::size_t i = 0; i < c.unknown.size(); ++i) {
+        const CMtFreq& f = site->m_freqs[i];
+        SCOPED_TRACE(f.m_freq);
+        EXPECT_TRUE(f.m_bRhoX && f.m_bPhsX);
+        EXPECT_EQ(IsUnknownVariance(f.m_tensor.VarZxy), c.unknown[i]) << f.m_tensor.VarZxy;
+        double rho = 0.0;
+        double error = 0.0;
+        ASSERT_TRUE(f.GetRhoXy(rho, &error, site->m_impRefType, 1.0));
+        if (c.unknown[i]) {
+          EXPECT_TRUE(std::isnan(error)) << error;  // no bar, never one of 0
+        } else {
+          EXPECT_NEAR(error, c.errors[i], 1e-6 * rho);
+        }
+        if (site == &back && !c.written[i].empty()) {
+          EXPECT_EQ(written[i], c.written[i]);
+        }
+      }
+    }
   }
 }
 

@@ -92,7 +92,8 @@ TEST(Zr6, ReadsTheSitesOfAnIndexFile) {
     EXPECT_DOUBLE_EQ(z.Zxx.real(), 0.1 * s);
     EXPECT_DOUBLE_EQ(z.Zxx.imag(), 0.2 * s);
     EXPECT_DOUBLE_EQ(z.Zyy.imag(), 0.4 * s);
-    EXPECT_EQ(z.VarZxy, 0.0);
+    // The file gives no errors: each is unknown, never 0.
+    for (const double v : {z.VarZxx, z.VarZxy, z.VarZyx, z.VarZyy}) EXPECT_TRUE(IsUnknownVariance(v)) << v;
     EXPECT_EQ(s1.m_freqs[0].m_tensor.Zxy, std::complex<double>(2.0 * std::sqrt(1000.0), 2.0 * std::sqrt(1000.0)));
     EXPECT_EQ(s1.m_freqs[0].m_crossPow.Weight, 0.0);
     EXPECT_EQ(s1.m_freqs[0].m_angle, 0.0);
