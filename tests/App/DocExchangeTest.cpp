@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <complex>
 #include <cerrno>
 #include <cstring>
@@ -737,17 +736,5 @@ TEST(ExchangeCommands, ACombinedSiteIsExportedWhole) {
   CMtStn back;
   std::vector<std::string> warnings;
   ASSERT_EQ(ImportEdiFile((out / (combined.m_siteName + ".EDI")).string(), 50.0, back, warnings), "");
-  ASSERT_EQ(back.m_freqs.size(), 7u);
-  for (std::size_t i = 0; i < 7; ++i) {
-    const CMtFreq& a = combined.m_freqs[i];
-    const CMtFreq& b = back.m_freqs[i];
-    SCOPED_TRACE(a.m_freq);
-    EXPECT_NEAR(b.m_freq, a.m_freq, 1e-6 * a.m_freq);
-    EXPECT_EQ((std::array<bool, 4>{b.m_bRhoX, b.m_bRhoY, b.m_bPhsX, b.m_bPhsY}),
-              (std::array<bool, 4>{a.m_bRhoX, a.m_bRhoY, a.m_bPhsX, a.m_bPhsY}));
-    const double rho = a.CalcRhoXy(nullptr, combined.m_impRefType, 1.0);
-    EXPECT_NEAR(b.CalcRhoXy(nullptr, back.m_impRefType, 1.0), rho, 1e-5 * rho);
-    const double phase = a.CalcPhaseYx(nullptr, combined.m_impRefType, true);
-    EXPECT_NEAR(b.CalcPhaseYx(nullptr, back.m_impRefType, true), phase, 1e-4);
-  }
+  ExpectRecordsReadBack(combined, back);
 }

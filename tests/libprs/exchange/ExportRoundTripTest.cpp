@@ -11,14 +11,13 @@
 #include <filesystem>
 #include <limits>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "EdiRecords.h"
 #include "libprs/exchange/EdiSite.h"
 #include "libprs/mt/records/MtStn.h"
 #include "libprs/mt/records/SiteList.h"
-#include "platform/archive/Archive.h"
 #include "support/TestSupport.h"
 #include "tools/tsgen/EarthModel.h"
 
@@ -26,24 +25,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using edirecords::StoreAndOpen;
+
 using cd = std::complex<double>;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// The site as a project stores it and as the open reads and checks it.
-CMtStn StoreAndOpen(const CMtStn& site) {
-  std::ostringstream bytes;
-  {
-    CArchive ar(bytes);
-    CMtStn copy = site;
-    copy.Serialize(ar);
-  }
-  CMtStn opened;
-  std::istringstream in(bytes.str());
-  CArchive ar(in);
-  opened.Serialize(ar);
-  (void)CheckLoadedValues(opened);
-  return opened;
-}
 
 // A stack of twelve windows of the model's fields at f with 5 % noise in
 // every channel: Ex, Ey, Hx, Hy, Hz and a remote pair near the local H.
@@ -64,13 +49,7 @@ CCrossPow NoisyStack(const tsgen::MtModel& model, double f, std::mt19937& rng) {
     for (int j = i; j < 7; ++j) {
       cd s = 0.0;
       for (const auto& x : w) s += x[i] * std::conj(x[j]);
-      s /= static_cast<double>(kWindows);
-      if (i == j) {
-        stack.Matrix[i][i] = s.real();
-      } else {
-        stack.Matrix[j][i] = s.real();
-        stack.Matrix[i][j] = s.imag();
-      }
+      stack.SetElement(i, j, s / static_cast<double>(kWindows));
     }
   }
   return stack;

@@ -9,18 +9,17 @@
 #include <complex>
 #include <filesystem>
 #include <limits>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "EdiRecords.h"
 #include "libprs/exchange/EdiSite.h"
 #include "libprs/exchange/UsfFile.h"
 #include "libprs/exchange/Zr6Import.h"
 #include "libprs/mt/records/MtStn.h"
 #include "libprs/mt/records/SiteList.h"
 #include "libprs/plot/MtCurvePlot.h"
-#include "platform/archive/Archive.h"
 #include "support/TestSupport.h"
 #include "tools/tsgen/EarthModel.h"
 
@@ -28,27 +27,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using edirecords::StoreAndOpen;
+
 using cd = std::complex<double>;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-// The site stored as a project stores it and opened again, as the open
-// checks it; the open's note in note.
-CMtStn StoreAndOpen(const CMtStn& site, std::string* note = nullptr) {
-  std::ostringstream bytes;
-  {
-    CArchive ar(bytes);
-    CMtStn copy = site;
-    copy.Serialize(ar);
-  }
-  CMtStn opened;
-  std::istringstream in(bytes.str());
-  CArchive ar(in);
-  opened.Serialize(ar);
-  const std::string done = CheckLoadedValues(opened);
-  if (note) *note = done;
-  return opened;
-}
 
 // The site exported by the program's EDI export into folder and imported
 // again; the import's warnings in warnings.
