@@ -121,6 +121,7 @@ void CZr7ProDoc::OnImportUsfFile() {
       const std::string which =
           "In sounding " + std::to_string(sounding.m_place) + (sounding.m_name.empty() ? "" : " (" + sounding.m_name + ")");
       for (const std::string& row : sounding.m_leftOut) text += (text.empty() ? "" : "\n") + which + ", " + row;
+      for (const std::string& row : sounding.m_notes) text += (text.empty() ? "" : "\n") + which + ", " + row;
       CMtStn site;
       std::string turnedOff;
       FromUsfSounding(site, sounding, &turnedOff);

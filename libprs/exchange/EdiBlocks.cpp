@@ -272,6 +272,7 @@ EdiSpectraBlock edi_detail::ReadSpectraBlockAt(const std::vector<std::string>& l
   flag("RhoYFlag", block.rhoY);
   flag("PhsXFlag", block.phsX);
   flag("PhsYFlag", block.phsY);
+  flag("TipperFlag", block.tipper);
   if (!block.error.empty()) return block;
   const int32_t count = exchange_detail::ParseInt(pieces.back()).value_or(0);
   const int n = count < 1 ? 0 : static_cast<int>(std::lround(std::sqrt(static_cast<double>(count))));

@@ -117,11 +117,12 @@ std::string ValueRun(const std::vector<double>& values) {
   return run;
 }
 
-template <typename Get>
-std::vector<double> Quantity(const std::vector<CImpTensor>& tensors, Get get) {
+// One quantity of each entry (a tensor, a tipper).
+template <typename Entry, typename Get>
+std::vector<double> Quantity(const std::vector<Entry>& entries, Get get) {
   std::vector<double> values;
-  values.reserve(tensors.size());
-  for (const CImpTensor& z : tensors) values.push_back(get(z));
+  values.reserve(entries.size());
+  for (const Entry& e : entries) values.push_back(get(e));
   return values;
 }
 
@@ -247,6 +248,43 @@ void CEdiFile::MakeImpedanceLines(std::vector<std::string>& pieces) const {
     block(">ZYYI ROT=ZROT //", [](const CImpTensor& z) { return z.Zyy.imag(); });
     block(">ZYY.VAR ROT=ZROT //", [](const CImpTensor& z) { return z.VarZyy; });
   }
+  // The tipper where a record has one, in the axes of its rotation angle:
+  // the file's usual blocks, with a rotation block of their own.
+  const bool anyTipper = m_tippers.size() == n && std::any_of(m_tippers.begin(), m_tippers.end(), [](const TipperResult& t) {
+                           return std::isfinite(t.Tx.real());
+                         });
+  if (anyTipper) {
+    pieces.push_back("\n\n>!****TIPPER PARAMETERS****!\n");
+    pieces.push_back(">TROT //" + count + "\n" + ValueRun(m_rotAngles));
+    const auto tipper = [&](const char* header, auto get) {
+      pieces.push_back("\n" + std::string(header) + count + "\n" + ValueRun(Quantity(m_tippers, get)));
+    };
+    tipper(">TXR.EXP ROT=TROT //", [](const TipperResult& t) { return t.Tx.real(); });
+    tipper(">TXI.EXP ROT=TROT //", [](const TipperResult& t) { return t.Tx.imag(); });
+    tipper(">TXVAR.EXP ROT=TROT //", [](const TipperResult& t) { return t.VarTx; });
+    tipper(">TYR.EXP ROT=TROT //", [](const TipperResult& t) { return t.Ty.real(); });
+    tipper(">TYI.EXP ROT=TROT //", [](const TipperResult& t) { return t.Ty.imag(); });
+    tipper(">TYVAR.EXP ROT=TROT //", [](const TipperResult& t) { return t.VarTy; });
+  }
+  // The points turned off, which the impedance blocks cannot say: the
+  // program's own flag blocks, one value per frequency, where one is off.
+  const FlagLists* lists[] = {&m_rhoFlags, &m_rhoFlags, &m_phsFlags, &m_phsFlags};
+  const char* names[] = {">RHOXFLAG //", ">RHOYFLAG //", ">PHSXFLAG //", ">PHSYFLAG //"};
+  bool anyOff = false;
+  for (std::size_t k = 0; k < 4; ++k) {
+    for (std::size_t i = 0; i < n; ++i) anyOff = anyOff || !FlagAt((*lists[k])[k % 2], i);
+  }
+  if (anyOff) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      std::string run;
+      for (std::size_t i = 0; i < n; ++i) {
+        run.append(15, ' ');
+        run += FlagAt((*lists[k])[k % 2], i) ? '1' : '0';
+        if ((i + 1) % 6 == 0) run += "\n";
+      }
+      pieces.push_back("\n" + std::string(names[k]) + count + "\n" + run);
+    }
+  }
   pieces.push_back("\n");
 }
 
@@ -258,13 +296,14 @@ void CEdiFile::MakeSpectraLines(std::vector<std::string>& pieces) const {
   for (std::size_t i = 0; i < n; ++i) {
     if (m_spectra[i].Weight == 0.0) continue;
     MakeEdiSpectraBlock(block, m_maxMeas, m_freqs[i], m_rotAngles[i], m_spectra[i], FlagAt(m_rhoFlags[0], i),
-                        FlagAt(m_rhoFlags[1], i), FlagAt(m_phsFlags[0], i), FlagAt(m_phsFlags[1], i));
+                        FlagAt(m_rhoFlags[1], i), FlagAt(m_phsFlags[0], i), FlagAt(m_phsFlags[1], i),
+                        FlagAt(m_tipperFlags, i));
     pieces.insert(pieces.end(), block.begin(), block.end());
   }
 }
 
 void MakeEdiSpectraBlock(std::vector<std::string>& pieces, int n, double freq, double angle,
-                         CCrossPow stack, bool rhoX, bool rhoY, bool phsX, bool phsY) {
+                         CCrossPow stack, bool rhoX, bool rhoY, bool phsX, bool phsY, bool tipper) {
   pieces.clear();
   n = std::clamp(n, 0, CCrossPow::kChannels);
   // The stack channels of the n channels the definitions name: with six, the
@@ -274,7 +313,7 @@ void MakeEdiSpectraBlock(std::vector<std::string>& pieces, int n, double freq, d
   const auto flag = [](const char* name, bool on) { return std::string(" ") + name + (on ? "=1" : "=0"); };
   pieces.push_back(">SPECTRA  FREQ=" + E4(freq) + " ROTSPEC=" + Fixed(angle, 0) + " AVGT=" + E4(stack.Weight) +
                    flag("RhoXFlag", rhoX) + flag("RhoYFlag", rhoY) + flag("PhsXFlag", phsX) +
-                   flag("PhsYFlag", phsY) + " // " + std::to_string(n * n) + "\n");
+                   flag("PhsYFlag", phsY) + (tipper ? "" : " TipperFlag=0") + " // " + std::to_string(n * n) + "\n");
   // Spectra-form files hold, with S(i, j) = <X_i conj(X_j)>, Re S(i, j) below
   // the diagonal (i > j) and Im S(i, j) of that element at the mirrored place
   // above it: Im S(r, c) of the stack's packing, negated.

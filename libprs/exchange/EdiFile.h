@@ -72,19 +72,34 @@ class CEdiFile {
   //
   // A value equal to the file's EMPTY (1.0E32 when it gives none) is a
   // missing value, never data: a frequency that is missing, or whose Zxy
-  // and Zyx both are, and a SPECTRA block with a missing frequency or matrix
-  // value are left out; a missing Zxy or Zyx is 0 with its RhoX and PhsX (or
-  // RhoY and PhsY) flags cleared; a missing Zxx or Zyy is 0; a missing
-  // variance, like a variance that is not a number (NaN, INF), is 0: no
-  // error bar; a missing rotation angle or elevation is 0, a missing
-  // SPECTRA weight 1. A SPECTRA block whose AVGT is not above 0 holds no
-  // stack, and a frequency given a second time (FREQ values, SPECTRA
-  // blocks) is left out; so are the SPECTRA blocks after a >END line that
-  // follows a block, and lines of values among the blocks that belong to
-  // none (a block header damaged past reading). Every frequency, block and
-  // value left out or taken as 0 or 1, and every line holding a NUL byte,
-  // is named with its place in m_warnings. Comment lines (">!...") are
-  // nothing to the reader, and end no section or block.
+  // and Zyx both are, and a SPECTRA block with a missing frequency are left
+  // out; a missing element (Zxx, Zxy, Zyx, Zyy), a missing entry of a
+  // SPECTRA matrix and a missing SPECTRA weight are no number (NaN), so the
+  // points that need them are turned off (a missing Zxy or Zyx clears its
+  // RhoX and PhsX, or RhoY and PhsY, flags here) and those that do not keep
+  // their values. A missing variance, and every variance of a block the file
+  // lacks, is unknown (UnknownVariance): its points stay, with no error bar.
+  // A variance that no measurement gives (NaN, INF, below 0) is kept as it
+  // is, and the points of its element are turned off; one of exactly 0 is
+  // kept as the file states it. A missing rotation angle or elevation is 0.
+  // A SPECTRA block whose AVGT is not above 0 holds no stack, and a
+  // frequency given a second time (FREQ values, SPECTRA blocks) is left out;
+  // so are the SPECTRA blocks after a >END line that follows a block, and
+  // lines of values among the blocks that belong to none (a block header
+  // damaged past reading). Every frequency, block and value left out, taken
+  // as 0 or as missing, every variance that is unknown, no variance or 0,
+  // and every line holding a NUL byte, is named with its place in
+  // m_warnings. Comment lines (">!...") are nothing to the reader, and end
+  // no section or block.
+  //
+  // The point flags are read where the file carries them: the RhoXFlag,
+  // RhoYFlag, PhsXFlag, PhsYFlag and TipperFlag of a SPECTRA header, and
+  // the RHOXFLAG, RHOYFLAG, PHSXFLAG and PHSYFLAG blocks of the impedance
+  // form (one value per frequency, 0 for a point turned off), which the
+  // writer adds where a point is off. A definition line given twice in a
+  // file of the impedance form is one channel, no remote one; a local
+  // dipole that is not above 0 or no line's length, and an azimuth beyond
+  // one turn, are named and taken as missing.
   //
   // A channel that the SPECTRA blocks do not hold is missing, never zeros:
   // a block without HX or HY, or without both EX and EY, has no impedance
@@ -114,6 +129,7 @@ class CEdiFile {
     bool rhoY = true;
     bool phsX = true;
     bool phsY = true;
+    bool tipper = true;
   };
   // Takes the frequencies of a spectra-form file in their order as the
   // reader reads them, in place of the record's lists. Expect comes first
@@ -150,8 +166,14 @@ class CEdiFile {
   // DEFINEMEAS: MAXMEAS and one line per channel, then an empty line.
   void MakeDefineMeasLines(std::vector<std::string>& pieces) const;
   // FREQ, ZROT and the impedance blocks: ZXY always, the others only when
-  // some Zyx is not 0. Nothing unless frequencies, rotation angles and
-  // impedances have one length.
+  // some Zyx is not 0; then, when the tippers have one entry per frequency
+  // and one of them holds a value, TROT (the rotation angles again) and the
+  // tipper blocks TXR.EXP, TXI.EXP, TXVAR.EXP, TYR.EXP, TYI.EXP and
+  // TYVAR.EXP; then, where some point is off, the four flag blocks
+  // RHOXFLAG, RHOYFLAG, PHSXFLAG and PHSYFLAG (1 on, 0 off). Nothing unless
+  // frequencies, rotation angles and impedances have one length. A value
+  // that is no number (a missing element, an unknown variance, the tipper
+  // of a record that has none) is written as the EMPTY value.
   void MakeImpedanceLines(std::vector<std::string>& pieces) const;
   // One SPECTRA block per frequency whose stack weight is not 0. Nothing
   // unless frequencies, rotation angles, bandwidths and spectra have one
@@ -183,8 +205,13 @@ class CEdiFile {
   std::vector<double> m_bandwidths;   // spectra form only; not written
   std::vector<CCrossPow> m_spectra;   // per frequency the packed matrix and its weight (AVGT)
   std::vector<CImpTensor> m_impedances;  // impedance form only
+  // Impedance form: per frequency the tipper in the axes of its rotation
+  // angle, no number (NaN) where the record has none; empty when none has.
+  // Written, not read.
+  std::vector<TipperResult> m_tippers;
   FlagLists m_rhoFlags;           // RhoX, RhoY: apparent-resistivity point enabled
   FlagLists m_phsFlags;           // PhsX, PhsY: phase point enabled
+  std::vector<bool> m_tipperFlags;  // spectra form: tipper point enabled; none: every one
   int32_t m_maxMeas = 5;          // MAXMEAS: 4, 5, 6 or 7 channels
   double m_azimuth = 0.0;         // degrees of the X channels; Y lies at azimuth + 90
   // Impedance reference type of the site: 0 RMT, 1 LOCH, 2 LOCE, 3 single
@@ -205,8 +232,10 @@ void MakeEdiLocationLines(std::vector<std::string>& pieces, bool reference, doub
                           double elev);
 
 // The n + 2 pieces of one SPECTRA block of n channels: the header with
-// frequency, rotation angle, stack weight and the four flags, the n rows of
-// the packed matrix (entries beyond the matrix are written as 0) and an empty
-// line; n is taken within 0 to 7 channels. pieces is emptied first.
+// frequency, rotation angle, stack weight and the four flags (and
+// TipperFlag=0 for a tipper turned off), the n rows of the packed matrix
+// (entries beyond the matrix are written as 0; a value that is no number as
+// the EMPTY value) and an empty line; n is taken within 0 to 7 channels.
+// pieces is emptied first.
 void MakeEdiSpectraBlock(std::vector<std::string>& pieces, int n, double freq, double angle,
-                         CCrossPow stack, bool rhoX, bool rhoY, bool phsX, bool phsY);
+                         CCrossPow stack, bool rhoX, bool rhoY, bool phsX, bool phsY, bool tipper = true);

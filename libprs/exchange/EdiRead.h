@@ -75,6 +75,7 @@ struct EdiSpectraBlock {
   bool rhoY = true;        // value is not an integer
   bool phsX = true;
   bool phsY = true;
+  bool tipper = true;      // TipperFlag, which the program writes only for a tipper turned off
 };
 
 // Reads the first SPECTRA block at or after line start. The count after

@@ -9,7 +9,9 @@
 #include <complex>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <istream>
+#include <limits>
 #include <map>
 #include <new>
 #include <numbers>
@@ -23,6 +25,7 @@
 #include "libprs/common/NumberHelpers.h"
 #include "libprs/common/TextHelpers.h"
 #include "libprs/common/TimeHelpers.h"
+#include "libprs/common/Zr7FileHead.h"
 #include "libprs/exchange/detail/EdiBlocks.h"
 #include "libprs/exchange/detail/TextFile.h"
 
@@ -35,8 +38,11 @@ using edi_detail::IsValueSeparator;
 using edi_detail::FiniteNumber;
 using edi_detail::ReadValueRun;
 using edi_detail::ValueRun;
+using exchange_detail::JoinPlaces;
 
 constexpr const char* kOpenFailed = "Fail to Open EDI file";
+// A value the file does not give.
+constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 constexpr const char* kWrongFormat = "Wrong EDI Format!";
 
 std::string WrongFormat(const std::string& reason) { return std::string(kWrongFormat) + " " + reason; }
@@ -586,6 +592,8 @@ void ReadHead(CEdiFile& edi, const std::vector<std::string>& lines, double mark)
 // channels are magnetic (an empty remote coil means none).
 std::string RemoteCoil(const CEdiMeas& meas) { return meas.m_sensorId.empty() ? meas.m_chType : meas.m_sensorId; }
 
+void CheckSetup(CEdiFile& edi, const std::vector<CEdiMeas>& meas, bool hFirst, double defaultDipole);
+
 // The measurement fields: the lower ID of a channel type is the local
 // channel, the other the remote-reference one (of equal IDs, the later
 // definition). The azimuth is that of EX, or of HX in a file that defines
@@ -631,6 +639,59 @@ void ReadMeasurements(CEdiFile& edi, const std::vector<std::string>& lines, doub
       [&](const CEdiMeas& m) { edi.m_rmtHyId = RemoteCoil(m); });
   take(
       "HZ", [&](const CEdiMeas& m) { edi.m_hzId = m.m_sensorId; }, [](const CEdiMeas&) {});
+  CheckSetup(edi, meas, hFirst, defaultDipole);
+}
+
+// The local dipoles and the azimuth as a TS head's are checked: a dipole
+// that is not above 0 or is no length a crew lays out, and a bearing beyond
+// one turn either way, are no setup's. Each is named and taken as missing:
+// the default dipole length, an azimuth of 0.
+void CheckSetup(CEdiFile& edi, const std::vector<CEdiMeas>& meas, bool hFirst, double defaultDipole) {
+  const auto first = [&](const char* type) -> const CEdiMeas* {
+    int32_t local = -1;
+    int32_t remote = -1;
+    FindEdiMeasPair(meas, type, local, remote);
+    return local < 0 ? nullptr : &meas[static_cast<std::size_t>(local)];
+  };
+  for (const auto& [type, dipole] : {std::pair{"EX", &edi.m_exDipole}, std::pair{"EY", &edi.m_eyDipole}}) {
+    const CEdiMeas* m = first(type);
+    if (!m || (m->m_dipole > 0.0 && CZr7FileHead::IsPossibleNumber(CZr7FileHead::kDipoles, m->m_dipole))) continue;
+    edi.m_warnings.push_back(std::string("The ") + type + " definition gives a dipole length of " +
+                             ShortText(m->m_dipole) + " m, which no line laid out has: it is taken as missing (" +
+                             ShortText(defaultDipole) + " m).");
+    *dipole = defaultDipole;
+  }
+  const CEdiMeas* bearing = first(hFirst ? "HX" : "EX");
+  if (bearing && !CZr7FileHead::IsPossibleNumber(CZr7FileHead::kAzimuth, bearing->m_azimuth)) {
+    edi.m_warnings.push_back("The " + bearing->m_chType + " definition gives AZM=" + ShortText(bearing->m_azimuth) +
+                             ", beyond one turn: no setup's bearing; the azimuth is taken as missing (0).");
+    edi.m_azimuth = 0.0;
+  }
+}
+
+// A definition line given twice (the same values after its key) in a file
+// of the impedance form is one channel given twice, never a local and a
+// remote one: no spectra tell them apart there. The remote field it would
+// set is cleared, and the line named.
+void DropRepeatedDefinitions(CEdiFile& edi, const std::vector<std::string>& lines) {
+  const std::tuple<const char*, const char*, std::function<void()>> types[] = {
+      {"EX", ">EMEAS", [&] { edi.m_rmtExDipole = 0.0; }},
+      {"EY", ">EMEAS", [&] { edi.m_rmtEyDipole = 0.0; }},
+      {"HX", ">HMEAS", [&] { edi.m_rmtHxId.clear(); }},
+      {"HY", ">HMEAS", [&] { edi.m_rmtHyId.clear(); }}};
+  for (const auto& [type, key, clear] : types) {
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+    const int next = GetKeyValues(first, lines, key, "= ", 0, "", type);
+    if (next < 0 || GetKeyValues(second, lines, key, "= ", next, "", type) < 0) continue;
+    if (first.size() != second.size() ||
+        !std::equal(first.begin(), first.end(), second.begin(),
+                    [](const std::string& a, const std::string& b) { return EqualsNoCase(a, b); }))
+      continue;
+    clear();
+    edi.m_warnings.push_back(std::string("The ") + key + " line of " + type +
+                             " is given twice: the second is the same channel, not a remote-reference one.");
+  }
 }
 
 // A Z or variance block of the impedance form: its values when it holds one
@@ -663,20 +724,6 @@ void KeepMarked(List& list, const std::vector<bool>& keep) {
 
 constexpr const char* kAllMissing = "Every frequency of the file is marked as a missing value (EMPTY).";
 
-// Places in words: "a", "a and b", "a, b and c"; beyond five, the first
-// five and "and 7 more".
-std::string JoinPlaces(const std::vector<std::string>& places) {
-  constexpr std::size_t kNamed = 5;
-  const std::size_t named = std::min(places.size(), kNamed);
-  std::string text;
-  for (std::size_t i = 0; i < named; ++i) {
-    const bool last = i + 1 == named && places.size() <= kNamed;
-    text += (i == 0 ? "" : last ? " and " : ", ") + places[i];
-  }
-  if (places.size() > kNamed) text += " and " + std::to_string(places.size() - kNamed) + " more";
-  return text;
-}
-
 // A frequency as the messages of a site's points name it: 1.0000e+01 Hz.
 std::string HzText(double freq) { return DoubleToSciString(freq, 4, 0) + " Hz"; }
 
@@ -700,34 +747,64 @@ struct ImpedanceForm {
     return !reValues.empty() && !imValues.empty() && AllFinite(reValues) && AllFinite(imValues);
   }
 
-  // The element from its parts; gone marks the places where a part is missing.
+  // The element from its parts; gone marks the places where a part is
+  // missing, and there the element is missing too (no number, never 0).
   void SetElement(const std::vector<double>& re, const std::vector<double>& im,
                   std::complex<double> CImpTensor::*element, std::vector<bool>& gone) {
     for (std::size_t i = 0; i < n; ++i) {
       if (Missing(re[i]) || Missing(im[i])) {
         gone[i] = true;
+        edi.m_impedances[i].*element = {kNoValue, kNoValue};
       } else {
         edi.m_impedances[i].*element = {re[i], im[i]};
       }
     }
   }
 
-  // A variance block, when there is one: a missing value or one that is not
-  // a number is 0.
+  // A variance as the file states it, and where it is no variance of a
+  // measurement: the file's EMPTY value is an unknown variance (no error
+  // bar, never 0); a value no variance can be (NaN, an infinity, below 0)
+  // is kept, and the element's points are turned off; exactly 0 is kept as
+  // the file states it. Each is named (VarianceNotes). A block that is
+  // missing, or holds no value per frequency, leaves every variance of its
+  // element unknown.
   void SetVariance(const char* key, double CImpTensor::*variance) {
-    const std::vector<double> v = ImpedanceBlock(lines, key, n, error);
-    if (v.empty()) return;
-    std::vector<std::size_t>& at = replaced.emplace_back(key, std::vector<std::size_t>()).second;
+    std::vector<double> v = ImpedanceBlock(lines, key, n, error);
+    if (v.empty()) {
+      for (CImpTensor& z : edi.m_impedances) z.*variance = UnknownVariance();
+      noVariance.emplace_back(key);
+      return;
+    }
     for (std::size_t i = 0; i < n; ++i) {
-      const bool taken = std::isfinite(v[i]) && !Missing(v[i]);
-      edi.m_impedances[i].*variance = taken ? v[i] : 0.0;
-      if (!taken) at.push_back(i);
+      double& out = edi.m_impedances[i].*variance;
+      if (Missing(v[i])) {
+        out = UnknownVariance();
+        variances.push_back({key, i, VarianceKind::Unknown, v[i]});
+        continue;
+      }
+      out = v[i];
+      if (!(std::isfinite(v[i]) && v[i] >= 0.0)) {
+        variances.push_back({key, i, VarianceKind::Impossible, v[i]});
+      } else if (v[i] == 0.0) {
+        variances.push_back({key, i, VarianceKind::Zero, v[i]});
+      }
     }
   }
 
-  // Per block (ZROT, ZXY.VAR...), the places of the values that are the
-  // mark or no number, taken as 0.
+  // Per block (ZROT), the places of the values that are the mark, taken as 0.
   std::vector<std::pair<std::string, std::vector<std::size_t>>> replaced;
+
+  enum class VarianceKind { Unknown, Impossible, Zero };
+  struct VarianceNote {
+    std::string key;  // ZXY.VAR...
+    std::size_t at;   // frequency index
+    VarianceKind kind;
+    double value;
+  };
+  // The variances that are no variance of a measurement, in block order.
+  std::vector<VarianceNote> variances;
+  // The variance blocks that are missing or hold no value per frequency.
+  std::vector<std::string> noVariance;
 
   // The error of a pair of parts that Pair refused.
   std::string PairError(const char* parts) const {
@@ -794,8 +871,8 @@ std::string ReadZyxAndDiagonal(ImpedanceForm& form, std::vector<bool>& yxGone) {
   form.SetVariance("ZYX.VAR", &CImpTensor::VarZyx);
   form.SetVariance("ZYY.VAR", &CImpTensor::VarZyy);
   for (std::size_t i = 0; i < form.n; ++i) {
-    if (xxGone[i]) form.edi.m_impedances[i].VarZxx = 0.0;
-    if (yyGone[i]) form.edi.m_impedances[i].VarZyy = 0.0;
+    if (xxGone[i]) form.edi.m_impedances[i].VarZxx = UnknownVariance();
+    if (yyGone[i]) form.edi.m_impedances[i].VarZyy = UnknownVariance();
   }
   return "";
 }
@@ -822,11 +899,13 @@ std::vector<bool> MarkMissingElements(const ImpedanceForm& form, const std::vect
     CImpTensor& z = edi.m_impedances[i];
     const double f = edi.m_freqs[i];
     if (xyGone[i]) {
-      z.VarZxy = 0.0;
+      z.VarZxy = UnknownVariance();
       edi.m_rhoFlags[0][i] = edi.m_phsFlags[0][i] = false;
     }
-    if (yxGone[i]) {
-      z.VarZyx = 0.0;
+    if (yxGone[i] && hasYx) {
+      z.VarZyx = UnknownVariance();
+      edi.m_rhoFlags[1][i] = edi.m_phsFlags[1][i] = false;
+    } else if (yxGone[i]) {
       edi.m_rhoFlags[1][i] = edi.m_phsFlags[1][i] = false;
     }
     if (form.Missing(f)) {
@@ -878,12 +957,101 @@ std::string KeepFrequencies(CEdiFile& edi, const std::vector<bool>& keep) {
   return edi.m_freqs.empty() ? WrongFormat(kAllMissing) : "";
 }
 
+// The point flags that the program's own impedance-form files carry where
+// a point is off (RHOXFLAG, RHOYFLAG, PHSXFLAG, PHSYFLAG: one value per
+// frequency, 0 for a point turned off): a point a block turns off stays
+// off. A flag block that does not hold one number per frequency refuses the
+// file as any other block does; one of another count is named and not used.
+void ReadPointFlags(ImpedanceForm& form) {
+  CEdiFile& edi = form.edi;
+  const std::tuple<const char*, std::vector<bool>*> blocks[] = {{"RHOXFLAG", &edi.m_rhoFlags[0]},
+                                                                {"RHOYFLAG", &edi.m_rhoFlags[1]},
+                                                                {"PHSXFLAG", &edi.m_phsFlags[0]},
+                                                                {"PHSYFLAG", &edi.m_phsFlags[1]}};
+  for (const auto& [key, flags] : blocks) {
+    const EdiValueBlock block = ReadEdiBlock(form.lines, key);
+    if (!block.found) continue;
+    if (!block.error.empty()) {
+      if (form.error.empty()) form.error = WrongFormat(block.error);
+      return;
+    }
+    if (block.values.size() != form.n) {
+      edi.m_warnings.push_back(std::string("The ") + key + " block does not hold a value for each of the " +
+                               std::to_string(form.n) + " frequencies: it is not used.");
+      continue;
+    }
+    for (std::size_t i = 0; i < form.n; ++i) {
+      if (block.values[i] == 0.0) (*flags)[i] = false;
+    }
+  }
+}
+
+// The variances that are no variance of a measurement, at the frequencies
+// kept where their element is, each kind of each block named once; a
+// variance no measurement can give turns its element's points off.
+void NameVariances(ImpedanceForm& form, const std::vector<bool>& keep, const std::vector<bool>& xyGone,
+                   const std::vector<bool>& yxGone, bool hasYx) {
+  CEdiFile& edi = form.edi;
+  using Kind = ImpedanceForm::VarianceKind;
+  // The element of a block and its place among the flag lists (-1: a
+  // diagonal element, which no point needs).
+  const auto element = [](const std::string& key) { return "Z" + Lower(key.substr(1, 2)); };
+  const auto flagList = [](const std::string& key) { return key == "ZXY.VAR" ? 0 : key == "ZYX.VAR" ? 1 : -1; };
+  for (const std::string& key : form.noVariance) {
+    const int list = flagList(key);
+    if (list < 0 || (list == 1 && !hasYx)) continue;
+    edi.m_warnings.push_back("The file gives no " + key + " block with a value for each frequency: the error of " +
+                             element(key) + " is unknown, and its points have no error bar.");
+  }
+  std::vector<std::string> keys;
+  for (const auto& note : form.variances) {
+    if (std::find(keys.begin(), keys.end(), note.key) == keys.end()) keys.push_back(note.key);
+  }
+  for (const std::string& key : keys) {
+    const int list = flagList(key);
+    // The diagonal elements' variances give no point an error bar.
+    if (list < 0) continue;
+    for (const Kind kind : {Kind::Unknown, Kind::Impossible, Kind::Zero}) {
+      std::vector<std::string> places;
+      for (const auto& note : form.variances) {
+        const std::size_t i = note.at;
+        if (note.key != key || note.kind != kind || !keep[i]) continue;
+        if ((list == 0 && xyGone[i]) || (list == 1 && yxGone[i])) continue;
+        if (kind == Kind::Impossible) {
+          edi.m_rhoFlags[static_cast<std::size_t>(list)][i] = false;
+          edi.m_phsFlags[static_cast<std::size_t>(list)][i] = false;
+        }
+        places.push_back(HzText(edi.m_freqs[i]) +
+                         (kind == Kind::Impossible ? " (" + ShortText(note.value) + ")" : ""));
+      }
+      if (places.empty()) continue;
+      const bool one = places.size() == 1;
+      const std::string at = "At " + JoinPlaces(places) + " the " + key + " block gives ";
+      const std::string xy = list == 0 ? "XY" : "YX";
+      switch (kind) {
+        case Kind::Unknown:
+          edi.m_warnings.push_back(at + "the file's EMPTY value: the error of " + element(key) + " there is unknown" +
+                                   (one ? ", and its points have no error bar." : ", and their points have no error bar."));
+          break;
+        case Kind::Impossible:
+          edi.m_warnings.push_back(at + (one ? "a value" : "values") +
+                                   " no variance can be (not a number, infinite or below 0)" +
+                                   ": the " + xy + " points there are turned off.");
+          break;
+        case Kind::Zero:
+          edi.m_warnings.push_back(at + "0: an error of exactly 0, as the file states it, is kept.");
+          break;
+      }
+    }
+  }
+}
+
 // The impedance form: FREQ, ZROT and the Z blocks, one value per frequency.
 // A value that is the file's mark of a missing value (mark) is no data: a
-// missing rotation angle is 0; a missing variance, or one that is not a
-// number, is 0 (no error bar); a missing part of an element makes the
-// element 0 without variance, and a missing Zxy or Zyx disables its points.
-// A frequency that is missing, or whose Zxy and Zyx both are, is left out.
+// missing rotation angle is 0; a missing variance is unknown (SetVariance);
+// a missing part of an element makes the element missing (no number) with
+// an unknown variance, and a missing Zxy or Zyx disables its points. A
+// frequency that is missing, or whose Zxy and Zyx both are, is left out.
 std::string ReadImpedanceForm(CEdiFile& edi, const std::vector<std::string>& lines, EdiValueBlock freqs,
                               double mark) {
   if (!freqs.error.empty()) return WrongFormat(freqs.error);
@@ -912,20 +1080,19 @@ std::string ReadImpedanceForm(CEdiFile& edi, const std::vector<std::string>& lin
   }
   if (!form.error.empty()) return form.error;
   const std::vector<bool> keep = MarkMissingElements(form, xyGone, yxGone, hasYx);
-  // The values taken as 0 at the frequencies kept, where their element is.
+  ReadPointFlags(form);
+  if (!form.error.empty()) return form.error;
+  // The rotation angles taken as 0 at the frequencies kept.
   for (const auto& [key, at] : form.replaced) {
     std::vector<std::string> places;
     for (std::size_t i : at) {
-      if (!keep[i] || (key == "ZXY.VAR" && xyGone[i]) || (key == "ZYX.VAR" && yxGone[i])) continue;
-      places.push_back(HzText(edi.m_freqs[i]));
+      if (keep[i]) places.push_back(HzText(edi.m_freqs[i]));
     }
     if (places.empty()) continue;
-    edi.m_warnings.push_back(
-        "At " + JoinPlaces(places) + " the " + key + " block gives the file's EMPTY value" +
-        (key == "ZROT" ? ": the rotation angle there is taken as 0."
-                       : " or no number: the variance of Z" + Lower(key.substr(1, 2)) +
-                             " there is taken as 0 (no error bar)."));
+    edi.m_warnings.push_back("At " + JoinPlaces(places) + " the " + key +
+                             " block gives the file's EMPTY value: the rotation angle there is taken as 0.");
   }
+  NameVariances(form, keep, xyGone, yxGone, hasYx);
   return KeepFrequencies(edi, keep);
 }
 
@@ -977,11 +1144,12 @@ std::string BlockPlace(const EdiSpectraBlock& block) {
 }
 
 // A block left out because it holds no data, named in tally: its frequency
-// or a value of its matrix is the file's mark of a missing value (empty),
-// its AVGT is not above 0 (no stack of averages), or an earlier block gave
-// its frequency. A missing rotation angle or bandwidth is 0 and a missing
-// weight 1, as when the header lacks them. False when the block is left
-// out.
+// is the file's mark of a missing value (empty), its AVGT is not above 0
+// (no stack of averages), or an earlier block gave its frequency. A missing
+// entry of its matrix or a missing weight is no number (NaN), named: the
+// point rule turns off the points that need it. A missing rotation angle or
+// bandwidth is 0, as when the header lacks them. False when the block is
+// left out.
 bool HoldsData(EdiSpectraBlock& block, double empty, ChannelTally& tally) {
   const auto missing = [&](double v) { return edi_detail::IsEmptyMark(v, empty); };
   if (missing(block.freq)) {
@@ -989,10 +1157,15 @@ bool HoldsData(EdiSpectraBlock& block, double empty, ChannelTally& tally) {
                         std::to_string(block.number));
     return false;
   }
-  if (std::any_of(block.values.begin(), block.values.end(), missing)) {
-    tally.SetBlockAside("holds the file's EMPTY value in its matrix", "hold the file's EMPTY value in their matrices",
-                        BlockPlace(block));
-    return false;
+  // A missing entry of the matrix is no number: the points that need it
+  // give none and are turned off, those that do not keep their values.
+  const auto entries = static_cast<std::size_t>(std::count_if(block.values.begin(), block.values.end(), missing));
+  if (entries > 0) {
+    std::replace_if(block.values.begin(), block.values.end(), missing, kNoValue);
+    tally.replaced.push_back("SPECTRA block " + BlockPlace(block) + " gives the file's EMPTY value as " +
+                             (entries == 1 ? "an entry" : std::to_string(entries) + " entries") +
+                             " of its matrix: the points that need " + (entries == 1 ? "it" : "them") +
+                             " are turned off, the others kept.");
   }
   std::vector<std::string> taken;  // header values given as the mark, with what they are taken as
   const auto replace = [&](double& value, double by, const char* name) {
@@ -1002,15 +1175,22 @@ bool HoldsData(EdiSpectraBlock& block, double empty, ChannelTally& tally) {
   };
   replace(block.angle, 0.0, "ROTSPEC");
   replace(block.bandwidth, 0.0, "BW");
-  replace(block.weight, 1.0, "AVGT");
   if (!taken.empty()) {
     tally.replaced.push_back("SPECTRA block " + BlockPlace(block) + " gives the file's EMPTY value in its header: " +
                              JoinPlaces(taken) + ".");
   }
+  // A missing weight is no number, never 1: the stack's points cannot be
+  // judged, and they are turned off.
+  if (missing(block.weight)) {
+    block.weight = kNoValue;
+    tally.replaced.push_back("SPECTRA block " + BlockPlace(block) +
+                             " gives its AVGT as the file's EMPTY value: the weight of its stack is unknown, and "
+                             "its points are turned off.");
+  }
   tally.onlyEmpty = false;
   // A frequency not above 0 refuses the file (ImpossibleFrequency).
   if (!(block.freq > 0.0)) return true;
-  if (!(block.weight > 0.0)) {
+  if (block.weight <= 0.0) {
     tally.SetBlockAside("has an AVGT that is not above 0 (no averages, no stack)",
                         "have an AVGT that is not above 0 (no averages, no stack)",
                         std::to_string(block.number) + " (FREQ=" + ShortText(block.freq) +
@@ -1100,7 +1280,7 @@ bool TakeBlock(const EdiSpectraBlock& block, const std::vector<int>& channels, C
     if (!present[c]) ++tally.lacking[c];
   }
   sink.Add({block.freq, block.angle, block.bandwidth, EdiSpectraToStack(block, channels), block.rhoX && present[Ex],
-            block.rhoY && present[Ey], block.phsX && present[Ex], block.phsY && present[Ey]});
+            block.rhoY && present[Ey], block.phsX && present[Ex], block.phsY && present[Ey], block.tipper});
   return true;
 }
 
@@ -1468,8 +1648,10 @@ class RecordSink final : public CEdiFile::SpectraSink {
     for (auto* flags : {&m_rhoFlags, &m_phsFlags}) {
       for (std::vector<bool>& list : *flags) TryReserve(list, count);
     }
+    TryReserve(m_tipperFlags, count);
   }
   void Add(CEdiFile::SpectraEntry&& e) override {
+    m_tipperFlags.push_back(e.tipper);
     m_freqs.push_back(e.freq);
     m_angles.push_back(e.angle);
     m_bandwidths.push_back(e.bandwidth);
@@ -1489,6 +1671,7 @@ class RecordSink final : public CEdiFile::SpectraSink {
     edi.m_spectra = std::move(m_spectra);
     edi.m_rhoFlags = std::move(m_rhoFlags);
     edi.m_phsFlags = std::move(m_phsFlags);
+    edi.m_tipperFlags = std::move(m_tipperFlags);
   }
 
  private:
@@ -1498,6 +1681,7 @@ class RecordSink final : public CEdiFile::SpectraSink {
   std::vector<CCrossPow> m_spectra;
   CEdiFile::FlagLists m_rhoFlags;
   CEdiFile::FlagLists m_phsFlags;
+  std::vector<bool> m_tipperFlags;
 };
 
 // The number of SPECTRA block headers from the stream's position on: lines
@@ -1597,12 +1781,14 @@ std::string CEdiFile::Read(std::istream& in, double defaultDipole, SpectraSink& 
   m_impedances.clear();
   m_rhoFlags = {};
   m_phsFlags = {};
+  m_tipperFlags.clear();
 
   EdiValueBlock freqs = ReadEdiBlock(lines, "FREQ");
   std::string error;
   if (freqs.found) {
     sink.Reset();
     count = added = 0;
+    DropRepeatedDefinitions(*this, lines);
     error = ReadImpedanceForm(*this, lines, std::move(freqs), empty);
   } else {
     if (!spectraError) spectraError = ReadSpectraForm(sink, lines, empty, count, added, tally);

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <complex>
 #include <filesystem>
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -26,7 +29,7 @@ class SiteSink final : public CEdiFile::SpectraSink {
     }
   }
   void Add(CEdiFile::SpectraEntry&& e) override {
-    records.emplace_back(e.rhoX, e.rhoY, e.phsX, e.phsY, e.stack, e.freq, e.angle, e.bandwidth);
+    records.emplace_back(e.rhoX, e.rhoY, e.phsX, e.phsY, e.stack, e.freq, e.angle, e.bandwidth).m_bTipper = e.tipper;
   }
   void Reset() override { std::vector<CMtFreq>().swap(records); }
 
@@ -54,6 +57,27 @@ void CheckImportedPoints(CMtStn& site, std::vector<std::string>& warnings) {
   if (std::string off = DisableImpossiblePoints(site.m_freqs, site.m_impRefType); !off.empty()) {
     warnings.push_back(off + ".");
   }
+}
+
+// The tensor a record's points come from: its stack's estimate by the
+// site's reference type, with the variances its error bars come from, or
+// the stored tensor of a record without a stack.
+CImpTensor RecordTensor(const CMtFreq& record, ImpRefType refType) {
+  return record.HasStack() ? record.m_crossPow.CalcImpedance(true, refType) : record.m_tensor;
+}
+
+// The tipper of a record in the axes of its rotation angle, by the site's
+// tipper reference type; no number where the record has none: no stack, a
+// stack without Hz, or one whose reference relates to no H (a tipper of
+// exactly 0, never measured).
+TipperResult RecordTipper(const CMtFreq& record, ImpRefType tipRefType) {
+  constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+  const TipperResult none{{kNone, kNone}, {kNone, kNone}, kNone, kNone};
+  if (!record.HasTipper()) return none;
+  const TipperResult t = record.m_crossPow.CalcTipper(tipRefType);
+  const auto finite = [](std::complex<double> z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); };
+  if (!finite(t.Tx) || !finite(t.Ty) || (t.Tx == std::complex<double>() && t.Ty == std::complex<double>())) return none;
+  return t;
 }
 
 }  // namespace
@@ -94,8 +118,8 @@ bool ToEdiFile(const CMtStn& site, CEdiFile& edi, const std::string& path) {
       !site.m_rmtHxCoil.empty() || site.m_rmtExDipole != 0.0 || site.m_rmtEyDipole != 0.0;
   const bool remote = site.m_rmtLat != 0.0 && site.m_rmtLon != 0.0 && remoteChannels;
   // HZ only for a site that has one: in spectra form a stack without Hz
-  // holds no tipper to write (not one of 0); the impedance form, which
-  // writes no tipper, defines the site's vertical coil.
+  // holds no tipper to write (not one of 0); a site of impedances only
+  // (another program's), which writes no tipper, by its vertical coil.
   const bool stacks = std::any_of(site.m_freqs.begin(), site.m_freqs.end(), [](const CMtFreq& f) { return f.HasStack(); });
   const bool hz = stacks ? std::any_of(site.m_freqs.begin(), site.m_freqs.end(), [](const CMtFreq& f) { return f.HasTipper(); })
                          : !site.m_hzCoil.empty();
@@ -107,18 +131,21 @@ bool ToEdiFile(const CMtStn& site, CEdiFile& edi, const std::string& path) {
     edi.m_info.push_back(note + ".");
   }
 
-  // A site with cross powers is written in spectra form, each record that
-  // holds a stack; else in impedance form, each record that holds a tensor.
-  // A record that holds neither (a target no record of the files reached,
+  // Every record that holds a value is written: in spectra form when each
+  // of them holds a stack, else in impedance form, a record of a stack with
+  // the tensor its stack gives (a combined site of the program's own
+  // records and another program's impedances loses none of either). A
+  // record that holds neither (a target no record of the files reached,
   // kept by a project of an earlier version) has no value to write and
   // does not choose the form.
-  const bool spectra = std::any_of(site.m_freqs.begin(), site.m_freqs.end(),
-                                   [](const CMtFreq& f) { return f.m_crossPow.Weight != 0.0; });
   std::vector<const CMtFreq*> written;
   for (const CMtFreq& f : site.m_freqs)
-    if (spectra ? f.m_crossPow.Weight != 0.0 : !f.m_tensor.IsEmpty()) written.push_back(&f);
+    if (f.HasStack() || !f.m_tensor.IsEmpty()) written.push_back(&f);
   if (written.empty()) return false;
+  const bool spectra = std::all_of(written.begin(), written.end(), [](const CMtFreq* f) { return f->HasStack(); });
   edi.m_impedances.clear();
+  edi.m_tippers.clear();
+  edi.m_tipperFlags.clear();
   for (const CMtFreq* f : written) {
     edi.m_freqs.push_back(f->m_freq);
     edi.m_rotAngles.push_back(f->m_angle);
@@ -129,8 +156,10 @@ bool ToEdiFile(const CMtStn& site, CEdiFile& edi, const std::string& path) {
     if (spectra) {
       edi.m_bandwidths.push_back(f->m_bandwidth);
       edi.m_spectra.push_back(f->m_crossPow);
+      edi.m_tipperFlags.push_back(f->m_bTipper);
     } else {
-      edi.m_impedances.push_back(f->m_tensor);
+      edi.m_impedances.push_back(RecordTensor(*f, site.m_impRefType));
+      edi.m_tippers.push_back(RecordTipper(*f, site.m_tipRefType));
     }
   }
   return true;
@@ -188,15 +217,17 @@ void FromEdiFile(CMtStn& site, const CEdiFile& edi) {
   site.m_impRefType = static_cast<ImpRefType>(edi.m_refCode);
 
   site.m_freqs.clear();
+  const auto flag = [](const std::vector<bool>& list, std::size_t i) { return i >= list.size() || list[i]; };
   if (!edi.m_spectra.empty()) {
     const std::size_t n = std::min({edi.m_freqs.size(), edi.m_rotAngles.size(), edi.m_bandwidths.size(),
                                     edi.m_spectra.size(), edi.m_rhoFlags[0].size(), edi.m_rhoFlags[1].size(),
                                     edi.m_phsFlags[0].size(), edi.m_phsFlags[1].size()});
     site.m_freqs.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-      site.m_freqs.emplace_back(edi.m_rhoFlags[0][i], edi.m_rhoFlags[1][i], edi.m_phsFlags[0][i],
-                                edi.m_phsFlags[1][i], edi.m_spectra[i], edi.m_freqs[i], edi.m_rotAngles[i],
-                                edi.m_bandwidths[i]);
+      site.m_freqs
+          .emplace_back(edi.m_rhoFlags[0][i], edi.m_rhoFlags[1][i], edi.m_phsFlags[0][i], edi.m_phsFlags[1][i],
+                        edi.m_spectra[i], edi.m_freqs[i], edi.m_rotAngles[i], edi.m_bandwidths[i])
+          .m_bTipper = flag(edi.m_tipperFlags, i);
     }
   } else if (!edi.m_impedances.empty()) {
     const std::size_t n = std::min({edi.m_freqs.size(), edi.m_rotAngles.size(), edi.m_impedances.size()});
@@ -207,15 +238,15 @@ void FromEdiFile(CMtStn& site, const CEdiFile& edi) {
     const CCrossPow none(0, 0.0);
     // The reader clears a point's flag where the file marks its value as
     // missing; a record without flags has every point.
-    const auto flag = [](const std::vector<bool>& list, std::size_t i) { return i >= list.size() || list[i]; };
     for (std::size_t i = 0; i < n; ++i) {
       CMtFreq& r = site.m_freqs.emplace_back(flag(edi.m_rhoFlags[0], i), flag(edi.m_rhoFlags[1], i),
                                              flag(edi.m_phsFlags[0], i), flag(edi.m_phsFlags[1], i), none,
                                              edi.m_freqs[i], edi.m_rotAngles[i], 0.0);
       r.m_tensor = edi.m_impedances[i];
     }
+    // XY data only: no Zyx is given (each is 0, or missing).
     const bool xyOnly = std::all_of(edi.m_impedances.begin(), edi.m_impedances.end(), [](const CImpTensor& z) {
-      return z.Zyx.real() == 0.0 && z.Zyx.imag() == 0.0;
+      return (z.Zyx.real() == 0.0 && z.Zyx.imag() == 0.0) || std::isnan(z.Zyx.real()) || std::isnan(z.Zyx.imag());
     });
     if (xyOnly) site.m_impRefType = ImpRefType::XyOnly;
   }

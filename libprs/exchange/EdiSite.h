@@ -8,9 +8,10 @@
 // azimuth of the site's measurement axes; reference code - impedance
 // reference type; frequency, rotation angle, the four point flags, bandwidth
 // and stacked cross powers or impedance tensor - the site's per-frequency
-// records, in their order; the dummy coil calibration of a site - an INFO
-// line (DummyCoilNote). Nothing else of the site goes into the file; the tipper flags are
-// not exported.
+// records, in their order; in the impedance form, the tipper of each record
+// of a stack with Hz; the dummy coil calibration of a site - an INFO line
+// (DummyCoilNote). Nothing else of the site goes into the file; the tipper
+// flags go into the spectra form only.
 #pragma once
 
 #include <string>
@@ -24,13 +25,18 @@
 // per-frequency record that holds a value (a stack or a tensor). The data
 // id is the site name, or the file name of path without folder and
 // extension when the name is empty; the program version "Zr7Pro Ver" and
-// the site's schema number; MAXMEAS 7 with a remote reference (remote
-// latitude and longitude both not 0, and remote coils or remote dipoles),
-// else 5 with an Hz coil, else 4. The spectra form is chosen when a record
-// holds cross powers (weight not 0), and then the records with cross powers
-// are written; else the impedance form for every record that holds a
-// tensor. A record that holds neither is not written. A site calibrated
-// with the dummy coil file says so in the INFO lines (DummyCoilNote).
+// the site's schema number; MAXMEAS 4, one more with Hz (a record whose
+// stack holds a tipper, or a site of tensors only with an Hz coil), two
+// more with a remote reference (remote latitude and longitude both not 0,
+// and remote coils or remote dipoles). Every record that holds a value (a stack
+// or a tensor) is written: in the spectra form when each of them holds a
+// stack (weight not 0), else in the impedance form, where a record of a
+// stack gives the tensor its stack estimates with the site's reference
+// type (and the variances of its error bars), and the tipper it estimates
+// with the site's tipper reference type (HasTipper; the tipper of the other
+// records is missing). A record that holds neither is not written. The
+// tipper flags go into the spectra form. A site calibrated with the dummy
+// coil file says so in the INFO lines (DummyCoilNote).
 [[nodiscard]] bool ToEdiFile(const CMtStn& site, CEdiFile& edi, const std::string& path);
 
 // The frequencies, rotation angles and the four point flags of the site's

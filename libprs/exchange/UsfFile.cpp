@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -20,6 +21,8 @@
 namespace {
 
 constexpr const char* kSeparators = ":, ";
+// A value the file does not give.
+constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 constexpr const char* kOpenFailed = "Fail to Open USF file";
 
 // The value of key on the first line from start that begins with it, up to a
@@ -92,10 +95,13 @@ CMtFreq UsfRecord(const CUsfRow& row, double azimuth) {
   // (0.2 / f) sqrt(2 |Z|^2 var) (0.2 |Z|^2 / f ohm-metres, first order), so
   // the variance 12.5 e^2 f^2 / |Z|^2 gives back e, the file's error in
   // ohm-metres. An error below 0 keeps its sign in the variance: no error
-  // bar comes of it, and the point rule turns the point off.
+  // bar comes of it, and the point rule turns the point off. An error the
+  // file does not give is unknown, never 0: the point has no error bar.
   const double power = std::norm(f.m_tensor.Zxy);
   const double e = row.m_rhoError;
-  f.m_tensor.VarZxy = power == 0.0 ? 0.0 : 12.5 * e * std::fabs(e) * row.m_freq * row.m_freq / power;
+  f.m_tensor.VarZxy = std::isnan(e)   ? UnknownVariance()
+                      : power == 0.0 ? 0.0
+                                     : 12.5 * e * std::fabs(e) * row.m_freq * row.m_freq / power;
   return f;
 }
 
@@ -106,7 +112,8 @@ bool GivesNoFiniteNumber(CUsfRow row) {
   CMtFreq f = UsfRecord(row, 0.0);
   f.m_bRhoX = f.m_bPhsX = true;
   f.m_bRhoY = f.m_bPhsY = f.m_bTipper = false;
-  return !std::isfinite(f.m_tensor.VarZxy) || NonFinitePoints(f, ImpRefType::XyOnly).Any();
+  return (!std::isfinite(f.m_tensor.VarZxy) && !IsUnknownVariance(f.m_tensor.VarZxy)) ||
+         NonFinitePoints(f, ImpRefType::XyOnly).Any();
 }
 
 // Why a number of a row that must be above 0 is not ("its frequency -10 is
@@ -166,7 +173,7 @@ std::string CUsfRow::Parse(const std::vector<std::string>& fields, CUsfRow& row)
     if (problem.empty()) problem = "holds \"" + text(i) + "\" as its " + kNames[i] + ", which is not " + what;
   };
   const auto number = [&](std::size_t i) {
-    if (text(i).empty()) return 0.0;
+    if (text(i).empty()) return kMissing;
     const std::optional<double> value = ParseNumber(text(i));
     if (!value) fail(i, "a number");
     return value.value_or(0.0);
@@ -232,6 +239,7 @@ std::string CUsfSounding::ReadHeader(const std::vector<std::string>& lines, int 
 int CUsfSounding::ReadTable(const std::vector<std::string>& lines, int start, int32_t rows, std::string* problem) {
   m_rows.clear();
   m_leftOut.clear();
+  m_notes.clear();
   if (problem) problem->clear();
   if (start < 0) return -1;
   // The rows reserve room for at most the lines that remain.
@@ -246,6 +254,10 @@ int CUsfSounding::ReadTable(const std::vector<std::string>& lines, int start, in
   int number = 0;  // of the table's rows, from 1
   // The row (by number) that gave each frequency kept.
   std::map<double, int> kept;
+  // The rows kept whose resistivity error the file leaves empty, and those
+  // whose error is exactly 0: each kind named once.
+  std::vector<std::string> noError;
+  std::vector<std::string> zeroError;
   for (++i; i < lines.size(); ++i) {
     std::string line = lines[i];
     line = TrimChars(line, " \t");
@@ -257,6 +269,23 @@ int CUsfSounding::ReadTable(const std::vector<std::string>& lines, int start, in
         m_leftOut.push_back("the table holds " + std::to_string(number) + (number == 1 ? " row" : " rows") +
                             " where /POINTS announces " + std::to_string(rows) + ".");
       }
+      const auto rowsText = [](const std::vector<std::string>& which) {
+        return (which.size() == 1 ? "row " : "rows ") + exchange_detail::JoinPlaces(which) + " of the table";
+      };
+      if (!noError.empty()) {
+        m_notes.push_back(rowsText(noError) +
+                          (noError.size() == 1
+                               ? " gives no resistivity error: its error is unknown, and its points have no error bar."
+                               : " give no resistivity error: their errors are unknown, and their points have no "
+                                 "error bar."));
+      }
+      if (!zeroError.empty()) {
+        m_notes.push_back(rowsText(zeroError) +
+                          (zeroError.size() == 1
+                               ? " gives a resistivity error of 0: an error of exactly 0, as the file states it, is kept."
+                               : " give a resistivity error of 0: errors of exactly 0, as the file states them, are "
+                                 "kept."));
+      }
       return static_cast<int>(i + 1);
     }
     const std::string name = "row " + std::to_string(++number) + " of the table";
@@ -267,9 +296,12 @@ int CUsfSounding::ReadTable(const std::vector<std::string>& lines, int start, in
                " where a row has 8");
       continue;
     }
-    const auto empty = std::find_if(fields.begin(), fields.end(), [](const std::string& f) { return f.empty(); });
-    if (empty != fields.end()) {
-      leaveOut(std::string("its ") + kFieldNames[empty - fields.begin()] + " field is empty");
+    // An empty error is a value the file does not give (unknown, never 0);
+    // any other empty field leaves the row without its point.
+    std::size_t empty = 0;
+    while (empty < fields.size() && (!fields[empty].empty() || empty == 3 || empty == 6)) ++empty;
+    if (empty < fields.size()) {
+      leaveOut(std::string("its ") + kFieldNames[empty] + " field is empty");
       continue;
     }
     CUsfRow row;
@@ -304,6 +336,8 @@ int CUsfSounding::ReadTable(const std::vector<std::string>& lines, int start, in
     }
     kept.emplace(row.m_freq, number);
     m_rows.push_back(row);
+    if (std::isnan(row.m_rhoError)) noError.push_back(std::to_string(number));
+    if (row.m_rhoError == 0.0) zeroError.push_back(std::to_string(number));
   }
   return -1;
 }
@@ -406,8 +440,9 @@ void FromUsfSounding(CMtStn& site, const CUsfSounding& sounding, std::string* tu
     // do rows with a number that is not finite (the reader leaves both out,
     // naming them; rows made otherwise are checked here too).
     if (!(row.m_freq > 0.0) || !(row.m_rho >= 0.0)) continue;
+    // An error that is no number is one the file does not give (unknown).
     if (!std::isfinite(row.m_freq) || !std::isfinite(row.m_rho) || !std::isfinite(row.m_phase) ||
-        !std::isfinite(row.m_rhoError) || GivesNoFiniteNumber(row))
+        std::isinf(row.m_rhoError) || GivesNoFiniteNumber(row))
       continue;
     site.m_freqs.push_back(UsfRecord(row, site.m_azimuth));
   }

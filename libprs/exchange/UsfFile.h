@@ -28,16 +28,17 @@ struct CUsfRow {
   // The row of the eight fields index (not used), frequency, apparent
   // resistivity, its error, resistivity mask, phase (degrees), its error,
   // phase mask, into row. Every number must be wholly a finite number (blanks
-  // around it aside; an empty field is 0) and every mask wholly an integer,
+  // around it aside; an empty field is no number, NaN: a value the file does
+  // not give, never 0) and every mask wholly an integer,
   // true only for 1. Returns "" or what is wrong: "holds \"1OO\" as its
   // apparent resistivity, which is not a number" (NaN and INF are none).
   [[nodiscard]] static std::string Parse(const std::vector<std::string>& fields, CUsfRow& row);
 
   double m_freq = 0.0;      // Hz
   double m_rho = 0.0;       // apparent resistivity, ohm-metres
-  double m_rhoError = 0.0;  // ohm-metres
+  double m_rhoError = 0.0;  // ohm-metres; NaN where the file leaves it empty (unknown)
   double m_phase = 0.0;     // degrees
-  double m_phaseError = 0.0;
+  double m_phaseError = 0.0;  // NaN where the file leaves it empty
   bool m_rhoMask = false;   // the resistivity point is used
   bool m_phaseMask = false;
 };
@@ -59,13 +60,20 @@ class CUsfSounding {
   // each named with its reason in m_leftOut ("row 4 of the table is left
   // out: it has 7 fields where a row has 8."), when they do not have eight
   // comma-separated fields (commas after the last field aside), have an
-  // empty field, a frequency or apparent resistivity not above 0 (0, -0, a
+  // empty field other than the two errors, a frequency or apparent
+  // resistivity not above 0 (0, -0, a
   // value too small for a number such as 1e-400), a phase beyond a turn
   // (more than 360 degrees either way), or a frequency that an earlier row
   // kept already gives; a row whose resistivity or phase error is below 0 is
   // kept (FromUsfSounding turns off its point). A table whose row
   // count disagrees with rows is named there too ("the table holds 3 rows
-  // where /POINTS announces 4."). Returns the line after the table's /END,
+  // where /POINTS announces 4."). A row kept whose resistivity error is
+  // empty (unknown: its point has no error bar) or exactly 0 (kept as the
+  // file states it) is named in m_notes, each kind once ("rows 2 and 5 of
+  // the table give no resistivity error: their errors are unknown, and
+  // their points have no error bar."; "row 1 of the table gives a
+  // resistivity error of 0: an error of exactly 0, as the file states it, is
+  // kept."). Returns the line after the table's /END,
   // or -1 when there is no INDEX column header or no /END, or a row cannot
   // be read (CUsfRow::Parse), or its numbers give an impedance or error bar
   // beyond any number (1e308); problem, when given, then says which: "row 3
@@ -90,6 +98,7 @@ class CUsfSounding {
   std::vector<CUsfRow> m_rows;     // the table in file order
   std::vector<std::string> m_leftOut;  // the rows ReadTable left out, each with its reason, and a count
                                        // of rows that disagrees with /POINTS
+  std::vector<std::string> m_notes;    // the rows kept whose resistivity error is unknown or 0
 };
 
 // Reads every sounding that //SOUNDINGS announces. soundings is emptied
@@ -120,13 +129,15 @@ class CUsfSounding {
 // plane east (x) and north (y), dipole lengths 50 m, azimuth, TE/TM mode 1
 // (XY is TM), the XY static-shift factor, impedance reference type 8 (XY
 // only), and one record per row with a positive frequency and a resistivity
-// not below 0, all of its numbers and its point finite: Zxy = sqrt(5 f rho) (cos phase + i sin phase) at the site's
+// not below 0, all of its numbers and its point finite (an unknown error
+// aside): Zxy = sqrt(5 f rho) (cos phase + i sin phase) at the site's
 // azimuth, variance 12.5 e |e| f^2 / |Zxy|^2 (e the resistivity error; 0
 // when Zxy is 0; an error below 0 gives a variance below 0, which gives no
-// error bar, so the point rule turns the point off), so that the point's
-// error bar is e ohm-metres (its phase
-// error bar follows from it: e / (2 rho) radians; the file's phase error has
-// no place of its own), the RhoX and PhsX flags from the masks. Points
-// beyond what a measurement can give are turned off and named in turnedOff
-// when given (DisableImpossiblePoints; "" when none is).
+// error bar, so the point rule turns the point off; an error the file does
+// not give, NaN, gives an unknown variance, UnknownVariance: the point stays
+// as its masks say, with no error bar), so that the point's error bar is e
+// ohm-metres (its phase error bar follows from it: e / (2 rho) radians; the
+// file's phase error has no place of its own), the RhoX and PhsX flags from
+// the masks. Points beyond what a measurement can give are turned off and
+// named in turnedOff when given (DisableImpossiblePoints; "" when none is).
 void FromUsfSounding(CMtStn& site, const CUsfSounding& sounding, std::string* turnedOff = nullptr);

@@ -2,6 +2,7 @@
 #include "libprs/exchange/Zr6Import.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -19,6 +20,8 @@
 namespace {
 
 constexpr double kRadToDeg = 180.0 / 3.141592653589793;
+// A value the file does not give.
+constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 
 // Last write time of a file in UTC seconds since 1970; 0 when it cannot be read.
 int64_t WriteTime(const std::string& path) {
@@ -245,37 +248,46 @@ bool ReadZr6Data(CMtStn& site, std::istream& in, std::string* problem, std::vect
     const std::string holder = "line " + std::to_string(lines[i + 1].number);
     const double s = std::sqrt(5.0 * *freq);
     double z[8];
-    // The first value that gives no finite impedance: the pair is kept with
-    // its points turned off (a turn of the axes mixes every element into
-    // every other), the rest of the site is read.
-    std::string noNumber;
+    // A value that gives no finite impedance: its element is missing (no
+    // number, never a stand-in), and the points that need it are turned
+    // off; the pair's other points and the rest of the site are read.
+    std::array<std::string, 4> noNumber;  // per element (xx, xy, yx, yy), the first such value
     for (std::size_t k = 0; k < 8; ++k) {
+      std::string& named = noNumber[k / 2];
       if (StandsForNoFiniteNumber(values[k])) {
-        z[k] = std::numeric_limits<double>::quiet_NaN();
-        if (noNumber.empty()) {
-          noNumber = holder + " holds \"" + values[k] + "\" as its " + kTensorParts[k] + ", which is no finite number";
+        z[k] = kMissing;
+        if (named.empty()) {
+          named = holder + " holds \"" + values[k] + "\" as its " + kTensorParts[k] + ", which is no finite number";
         }
         continue;
       }
       const std::optional<double> value = Number(values[k], holder, kTensorParts[k], wrong);
       if (!value) return refuse();
       z[k] = *value * s;
-      if (!std::isfinite(z[k]) && noNumber.empty()) {
-        noNumber = holder + " holds \"" + values[k] + "\" as its " + kTensorParts[k] +
-                   ", which gives an impedance beyond any number at " + head[0] + " Hz";
+      if (!std::isfinite(z[k])) {
+        z[k] = kMissing;
+        if (named.empty()) {
+          named = holder + " holds \"" + values[k] + "\" as its " + kTensorParts[k] +
+                  ", which gives an impedance beyond any number at " + head[0] + " Hz";
+        }
       }
     }
-    // A kept pair of no finite number holds 0 in its place: its points are
-    // off, and nothing written from the site (an export) carries a NaN.
-    if (!noNumber.empty()) {
-      for (double& v : z) {
-        if (!std::isfinite(v)) v = 0.0;
-      }
+    // An element with a missing part is missing whole.
+    for (std::size_t e = 0; e < 4; ++e) {
+      if (!noNumber[e].empty()) z[2 * e] = z[2 * e + 1] = kMissing;
     }
     CMtFreq& record = site.m_freqs.emplace_back(CImpTensor(z[0], z[1], z[2], z[3], z[4], z[5], z[6], z[7]), *freq, 0.0);
-    if (!noNumber.empty()) {
-      record.m_bRhoX = record.m_bRhoY = record.m_bPhsX = record.m_bPhsY = record.m_bTipper = false;
-      left.push_back(noNumber + ": the points at " + head[0] + " Hz are turned off");
+    // The file gives no errors: each is unknown (no error bar), never 0.
+    for (double* v : {&record.m_tensor.VarZxx, &record.m_tensor.VarZxy, &record.m_tensor.VarZyx, &record.m_tensor.VarZyy})
+      *v = UnknownVariance();
+    constexpr const char* kElements[] = {"Zxx", "Zxy", "Zyx", "Zyy"};
+    for (std::size_t e = 0; e < 4; ++e) {
+      if (noNumber[e].empty()) continue;
+      if (e == 1) record.m_bRhoX = record.m_bPhsX = false;
+      if (e == 2) record.m_bRhoY = record.m_bPhsY = false;
+      left.push_back(noNumber[e] + (e == 1   ? ": the XY points at " + head[0] + " Hz are turned off"
+                                    : e == 2 ? ": the YX points at " + head[0] + " Hz are turned off"
+                                             : std::string(": ") + kElements[e] + " at " + head[0] + " Hz is missing"));
     }
   }
   if (lines.size() % 2 == 1) {
@@ -297,15 +309,20 @@ void FixImportedPhase(CMtStn& site) {
   double sumYx = 0.0;
   int countXy = 0;
   int countYx = 0;
+  // Only phases the records give count: a record that holds no data (an
+  // all-zero tensor, whose -Zyx has the phase -180 of -0) and a phase that
+  // is no number (a missing element) decide nothing about the others.
+  const auto add = [](double phase, double& sum, int& count) {
+    if (!std::isfinite(phase)) return;
+    sum += phase;
+    ++count;
+  };
   for (const CMtFreq& f : site.m_freqs) {
     const bool tensor = f.m_crossPow.Weight == 0.0;
-    if (f.m_bPhsX) {
-      sumXy += tensor ? PhaseDeg(f.m_tensor.Zxy) : f.m_crossPow.GetPhaseXy(nullptr, site.m_impRefType);
-      ++countXy;
-    }
+    if (tensor && f.m_tensor.IsEmpty()) continue;
+    if (f.m_bPhsX) add(tensor ? PhaseDeg(f.m_tensor.Zxy) : f.m_crossPow.GetPhaseXy(nullptr, site.m_impRefType), sumXy, countXy);
     if (f.m_bPhsY) {
-      sumYx += tensor ? PhaseDeg(-f.m_tensor.Zyx) : f.m_crossPow.GetPhaseYx(nullptr, site.m_impRefType, true);
-      ++countYx;
+      add(tensor ? PhaseDeg(-f.m_tensor.Zyx) : f.m_crossPow.GetPhaseYx(nullptr, site.m_impRefType, true), sumYx, countYx);
     }
   }
   const bool flipXy = countXy > 0 && sumXy < 0.0;

@@ -18,8 +18,11 @@
 // either file is the whole of its piece: a piece that is not refuses the
 // site, naming its place and saying that the site is left out, never gives
 // a different number. A piece that stands for no finite number ("nan",
-// "inf", "1e999") costs only its pair: a frequency so written leaves the
-// pair out, a tensor value keeps it with its points turned off; both named.
+// "inf", "1e999") costs only what needs it: a frequency so written leaves
+// the pair out; a tensor value makes its element missing (no number, which
+// an export writes as its mark of a missing value) and turns off the points
+// of that element (Zxy the XY points, Zyx the YX points), the pair's other
+// points kept; both named.
 #pragma once
 
 #include <iosfwd>
@@ -56,7 +59,9 @@ bool ImportZr6Files(const std::string& indexPath, std::vector<CMtStn>& sites, st
 bool ParseZr6IndexLine(CMtStn& site, const std::string& indexPath, const std::string& line, std::string& error);
 
 // Replaces the site's records by those of a data file, highest frequency
-// first: tensor from the pair, rotation angle 0, all flags set, no cross
+// first: tensor from the pair, its variances unknown (UnknownVariance: the
+// file gives no errors, so no point has an error bar and an export writes
+// its mark of a missing value), rotation angle 0, all flags set, no cross
 // powers. True when the site holds a record afterwards; error "Fail to Open "
 // followed by the path, ": ", why and ": its site is left out." when the
 // file cannot be read, else one line per line
@@ -76,13 +81,16 @@ bool ReadZr6DataFile(CMtStn& site, const std::string& path, std::string& error);
 // "the frequency nan is no finite number"), apart from those marked to be
 // skipped (a second piece "0"). A tensor value that stands for no finite
 // number ("nan", "inf", "1e999"), or that times sqrt(5 f) is beyond a
-// double, keeps its pair as a record with every point turned off, named in
+// double, keeps its pair as a record whose element is missing, named in
 // leftOut: "line 4 holds "nan" as its real part of Zxy, which is no finite
-// number: the points at 10 Hz are turned off".
+// number: the XY points at 10 Hz are turned off" (a diagonal element: "Zxx
+// at 10 Hz is missing").
 bool ReadZr6Data(CMtStn& site, std::istream& in, std::string* problem = nullptr,
                  std::vector<std::string>* leftOut = nullptr);
 
 // Turns the XY (YX) impedances of the site by 180 degrees when the sum of
 // its enabled XY phases (YX phases of -Zyx) is below 0: records without
 // cross powers negate Zxy (Zyx), records with cross powers reverse Ex (Ey).
+// A record that holds no data, and a phase that is no number, take no part
+// in the sum.
 void FixImportedPhase(CMtStn& site);

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <complex>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 
 #include "App/core/CommandIds.h"
+#include "App/core/MtStnListDlg.h"
 #include "libprs/common/AtomicFile.h"
 #include "libprs/exchange/EdiSite.h"
 #include "libprs/plot/MtCurvePlot.h"
@@ -63,6 +65,13 @@ void ExpectOldSites(const CZr7ProDoc& doc) {
   EXPECT_EQ(doc.CurStn(), 1);
   EXPECT_EQ(doc.m_imgPrm.m_colors.size(), 2u);
   EXPECT_FALSE(doc.IsModified());
+}
+
+// The site with an error for each of its elements, as a measurement gives
+// them (an exported error of exactly 0 is named when it is read back).
+CMtStn Measured(CMtStn site) {
+  for (CMtFreq& r : site.m_freqs) r.m_tensor.VarZyx = 0.01;
+  return site;
 }
 
 // The i32 of a project file at offset: 157 the undo site's index, 161 the
@@ -169,7 +178,8 @@ TEST(ExchangeCommands, EdiImportTakesTheSitesOfTheFilesRead) {
   DocFixture f;
   const fs::path in = f.dir / "in";
   fs::create_directories(in);
-  ASSERT_TRUE(ExportEdiFiles({MakeSite("X", 1.0, 2.0, 3), MakeSite("Y", 1.01, 2.0, 2)}, in.string()).empty());
+  ASSERT_TRUE(ExportEdiFiles({Measured(MakeSite("X", 1.0, 2.0, 3)), Measured(MakeSite("Y", 1.01, 2.0, 2))}, in.string())
+                  .empty());
   const std::string broken = (in / "broken.edi").string();
   ASSERT_TRUE(zr7test::WriteFileBytes(broken, ">HEAD\n>FREQ //2\n1 2\n>ZXYR //2\n1 2\n>END\n"));
   const std::string missing = (in / "missing.edi").string();
@@ -290,7 +300,7 @@ TEST(ExchangeCommands, EdiImportAsksBeforeItReplacesChangedSites) {
   DocFixture f;
   const fs::path in = f.dir / "in";
   fs::create_directories(in);
-  ASSERT_TRUE(ExportEdiFiles({MakeSite("X", 1.0, 2.0, 3)}, in.string()).empty());
+  ASSERT_TRUE(ExportEdiFiles({Measured(MakeSite("X", 1.0, 2.0, 3))}, in.string()).empty());
   const std::string noise = (in / "noise.edi").string();
   ASSERT_TRUE(zr7test::WriteFileBytes(noise, std::string("\x8f\x01>\xffZ\n\x00\x13 7 x\n", 12)));
   const std::string noPosition = (in / "nopos.edi").string();
@@ -318,14 +328,16 @@ TEST(ExchangeCommands, EdiImportAsksBeforeItReplacesChangedSites) {
   EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 4);
 
   // No: the sites are replaced; a position that cannot be read is named,
-  // and so are the Zyx blocks the file lacks.
+  // and so are the Zyx and variance blocks the file lacks.
   f.ui.openFiles = {{(in / "X.EDI").string(), noPosition}};
   f.ui.answers = {MsgResult::Ok, MsgResult::No};  // the note, then the question
   f.doc.Execute(Cmd::ImportEdi);
   ASSERT_EQ(f.ui.messages.size(), 4u);
   EXPECT_EQ(f.ui.messages[2].text, noPosition + ":\nThe position LAT=north cannot be read.\n"
                                                "The file gives no readable position; the site is placed at 0.\n"
-                                               "The file has no ZYXR and ZYXI blocks: it holds XY data only.");
+                                               "The file has no ZYXR and ZYXI blocks: it holds XY data only.\n"
+                                               "The file gives no ZXY.VAR block with a value for each frequency: the "
+                                               "error of Zxy is unknown, and its points have no error bar.");
   EXPECT_EQ(f.ui.messages[3].text, "Save changes to " + f.doc.GetTitle() + "?");
   EXPECT_EQ(SiteNames(f.doc), (std::vector<std::string>{"P", "X"}));
   EXPECT_EQ(f.ui.unscripted, 0);
@@ -338,8 +350,8 @@ TEST(ExchangeCommands, EdiImportNamesAPositionBeyondTheEarthAndKeepsTheSite) {
   const fs::path in = f.dir / "in";
   fs::create_directories(in);
   const std::string data =
-      ">FREQ //1\n1\n>ZXXR //1\n0\n>ZXXI //1\n0\n>ZXYR //1\n1\n>ZXYI //1\n1\n>ZYXR //1\n-1\n>ZYXI //1\n-1\n"
-      ">ZYYR //1\n0\n>ZYYI //1\n0\n>END\n";
+      ">FREQ //1\n1\n>ZXXR //1\n0\n>ZXXI //1\n0\n>ZXYR //1\n1\n>ZXYI //1\n1\n>ZXY.VAR //1\n0.1\n>ZYXR //1\n-1\n"
+      ">ZYXI //1\n-1\n>ZYX.VAR //1\n0.1\n>ZYYR //1\n0\n>ZYYI //1\n0\n>END\n";
   const std::string beyond = (in / "beyond.edi").string();
   ASSERT_TRUE(zr7test::WriteFileBytes(beyond, ">HEAD\nDATAID=\"B\"\nLAT=95:00:00.00\nLONG=7:15:00\n" + data));
   const std::string unreadable = (in / "unreadable.edi").string();
@@ -368,7 +380,7 @@ TEST(ExchangeCommands, ImportsAskFirstAndLeaveTheProjectFileAlone) {
   DocFixture f;
   const fs::path in = f.dir / "in";
   fs::create_directories(in);
-  ASSERT_TRUE(ExportEdiFiles({MakeSite("X", 1.0, 2.0, 3)}, in.string()).empty());
+  ASSERT_TRUE(ExportEdiFiles({Measured(MakeSite("X", 1.0, 2.0, 3))}, in.string()).empty());
   const fs::path zr6 = zr7test::DataDir() / "exchange" / "zr6";
   for (const char* name : {"zS1", "zS2", "@"}) fs::copy_file(zr6 / name, in / name);
   struct Case {
@@ -458,7 +470,9 @@ TEST(ExchangeCommands, UsfImportPlacesTheSoundingsAndFitsThePlotRanges) {
   ASSERT_EQ(f.ui.messages.size(), 2u);
   EXPECT_EQ(f.ui.messages[1].text,
             "In sounding 1 (L1), row 4 of the table is left out: it has 7 fields where a row has 8.\n"
-            "In sounding 1 (L1), the table holds 4 rows where /POINTS announces 3.");
+            "In sounding 1 (L1), the table holds 4 rows where /POINTS announces 3.\n"
+            "In sounding 2 (L2), row 1 of the table gives a resistivity error of 0: an error of exactly 0, as the "
+            "file states it, is kept.");
   EXPECT_EQ(SiteNames(f.doc), (std::vector<std::string>{"L1", "L2"}));
   ExpectImported(f, 9);
   // Frequencies 0.35 to 1000 Hz: whole decades, and the deeper depth axis.
@@ -569,14 +583,17 @@ TEST(ExchangeCommands, ImportsNameWhatTheyLeaveOut) {
   const fs::path usf = f.dir / "rows.usf";
   ASSERT_TRUE(zr7test::WriteFileBytes(usf, "//SOUNDINGS: 1\n/ARRAY: CSAMT\n/SOUNDING_NAME: K7\n/POINTS: 3\n/END\n"
                                            "INDEX\n1, 10, 100, 5, 1, 45, 2, 1\n2, 0, 100, 5, 1, 45, 2, 1\n"
-                                           "3, 1, 100, 5, 1, 45, 2, 1\n/END\n"));
+                                           "3, 1, 100, , 1, 45, 2, 1\n/END\n"));
   f.ui.openFiles = {{usf.string()}};
   f.doc.Execute(Cmd::ImportUsf);
   ASSERT_EQ(f.doc.Sites().size(), 1u);
   EXPECT_EQ(f.doc.Sites()[0].m_freqs.size(), 2u);
   ASSERT_EQ(f.ui.messages.size(), 1u);
+  // The row whose error is empty is kept, its error unknown, and said so.
   EXPECT_EQ(f.ui.messages[0].text,
-            "In sounding 1 (K7), row 2 of the table is left out: its frequency 0 is not above 0.");
+            "In sounding 1 (K7), row 2 of the table is left out: its frequency 0 is not above 0.\n"
+            "In sounding 1 (K7), row 3 of the table gives no resistivity error: its error is unknown, and its points "
+            "have no error bar.");
 
   // An "@" index of two sites, the data file of one missing.
   const fs::path zr6 = f.dir / "zr6";
@@ -613,11 +630,12 @@ TEST(ExchangeCommands, ImportsNameWhatTheyLeaveOut) {
 namespace {
 
 // A project whose damaged point the open turned off, exported by the
-// program and imported again: the point is turned off and named once more,
-// and every other point comes back as the project holds it.
+// program and imported again: the point comes back off (the export carries
+// the points turned off), with nothing to name, and every other point comes
+// back as the project holds it.
 TEST(ExchangeCommands, TheExportOfAProjectWithADamagedPointImportsAgain) {
   DocFixture f;
-  CMtStn site = MakeSite("D", 1.0, 2.0, 6);
+  CMtStn site = Measured(MakeSite("D", 1.0, 2.0, 6));
   site.m_freqs[3].m_tensor.Zxy = {1e200, -0.5};  // at 12.5 Hz
   f.doc.Work().SetSites({site});
   const fs::path project = f.dir / "damaged.Zr7";
@@ -638,12 +656,9 @@ TEST(ExchangeCommands, TheExportOfAProjectWithADamagedPointImportsAgain) {
 
   g.ui.messages.clear();
   g.ui.openFiles = {{(out / "D.EDI").string()}};
-  g.ui.answers = {MsgResult::No, MsgResult::No};  // the opened project is not saved
+  g.ui.answers = {MsgResult::No};  // the opened project is not saved
   g.doc.Execute(Cmd::ImportEdi);
-  ASSERT_FALSE(g.ui.messages.empty());
-  EXPECT_EQ(g.ui.messages.back().text, (out / "D.EDI").string() +
-                                           ":\n2 points beyond what a measurement can give turned off (the XY "
-                                           "apparent resistivity and phase at 1.2500e+01 Hz).");
+  for (const auto& message : g.ui.messages) EXPECT_EQ(message.text.find("D.EDI:"), std::string::npos) << message.text;
   ASSERT_EQ(g.doc.Sites().size(), 1u);
   const CMtStn& back = g.doc.Sites()[0];
   ASSERT_EQ(back.m_freqs.size(), opened.m_freqs.size());
@@ -665,3 +680,61 @@ TEST(ExchangeCommands, TheExportOfAProjectWithADamagedPointImportsAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stack of the program's own processing at its frequency: Ex = Zxy Hy,
+// Ey = Zyx Hx with a little noise in E, unit H fields and a weak Hz.
+CCrossPow OwnStack(std::complex<double> zxy, std::complex<double> zyx) {
+  CCrossPow s(7, 8.0);
+  s.Matrix[ChannelSlot::Ex][ChannelSlot::Ex] = std::norm(zxy) + 0.1;
+  s.Matrix[ChannelSlot::Ey][ChannelSlot::Ey] = std::norm(zyx) + 0.1;
+  s.Matrix[ChannelSlot::Hx][ChannelSlot::Hx] = 1.0;
+  s.Matrix[ChannelSlot::Hy][ChannelSlot::Hy] = 1.0;
+  s.Matrix[ChannelSlot::Hz][ChannelSlot::Hz] = 0.1;
+  s.SetElement(ChannelSlot::Ex, ChannelSlot::Hy, zxy);
+  s.SetElement(ChannelSlot::Ey, ChannelSlot::Hx, zyx);
+  return s;
+}
+
+}  // namespace
+
+// A site of the program's own spectra and another program's impedances 4 m
+// away, combined by the site list's question answered Yes, is exported
+// whole by "Export EDI Files": every record of the combined site reads back,
+// its points and values as they were.
+TEST(ExchangeCommands, ACombinedSiteIsExportedWhole) {
+  DocFixture f;
+  CMtStn own = MakeSite("C", 45.0, 7.0, 3);  // 100, 50 and 25 Hz
+  for (CMtFreq& r : own.m_freqs) {
+    r.m_crossPow = OwnStack(r.m_tensor.Zxy, r.m_tensor.Zyx);
+    r.m_tensor = CImpTensor();
+  }
+  own.m_hzCoil = "Z1";
+  own.m_impRefType = ImpRefType::LocalH;
+  CMtStn theirs = MakeSite("T", 45.000036, 7.0, 4);
+  for (CMtFreq& r : theirs.m_freqs) r.m_freq *= 1.5;  // 150 to 18.75 Hz
+  theirs.m_freqs[1].m_bPhsY = false;                  // a point the user turned off
+  f.doc.Work().SetSites({own, theirs});
+  f.doc.m_maxGpsErr = 10.0;
+
+  CMtStnListDlg list(f.doc);
+  f.ui.answers = {MsgResult::Yes};
+  list.OnInitDialog();
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_NE(f.ui.messages[0].text.find("Do You Like to Combine Duplicate MT Sites?"), std::string::npos);
+  ASSERT_EQ(f.doc.Sites().size(), 1u);
+  const CMtStn combined = f.doc.Sites()[0];
+  ASSERT_EQ(combined.m_freqs.size(), 7u);
+
+  const fs::path out = f.dir / "out";
+  fs::create_directories(out);
+  f.ui.folders = {out.string()};
+  f.doc.Execute(Cmd::ExportEdi);
+  ASSERT_EQ(FileNames(out), std::vector<std::string>{combined.m_siteName + ".EDI"});
+  EXPECT_EQ(f.ui.messages.size(), 1u);  // no message of the export
+  CMtStn back;
+  std::vector<std::string> warnings;
+  ASSERT_EQ(ImportEdiFile((out / (combined.m_siteName + ".EDI")).string(), 50.0, back, warnings), "");
+  ExpectRecordsReadBack(combined, back);
+}

@@ -110,7 +110,9 @@ TEST(ImportPicker, APipeTypedAmongOtherNamesIsNamedWithItsReason) {
   tsgen::Head head = tstest::TinyHead();
   head.serial = 12;
   tstest::WritePattern(data / "box12.TS2", head, 2);
-  ASSERT_TRUE(ExportEdiFiles({MakeSite("X", 1.0, 2.0, 3)}, data.string()).empty());
+  CMtStn x = MakeSite("X", 1.0, 2.0, 3);
+  for (CMtFreq& r : x.m_freqs) r.m_tensor.VarZyx = 0.01;  // an error of 0 read back is named
+  ASSERT_TRUE(ExportEdiFiles({x}, data.string()).empty());
   ASSERT_TRUE(fs::exists(data / "X.EDI"));
 
   QtUiServices ui(nullptr);

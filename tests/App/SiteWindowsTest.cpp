@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "App/core/CommandIds.h"
@@ -36,6 +37,7 @@
 #include "App/ui/Zr7Bar.h"
 #include "App/ui/Zr7ProApp.h"
 #include "libprs/common/TimeHelpers.h"
+#include "libprs/exchange/EdiSite.h"
 #include "platform/qt/QtCommandBinder.h"
 #include "support/DocTestKit.h"
 #include "support/QtTestApp.h"
@@ -815,6 +817,141 @@ TEST_F(MainMenu, ACtrlClickOnASiteWithoutSegmentsSaysWhy) {
   // click (which does nothing here) leaves none held for later tests.
   QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->rect().center());
   EXPECT_EQ(QGuiApplication::keyboardModifiers(), Qt::NoModifier);
+  doc.Work().ClearSites();
+}
+
+}  // namespace
+
+namespace {
+
+// A stack of the program's own processing with unit, unrelated H: Ex = Zxy
+// Hy, Ey = Zyx Hx and Hz = Tx Hx + Ty Hy, each with noise of its own.
+CCrossPow StackOf(std::complex<double> zxy, std::complex<double> zyx, std::complex<double> tx,
+                  std::complex<double> ty) {
+  using enum ChannelSlot::Index;
+  CCrossPow s(7, 8.0);
+  s.SetElement(Ex, Ex, std::norm(zxy) + 0.1);
+  s.SetElement(Ey, Ey, std::norm(zyx) + 0.1);
+  s.SetElement(Hx, Hx, 1.0);
+  s.SetElement(Hy, Hy, 1.0);
+  s.SetElement(Hz, Hz, std::norm(tx) + std::norm(ty) + 0.01);
+  s.SetElement(Ex, Hy, zxy);
+  s.SetElement(Ey, Hx, zyx);
+  s.SetElement(Hz, Hx, tx);
+  s.SetElement(Hz, Hy, ty);
+  s.SetElement(Ex, Hz, zxy * std::conj(ty));
+  s.SetElement(Ey, Hz, zyx * std::conj(tx));
+  return s;
+}
+
+// A processed site and another program's impedances 4 m away, combined in
+// the site list opened from the Edit menu ("Combine Duplicate MT Sites?"
+// answered Yes with a click), then exported with "Export EDI Files... " into
+// the folder chosen in the window's own picker: the one file written holds
+// every record of the combined site, which reads back with its points and
+// values, and the processed records' tipper in its tipper blocks.
+TEST_F(MainMenu, ACombinedSiteIsExportedWholeFromTheWindow) {
+  CZr7ProApp& program = *m_program;
+  CZr7ProDoc& doc = program.Document();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.Frame()));
+  const std::complex<double> tx(0.15, -0.05);
+  const std::complex<double> ty(-0.1, 0.25);
+  CMtStn own = MakeSite("C01", 45.0, 7.0, 3);  // 100, 50 and 25 Hz
+  own.m_hzCoil = "Z1";
+  for (CMtFreq& r : own.m_freqs) {
+    r.m_crossPow = StackOf(r.m_tensor.Zxy, r.m_tensor.Zyx, tx, ty);
+    r.m_tensor = CImpTensor();
+  }
+  own.m_freqs[1].m_bRhoY = false;  // turned off by hand
+  CMtStn theirs = MakeSite("T01", 45.000036, 7.0, 4);
+  for (CMtFreq& r : theirs.m_freqs) {
+    r.m_freq *= 1.5;  // 150 to 18.75 Hz
+    r.m_tensor.VarZyx = 0.02;
+  }
+  theirs.m_freqs[2].m_bPhsX = false;  // turned off by hand
+  doc.Work().SetSites({own, theirs});
+  doc.m_maxGpsErr = 10.0;
+  program.Frame().Binder().UpdateAll();
+
+  std::string question;
+  ModalDriver combine(
+      [&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+          question = box->text().toStdString();
+          QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+          return false;
+        }
+        auto* list = dynamic_cast<MtStnListWindow*>(modal);
+        if (list == nullptr || question.empty() || !list->isActiveWindow()) return false;
+        QPushButton* close = nullptr;
+        for (QPushButton* b : list->findChildren<QPushButton*>())
+          if (b->text() == "Close") close = b;
+        if (close == nullptr) return false;
+        QTest::mouseClick(close, Qt::LeftButton);
+        return true;
+      },
+      std::chrono::seconds(60));
+  ClickMenuEntry(program.Frame().menuBar(), "&Edit", "MT Site List...");
+  ASSERT_TRUE(combine.Done());
+  EXPECT_NE(question.find("Do You Like to Combine Duplicate MT Sites?"), std::string::npos) << question;
+  ASSERT_EQ(doc.Sites().size(), 1u);
+  const CMtStn combined = doc.Sites()[0];
+  ASSERT_EQ(combined.m_freqs.size(), 7u);
+
+  const fs::path out = m_dir.path() / "export";
+  fs::create_directories(out);
+  std::vector<std::string> said;
+  ModalDriver pick(
+      [&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+          said.push_back(box->text().toStdString());
+          box->done(QMessageBox::Ok);
+          return false;
+        }
+        auto* picker = qobject_cast<QFileDialog*>(modal);
+        return picker != nullptr && TypeIntoPicker(picker, out.string());
+      },
+      std::chrono::seconds(60));
+  ClickMenuEntry(program.Frame().menuBar(), "&File", "Export EDI Files... ");
+  ASSERT_TRUE(pick.Done());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 60000));
+  EXPECT_EQ(said, std::vector<std::string>());
+
+  // The one file, read back: every record, its points and values.
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(out)) files.push_back(entry.path());
+  ASSERT_EQ(files.size(), 1u);
+  const std::string text = zr7test::ReadFileBytes(files[0]).value_or("");
+  CMtStn back;
+  std::vector<std::string> warnings;
+  ASSERT_EQ(ImportEdiFile(files[0].string(), 50.0, back, warnings), "");
+  ExpectRecordsReadBack(combined, back);
+  // The tipper of the processed records (100, 50 and 25 Hz: the second,
+  // fourth and sixth), the EMPTY value at the others.
+  const auto block = [&](const std::string& key) {
+    std::vector<double> values(7);
+    const std::size_t at = text.find(">" + key + " ");
+    if (at == std::string::npos) return std::vector<double>();
+    std::istringstream in(text.substr(text.find('\n', at) + 1));
+    for (double& v : values) in >> v;
+    return values;
+  };
+  const std::pair<const char*, double> parts[] = {
+      {"TXR.EXP", tx.real()}, {"TXI.EXP", tx.imag()}, {"TYR.EXP", ty.real()}, {"TYI.EXP", ty.imag()}};
+  for (const auto& [key, value] : parts) {
+    SCOPED_TRACE(key);
+    const std::vector<double> values = block(key);
+    ASSERT_EQ(values.size(), 7u);
+    for (std::size_t i = 0; i < 7; ++i) {
+      const bool processed = combined.m_freqs[i].HasStack();
+      EXPECT_EQ(processed, i % 2 == 1) << i;
+      if (processed) {
+        EXPECT_NEAR(values[i], value, 1e-6) << i;  // seven digits written
+      } else {
+        EXPECT_EQ(values[i], 1.0e32) << i;
+      }
+    }
+  }
   doc.Work().ClearSites();
 }
 

@@ -2,6 +2,7 @@
 
 #include "support/BoxTestKit.h"
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -62,4 +63,22 @@ CParNoise MakeParTest(const std::string& id) {
 std::string SavedBytes(CZr7ProDoc& doc, const std::filesystem::path& path) {
   if (!doc.OnSaveDocument(path.string())) return {};
   return zr7test::ReadFileBytes(path).value_or("");
+}
+
+void ExpectRecordsReadBack(const CMtStn& site, const CMtStn& back) {
+  ASSERT_EQ(back.m_freqs.size(), site.m_freqs.size());
+  for (std::size_t i = 0; i < site.m_freqs.size(); ++i) {
+    const CMtFreq& a = site.m_freqs[i];
+    const CMtFreq& b = back.m_freqs[i];
+    SCOPED_TRACE(a.m_freq);
+    EXPECT_NEAR(b.m_freq, a.m_freq, 1e-6 * a.m_freq);
+    EXPECT_EQ((std::array<bool, 4>{b.m_bRhoX, b.m_bRhoY, b.m_bPhsX, b.m_bPhsY}),
+              (std::array<bool, 4>{a.m_bRhoX, a.m_bRhoY, a.m_bPhsX, a.m_bPhsY}));
+    double e0 = 0.0, e1 = 0.0;
+    const double rho = a.CalcRhoXy(&e0, site.m_impRefType, 1.0);
+    EXPECT_NEAR(b.CalcRhoXy(&e1, back.m_impRefType, 1.0), rho, 1e-5 * rho);
+    EXPECT_NEAR(e1, e0, 1e-5 * rho);
+    const double phase = a.CalcPhaseYx(nullptr, site.m_impRefType, true);
+    EXPECT_NEAR(b.CalcPhaseYx(nullptr, back.m_impRefType, true), phase, 1e-4);
+  }
 }

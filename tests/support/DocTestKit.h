@@ -286,3 +286,7 @@ CMtStn MakeSite(const std::string& name, double lat, double lon, int n);
 CParNoise MakeParTest(const std::string& id);
 // The bytes of a saved project, or "" when saving failed.
 std::string SavedBytes(CZr7ProDoc& doc, const std::filesystem::path& path);
+// Expects back, a site read from the program's EDI export of site, to hold
+// site's records: the same frequencies, points, XY apparent resistivities
+// with their error bars and YX phases, within the digits the export writes.
+void ExpectRecordsReadBack(const CMtStn& site, const CMtStn& back);

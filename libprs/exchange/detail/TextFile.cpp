@@ -4,6 +4,7 @@
 #include "libprs/common/AtomicFile.h"
 #include "libprs/common/FileHelpers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <charconv>
@@ -151,6 +152,18 @@ std::string ToCrLf(std::string_view text) {
     out += c;
   }
   return out;
+}
+
+std::string JoinPlaces(const std::vector<std::string>& places) {
+  constexpr std::size_t kNamed = 5;
+  const std::size_t named = std::min(places.size(), kNamed);
+  std::string text;
+  for (std::size_t i = 0; i < named; ++i) {
+    const bool last = i + 1 == named && places.size() <= kNamed;
+    text += (i == 0 ? "" : last ? " and " : ", ") + places[i];
+  }
+  if (places.size() > kNamed) text += " and " + std::to_string(places.size() - kNamed) + " more";
+  return text;
 }
 
 std::string OneLine(std::string_view text) {

@@ -50,6 +50,10 @@ int32_t IntField(std::string_view text);
 // ("12abc", "1.0", "0x10").
 std::optional<int32_t> ParseInt(std::string_view text);
 
+// Places in words for a message: "a", "a and b", "a, b and c"; beyond five,
+// the first five and "and 7 more".
+std::string JoinPlaces(const std::vector<std::string>& places);
+
 // text with every LF written as CR LF: the line ends of the exported texts.
 std::string ToCrLf(std::string_view text);
 

@@ -1,7 +1,9 @@
 // Impedance tensor: construction, tests, rotation, Swift strike and beta.
 #include "libprs/mt/estimation/ImpTensor.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "libprs/common/NumberHelpers.h"
@@ -44,6 +46,21 @@ double SwiftAngle(const CImpTensor& z) {
 CImpTensor::CImpTensor(double xxRe, double xxIm, double xyRe, double xyIm, double yxRe,
                        double yxIm, double yyRe, double yyIm)
     : Zxx(xxRe, xxIm), Zxy(xyRe, xyIm), Zyx(yxRe, yxIm), Zyy(yyRe, yyIm) {}
+
+namespace {
+
+// The bits of UnknownVariance: a quiet NaN whose payload spells "UNKNOWN",
+// which no arithmetic of numbers gives.
+constexpr uint64_t kUnknownVarianceBits = 0x7FF8'554E'4B4E'4F57ULL;
+constexpr uint64_t kSignBit = 0x8000'0000'0000'0000ULL;
+
+}  // namespace
+
+double UnknownVariance() { return std::bit_cast<double>(kUnknownVarianceBits); }
+
+bool IsUnknownVariance(double variance) {
+  return (std::bit_cast<uint64_t>(variance) & ~kSignBit) == kUnknownVarianceBits;
+}
 
 bool CImpTensor::IsEmpty() const {
   return Zxx == cplx() && Zxy == cplx() && Zyx == cplx() && Zyy == cplx();

@@ -54,3 +54,15 @@ class CImpTensor {
   double VarZyx = 0.0;
   double VarZyy = 0.0;
 };
+
+// A variance the data do not give (an EDI file's EMPTY): an error that is
+// unknown, never one of 0. Unlike a variance that is no number (NaN, an
+// infinity) or below 0, which no estimate gives and which makes its point
+// impossible, it leaves its point as its value is: shown and used, with no
+// error bar. It is a quiet NaN of a bit pattern of its own, so a project
+// stores and opens it as it is, every error worked out of it is no number
+// (drawn as no bar), and the exports write it as their mark of a missing
+// value.
+double UnknownVariance();
+// True for UnknownVariance() whatever its sign bit.
+bool IsUnknownVariance(double variance);

@@ -188,6 +188,12 @@ PointValues WorkOutPoints(const CMtFreq& record, ImpRefType refType) {
     record.m_crossPow.GetTipperMag(v.tipper, v.tipperError, refType, record.m_angle);
     record.m_crossPow.GetTipperMeanPhase(v.tipperPhase, v.tipperPhaseError, refType, record.m_angle);
   }
+  // An error the data do not give (an unknown variance) is no error bar,
+  // never one beyond its bounds: such a point is judged by its value alone.
+  if (!record.HasStack()) {
+    if (IsUnknownVariance(record.m_tensor.VarZxy)) v.rhoXError = v.phsXError = 0.0;
+    if (IsUnknownVariance(record.m_tensor.VarZyx)) v.rhoYError = v.phsYError = 0.0;
+  }
   return v;
 }
 

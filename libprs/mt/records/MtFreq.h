@@ -103,7 +103,9 @@ class CMtFreq {
 // the stored numbers of a file or a project that overflow when the point is
 // worked out (an impedance of 1e200, a stack entry of 1e300), or a
 // frequency that is not above 0. Only points whose flag is on and whose
-// record holds data count; the tipper only for a record with a tipper.
+// record holds data count; the tipper only for a record with a tipper. The
+// error of an unknown variance (UnknownVariance) is no error bar, and does
+// not count.
 struct RecordPoints {
   bool rhoX = false;
   bool rhoY = false;
@@ -134,7 +136,11 @@ RecordPoints DisableNonFinitePoints(CMtFreq& record, ImpRefType refType);
 // - an error bar 0 .. 1e12 in its unit (ohm-metres, degrees, none for the
 //   tipper): wider says nothing of its point; only overflowing or damaged
 //   numbers give one. A variance that is infinite, not a number or below 0
-//   gives no error bar at all (never one of 0), so its point is beyond;
+//   gives no error bar at all (never one of 0), so its point is beyond; a
+//   variance the data do not give (UnknownVariance, ImpTensor.h) gives no
+//   error bar either, but its point is judged by its value alone;
+// - a value the data do not give is no number (NaN): its points are beyond,
+//   and only they (a missing Zxy costs the XY points, not the YX ones);
 // - a stack's auto powers finite and not below 0 (means of squares), its
 //   weight finite and above 0: a point whose estimate reads one that is not
 //   is beyond. The tipper is of Hz, Hx and Hy alone, never of E: its point

@@ -298,7 +298,9 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // larger, 3 to the fixed strike, 4 by a further 90 degrees. Records with
   // cross powers turn them (CCrossPow::RotateByType), others their tensor.
   // A record's segments turn with it, so they stay in the record's axes. Any
-  // other type changes nothing.
+  // other type changes nothing. A turn mixes every element into every
+  // other: a point that a missing value (no number) leaves without a finite
+  // number is turned off (DisableNonFinitePoints).
   void RotateImp(RotateType rotateType, double fixedStrike);
 
   // Keeps the records from lowest to highest frequency kept and removes the
@@ -342,7 +344,8 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // record as ReverseRecordPhase does with the site's azimuth, and the file
   // groups' segment sets (held in the measurement axes) as
   // ReverseSegmentSet does, so that a restack from the sets keeps the
-  // reversal.
+  // reversal. As in RotateImp, a point left without a finite number is
+  // turned off.
   void ReversePhase(int element);
   // Reverses electric channel 0 (Ex) or 1 (Ey) in every file group's segment
   // sets.

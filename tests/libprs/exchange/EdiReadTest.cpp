@@ -120,8 +120,8 @@ TEST(EdiReader, ReadsTheSpectraFixtureBackAsWritten) {
 
 // The data of one frequency in impedance form: the four elements.
 constexpr const char* kOneFrequency =
-    ">FREQ //1\n1\n>ZXXR //1\n0\n>ZXXI //1\n0\n>ZXYR //1\n1\n>ZXYI //1\n1\n>ZYXR //1\n-1\n>ZYXI //1\n-1\n"
-    ">ZYYR //1\n0\n>ZYYI //1\n0\n";
+    ">FREQ //1\n1\n>ZXXR //1\n0\n>ZXXI //1\n0\n>ZXYR //1\n1\n>ZXYI //1\n1\n>ZXY.VAR //1\n0.1\n>ZYXR //1\n-1\n"
+    ">ZYXI //1\n-1\n>ZYX.VAR //1\n0.1\n>ZYYR //1\n0\n>ZYYI //1\n0\n";
 
 // A small impedance file: FREQ of three values and the given blocks.
 std::string ImpedanceFile(const std::string& blocks) {
@@ -152,7 +152,8 @@ TEST(EdiReader, ChecksTheImpedanceBlocksAgainstTheFrequencies) {
          EXPECT_EQ(e.m_rotAngles, (std::vector<double>{0, 0, 0}));
          EXPECT_EQ(e.m_impedances[2].Zxy, std::complex<double>(3, 6));
          EXPECT_EQ(e.m_impedances[2].Zyx, std::complex<double>());
-         EXPECT_EQ(e.m_impedances[2].VarZxy, 0.0);
+         // No ZXY.VAR: the error is unknown, never 0.
+         EXPECT_TRUE(IsUnknownVariance(e.m_impedances[2].VarZxy));
          EXPECT_EQ(e.m_rhoFlags[0], std::vector<bool>(3, true));
          EXPECT_EQ(e.m_rhoFlags[1], std::vector<bool>(3, false));
          EXPECT_EQ(e.m_phsFlags[1], std::vector<bool>(3, false));
@@ -168,17 +169,19 @@ TEST(EdiReader, ChecksTheImpedanceBlocksAgainstTheFrequencies) {
          EXPECT_EQ(e.m_impedances[1].Zxx, std::complex<double>());
          EXPECT_EQ(e.m_impedances[1].Zyy, std::complex<double>(1, 2));
          EXPECT_EQ(e.m_impedances[1].VarZyx, 7.0);
-         EXPECT_EQ(e.m_impedances[1].VarZyy, 0.0);
+         EXPECT_TRUE(IsUnknownVariance(e.m_impedances[1].VarZyy));  // a block of another count gives none
          EXPECT_EQ(e.m_rhoFlags[1], std::vector<bool>(3, true));
          EXPECT_TRUE(Warns(e, "The ZXXR and ZXXI blocks do not hold a number for each of the 3 frequencies: Zxx is "
                               "taken as 0."));
          EXPECT_FALSE(Warns(e, "The file has no ZYYR and ZYYI blocks: Zyy is taken as 0."));
        }},
-      {"INF and NaN variances are no error bars", ImpedanceFile(xy + ">ZXY.VAR //3\n0.5 INF -1.#IND\n"), "",
+      {"INF and NaN variances are no variances: their points are off", ImpedanceFile(xy + ">ZXY.VAR //3\n0.5 INF -1.#IND\n"), "",
        [](const CEdiFile& e) {
          EXPECT_EQ(e.m_impedances[0].VarZxy, 0.5);
-         EXPECT_EQ(e.m_impedances[1].VarZxy, 0.0);
-         EXPECT_EQ(e.m_impedances[2].VarZxy, 0.0);
+         EXPECT_EQ(e.m_impedances[1].VarZxy, std::numeric_limits<double>::infinity());
+         EXPECT_TRUE(std::isnan(e.m_impedances[2].VarZxy) && !IsUnknownVariance(e.m_impedances[2].VarZxy));
+         EXPECT_EQ(e.m_rhoFlags[0], (std::vector<bool>{true, false, false}));
+         EXPECT_EQ(e.m_phsFlags[0], (std::vector<bool>{true, false, false}));
        }},
       {"a piece that is no number is named", ImpedanceFile(xy + ">ZXY.VAR //3\n0.5 abc 2\n"),
        "The ZXY.VAR block holds \"abc\", which is not a number, as its value 2 of 3.", nullptr},
@@ -243,30 +246,6 @@ TEST(EdiReader, AFileCutShortSaysSo) {
   EXPECT_TRUE(edi.m_warnings.empty());
 }
 
-// A file whose variance block holds one INF among its twelve values, as
-// some writers mark an error they could not estimate: the impedances are
-// read and that one point has no error bar.
-TEST(EdiReader, AnInfVarianceOfTwelveIsOneMissingErrorBar) {
-  std::string values;
-  std::string variances;
-  for (int i = 1; i <= 12; ++i) {
-    values += std::to_string(i) + (i % 6 == 0 ? "\n" : " ");
-    variances += (i == 11 ? std::string("INF") : std::to_string(0.25 * i)) + (i % 6 == 0 ? "\n" : " ");
-  }
-  CEdiFile edi;
-  ASSERT_EQ(Read(edi, ">HEAD\n>FREQ //12\n" + values + ">ZXYR //12\n" + values + ">ZXYI //12\n" + values +
-                          ">ZXY.VAR //12\n" + variances + ">ZYXR //12\n" + values + ">ZYXI //12\n" + values +
-                          ">ZYX.VAR //12\n" + variances + ">END\n"),
-            "");
-  ASSERT_EQ(edi.m_impedances.size(), 12u);
-  for (std::size_t i = 0; i < 12; ++i) {
-    const double want = i == 10 ? 0.0 : 0.25 * static_cast<double>(i + 1);
-    EXPECT_EQ(edi.m_impedances[i].VarZxy, want) << i;
-    EXPECT_EQ(edi.m_impedances[i].VarZyx, want) << i;
-  }
-  EXPECT_EQ(edi.m_rhoFlags[0], std::vector<bool>(12, true));  // the point itself stays
-}
-
 TEST(EdiReader, ValuesEqualToEmptyAreMissingNeverData) {
   const std::string xyMissing = ">ZXYR //3\n1 1.0E32 3\n>ZXYI //3\n4 5 6\n";
   struct Case {
@@ -281,14 +260,16 @@ TEST(EdiReader, ValuesEqualToEmptyAreMissingNeverData) {
            ">ZYXI //3\n-4 -5 -6\n>ZYX.VAR //3\n7 8 9\n>ZXXR //3\n0 0 0\n>ZXXI //3\n0 1E32 0\n",
        {100, 10, 1},
        [](const CEdiFile& e) {
-         EXPECT_EQ(e.m_impedances[1].Zxy, std::complex<double>());
-         EXPECT_EQ(e.m_impedances[1].VarZxy, 0.0);
-         EXPECT_EQ(e.m_impedances[0].VarZxy, 0.0);  // a missing variance: no error bar
+         // A missing element is no number, never 0, and its variance unknown.
+         const auto missing = [](std::complex<double> z) { return std::isnan(z.real()) && std::isnan(z.imag()); };
+         EXPECT_TRUE(missing(e.m_impedances[1].Zxy));
+         EXPECT_TRUE(IsUnknownVariance(e.m_impedances[1].VarZxy));
+         EXPECT_TRUE(IsUnknownVariance(e.m_impedances[0].VarZxy));  // a missing variance: unknown, no error bar
          EXPECT_EQ(e.m_impedances[2].VarZxy, 3.0);
-         EXPECT_EQ(e.m_impedances[2].Zyx, std::complex<double>());
-         EXPECT_EQ(e.m_impedances[2].VarZyx, 0.0);
+         EXPECT_TRUE(missing(e.m_impedances[2].Zyx));
+         EXPECT_TRUE(IsUnknownVariance(e.m_impedances[2].VarZyx));
          EXPECT_EQ(e.m_impedances[1].Zyx, std::complex<double>(-2, -5));
-         EXPECT_EQ(e.m_impedances[1].Zxx, std::complex<double>());
+         EXPECT_TRUE(missing(e.m_impedances[1].Zxx));
          EXPECT_EQ(e.m_rhoFlags[0], (std::vector<bool>{true, false, true}));
          EXPECT_EQ(e.m_phsFlags[0], (std::vector<bool>{true, false, true}));
          EXPECT_EQ(e.m_rhoFlags[1], (std::vector<bool>{true, true, false}));
@@ -336,7 +317,7 @@ TEST(EdiReader, ValuesEqualToEmptyAreMissingNeverData) {
     }
     // Nothing of the size of a mark is taken as a number.
     for (const CImpTensor& z : edi.m_impedances) {
-      for (double v : {z.VarZxx, z.VarZxy, z.VarZyx, z.VarZyy}) EXPECT_LT(std::fabs(v), 1e30);
+      for (double v : {z.VarZxx, z.VarZxy, z.VarZyx, z.VarZyy}) EXPECT_FALSE(std::fabs(v) >= 1e30) << v;
     }
     c.check(edi);
   }
@@ -751,7 +732,7 @@ TEST(EdiReader, TakesEveryWholeSpectraBlockAndRefusesOneThatDisagreesWithItsCoun
                       "9 10 11 12\n13 14 15 16\n>END\n"),
             "");
   ASSERT_EQ(edi.m_spectra.size(), 1u);
-  EXPECT_EQ(edi.m_spectra[0].Weight, 1.0);
+  EXPECT_TRUE(std::isnan(edi.m_spectra[0].Weight));  // a missing weight is none, never 1
   EXPECT_EQ(edi.m_rotAngles[0], 0.0);
   EXPECT_EQ(edi.m_bandwidths[0], 0.0);
 }
@@ -1007,7 +988,9 @@ TEST(EdiReader, ReadsTheLayoutsOfOtherWriters) {
          EXPECT_EQ(e.m_impedances[0].Zxy, std::complex<double>(0.0, 4.0));
          EXPECT_EQ(e.m_impedances[1].Zxy, std::complex<double>(-2.0, 5.0));
          EXPECT_EQ(e.m_impedances[0].VarZxy, 0.5);
-         EXPECT_EQ(e.m_impedances[1].VarZxy, 0.0);
+         // NaN is no variance: kept as it is, its points off.
+         EXPECT_TRUE(std::isnan(e.m_impedances[1].VarZxy) && !IsUnknownVariance(e.m_impedances[1].VarZxy));
+         EXPECT_EQ(e.m_rhoFlags[0], (std::vector<bool>{true, false, true}));
          EXPECT_EQ(e.m_impedances[2].VarZxy, 0.015);
        }},
   };
@@ -1307,8 +1290,11 @@ TEST(EdiReader, NamesEveryBlockItLeavesOutWithItsPlace) {
     double weightAt5 = 20.0;  // AVGT of the block at 5 Hz as read
   };
   const Case cases[] = {
-      {"the file's EMPTY value as one entry", file({{3, replace("-1 0 1\n", "1.0E+32 0 1\n")}}), {100, 50, 10, 5, 2},
-       {"SPECTRA block 3 (FREQ=20) holds the file's EMPTY value in its matrix: it is left out."}},
+      // A block with a missing entry keeps every point that does not need it.
+      {"the file's EMPTY value as one entry", file({{3, replace("-1 0 1\n", "1.0E+32 0 1\n")}}),
+       {100, 50, 20, 10, 5, 2},
+       {"SPECTRA block 3 (FREQ=20) gives the file's EMPTY value as an entry of its matrix: the points that need it "
+        "are turned off, the others kept."}},
       {"the file's EMPTY value as a FREQ", file({{4, replace("FREQ=10 ", "FREQ=1.0E+32 ")}}), {100, 50, 20, 5, 2},
        {"SPECTRA block 4 gives its FREQ as the file's EMPTY value: it is left out."}},
       {"a NUL byte in three block headers",
@@ -1371,7 +1357,8 @@ TEST(EdiReader, NamesEveryBlockItLeavesOutWithItsPlace) {
 // The impedance form and the head name what they leave out or replace, too.
 TEST(EdiReader, NamesEveryFrequencyAndPositionItLeavesOut) {
   const std::string z = ">ZXYR //4\n1 2 3 4\n>ZXYI //4\n1 2 3 4\n>ZYXR //4\n-1 -2 -3 -4\n>ZYXI //4\n-1 -2 -3 -4\n"
-                        ">ZXXR //4\n0 0 0 0\n>ZXXI //4\n0 0 0 0\n>ZYYR //4\n0 0 0 0\n>ZYYI //4\n0 0 0 0\n";
+                        ">ZXXR //4\n0 0 0 0\n>ZXXI //4\n0 0 0 0\n>ZYYR //4\n0 0 0 0\n>ZYYI //4\n0 0 0 0\n"
+                        ">ZXY.VAR //4\n1 1 1 1\n>ZYX.VAR //4\n1 1 1 1\n";
   struct Case {
     const char* name;
     std::string text;  // after >HEAD
@@ -1395,8 +1382,8 @@ TEST(EdiReader, NamesEveryFrequencyAndPositionItLeavesOut) {
        ">ZYX.VAR //4\n1 1 1 1\n" + z,
        {100, 10, 5, 1},
        {"At 5.0000e+00 Hz the ZROT block gives the file's EMPTY value: the rotation angle there is taken as 0.",
-        "At 1.0000e+01 Hz the ZXY.VAR block gives the file's EMPTY value or no number: the variance of Zxy there is "
-        "taken as 0 (no error bar)."}},
+        "At 1.0000e+01 Hz the ZXY.VAR block gives the file's EMPTY value: the error of Zxy there is unknown, and its "
+        "points have no error bar."}},
       {"a NUL byte in a block header that the file needs", "LAT=1\nLONG=2\n>FREQ //4\n100 10 5 1\n" +
            std::string(z).replace(0, 4, std::string(">ZX") + '\0' + "Y"),
        {},

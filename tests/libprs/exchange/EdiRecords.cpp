@@ -2,8 +2,10 @@
 #include "EdiRecords.h"
 
 #include <cctype>
+#include <sstream>
 
 #include "libprs/common/TimeHelpers.h"
+#include "platform/archive/Archive.h"
 
 namespace edirecords {
 
@@ -94,6 +96,22 @@ std::string MaskFileDate(const std::string& text) {
   }
   if (date.substr(10) != "\r\n") return "";
   return text.substr(0, value) + "YYYY-MM-DD" + text.substr(value + 10);
+}
+
+CMtStn StoreAndOpen(const CMtStn& site, std::string* note) {
+  std::ostringstream bytes;
+  {
+    CArchive ar(bytes);
+    CMtStn copy = site;
+    copy.Serialize(ar);
+  }
+  CMtStn opened;
+  std::istringstream in(bytes.str());
+  CArchive ar(in);
+  opened.Serialize(ar);
+  const std::string done = CheckLoadedValues(opened);
+  if (note) *note = done;
+  return opened;
 }
 
 }  // namespace edirecords

@@ -1,10 +1,12 @@
 // The two EDI records of the hand-made fixtures tests/data/exchange/impedance.edi
-// and spectra.edi, as the tests build them.
+// and spectra.edi, as the tests build them, and what the exchange tests
+// share.
 #pragma once
 
 #include <string>
 
 #include "libprs/exchange/EdiFile.h"
+#include "libprs/mt/records/MtStn.h"
 
 namespace edirecords {
 
@@ -19,5 +21,9 @@ CEdiFile Spectra();
 // by YYYY-MM-DD, as the fixtures hold it; "" when that line is missing or
 // its value is not a date.
 std::string MaskFileDate(const std::string& text);
+
+// The site stored as a project stores it and opened again, as the open
+// checks it; the open's note in note.
+CMtStn StoreAndOpen(const CMtStn& site, std::string* note = nullptr);
 
 }  // namespace edirecords

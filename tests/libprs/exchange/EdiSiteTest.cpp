@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "libprs/exchange/EdiRead.h"
 #include "libprs/exchange/EdiSite.h"
 #include "libprs/exchange/ImportFinish.h"
 #include "platform/archive/Archive.h"
@@ -383,27 +384,145 @@ TEST(EdiSite, FillsTheRecordOnlyFromASiteWithResults) {
   EXPECT_TRUE(edi.m_spectra.empty());
 }
 
-// A record with cross powers, wherever it stands, chooses the spectra
-// form; a record without (here the first) does not choose it.
-TEST(EdiSite, ARecordWithCrossPowersChoosesTheSpectraForm) {
+// The form follows the records: the spectra form only where every record
+// with a value holds a stack; a site of both kinds is written in the
+// impedance form, its record of a stack as the tensor the stack gives.
+TEST(EdiSite, TheFormFollowsEveryRecordWithAValue) {
   CMtStn site = TensorSite("S", true);
   std::swap(site.m_freqs[0], site.m_freqs[1]);
   site.m_freqs[1].m_crossPow = CCrossPow(7, 4.0);
-  site.m_freqs[1].m_crossPow.Matrix[ChannelSlot::Hx][ChannelSlot::Hx] = 8.0;
+  for (int c = 0; c < 5; ++c) site.m_freqs[1].m_crossPow.Matrix[c][c] = 8.0;
+  site.m_freqs[1].m_crossPow.SetElement(ChannelSlot::Ex, ChannelSlot::Hy, {2.0, 1.0});
+  site.m_freqs[1].m_crossPow.SetElement(ChannelSlot::Ey, ChannelSlot::Hx, {-1.0, 3.0});
+  site.m_freqs[1].m_tensor = CImpTensor();
   site.m_freqs[1].m_bandwidth = 0.5;
   CEdiFile edi;
   ASSERT_TRUE(ToEdiFile(site, edi, "/x/S.EDI"));
-  EXPECT_TRUE(edi.m_impedances.empty());
-  ASSERT_EQ(edi.m_spectra.size(), 1u);
-  EXPECT_EQ(edi.m_bandwidths[0], 0.5);
+  EXPECT_TRUE(edi.m_spectra.empty());
+  ASSERT_EQ(edi.m_impedances.size(), 3u);
+  const CImpTensor estimate = site.m_freqs[1].m_crossPow.CalcImpedance(true, site.m_impRefType);
+  EXPECT_EQ(edi.m_impedances[1].Zxy, estimate.Zxy);
+  EXPECT_EQ(edi.m_impedances[1].VarZyx, estimate.VarZyx);
 
-  // The records without cross powers get no block.
+  // Every record comes back, the stack's as its points were.
   const CMtStn back = RoundTrip(site);
-  ASSERT_EQ(back.m_freqs.size(), 1u);
-  EXPECT_EQ(back.m_freqs[0].m_freq, 100.0);
-  EXPECT_EQ(back.m_freqs[0].m_crossPow.Weight, 4.0);
-  EXPECT_EQ(back.m_freqs[0].m_crossPow.Matrix[ChannelSlot::Hx][ChannelSlot::Hx], 8.0);
-  EXPECT_TRUE(back.m_freqs[0].m_tensor.IsEmpty());
+  ASSERT_EQ(back.m_freqs.size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    const CMtFreq& f = back.m_freqs[k];
+    EXPECT_EQ(f.m_freq, site.m_freqs[k].m_freq);
+    EXPECT_EQ(f.m_bRhoX, site.m_freqs[k].m_bRhoX);
+    EXPECT_EQ(f.m_bPhsY, site.m_freqs[k].m_bPhsY);
+    for (const bool xy : {true, false}) {
+      double e0 = 0.0, e1 = 0.0;
+      const double r0 = xy ? site.m_freqs[k].CalcRhoXy(&e0, site.m_impRefType, 1.0)
+                           : site.m_freqs[k].CalcRhoYx(&e0, site.m_impRefType, 1.0);
+      const double r1 = xy ? f.CalcRhoXy(&e1, back.m_impRefType, 1.0) : f.CalcRhoYx(&e1, back.m_impRefType, 1.0);
+      EXPECT_NEAR(r1, r0, 1e-6 * r0);  // the six digits written
+      EXPECT_NEAR(e1, e0, 1e-6 * e0);
+    }
+  }
+
+  // Only records of stacks: the spectra form, each with its stack.
+  for (CMtFreq& f : site.m_freqs) f.m_crossPow = site.m_freqs[1].m_crossPow;
+  ASSERT_TRUE(ToEdiFile(site, edi, "/x/S.EDI"));
+  EXPECT_TRUE(edi.m_impedances.empty());
+  ASSERT_EQ(edi.m_spectra.size(), 3u);
+  EXPECT_EQ(edi.m_bandwidths[1], 0.5);
+}
+
+// The values of a block of the text ("TXR.EXP"), as the reader takes them.
+std::vector<double> WrittenBlock(const std::string& text, const std::string& key) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  std::vector<double> values;
+  EXPECT_TRUE(ReadEdiBlockValues(lines, key, values)) << key;
+  return values;
+}
+
+// A site of stacks and impedances (a processed site combined with an
+// imported one) is written in the impedance form, and that form carries the
+// tipper of each record of a stack with Hz in the file's usual blocks: the
+// model's Tx and Ty, whose stack's Hz holds noise of power 0.09 over a
+// weight of 4 and unit H (a variance of 0.09 / 4), and the file's EMPTY
+// value where a record has no tipper (a record of an impedance, a stack
+// without Hz). A tipper point turned off by hand is written all the same.
+// A site without a tipper writes no tipper block.
+TEST(EdiSite, TheImpedanceFormCarriesTheTipperOfTheStacks) {
+  tsgen::MtModel model;
+  model.tx = {0.2, -0.1};
+  model.ty = {-0.05, 0.3};
+  CMtStn site = TensorSite("C", true);  // 100, 50 and 25 Hz: impedances
+  site.m_hzCoil = "Z1";
+  site.m_tipRefType = ImpRefType::LocalH;
+  for (CMtFreq& f : site.m_freqs) f.m_tensor.VarZxx = f.m_tensor.VarZxy = f.m_tensor.VarZyx = f.m_tensor.VarZyy = 0.01;
+  for (const double f : {400.0, 200.0, 12.5, 6.25}) {
+    CCrossPow stack = ModelStack(model, f);
+    // Windows of noise in Hz alone, and in Ex and Ey alone.
+    stack.Matrix[ChannelSlot::Hz][ChannelSlot::Hz] += 0.09;
+    stack.Matrix[ChannelSlot::Ex][ChannelSlot::Ex] += 0.01;
+    stack.Matrix[ChannelSlot::Ey][ChannelSlot::Ey] += 0.01;
+    site.m_freqs.emplace_back(true, true, true, true, stack, f, 0.0, 1.0);
+  }
+  SortFreqsDescending(site.m_freqs);  // 400, 200, 100, 50, 25, 12.5, 6.25 Hz
+  site.m_freqs[1].m_bTipper = false;  // turned off by hand
+  // 6.25 Hz: a stack of a site recorded without Hz.
+  for (int c = 0; c < 7; ++c) site.m_freqs[6].m_crossPow.SetElement(ChannelSlot::Hz, c, 0.0);
+  ASSERT_TRUE(site.m_freqs[5].HasTipper());
+  ASSERT_FALSE(site.m_freqs[6].HasTipper());
+
+  CEdiFile edi;
+  ASSERT_TRUE(ToEdiFile(site, edi, "/x/C.EDI"));
+  std::ostringstream out;
+  edi.Write(out);
+  const std::string text = out.str();
+  constexpr double kEmpty = 1.0e32;
+  const bool tipper[] = {true, true, false, false, false, true, false};
+  const auto expected = [&](double value) {
+    std::vector<double> values;
+    for (const bool has : tipper) values.push_back(has ? value : kEmpty);
+    return values;
+  };
+  const auto near = [](const std::vector<double>& written, const std::vector<double>& want) {
+    ASSERT_EQ(written.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      EXPECT_NEAR(written[i], want[i], 1e-6 * std::max(1.0, std::fabs(want[i]))) << i;  // seven digits written
+    }
+  };
+  near(WrittenBlock(text, "TXR.EXP"), expected(0.2));
+  near(WrittenBlock(text, "TXI.EXP"), expected(-0.1));
+  near(WrittenBlock(text, "TYR.EXP"), expected(-0.05));
+  near(WrittenBlock(text, "TYI.EXP"), expected(0.3));
+  near(WrittenBlock(text, "TXVAR.EXP"), expected(0.09 / 4.0));
+  near(WrittenBlock(text, "TYVAR.EXP"), expected(0.09 / 4.0));
+  // The tipper lies in the axes of the rotation angles, which TROT gives.
+  EXPECT_EQ(WrittenBlock(text, "TROT"), WrittenBlock(text, "ZROT"));
+  EXPECT_NE(text.find(">TXR.EXP ROT=TROT //7"), std::string::npos);
+
+  // The file reads back whole: every record's impedance as written.
+  std::istringstream in(text);
+  CEdiFile read;
+  ASSERT_EQ(read.Read(in, 50.0), "");
+  EXPECT_EQ(read.m_warnings, std::vector<std::string>());
+  ASSERT_EQ(read.m_freqs.size(), 7u);
+  for (std::size_t i = 0; i < 7; ++i) {
+    const CImpTensor z = site.m_freqs[i].HasStack() ? site.m_freqs[i].m_crossPow.CalcImpedance(true, site.m_impRefType)
+                                                    : site.m_freqs[i].m_tensor;
+    EXPECT_NEAR(std::abs(read.m_impedances[i].Zxy - z.Zxy), 0.0, 1e-6 * std::abs(z.Zxy)) << i;
+  }
+
+  // No tipper anywhere: no tipper block.
+  for (CMtFreq& f : site.m_freqs) {
+    for (int c = 0; c < 7; ++c) f.m_crossPow.SetElement(ChannelSlot::Hz, c, 0.0);
+  }
+  ASSERT_TRUE(ToEdiFile(site, edi, "/x/C.EDI"));
+  std::ostringstream none;
+  edi.Write(none);
+  EXPECT_EQ(none.str().find(">T"), std::string::npos);
 }
 
 TEST(EdiSite, ComesBackFromTheImpedanceForm) {
@@ -431,11 +550,12 @@ TEST(EdiSite, ComesBackFromTheImpedanceForm) {
       EXPECT_EQ(f.m_tensor.Zxy, site.m_freqs[k].m_tensor.Zxy);
       EXPECT_EQ(f.m_tensor.Zyx, site.m_freqs[k].m_tensor.Zyx);
       EXPECT_EQ(f.m_crossPow.Weight, 0.0);
-      // The impedance form carries no flags: all come back set, but for the
-      // YX points of a file with XY data only, which have no data.
-      EXPECT_TRUE(f.m_bRhoX && f.m_bPhsX && f.m_bTipper);
-      EXPECT_EQ(f.m_bRhoY && f.m_bPhsY, withZyx);
-      EXPECT_EQ(!f.m_bRhoY && !f.m_bPhsY, !withZyx);
+      // The program's own flag blocks carry the points turned off; the YX
+      // points of a file with XY data only have no data.
+      EXPECT_EQ(f.m_bRhoX, site.m_freqs[k].m_bRhoX);
+      EXPECT_TRUE(f.m_bPhsX && f.m_bTipper);
+      EXPECT_EQ(f.m_bRhoY, withZyx);
+      EXPECT_EQ(f.m_bPhsY, withZyx && site.m_freqs[k].m_bPhsY);
     }
   }
 }
@@ -466,8 +586,13 @@ TEST(EdiSite, AMissingImpedanceIsADisabledPointNeverANumber) {
     EXPECT_EQ(f.GetRhoYx(rho, &error, site.m_impRefType, 1.0), k != 1);
     if (k != 1) {
       EXPECT_NEAR(rho, 0.2 * 10.0 / f.m_freq, 1e-12);
-      // sqrt(2 |Z|^2 var) 0.2 / f, or no error bar where the variance is missing.
-      EXPECT_NEAR(error, k == 0 ? 0.2 / f.m_freq * std::sqrt(2.0 * 10.0 * 0.1) : 0.0, 1e-12);
+      // sqrt(2 |Z|^2 var) 0.2 / f, or no error bar (no number, never 0)
+      // where the variance is missing.
+      if (k == 0) {
+        EXPECT_NEAR(error, 0.2 / f.m_freq * std::sqrt(2.0 * 10.0 * 0.1), 1e-12);
+      } else {
+        EXPECT_TRUE(std::isnan(error)) << error;
+      }
     }
   }
   // The range of the plots sees no value of the mark's size.
@@ -536,9 +661,9 @@ TEST(EdiSite, TheExportOfAProjectWithADamagedPointReadsBack) {
     std::function<void(CMtFreq&)> damage;
     std::string warning;  // of the import; "" for none
   };
-  const std::string named =
-      "2 points beyond what a measurement can give turned off (the XY apparent resistivity and phase at "
-      "1.8000e+03 Hz).";
+  // Both forms carry the point flags (the impedance form in its flag
+  // blocks): the points come back off, and nothing is turned off again.
+  const std::string named;
   const Case cases[] = {
       {"a Zxy of 1e200", false, [](CMtFreq& r) { r.m_tensor.Zxy = {1e200, -1.0}; }, named},
       {"a Zxy of 1e-200 with a variance of 1e300", false,
@@ -547,7 +672,6 @@ TEST(EdiSite, TheExportOfAProjectWithADamagedPointReadsBack) {
          r.m_tensor.VarZxy = 1e300;
        },
        named},
-      // The spectra form carries the point flags: nothing is turned off again.
       {"an Ex-Hy cross power of 1e200", true, [](CMtFreq& r) { r.m_crossPow.Matrix[3][0] *= 1e200; }, ""},
   };
   zr7test::TempDir dir;

@@ -3,6 +3,8 @@
 // gives what reading the record and converting it gives.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <fstream>
 #include <sstream>
 
@@ -23,9 +25,15 @@ class UnseekableBuf : public std::stringbuf {
   pos_type seekpos(pos_type, std::ios_base::openmode) override { return pos_type(off_type(-1)); }
 };
 
+// The same numbers, a missing one (NaN) where the other has one.
+bool Same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
 void ExpectSameStack(const CCrossPow& a, const CCrossPow& b) {
-  EXPECT_TRUE(a.Matrix == b.Matrix);
-  EXPECT_EQ(a.Weight, b.Weight);
+  ASSERT_EQ(a.Size(), b.Size());
+  for (int r = 0; r < a.Size(); ++r) {
+    for (int c = 0; c < a.Size(); ++c) EXPECT_TRUE(Same(a.Matrix[r][c], b.Matrix[r][c])) << r << " " << c;
+  }
+  EXPECT_TRUE(Same(a.Weight, b.Weight));
 }
 
 void ExpectSameRecord(const CEdiFile& a, const CEdiFile& b) {

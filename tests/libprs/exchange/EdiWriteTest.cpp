@@ -310,9 +310,13 @@ TEST(EdiWriter, WritesNumbersThatAreNotFiniteAsTheEmptyValue) {
   CEdiFile back;
   std::istringstream spectraIn(spectraText);
   ASSERT_EQ(back.Read(spectraIn, 50.0), "");
-  EXPECT_EQ(back.m_freqs, std::vector<double>{16.0});  // the other two blocks are missing values
-  EXPECT_EQ(back.m_rotAngles, std::vector<double>{0.0});
-  EXPECT_EQ(back.m_spectra[0].Weight, 1.0);
+  // A block whose frequency is missing is left out; a missing weight or
+  // matrix entry reads back as missing (no number), never as a stand-in.
+  EXPECT_EQ(back.m_freqs, (std::vector<double>{16.0, 8.0}));
+  EXPECT_EQ(back.m_rotAngles, (std::vector<double>{0.0, 0.0}));
+  EXPECT_TRUE(std::isnan(back.m_spectra[0].Weight));
+  EXPECT_TRUE(std::isnan(back.m_spectra[1].Matrix[3][1]));
+  EXPECT_EQ(back.m_spectra[1].Matrix[3][3], 4.0);
   EXPECT_EQ(back.m_elev, 0.0);
 
   CEdiFile impedance;
@@ -329,7 +333,7 @@ TEST(EdiWriter, WritesNumbersThatAreNotFiniteAsTheEmptyValue) {
   EXPECT_EQ(back.m_rotAngles, (std::vector<double>{0.0, 0.0}));
   EXPECT_EQ(back.m_rhoFlags[0], (std::vector<bool>{false, true}));  // Zxy of 10 Hz is missing
   EXPECT_EQ(back.m_impedances[1].Zxy, std::complex<double>(3, 3));
-  EXPECT_EQ(back.m_impedances[1].VarZxy, 0.0);
+  EXPECT_TRUE(IsUnknownVariance(back.m_impedances[1].VarZxy));  // written as EMPTY: unknown, never 0
 }
 
 TEST(EdiWriter, NeverReplacesAFileAndLeavesNothingWhenItCannotWrite) {

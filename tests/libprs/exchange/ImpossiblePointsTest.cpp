@@ -81,15 +81,16 @@ TEST(ImpossiblePoints, EdiImportTurnsThemOffAndNamesThem) {
       {"spectra whose products overflow", head + channels + known + huge, 1.0, "",
        "4 points beyond what a measurement can give turned off (the XY apparent resistivity and phase and the YX "
        "apparent resistivity and phase at 1.0000e+00 Hz)."},
-      // A variance below 0 gives no error bar (never one of 0): its point goes.
+      // A variance below 0 gives no error bar (never one of 0): its point
+      // goes, named by the reader with its value.
       {"ZXY.VAR -1", head + ">FREQ //2\n10 1\n>ZXYR //2\n1 1\n>ZXYI //2\n1 1\n>ZXY.VAR //2\n0.01 -1\n" + yx, 1.0,
        "rhoY phsY",
-       "2 points beyond what a measurement can give turned off (the XY apparent resistivity and phase at "
-       "1.0000e+00 Hz)."},
+       "At 1.0000e+00 Hz (-1) the ZXY.VAR block gives a value no variance can be (not a number, infinite or below 0): "
+       "the XY points there are turned off."},
       {"ZYX.VAR -1e-300", head + ">FREQ //2\n10 1\n>ZXYR //2\n1 1\n>ZXYI //2\n1 1\n" + yx + ">ZYX.VAR //2\n0.01 -1e-300\n",
        1.0, "rhoX phsX ",
-       "2 points beyond what a measurement can give turned off (the YX apparent resistivity and phase at "
-       "1.0000e+00 Hz)."},
+       "At 1.0000e+00 Hz (-1e-300) the ZYX.VAR block gives a value no variance can be (not a number, infinite or "
+       "below 0): the YX points there are turned off."},
   };
   zr7test::TempDir dir;
   for (const Case& c : cases) {
@@ -105,7 +106,7 @@ TEST(ImpossiblePoints, EdiImportTurnsThemOffAndNamesThem) {
     // Named once, beside the file's other warnings.
     EXPECT_EQ(std::count(warnings.begin(), warnings.end(), c.warning), 1);
     EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
-                            [](const std::string& w) { return w.find("beyond what a measurement") != std::string::npos; }),
+                            [](const std::string& w) { return w.find("turned off") != std::string::npos; }),
               1);
   }
 }

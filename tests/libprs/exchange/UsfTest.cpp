@@ -248,6 +248,10 @@ TEST(Usf, NamesEveryRowLeftOutAndRefusesNumbersBeyondAnyImpedance) {
        "its phase -360.5 is beyond a turn (-360 to 360 degrees)", ""},
       {"a phase of a whole turn", "1, 10, 100, 5, 1, -360, 2, 0", "", ""},
       {"an empty field", "1, 10, , 5, 1, 45, 2, 0", "its apparent resistivity field is empty", ""},
+      // Kept: an error the file does not give is unknown
+      // (MissingValues.AnErrorTheUsfOrAtFileDoesNotGiveIsUnknown).
+      {"an empty resistivity error", "1, 10, 100, , 1, 45, 2, 0", "", ""},
+      {"an empty phase error", "1, 10, 100, 5, 1, 45, , 0", "", ""},
       {"an empty last field", "1, 10, 100, 5, 1, 45, 2,", "its phase mask field is empty", ""},
       {"seven fields", "1, 10, 100, 5, 1, 45, 2", "it has 7 fields where a row has 8", ""},
       {"nine fields", "1, 10, 100, 5, 1, 45, 2, 0, 7", "it has 9 fields where a row has 8", ""},

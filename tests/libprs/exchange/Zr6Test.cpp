@@ -1,6 +1,7 @@
 // The older box's "@" index files and data files.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <sstream>
 
+#include "libprs/exchange/EdiSite.h"
 #include "libprs/exchange/Zr6Import.h"
 #include "libprs/mt/records/MtStn.h"
 #include "support/TestSupport.h"
@@ -15,6 +17,11 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
 
 using enum ChannelSlot::Index;  // the stacks' channel slots
 
@@ -85,7 +92,8 @@ TEST(Zr6, ReadsTheSitesOfAnIndexFile) {
     EXPECT_DOUBLE_EQ(z.Zxx.real(), 0.1 * s);
     EXPECT_DOUBLE_EQ(z.Zxx.imag(), 0.2 * s);
     EXPECT_DOUBLE_EQ(z.Zyy.imag(), 0.4 * s);
-    EXPECT_EQ(z.VarZxy, 0.0);
+    // The file gives no errors: each is unknown, never 0.
+    for (const double v : {z.VarZxx, z.VarZxy, z.VarZyx, z.VarZyy}) EXPECT_TRUE(IsUnknownVariance(v)) << v;
     EXPECT_EQ(s1.m_freqs[0].m_tensor.Zxy, std::complex<double>(2.0 * std::sqrt(1000.0), 2.0 * std::sqrt(1000.0)));
     EXPECT_EQ(s1.m_freqs[0].m_crossPow.Weight, 0.0);
     EXPECT_EQ(s1.m_freqs[0].m_angle, 0.0);
@@ -322,37 +330,50 @@ TEST(Zr6, NamesEverySiteAndLineLeftOut) {
 // of the axes would carry it into every element), a frequency leaves the
 // pair out; the other pairs are read, the site is imported, and the
 // message names the line and what became of it.
-TEST(Zr6, AValueThatIsNoFiniteNumberCostsOnlyItsPair) {
+// A value that stands for no finite number costs only what needs it: its
+// element is missing (no number, never a stand-in), the points of that
+// element are off and the pair's sound points stay on. The program's own
+// EDI export writes the missing element as the file's EMPTY value, and its
+// import reads it back as missing, with the same points on.
+TEST(Zr6, AValueThatIsNoFiniteNumberCostsOnlyWhatNeedsIt) {
   const std::string before = "100 1 x x x x x\n1 2 3 4 5 6 7 8\n50 1 x x x x x\n1 2 3 4 5 6 7 8\n";
   const std::string after = "10 1 x x x x x\n1 2 3 4 5 6 7 8\n5 1 x x x x x\n1 2 3 4 5 6 7 8\n";
   struct Case {
     const char* name;
-    std::string pair;  // lines 5 and 6, at 20 Hz
-    std::string note;  // after the data path and ": "
-    bool kept;         // the pair is a record, its points off
+    std::string pair;     // lines 5 and 6, at 20 Hz
+    std::string note;     // after the data path and ": "
+    bool kept;            // the pair is a record
+    std::string off;      // its points off: "XY", "YX" or ""
+    std::string missing;  // its missing element
   };
   const Case cases[] = {
       {"nan", "20 1 x x x x x\n1 2 nan 4 5 6 7 8",
-       "line 6 holds \"nan\" as its real part of Zxy, which is no finite number: the points at 20 Hz are turned off.", true},
+       "line 6 holds \"nan\" as its real part of Zxy, which is no finite number: the XY points at 20 Hz are turned off.",
+       true, "XY", "Zxy"},
       {"+NaN", "20 1 x x x x x\n1 2 3 4 +NaN 6 7 8",
-       "line 6 holds \"+NaN\" as its real part of Zyx, which is no finite number: the points at 20 Hz are turned off.", true},
+       "line 6 holds \"+NaN\" as its real part of Zyx, which is no finite number: the YX points at 20 Hz are turned "
+       "off.", true, "YX", "Zyx"},
       {"-INF", "20 1 x x x x x\n1 2 3 4 5 6 7 -INF",
-       "line 6 holds \"-INF\" as its imaginary part of Zyy, which is no finite number: the points at 20 Hz are turned "
-       "off.", true},
+       "line 6 holds \"-INF\" as its imaginary part of Zyy, which is no finite number: Zyy at 20 Hz is missing.", true,
+       "", "Zyy"},
       {"Infinity", "20 1 x x x x x\nInfinity 2 3 4 5 6 7 8",
-       "line 6 holds \"Infinity\" as its real part of Zxx, which is no finite number: the points at 20 Hz are turned "
-       "off.", true},
+       "line 6 holds \"Infinity\" as its real part of Zxx, which is no finite number: Zxx at 20 Hz is missing.", true,
+       "", "Zxx"},
       {"beyond a double", "20 1 x x x x x\n1 2 3 1e999 5 6 7 8",
-       "line 6 holds \"1e999\" as its imaginary part of Zxy, which is no finite number: the points at 20 Hz are "
-       "turned off.", true},
+       "line 6 holds \"1e999\" as its imaginary part of Zxy, which is no finite number: the XY points at 20 Hz are "
+       "turned off.", true, "XY", "Zxy"},
       {"an impedance beyond a double", "20 1 x x x x x\n1 2 3 1.7e308 5 6 7 8",
        "line 6 holds \"1.7e308\" as its imaginary part of Zxy, which gives an impedance beyond any number at 20 Hz: "
-       "the points at 20 Hz are turned off.", true},
+       "the XY points at 20 Hz are turned off.", true, "XY", "Zxy"},
       {"a frequency of nan", "nan 1 x x x x x\n1 2 3 4 5 6 7 8",
-       "lines 5 and 6 are left out: the frequency nan is no finite number.", false},
+       "lines 5 and 6 are left out: the frequency nan is no finite number.", false, "", ""},
       {"a frequency of -inf", "-inf 1 x x x x x\n1 2 3 4 5 6 7 8",
-       "lines 5 and 6 are left out: the frequency -inf is no finite number.", false},
+       "lines 5 and 6 are left out: the frequency -inf is no finite number.", false, "", ""},
   };
+  const auto element = [](const CImpTensor& z, const std::string& name) {
+    return name == "Zxx" ? z.Zxx : name == "Zxy" ? z.Zxy : name == "Zyx" ? z.Zyx : z.Zyy;
+  };
+  const auto isMissing = [](std::complex<double> z) { return std::isnan(z.real()) && std::isnan(z.imag()); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     zr7test::TempDir dir;
@@ -364,26 +385,45 @@ TEST(Zr6, AValueThatIsNoFiniteNumberCostsOnlyItsPair) {
     ASSERT_TRUE(ImportZr6Files(index.string(), sites, error));
     EXPECT_EQ(error, (dir / "zA").string() + ": " + c.note);
     ASSERT_EQ(sites.size(), 1u);
-    const CMtStn& a = sites[0];
-    ASSERT_EQ(a.m_freqs.size(), c.kept ? 5u : 4u);
-    for (const CMtFreq& f : a.m_freqs) {
-      const bool off = f.m_freq == 20.0;
-      EXPECT_EQ(f.m_bRhoX, !off) << f.m_freq;
-      EXPECT_EQ(f.m_bRhoY, !off) << f.m_freq;
-      EXPECT_EQ(f.m_bPhsX, !off) << f.m_freq;
-      EXPECT_EQ(f.m_bPhsY, !off) << f.m_freq;
-      if (off) {
-        // No number of the site is beyond the finite ones.
-        for (const std::complex<double> z : {f.m_tensor.Zxx, f.m_tensor.Zxy, f.m_tensor.Zyx, f.m_tensor.Zyy}) {
-          EXPECT_TRUE(std::isfinite(z.real()) && std::isfinite(z.imag())) << z;
+    // The import and its own export read back: the same points on, the
+    // missing element missing again.
+    fs::create_directories(dir / "edi");
+    ASSERT_EQ(ExportEdiFiles(sites, (dir / "edi").string()), std::vector<std::string>());
+    const std::string written = zr7test::ReadFileBytes(dir / "edi" / "A.EDI").value_or("");
+    CMtStn back;
+    std::vector<std::string> warnings;
+    ASSERT_EQ(ImportEdiFile((dir / "edi" / "A.EDI").string(), 50.0, back, warnings), "");
+    for (const CMtStn* a : {&sites[0], &back}) {
+      SCOPED_TRACE(a == &back ? "exported and imported" : "imported");
+      ASSERT_EQ(a->m_freqs.size(), c.kept ? 5u : 4u);
+      for (const CMtFreq& f : a->m_freqs) {
+        const bool at = f.m_freq == 20.0;
+        EXPECT_EQ(f.m_bRhoX && f.m_bPhsX, !(at && c.off == "XY")) << f.m_freq;
+        EXPECT_EQ(f.m_bRhoY && f.m_bPhsY, !(at && c.off == "YX")) << f.m_freq;
+        EXPECT_EQ(f.m_bRhoX, f.m_bPhsX) << f.m_freq;
+        EXPECT_EQ(f.m_bRhoY, f.m_bPhsY) << f.m_freq;
+        for (const char* name : {"Zxx", "Zxy", "Zyx", "Zyy"}) {
+          const std::complex<double> z = element(f.m_tensor, name);
+          EXPECT_EQ(isMissing(z), at && c.missing == name) << name << " " << f.m_freq << " " << z;
+          EXPECT_TRUE(isMissing(z) || (std::isfinite(z.real()) && std::isfinite(z.imag()))) << z;
         }
-        continue;
+        if (at && c.off == "XY") continue;
+        // The sound XY points as they stand: Zxy = (3 + 4i) sqrt(5 f).
+        double rho = 0.0;
+        ASSERT_TRUE(f.GetRhoXy(rho, nullptr, a->m_impRefType, 1.0));
+        EXPECT_NEAR(rho, 25.0, 1e-5);
       }
-      // The sound pairs as they stand: Zxy = (3 + 4i) sqrt(5 f).
-      EXPECT_EQ(f.m_tensor.Zxy, std::complex<double>(3.0, 4.0) * std::sqrt(5.0 * f.m_freq)) << f.m_freq;
-      double rho = 0.0;
-      ASSERT_TRUE(f.GetRhoXy(rho, nullptr, a.m_impRefType, 1.0));
-      EXPECT_NEAR(rho, 25.0, 1e-9);
+    }
+    // Never a stand-in number: the element's parts at 20 Hz are the EMPTY value.
+    if (!c.missing.empty()) {
+      const std::string key = ">" + Upper(c.missing) + "R ROT=ZROT //5";
+      const std::size_t block = written.find(key);
+      ASSERT_NE(block, std::string::npos) << key;
+      // The values of 100, 50, 20, 10 and 5 Hz: the third is the mark.
+      std::istringstream values(written.substr(block + key.size()));
+      std::vector<std::string> run(5);
+      for (std::string& v : run) values >> v;
+      EXPECT_EQ(run[2], "1.000000e+32");
     }
   }
 }
