@@ -114,16 +114,6 @@ void IoTail(CArchive& ar, ProjectHead& h) {
 // A value read from a file that must lie in [lo, hi] (NaN does not).
 bool Within(double v, double lo, double hi) { return v >= lo && v <= hi; }
 
-// The XY and YX static-shift factors of a site as read: a factor that is
-// no positive number would turn the corrected resistivities into nonsense
-// and stands for no correction (1).
-void CheckStaticShiftFactors(CMtStn& site) {
-  for (const int slot : {CMtStn::kSsXyFactor, CMtStn::kSsYxFactor}) {
-    double& factor = site.m_staticShift[static_cast<size_t>(slot)];
-    if (!(factor > 0.0) || !std::isfinite(factor)) factor = 1.0;
-  }
-}
-
 int32_t ClampIndex(int32_t index, size_t size) {
   if (size == 0 || index < 0) return 0;
   return index >= static_cast<int32_t>(size) ? static_cast<int32_t>(size) - 1 : index;
@@ -151,18 +141,12 @@ struct CZr7ProDoc::LoadedProject {
     for (int32_t i = 0; i < h.nS; ++i) {
       CMtStn& site = sites.emplace_back();
       site.m_keepSegments = true;  // the main list keeps its segment stacks
+      // The stored correction stays applied; its factors are checked
+      // with the other values once the project is read (CheckLoadedCodes).
       ReadRecord(ar, site, Nth("site record", i, h.nS));
-      CheckStaticShiftFactors(site);  // the stored correction stays applied
     }
-    if (h.nU > 0) {
-      ReadRecord(ar, undo, "the undo copy");
-      CheckStaticShiftFactors(undo);
-    }
-    for (int32_t i = 0; i < h.nC; ++i) {
-      CMtStn& test = shorts.emplace_back();
-      ReadRecord(ar, test, Nth("short-circuit test record", i, h.nC));
-      CheckStaticShiftFactors(test);
-    }
+    if (h.nU > 0) ReadRecord(ar, undo, "the undo copy");
+    for (int32_t i = 0; i < h.nC; ++i) ReadRecord(ar, shorts.emplace_back(), Nth("short-circuit test record", i, h.nC));
     for (int32_t i = 0; i < h.nP; ++i) ReadRecord(ar, pars.emplace_back(), Nth("parallel-noise test record", i, h.nP));
     IoTail(ar, h);
   }

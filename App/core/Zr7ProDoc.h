@@ -398,8 +398,9 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // its records are dropped, and the user is told which sites lost them.
   void CheckProjectStacks();
   // After a project was opened: values of its sites and of the undo copy
-  // that no page can show are set aside (CheckLoadedValues), and one warning
-  // names each site that had any, with what was done.
+  // that no page can show are set aside (CheckLoadedValues), so are the
+  // codes and factors of its short-circuit tests (CheckLoadedCodes), and one
+  // warning names each site and test that had any, with what was done.
   void CheckProjectValues();
   // Leaves the stack editing page (display mode 200), the one way every exit
   // takes (Escape, "Switch Display", the plot-type box, "Save", "Save As", a

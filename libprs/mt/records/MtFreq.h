@@ -133,10 +133,12 @@ RecordPoints DisableNonFinitePoints(CMtFreq& record, ImpRefType refType);
 //   numbers give one. A variance that is infinite, not a number or below 0
 //   gives no error bar at all (never one of 0), so its point is beyond;
 // - a stack's auto powers finite and not below 0 (means of squares), its
-//   weight finite and above 0: a point whose estimate reads one that is not
-//   is beyond, and so is a tipper whose magnitude's reference determinant
-//   is 0 (a stack of no H or no E, whose tipper of 0 +- 0 was never
-//   measured).
+//   weight from one window's, 0.5 (processing weighs each window half; an
+//   EDI file's AVGT counts one average at least), up to 1e8 per hertz of its
+//   frequency (two windows of half a weight in every period over three years
+//   of recording): a point whose estimate reads one that is not is beyond,
+//   and so is a tipper whose magnitude's reference determinant is 0 (a stack
+//   of no H or no E, whose tipper of 0 +- 0 was never measured).
 namespace mt_point {
 inline constexpr double kMinFreq = 1e-8;    // Hz
 inline constexpr double kMaxFreq = 1e8;     // Hz
@@ -145,6 +147,8 @@ inline constexpr double kMaxRho = 1e12;     // ohm-metres
 inline constexpr double kMaxPhase = 180.0;  // degrees, either sign
 inline constexpr double kMaxTipper = 1e4;
 inline constexpr double kMaxError = 1e12;
+inline constexpr double kMinWeight = 0.5;      // one window
+inline constexpr double kMaxWeightPerHz = 1e8;  // seconds: the stack weight per hertz of its frequency
 }  // namespace mt_point
 
 // The points of a record (flag on, data held; the tipper only with a stack)
