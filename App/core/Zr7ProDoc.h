@@ -627,6 +627,9 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   [[nodiscard]] bool SaveUnderNewName();
   // Tells that the save into path was stopped before the file took its name.
   void TellSaveStopped(const std::string& path);
+  // Tells that the project opened from path was followed by bytes its open
+  // did not read (m_unreadBytes), and what was read.
+  void TellUnreadBytes(const std::string& path);
   // The two directions of Serialize (DocProject.cpp): the project written
   // out; a project read completely (LoadedProject) put in place of the
   // stored parts, which cannot fail.
@@ -653,6 +656,9 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   std::string m_pathName;
   // m_pathName's file as this document last read or wrote it.
   std::optional<FileVersion> m_fileVersion;
+  // Bytes of m_pathName's file that its open did not read: they follow the
+  // project its counts describe. A save into that file asks first.
+  uint64_t m_unreadBytes = 0;
   bool m_openCancelled = false;  // the last open was stopped by "Cancel"
   std::string m_title;  // shown instead of the path's name when not empty
   bool m_bModified = false;

@@ -1045,6 +1045,108 @@ TEST(ProjectFile, DamagedFilesChangeNothing) {
   EXPECT_EQ(g.ui.messages.size(), 1u);
 }
 
+// A project whose bytes are not all read as its counts say (a count made
+// smaller, bytes written after it): it opens as far as its counts go and
+// says how many bytes were left and what was read. A save into that file
+// asks first, naming the bytes it would lose: Cancel (the default) keeps
+// the file, No saves under another name, Yes replaces it; the file saved
+// then holds the project alone and asks nothing more.
+TEST(ProjectFile, BytesLeftAfterWhatTheCountsSayAreNamedAndNeverSavedOverUnasked) {
+  DocFixture f;
+  f.doc.Work().SetSites({MakeSite("A", 45.5, 7.25, 3), MakeSite("B", 45.6, 7.3, 3), MakeSite("C", 45.7, 7.35, 3)});
+  const std::string good = SavedBytes(f.doc, f.dir / "good.Zr7");
+  // The last site's frequency count: its record ends 128 bytes before the
+  // file's end, after its three frequency records.
+  CMtStn last = f.doc.Sites()[2];
+  last.m_keepSegments = true;
+  const std::string lastRecord = RecordBytes(last);
+  const size_t lastSite = good.size() - 128 - lastRecord.size();
+  const size_t lastCount = lastSite + 28 + 2 + 1 + 1 + 16 + 64 + 4;  // past "C" and its empty texts
+  ASSERT_EQ(ReadAt<int32_t>(good, lastCount), 3);
+  const size_t frequencyRecord = 4 * 8 + 49 * 8 + 5 + 12 * 8 + 4 + 3 * 8 + 4 * 4;
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> damage;
+    uint64_t unread;
+    std::string read;
+    size_t sites;
+  };
+  const Case cases[] = {
+      {"site count 3 made 0", [](std::string& b) { WriteAt<int32_t>(b, 4, 0); }, good.size() - 303 - 128,
+       "0 sites, 0 short-circuit tests and 0 parallel-noise tests", 0},
+      {"last site's frequency count 3 made 2", [&](std::string& b) { WriteAt<int32_t>(b, lastCount, 2); },
+       frequencyRecord, "3 sites, 0 short-circuit tests and 0 parallel-noise tests", 3},
+      {"100 KB of zeros after it", [](std::string& b) { b.append(102400, '\0'); }, 102400,
+       "3 sites, 0 short-circuit tests and 0 parallel-noise tests", 3},
+      {"a second copy after it", [&](std::string& b) { b += good; }, good.size(),
+       "3 sites, 0 short-circuit tests and 0 parallel-noise tests", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = good;
+    c.damage(bytes);
+    const std::filesystem::path path = f.dir / "damaged.Zr7";
+    ASSERT_TRUE(zr7test::WriteFileBytes(path, bytes));
+    DocFixture g;
+    g.doc.OnNewDocument();
+    ASSERT_TRUE(g.doc.OnOpenDocument(path.string()));
+    ASSERT_EQ(g.doc.Sites().size(), c.sites);
+    if (c.sites == 3) {
+      EXPECT_EQ(g.doc.Sites()[2].m_freqs.size(), c.unread == frequencyRecord ? 2u : 3u);
+    }
+    std::string count = std::to_string(c.unread);
+    for (auto at = static_cast<std::ptrdiff_t>(count.size()) - 3; at > 0; at -= 3) {
+      count.insert(static_cast<size_t>(at), ",");
+    }
+    ASSERT_FALSE(g.ui.messages.empty());
+    EXPECT_EQ(g.ui.messages[0].text, "\"" + path.string() + "\" holds " + count +
+                                         " bytes after the project its counts describe, which were not read: a "
+                                         "count of the project may be damaged, or something was written after "
+                                         "it.\nShown is what was read: " + c.read +
+                                         ". Saving the project into this file asks first.");
+    EXPECT_EQ(g.ui.messages[0].icon, MsgIcon::Warning);
+    EXPECT_FALSE(g.doc.IsModified());
+    g.ui.messages.clear();
+
+    const std::string question = "\"" + path.string() + "\" holds " + count +
+                                 " bytes after its project that were not read when it was opened (a count of the "
+                                 "project may be damaged).\nReplace it with the project as shown, and lose them? No "
+                                 "saves the project under another name.";
+    // Cancel, and Enter: the file stays as it was.
+    g.ui.answers = {MsgResult::Cancel};
+    g.doc.Execute(Cmd::FileSave);
+    ASSERT_EQ(g.ui.messages.size(), 1u);
+    EXPECT_EQ(g.ui.messages[0].text, question);
+    EXPECT_EQ(g.ui.messages[0].buttons, MsgButtons::YesNoCancel);
+    EXPECT_EQ(g.ui.messages[0].defaultButton, MsgResult::Cancel);
+    EXPECT_TRUE(zr7test::ReadFileBytes(path) == bytes);
+    // No: the project goes under another name, and the file stays.
+    g.ui.answers = {MsgResult::No};
+    g.ui.saveFiles = {(f.dir / "other.Zr7").string()};
+    g.doc.Execute(Cmd::FileSave);
+    EXPECT_EQ(g.ui.messages.size(), 2u);
+    EXPECT_EQ(g.doc.GetPathName(), (f.dir / "other.Zr7").string());
+    EXPECT_TRUE(zr7test::ReadFileBytes(path) == bytes);
+    // The project opened again from its file: Yes replaces the file with
+    // the project as shown, which then opens without a word.
+    ASSERT_TRUE(g.doc.OnOpenDocument(path.string()));
+    g.ui.messages.clear();
+    g.ui.answers = {MsgResult::Yes};
+    g.doc.Execute(Cmd::FileSave);
+    ASSERT_EQ(g.ui.messages.size(), 1u);
+    EXPECT_EQ(g.ui.messages[0].text, question);
+    EXPECT_TRUE(zr7test::ReadFileBytes(path) == zr7test::ReadFileBytes(f.dir / "other.Zr7"));
+    g.doc.Execute(Cmd::FileSave);
+    EXPECT_EQ(g.ui.messages.size(), 1u);
+    EXPECT_EQ(g.ui.unscripted, 0);
+    DocFixture h;
+    h.doc.OnNewDocument();
+    ASSERT_TRUE(h.doc.OnOpenDocument(path.string()));
+    EXPECT_TRUE(h.ui.messages.empty());
+    EXPECT_EQ(h.doc.Sites().size(), c.sites);
+  }
+}
+
 TEST(ProjectFile, OpeningSaysWhyAFileIsNoProject) {
   DocFixture f;
   f.doc.Work().SetSites({MakeSite("Alpha", 45.5, 7.25, 2)});
