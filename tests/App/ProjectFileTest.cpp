@@ -23,6 +23,8 @@
 #include "libprs/common/AtomicFile.h"
 #include "libprs/common/FileVersion.h"
 #include "libprs/common/NumberHelpers.h"
+#include "libprs/exchange/EdiFile.h"
+#include "libprs/exchange/EdiSite.h"
 #include "libprs/plot/MultiSitePlot.h"
 #include "libprs/plot/SiteMapPlot.h"
 #include "platform/archive/Archive.h"
@@ -400,10 +402,10 @@ CMtStn ProcessedSite(const std::filesystem::path& dir, int rate, int samples, in
 // segments, which hold every window of the frequency once, so the windows
 // there are twice the segments' weights, and the heaviest segment holds
 // the most windows one segment takes. A stack holds at most every window
-// of the site's records, one weight each (a second stack of the same
-// records combined into the site still fits). A flipped weight beyond
-// that, below one window's (0.5), or, for a segment, no whole number of
-// windows, is damaged: the stack's weight goes missing and its points off,
+// of the site's records, one weight each, and a thousandth (a second stack
+// of the same records combined into the site still fits). A flipped weight
+// beyond that, below one window's (0.5), or, for a segment, no whole number
+// of windows, is damaged: the stack's weight goes missing and its points off,
 // the segment is set aside, each named; a flip that gives a weight
 // processing can give opens as a weight. Unflipped, the file opens without
 // a word.
@@ -474,7 +476,7 @@ TEST(ProjectFile, FlippedExponentBitsOfWeightsAreDamageOrWeightsProcessingGives)
       const double halves = std::abs(flipped) / 0.5;
       const bool possible =
           w.segment ? halves >= 1.0 && halves <= segmentWindows && std::floor(halves) == halves
-                    : flipped >= 0.5 && flipped <= windows;
+                    : flipped >= 0.5 && flipped <= windows * 1.001;
       std::string damaged = bytes;
       WriteAt<double>(damaged, place, flipped);
       ASSERT_TRUE(zr7test::WriteFileBytes(f.dir / "b.Zr7", damaged));
@@ -577,6 +579,36 @@ TEST(ProjectFile, KeptSegmentsOfLongRecordsOpenAsProcessingKeptThem) {
     for (const CFreqSegments& set : g.doc.Sites().at(0).m_fileGroups.at(0).segments) opened += set.m_segments.size();
     EXPECT_EQ(opened, segments);
     EXPECT_TRUE(SavedBytes(g.doc, g.dir / "c.Zr7") == bytes);
+  }
+
+  // Combined with its own export imported again (spectra form: the 75 Hz
+  // frequencies read back as they are, so each record adds the export's
+  // stack to its own), the site holds its records' windows twice over, and
+  // still opens without a word.
+  CEdiFile edi;
+  const std::string exported = (dir / "A.EDI").string();
+  ASSERT_TRUE(ToEdiFile(site, edi, exported));
+  ASSERT_EQ(edi.Write(exported), "");
+  CMtStn imported;
+  std::vector<std::string> warnings;
+  ASSERT_EQ(ImportEdiFile(exported, 50.0, imported, warnings), "");
+  CMtStn combined = site;
+  combined.MergeFreqs(imported);
+  ASSERT_EQ(combined.m_freqs.size(), site.m_freqs.size());
+  for (size_t k = 0; k < site.m_freqs.size(); ++k) {
+    ASSERT_EQ(combined.m_freqs[k].m_crossPow.Weight, 2.0 * site.m_freqs[k].m_crossPow.Weight) << k;
+  }
+  f.doc.Work().SetSites({combined});
+  ASSERT_FALSE(SavedBytes(f.doc, f.dir / "combined.Zr7").empty());
+  DocFixture g;
+  g.doc.OnNewDocument();
+  ASSERT_TRUE(g.doc.OnOpenDocument((f.dir / "combined.Zr7").string()));
+  EXPECT_TRUE(g.ui.messages.empty());
+  for (size_t k = 0; k < combined.m_freqs.size(); ++k) {
+    const CMtFreq& r = g.doc.Sites().at(0).m_freqs.at(k);
+    EXPECT_EQ(r.m_crossPow.Weight, combined.m_freqs[k].m_crossPow.Weight);
+    EXPECT_EQ(r.m_bRhoX, combined.m_freqs[k].m_bRhoX);
+    EXPECT_EQ(r.m_bTipper, combined.m_freqs[k].m_bTipper);
   }
 }
 

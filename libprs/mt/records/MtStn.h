@@ -409,10 +409,11 @@ int32_t RecordSamplesBound(const CZr7FileHead& file);
 [[nodiscard]] bool IsKeptSegmentWeight(double weight, const CZr7FileHead& file, double freq);
 // The most weight the site's own files can give a stack at freq: one for
 // every window of every record (RecordSamplesBound samples) of its file
-// groups whose rate has freq among its plans' targets. Processing gives a
-// window half of that, so a second stack of the same records combined into
-// the site (its own export imported again) still lies within. 0 when no
-// group gives freq a window: the files bound nothing there.
+// groups whose rate has freq among its plans' targets, and a thousandth
+// more. Processing gives a window half of one, so a second stack of the
+// same records combined into the site (its own export imported again, its
+// weight as the export writes it, to five digits) still lies within. 0
+// when no group gives freq a window: the files bound nothing there.
 double FilesStackWeightBound(const CMtStn& site, double freq);
 // Windows per segment of a group's segment set, for W windows of one record
 // at one frequency: W/2 for rates 6000 and 192000 with W >= 3, W/30 for

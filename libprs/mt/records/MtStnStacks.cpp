@@ -251,7 +251,7 @@ double FilesStackWeightBound(const CMtStn& site, double freq) {
     const int64_t perRecord = RecordWindows(file.m_sampleRate, RecordSamplesBound(file), freq);
     if (perRecord > 0) windows += static_cast<double>(perRecord) * file.m_nrec;
   }
-  return windows;
+  return windows * 1.001;
 }
 
 std::string SetAsideDamagedSegments(CMtStn& site) {

@@ -487,7 +487,8 @@ TEST(PointRule, AKeptSegmentWeighsWhatProcessingGivesIt) {
 // hertz of its frequency (here 10 Hz: 1e9); beyond either bound every point
 // of the stack goes, as an EDI file's AVGT of 1.0e-306 or 1e300 gives it.
 // The site's own files bound it more closely: the windows of every record
-// of its groups that have the frequency, one weight each.
+// of its groups that have the frequency, one weight each, and a thousandth
+// more (an export's five digits).
 TEST(PointRule, AStackWeighsWhatAveragingCanGiveIt) {
   const struct {
     double weight;
@@ -513,13 +514,13 @@ TEST(PointRule, AStackWeighsWhatAveragingCanGiveIt) {
     group.local.m_nrec = records;
     site.m_fileGroups.push_back(group);
   }
-  EXPECT_EQ(FilesStackWeightBound(site, 2058.0), 599.0 * 8);
-  EXPECT_EQ(FilesStackWeightBound(site, 12.6328125), 1.0 * 8);
+  EXPECT_EQ(FilesStackWeightBound(site, 2058.0), 599.0 * 8 * 1.001);
+  EXPECT_EQ(FilesStackWeightBound(site, 12.6328125), 1.0 * 8 * 1.001);
   // No file gives a frequency no plan has: no bound.
   EXPECT_EQ(FilesStackWeightBound(site, 2000.0), 0.0);
   // Records of unknown length: those of 255 s.
   site.m_fileGroups[1].local.m_nsamp = 0;
-  EXPECT_EQ(FilesStackWeightBound(site, 2058.0), 599.0 * 3 + 152999.0 * 5);
+  EXPECT_EQ(FilesStackWeightBound(site, 2058.0), (599.0 * 3 + 152999.0 * 5) * 1.001);
 }
 
 // A restack whose sound segments give a resistivity no earth gives (E
