@@ -114,16 +114,6 @@ void IoTail(CArchive& ar, ProjectHead& h) {
 // A value read from a file that must lie in [lo, hi] (NaN does not).
 bool Within(double v, double lo, double hi) { return v >= lo && v <= hi; }
 
-// The XY and YX static-shift factors of a site as read: a factor that is
-// no positive number would turn the corrected resistivities into nonsense
-// and stands for no correction (1).
-void CheckStaticShiftFactors(CMtStn& site) {
-  for (const int slot : {CMtStn::kSsXyFactor, CMtStn::kSsYxFactor}) {
-    double& factor = site.m_staticShift[static_cast<size_t>(slot)];
-    if (!(factor > 0.0) || !std::isfinite(factor)) factor = 1.0;
-  }
-}
-
 int32_t ClampIndex(int32_t index, size_t size) {
   if (size == 0 || index < 0) return 0;
   return index >= static_cast<int32_t>(size) ? static_cast<int32_t>(size) - 1 : index;
@@ -151,18 +141,12 @@ struct CZr7ProDoc::LoadedProject {
     for (int32_t i = 0; i < h.nS; ++i) {
       CMtStn& site = sites.emplace_back();
       site.m_keepSegments = true;  // the main list keeps its segment stacks
+      // The stored correction stays applied; its factors are checked
+      // with the other values once the project is read (CheckLoadedCodes).
       ReadRecord(ar, site, Nth("site record", i, h.nS));
-      CheckStaticShiftFactors(site);  // the stored correction stays applied
     }
-    if (h.nU > 0) {
-      ReadRecord(ar, undo, "the undo copy");
-      CheckStaticShiftFactors(undo);
-    }
-    for (int32_t i = 0; i < h.nC; ++i) {
-      CMtStn& test = shorts.emplace_back();
-      ReadRecord(ar, test, Nth("short-circuit test record", i, h.nC));
-      CheckStaticShiftFactors(test);
-    }
+    if (h.nU > 0) ReadRecord(ar, undo, "the undo copy");
+    for (int32_t i = 0; i < h.nC; ++i) ReadRecord(ar, shorts.emplace_back(), Nth("short-circuit test record", i, h.nC));
     for (int32_t i = 0; i < h.nP; ++i) ReadRecord(ar, pars.emplace_back(), Nth("parallel-noise test record", i, h.nP));
     IoTail(ar, h);
   }
@@ -427,7 +411,32 @@ std::string CheckProjectStart(FileSource& source, CArchive& ar) {
   return "";
 }
 
+// "1 byte", "52,341 bytes".
+std::string ByteCount(uint64_t bytes) {
+  std::string digits = std::to_string(bytes);
+  for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
+    digits.insert(static_cast<size_t>(at), ",");
+  }
+  return digits + (bytes == 1 ? " byte" : " bytes");
+}
+
+// "1 site", "3 short-circuit tests".
+std::string Count(size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 }  // namespace
+
+void CZr7ProDoc::TellUnreadBytes(const std::string& path) {
+  m_ui.Message("\"" + path + "\" holds " + ByteCount(m_unreadBytes) +
+                   " after the project its counts describe, which were not read: a count of the project may be "
+                   "damaged, or something was written after it.\nShown is what was read: " +
+                   Count(Sites().size(), "site", "sites") + (UndoStn().m_freqs.empty() ? "" : " with an undo copy") +
+                   ", " + Count(ShortTests().size(), "short-circuit test", "short-circuit tests") + " and " +
+                   Count(ParTests().size(), "parallel-noise test", "parallel-noise tests") +
+                   ". Saving the project into this file asks first.",
+               MsgButtons::Ok, MsgIcon::Warning);
+}
 
 bool CZr7ProDoc::OnOpenDocument(const std::string& path) {
   m_openCancelled = false;
@@ -440,6 +449,7 @@ bool CZr7ProDoc::OnOpenDocument(const std::string& path) {
   // beside it.
   std::optional<LoadedProject> project(std::in_place);
   std::optional<FileVersion> version;
+  uint64_t unread = 0;  // bytes after the project the file's counts describe
   if (const int err = source.Open(path); err == EISDIR) {
     reason = "It is a folder, not a project file.";
   } else if (err == FileSource::kNotRegularFile) {
@@ -456,6 +466,7 @@ bool CZr7ProDoc::OnOpenDocument(const std::string& path) {
         reason = CheckProjectStart(source, ar);
         if (!reason.empty()) return "";
         project->Read(ar);
+        unread = ar.BytesLeft();
         version = source.Finish();
       } catch (const CArchiveException& e) {
         if (e.m_cause == CArchiveException::endOfFile) {
@@ -501,7 +512,9 @@ bool CZr7ProDoc::OnOpenDocument(const std::string& path) {
   ReturnFreedMemory();  // what the project replaced held
   SetPathName(path);
   m_fileVersion = version;
+  m_unreadBytes = unread;
   SetModifiedFlag(false);
+  if (unread > 0) TellUnreadBytes(path);
   CheckProjectValues();
   CheckProjectStacks();
   if (m_listener) m_listener->OnRecentFile(path);
@@ -584,6 +597,7 @@ bool CZr7ProDoc::OnSaveDocument(const std::string& path) {
   }
   SetPathName(path);
   m_fileVersion = version;
+  m_unreadBytes = 0;  // the file holds the project, and only it
   // A change made while the file was written is not in it.
   SetModifiedFlag(m_changes != changes);
   CheckProjectStacks();
@@ -674,10 +688,23 @@ bool CZr7ProDoc::SaveToOwnFile() {
       switch (m_ui.Message(quoted + " has changed on disk since it was opened or last saved here (another window or "
                            "program saved it).\nReplace it with this project? No saves the project under another name.",
                            MsgButtons::YesNoCancel, MsgIcon::Warning, {}, MsgResult::Cancel)) {
-        case MsgResult::Yes: break;
+        case MsgResult::Yes: return OnSaveDocument(m_pathName);
         case MsgResult::No: return SaveUnderNewName();
         default: return false;
       }
+    }
+  }
+  // What the open left unread goes with the file's old bytes: Enter keeps
+  // them.
+  if (m_unreadBytes > 0) {
+    switch (m_ui.Message(quoted + " holds " + ByteCount(m_unreadBytes) +
+                             " after its project that were not read when it was opened (a count of the project may be "
+                             "damaged).\nReplace it with the project as shown, and lose them? No saves the project "
+                             "under another name.",
+                         MsgButtons::YesNoCancel, MsgIcon::Warning, {}, MsgResult::Cancel)) {
+      case MsgResult::Yes: break;
+      case MsgResult::No: return SaveUnderNewName();
+      default: return false;
     }
   }
   return OnSaveDocument(m_pathName);

@@ -102,6 +102,12 @@ void CZr7ProDoc::CheckProjectValues() {
     const std::string done = CheckLoadedValues(m_work.EditUndoStn());
     if (!done.empty()) lines += "\nthe undo copy of " + UndoStn().m_siteName + ": " + done;
   }
+  for (size_t i = 0; i < ShortTests().size(); ++i) {
+    const std::string done = CheckLoadedCodes(m_work.EditShortTest(i));
+    if (!done.empty()) {
+      lines += "\nshort-circuit test " + ShortTests()[i].GetStnName(static_cast<int32_t>(i)) + ": " + done;
+    }
+  }
   if (lines.empty()) return;
   m_ui.Message("Values of this project that no measurement can give (the file may be damaged) were set aside; "
                "the rest of each site is kept:" + lines,

@@ -398,8 +398,9 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   // its records are dropped, and the user is told which sites lost them.
   void CheckProjectStacks();
   // After a project was opened: values of its sites and of the undo copy
-  // that no page can show are set aside (CheckLoadedValues), and one warning
-  // names each site that had any, with what was done.
+  // that no page can show are set aside (CheckLoadedValues), so are the
+  // codes and factors of its short-circuit tests (CheckLoadedCodes), and one
+  // warning names each site and test that had any, with what was done.
   void CheckProjectValues();
   // Leaves the stack editing page (display mode 200), the one way every exit
   // takes (Escape, "Switch Display", the plot-type box, "Save", "Save As", a
@@ -635,6 +636,9 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   [[nodiscard]] bool SaveUnderNewName();
   // Tells that the save into path was stopped before the file took its name.
   void TellSaveStopped(const std::string& path);
+  // Tells that the project opened from path was followed by bytes its open
+  // did not read (m_unreadBytes), and what was read.
+  void TellUnreadBytes(const std::string& path);
   // The two directions of Serialize (DocProject.cpp): the project written
   // out; a project read completely (LoadedProject) put in place of the
   // stored parts, which cannot fail.
@@ -661,6 +665,9 @@ class CZr7ProDoc : public CommandTarget, public DocSettings {
   std::string m_pathName;
   // m_pathName's file as this document last read or wrote it.
   std::optional<FileVersion> m_fileVersion;
+  // Bytes of m_pathName's file that its open did not read: they follow the
+  // project its counts describe. A save into that file asks first.
+  uint64_t m_unreadBytes = 0;
   bool m_openCancelled = false;  // the last open was stopped by "Cancel"
   std::string m_title;  // shown instead of the path's name when not empty
   bool m_bModified = false;

@@ -22,11 +22,16 @@
 #include "App/core/CommandIds.h"
 #include "libprs/common/AtomicFile.h"
 #include "libprs/common/FileVersion.h"
+#include "libprs/common/NumberHelpers.h"
+#include "libprs/exchange/EdiFile.h"
+#include "libprs/exchange/EdiSite.h"
 #include "libprs/plot/MultiSitePlot.h"
 #include "libprs/plot/SiteMapPlot.h"
 #include "platform/archive/Archive.h"
 #include "support/AllocationMeter.h"
 #include "support/DocTestKit.h"
+#include "support/SynthSite.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -253,19 +258,22 @@ size_t PlaceOf(const std::string& bytes, double value) {
 
 // A stack of 40 windows of a site with Zxy = 3 + 4i and Zyx = -4 - 3i
 // (0.2 |Z|^2 / f: 5 / f ohm-metres), S(i, j) = mean of X_i conj(X_j).
-CCrossPow WindowStack(unsigned seed) {
+// With remote, the remote pair holds a second box's Hx and Hy.
+CCrossPow WindowStack(unsigned seed, bool remote = false) {
   std::mt19937 rng(seed);
   std::normal_distribution<double> g;
   using cplx = std::complex<double>;
-  std::vector<std::array<cplx, 5>> windows;
+  std::vector<std::array<cplx, 7>> windows;
   for (int k = 0; k < 40; ++k) {
     const cplx hx(g(rng), g(rng)), hy(g(rng), g(rng));
     windows.push_back({cplx(3, 4) * hy + 0.05 * cplx(g(rng), g(rng)), cplx(-4, -3) * hx + 0.05 * cplx(g(rng), g(rng)),
-                       hx, hy, 0.2 * hx + 0.01 * cplx(g(rng), g(rng))});
+                       hx, hy, 0.2 * hx + 0.01 * cplx(g(rng), g(rng)), hx + 0.05 * cplx(g(rng), g(rng)),
+                       hy + 0.05 * cplx(g(rng), g(rng))});
   }
+  const size_t channels = remote ? 7 : 5;
   CCrossPow s(7, 1.0);
-  for (size_t i = 0; i < 5; ++i) {
-    for (size_t j = i; j < 5; ++j) {
+  for (size_t i = 0; i < channels; ++i) {
+    for (size_t j = i; j < channels; ++j) {
       cplx sum;
       for (const auto& x : windows) sum += x[i] * std::conj(x[j]);
       sum /= 40.0;
@@ -339,6 +347,269 @@ TEST(ProjectFile, FlippedBytesInPointsAndKeptSegmentsAreSetAsideOnOpen) {
   ASSERT_TRUE(r.m_bRhoX);
   EXPECT_NEAR(r.CalcRhoXy(nullptr, restacked.m_impRefType, 1.0), rhoKept, 0.05 * rhoKept);
   EXPECT_NEAR(r.CalcPhaseXy(nullptr, restacked.m_impRefType), std::arg(std::complex<double>(3, 4)) * 180.0 / std::numbers::pi, 1.0);
+}
+
+// Where a site's frequency record at freq begins in a saved project: its
+// frequency and bandwidth, then its axis angle and its stack's weight.
+size_t RecordPlace(const std::string& bytes, const CMtFreq& record) {
+  std::string head(16, '\0');
+  std::memcpy(head.data(), &record.m_freq, 8);
+  std::memcpy(head.data() + 8, &record.m_bandwidth, 8);
+  const size_t at = bytes.find(head);
+  EXPECT_NE(at, std::string::npos) << record.m_freq;
+  EXPECT_EQ(bytes.find(head, at + 1), std::string::npos) << record.m_freq;
+  return at;
+}
+
+// Where the segment set of set's frequency and count begins in a saved
+// project: its segment count, dimension 7 and frequency, then each
+// segment's weight and 49 entries.
+size_t SetPlace(const std::string& bytes, const CFreqSegments& set) {
+  std::string head(16, '\0');
+  const auto count = static_cast<int32_t>(set.m_segments.size());
+  const int32_t dimension = 7;
+  std::memcpy(head.data(), &count, 4);
+  std::memcpy(head.data() + 4, &dimension, 4);
+  std::memcpy(head.data() + 8, &set.m_freq, 8);
+  const size_t at = bytes.find(head);
+  EXPECT_NE(at, std::string::npos) << set.m_freq;
+  EXPECT_EQ(bytes.find(head, at + 1), std::string::npos) << set.m_freq;
+  return at;
+}
+
+// A site processed as "MT Process..." does with its segments kept, from
+// the generator's file of a box at rate with samples per record (tools/tsgen
+// over a 100 ohm-m earth).
+CMtStn ProcessedSite(const std::filesystem::path& dir, int rate, int samples, int records) {
+  tsgen::MtSiteSpec spec;
+  spec.model.rho = {100.0};
+  spec.instrument = synth::FieldInstrument();
+  TsDatasetItem item;
+  item.local = synth::WriteBox(dir / "data", synth::FieldBox(rate, samples, records, 21), spec, dir / "cal");
+  EXPECT_EQ(item.local.m_nsamp, samples);
+  CMtStn site;
+  std::mt19937 rng(5);
+  EXPECT_EQ(site.ProcessTs({item}, (dir / "cal").string(), RefChoice{1},
+                           {.hasHz = true, .keepSegments = true, .rng = &rng}),
+            "");
+  return site;
+}
+
+// The stored weights of a processed site (3 records of 1 s at 6 kHz, its
+// segments kept), each of their eleven exponent bits flipped in turn: two
+// stacks' weights and two kept segments' weights. What processing gave is
+// the measure: each window of the site's records weighs half in the kept
+// segments, which hold every window of the frequency once, so the windows
+// there are twice the segments' weights, and the heaviest segment holds
+// the most windows one segment takes. A stack holds at most every window
+// of the site's records, one weight each, and a thousandth (a second stack
+// of the same records combined into the site still fits). A flipped weight
+// beyond that, below one window's (0.5), or, for a segment, no whole number
+// of windows, is damaged: the stack's weight goes missing and its points off,
+// the segment is set aside, each named; a flip that gives a weight
+// processing can give opens as a weight. Unflipped, the file opens without
+// a word.
+TEST(ProjectFile, FlippedExponentBitsOfWeightsAreDamageOrWeightsProcessingGives) {
+  zr7test::TempDir dir;
+  const CMtStn processed = ProcessedSite(dir.path(), 6000, 6000, 3);
+  ASSERT_EQ(processed.m_fileGroups.size(), 1u);
+  const auto recordAt = [&](double freq) -> const CMtFreq& {
+    for (const CMtFreq& r : processed.m_freqs)
+      if (r.m_freq == freq) return r;
+    ADD_FAILURE() << freq;
+    return processed.m_freqs.front();
+  };
+  const auto setAt = [&](double freq) -> const CFreqSegments& {
+    for (const CFreqSegments& set : processed.m_fileGroups[0].segments)
+      if (set.m_freq == freq) return set;
+    ADD_FAILURE() << freq;
+    return processed.m_fileGroups[0].segments.front();
+  };
+  struct Weight {
+    const char* what;
+    double freq;
+    bool segment;  // a kept segment's weight, else a stack's
+  };
+  // The highest frequency of the most windows, and the lowest, of one
+  // window a record.
+  const Weight weights[] = {{"stack at 2058 Hz", 2058.0, false},
+                            {"stack at 8.0390625 Hz", 8.0390625, false},
+                            {"segment at 2058 Hz", 2058.0, true},
+                            {"segment at 8.0390625 Hz", 8.0390625, true}};
+  DocFixture f;
+  f.doc.Work().SetSites({processed});
+  const std::string bytes = SavedBytes(f.doc, f.dir / "a.Zr7");
+  {
+    DocFixture g;
+    g.doc.OnNewDocument();
+    ASSERT_TRUE(g.doc.OnOpenDocument((f.dir / "a.Zr7").string()));
+    EXPECT_TRUE(g.ui.messages.empty());
+  }
+  int caught = 0, flips = 0;
+  DocFixture g;  // opens every damaged file in turn
+  g.doc.OnNewDocument();
+  for (const Weight& w : weights) {
+    const CMtFreq& record = recordAt(w.freq);
+    const CFreqSegments& set = setAt(w.freq);
+    ASSERT_TRUE(record.m_bRhoX && record.m_bRhoY && record.m_bPhsX && record.m_bPhsY && record.m_bTipper) << w.what;
+    // The first segment of the most windows, and the windows of the
+    // frequency.
+    size_t segment = 0;
+    double windows = 0.0;
+    for (size_t k = 0; k < set.m_segments.size(); ++k) {
+      if (std::abs(set.m_segments[k].Weight) > std::abs(set.m_segments[segment].Weight)) segment = k;
+      windows += 2.0 * std::abs(set.m_segments[k].Weight);
+    }
+    const double segmentWindows = 2.0 * std::abs(set.m_segments[segment].Weight);
+    ASSERT_GE(windows, 3.0) << w.what;  // a window a record at least
+    const size_t place =
+        w.segment ? SetPlace(bytes, set) + 16 + segment * (8 + 49 * 8) : RecordPlace(bytes, record) + 24;
+    const double stored = ReadAt<double>(bytes, place);
+    ASSERT_EQ(stored, w.segment ? set.m_segments[segment].Weight : record.m_crossPow.Weight) << w.what;
+    for (int bit = 52; bit < 63; ++bit) {
+      SCOPED_TRACE(std::string(w.what) + ", exponent bit " + std::to_string(bit - 52));
+      uint64_t raw = 0;
+      std::memcpy(&raw, &stored, 8);
+      raw ^= uint64_t{1} << bit;
+      double flipped = 0.0;
+      std::memcpy(&flipped, &raw, 8);
+      const double halves = std::abs(flipped) / 0.5;
+      const bool possible =
+          w.segment ? halves >= 1.0 && halves <= segmentWindows && std::floor(halves) == halves
+                    : flipped >= 0.5 && flipped <= windows * 1.001;
+      std::string damaged = bytes;
+      WriteAt<double>(damaged, place, flipped);
+      ASSERT_TRUE(zr7test::WriteFileBytes(f.dir / "b.Zr7", damaged));
+      g.ui.messages.clear();
+      ASSERT_TRUE(g.doc.OnOpenDocument((f.dir / "b.Zr7").string()));
+      const CMtStn& read = g.doc.Sites().at(0);
+      const CMtFreq* r = nullptr;
+      for (const CMtFreq& x : read.m_freqs)
+        if (x.m_freq == w.freq) r = &x;
+      ASSERT_NE(r, nullptr);
+      const std::string at = DoubleToSciString(w.freq, 4, 0) + " Hz";
+      ++flips;
+      if (possible) {
+        EXPECT_TRUE(g.ui.messages.empty()) << flipped;
+        EXPECT_TRUE(r->m_bRhoX && r->m_bRhoY && r->m_bPhsX && r->m_bPhsY && r->m_bTipper) << flipped;
+        continue;
+      }
+      ++caught;
+      if (g.ui.messages.size() != 1) {
+        ADD_FAILURE() << flipped << " opened with " << g.ui.messages.size() << " messages";
+        continue;
+      }
+      const std::string& text = g.ui.messages[0].text;
+      EXPECT_EQ(g.ui.messages[0].icon, MsgIcon::Warning);
+      if (w.segment) {
+        EXPECT_EQ(text, "Segments of this project that no cross-power matrix can be (the file may be damaged) were "
+                        "set aside; the rest of each site is kept, and so is its result until it is stacked again:\n" +
+                            read.GetStnName(0) + ": 1 damaged segment set aside (at " + at + ")");
+        EXPECT_EQ(read.m_fileGroups[0].segments.size(), processed.m_fileGroups[0].segments.size());
+        continue;
+      }
+      // The stack's points go, named with the frequency; a weight above
+      // what the files give is missing from then on.
+      EXPECT_FALSE(r->m_bRhoX || r->m_bRhoY || r->m_bPhsX || r->m_bPhsY || r->m_bTipper) << flipped;
+      EXPECT_NE(text.find("5 points beyond what a measurement can give turned off (the XY apparent resistivity and "
+                          "phase, the YX apparent resistivity and phase and the tipper at " + at + ")"),
+                std::string::npos)
+          << text;
+      if (flipped > 0.5) {
+        EXPECT_TRUE(std::isnan(r->m_crossPow.Weight));
+        EXPECT_NE(text.find("the stack weight of 1 frequency above what the site's files can give, taken as missing "
+                            "(at " + at + ")"),
+                  std::string::npos)
+            << text;
+      } else {  // as read: below one window's, or not a number at all
+        EXPECT_EQ(std::memcmp(&r->m_crossPow.Weight, &flipped, 8), 0) << r->m_crossPow.Weight;
+      }
+      // Every other record keeps its points.
+      for (const CMtFreq& x : read.m_freqs) {
+        if (x.m_freq != w.freq) {
+          EXPECT_TRUE(x.m_bRhoX && x.m_bPhsY) << x.m_freq;
+        }
+      }
+    }
+  }
+  // Most flips give what no processing gives; those that do not are
+  // weights the files can give (a stack halved, a stack of its records
+  // twice over).
+  EXPECT_EQ(flips, 44);
+  EXPECT_GE(caught, 40);
+}
+
+// A 75 Hz file of 9000 samples a record (120 s, twice what the box writes):
+// processing keeps its segments, and the project opens them all as they
+// were saved and saves the same file again. A project that does not keep
+// its files' samples per record (one saved before it did) takes a record of
+// them to last up to 255 s, the longest a head gives: it opens them all
+// too.
+TEST(ProjectFile, KeptSegmentsOfLongRecordsOpenAsProcessingKeptThem) {
+  zr7test::TempDir dir;
+  const CMtStn site = ProcessedSite(dir.path(), 75, 9000, 3);
+  size_t segments = 0;
+  double heaviest = 0.0;
+  for (const CFreqSegments& set : site.m_fileGroups.at(0).segments) {
+    segments += set.m_segments.size();
+    for (const CCrossPow& seg : set.m_segments) heaviest = std::max(heaviest, std::abs(seg.Weight));
+  }
+  ASSERT_GT(segments, 100u);
+  // Segments of more windows than a record of 60 s gives (16.5 Hz: 172
+  // windows, segments of 5, 2.5).
+  ASSERT_GT(heaviest, 2.5);
+  DocFixture f;
+  f.doc.Work().SetSites({site});
+  const std::string saved = SavedBytes(f.doc, f.dir / "a.Zr7");
+  // The site record's samples per record at 75, 6000 and 192000 Hz: the
+  // three words before its file names (the last place of the first name).
+  const size_t names = saved.rfind(static_cast<char>(site.m_fileNames.at(0).size()) + site.m_fileNames.at(0));
+  ASSERT_NE(names, std::string::npos);
+  ASSERT_EQ(ReadAt<int32_t>(saved, names - 12), 9000);
+  std::string unknown = saved;
+  WriteAt<int32_t>(unknown, names - 12, 0);
+  for (const auto& [what, bytes] : {std::pair{"samples per record kept", saved}, std::pair{"not kept", unknown}}) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(zr7test::WriteFileBytes(f.dir / "b.Zr7", bytes));
+    DocFixture g;
+    g.doc.OnNewDocument();
+    ASSERT_TRUE(g.doc.OnOpenDocument((f.dir / "b.Zr7").string()));
+    EXPECT_TRUE(g.ui.messages.empty());
+    size_t opened = 0;
+    for (const CFreqSegments& set : g.doc.Sites().at(0).m_fileGroups.at(0).segments) opened += set.m_segments.size();
+    EXPECT_EQ(opened, segments);
+    EXPECT_TRUE(SavedBytes(g.doc, g.dir / "c.Zr7") == bytes);
+  }
+
+  // Combined with its own export imported again (spectra form: the 75 Hz
+  // frequencies read back as they are, so each record adds the export's
+  // stack to its own), the site holds its records' windows twice over, and
+  // still opens without a word.
+  CEdiFile edi;
+  const std::string exported = (dir / "A.EDI").string();
+  ASSERT_TRUE(ToEdiFile(site, edi, exported));
+  ASSERT_EQ(edi.Write(exported), "");
+  CMtStn imported;
+  std::vector<std::string> warnings;
+  ASSERT_EQ(ImportEdiFile(exported, 50.0, imported, warnings), "");
+  CMtStn combined = site;
+  combined.MergeFreqs(imported);
+  ASSERT_EQ(combined.m_freqs.size(), site.m_freqs.size());
+  for (size_t k = 0; k < site.m_freqs.size(); ++k) {
+    ASSERT_EQ(combined.m_freqs[k].m_crossPow.Weight, 2.0 * site.m_freqs[k].m_crossPow.Weight) << k;
+  }
+  f.doc.Work().SetSites({combined});
+  ASSERT_FALSE(SavedBytes(f.doc, f.dir / "combined.Zr7").empty());
+  DocFixture g;
+  g.doc.OnNewDocument();
+  ASSERT_TRUE(g.doc.OnOpenDocument((f.dir / "combined.Zr7").string()));
+  EXPECT_TRUE(g.ui.messages.empty());
+  for (size_t k = 0; k < combined.m_freqs.size(); ++k) {
+    const CMtFreq& r = g.doc.Sites().at(0).m_freqs.at(k);
+    EXPECT_EQ(r.m_crossPow.Weight, combined.m_freqs[k].m_crossPow.Weight);
+    EXPECT_EQ(r.m_bRhoX, combined.m_freqs[k].m_bRhoX);
+    EXPECT_EQ(r.m_bTipper, combined.m_freqs[k].m_bTipper);
+  }
 }
 
 // Values that no page can show (a damaged stack entry, a NaN azimuth or
@@ -462,6 +733,121 @@ TEST(ProjectFile, ImpossibleVariancesAutoPowersAndWeightsAreTurnedOffOnOpen) {
   EXPECT_TRUE(s.m_freqs[1].m_bTipper && s.m_freqs[2].m_bTipper);
   for (const CMtStn& site : g.doc.Sites()) {
     for (const CMtFreq& r : site.m_freqs) EXPECT_FALSE(ImpossiblePoints(r, site.m_impRefType).Any()) << r.m_freq;
+  }
+}
+
+// A code of a site outside its set, or a static-shift factor that no
+// correction gives, is named on opening and set to a safe value that the
+// message states: the reference types of what processing gives the site
+// (remote where its stacks hold a remote pair, else local E; the tipper's
+// local E), the original axes, an undefined TE/TM mode, no correction (1).
+// Every code of its set and every factor a correction gives opens as
+// saved, without a word.
+TEST(ProjectFile, ACodeOutsideItsSetOrAFactorNoCorrectionGivesIsNamedAndMadeSafe) {
+  DocFixture f;
+  CMtStn local = MakeSite("A", 45.5, 7.25, 2);
+  CMtStn remote = MakeSite("R", 45.6, 7.3, 2);
+  remote.m_impRefType = ImpRefType::Remote;
+  for (size_t k = 0; k < remote.m_freqs.size(); ++k) {
+    remote.m_freqs[k].m_crossPow = WindowStack(30 + static_cast<unsigned>(k), true);
+  }
+  f.doc.Work().SetSites({local, remote});
+  f.doc.Work().SetShortTests({MakeSite("S", 1.0, 2.0, 1)});
+  const std::string base = SavedBytes(f.doc, f.dir / "base.Zr7");
+  // The fields of a site "A" or "R" without coil ids (one byte each text),
+  // from the record's start: the reference and rotate types after its
+  // counts, the factors and the TE/TM mode after its remote box.
+  constexpr size_t kImpRef = 28 + 4 + 16 + 64 + 4 + 4 + 4;
+  constexpr size_t kRotate = kImpRef + 4, kTipRef = kImpRef + 8;
+  constexpr size_t kXyFactor = kTipRef + 4 + 3 + 48 + 2 + 8 + 1 + 4 + 4;
+  constexpr size_t kYxFactor = kXyFactor + 8, kTeTm = kXyFactor + 16;
+  CMtStn stored = local;
+  stored.m_keepSegments = true;
+  const size_t siteA = 303, siteR = 303 + RecordBytes(stored).size(),
+               shortS = siteR + RecordBytes(remote).size();
+  ASSERT_EQ(ReadAt<int32_t>(base, siteA + kImpRef), 2);
+  ASSERT_EQ(ReadAt<int32_t>(base, siteR + kImpRef), 0);
+  ASSERT_EQ(ReadAt<double>(base, siteA + kYxFactor), 1.0);
+  ASSERT_EQ(ReadAt<int32_t>(base, shortS + kTeTm), 0);
+  const std::string header = "Values of this project that no measurement can give (the file may be damaged) were set "
+                             "aside; the rest of each site is kept:\n";
+  const auto code = [](const char* name, int32_t value, const char* safe) {
+    return std::string("its ") + name + " (" + std::to_string(value) + ") is none there is: taken as " + safe;
+  };
+  const auto factor = [](const char* mode, const char* value) {
+    return std::string("its ") + mode + " static-shift factor (" + value +
+           ") is none a correction gives: taken as 1 (no correction)";
+  };
+  struct Case {
+    const char* name;
+    size_t at;
+    bool f64;
+    double value;
+    std::string said;  // the line of the message, "" for none
+    std::function<double(const CZr7ProDoc&)> get;
+    double opened;
+  };
+  const auto impRef = [](size_t i) {
+    return [i](const CZr7ProDoc& d) { return double(ToInt(d.Sites()[i].m_impRefType)); };
+  };
+  const auto xy = [](const CZr7ProDoc& d) { return d.Sites()[0].m_staticShift[0]; };
+  const double nan = std::nan("");
+  const Case cases[] = {
+      {"impedance reference 132", siteA + kImpRef, false, 132,
+       "A: " + code("impedance reference type", 132, "2 (local E)"), impRef(0), 2},
+      {"impedance reference -1", siteA + kImpRef, false, -1,
+       "A: " + code("impedance reference type", -1, "2 (local E)"), impRef(0), 2},
+      {"impedance reference 4", siteA + kImpRef, false, 4,
+       "A: " + code("impedance reference type", 4, "2 (local E)"), impRef(0), 2},
+      {"impedance reference 132 of a remote site", siteR + kImpRef, false, 132,
+       "R: " + code("impedance reference type", 132, "0 (remote)"), impRef(1), 0},
+      {"impedance reference 8", siteA + kImpRef, false, 8, "", impRef(0), 8},
+      {"impedance reference 3", siteA + kImpRef, false, 3, "", impRef(0), 3},
+      {"rotate type 77", siteA + kRotate, false, 77, "A: " + code("rotate type", 77, "0 (the original axes)"),
+       [](const CZr7ProDoc& d) { return double(ToInt(d.Sites()[0].m_rotateType)); }, 0},
+      {"rotate type 4", siteA + kRotate, false, 4, "",
+       [](const CZr7ProDoc& d) { return double(ToInt(d.Sites()[0].m_rotateType)); }, 4},
+      {"tipper reference 99", siteA + kTipRef, false, 99, "A: " + code("tipper reference type", 99, "2 (local E)"),
+       [](const CZr7ProDoc& d) { return double(ToInt(d.Sites()[0].m_tipRefType)); }, 2},
+      {"TE/TM mode 5 of a short-circuit test", shortS + kTeTm, false, 5,
+       "short-circuit test S: " + code("TE/TM mode", 5, "0 (undefined)"),
+       [](const CZr7ProDoc& d) { return double(ToInt(d.ShortTests()[0].m_teTmMode)); }, 0},
+      {"TE/TM mode 2", siteA + kTeTm, false, 2, "",
+       [](const CZr7ProDoc& d) { return double(ToInt(d.Sites()[0].m_teTmMode)); }, 2},
+      {"factor NaN", siteA + kXyFactor, true, nan, "A: " + factor("XY", "nan"), xy, 1},
+      {"factor 0", siteA + kXyFactor, true, 0.0, "A: " + factor("XY", "0"), xy, 1},
+      {"factor -0.8", siteA + kXyFactor, true, -0.8, "A: " + factor("XY", "-0.8"), xy, 1},
+      {"factor infinite", siteA + kXyFactor, true, HUGE_VAL, "A: " + factor("XY", "inf"), xy, 1},
+      {"factor 1e300", siteA + kXyFactor, true, 1e300, "A: " + factor("XY", "1e+300"), xy, 1},
+      {"YX factor 1e-21 of the remote site", siteR + kYxFactor, true, 1e-21, "R: " + factor("YX", "1e-21"),
+       [](const CZr7ProDoc& d) { return d.Sites()[1].m_staticShift[1]; }, 1},
+      {"factor 0.803", siteA + kXyFactor, true, 0.803, "", xy, 0.803},
+      {"factor 1e20", siteA + kXyFactor, true, 1e20, "", xy, 1e20},
+      {"factor 1e-20", siteA + kXyFactor, true, 1e-20, "", xy, 1e-20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = base;
+    if (c.f64) {
+      WriteAt<double>(bytes, c.at, c.value);
+    } else {
+      WriteAt<int32_t>(bytes, c.at, static_cast<int32_t>(c.value));
+    }
+    ASSERT_TRUE(zr7test::WriteFileBytes(f.dir / "case.Zr7", bytes));
+    DocFixture g;
+    g.doc.OnNewDocument();
+    ASSERT_TRUE(g.doc.OnOpenDocument((f.dir / "case.Zr7").string()));
+    EXPECT_EQ(c.get(g.doc), c.opened);
+    if (c.said.empty()) {
+      EXPECT_TRUE(g.ui.messages.empty());
+    } else {
+      EXPECT_EQ(g.ui.messages.size(), 1u);
+      EXPECT_EQ(g.ui.messages.empty() ? "" : g.ui.messages[0].text, header + c.said);
+    }
+    // The points of the site are judged by the code it opens with: all stay.
+    for (const CMtStn& site : g.doc.Sites()) {
+      for (const CMtFreq& r : site.m_freqs) EXPECT_TRUE(r.m_bRhoX && r.m_bRhoY) << site.m_siteName << " " << r.m_freq;
+    }
   }
 }
 
@@ -692,6 +1078,108 @@ TEST(ProjectFile, DamagedFilesChangeNothing) {
   DocFixture g;
   EXPECT_FALSE(g.doc.OnOpenDocument((f.dir / "missing.Zr7").string()));
   EXPECT_EQ(g.ui.messages.size(), 1u);
+}
+
+// A project whose bytes are not all read as its counts say (a count made
+// smaller, bytes written after it): it opens as far as its counts go and
+// says how many bytes were left and what was read. A save into that file
+// asks first, naming the bytes it would lose: Cancel (the default) keeps
+// the file, No saves under another name, Yes replaces it; the file saved
+// then holds the project alone and asks nothing more.
+TEST(ProjectFile, BytesLeftAfterWhatTheCountsSayAreNamedAndNeverSavedOverUnasked) {
+  DocFixture f;
+  f.doc.Work().SetSites({MakeSite("A", 45.5, 7.25, 3), MakeSite("B", 45.6, 7.3, 3), MakeSite("C", 45.7, 7.35, 3)});
+  const std::string good = SavedBytes(f.doc, f.dir / "good.Zr7");
+  // The last site's frequency count: its record ends 128 bytes before the
+  // file's end, after its three frequency records.
+  CMtStn last = f.doc.Sites()[2];
+  last.m_keepSegments = true;
+  const std::string lastRecord = RecordBytes(last);
+  const size_t lastSite = good.size() - 128 - lastRecord.size();
+  const size_t lastCount = lastSite + 28 + 2 + 1 + 1 + 16 + 64 + 4;  // past "C" and its empty texts
+  ASSERT_EQ(ReadAt<int32_t>(good, lastCount), 3);
+  const size_t frequencyRecord = 4 * 8 + 49 * 8 + 5 + 12 * 8 + 4 + 3 * 8 + 4 * 4;
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> damage;
+    uint64_t unread;
+    std::string read;
+    size_t sites;
+  };
+  const Case cases[] = {
+      {"site count 3 made 0", [](std::string& b) { WriteAt<int32_t>(b, 4, 0); }, good.size() - 303 - 128,
+       "0 sites, 0 short-circuit tests and 0 parallel-noise tests", 0},
+      {"last site's frequency count 3 made 2", [&](std::string& b) { WriteAt<int32_t>(b, lastCount, 2); },
+       frequencyRecord, "3 sites, 0 short-circuit tests and 0 parallel-noise tests", 3},
+      {"100 KB of zeros after it", [](std::string& b) { b.append(102400, '\0'); }, 102400,
+       "3 sites, 0 short-circuit tests and 0 parallel-noise tests", 3},
+      {"a second copy after it", [&](std::string& b) { b += good; }, good.size(),
+       "3 sites, 0 short-circuit tests and 0 parallel-noise tests", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = good;
+    c.damage(bytes);
+    const std::filesystem::path path = f.dir / "damaged.Zr7";
+    ASSERT_TRUE(zr7test::WriteFileBytes(path, bytes));
+    DocFixture g;
+    g.doc.OnNewDocument();
+    ASSERT_TRUE(g.doc.OnOpenDocument(path.string()));
+    ASSERT_EQ(g.doc.Sites().size(), c.sites);
+    if (c.sites == 3) {
+      EXPECT_EQ(g.doc.Sites()[2].m_freqs.size(), c.unread == frequencyRecord ? 2u : 3u);
+    }
+    std::string count = std::to_string(c.unread);
+    for (auto at = static_cast<std::ptrdiff_t>(count.size()) - 3; at > 0; at -= 3) {
+      count.insert(static_cast<size_t>(at), ",");
+    }
+    ASSERT_FALSE(g.ui.messages.empty());
+    EXPECT_EQ(g.ui.messages[0].text, "\"" + path.string() + "\" holds " + count +
+                                         " bytes after the project its counts describe, which were not read: a "
+                                         "count of the project may be damaged, or something was written after "
+                                         "it.\nShown is what was read: " + c.read +
+                                         ". Saving the project into this file asks first.");
+    EXPECT_EQ(g.ui.messages[0].icon, MsgIcon::Warning);
+    EXPECT_FALSE(g.doc.IsModified());
+    g.ui.messages.clear();
+
+    const std::string question = "\"" + path.string() + "\" holds " + count +
+                                 " bytes after its project that were not read when it was opened (a count of the "
+                                 "project may be damaged).\nReplace it with the project as shown, and lose them? No "
+                                 "saves the project under another name.";
+    // Cancel, and Enter: the file stays as it was.
+    g.ui.answers = {MsgResult::Cancel};
+    g.doc.Execute(Cmd::FileSave);
+    ASSERT_EQ(g.ui.messages.size(), 1u);
+    EXPECT_EQ(g.ui.messages[0].text, question);
+    EXPECT_EQ(g.ui.messages[0].buttons, MsgButtons::YesNoCancel);
+    EXPECT_EQ(g.ui.messages[0].defaultButton, MsgResult::Cancel);
+    EXPECT_TRUE(zr7test::ReadFileBytes(path) == bytes);
+    // No: the project goes under another name, and the file stays.
+    g.ui.answers = {MsgResult::No};
+    g.ui.saveFiles = {(f.dir / "other.Zr7").string()};
+    g.doc.Execute(Cmd::FileSave);
+    EXPECT_EQ(g.ui.messages.size(), 2u);
+    EXPECT_EQ(g.doc.GetPathName(), (f.dir / "other.Zr7").string());
+    EXPECT_TRUE(zr7test::ReadFileBytes(path) == bytes);
+    // The project opened again from its file: Yes replaces the file with
+    // the project as shown, which then opens without a word.
+    ASSERT_TRUE(g.doc.OnOpenDocument(path.string()));
+    g.ui.messages.clear();
+    g.ui.answers = {MsgResult::Yes};
+    g.doc.Execute(Cmd::FileSave);
+    ASSERT_EQ(g.ui.messages.size(), 1u);
+    EXPECT_EQ(g.ui.messages[0].text, question);
+    EXPECT_TRUE(zr7test::ReadFileBytes(path) == zr7test::ReadFileBytes(f.dir / "other.Zr7"));
+    g.doc.Execute(Cmd::FileSave);
+    EXPECT_EQ(g.ui.messages.size(), 1u);
+    EXPECT_EQ(g.ui.unscripted, 0);
+    DocFixture h;
+    h.doc.OnNewDocument();
+    ASSERT_TRUE(h.doc.OnOpenDocument(path.string()));
+    EXPECT_TRUE(h.ui.messages.empty());
+    EXPECT_EQ(h.doc.Sites().size(), c.sites);
+  }
 }
 
 TEST(ProjectFile, OpeningSaysWhyAFileIsNoProject) {

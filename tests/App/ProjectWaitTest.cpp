@@ -66,6 +66,20 @@ class WhileHeld {
   bool m_done = false;
 };
 
+// In the file dialog of an open (modal), types path and presses "Open", once
+// (picked then true); false when modal is no file dialog.
+bool PickFile(QWidget* modal, const fs::path& path, bool& picked) {
+  auto* dialog = qobject_cast<QFileDialog*>(modal);
+  if (!dialog) return false;
+  auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+  auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+  if (picked || !name || !buttons || !buttons->button(QDialogButtonBox::Open)) return true;
+  picked = true;
+  name->setText(QString::fromStdString(path.string()));
+  buttons->button(QDialogButtonBox::Open)->click();
+  return true;
+}
+
 // The program in its main window, showing the site curves of one site with
 // mouse editing on (a click on a point disables it).
 class ProjectWait : public ::testing::Test {
@@ -216,15 +230,7 @@ TEST_F(ProjectWait, CancelStopsAnOpenAndTheDocumentStays) {
       QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
       return true;
     }
-    if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-      auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
-      if (picked || !name || !buttons || !buttons->button(QDialogButtonBox::Open)) return false;
-      picked = true;
-      name->setText(QString::fromStdString(other.string()));
-      buttons->button(QDialogButtonBox::Open)->click();
-      return false;
-    }
+    if (PickFile(modal, other, picked)) return false;
     auto* wait = dynamic_cast<WaitWindow*>(modal);
     if (cancelled || !wait || !wait->isVisible() || !hold.Holding()) return false;
     EXPECT_EQ(wait->windowTitle(), "Open Project");
@@ -253,6 +259,83 @@ TEST_F(ProjectWait, CancelStopsAnOpenAndTheDocumentStays) {
   // Opened again, the project comes.
   ASSERT_TRUE(Doc().OnOpenDocument(other.string()));
   EXPECT_EQ(Doc().Sites().size(), 2u);
+}
+
+// A project whose site count was made 2 of its 3, opened with Ctrl+O in
+// the main window: a message says how many bytes were left unread and what
+// was read. Ctrl+S then asks before it replaces the file: Return keeps the
+// file (Cancel is the default), Yes replaces it with the two sites shown.
+TEST_F(ProjectWait, SavingOverBytesTheOpenLeftUnreadAsksFirst) {
+  const fs::path damaged = m_dir / "damaged.Zr7";
+  std::string bytes;
+  {
+    DocFixture writer;
+    writer.doc.Work().SetSites(
+        {MakeSite("B01", 46.0, 7.0, 4), MakeSite("B02", 46.1, 7.0, 4), MakeSite("B03", 46.2, 7.0, 4)});
+    bytes = SavedBytes(writer.doc, damaged);
+  }
+  ASSERT_FALSE(bytes.empty());
+  const int32_t two = 2;
+  bytes.replace(4, 4, reinterpret_cast<const char*>(&two), 4);
+  ASSERT_TRUE(zr7test::WriteFileBytes(damaged, bytes));
+
+  std::vector<std::string> said;
+  bool picked = false;
+  ModalDriver opener([&](QWidget* modal) {
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      said.push_back(box->text().toStdString());
+      QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+      return true;
+    }
+    (void)PickFile(modal, damaged, picked);
+    return false;
+  });
+  QTest::keyClick(View(), Qt::Key_O, Qt::ControlModifier);
+  ASSERT_TRUE(opener.Done());
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find(" bytes after the project its counts describe, which were not read"), std::string::npos)
+      << said[0];
+  EXPECT_NE(said[0].find("Shown is what was read: 2 sites, 0 short-circuit tests and 0 parallel-noise tests."),
+            std::string::npos)
+      << said[0];
+  ASSERT_EQ(Doc().Sites().size(), 2u);
+  ASSERT_EQ(Doc().GetPathName(), damaged.string());
+
+  // Ctrl+S asks; Return takes the default answer.
+  const auto save = [&](std::function<void(QMessageBox*)> answer) {
+    std::string asked;
+    ModalDriver driver([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (!box || !box->isVisible()) return false;
+      asked = box->text().toStdString();
+      answer(box);
+      return true;
+    });
+    Frame().activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+    QTest::keyClick(View(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(driver.Done());
+    QApplication::processEvents();
+    return asked;
+  };
+  bool cancelIsDefault = false;
+  const std::string asked = save([&](QMessageBox* box) {
+    cancelIsDefault = box->defaultButton() == box->button(QMessageBox::Cancel);
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  EXPECT_NE(asked.find("\"" + damaged.string() + "\" holds "), std::string::npos) << asked;
+  EXPECT_NE(asked.find("Replace it with the project as shown, and lose them?"), std::string::npos) << asked;
+  EXPECT_TRUE(cancelIsDefault);
+  EXPECT_TRUE(zr7test::ReadFileBytes(damaged) == bytes);
+
+  // Yes replaces the file with what the window shows.
+  EXPECT_EQ(save([](QMessageBox* box) { QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton); }), asked);
+  DocFixture reader;
+  reader.doc.OnNewDocument();
+  ASSERT_TRUE(reader.doc.OnOpenDocument(damaged.string()));
+  EXPECT_TRUE(reader.ui.messages.empty());
+  ASSERT_EQ(reader.doc.Sites().size(), 2u);
+  EXPECT_EQ(reader.doc.Sites()[1].m_siteName, "B02");
 }
 
 // "Cancel" in the wait of an open picked from the recent files: the project

@@ -232,8 +232,9 @@ namespace {
 // The points of a record's stack that no estimate can give, whatever their
 // numbers come to: those whose estimate reads an auto power that is not a
 // finite number or is below 0 (a power is a mean of squares), every point
-// of a stack whose weight is not a finite number above 0 (the degrees of
-// freedom of every error bar), and a tipper whose horizontal fields relate
+// of a stack whose weight (the degrees of freedom of every error bar) is
+// below one window's or above what any recording gives at its frequency,
+// and a tipper whose horizontal fields relate
 // to no reference (the determinant of its magnitude's estimate is 0: the
 // stack holds no H or no E to refer it to, and its tipper of 0 +- 0 was
 // never measured).
@@ -241,8 +242,9 @@ RecordPoints UnsoundStackPoints(const CMtFreq& record, ImpRefType refType) {
   RecordPoints bad;
   if (!record.HasStack()) return bad;
   const CCrossPow& cp = record.m_crossPow;
-  const auto unsound = [&cp](std::initializer_list<int> channels) {
-    if (!(std::isfinite(cp.Weight) && cp.Weight > 0.0)) return true;
+  const bool weight = Within(cp.Weight, mt_point::kMinWeight, mt_point::kMaxWeightPerHz * record.m_freq);
+  const auto unsound = [&cp, weight](std::initializer_list<int> channels) {
+    if (!weight) return true;
     for (int c : channels) {
       if (c >= cp.Size()) continue;  // a channel the stack does not hold reads as 0
       const double power = cp.Matrix[static_cast<size_t>(c)][static_cast<size_t>(c)];

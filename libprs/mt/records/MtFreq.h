@@ -142,11 +142,13 @@ RecordPoints DisableNonFinitePoints(CMtFreq& record, ImpRefType refType);
 // - a value the data do not give is no number (NaN): its points are beyond,
 //   and only they (a missing Zxy costs the XY points, not the YX ones);
 // - a stack's auto powers finite and not below 0 (means of squares), its
-//   weight finite and above 0: a point whose estimate reads one that is not
-//   is beyond. The tipper is of Hz, Hx and Hy alone, never of E: its point
-//   is beyond when one of those auto powers is, or when the local H relate
-//   to no reference (their determinant 0: a tipper of 0 +- 0 never
-//   measured).
+//   weight from one window's, 0.5 (processing weighs each window half; an
+//   EDI file's AVGT counts one average at least), up to 1e8 per hertz of its
+//   frequency (two windows of half a weight in every period over three years
+//   of recording): a point whose estimate reads one that is not is beyond.
+//   The tipper is of Hz, Hx and Hy alone, never of E: its point is beyond
+//   when one of those auto powers is, or when the local H relate to no
+//   reference (their determinant 0: a tipper of 0 +- 0 never measured).
 namespace mt_point {
 inline constexpr double kMinFreq = 1e-8;    // Hz
 inline constexpr double kMaxFreq = 1e8;     // Hz
@@ -155,6 +157,8 @@ inline constexpr double kMaxRho = 1e12;     // ohm-metres
 inline constexpr double kMaxPhase = 180.0;  // degrees, either sign
 inline constexpr double kMaxTipper = 1e4;
 inline constexpr double kMaxError = 1e12;
+inline constexpr double kMinWeight = 0.5;      // one window
+inline constexpr double kMaxWeightPerHz = 1e8;  // seconds: the stack weight per hertz of its frequency
 }  // namespace mt_point
 
 // The points of a record (flag on, data held; the tipper only with a

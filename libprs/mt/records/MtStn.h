@@ -406,38 +406,72 @@ class CMtStn : public CMtStnBase, public MtStnData {
 // |S(i, j)|^2 <= S(i, i) S(j, j)), with a slack of 1e-6 of that product
 // for rounding.
 [[nodiscard]] bool IsSoundSegment(const CCrossPow& segment);
+// The most samples a record of file holds: its own samples per record when
+// known (a descriptor read from a TS file, or from a project that keeps
+// them), else those of the longest record a TS head can give, 255 s (its
+// record interval is one byte) at the file's rate; 0 for a rate not above 0.
+int32_t RecordSamplesBound(const CZr7FileHead& file);
 // True when a kept segment's weight (either sign: a negative one marks a
 // segment turned off) is one that processing gives a segment of a group of
-// this sample rate at this frequency: each window weighs 1/2 (1 over the
-// spectral plan's steps per window), so the weight is a whole number of
-// halves, at least one window and at most the windows one segment of the
-// longest record takes (KeptSegmentWindows of the plan's window count for
-// that record). A record lasts no longer than its record interval, one byte
-// of the TS head (255 s; 60 s at 75 Hz), so it holds at most 255 s of
-// samples (4500 at 75 Hz). A frequency that is no target of the rate's
-// plans is given the largest bound of any target.
-[[nodiscard]] bool IsKeptSegmentWeight(double weight, int32_t rate, double freq);
+// this file at this frequency: each window weighs 1/2 (1 over the spectral
+// plan's steps per window), so the weight is a whole number of halves, at
+// least one window and at most the windows one segment of a record of
+// RecordSamplesBound samples takes (KeptSegmentWindows of the plan's window
+// count for that record). A frequency that is no target of the rate's plans
+// is given the largest bound of any of its targets, and a rate without a
+// plan the largest of any rate's.
+[[nodiscard]] bool IsKeptSegmentWeight(double weight, const CZr7FileHead& file, double freq);
+// The most weight the site's own files can give a stack at freq: one for
+// every window of every record (RecordSamplesBound samples) of its file
+// groups whose rate has freq among its plans' targets, and a thousandth
+// more. Processing gives a window half of one, so a second stack of the
+// same records combined into the site (its own export imported again, its
+// weight as the export writes it, to five digits) still lies within. 0
+// when no group gives freq a window: the files bound nothing there.
+double FilesStackWeightBound(const CMtStn& site, double freq);
 // Windows per segment of a group's segment set, for W windows of one record
 // at one frequency: W/2 for rates 6000 and 192000 with W >= 3, W/30 for
 // rate 75 with W >= 31, else 1.
 int64_t KeptSegmentWindows(int32_t rate, int64_t windows);
 // Sets aside (removes from their sets) the segments of the site's file
 // groups that IsSoundSegment refuses or whose weight IsKeptSegmentWeight
-// refuses (at the group's sample rate and the set's frequency). Returns what
+// refuses (for the group's local file and the set's frequency). Returns what
 // was done in a few words
 // ("3 damaged segments set aside (at 6.1600e+01 Hz, 3.3750e+00 Hz)", the
 // first five frequencies named), "" when every segment is sound.
 std::string SetAsideDamagedSegments(CMtStn& site);
 
-// The values of a site read from a project that no page can show: a
-// record's point beyond what a measurement can give (ImpossiblePoints: a
-// damaged stack entry, an overflowing tensor, a resistivity of 1e111) is
-// turned off, and an azimuth that is no finite number, which would turn every
-// rotation and restack into NaN, becomes 0, the segment stacks held in the
-// axes it gave being dropped; so does a record's axis angle that is no
-// finite number. Returns what was done in a few words ("2 points beyond
-// what a measurement can give turned off (...);
-// its azimuth, not a number, taken as 0 and its segment stacks dropped"), ""
+// True for a static-shift factor a correction can give: one that keeps a
+// resistivity the point rule allows within reach of its bounds, 1e-20 to
+// 1e20 (mt_point::kMinRho / kMaxRho to kMaxRho / kMinRho); never one that
+// is not a number, infinite, 0 or below.
+[[nodiscard]] bool IsStaticShiftFactor(double factor);
+// The codes and factors of a site read from a project, each set to a safe
+// value when it is none there is: an impedance reference type other than
+// 0, 1, 2, 3 and 8 becomes 0 (remote) when the site's stacks hold a remote
+// pair, else 2 (local E), what processing gives such a site by default; a
+// tipper reference type other than 0 to 3 becomes 2 (local E), a rotate
+// type other than 0 to 4 becomes 0, a TE/TM mode other than 0 to 2 becomes
+// 0 (undefined), and an XY or YX static-shift factor that IsStaticShiftFactor
+// refuses becomes 1 (no correction). Returns what was done ("its rotate
+// type (77) is none there is: taken as 0 (the original axes); its XY
+// static-shift factor (nan) is none a correction gives: taken as 1 (no
+// correction)"), "" when every one is sound.
+std::string CheckLoadedCodes(CMtStn& site);
+// The values of a site read from a project that no page can show: its codes
+// and factors (CheckLoadedCodes); a stack whose weight is above what the
+// site's own files can give (FilesStackWeightBound) holds a damaged weight,
+// which becomes missing (NaN); a record's point beyond what a measurement
+// can give (ImpossiblePoints: a damaged stack entry or weight, an
+// overflowing tensor, a resistivity of 1e111) is turned off, and an azimuth
+// that is no finite number, which would turn every rotation and restack
+// into NaN, becomes 0, the segment stacks held in the axes it gave being
+// dropped; so does a record's axis angle that is no finite number. Returns
+// what was done in a few words, in that order: the points ("2 points beyond
+// what a measurement can give turned off (...)"), the weights ("the stack
+// weight of 1 frequency above what the site's files can give, taken as
+// missing (at 1.0000e+02 Hz)"), the angles, the azimuth ("its azimuth, not a
+// number, taken as 0 and its segment stacks dropped") and the codes; ""
 // when the site is sound.
 std::string CheckLoadedValues(CMtStn& site);
 

@@ -19,9 +19,12 @@
 //       i32 sample rate; i32 records; f64 Ex, Ey dipole; S sets: i32 K
 //       (segments), i32 D (first segment's dimension, 0 when K is 0), f64
 //       frequency (0.0 when K is 0), K x (f64 weight, D x D f64 row by row);
-//   6 x i32 reserved (0); u32 the slots calibrated with the dummy coil
+//   3 x i32 reserved (0); u32 the slots calibrated with the dummy coil
 //       file (m_dummyCoils; 0 in files of earlier versions, which read
-//       this word as reserved and pass over it); F strings: the file names;
+//       this word as reserved and pass over it); 3 x i32 the most samples
+//       per record of the stored groups' local files at 75, 6000 and
+//       192000 Hz (0: not known, as in a record without groups or one
+//       written before they were kept); F strings: the file names;
 //   N records: f64 frequency, bandwidth, rotation angle, stacked weight;
 //       M x M f64 stacked matrix; bool RhoX, RhoY, PhsX, PhsY, tipper;
 //       12 f64 tensor (Zxx, Zxy, Zyx, Zyy real and imaginary, 4 variances);
@@ -31,9 +34,16 @@
 // static-shift values, the frequency records' segment lists and the remote
 // descriptors of the file groups.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
+#include <limits>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "libprs/common/NumberHelpers.h"
 
 #include "libprs/mt/detail/RecordArchive.h"
 #include "libprs/mt/records/MtStn.h"
@@ -132,6 +142,35 @@ void StoreGroup(CArchive& ar, const MtFileGroup& group) {
   }
 }
 
+// The rates whose files' samples per record a site record keeps, in the
+// order of their slots after the four reserved ones.
+constexpr int32_t kKeptRates[] = {75, 6000, 192000};
+
+// Stores the most samples per record of the first g groups' local files at
+// each kept rate (0 where none is known).
+void StoreSamplesPerRecord(CArchive& ar, const CMtStn& s, int32_t g) {
+  for (const int32_t rate : kKeptRates) {
+    int32_t most = 0;
+    for (int32_t i = 0; i < g; ++i) {
+      const CZr7FileHead& file = s.m_fileGroups[static_cast<size_t>(i)].local;
+      if (file.m_sampleRate == rate) most = std::max(most, file.m_nsamp);
+    }
+    ar.WriteI32(most);
+  }
+}
+
+// Reads them and gives each group's local file of a rate the samples per
+// record stored for it; a value not above 0 tells nothing.
+void LoadSamplesPerRecord(CArchive& ar, CMtStn& s) {
+  for (const int32_t rate : kKeptRates) {
+    const int32_t samples = ar.ReadI32();
+    if (samples <= 0) continue;
+    for (MtFileGroup& group : s.m_fileGroups) {
+      if (group.local.m_sampleRate == rate) group.local.m_nsamp = samples;
+    }
+  }
+}
+
 // Throws CArchiveException with `where` put before the failure's text.
 [[noreturn]] void Rethrow(const CArchiveException& e, const std::string& where) {
   throw CArchiveException(e.m_cause, where + ": " + e.what());
@@ -222,8 +261,9 @@ void Store(CArchive& ar, CMtStn& s) {
   ar.WriteI32(s.m_schema);
   IoFields(ar, s, n, m, f, g);
   for (int32_t i = 0; i < g; ++i) StoreGroup(ar, s.m_fileGroups[i]);
-  IoReserved<int32_t>(ar, 6);
+  IoReserved<int32_t>(ar, 3);
   ar.WriteU32(s.m_dummyCoils & kDummyCoilSlots);
+  StoreSamplesPerRecord(ar, s, g);
   for (const std::string& name : s.m_fileNames) ar.WriteString(name);
   for (CMtFreq& r : s.m_freqs) IoFreq(ar, r, m);
 }
@@ -245,9 +285,10 @@ void Load(CArchive& ar, CMtStn& s) {
     }
   }
   if (!s.m_keepSegments) s.m_fileGroups.clear();
-  IoReserved<int32_t>(ar, 6);
+  IoReserved<int32_t>(ar, 3);
   // Only the magnetic slots can have had a coil.
   s.m_dummyCoils = ar.ReadU32() & kDummyCoilSlots;
+  LoadSamplesPerRecord(ar, s);
   ar.CheckStringCount(f, "number of file names");
   s.m_fileNames.clear();
   for (int32_t i = 0; i < f; ++i) s.m_fileNames.push_back(ar.ReadString());
@@ -271,12 +312,80 @@ void CMtStn::Serialize(CArchive& ar) {
 
 void CMtStn::Store(CArchive& ar) const { ::Store(ar, const_cast<CMtStn&>(*this)); }
 
+namespace {
+
+// A number as the shortest text that reads back as it ("1e+300", "-0.8",
+// "nan").
+std::string NumberText(double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ec == std::errc() ? result.ptr : text);
+}
+
+// A code of a site read from a file, kept when it is in its set, else set
+// to safe and named in parts: "its NAME (VALUE) is none there is: taken as
+// SAFE (WHAT)".
+template <typename Code>
+void CheckCode(Code& code, std::initializer_list<int32_t> set, Code safe, const char* name, const char* what,
+               std::vector<std::string>& parts) {
+  const int32_t value = ToInt(code);
+  if (std::find(set.begin(), set.end(), value) != set.end()) return;
+  code = safe;
+  parts.push_back(std::string("its ") + name + " (" + std::to_string(value) + ") is none there is: taken as " +
+                  std::to_string(ToInt(safe)) + " (" + what + ")");
+}
+
+// Whether a site's stacks hold a remote pair (both remote auto powers above
+// 0 in some record): what processing with a remote reference gives.
+bool HoldsRemotePair(const CMtStn& site) {
+  return std::any_of(site.m_freqs.begin(), site.m_freqs.end(), [](const CMtFreq& r) {
+    const CCrossPow& cp = r.m_crossPow;
+    return r.HasStack() && cp.Size() > ChannelSlot::Ry && cp.Matrix[ChannelSlot::Rx][ChannelSlot::Rx] > 0.0 &&
+           cp.Matrix[ChannelSlot::Ry][ChannelSlot::Ry] > 0.0;
+  });
+}
+
+}  // namespace
+
+bool IsStaticShiftFactor(double factor) {
+  // The ratio of the point rule's highest resistivity to its lowest, and
+  // its inverse.
+  static_assert(mt_point::kMaxRho / mt_point::kMinRho >= 1e20);
+  return factor >= 1e-20 && factor <= 1e20;
+}
+
+std::string CheckLoadedCodes(CMtStn& site) {
+  std::vector<std::string> parts;
+  // Without a code the records' estimates follow what processing gives a
+  // site of its stacks by default: a remote reference where they hold the
+  // remote pair, else the local E (its choice for a site without remote
+  // files); the tipper always to the local E; the axes as measured.
+  const bool remote = HoldsRemotePair(site);
+  CheckCode(site.m_impRefType, {0, 1, 2, 3, 8}, remote ? ImpRefType::Remote : ImpRefType::LocalE,
+            "impedance reference type", remote ? "remote" : "local E", parts);
+  CheckCode(site.m_tipRefType, {0, 1, 2, 3}, ImpRefType::LocalE, "tipper reference type", "local E", parts);
+  CheckCode(site.m_rotateType, {0, 1, 2, 3, 4}, RotateType::OrigAxis, "rotate type", "the original axes", parts);
+  CheckCode(site.m_teTmMode, {0, 1, 2}, TeTmMode::Undefined, "TE/TM mode", "undefined", parts);
+  for (const auto& [slot, name] : {std::pair{CMtStn::kSsXyFactor, "XY"}, std::pair{CMtStn::kSsYxFactor, "YX"}}) {
+    double& factor = site.m_staticShift[static_cast<size_t>(slot)];
+    if (IsStaticShiftFactor(factor)) continue;
+    parts.push_back(std::string("its ") + name + " static-shift factor (" + NumberText(factor) +
+                    ") is none a correction gives: taken as 1 (no correction)");
+    factor = 1.0;
+  }
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
+  return text;
+}
+
 std::string CheckLoadedValues(CMtStn& site) {
-  std::string done;
+  // The codes first: the points are judged by the reference type.
+  const std::string codes = CheckLoadedCodes(site);
+  std::string azimuth;
   if (!std::isfinite(site.m_azimuth)) {
     site.m_azimuth = 0.0;
     for (MtFileGroup& group : site.m_fileGroups) group.segments.clear();
-    done = "its azimuth, not a number, taken as 0 and its segment stacks dropped";
+    azimuth = "its azimuth, not a number, taken as 0 and its segment stacks dropped";
   }
   int64_t angles = 0;
   for (CMtFreq& record : site.m_freqs) {
@@ -286,13 +395,35 @@ std::string CheckLoadedValues(CMtStn& site) {
       ++angles;
     }
   }
-  if (angles > 0) {
-    const std::string text = std::to_string(angles) + (angles == 1 ? " frequency's" : " frequencies'") +
-                             " axis angle, not a number, taken as 0";
-    done = done.empty() ? text : text + "; " + done;
+  // A stack heavier than the site's own records can give holds a damaged
+  // weight: what it was is not known, so it is missing (its points then go
+  // by the point rule).
+  constexpr std::size_t kNamed = 5;  // frequencies named; the rest are counted
+  std::size_t heavy = 0;
+  std::string heavyAt;
+  for (CMtFreq& record : site.m_freqs) {
+    if (!record.HasStack()) continue;
+    const double most = FilesStackWeightBound(site, record.m_freq);
+    if (!(most > 0.0 && record.m_crossPow.Weight > most)) continue;
+    record.m_crossPow.Weight = std::numeric_limits<double>::quiet_NaN();
+    if (++heavy <= kNamed) heavyAt += (heavy == 1 ? "" : ", ") + DoubleToSciString(record.m_freq, 4, 0) + " Hz";
   }
+  std::vector<std::string> parts;
   if (std::string text = DisableImpossiblePoints(site.m_freqs, site.m_impRefType); !text.empty()) {
-    done = done.empty() ? text : text + "; " + done;
+    parts.push_back(std::move(text));
   }
+  if (heavy > 0) {
+    if (heavy > kNamed) heavyAt += " and " + std::to_string(heavy - kNamed) + " more";
+    parts.push_back("the stack weight of " + std::to_string(heavy) + (heavy == 1 ? " frequency" : " frequencies") +
+                    " above what the site's files can give, taken as missing (at " + heavyAt + ")");
+  }
+  if (angles > 0) {
+    parts.push_back(std::to_string(angles) + (angles == 1 ? " frequency's" : " frequencies'") +
+                    " axis angle, not a number, taken as 0");
+  }
+  if (!azimuth.empty()) parts.push_back(azimuth);
+  if (!codes.empty()) parts.push_back(codes);
+  std::string done;
+  for (const std::string& part : parts) done += (done.empty() ? "" : "; ") + part;
   return done;
 }

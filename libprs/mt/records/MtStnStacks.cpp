@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <map>
+#include <limits>
 #include <set>
 #include <string>
 #include <utility>
@@ -153,52 +153,105 @@ int64_t KeptSegmentWindows(int32_t rate, int64_t windows) {
 
 namespace {
 
-// What processing gives a kept segment: the weight of one window, and the
-// most windows one segment takes, by sample rate and target frequency, and
-// over every target.
-struct KeptSegmentLimits {
-  double windowWeight = 0.5;
-  std::map<std::pair<int32_t, double>, int64_t> windows;
-  int64_t largest = 1;
-};
-
-const KeptSegmentLimits& Limits() {
-  static const KeptSegmentLimits limits = [] {
-    KeptSegmentLimits l;
-    // Every plan processing sets up, each with all its targets (the 75 Hz
-    // one down to its lowest).
+// The spectral plans processing sets up, each with all its targets (the
+// 75 Hz one down to its lowest): every rate with and without 75 Hz data.
+const std::vector<CSpecPlan>& ProcessingPlans() {
+  static const std::vector<CSpecPlan> plans = [] {
+    std::vector<CSpecPlan> all;
     constexpr std::pair<int32_t, bool> kPlans[] = {{75, true}, {6000, true}, {6000, false}, {192000, true}, {192000, false}};
-    constexpr int32_t kLongestInterval = 255;   // seconds: the head's record interval is one byte
-    constexpr int32_t kInterval75 = 60;         // seconds: every 75 Hz record's interval
     for (const auto& [rate, has75] : kPlans) {
       CSpecPlan plan;
-      if (!plan.SetupForRate(rate, has75, 0.001)) continue;
-      l.windowWeight = plan.m_stepsPerWindow >= 2 ? 1.0 / plan.m_stepsPerWindow : 1.0;
-      WindowCounts counts;
-      plan.CountWindowsFor(rate * (rate == 75 ? kInterval75 : kLongestInterval), counts);
-      for (std::size_t level = 0; level < plan.m_levels.size() && level < counts.size(); ++level) {
-        const std::vector<CSpecFreq>& entries = plan.m_levels[level].m_freqs;
-        for (std::size_t k = 0; k < entries.size() && k < counts[level].size(); ++k) {
-          const int64_t most = KeptSegmentWindows(rate, std::max<int64_t>(counts[level][k], 1));
-          int64_t& at = l.windows[{rate, entries[k].m_freq}];
-          at = std::max(at, most);
-          l.largest = std::max(l.largest, most);
-        }
+      if (plan.SetupForRate(rate, has75, 0.001)) all.push_back(std::move(plan));
+    }
+    return all;
+  }();
+  return plans;
+}
+
+// The weight processing gives one window: 1 over the plans' steps per
+// window.
+double WindowWeight() {
+  const std::vector<CSpecPlan>& plans = ProcessingPlans();
+  return !plans.empty() && plans.front().m_stepsPerWindow >= 2 ? 1.0 / plans.front().m_stepsPerWindow : 1.0;
+}
+
+// The windows one record of `samples` samples at `rate` gives at freq, the
+// most over the rate's plans that hold freq as a target; with freq 0 the
+// most at any target of those plans. -1 when no plan of the rate holds it.
+int64_t RecordWindows(int32_t rate, int32_t samples, double freq) {
+  int64_t most = -1;
+  WindowCounts counts;
+  for (const CSpecPlan& plan : ProcessingPlans()) {
+    if (plan.m_rate != static_cast<double>(rate)) continue;
+    plan.CountWindowsFor(samples, counts);
+    for (std::size_t level = 0; level < plan.m_levels.size() && level < counts.size(); ++level) {
+      const std::vector<CSpecFreq>& entries = plan.m_levels[level].m_freqs;
+      for (std::size_t k = 0; k < entries.size() && k < counts[level].size(); ++k) {
+        if (freq != 0.0 && entries[k].m_freq != freq) continue;
+        most = std::max<int64_t>(most, std::max(counts[level][k], 0));
       }
     }
-    return l;
+  }
+  return most;
+}
+
+// The most windows one kept segment takes at a target of any rate, each
+// record of the longest (RecordSamplesBound without a known length): the
+// bound of a group whose rate no plan has.
+int64_t LargestKeptSegment() {
+  static const int64_t largest = [] {
+    int64_t most = 1;
+    for (const int32_t rate : {75, 6000, 192000}) {
+      CZr7FileHead file;
+      file.m_sampleRate = rate;
+      const int64_t windows = RecordWindows(rate, RecordSamplesBound(file), 0.0);
+      most = std::max(most, KeptSegmentWindows(rate, std::max<int64_t>(windows, 1)));
+    }
+    return most;
   }();
-  return limits;
+  return largest;
+}
+
+// The most windows one kept segment of file takes at freq.
+int64_t MostKeptSegmentWindows(const CZr7FileHead& file, double freq) {
+  const int32_t rate = file.m_sampleRate;
+  const int32_t samples = RecordSamplesBound(file);
+  int64_t windows = RecordWindows(rate, samples, freq);
+  if (windows < 0) windows = RecordWindows(rate, samples, 0.0);  // a frequency no plan of the rate has
+  if (windows < 0) return LargestKeptSegment();                  // a rate without a plan
+  return KeptSegmentWindows(rate, std::max<int64_t>(windows, 1));
+}
+
+// Whether weight is a whole number of windows' weights from one window up
+// to most windows.
+bool IsWholeWindows(double weight, int64_t most) {
+  const double windows = std::abs(weight) / WindowWeight();
+  return windows >= 1.0 && windows <= static_cast<double>(most) && std::floor(windows) == windows;
 }
 
 }  // namespace
 
-bool IsKeptSegmentWeight(double weight, int32_t rate, double freq) {
-  const KeptSegmentLimits& l = Limits();
-  const auto it = l.windows.find({rate, freq});
-  const int64_t most = it != l.windows.end() ? it->second : l.largest;
-  const double windows = std::abs(weight) / l.windowWeight;
-  return windows >= 1.0 && windows <= static_cast<double>(most) && std::floor(windows) == windows;
+int32_t RecordSamplesBound(const CZr7FileHead& file) {
+  if (file.m_nsamp > 0) return file.m_nsamp;
+  constexpr int32_t kLongestInterval = 255;  // seconds: the head's record interval is one byte
+  return file.m_sampleRate > 0 && file.m_sampleRate <= std::numeric_limits<int32_t>::max() / kLongestInterval
+             ? file.m_sampleRate * kLongestInterval
+             : 0;
+}
+
+bool IsKeptSegmentWeight(double weight, const CZr7FileHead& file, double freq) {
+  return IsWholeWindows(weight, MostKeptSegmentWindows(file, freq));
+}
+
+double FilesStackWeightBound(const CMtStn& site, double freq) {
+  double windows = 0.0;
+  for (const MtFileGroup& group : site.m_fileGroups) {
+    const CZr7FileHead& file = group.local;
+    if (file.m_nrec <= 0) continue;
+    const int64_t perRecord = RecordWindows(file.m_sampleRate, RecordSamplesBound(file), freq);
+    if (perRecord > 0) windows += static_cast<double>(perRecord) * file.m_nrec;
+  }
+  return windows * 1.001;
 }
 
 std::string SetAsideDamagedSegments(CMtStn& site) {
@@ -208,11 +261,9 @@ std::string SetAsideDamagedSegments(CMtStn& site) {
   for (MtFileGroup& group : site.m_fileGroups) {
     for (CFreqSegments& set : group.segments) {
       const auto before = set.m_segments.size();
-      const int32_t rate = group.local.m_sampleRate;
-      const double freq = set.m_freq;
-      std::erase_if(set.m_segments, [rate, freq](const CCrossPow& seg) {
-        return !IsSoundSegment(seg) || !IsKeptSegmentWeight(seg.Weight, rate, freq);
-      });
+      const int64_t most = MostKeptSegmentWindows(group.local, set.m_freq);
+      std::erase_if(set.m_segments,
+                    [most](const CCrossPow& seg) { return !IsSoundSegment(seg) || !IsWholeWindows(seg.Weight, most); });
       const auto removed = static_cast<int64_t>(before - set.m_segments.size());
       if (removed == 0) continue;
       count += removed;

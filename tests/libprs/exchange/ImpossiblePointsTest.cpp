@@ -50,6 +50,15 @@ TEST(ImpossiblePoints, EdiImportTurnsThemOffAndNamesThem) {
     huge += std::string(v) + "e300 ";
   }
   huge += "\n";
+  // The known spectra at 1 Hz averaged over less than one window, and over
+  // more than any recording gives (1e8 per hertz): no error bar they give
+  // says anything.
+  const auto averaged = [&](const std::string& avgt) {
+    std::string block = known;
+    block.replace(block.find("FREQ=10"), 7, "FREQ=1");
+    block.replace(block.find("AVGT=2.0E+01"), 12, "AVGT=" + avgt);
+    return block;
+  };
   struct Case {
     const char* name;
     std::string text;
@@ -81,6 +90,12 @@ TEST(ImpossiblePoints, EdiImportTurnsThemOffAndNamesThem) {
       {"spectra whose products overflow", head + channels + known + huge, 1.0, "",
        "4 points beyond what a measurement can give turned off (the XY apparent resistivity and phase and the YX "
        "apparent resistivity and phase at 1.0000e+00 Hz)."},
+      {"AVGT=1.0e-306", head + channels + known + averaged("1.0e-306"), 1.0, "",
+       "5 points beyond what a measurement can give turned off (the XY apparent resistivity and phase, the YX "
+       "apparent resistivity and phase and the tipper at 1.0000e+00 Hz)."},
+      {"AVGT=1e300", head + channels + known + averaged("1e300"), 1.0, "",
+       "5 points beyond what a measurement can give turned off (the XY apparent resistivity and phase, the YX "
+       "apparent resistivity and phase and the tipper at 1.0000e+00 Hz)."},
       // A variance below 0 gives no error bar (never one of 0): its point
       // goes, named by the reader with its value.
       {"ZXY.VAR -1", head + ">FREQ //2\n10 1\n>ZXYR //2\n1 1\n>ZXYI //2\n1 1\n>ZXY.VAR //2\n0.01 -1\n" + yx, 1.0,

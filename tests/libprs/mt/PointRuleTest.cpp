@@ -449,57 +449,114 @@ TEST(PointRule, SegmentsThatNoCrossPowerMatrixCanBeAreSetAside) {
 }
 
 // A kept segment's weight is one processing gives: half a window per
-// window, from one window up to the windows one segment of a record takes.
-// The longest record lasts its record interval, a byte of seconds (255 s;
-// 60 s at 75 Hz). The bounds below follow from the plans' steps and window
-// lengths: 2058 Hz at 6000 Hz (without 75 Hz data) has windows of 20
-// samples stepped by 10, so 1 530 000 samples give (10 - 20 + 1 530 000) / 10
-// = 152 999 windows and segments of 76 499 (38 249.5); 16.5 Hz at 75 Hz
-// has windows of 50 stepped by 26, so 4500 samples give 172 windows and
-// segments of 172 / 30 = 5 (2.5).
+// window, from one window up to the windows one segment of a record of its
+// file takes. A file's own samples per record bound it where they are known;
+// else the longest record a head can give, 255 s at the file's rate. The
+// bounds below follow from the plans' steps and window lengths: 2058 Hz at
+// 6000 Hz (without 75 Hz data) has windows of 20 samples stepped by 10, so a
+// record of 6000 samples (1 s) gives (10 - 20 + 6000) / 10 = 599 windows and
+// segments of 299 (149.5), and one of 1 530 000 (255 s) 152 999 windows and
+// segments of 76 499 (38 249.5); 16.5 Hz at 75 Hz has windows of 50 stepped
+// by 26, so 4500 samples (60 s) give 172 windows and segments of 172 / 30 =
+// 5 (2.5), 9000 samples (120 s) 345 windows and segments of 11 (5.5), and
+// 19 125 samples (255 s) 734 windows and segments of 24 (12).
 TEST(PointRule, AKeptSegmentWeighsWhatProcessingGivesIt) {
   struct Case {
     double weight;
     int32_t rate;
+    int32_t samples;  // per record; 0: not known
     double freq;
     bool kept;
   };
   const double nan = std::nan("");
   const double inf = std::numeric_limits<double>::infinity();
   const Case cases[] = {
-      {0.5, 6000, 2058.0, true},       {1.0, 6000, 2058.0, true},
-      {-0.5, 6000, 2058.0, true},      // turned off by stack editing
-      {38249.5, 6000, 2058.0, true},   {38250.0, 6000, 2058.0, false},
-      {-38250.0, 6000, 2058.0, false}, {0.25, 6000, 2058.0, false},
-      {1.75, 6000, 2058.0, false},     {0.0, 6000, 2058.0, false},
-      {nan, 6000, 2058.0, false},      {inf, 6000, 2058.0, false},
-      {2.5, 75, 16.5, true},           {3.0, 75, 16.5, false},
-      {1.5, 75, 16.5, true},           {-3.0, 75, 16.5, false},
+      {0.5, 6000, 6000, 2058.0, true},         {1.0, 6000, 6000, 2058.0, true},
+      {-0.5, 6000, 6000, 2058.0, true},        // turned off by stack editing
+      {149.5, 6000, 6000, 2058.0, true},       {150.0, 6000, 6000, 2058.0, false},
+      {-150.0, 6000, 6000, 2058.0, false},     {0.25, 6000, 6000, 2058.0, false},
+      {1.75, 6000, 6000, 2058.0, false},       {0.0, 6000, 6000, 2058.0, false},
+      {nan, 6000, 6000, 2058.0, false},        {inf, 6000, 6000, 2058.0, false},
+      // A flipped exponent bit of 8 (x16, x256) is beyond a 1 s record.
+      {8.0 * 16, 6000, 6000, 2058.0, true},    {8.0 * 256, 6000, 6000, 2058.0, false},
+      {38249.5, 6000, 0, 2058.0, true},        {38250.0, 6000, 0, 2058.0, false},
+      {2.5, 75, 4500, 16.5, true},             {3.0, 75, 4500, 16.5, false},
+      {1.5, 75, 4500, 16.5, true},             {-3.0, 75, 4500, 16.5, false},
+      {5.5, 75, 9000, 16.5, true},             {6.0, 75, 9000, 16.5, false},
+      {12.0, 75, 0, 16.5, true},               {12.5, 75, 0, 16.5, false},
       // 0.5 with an exponent byte flipped: 2^479 and 2^783 (1.56e144 and
       // 5.1e235), 2^1023, 2^-17.
-      {std::ldexp(1.0, 479), 6000, 2058.0, false}, {std::ldexp(1.0, 783), 192000, 68850.0, false},
-      {std::ldexp(1.0, 1023), 75, 16.5, false},    {std::ldexp(1.0, -17), 6000, 2058.0, false},
-      // A frequency no plan of the rate has, or a rate without a plan: the
-      // largest bound of any target, still far below a flipped exponent.
-      {1.0, 6000, 12.0, true}, {38250.0, 6000, 12.0, true}, {1.0, 0, 100.0, true},
-      {std::ldexp(1.0, 479), 0, 100.0, false},
+      {std::ldexp(1.0, 479), 6000, 0, 2058.0, false}, {std::ldexp(1.0, 783), 192000, 0, 68850.0, false},
+      {std::ldexp(1.0, 1023), 75, 0, 16.5, false},    {std::ldexp(1.0, -17), 6000, 0, 2058.0, false},
+      // A frequency no plan of the rate has: the largest bound of any of
+      // the rate's targets (1 s records: 2646 Hz, 599 windows); a rate
+      // without a plan: the largest of any rate's, still far below a flipped
+      // exponent.
+      {149.5, 6000, 6000, 12.0, true}, {150.0, 6000, 6000, 12.0, false}, {38249.5, 6000, 0, 12.0, true},
+      {38250.0, 6000, 0, 12.0, false},
+      {1.0, 0, 0, 100.0, true}, {std::ldexp(1.0, 479), 0, 0, 100.0, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(IsKeptSegmentWeight(c.weight, c.rate, c.freq), c.kept) << c.weight << " at " << c.rate << " Hz, " << c.freq << " Hz";
+    CZr7FileHead file;
+    file.m_sampleRate = c.rate;
+    file.m_nsamp = c.samples;
+    EXPECT_EQ(IsKeptSegmentWeight(c.weight, file, c.freq), c.kept)
+        << c.weight << " at " << c.rate << " Hz (" << c.samples << " samples), " << c.freq << " Hz";
   }
 
   // Sets of a group at its rate: a flipped weight is set aside and named.
   CMtStn site;
   MtFileGroup group;
   group.local.m_sampleRate = 75;
+  group.local.m_nsamp = 4500;
   CCrossPow segment = NoisyStack(0.3);
   segment.Weight = 2.5;
   group.segments = {CFreqSegments{16.5, {segment, segment, segment}}};
   site.m_fileGroups = {group};
   EXPECT_EQ(SetAsideDamagedSegments(site), "");
-  site.m_fileGroups[0].segments[0].m_segments[1].Weight = 2.5 * std::ldexp(1.0, 16);
+  site.m_fileGroups[0].segments[0].m_segments[1].Weight = 2.5 * 4;
   EXPECT_EQ(SetAsideDamagedSegments(site), "1 damaged segment set aside (at 1.6500e+01 Hz)");
   EXPECT_EQ(site.m_fileGroups[0].segments[0].m_segments.size(), 2u);
+}
+
+// A stack's weight is one window's (0.5) at least and at most 1e8 per
+// hertz of its frequency (here 10 Hz: 1e9); beyond either bound every point
+// of the stack goes, as an EDI file's AVGT of 1.0e-306 or 1e300 gives it.
+// The site's own files bound it more closely: the windows of every record
+// of its groups that have the frequency, one weight each, and a thousandth
+// more (an export's five digits).
+TEST(PointRule, AStackWeighsWhatAveragingCanGiveIt) {
+  const struct {
+    double weight;
+    bool possible;
+  } cases[] = {{0.5, true},  {0.5 * (1.0 - 1e-12), false}, {1e-306, false}, {1e9, true},
+               {1e9 * (1.0 + 1e-12), false}, {1e300, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.weight);
+    CMtFreq r(10.0);
+    r.m_crossPow = NoisyStack(0.3);
+    r.m_crossPow.Weight = c.weight;
+    EXPECT_EQ(Names(ImpossiblePoints(r, ImpRefType::LocalH)), c.possible ? "" : "rhoX rhoY phsX phsY tipper");
+  }
+
+  // Two groups of 6000 Hz files of 1 s records, 3 and 5 records: 2058 Hz
+  // (without 75 Hz data) gives 599 windows a record, 12.6328125 Hz one
+  // (level 6: 6000 samples decimate to 83).
+  CMtStn site;
+  for (const int32_t records : {3, 5}) {
+    MtFileGroup group;
+    group.local.m_sampleRate = 6000;
+    group.local.m_nsamp = 6000;
+    group.local.m_nrec = records;
+    site.m_fileGroups.push_back(group);
+  }
+  EXPECT_EQ(FilesStackWeightBound(site, 2058.0), 599.0 * 8 * 1.001);
+  EXPECT_EQ(FilesStackWeightBound(site, 12.6328125), 1.0 * 8 * 1.001);
+  // No file gives a frequency no plan has: no bound.
+  EXPECT_EQ(FilesStackWeightBound(site, 2000.0), 0.0);
+  // Records of unknown length: those of 255 s.
+  site.m_fileGroups[1].local.m_nsamp = 0;
+  EXPECT_EQ(FilesStackWeightBound(site, 2058.0), (599.0 * 3 + 152999.0 * 5) * 1.001);
 }
 
 // A restack whose sound segments give a resistivity no earth gives (E

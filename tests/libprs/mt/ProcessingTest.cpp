@@ -246,7 +246,7 @@ TEST(Processing, KeptSegmentsOfEveryBandPassTheOpensCheck) {
     for (const CFreqSegments& set : group.segments) {
       segments += set.m_segments.size();
       for (const CCrossPow& seg : set.m_segments) {
-        EXPECT_TRUE(IsKeptSegmentWeight(seg.Weight, group.local.m_sampleRate, set.m_freq))
+        EXPECT_TRUE(IsKeptSegmentWeight(seg.Weight, group.local, set.m_freq))
             << seg.Weight << " at " << set.m_freq << " Hz";
       }
     }
