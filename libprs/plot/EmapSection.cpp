@@ -54,10 +54,13 @@ constexpr int kOffsetLabelGap = 10;   // least room between two offset labels
 constexpr int kDepthParts = 10;
 constexpr int kDepthTick = 6;
 constexpr int kMinorDepthTick = 4;
-constexpr int kDepthLabelBack = 45;
-constexpr int kLogDepthLabelBack = 55;
 constexpr int kDepthLabelRise = 20;
-constexpr int kDepthLabelGap = 2;  // least room between a label's end and the image
+constexpr int kDepthLabelGap = 8;  // between a label's end and its tick, whatever the label's width
+// The depth title, turned to read upwards as every y title does: its foot
+// this far left of the image at the most, and further left where the
+// labels reach past that, with this gap between them.
+constexpr int kDepthTitleAt = 90;
+constexpr int kDepthTitleGap = 12;
 // Site marks above the image, and the sites' names above them.
 constexpr int kMarkBase = 17;      // tip of a mark above the image's top
 constexpr int kMarkHeight = 6;
@@ -269,20 +272,24 @@ void DrawOffsetAxis(Dc& dc, const std::vector<double>& offsets) {
   for (const auto& [left, text] : ends) dc.TextOut(left, -kOffsetLabelDrop, text);
 }
 
-// A depth label at its place left of the image, or further left where a long
-// one would run into the image.
-void DepthLabel(Dc& dc, int back, int y, const std::string& text) {
-  const int x = std::min(-back, -kDepthLabelGap - dc.GetTextExtent(text).cx);
+// A depth label left of the tick at y, ending one gap before the tick
+// whatever its width; lowers left (the leftmost x a label reaches) to where
+// the label begins.
+void DepthLabel(Dc& dc, int y, const std::string& text, int& left) {
+  const int x = -kDepthTick - kDepthLabelGap - dc.GetTextExtent(text).cx;
   dc.TextOut(x, y + kDepthLabelRise, text);
+  left = std::min(left, x);
 }
 
 // Vertical axis left of the image: decades with minor ticks on a
 // logarithmic axis, else both ends and round depths (or elevations) between
-// them, at most ten steps apart.
-void DrawDepthAxis(Dc& dc, const CImgPrm& prm) {
+// them, at most ten steps apart. Returns the leftmost x its labels reach (0
+// without labels).
+int DrawDepthAxis(Dc& dc, const CImgPrm& prm) {
   const double range = prm.m_depthMax - prm.m_depthMin;
   const int h = kImage.bottom;
-  if (!(range > 0.0) || !std::isfinite(range)) return;
+  int left = 0;
+  if (!(range > 0.0) || !std::isfinite(range)) return left;
   const int room = dc.GetTextExtent("0").cy * 5 / 4;
   if (prm.m_logDepth) {
     // Both ends labelled: an end off the decades (a range taken from the
@@ -296,7 +303,7 @@ void DrawDepthAxis(Dc& dc, const CImgPrm& prm) {
       const double depth = std::pow(10.0, end);
       const int decimals = std::max(prm.m_depthDecimals, depth < 1.0 ? 2 : depth < 10.0 ? 1 : 0);
       Line(dc, 0, y, -kDepthTick, y);
-      DepthLabel(dc, kLogDepthLabelBack, y, DoubleToString(depth, decimals, false));
+      DepthLabel(dc, y, DoubleToString(depth, decimals, false), left);
       ends.push_back(y);
     }
     // A range of no more decades than a double spans (the limit keeps a
@@ -348,9 +355,9 @@ void DrawDepthAxis(Dc& dc, const CImgPrm& prm) {
       // A labelled depth within a decade gets the tick of a decade.
       const double u = std::log10(l.depth);
       if (std::fabs(u - std::round(u)) > slack) Line(dc, 0, l.y, -kDepthTick, l.y);
-      DepthLabel(dc, kLogDepthLabelBack, l.y, DoubleToString(l.depth, l.decimals, false));
+      DepthLabel(dc, l.y, DoubleToString(l.depth, l.decimals, false), left);
     }
-    return;
+    return left;
   }
   // Both ends of the range with their depths (elevations on the elevation
   // axis), and round ones between them; a round label that would crowd an
@@ -367,20 +374,23 @@ void DrawDepthAxis(Dc& dc, const CImgPrm& prm) {
   for (const double end : {shown(prm.m_depthMin), shown(prm.m_depthMax)}) {
     const int y = yOf(end);
     Line(dc, 0, y, -kDepthTick, y);
-    DepthLabel(dc, kDepthLabelBack, y, DoubleToString(end, decimals, false));
+    DepthLabel(dc, y, DoubleToString(end, decimals, false), left);
   }
   for (double v : ticks.values) {
     const int y = yOf(v);
     if (y <= 0 || y >= h) continue;  // an end, labelled above
     Line(dc, 0, y, -kDepthTick, y);
     if (y < room || y > h - room) continue;
-    DepthLabel(dc, kDepthLabelBack, y, DoubleToString(v, decimals, false));
+    DepthLabel(dc, y, DoubleToString(v, decimals, false), left);
   }
+  return left;
 }
 
 // The image title above it, the offset title under it and the vertical
-// title left of it, running downward; base is the 10-point font height.
-void DrawTitles(Dc& dc, const CImgPrm& prm, int base) {
+// title left of it and of the depth labels (labelsLeft, the leftmost x they
+// reach), reading upwards and centred on the image's height; base is the
+// 10-point font height.
+void DrawTitles(Dc& dc, const CImgPrm& prm, int base, int labelsLeft) {
   // The title centred over the image, as wide as the frame's room on both
   // sides of the image's centre, made smaller where it is wider still.
   const int centre = kImage.Width() / 2;
@@ -388,8 +398,11 @@ void DrawTitles(Dc& dc, const CImgPrm& prm, int base) {
                                {centre - kTitleHalfWidth, kTitleBox.top, centre + kTitleHalfWidth, kTitleBox.bottom});
   dc.SelectFont(Font("Times New Roman", static_cast<int>(base * 3.5 + 0.5), 400));
   dc.TextOut(kImage.Width() / 2 - 50, -50, prm.m_xTitle);
-  dc.SelectFont(Font("Times New Roman", 3 * base, 400, 2700));
-  dc.TextOut(-90, 400, prm.GetYAxisTitle());
+  dc.SelectFont(Font("Times New Roman", 3 * base, 400, 900));
+  const std::string title = prm.GetYAxisTitle();
+  const DcSize ext = dc.GetTextExtent(title);
+  const int foot = std::min(-kDepthTitleAt, labelsLeft - kDepthTitleGap);
+  dc.TextOut(foot - std::abs(ext.cy), kImage.bottom / 2 - std::abs(ext.cx) / 2, title);
 }
 
 // A small black triangle above the image, pointing down at each site, and
@@ -487,7 +500,7 @@ bool CEmapSection::DrawImage(Dc& dc, const DcRect& client, const CImgPrm& prm, s
   DrawColourBar(dc, prm);
   DrawFixedNotes(dc, prm);
   DrawOffsetAxis(dc, offsets);
-  DrawDepthAxis(dc, prm);
+  const int labelsLeft = DrawDepthAxis(dc, prm);
   if (prm.m_markSites) {
     // The columns' sites by name; marks given by the caller stand unnamed.
     std::vector<std::string> names;
@@ -499,7 +512,7 @@ bool CEmapSection::DrawImage(Dc& dc, const DcRect& client, const CImgPrm& prm, s
     }
     DrawSiteMarks(dc, marks, names, offsets.front(), offsets.back());
   }
-  DrawTitles(dc, prm, base);
+  DrawTitles(dc, prm, base, labelsLeft);
   dc.SelectFont(oldFont);
   return true;
 }

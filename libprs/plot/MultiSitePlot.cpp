@@ -361,7 +361,11 @@ void CMultiSitePlot::Draw(Dc& dc, const DcRect& page) {
   }
   // A page gives its axis titles in every frame or each once for all its
   // frames, never some so and some so: where one title does not fit in
-  // the frames, all of them are given once.
+  // the frames, all of them are given once. One size of page gives every
+  // kind one layout: where the frames of another kind could not hold
+  // their titles and legends, those of this kind give theirs once too.
+  const bool anyKindOnce = AnyKindGivesTitlesOnce(dc);
+  if (anyKindOnce) yFits = y2Fits = false;
   const StripText x = GiveXTextsOnce(dc, !yFits || !y2Fits);
   if (!m_pageXTitle.empty()) {
     yFits = yTitle.empty();
@@ -450,6 +454,54 @@ void CMultiSitePlot::Draw(Dc& dc, const DcRect& page) {
   if (const auto s = span([&](const CPlotFrame& f) { return f.m_rcCell.bottom == bottom; }, false)) {
     DrawXStrip(dc, x, {s->first, bottom, s->second, std::min(page.bottom, bottom + x.height)});
   }
+}
+
+bool CMultiSitePlot::AnyKindGivesTitlesOnce(Dc& dc) const {
+  const CPlotFrame* laid = nullptr;
+  for (const std::vector<CPlotFrame>& row : m_rows) {
+    for (const CPlotFrame& frame : row) {
+      if (laid == nullptr && !frame.m_curves.empty()) laid = &frame;
+    }
+  }
+  if (laid == nullptr) return false;
+  // The first frame in its cell with the titles, legends and right axis of
+  // each kind (the longest legends a kind writes), all on one axis of
+  // angles whose labels reach as far past the plot's corners as any
+  // kind's do (-180 to 180 degrees): whether its x band grows beyond its
+  // share to hold its texts, or its y titles do not fit along its plot.
+  for (const int32_t kind : {kRho, kPhase, kBostick, kStrike}) {
+    CPlotFrame probe = *laid;
+    probe.m_legends = Legends(kind, TeTmMode::XyIsTe, true);
+    if (kind == kStrike && !m_withBeta) probe.m_legends.pop_back();
+    probe.m_showLegends = true;
+    probe.m_xTitle = kind == kBostick ? "Depth(m)" : "Frequency(Hz)";
+    probe.m_yTitle = kind == kRho       ? "App. Resistivity(ohm.m)"
+                     : kind == kPhase   ? "Imp. Phase(degree)"
+                     : kind == kBostick ? "Bostick Resistivity(ohm.m)"
+                                        : "Strike(degree)";
+    probe.m_yLog = false;
+    probe.m_fitData = false;
+    probe.m_yMin = -180.0;
+    probe.m_yMax = 180.0;
+    probe.m_yDivs = 8;
+    probe.m_yPadDecades = 0;
+    probe.m_yDegrees = true;
+    probe.m_y2Title.clear();
+    probe.m_y2Min = probe.m_y2Max = 0.0;
+    if (kind == kStrike) {
+      probe.m_y2Title = m_withBeta ? "Imp.Skew & Beta" : "Imp. Skew";
+      probe.m_y2Min = 0.0;
+      probe.m_y2Max = 1.0;
+    }
+    probe.m_yLabelsAcross = false;
+    probe.SetLayout(laid->m_rcCell, laid->m_symbolSize);
+    if (probe.m_xBandGrown) return true;
+    const DcFont font = probe.CreateFonts(dc, false).yTitle;
+    if (!FitsAlongPlot(dc, probe, font, probe.m_yTitle) || !FitsAlongPlot(dc, probe, font, probe.m_y2Title)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 CMultiSitePlot::StripText CMultiSitePlot::GiveXTextsOnce(Dc& dc, bool force) {

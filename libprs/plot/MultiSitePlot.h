@@ -141,6 +141,11 @@ class CMultiSitePlot {
   // m_pageLegends) and measures their strip; nothing otherwise. With force
   // (the page gives its y titles once) the x title too is given once.
   StripText GiveXTextsOnce(Dc& dc, bool force);
+  // Whether a frame of the page, as laid out, could not hold its x title
+  // and legends at its share of its cell, or its y titles along its plot,
+  // with the texts of any of the four kinds: one size of page then gives
+  // every kind its titles once.
+  bool AnyKindGivesTitlesOnce(Dc& dc) const;
   // That strip in band: the title centred on the frames, the legends
   // from the left, or right of the title where they would reach it.
   void DrawXStrip(Dc& dc, const StripText& strip, const DcRect& band) const;

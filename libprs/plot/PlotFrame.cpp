@@ -533,13 +533,30 @@ void CPlotFrame::SetLayout(const DcRect& page, int symbolSize) {
   FitXLabels();
 }
 
+int CPlotFrame::XPadRoom() const {
+  double lo = 0.0, hi = 0.0;
+  if (!m_xLog || !(m_xMin > 0.0) || !CalcXDataRange(lo, hi)) return kMostPadDecades;
+  const double room = std::floor(std::log10(10.0 * m_xMin / lo) + 1e-9);
+  return std::isfinite(room) ? static_cast<int>(std::clamp(room, 0.0, static_cast<double>(kMostPadDecades))) : 0;
+}
+
+int CPlotFrame::YPadRoom() const {
+  const double top = GetYAxisMax() / std::pow(10.0, m_yPadDecades);
+  if (!m_yLog || !(m_dataPosMax > 0.0) || !(top > 0.0)) return kMostPadDecades;
+  const double room = std::floor(std::log10(10.0 * m_dataPosMax / top) + 1e-9);
+  return std::isfinite(room) ? static_cast<int>(std::clamp(room, 0.0, static_cast<double>(kMostPadDecades))) : 0;
+}
+
 void CPlotFrame::FitXLabels() {
   // A log x axis too short for a label at every decade labels every k-th;
   // where no k below its decades divides them, its low end moves out by a
-  // decade or more, as the top of a log y axis does.
+  // decade or more, as the top of a log y axis does, but to no more than
+  // a decade beyond the data there (the curves would stand squeezed into
+  // a part of the plot): beyond that its labels run every k-th decade with
+  // a last step of its own.
   if (!m_xLog || m_compact || m_labelKind < 0 || m_labelKind > 2 || m_xDivs < 2) return;
   const int from = m_xPadDecades;
-  for (int pad = from; pad <= kMostPadDecades; ++pad) {
+  for (int pad = from; pad <= std::min(kMostPadDecades, XPadRoom()); ++pad) {
     m_xPadDecades = pad;
     if (EstimatedXLabels() >= 3) return;
   }
@@ -565,10 +582,13 @@ void CPlotFrame::LayOutYLabels(const DcRect& page, int symbolSize) {
   // where no k below its decades divides them (seven decades), its top
   // moves up by a decade or two, so that the labels run at even steps
   // from end to end instead of standing at the two ends alone.
+  // The top moves up to no more than a decade beyond the data, as the low
+  // end of an x axis does (FitXLabels).
   if (!m_yLog || m_yDivs < 3) return;
   const auto endsAlone = [&] { return EstimatedYLabels(m_rcYLabel.Width(), TurnedYLabels()).size() < 3; };
   if (!endsAlone()) return;
-  for (int pad = 1; pad <= kMostPadDecades; ++pad) {
+  const int room = std::min(kMostPadDecades, YPadRoom());
+  for (int pad = 1; pad <= room; ++pad) {
     m_yPadDecades = pad;
     ++m_yDivs;
     if (!endsAlone()) return;

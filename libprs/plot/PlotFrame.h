@@ -358,8 +358,16 @@ class CPlotFrame {
   int m_titleEmCap = 0;
   int TitleEm(Dc& dc, bool smallTitle, const std::string& suffix) const;
   // Adds such decades (to those already added) as the plot now stands;
-  // SetLayout starts from none.
+  // SetLayout starts from none. With the device context the decades are
+  // found afresh from the labels as drawn (a page that lines its frames
+  // up, plot_detail::MatchFrames).
   void FitXLabels();
+  void FitXLabels(Dc& dc);
+  // How many decades the low end of the log x axis (the top of the log y
+  // axis) may move out and stay within a decade of the data there: the
+  // least x of the curves (the largest positive y of the data range).
+  int XPadRoom() const;
+  int YPadRoom() const;
   double GetXAxisMin() const;
   int XDivisions() const { return m_xDivs + m_xPadDecades; }
   // Whether the y tick labels are drawn turned (read upwards).
@@ -424,15 +432,19 @@ class CPlotFrame {
   // below the plot, which XLabelDrop gives: how far below its bottom edge
   // they stand, clear of the symbols on that edge and of the y labels that
   // reach down past its corners.
-  std::vector<TickLabel> XTickLabels(Dc& dc, const Mapping& m, const AxisUnits& x) const;
+  // (unevenEnd: where a log axis cannot run at even steps from end to end
+  // with more than its ends labelled, the last step may differ, as
+  // EveryKth allows; a log y axis always may.)
+  std::vector<TickLabel> XTickLabels(Dc& dc, const Mapping& m, const AxisUnits& x, bool unevenEnd = true) const;
   std::vector<TickLabel> YTickLabels(Dc& dc, const Mapping& m, const AxisUnits& y) const;
   // (withFloor: no higher than m_xDropFloor).
   int XLabelDrop(const std::vector<TickLabel>& xLabels, const std::vector<TickLabel>& yLabels,
                  bool withFloor = true) const;
-  // The y label of major value j at device y py, with its right-axis twin
+  // The y label of value (major value j, or -1 for a value between the
+  // ends of a one-decade log axis) at device y py, with its right-axis twin
   // (an exponent with rightExponent, where its value is a multiple of
   // rightStep); RightValue is major value j of the right axis.
-  TickLabel YTickLabel(Dc& dc, const AxisUnits& y, int j, int py, bool exponent, bool rightExponent,
+  TickLabel YTickLabel(Dc& dc, int j, double value, int py, bool exponent, bool rightExponent,
                        double rightStep) const;
   void DrawYLabel(Dc& dc, const TickLabel& label) const;
   double RightValue(int j) const;

@@ -70,25 +70,78 @@ double DecadePixels(int length, double start, double end) {
 // the least k dividing divs at which they stand clear of each other, so
 // that they run at even steps from one end of the axis to the other:
 // clash(a, b) tells whether labels a and b, one after the other in the
-// list, would meet. Where even the two ends meet, the last one alone.
+// list, would meet. Where only the two ends would stand so (no k between
+// 1 and divs divides divs and clears the labels), and unevenEnd allows it,
+// every k-th label from the first and the last one, the label before the
+// last left out where the two would meet (or every k-th from the last back
+// and the first), so that more than the ends are labelled at even steps
+// but the one at an end. Where even the two ends meet, the last one alone.
 template <typename Label, typename Clash>
-std::vector<Label> EveryKth(const std::vector<Label>& labels, int divs, Clash clash) {
+std::vector<Label> EveryKth(const std::vector<Label>& labels, int divs, Clash clash, bool unevenEnd = false) {
+  const auto clear = [&](const std::vector<Label>& chosen) {
+    for (size_t i = 1; i < chosen.size(); ++i) {
+      if (clash(chosen[i - 1], chosen[i])) return false;
+    }
+    return true;
+  };
+  std::vector<Label> endsAlone;
   for (int k = 1; k <= std::max(divs, 1); ++k) {
     if (divs > 0 && divs % k != 0) continue;
     std::vector<Label> chosen;
-    bool clear = true;
     for (const Label& l : labels) {
-      if (l.index % k != 0) continue;
-      if (!chosen.empty() && clash(chosen.back(), l)) {
-        clear = false;
-        break;
-      }
-      chosen.push_back(l);
+      if (l.index % k == 0) chosen.push_back(l);
     }
-    if (clear) return chosen;
+    if (!clear(chosen)) continue;
+    if (!unevenEnd || k < divs || divs < 3) return chosen;
+    endsAlone = std::move(chosen);
+    break;
   }
+  if (unevenEnd && divs >= 3 && labels.size() >= 2 && labels.front().index == 0 && labels.back().index == divs) {
+    for (int k = 2; k < divs; ++k) {
+      if (divs % k == 0) continue;
+      // From the first label on, then from the last one back (the end of
+      // the narrower labels takes the short step where the other cannot).
+      for (const bool fromFirst : {true, false}) {
+        std::vector<Label> chosen;
+        for (const Label& l : labels) {
+          const int from = fromFirst ? l.index : divs - l.index;
+          if (from % k == 0 && from != divs) chosen.push_back(l);
+        }
+        const Label& end = fromFirst ? labels.back() : labels.front();
+        if (fromFirst) {
+          if (!chosen.empty() && clash(chosen.back(), end)) chosen.pop_back();
+          chosen.push_back(end);
+        } else {
+          if (!chosen.empty() && clash(end, chosen.front())) chosen.erase(chosen.begin());
+          chosen.insert(chosen.begin(), end);
+        }
+        if (chosen.size() >= 3 && clear(chosen)) return chosen;
+      }
+    }
+  }
+  if (!endsAlone.empty()) return endsAlone;
   if (labels.empty()) return {};
   return {labels.back()};
+}
+
+// The labels of a log axis of one decade: its two ends (from EveryKth) and
+// between them 2 to 9 times its lower end where they stand clear of each
+// other, else 2 and 5 times, else 3 times; the ends alone where even that
+// does not fit. make(k) is the label of k times the lower end, clash as for
+// EveryKth (labels in the order of their values).
+template <typename Label, typename Make, typename Clash>
+std::vector<Label> WithinOneDecade(const std::vector<Label>& ends, Make make, Clash clash) {
+  if (ends.size() != 2) return ends;
+  static const std::vector<int> kSteps[] = {{2, 3, 4, 5, 6, 7, 8, 9}, {2, 5}, {3}};
+  for (const std::vector<int>& multiples : kSteps) {
+    std::vector<Label> chosen{ends.front()};
+    for (const int k : multiples) chosen.push_back(make(k));
+    chosen.push_back(ends.back());
+    bool clear = true;
+    for (size_t i = 1; i < chosen.size() && clear; ++i) clear = !clash(chosen[i - 1], chosen[i]);
+    if (clear) return chosen;
+  }
+  return ends;
 }
 
 }  // namespace
@@ -270,6 +323,12 @@ struct CPlotFrame::AxisUnits {
     if (log) return std::pow(10.0, u);
     return std::fabs(u) <= 1e-9 * std::fabs(end - start) ? 0.0 : u;
   }
+  // Whether the axis is a log axis of one decade, whose labels run at 2 and
+  // 5 (or 2 to 9) times its lower end between its ends.
+  bool OneDecade() const { return log && drawn == 1; }
+  // k times the lower end of a log axis, and that value in mapping units.
+  double Multiple(int k) const { return k * std::pow(10.0, start); }
+  double MultipleUnit(int k) const { return start + kLog10Of[k]; }
   // Whether the frame writes the labels of this linear axis as exponents:
   // all of them when one of them needs it, so that the axis reads in one
   // form.
@@ -400,7 +459,8 @@ void CPlotFrame::DrawAxes(Dc& dc, bool smallTitle, DcColor titleColour,
   dc.SelectBrush(oldBrush);
 }
 
-std::vector<CPlotFrame::TickLabel> CPlotFrame::XTickLabels(Dc& dc, const Mapping& m, const AxisUnits& x) const {
+std::vector<CPlotFrame::TickLabel> CPlotFrame::XTickLabels(Dc& dc, const Mapping& m, const AxisUnits& x,
+                                                          bool unevenEnd) const {
   namespace fl = frame_layout;
   std::vector<TickLabel> labels;
   const bool exponent = x.Exponent(*this);
@@ -418,9 +478,43 @@ std::vector<CPlotFrame::TickLabel> CPlotFrame::XTickLabels(Dc& dc, const Mapping
   // Every major value is labelled where the labels fit side by side; where
   // they do not, every second one is, or every third, ..., so that both
   // ends keep theirs.
-  return EveryKth(labels, x.drawn, [&](const TickLabel& a, const TickLabel& b) {
+  const auto clash = [&](const TickLabel& a, const TickLabel& b) {
     return std::max(a.box.left, b.box.left) < std::min(a.box.right, b.box.right) + fl::kTickLabelGap;
-  });
+  };
+  std::vector<TickLabel> chosen = EveryKth(labels, x.drawn, clash, unevenEnd && x.log);
+  if (!x.OneDecade()) return chosen;
+  return WithinOneDecade(
+      chosen,
+      [&](int k) {
+        int px = 0;
+        (void)MapXUnit(m, x.MultipleUnit(k), px);
+        const double value = x.Multiple(k);
+        TickLabel l = TickLabel::Of(*this, dc, -1, px, value, NeedsDecadeExponent(value));
+        l.box = {px - l.ext.cx / 2 - fl::kXLabelPad, m_rcPlot.bottom, px + l.ext.cx / 2 + fl::kXLabelPad,
+                 m_rcPlot.bottom + l.ext.cy};
+        return l;
+      },
+      clash);
+}
+
+void CPlotFrame::FitXLabels(Dc& dc) {
+  if (!m_xLog || m_compact || m_labelKind < 0 || m_labelKind > 2 || m_xDivs < 2) return;
+  // The labels as drawn, in the font of the frame as it now stands: every
+  // k-th decade at even steps with more than the two ends, with as few
+  // decades added as that takes and the data allow.
+  const DcFont old = dc.SelectFont(CreateFonts(dc, false).xTick);
+  const int most = XPadRoom();
+  int fits = 0;
+  for (int pad = 0; pad <= most; ++pad) {
+    m_xPadDecades = pad;
+    const AxisUnits x(m_xLog, GetXAxisMin(), m_xMax, XDivisions());
+    if (XTickLabels(dc, MakeMapping(), x, false).size() >= 3) {
+      fits = pad;
+      break;
+    }
+  }
+  m_xPadDecades = fits;
+  dc.SelectFont(old);
 }
 
 CPlotFrame::LabelsEdges CPlotFrame::LabelsReach(Dc& dc) const {
@@ -535,11 +629,11 @@ void CPlotFrame::DrawYGrid(Dc& dc, const Mapping& m, const AxisUnits& y) const {
   draw(m_yLog ? y.LogGrid(y.drawn, false, true) : y.LinearGrid(), g_gridPen);
 }
 
-CPlotFrame::TickLabel CPlotFrame::YTickLabel(Dc& dc, const AxisUnits& y, int j, int py, bool exponent,
+CPlotFrame::TickLabel CPlotFrame::YTickLabel(Dc& dc, int j, double value, int py, bool exponent,
                                              bool rightExponent, double rightStep) const {
   namespace fl = frame_layout;
   const DcRect& rc = m_rcPlot;
-  TickLabel l = TickLabel::Of(*this, dc, j, py, y.Value(j), exponent);
+  TickLabel l = TickLabel::Of(*this, dc, j, py, value, exponent);
   // Centred on its line along the axis; upright text reads upwards from
   // its reference point, the text's foot towards the plot.
   const int length = TurnedYLabels() ? l.ext.cx : l.ext.cy;
@@ -605,13 +699,23 @@ std::vector<CPlotFrame::TickLabel> CPlotFrame::YTickLabels(Dc& dc, const Mapping
   for (int j = 0; j <= y.drawn; ++j) {
     int py;
     if (!MapYUnit(m, y.Snap(y.Major(j)), py)) continue;
-    TickLabel l = YTickLabel(dc, y, j, py, y.ExponentAt(*this, j, exponent), rightExponent, rightStep);
+    TickLabel l = YTickLabel(dc, j, y.Value(j), py, y.ExponentAt(*this, j, exponent), rightExponent, rightStep);
     if (!m_compact && l.high < m_rcCell.top && m_rcCell.bottom > m_rcCell.top) continue;
     labels.push_back(std::move(l));
   }
   // Labels are listed from the bottom up; a meets b above it.
-  return EveryKth(labels, y.drawn,
-                  [](const TickLabel& a, const TickLabel& b) { return b.inkLow + fl::kTickLabelGap > a.inkHigh; });
+  const auto clash = [](const TickLabel& a, const TickLabel& b) { return b.inkLow + fl::kTickLabelGap > a.inkHigh; };
+  std::vector<TickLabel> chosen = EveryKth(labels, y.drawn, clash, y.log);
+  if (!y.OneDecade()) return chosen;
+  return WithinOneDecade(
+      chosen,
+      [&](int k) {
+        int py = 0;
+        (void)MapYUnit(m, y.MultipleUnit(k), py);
+        const double value = y.Multiple(k);
+        return YTickLabel(dc, -1, value, py, NeedsDecadeExponent(value), rightExponent, rightStep);
+      },
+      clash);
 }
 
 double CPlotFrame::RightValue(int j) const {

@@ -139,7 +139,7 @@ void CSiteMapPlot::Prepare(Dc& dc, const DcRect& client) {
   m_titleFont = DcFont{"Times New Roman", 4 * base, 700, 0};
   m_labelFont = DcFont{"Courier New", static_cast<int>(base * 2.7 + 0.5), 400, 0};
   m_xTitleFont = DcFont{"Times New Roman", static_cast<int>(base * 3.5 + 0.5), 700, 0};
-  m_yTitleFont = DcFont{"Times New Roman", 3 * base, 700, 2700};  // reads downward
+  m_yTitleFont = DcFont{"Times New Roman", 3 * base, 700, 900};  // reads upwards, as every y title
   SetLogicalFrame(dc);
 }
 
@@ -250,13 +250,14 @@ void CSiteMapPlot::Draw(Dc& dc, const std::vector<CMtStn>& sites, int32_t labelM
   plot_detail::DrawFittedTitle(dc, title, m_titleFont,
                                {kMap / 2 - kTitleHalfWidth, 1160, kMap / 2 + kTitleHalfWidth, 1010});
   // The axis titles centred on the map: the longitude's under its middle,
-  // the latitude's, reading downwards left of the latitude labels (its
-  // cell lies left of its reference point), beside its middle.
+  // the latitude's, reading upwards left of the latitude labels (its cell
+  // lies right of its reference point), beside its middle.
   const unsigned oldTitleAlign = dc.SetTextAlign(DcAlign::Center | DcAlign::Top);
   dc.SelectFont(m_xTitleFont);
   dc.TextOut(kMap / 2, -80, "Longitude (Degree)");
   dc.SelectFont(m_yTitleFont);
-  dc.TextOut(std::min(kYTitleX, labelsLeft - kTitleGap), kMap / 2, "Latitude (Degree) ");
+  const char* latTitle = "Latitude (Degree) ";
+  dc.TextOut(std::min(kYTitleX, labelsLeft - kTitleGap) - std::abs(dc.GetTextExtent(latTitle).cy), kMap / 2, latTitle);
   dc.SetTextAlign(oldTitleAlign);
 
   if (ShowsProfile(sites) && !hideProfile) {

@@ -276,9 +276,10 @@ void CStackPlot::Draw(Dc& dc, const DcRect& rc, const std::vector<CMtStn>& sites
   // little room, which changes their reach: the gaps are found again for
   // the frames as laid out until they hold what the frames draw.
   // The frames' y labels stand alike: across in all of them where one
-  // needs it.
+  // needs it. The frames stand at even gaps: each gap as wide as the
+  // widest two neighbouring frames need.
   for (CPlotFrame& frame : m_frames) frame.SetLayout(last.m_rcCell, symbol);
-  std::array<int, std::tuple_size_v<decltype(m_frames)> - 1> gaps{};
+  int gap = 0;
   for (int pass = 0; pass < 6; ++pass) {
     const bool across = std::any_of(m_frames.begin(), m_frames.end(), [](const CPlotFrame& f) { return !f.TurnedYLabels(); });
     if (across && !m_frames[0].m_yLabelsAcross) {
@@ -287,22 +288,21 @@ void CStackPlot::Draw(Dc& dc, const DcRect& rc, const std::vector<CMtStn>& sites
         frame.SetLayout(frame.m_rcCell, symbol);
       }
     }
-    bool held = pass > 0;
-    int gapSum = 0;
+    int need = 0;
     for (size_t k = 0; k + 1 < m_frames.size(); ++k) {
-      const int gap = std::max(m_frames[k].EndLabelReach(dc, false) + m_frames[k + 1].EndLabelReach(dc, true) +
-                                   frame_layout::kTickLabelGap,
-                               2 * CPlotFrame::SymbolReach(sized.m_symbolSize) + kGap);
-      held = held && gap <= gaps[k];
-      gaps[k] = std::max(gaps[k], gap);
-      gapSum += gaps[k];
+      need = std::max({need,
+                       m_frames[k].EndLabelReach(dc, false) + m_frames[k + 1].EndLabelReach(dc, true) +
+                           frame_layout::kTickLabelGap,
+                       2 * CPlotFrame::SymbolReach(sized.m_symbolSize) + kGap});
     }
-    if (held) break;
-    const int q = std::max(0, framesBottom - area.top - gapSum) / static_cast<int>(m_frames.size());
+    if (pass > 0 && need <= gap) break;
+    gap = std::max(gap, need);
+    const int gaps = gap * static_cast<int>(m_frames.size() - 1);
+    const int q = std::max(0, framesBottom - area.top - gaps) / static_cast<int>(m_frames.size());
     int top = area.top;
-    for (size_t k = 0; k < m_frames.size(); ++k) {
-      m_frames[k].SetLayout(DcRect{area.left, top, legendLeft, top + q}, symbol);
-      if (k < gaps.size()) top += q + gaps[k];
+    for (CPlotFrame& frame : m_frames) {
+      frame.SetLayout(DcRect{area.left, top, legendLeft, top + q}, symbol);
+      top += q + gap;
     }
   }
   for (CPlotFrame& frame : m_frames) frame.Draw(dc, false, kDcBlack, "");

@@ -88,7 +88,9 @@ class CTsPlot {
   // channels, each across its own column, frequency running down the page.
   // The frequency axis is labelled at round values, each column's dB axis
   // at round steps above the plot, each column headed by its channel and
-  // the reference. An invalid frequency window becomes 0 to rate / 2.
+  // the reference. Each column's axis is a box of its own whose sides are
+  // its lowest and highest labels. An invalid frequency window becomes 0 to
+  // rate / 2.
   void DrawSpectra(Dc& dc, const DcRect& client);
   // The page of an open file without a record to show: "NAME holds no
   // record" (a head alone) or "NAME holds no readable record" (every record
@@ -162,18 +164,26 @@ class CTsPlot {
   // labels left of the plot (corner) above it.
   void DrawInfoLine(Dc& dc, const DcRect& client, const char* corner);
   // The spectrum view's frequency axis from low to high Hz down the plot:
-  // grid lines and labels at round values.
-  void DrawFrequencyAxis(Dc& dc, const DcRect& client, double low, double high);
-  // A column's dB axis from dbMin at left to dbMax at right: ticks on the
-  // plot's top and bottom edges and labels above it, at round steps.
-  void DrawDbAxis(Dc& dc, int left, int right, double dbMin, double dbMax);
-  // The step of the labels of a dB axis width pixels long from dbMin to
-  // dbMax, and the range moved out to the multiples of it that hold it, so
-  // that the axis ends on labels.
-  double DbStep(Dc& dc, int width, double dbMin, double dbMax) const;
-  void RoundDbRange(Dc& dc, int width, double& dbMin, double& dbMax) const;
-  // Column c of nch: its left and right edges, with its separator and header.
-  std::pair<int, int> DrawColumn(Dc& dc, const DcRect& client, int c, int nch, const std::string& header);
+  // grid lines across each of the spans (left and right device x) and
+  // labels at round values.
+  void DrawFrequencyAxis(Dc& dc, const DcRect& client, double low, double high,
+                         const std::vector<std::pair<int, int>>& spans);
+  // A dB axis: its ends, on multiples of its label step.
+  struct DbAxis {
+    double lo = 0.0, hi = 0.0, step = 0.0;
+  };
+  // The dB axis of width pixels for spectra from dbMin to dbMax: the range
+  // moved out to the multiples of the least round step (5 dB or more) at
+  // which the labels stand clear of each other, so that the axis ends on
+  // labels and leaves less than a step empty beyond the data at each end.
+  DbAxis FitDbAxis(Dc& dc, int width, double dbMin, double dbMax) const;
+  // A column's dB axis from axis.lo at left to axis.hi at right: ticks on the
+  // plot's top and bottom edges and labels above it, at its steps.
+  void DrawDbAxis(Dc& dc, int left, int right, const DbAxis& axis);
+  // Column c of nch: its left and right edges, with its header and, with
+  // separator, the line between it and the column before.
+  std::pair<int, int> DrawColumn(Dc& dc, const DcRect& client, int c, int nch, const std::string& header,
+                                 bool separator = true);
   void DrawTrace(Dc& dc, std::vector<DcPoint>& points);
   const std::string& ChannelName(std::size_t c) const;
   double WindowLimit() const;

@@ -201,6 +201,16 @@ void DrawClipMarks(Dc& dc, const TraceBand& band, const std::array<std::vector<i
   dc.SelectPen(old);
 }
 
+// The least and the largest finite value of the spectra (0 and 10 without
+// any), the range their dB axis must hold.
+std::pair<double, double> ValueRange(const std::vector<std::vector<float>>& spectra) {
+  double lo = 0.0;
+  double hi = 0.0;
+  if (!GetSpectraExtent(spectra, lo, hi)) return {0.0, 10.0};
+  if (lo == hi) return {lo - 5.0, hi + 5.0};
+  return {lo, hi};
+}
+
 // At most this many steps along a column's dB axis.
 constexpr int kMostDbSteps = 1000;
 
@@ -278,12 +288,13 @@ void CTsPlot::DrawInfoLine(Dc& dc, const DcRect& client, const char* corner) {
   dc.DrawText(corner, {client.left, client.top, m_rcPlot.left, 6 * m_lineHeight / 5}, kCentred);
 }
 
-std::pair<int, int> CTsPlot::DrawColumn(Dc& dc, const DcRect& client, int c, int nch, const std::string& header) {
+std::pair<int, int> CTsPlot::DrawColumn(Dc& dc, const DcRect& client, int c, int nch, const std::string& header,
+                                        bool separator) {
   const DcRect& rc = m_rcPlot;
   const int width = rc.Width() / nch;
   const int left = rc.left + c * width;
   const int right = left + width;
-  if (c > 0) {
+  if (c > 0 && separator) {
     dc.MoveTo(left, rc.top);
     dc.LineTo(left, rc.bottom);
   }
@@ -395,7 +406,8 @@ void CTsPlot::DrawNoRecord(Dc& dc, const DcRect& client) {
   dc.DrawText(name + (file.m_head.nrec == 0 ? " holds no record" : " holds no readable record"), client, kCentred);
 }
 
-void CTsPlot::DrawFrequencyAxis(Dc& dc, const DcRect& client, double low, double high) {
+void CTsPlot::DrawFrequencyAxis(Dc& dc, const DcRect& client, double low, double high,
+                                 const std::vector<std::pair<int, int>>& spans) {
   const DcRect& rc = m_rcPlot;
   const int lh = m_lineHeight;
   // Labels two lines apart at least, ten steps at most.
@@ -411,8 +423,10 @@ void CTsPlot::DrawFrequencyAxis(Dc& dc, const DcRect& client, double low, double
     const int y = rowOf(f);
     if (y > rc.top && y < rc.bottom) {
       const DcPen old = dc.SelectPen(m_gridPen);
-      dc.MoveTo(rc.left, y);
-      dc.LineTo(rc.right, y);
+      for (const auto& [left, right] : spans) {
+        dc.MoveTo(left, y);
+        dc.LineTo(right, y);
+      }
       dc.SelectPen(old);
     }
     labels.push_back({y, DoubleToString(f, ticks.decimals, false)});
@@ -437,38 +451,35 @@ void CTsPlot::DrawFrequencyAxis(Dc& dc, const DcRect& client, double low, double
   }
 }
 
-double CTsPlot::DbStep(Dc& dc, int width, double dbMin, double dbMax) const {
-  // The least round step of 5 dB or more whose labels stand clear of each
-  // other.
-  const int label = dc.GetTextExtent("-000").cx + m_charWidth;
-  return plot_detail::RoundStepAtLeast(std::max(5.0, (dbMax - dbMin) * label / std::max(width, 1)));
-}
-
-void CTsPlot::RoundDbRange(Dc& dc, int width, double& dbMin, double& dbMax) const {
-  if (!(dbMax > dbMin) || width <= 0 || !std::isfinite(dbMin) || !std::isfinite(dbMax)) return;
-  // The spectra's range moved out to the multiples of the step that hold
-  // it; a wider range may need a wider step, and then holds it too.
-  for (int pass = 0; pass < 8; ++pass) {
-    const double step = DbStep(dc, width, dbMin, dbMax);
+CTsPlot::DbAxis CTsPlot::FitDbAxis(Dc& dc, int width, double dbMin, double dbMax) const {
+  DbAxis axis{dbMin, dbMax, 0.0};
+  if (!(dbMax > dbMin) || width <= 0 || !std::isfinite(dbMin) || !std::isfinite(dbMax)) return axis;
+  // The least round step of 5 dB or more at which the labels of the range
+  // moved out to its multiples stand clear of each other (a character
+  // apart): a finer step leaves less of the axis empty beyond the data.
+  // The widest label is one of the ends', which have the most digits.
+  const auto widest = [&](double lo, double hi) {
+    return std::max(dc.GetTextExtent(DoubleToString(lo, 0, false)).cx, dc.GetTextExtent(DoubleToString(hi, 0, false)).cx);
+  };
+  double step = plot_detail::RoundStepAtLeast(5.0);
+  for (int tries = 0; tries < 40; ++tries, step = plot_detail::RoundStepAtLeast(1.5 * step)) {
     double lo = dbMin;
     double hi = dbMax;
     plot_detail::SpanWholeSteps(lo, hi, step);
-    const bool done = lo == dbMin && hi == dbMax;
-    dbMin = lo;
-    dbMax = hi;
-    if (done) return;
+    axis = {lo, hi, step};
+    if (width * step / (hi - lo) >= widest(lo, hi) + m_charWidth) break;
   }
+  return axis;
 }
 
-void CTsPlot::DrawDbAxis(Dc& dc, int left, int right, double dbMin, double dbMax) {
+void CTsPlot::DrawDbAxis(Dc& dc, int left, int right, const DbAxis& axis) {
   const DcRect& rc = m_rcPlot;
   const int lh = m_lineHeight;
   const double width = right - left;
-  if (!(dbMax > dbMin) || width <= 0.0) return;
-  const double step = DbStep(dc, right - left, dbMin, dbMax);
+  if (!(axis.hi > axis.lo) || width <= 0.0) return;
   constexpr int kTick = 4;
-  for (const double db : plot_detail::StepMultiples(dbMin, dbMax, step, kMostDbSteps)) {
-    const int x = left + PixelOffset((db - dbMin) * width / (dbMax - dbMin), rc.Width());
+  for (const double db : plot_detail::StepMultiples(axis.lo, axis.hi, axis.step, kMostDbSteps)) {
+    const int x = left + PixelOffset((db - axis.lo) * width / (axis.hi - axis.lo), rc.Width());
     dc.MoveTo(x, rc.top);
     dc.LineTo(x, rc.top + kTick);
     dc.MoveTo(x, rc.bottom);
@@ -490,43 +501,50 @@ void CTsPlot::DrawSpectra(Dc& dc, const DcRect& client) {
     m_freqLow = 0.0;
     m_freqHigh = nyquist;
   }
-  const auto dbRange = GetSpectraRange(m_spectra);
-  double dbMin = dbRange.first;
-  double dbMax = dbRange.second;
+  // The axis holds the spectra's own values, moved out to its label steps
+  // alone (GetSpectraRange's tens would leave a further step empty).
+  const auto dbRange = ValueRange(m_spectra);
   const DcRect& rc = m_rcPlot;
   const double low = m_freqLow;
   const double high = m_freqHigh;
+  const int nch = static_cast<int>(m_spectra.size());
+  if (nch == 0) return;
 
-  dc.Rectangle(rc);
-  DrawFrequencyAxis(dc, client, low, high);
+  // Each column's dB axis is a box of its own that ends on its end labels:
+  // inside the column by half a label at either end, so that the end labels
+  // of neighbouring columns stand apart over the gap between their boxes.
+  // The columns are alike in width: the first one's box fits the range
+  // that all of them show.
+  const int columnWidth = rc.Width() / nch;
+  const int half = dc.GetTextExtent("-000").cx / 2 + 2;
+  std::vector<TraceBand> boxes;
+  for (int c = 0; c < nch; ++c) {
+    const int left = rc.left + c * columnWidth;
+    const int right = left + columnWidth;
+    boxes.push_back(right - left > 4 * half ? TraceBand{left + half, right - half} : MakeTraceBand(left, right, m_charWidth));
+  }
+  const DbAxis axis = FitDbAxis(dc, boxes[0].high - boxes[0].low, dbRange.first, dbRange.second);
+  for (const TraceBand& box : boxes) dc.Rectangle({box.low, rc.top, box.high + 1, rc.bottom});
+  std::vector<std::pair<int, int>> spans;
+  for (const TraceBand& box : boxes) spans.emplace_back(box.low, box.high);
+  DrawFrequencyAxis(dc, client, low, high, spans);
   DrawInfoLine(dc, client, "Freq(Hz)");
 
-  const int nch = static_cast<int>(m_spectra.size());
   std::vector<DcPoint> points;
   std::vector<int> xs;
   for (int c = 0; c < nch; ++c) {
     const std::size_t ch = static_cast<std::size_t>(c);
     // The header names the channel and the reference where the column
     // holds both, the channel alone where it does not.
-    const int columnWidth = rc.Width() / nch;
     std::string header = ChannelName(ch) + kDbReference;
     if (dc.GetTextExtent(header).cx > columnWidth) header = ChannelName(ch) + "(dB)";
-    const std::pair<int, int> column = DrawColumn(dc, client, c, nch, header);
-    // The dB axis spans the column inside a margin, apart from the
-    // neighbours' traces, that holds half a label at either end.
-    TraceBand band = MakeTraceBand(column.first, column.second, m_charWidth);
-    const int half = dc.GetTextExtent("-000").cx / 2 + 2;
-    if (band.low - column.first < half && column.second - column.first > 4 * half) {
-      band = {column.first + half, column.second - half};
-    }
-    // The columns are alike in width: the first one's band rounds the
-    // range that all of them show, so that each axis ends on a label.
-    if (c == 0) RoundDbRange(dc, band.high - band.low, dbMin, dbMax);
-    DrawDbAxis(dc, band.low, band.high, dbMin, dbMax);
+    (void)DrawColumn(dc, client, c, nch, header, false);
+    const TraceBand& band = boxes[ch];
+    DrawDbAxis(dc, band.low, band.high, axis);
     points.clear();
     const std::vector<float>& spectrum = m_spectra[ch];
     const double width = band.high - band.low;
-    const double divisor = dbMax - dbMin;
+    const double divisor = axis.hi - axis.lo;
     const auto freq = [&](std::size_t k) { return static_cast<double>(k) * rate / m_fftLength; };
     const auto row = [&](std::size_t k) {
       return rc.top + PixelOffset(rc.Height() * (freq(k) - low) / (high - low), rc.Height());
@@ -540,14 +558,14 @@ void CTsPlot::DrawSpectra(Dc& dc, const DcRect& client) {
           [&](std::size_t first, std::size_t last, int y) {
             const std::size_t count = last - first + 1;
             xs.resize(std::max(xs.size(), count));
-            SpectrumColumns(spectrum.data() + first, count, dbMin, width, divisor, rc.Width(), band.low, xs.data());
+            SpectrumColumns(spectrum.data() + first, count, axis.lo, width, divisor, rc.Width(), band.low, xs.data());
             AddThinnedRun(points, xs.data(), count, y);
           });
     } else {
       for (std::size_t k = 0; k < spectrum.size(); ++k) {
         const double f = freq(k);
         if (f < low || f > high) continue;
-        points.push_back({band.low + PixelOffset((spectrum[k] - dbMin) * width / divisor, rc.Width()), row(k)});
+        points.push_back({band.low + PixelOffset((spectrum[k] - axis.lo) * width / divisor, rc.Width()), row(k)});
       }
     }
     if (!points.empty()) DrawTrace(dc, points);

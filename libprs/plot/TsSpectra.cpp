@@ -276,9 +276,9 @@ double ApplyWindow(std::vector<float>& samples, int window, int32_t count) {
   return table.mean;
 }
 
-std::pair<double, double> GetSpectraRange(const std::vector<std::vector<float>>& spectra) {
-  double lo = std::numeric_limits<double>::infinity();
-  double hi = -std::numeric_limits<double>::infinity();
+bool GetSpectraExtent(const std::vector<std::vector<float>>& spectra, double& lo, double& hi) {
+  lo = std::numeric_limits<double>::infinity();
+  hi = -std::numeric_limits<double>::infinity();
   for (const std::vector<float>& spectrum : spectra) {
     for (const float v : spectrum) {
       if (!std::isfinite(v)) continue;
@@ -286,7 +286,13 @@ std::pair<double, double> GetSpectraRange(const std::vector<std::vector<float>>&
       hi = std::max(hi, static_cast<double>(v));
     }
   }
-  if (lo > hi) lo = hi = 0.0;  // no values
+  return lo <= hi;
+}
+
+std::pair<double, double> GetSpectraRange(const std::vector<std::vector<float>>& spectra) {
+  double lo = 0.0;
+  double hi = 0.0;
+  if (!GetSpectraExtent(spectra, lo, hi)) lo = hi = 0.0;  // no values
   const int low = ClampToInt(std::floor(lo)) / 10 * 10;
   const int high = ClampToInt(std::ceil(hi)) / 10 * 10;
   return {lo < 0.0 ? low - 10 : low, hi >= 0.0 ? high + 10 : high};

@@ -59,3 +59,6 @@ double ApplyWindow(std::vector<float>& samples, int window, int32_t count);
 // spectra without values give 0 and 10. The upper end always lies above the
 // lower.
 std::pair<double, double> GetSpectraRange(const std::vector<std::vector<float>>& spectra);
+// The least and the largest finite value over all channel spectra; false
+// when there is none.
+bool GetSpectraExtent(const std::vector<std::vector<float>>& spectra, double& lo, double& hi);

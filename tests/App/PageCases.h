@@ -429,10 +429,11 @@ std::vector<DcRecord> Lines(const std::vector<DcRecord>& records, Pred is) {
 // Labels (texts that are wholly numbers, selected by take) that do not
 // stand centred on one of the positions given (within tolerance pixels,
 // along y with vertical, else along x), or whose values do not run at even
-// steps; as a message.
+// steps (with endsOwn, the ends' labels, which may say an end's own value
+// off the steps, left out); as a message.
 template <typename Take>
 std::string LabelsOffPositions(const std::vector<DcRecord>& records, const std::vector<int>& positions, bool vertical,
-                               int tolerance, Take take, const std::string& what) {
+                               int tolerance, Take take, const std::string& what, bool endsOwn = false) {
   std::string found;
   std::vector<double> values;
   for (const DcRecord& r : records) {
@@ -448,12 +449,93 @@ std::string LabelsOffPositions(const std::vector<DcRecord>& records, const std::
     if (!on) found += what + " label \"" + r.text + "\" " + BoxText(box) + " stands on no line\n";
   }
   std::sort(values.begin(), values.end());
+  if (endsOwn && values.size() >= 2) values = std::vector<double>(values.begin() + 1, values.end() - 1);
   for (size_t k = 2; k < values.size(); ++k) {
     const double step = values[1] - values[0];
     if (std::fabs(values[k] - values[k - 1] - step) > 1e-6 * (values.back() - values.front())) {
       found += what + " labels run at uneven steps\n";
       break;
     }
+  }
+  return found;
+}
+
+// The dB axes of the spectrum view, one per column, as drawn: every box
+// that frames a column's trace (from the plot's top to its bottom) ends
+// on its lowest and highest labels (centred on its sides, within a
+// pixel), its labels above it run at even steps and its trace stays
+// within it; the traces of all columns (on the one scale they share)
+// span more than half of the axis: an axis ends where its labels do, and
+// a finer step that holds the data is not passed over for a coarser one.
+// As a message.
+inline std::string DbAxesOffTheirLabels(const CZr7ProDoc& doc, const std::vector<DcRecord>& records) {
+  const DcRect rc = doc.m_tsPlot.m_rcPlot;
+  std::string found;
+  std::vector<DcRect> boxes;
+  for (const DcRecord& r : records) {
+    if (r.op == DcOp::Rectangle && r.device.size() == 2 && r.device[0].y == rc.top && r.device[1].y >= rc.bottom - 1 &&
+        r.device[1].y <= rc.bottom + 1) {
+      boxes.push_back({r.device[0].x, r.device[0].y, r.device[1].x - 1, r.device[1].y});
+    }
+  }
+  if (boxes.empty()) return "no dB axis is framed\n";
+  std::vector<DcRecord> traces;
+  for (const DcRecord& r : records) {
+    if (r.op == DcOp::Polyline && r.pen == doc.m_tsPlot.m_tracePen && !r.device.empty()) traces.push_back(r);
+  }
+  double spanLow = 1.0, spanHigh = 0.0;  // the traces' extent in shares of their boxes
+  for (const DcRect& box : boxes) {
+    const std::string name = "the dB axis from x " + std::to_string(box.left) + " to " + std::to_string(box.right);
+    std::vector<std::pair<double, int>> labels;  // value, centre
+    for (const DcRecord& r : records) {
+      double v = 0.0;
+      if ((r.op != DcOp::TextOut && r.op != DcOp::DrawText) || !plottest::ReadNumber(r.text, v)) continue;
+      const DcRect b = RecordingDc::TextBox(r);
+      const int cx = (b.left + b.right) / 2;
+      if (b.bottom > rc.top || b.bottom < rc.top - 40 || cx < box.left - 2 || cx > box.right + 2) continue;
+      labels.push_back({v, cx});
+    }
+    std::sort(labels.begin(), labels.end());
+    if (labels.size() < 2) {
+      found += name + " has fewer than two labels\n";
+      continue;
+    }
+    if (std::abs(labels.front().second - box.left) > 1) {
+      found += name + " begins at x " + std::to_string(box.left) + ", its lowest label \"" +
+               std::to_string(labels.front().first) + "\" at " + std::to_string(labels.front().second) + "\n";
+    }
+    if (std::abs(labels.back().second - box.right) > 1) {
+      found += name + " ends at x " + std::to_string(box.right) + ", its highest label \"" +
+               std::to_string(labels.back().first) + "\" at " + std::to_string(labels.back().second) + "\n";
+    }
+    const double step = labels[1].first - labels[0].first;
+    for (size_t k = 2; k < labels.size(); ++k) {
+      if (std::fabs(labels[k].first - labels[k - 1].first - step) > 1e-9) found += name + ": labels at uneven steps\n";
+    }
+    int least = INT_MAX, most = INT_MIN;
+    for (const DcRecord& t : traces) {
+      for (const DcPoint& p : t.device) {
+        if (p.x < box.left - 2 || p.x > box.right + 2) continue;
+        least = std::min(least, p.x);
+        most = std::max(most, p.x);
+      }
+    }
+    bool out = false;
+    for (const DcRecord& t : traces) {
+      const int first = t.device.front().x;
+      if (first < box.left || first > box.right) continue;
+      for (const DcPoint& p : t.device) out = out || p.x < box.left || p.x > box.right;
+    }
+    if (out) found += name + ": its trace runs out of it\n";
+    if (least > most) {
+      found += name + " frames no trace\n";
+    } else if (box.right > box.left) {
+      spanLow = std::min(spanLow, static_cast<double>(least - box.left) / (box.right - box.left));
+      spanHigh = std::max(spanHigh, static_cast<double>(most - box.left) / (box.right - box.left));
+    }
+  }
+  if (spanHigh - spanLow <= 0.5) {
+    found += "the traces span " + std::to_string(spanLow) + " to " + std::to_string(spanHigh) + " of their dB axis\n";
   }
   return found;
 }
@@ -497,7 +579,10 @@ inline std::string OwnAxisLabelsOffTheirLines(const CZr7ProDoc& doc, const std::
       rows.push_back(l.device[0].y);
     }
     const auto take = [&](const DcRect& b) { return b.right <= rc.left && b.bottom > rc.top - 20; };
-    std::string found = LabelsOffPositions(records, rows, true, 1, take, "time-series");
+    // The spectrum view labels its ends with their own values (the Nyquist
+    // frequency of 37.5 Hz of a 75 Hz recording) between round ones.
+    std::string found = LabelsOffPositions(records, rows, true, 1, take, "time-series",
+                                           doc.m_tsPlot.m_viewKind == TsViewKind::Spectrum);
     // Both ends of the axis labelled: the window's start and its end (the
     // Nyquist frequency of the spectrum view).
     for (const int end : {rc.top, rc.bottom}) {
@@ -509,6 +594,7 @@ inline std::string OwnAxisLabelsOffTheirLines(const CZr7ProDoc& doc, const std::
       });
       if (!labelled) found += "the time-series axis has no label at its end, row " + std::to_string(end) + "\n";
     }
+    if (doc.m_tsPlot.m_viewKind == TsViewKind::Spectrum) found += DbAxesOffTheirLabels(doc, records);
     return found;
   }
   if (mode == DisplayMode::EmapSection) {
@@ -539,6 +625,35 @@ inline std::string OwnAxisLabelsOffTheirLines(const CZr7ProDoc& doc, const std::
     }
     if (!labelled([&](const DcRect& b) { return under(b) && b.right >= im.right - 2 && b.left < im.right; })) {
       found += "the offset axis has no label at its right end\n";
+    }
+    // Each depth label keeps one gap from the tick of its row, whatever
+    // its width: "1000" no nearer than "100".
+    std::vector<std::pair<int, std::string>> gaps;
+    for (const DcRecord& r : records) {
+      double v = 0.0;
+      if ((r.op != DcOp::TextOut && r.op != DcOp::DrawText) || r.deviceFont.escapement != 0 ||
+          !plottest::ReadNumber(r.text, v)) {
+        continue;
+      }
+      const DcRect b = RecordingDc::TextBox(r);
+      if (b.right > im.left || b.bottom < im.top - 20 || b.top > im.bottom + 20) continue;
+      int tick = INT_MAX;
+      for (const DcRecord& l : Lines(records, [](const DcRecord& l) { return l.op == DcOp::Line; })) {
+        const DcPoint a = l.device[0], c = l.device[1];
+        if (a.y != c.y || a.y < b.top || a.y > b.bottom || std::max(a.x, c.x) < im.left - 1 ||
+            std::max(a.x, c.x) > im.left + 1 || std::min(a.x, c.x) >= im.left) {
+          continue;
+        }
+        tick = std::min(tick, std::min(a.x, c.x));
+      }
+      if (tick != INT_MAX) gaps.push_back({tick - b.right, r.text});
+    }
+    if (!gaps.empty()) {
+      const auto [least, most] = std::minmax_element(gaps.begin(), gaps.end());
+      if (most->first - least->first > 1 || least->first < 3) {
+        found += "depth labels stand " + std::to_string(least->first) + " (\"" + least->second + "\") to " +
+                 std::to_string(most->first) + " (\"" + most->second + "\") pixels from their ticks\n";
+      }
     }
     return found;
   }
@@ -832,6 +947,119 @@ inline std::string FramesNotAlike(const std::vector<DcRecord>& records, const st
   return found;
 }
 
+// Every turned text that does not read upwards, as every y title and
+// turned label of the program does (escapement 90 degrees); as a message.
+inline std::string TurnedTextsNotUpward(const std::vector<DcRecord>& records) {
+  std::string found;
+  for (const DcRecord& r : records) {
+    if ((r.op != DcOp::TextOut && r.op != DcOp::DrawText) || r.deviceFont.escapement == 0 ||
+        r.deviceFont.escapement == 900) {
+      continue;
+    }
+    found += "\"" + r.text + "\" turned by " + std::to_string(r.deviceFont.escapement / 10) + " degrees\n";
+  }
+  return found;
+}
+
+// Frames of one page that stand at uneven gaps, as a message: the plots of
+// frames one above the other (plots with one left and right side) more
+// than a pixel further apart from one pair to the next, and so the plots
+// of frames side by side (with one top and bottom).
+inline std::string FramesAtUnevenGaps(const std::vector<const CPlotFrame*>& frames) {
+  std::string found;
+  for (const bool column : {true, false}) {
+    std::vector<const CPlotFrame*> rest = frames;
+    while (!rest.empty()) {
+      const DcRect& p = rest.front()->m_rcPlot;
+      std::vector<const CPlotFrame*> line, others;
+      for (const CPlotFrame* f : rest) {
+        const DcRect& q = f->m_rcPlot;
+        const bool same = column ? q.left == p.left && q.right == p.right : q.top == p.top && q.bottom == p.bottom;
+        (same ? line : others).push_back(f);
+      }
+      rest = std::move(others);
+      std::sort(line.begin(), line.end(), [&](const CPlotFrame* a, const CPlotFrame* b) {
+        return column ? a->m_rcPlot.top < b->m_rcPlot.top : a->m_rcPlot.left < b->m_rcPlot.left;
+      });
+      std::vector<int> gaps;
+      for (size_t k = 1; k < line.size(); ++k) {
+        const DcRect& a = line[k - 1]->m_rcPlot;
+        const DcRect& b = line[k]->m_rcPlot;
+        gaps.push_back(column ? b.top - a.bottom : b.left - a.right);
+      }
+      if (gaps.size() < 2) continue;
+      const auto [least, most] = std::minmax_element(gaps.begin(), gaps.end());
+      if (*most - *least > 1) {
+        std::string all;
+        for (const int g : gaps) all += (all.empty() ? "" : "/") + std::to_string(g);
+        found += std::string(column ? "frames one above the other" : "frames side by side") + " stand " + all +
+                 " pixels apart\n";
+      }
+    }
+  }
+  return found;
+}
+
+// Frames of one page that show one x range (a log axis of the same ends as
+// set) on scales of their own, as a message: their axes must begin at one
+// low end, the decades added for their labels alike, whatever the widths
+// of their plots.
+inline std::string FramesOfOneXRangeApart(const std::vector<const CPlotFrame*>& frames) {
+  std::string found;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    for (size_t j = i + 1; j < frames.size(); ++j) {
+      const CPlotFrame& a = *frames[i];
+      const CPlotFrame& b = *frames[j];
+      if (!a.m_xLog || !b.m_xLog || a.m_xMin != b.m_xMin || a.m_xMax != b.m_xMax) continue;
+      if (a.GetXAxisMin() != b.GetXAxisMin()) {
+        found += "\"" + a.m_title + "\" (plot " + std::to_string(a.m_rcPlot.Width()) + " wide) begins its x axis at " +
+                 std::to_string(a.GetXAxisMin()) + ", \"" + b.m_title + "\" (" + std::to_string(b.m_rcPlot.Width()) +
+                 " wide) at " + std::to_string(b.GetXAxisMin()) + "\n";
+      }
+    }
+  }
+  return found;
+}
+
+// Every log axis of the page's frames that was moved out for even label
+// steps (decades added at the low end of an x axis or the top of a y axis)
+// to more than a decade beyond the data the page's frames show there: the
+// curves would stand squeezed into a part of their plots. As a message.
+inline std::string AxesPaddedBeyondTheirData(const std::vector<const CPlotFrame*>& frames) {
+  std::string found;
+  for (const CPlotFrame* f : frames) {
+    // The data of the frames that show its quantity (one title, or none
+    // where a page gives its titles once).
+    double xLo = 0.0, yHi = 0.0;
+    bool anyX = false, anyY = false;
+    for (const CPlotFrame* g : frames) {
+      if (g->m_yTitle != f->m_yTitle || g->m_xTitle != f->m_xTitle) continue;
+      const bool perCurve = g->m_rightAxis.size() == g->m_curves.size();
+      for (size_t c = 0; c < g->m_curves.size(); ++c) {
+        for (const PlotPoint& p : g->m_curves[c]) {
+          if (std::isfinite(p.x) && p.x > 0.0) {
+            xLo = anyX ? std::min(xLo, p.x) : p.x;
+            anyX = true;
+          }
+          if (std::isfinite(p.y) && !(perCurve && g->m_rightAxis[c])) {
+            yHi = anyY ? std::max(yHi, p.y) : p.y;
+            anyY = true;
+          }
+        }
+      }
+    }
+    if (anyX && f->m_xLog && f->m_xPadDecades > 0 && f->GetXAxisMin() * 10.0 < xLo * (1.0 - 1e-9)) {
+      found += "\"" + f->m_title + "\" begins its x axis at " + std::to_string(f->GetXAxisMin()) + " for data from " +
+               std::to_string(xLo) + "\n";
+    }
+    if (anyY && f->m_yLog && f->m_yPadDecades > 0 && f->GetYAxisMax() > 10.0 * yHi * (1.0 + 1e-9)) {
+      found += "\"" + f->m_title + "\" ends its y axis at " + std::to_string(f->GetYAxisMax()) + " for data up to " +
+               std::to_string(yHi) + "\n";
+    }
+  }
+  return found;
+}
+
 // Rows (top and bottom, inclusive) of what is seen of a tick label read
 // across: its digits. By default as a bold face draws them, 0.73 of the
 // em high and centred in the text's cell; the window's tests read them off
@@ -910,6 +1138,35 @@ inline std::string TickLabelsSmallOrTouching(const std::vector<DcRecord>& record
         }
       }
     }
+  }
+  return found;
+}
+
+// Every fault the whole-page checks find in a drawing of the page, under
+// the name of the check that found it; "" when there is none.
+inline std::string PageFaults(const CZr7ProDoc& doc, const std::vector<DcRecord>& records,
+                              const std::vector<const CPlotFrame*>& frames, DisplayMode mode, const DcRect& client,
+                              const LabelInk& ink = ModelDigitRows) {
+  std::string found;
+  const auto add = [&](const char* what, const std::string& faults) {
+    if (!faults.empty()) found += std::string(what) + ":\n" + faults;
+  };
+  add("texts that meet", Overlaps(Texts(records)));
+  add("texts out of place", TextsOutOfPlace(records, frames, client, PageGivenTitles(doc, mode)));
+  add("turned texts", TurnedTextsNotUpward(records));
+  add("titles off centre", TitlesOffCentre(doc, records, frames, mode, client));
+  add("tick labels", TickLabelsOffTheirLines(records, frames));
+  add("labels of the page's own axes", OwnAxisLabelsOffTheirLines(doc, records, mode));
+  add("decade labels", DecadeLabelFaults(records, frames));
+  add("labels small or touching", TickLabelsSmallOrTouching(records, frames, 12, 6, ink));
+  add("symbols on labels", SymbolsOnTickLabels(records, frames));
+  add("frames not alike", FramesNotAlike(records, frames));
+  add("frames at uneven gaps", FramesAtUnevenGaps(frames));
+  add("frames of one x range apart", FramesOfOneXRangeApart(frames));
+  add("axes padded beyond their data", AxesPaddedBeyondTheirData(frames));
+  for (const CPlotFrame* f : frames) {
+    int minor = 0;
+    add("grid", plottest::GridFaults(records, *f, minor));
   }
   return found;
 }

@@ -24,6 +24,7 @@
 #include "KeepingQtDc.h"
 #include "App/core/Zr7ProView.h"
 #include "PageCases.h"
+#include "SurveyCases.h"
 #include "App/ui/ViewWidget.h"
 #include "libprs/plot/EmapSection.h"
 #include "libprs/plot/MultiSitePlot.h"
@@ -93,6 +94,23 @@ int CountPixels(const QImage& image, const DcRect& r, Pred is) {
 }
 
 bool Dark(QRgb c) { return qGray(c) < 128; }
+
+// What is seen of a tick label in the window's picture: the rows of its
+// box that hold a dark pixel.
+pagecases::LabelInk InkOf(const QImage& shot) {
+  return [&shot](const plottest::TickText& t) {
+    int top = INT_MAX, bottom = INT_MIN;
+    for (int y = std::max(t.box.top, 0); y < std::min(t.box.bottom, shot.height()); ++y) {
+      for (int x = std::max(t.box.left, 0); x < std::min(t.box.right, shot.width()); ++x) {
+        if (qGray(shot.pixel(x, y)) < 160) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+      }
+    }
+    return top <= bottom ? std::pair{top, bottom} : pagecases::ModelDigitRows(t);
+  };
+}
 
 // Site k of a north-south profile, 550 m apart, over a half-space of
 // resistivity rho (both modes of phase 45 degrees) at 100 Hz down to 0.05 Hz: a
@@ -399,22 +417,76 @@ TEST_P(PageInWindow, TickLabelsReadAtAGlanceInTheWindowsFonts) {
   const std::vector<DcRecord> records = w.Redraw(shot);
   const std::vector<const CPlotFrame*> frames =
       pagecases::DrawnFrames(w.f.doc, page().mode, DcRect{0, 0, size().width(), size().height()});
-  // What is seen of a label: the rows of its box that hold a dark pixel.
-  const auto ink = [&](const plottest::TickText& t) {
-    int top = INT_MAX, bottom = INT_MIN;
-    for (int y = std::max(t.box.top, 0); y < std::min(t.box.bottom, shot.height()); ++y) {
-      for (int x = std::max(t.box.left, 0); x < std::min(t.box.right, shot.width()); ++x) {
-        if (qGray(shot.pixel(x, y)) < 160) {
-          top = std::min(top, y);
-          bottom = std::max(bottom, y);
-        }
-      }
-    }
-    return top <= bottom ? std::pair{top, bottom} : pagecases::ModelDigitRows(t);
-  };
-  EXPECT_EQ(pagecases::TickLabelsSmallOrTouching(records, frames, 12, 6, ink), "");
+  EXPECT_EQ(pagecases::TickLabelsSmallOrTouching(records, frames, 12, 6, InkOf(shot)), "");
   EXPECT_EQ(pagecases::DecadeLabelFaults(records, frames), "");
   EXPECT_EQ(pagecases::FramesNotAlike(records, frames), "");
+  EXPECT_EQ(pagecases::FramesAtUnevenGaps(frames), "");
+  EXPECT_EQ(pagecases::FramesOfOneXRangeApart(frames), "");
+  EXPECT_EQ(pagecases::AxesPaddedBeyondTheirData(frames), "");
+  EXPECT_EQ(pagecases::TurnedTextsNotUpward(records), "");
+}
+
+// The pages of the generated 20-site survey (SurveyCases.h) in a window of
+// each client size, each drawn once in the fonts the window uses and put
+// through every whole-page check; those of 1280 x 800 kept as PNGs in the
+// build folder.
+class SurveyInWindow : public testing::TestWithParam<std::tuple<surveycases::SurveyPage, QSize>> {};
+
+TEST_P(SurveyInWindow, EveryCheckOfThePageHolds) {
+  TestApp();
+  const surveycases::SurveyPage& page = std::get<0>(GetParam());
+  const QSize size = std::get<1>(GetParam());
+  Window w(size.width(), size.height());
+  w.f.doc.m_bAutoRange = true;
+  surveycases::ShowSurveyPage(w.f, w.view, page);
+  const QImage shot = w.Shot(size.width() == 1280 ? "page-" + pagecases::CaseName(page.page, size.width()) + ".png" : "");
+  const std::vector<DcRecord> records = w.Redraw(shot);
+  const DcRect client{0, 0, size.width(), size.height()};
+  const std::vector<const CPlotFrame*> frames = pagecases::DrawnFrames(w.f.doc, page.page.mode, client);
+  EXPECT_EQ(pagecases::PageFaults(w.f.doc, records, frames, page.page.mode, client, InkOf(shot)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Survey, SurveyInWindow,
+                         testing::Combine(testing::ValuesIn(surveycases::kSurveyPages),
+                                          testing::Values(QSize(1280, 690), QSize(1440, 780), QSize(1920, 970))),
+                         [](const testing::TestParamInfo<SurveyInWindow::ParamType>& info) {
+                           return pagecases::CaseName(std::get<0>(info.param).page, std::get<1>(info.param).width());
+                         });
+
+// One size of page gives every multi-site mode one layout in the window's
+// fonts: the axis titles and legends in each frame in all four modes, or
+// once for the page in all four, for the survey's sites in a 2 x 2 grid
+// (and a 6 x 6 one at 1280 x 800).
+TEST(PageShot, EveryModeOfAGridPageTakesOneLayout) {
+  TestApp();
+  const DisplayMode modes[] = {DisplayMode::MultiRho, DisplayMode::MultiPhase, DisplayMode::MultiBostick,
+                               DisplayMode::MultiStrike};
+  for (const QSize size : {QSize(1280, 690), QSize(1440, 780), QSize(1920, 970)}) {
+    Window w(size.width(), size.height());
+    w.f.doc.Work().SetSites(surveycases::GridSurvey());
+    w.f.doc.OnSitesChanged();
+    for (const int layout : {2, 10}) {
+      if (layout == 10 && size.width() != 1280) continue;
+      SCOPED_TRACE(testing::Message() << "layout " << layout << ", " << size.width());
+      w.f.doc.m_multiPlot.m_layout = layout;
+      std::string first;
+      for (const DisplayMode mode : modes) {
+        w.f.doc.ShowMode(mode);
+        QImage image(w.widget.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+          KeepingQtDc dc(image);
+          w.view.OnDraw(dc, {0, 0, size.width(), size.height()});
+        }
+        const CMultiSitePlot& page = w.f.doc.m_multiPlot;
+        const std::string given = std::string(page.m_pageXTitle.empty() ? "x title in the frames" : "x title once") +
+                                  (page.m_pageYTitle.empty() ? ", y title in the frames" : ", y title once") +
+                                  (page.m_pageLegends.empty() ? ", legends in the frames" : ", legends once");
+        if (mode == modes[0]) first = given;
+        EXPECT_EQ(given, first) << "mode " << ToInt(mode);
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, PageInWindow,

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "PageCases.h"
+#include "SurveyCases.h"
 #include "libprs/plot/PolarPlot.h"
 #include "ViewTestKit.h"
 
@@ -58,6 +59,8 @@ TEST_P(PageText, EveryTextStaysInItsFrame) {
   EXPECT_EQ(pagecases::TextsOutOfPlace(f.host.page.Records(), frames, client(),
                                        pagecases::PageGivenTitles(f.doc, page().mode)),
             "");
+  // Every turned text reads upwards, as every y title does.
+  EXPECT_EQ(pagecases::TurnedTextsNotUpward(f.host.page.Records()), "");
 }
 
 TEST_P(PageText, EveryPointBeyondAFixedRangeIsMarked) {
@@ -235,6 +238,12 @@ TEST_P(PageText, FramesSideBySideAreDrawnAlike) {
     DrawPage(f, page(), client(), autoRange);
     const std::vector<const CPlotFrame*> frames = pagecases::DrawnFrames(f.doc, page().mode, client());
     EXPECT_EQ(pagecases::FramesNotAlike(f.host.page.Records(), frames), "");
+    // Frames one above the other, or side by side, at even gaps; frames of
+    // one x range on one scale whatever their widths; no axis moved out for
+    // its labels to more than a decade beyond its data.
+    EXPECT_EQ(pagecases::FramesAtUnevenGaps(frames), "");
+    EXPECT_EQ(pagecases::FramesOfOneXRangeApart(frames), "");
+    EXPECT_EQ(pagecases::AxesPaddedBeyondTheirData(frames), "");
     for (const CPlotFrame* frame : frames) {
       int minor = 0;
       EXPECT_EQ(plottest::GridFaults(f.host.page.Records(), *frame, minor), "");
@@ -433,6 +442,66 @@ INSTANTIATE_TEST_SUITE_P(Pages, PageText,
                            return pagecases::CaseName(std::get<0>(info.param), c.right) + "x" +
                                   std::to_string(c.bottom);
                          });
+
+// The pages of the generated 20-site survey (SurveyCases.h) at the client
+// sizes of laptop screens of 1280 x 800, 1440 x 900 and 1920 x 1080, each
+// drawn once and put through every whole-page check.
+class SurveyText : public testing::TestWithParam<std::tuple<surveycases::SurveyPage, DcRect>> {};
+
+TEST_P(SurveyText, EveryCheckOfThePageHolds) {
+  const surveycases::SurveyPage& page = std::get<0>(GetParam());
+  const DcRect& client = std::get<1>(GetParam());
+  ViewFixture f;
+  f.doc.m_bAutoRange = true;
+  surveycases::ShowSurveyPage(f, f.view, page);
+  f.host.client = client;
+  f.host.Draw();
+  const std::vector<const CPlotFrame*> frames = pagecases::DrawnFrames(f.doc, page.page.mode, client);
+  EXPECT_EQ(pagecases::PageFaults(f.doc, f.host.page.Records(), frames, page.page.mode, client), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Survey, SurveyText,
+                         testing::Combine(testing::ValuesIn(surveycases::kSurveyPages),
+                                          testing::ValuesIn(pagecases::kClientSizes)),
+                         [](const testing::TestParamInfo<SurveyText::ParamType>& info) {
+                           return pagecases::CaseName(std::get<0>(info.param).page, std::get<1>(info.param).right);
+                         });
+
+// One size of page gives every multi-site mode one layout: the axis titles
+// and legends in each frame in all four modes, or once for the page in all
+// four, for the demo's three sites and the survey's twenty, in each grid.
+TEST(PageGrid, EveryModeOfAGridPageTakesOneLayout) {
+  const DisplayMode modes[] = {DisplayMode::MultiRho, DisplayMode::MultiPhase, DisplayMode::MultiBostick,
+                               DisplayMode::MultiStrike};
+  for (const bool survey : {false, true}) {
+    for (const int layout : {1, 2, 7, 10}) {
+      for (const DcRect& client : pagecases::kClientSizes) {
+        SCOPED_TRACE(testing::Message() << (survey ? "survey" : "demo") << ", layout " << layout << ", " << client.right);
+        ViewFixture f;
+        if (survey) {
+          f.doc.Work().SetSites(surveycases::GridSurvey());
+        } else {
+          f.doc.Work().SetSites(pagecases::ThreeSites(pagecases::DemoSite("A01", 45.5)));
+        }
+        f.doc.OnSitesChanged();
+        f.doc.m_multiPlot.m_layout = layout;
+        f.host.client = client;
+        std::string first;
+        for (const DisplayMode mode : modes) {
+          f.doc.m_nDisplayMode = mode;
+          f.doc.UpdateAllViews();
+          f.host.Draw();
+          const CMultiSitePlot& page = f.doc.m_multiPlot;
+          const std::string given = std::string(page.m_pageXTitle.empty() ? "x title in the frames" : "x title once") +
+                                    (page.m_pageYTitle.empty() ? ", y title in the frames" : ", y title once") +
+                                    (page.m_pageLegends.empty() ? ", legends in the frames" : ", legends once");
+          if (mode == modes[0]) first = given;
+          EXPECT_EQ(given, first) << "mode " << ToInt(mode);
+        }
+      }
+    }
+  }
+}
 
 // A grid page of one site: after a one-site import the 4 x 4 layout stays,
 // and the page's x title, legends and y title stand at its one frame, not

@@ -199,6 +199,13 @@ std::string TickLabelFaults(const std::vector<DcRecord>& records, const CPlotFra
     for (int j = 0; j <= divs && j <= 10000; ++j) {
       majors.push_back(log ? std::pow(10.0, std::log10(a) + j) : divs > 0 ? a + j * (b - a) / divs : a);
     }
+    // A log axis of one decade labels values between its ends too: 2 to 9
+    // times its lower end.
+    const bool oneDecade = log && divs == 1;
+    std::vector<double> values = majors;
+    if (oneDecade) {
+      for (int k = 2; k <= 9; ++k) values.push_back(k * majors.front());
+    }
     std::vector<double> units;
     for (const TickText& t : texts) {
       if (t.side != side) continue;
@@ -220,7 +227,7 @@ std::string TickLabelFaults(const std::vector<DcRecord>& records, const CPlotFra
         faults += Where(t) + " is centred at " + std::to_string(along) + ", its line at " + std::to_string(line) + "\n";
       }
       const double tol = HalfLastPlace(t.text) * 1.0001 + 1e-12 * std::fabs(t.value);
-      const bool major = std::any_of(majors.begin(), majors.end(), [&](double m) {
+      const bool major = std::any_of(values.begin(), values.end(), [&](double m) {
         return std::fabs(m - t.value) <= std::max(tol, 1e-9 * std::fabs(m));
       });
       if (!major) faults += Where(t) + " labels no major value of its axis\n";
@@ -249,6 +256,31 @@ std::string TickLabelFaults(const std::vector<DcRecord>& records, const CPlotFra
     if (side == 'x' && log && labelled && frame.m_labelKind >= 0 && frame.m_labelKind <= 2 && majors.size() >= 3 &&
         units.size() < 3) {
       faults += std::string("side x of \"") + name + "\" labels its ends alone\n";
+    }
+    // A log axis of one decade labels values between its ends, 2 and 5
+    // (or 2 to 9, or 3) times its lower end, where its length holds one
+    // label more between the end labels with the least gap around it.
+    if (oneDecade && labelled && frame.m_labelKind >= 0 && frame.m_labelKind <= 2) {
+      int along = 0;
+      std::vector<int> between;
+      for (const TickText& t : texts) {
+        if (t.side != side) continue;
+        along = std::max(along, side == 'x' ? t.box.Width() : t.box.Height());
+        const int k = static_cast<int>(std::lround(t.value / majors.front()));
+        if (k > 1 && k < 10) between.push_back(k);
+      }
+      std::sort(between.begin(), between.end());
+      between.erase(std::unique(between.begin(), between.end()), between.end());
+      const int length = side == 'x' ? frame.m_rcPlot.Width() : frame.m_rcPlot.Height();
+      if (between.empty() && length >= 2.1 * (along + 6)) {
+        faults += std::string("side ") + side + " of \"" + name + "\", one decade " + std::to_string(length) +
+                  " pixels long, labels its ends alone\n";
+      }
+      const std::vector<std::vector<int>> steps = {{2, 3, 4, 5, 6, 7, 8, 9}, {2, 5}, {3}};
+      if (!between.empty() && std::find(steps.begin(), steps.end(), between) == steps.end()) {
+        faults += std::string("the labels of side ") + side + " of \"" + name +
+                  "\" within its decade are not 2 and 5, 2 to 9 or 3 times its lower end\n";
+      }
     }
     // Enough labels on a y axis: every decade of a log axis, on an axis of
     // degrees one at least every 90 degrees, on another axis more than its
@@ -292,14 +324,29 @@ std::string TickLabelFaults(const std::vector<DcRecord>& records, const CPlotFra
       }
     }
     std::sort(units.begin(), units.end());
-    if (units.size() < 2) continue;
+    if (units.size() < 2 || oneDecade) continue;
     const double step = units[1] - units[0];
     const double span = units.back() - units.front();
-    for (size_t k = 2; k < units.size(); ++k) {
-      if (std::fabs(units[k] - units[k - 1] - step) > 1e-3 * span) {
-        faults += std::string("the labels of side ") + side + " of \"" + name + "\" run at uneven steps\n";
-        break;
+    // A log axis whose decades no step of the labels that fit divides
+    // labels every k-th decade from one end and the other end, the step at
+    // that end of its own.
+    std::vector<double> gaps;
+    for (size_t k = 1; k < units.size(); ++k) gaps.push_back(units[k] - units[k - 1]);
+    const auto even = [&](size_t from, size_t to) {
+      for (size_t k = from + 1; k < to; ++k) {
+        if (std::fabs(gaps[k] - gaps[from]) > 1e-3 * span) return false;
       }
+      return true;
+    };
+    const double decades = std::log10(b) - std::log10(a);
+    const auto divides = [&](double regular) {
+      const double n = decades / regular;
+      return std::fabs(n - std::round(n)) <= 1e-6;
+    };
+    const bool ownEnd = log && gaps.size() >= 2 &&
+                        ((even(0, gaps.size() - 1) && !divides(gaps[0])) || (even(1, gaps.size()) && !divides(gaps[1])));
+    if (!even(0, gaps.size()) && !ownEnd) {
+      faults += std::string("the labels of side ") + side + " of \"" + name + "\" run at uneven steps\n";
     }
     const bool wantRound = !log && side != 'x' && (degrees || right);
     if (!wantRound) continue;

@@ -94,10 +94,14 @@ std::vector<TickText> TickTexts(const std::vector<DcRecord>& records, const CPlo
 // axis without its label (the lowest or highest value of the x axis, the
 // left axis, or a right axis that has labels; a compact frame's bottom
 // value goes without where the frame below labels the edge they share),
-// labels of an axis that do not run at even steps, too few labels on a y
+// labels of an axis that do not run at even steps (but for the last step
+// of a log axis whose decades that step does not divide), too few labels on a y
 // axis (a decade of a log axis long enough for its label without one, an
 // axis of phases with two labels more than 90 degrees apart, another
-// axis with its two ends alone labelled), and on an axis of
+// axis with its two ends alone labelled), a log axis of one decade, x or
+// y, long enough for a label between its ends with its ends alone
+// labelled, or labelled between them at other than 2 and 5, 2 to 9 or 3
+// times its lower end, and on an axis of
 // degrees or a right axis with a range of its own, labels at a step that
 // is not round (15, 30, 45 ... degrees; 1, 2 or 5 times a power of ten) or
 // values that are not multiples of it. Empty when all is well.

@@ -253,8 +253,8 @@ void MatchFrames(Dc& dc, const std::vector<CPlotFrame*>& frames) {
   }
   AlignBands(drawn);
   // Frames of one x axis add as many decades to it (as their plots now
-  // stand), so that they keep one scale.
-  for (CPlotFrame* frame : drawn) frame->FitXLabels();
+  // stand and their labels are drawn), so that they keep one scale.
+  for (CPlotFrame* frame : drawn) frame->FitXLabels(dc);
   for (CPlotFrame* frame : drawn) {
     for (const CPlotFrame* other : drawn) {
       if (frame->m_xLog && other->m_xLog && other->m_xMin == frame->m_xMin && other->m_xMax == frame->m_xMax) {

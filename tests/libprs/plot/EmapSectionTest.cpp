@@ -209,14 +209,14 @@ TEST(EmapSectionPage, VerticalAxis) {
     ASSERT_TRUE(Drawn(page, dc, prm));
     EXPECT_DOUBLE_EQ(prm.m_depthMin, c.shownMin);
     EXPECT_DOUBLE_EQ(prm.m_depthMax, c.shownMax);
-    // Each label from its place left of the image, or further left when it
-    // would otherwise run into the image; taken from the top down.
+    // Each label left of the image, ending one gap (8 units) before its
+    // tick (6 units) whatever its width; taken from the top down.
     std::vector<std::pair<int, std::string>> found;
-    const int imageLeft = dc.LPtoDP({0, 0}).x;
+    const int labelsEnd = dc.LPtoDP({-14, 0}).x;
     for (const DcRecord& r : dc.Find(DcOp::TextOut)) {
-      if (r.font.escapement != 0 || r.points[0].x > (c.logDepth ? -55 : -45)) continue;
+      if (r.font.escapement != 0 || r.points[0].x >= 0 || r.points[0].y < -20) continue;
       found.emplace_back(r.points[0].y - 20, r.text);
-      EXPECT_LT(RecordingDc::TextBox(r).right, imageLeft) << r.text;
+      EXPECT_NEAR(RecordingDc::TextBox(r).right, labelsEnd, 1) << r.text;
     }
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<std::string> labels;
@@ -434,7 +434,7 @@ TEST(EmapSectionPage, TitlesAndSiteMarks) {
   page.Draw(dc, kClient, prm);
   ASSERT_NE(dc.FindText("EMAP Resistivity Section ( Smooth Factor: 1.0; Line Azimuth: -45 )"), nullptr);
   EXPECT_EQ(dc.FindText("Offset(m)")->points[0], (DcPoint{375, -50}));
-  EXPECT_EQ(dc.FindText("Depth(m)")->font.escapement, 2700);
+  EXPECT_EQ(dc.FindText("Depth(m)")->font.escapement, 900);  // reads upwards
   const std::vector<DcRecord> marks = dc.Find(DcOp::Polygon);
   ASSERT_EQ(marks.size(), 3u);
   EXPECT_EQ(marks[1].points, (std::vector<DcPoint>{{209, 1023}, {212, 1017}, {215, 1023}}));

@@ -97,9 +97,11 @@ TEST(MultiSitePlot, ScreensOfSitesByLayout) {
       for (const CPlotFrame& f : row) withSites += f.m_curves.empty() ? 0 : 1;
     }
     EXPECT_EQ(withSites, c.framesWithSites);
-    // The last frame's cell ends at the page's corner.
+    // The last frame's cell ends at the page's corner, its plot a share
+    // of the cell inside it.
     const CPlotFrame& last = page.m_rows.back().back();
-    EXPECT_EQ(last.m_rcPlot.right, 1600 - static_cast<int>(std::lround(0.15 * 1600 / c.cols)));
+    EXPECT_EQ(last.m_rcCell.right, 1600);
+    EXPECT_EQ(last.m_rcPlot.right, 1600 - static_cast<int>(std::lround(0.15 * last.m_rcCell.Width())));
   }
 
   // Each frame extends its axis to its site's data: 400 ohm.m lifts a top
@@ -259,7 +261,8 @@ TEST(MultiSitePlot, AxisTitlesFitTheirFramesInEveryLayoutAndSize) {
     }
   }
   // The page's title stands only where the frames cannot hold it: a 2 x 2
-  // screen keeps the frames' own, a 6 x 6 screen at a laptop's size does not.
+  // screen of a large window keeps the frames' own, a 6 x 6 screen at a
+  // laptop's size does not.
   RecordingDc dc;
   CMultiSitePlot page;
   page.Fill(sites, CMultiSitePlot::kRho, false, true);
@@ -268,7 +271,7 @@ TEST(MultiSitePlot, AxisTitlesFitTheirFramesInEveryLayoutAndSize) {
   page.m_yMin = 1;
   page.m_yMax = 1000;
   page.m_layout = 2;
-  page.Draw(dc, windows[0]);
+  page.Draw(dc, windows[2]);
   EXPECT_EQ(page.m_pageYTitle, "");
   EXPECT_EQ(page.m_rows[0][0].m_yTitle, "App. Resistivity(ohm.m)");
   page.m_layout = 10;

@@ -2,6 +2,8 @@
 // mapped pixels, grid, legends, compact layout, fonts, symbols, line curves.
 #include "libprs/plot/PlotFrame.h"
 
+#include "libprs/plot/detail/PageParts.h"
+
 #include "support/PlotTestKit.h"
 #include "support/RecordingDc.h"
 
@@ -456,22 +458,57 @@ TEST(PlotFrameDraw, TextsOfSmallFramesStayReadableAndApart) {
       }
     }
     // Never the ends alone: where only every second decade fits and no
-    // step divides the five decades, the axis starts a decade lower.
+    // step divides the five decades, the labels run every second decade
+    // from the low end and the top end's ends the row; the axis keeps its
+    // ends (moved out, the low end would stand more than a decade beyond
+    // the data, at 100 Hz).
     ASSERT_GE(xLabels.size(), 3u);
+    EXPECT_EQ(f.m_xPadDecades, 0);
     const std::vector<std::string> decades = {"0.01", "0.1", "1", "10", "100", "1000", "10000", "1e5"};
     const auto at = [&](const std::string& t) {
       return static_cast<size_t>(std::find(decades.begin(), decades.end(), t) - decades.begin());
     };
     const size_t first = at(xLabels[0]);
     const size_t step = at(xLabels[1]) - first;
-    EXPECT_EQ(first, f.m_xPadDecades == 0 ? 2u : 2u - static_cast<size_t>(f.m_xPadDecades));
-    for (size_t i = 0; i < xLabels.size(); ++i) EXPECT_EQ(xLabels[i], decades.at(first + i * step));
+    EXPECT_EQ(first, 2u);
+    for (size_t i = 0; i + 1 < xLabels.size(); ++i) EXPECT_EQ(xLabels[i], decades.at(first + i * step));
     EXPECT_EQ(xLabels.back(), "1e5");
     EXPECT_NE(dc.FindText("Frequency(Hz)"), nullptr);
     EXPECT_NE(dc.FindText("    RhoXY"), nullptr);
     EXPECT_NE(dc.FindText("    RhoYX"), nullptr);
     EXPECT_NE(dc.FindText("A01"), nullptr);
     EXPECT_GE(f.m_symbolSize, 5);
+  }
+}
+
+TEST(PlotFrameDraw, FramesOfOneXRangeKeepOneScaleWhateverTheirWidths) {
+  // Two frames of a page on one frequency range as set, 1 Hz to 100 kHz,
+  // with points down to 0.05 Hz (marked beyond its low end): the narrow
+  // frame labels only every second of the five decades and moves its low
+  // end out a decade, within a decade of the data; the wide one, which
+  // labels every decade, moves its own alike, so that both stand on one
+  // scale and a frequency stands at one place along each of them.
+  for (const int wide : {700, 1000}) {
+    SCOPED_TRACE(wide);
+    CPlotFrame narrow, broad;
+    for (CPlotFrame* f : {&narrow, &broad}) {
+      ASSERT_TRUE(f->SetRange(1, 1e5, 1, 1e4, true, true, true, false, 0, 0));
+      f->SetTitles("A01", "Frequency(Hz)", "App. Resistivity(ohm.m)", {}, "");
+      f->m_curves[0] = {PlotPoint(true, 0.05, 100, 0), PlotPoint(true, 1000, 100, 0)};
+    }
+    narrow.SetLayout({0, 0, 220, 300}, 5);
+    broad.SetLayout({260, 0, 260 + wide, 300}, 5);
+    RecordingDc dc;
+    plot_detail::MatchFrames(dc, {&narrow, &broad});
+    ASSERT_NE(narrow.m_rcPlot.Width(), broad.m_rcPlot.Width());
+    EXPECT_EQ(narrow.m_xPadDecades, 1);
+    EXPECT_EQ(narrow.GetXAxisMin(), broad.GetXAxisMin());
+    EXPECT_EQ(narrow.XDivisions(), broad.XDivisions());
+    for (CPlotFrame* f : {&narrow, &broad}) {
+      dc.Clear();
+      f->Draw(dc, false, kDcBlack, "");
+      EXPECT_EQ(plottest::TickLabelFaults(dc.Records(), *f), "");
+    }
   }
 }
 

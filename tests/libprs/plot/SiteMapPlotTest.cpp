@@ -171,7 +171,7 @@ TEST(SiteMapPlot, DrawsMarkersLabelsAndTheProfile) {
   DrawnMap d(1);
   ASSERT_NE(d.dc.FindText("Site Location Map ( Line Azimuth: 90 )"), nullptr);
   ASSERT_NE(d.dc.FindText("Longitude (Degree)"), nullptr);
-  EXPECT_EQ(d.dc.FindText("Latitude (Degree) ")->font.escapement, 2700);
+  EXPECT_EQ(d.dc.FindText("Latitude (Degree) ")->font.escapement, 900);  // reads upwards
 
   // Markers about 11 x 9 pixels: 7 x 6 logical units each way at this
   // window's 0.76 pixels per unit; the disabled current site is grey.
