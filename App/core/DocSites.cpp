@@ -320,6 +320,8 @@ void CZr7ProDoc::OnReversePhase(int element) {
     ReverseRecordPhase(m_stackPlot.m_savedFreq, element, site->m_azimuth);
     for (CFreqSegments& set : m_stackPlot.m_savedSegs) ReverseSegmentSet(set, element == 0 ? 0 : 1);
   }
+  // The reversal of a turned record turns it: a point it spoils stays off.
+  HoldPointRule(element == 0 ? "Reverse Zxy Phase" : "Reverse Zyx Phase", {static_cast<size_t>(CurStn())});
   SetModifiedFlag();
   m_multiPlot.m_refill = true;
   UpdateAllViews();

@@ -23,6 +23,7 @@ void CZr7ProView::EnterStackEditing(DcPoint p) {
       return;
     }
     site->RotateImp(RotateType::OrigAxis, 0.0);
+    (void)doc.HoldPointRule("The rotation", {static_cast<size_t>(doc.CurStn())});
     doc.SetModifiedFlag();
     doc.UpdateBarCombos();
     Invalidate();

@@ -379,10 +379,12 @@ size_t SetPlace(const std::string& bytes, const CFreqSegments& set) {
 
 // A site processed as "MT Process..." does with its segments kept, from
 // the generator's file of a box at rate with samples per record (tools/tsgen
-// over a 100 ohm-m earth).
+// over a 100 ohm-m earth whose Hz holds a tipper).
 CMtStn ProcessedSite(const std::filesystem::path& dir, int rate, int samples, int records) {
   tsgen::MtSiteSpec spec;
   spec.model.rho = {100.0};
+  spec.model.tx = {0.2, -0.1};
+  spec.model.ty = {-0.05, 0.3};
   spec.instrument = synth::FieldInstrument();
   TsDatasetItem item;
   item.local = synth::WriteBox(dir / "data", synth::FieldBox(rate, samples, records, 21), spec, dir / "cal");

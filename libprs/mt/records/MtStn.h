@@ -300,7 +300,8 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // A record's segments turn with it, so they stay in the record's axes. Any
   // other type changes nothing. A turn mixes every element into every
   // other: a point that a missing value (no number) leaves without a finite
-  // number is turned off (DisableNonFinitePoints).
+  // number may show; the caller holds the site to the rule of what a point
+  // can be (RefuseImpossiblePoints), which names it.
   void RotateImp(RotateType rotateType, double fixedStrike);
 
   // Keeps the records from lowest to highest frequency kept and removes the
@@ -344,8 +345,8 @@ class CMtStn : public CMtStnBase, public MtStnData {
   // record as ReverseRecordPhase does with the site's azimuth, and the file
   // groups' segment sets (held in the measurement axes) as
   // ReverseSegmentSet does, so that a restack from the sets keeps the
-  // reversal. As in RotateImp, a point left without a finite number is
-  // turned off.
+  // reversal. As after RotateImp, the caller holds the site to the rule of
+  // what a point can be.
   void ReversePhase(int element);
   // Reverses electric channel 0 (Ex) or 1 (Ey) in every file group's segment
   // sets.

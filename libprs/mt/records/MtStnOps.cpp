@@ -105,9 +105,6 @@ void CMtStn::RotateImp(RotateType rotateType, double fixedStrike) {
       r.m_angle = r.m_tensor.Rotate(r.m_angle, target);
     }
     for (CCrossPow& seg : r.m_segments) seg.Rotate(before, r.m_angle);
-    // A turn mixes every element into every other: where a value is missing
-    // (no number), no point of the turned record that now needs it stays on.
-    DisableNonFinitePoints(r, m_impRefType);
   }
 }
 
@@ -213,11 +210,7 @@ CMtFreq CMtStn::MakeFreqFromStacks(double freq, const std::vector<std::vector<bo
 }
 
 void CMtStn::ReversePhase(int element) {
-  for (CMtFreq& r : m_freqs) {
-    ReverseRecordPhase(r, element, m_azimuth);
-    // The reversal of a turned record turns it: as RotateImp.
-    DisableNonFinitePoints(r, m_impRefType);
-  }
+  for (CMtFreq& r : m_freqs) ReverseRecordPhase(r, element, m_azimuth);
   ReverseSegmentSets(element == 0 ? ChannelSlot::Ex : ChannelSlot::Ey);
 }
 

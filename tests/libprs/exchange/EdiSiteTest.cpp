@@ -447,8 +447,8 @@ std::vector<double> WrittenBlock(const std::string& text, const std::string& key
 // A site of stacks and impedances (a processed site combined with an
 // imported one) is written in the impedance form, and that form carries the
 // tipper of each record of a stack with Hz in the file's usual blocks: the
-// model's Tx and Ty, whose stack's Hz holds noise of power 0.09 over a
-// weight of 4 and unit H (a variance of 0.09 / 4), and the file's EMPTY
+// model's Tx and Ty, whose stack's Hz holds noise of power 0.09 (and the
+// coil's own 0.0001) over a weight of 4 and unit H (a variance of 0.0901 / 4), and the file's EMPTY
 // value where a record has no tipper (a record of an impedance, a stack
 // without Hz). A tipper point turned off by hand is written all the same.
 // A site without a tipper writes no tipper block.
@@ -497,8 +497,8 @@ TEST(EdiSite, TheImpedanceFormCarriesTheTipperOfTheStacks) {
   near(WrittenBlock(text, "TXI.EXP"), expected(-0.1));
   near(WrittenBlock(text, "TYR.EXP"), expected(-0.05));
   near(WrittenBlock(text, "TYI.EXP"), expected(0.3));
-  near(WrittenBlock(text, "TXVAR.EXP"), expected(0.09 / 4.0));
-  near(WrittenBlock(text, "TYVAR.EXP"), expected(0.09 / 4.0));
+  near(WrittenBlock(text, "TXVAR.EXP"), expected((0.09 + 0.0001) / 4.0));
+  near(WrittenBlock(text, "TYVAR.EXP"), expected((0.09 + 0.0001) / 4.0));
   // The tipper lies in the axes of the rotation angles, which TROT gives.
   EXPECT_EQ(WrittenBlock(text, "TROT"), WrittenBlock(text, "ZROT"));
   EXPECT_NE(text.find(">TXR.EXP ROT=TROT //7"), std::string::npos);
