@@ -173,6 +173,10 @@ std::future<BoxResult> CBoxLink::Impl::Submit(std::function<BoxResult()> body,
               } catch (...) {
                 r = BoxResult{false, {}, "unexpected failure", {}};
               }
+              // Whether the link is up is what the job left it as, once
+              // its result can be had: a caller that sees the job end never
+              // reads the state it began with.
+              m_connected = m_client && m_client->IsConnected();
             }
             // The job's connection (Connect) is its own: the next job
             // begins afresh.
@@ -211,7 +215,6 @@ void CBoxLink::Impl::WorkerLoop() {
     }
     m_jobGeneration = job.generation;
     job.run(job.generation != m_cancelGeneration.load());
-    m_connected = m_client && m_client->IsConnected();
   }
   // Closing: every queued job was cancelled; say goodbye to the box.
   // Best effort: the link closes whatever the box answers.

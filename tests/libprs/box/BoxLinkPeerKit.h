@@ -42,6 +42,11 @@ class Recorder : public IBoxLinkObserver {
     log.push_back('\n');
     if (kind == FtpLogKind::Command) ++commands;
   }
+  void OnRunFinished() override {
+    if (runFinished) runFinished();
+  }
+  // Called as a download run's end is told (on the link's thread).
+  std::function<void()> runFinished;
   // Commands sent since the last Clear.
   int Commands() {
     std::lock_guard lk(m);

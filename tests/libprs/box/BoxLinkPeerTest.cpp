@@ -367,11 +367,18 @@ TEST_F(BoxLinkPeerTest, OneBadFileNeverBlocksTheOthers) {
     auto link = MakeLink(false, true, 3);  // a stall ends after the reply time-out
     ASSERT_TRUE(link->ConnectAndList().get().ok);
     m_rec.Clear();
+    // Whether the link is up, as the run's end is told: what the run left.
+    std::promise<bool> upAtEnd;
+    m_rec.runFinished = [&] { upAtEnd.set_value(link->IsConnected()); };
     auto run = link->StartDownload(DownloadKind::Background);
     ASSERT_TRUE(run.valid());
     ASSERT_EQ(run.wait_for(120s), std::future_status::ready);
     const BoxResult r = run.get();
     EXPECT_FALSE(r.ok);
+    EXPECT_EQ(link->IsConnected(), !row.linkLost);
+    std::future<bool> told = upAtEnd.get_future();
+    ASSERT_EQ(told.wait_for(20s), std::future_status::ready);
+    EXPECT_EQ(told.get(), !row.linkLost);
     EXPECT_FALSE(fs::exists(Local(bad)));
     const std::string log = m_rec.Log();
     const std::string retrBad = "RETR /Data/" + bad;
@@ -413,6 +420,7 @@ TEST_F(BoxLinkPeerTest, OneBadFileNeverBlocksTheOthers) {
       EXPECT_EQ(link->DownloadStatus(), Local(bad).string() + " ( Files: 2)   1 File(s) Failed to Download!");
     }
     link.reset();
+    m_rec.runFinished = {};
   }
 }
 
