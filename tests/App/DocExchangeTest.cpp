@@ -23,20 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> FileNames(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::vector<std::string> SiteNames(const CZr7ProDoc& doc) {
-  std::vector<std::string> names;
-  for (const CMtStn& s : doc.Sites()) names.push_back(s.m_siteName);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 const CMtStn* SiteNamed(const CZr7ProDoc& doc, const std::string& name) {
   for (const CMtStn& s : doc.Sites()) {
     if (s.m_siteName == name) return &s;
@@ -60,7 +46,7 @@ void ShowOldSites(CZr7ProDoc& doc) {
 
 // The document kept what ShowOldSites gave it.
 void ExpectOldSites(const CZr7ProDoc& doc) {
-  EXPECT_EQ(SiteNames(doc), (std::vector<std::string>{"Old1", "Old2"}));
+  EXPECT_EQ(SortedSiteNames(doc), (std::vector<std::string>{"Old1", "Old2"}));
   EXPECT_EQ(ToInt(doc.m_nDisplayMode), 4);
   EXPECT_EQ(doc.CurStn(), 1);
   EXPECT_EQ(doc.m_imgPrm.m_colors.size(), 2u);
@@ -134,12 +120,12 @@ TEST(ExchangeCommands, ExportTheEnabledSitesIntoTheChosenFolder) {
 
     f.ui.folders = {std::nullopt};
     f.doc.Execute(c.command);  // cancelled
-    EXPECT_TRUE(FileNames(out).empty());
+    EXPECT_TRUE(zr7test::FileNamesIn(out).empty());
     EXPECT_EQ(f.ui.waitCursors, 0);
 
     f.ui.folders = {out.string()};
     f.doc.Execute(c.command);
-    EXPECT_EQ(FileNames(out), c.files);
+    EXPECT_EQ(zr7test::FileNamesIn(out), c.files);
     EXPECT_TRUE(f.ui.messages.empty());
     EXPECT_EQ(f.ui.waitCursors, 1);
     EXPECT_FALSE(f.doc.IsModified());
@@ -169,7 +155,7 @@ TEST(ExchangeCommands, ExportTheEnabledSitesIntoTheChosenFolder) {
                                            " not written.");
       EXPECT_EQ(f.ui.messages[0].icon, MsgIcon::Error);
     }
-    EXPECT_TRUE(FileNames(full).empty());
+    EXPECT_TRUE(zr7test::FileNamesIn(full).empty());
     EXPECT_EQ(f.ui.unscripted, 0);
   }
 }
@@ -204,7 +190,7 @@ TEST(ExchangeCommands, EdiImportTakesTheSitesOfTheFilesRead) {
   f.ui.openFiles = {{(in / "X.EDI").string(), broken, (in / "Y.EDI").string()}};
   f.doc.Execute(Cmd::ImportEdi);
   EXPECT_EQ(f.ui.messages.size(), 3u);
-  EXPECT_EQ(SiteNames(f.doc), (std::vector<std::string>{"X", "Y"}));
+  EXPECT_EQ(SortedSiteNames(f.doc), (std::vector<std::string>{"X", "Y"}));
   ExpectImported(f, 9);
   ASSERT_NE(SiteNamed(f.doc, "X"), nullptr);
   EXPECT_EQ(SiteNamed(f.doc, "X")->m_freqs.size(), 3u);
@@ -268,7 +254,7 @@ TEST(ExchangeCommands, TheSiteMapShowsTheImportedSitesAlone) {
   };
   f.ui.openFiles = {{(in / "A03.EDI").string()}};
   f.doc.Execute(Cmd::ImportEdi);
-  ASSERT_EQ(SiteNames(f.doc), (std::vector<std::string>{"A03"}));
+  ASSERT_EQ(SortedSiteNames(f.doc), (std::vector<std::string>{"A03"}));
   DrawnMap map = DrawMap(f.doc);
   ASSERT_EQ(map.markers.size(), 1u);
   ASSERT_GT(map.square.Width(), 100);
@@ -316,7 +302,7 @@ TEST(ExchangeCommands, EdiImportAsksBeforeItReplacesChangedSites) {
   ASSERT_EQ(f.ui.messages.size(), 1u);
   EXPECT_EQ(f.ui.messages[0].text,
             noise + ": Wrong EDI Format! The file holds no frequency; it is no text file (it holds NUL bytes).");
-  EXPECT_EQ(SiteNames(f.doc), (std::vector<std::string>{"Old1", "Old2"}));
+  EXPECT_EQ(SortedSiteNames(f.doc), (std::vector<std::string>{"Old1", "Old2"}));
 
   // A readable file: the changed document's question first; Cancel keeps it.
   f.ui.openFiles = {{(in / "X.EDI").string()}};
@@ -324,7 +310,7 @@ TEST(ExchangeCommands, EdiImportAsksBeforeItReplacesChangedSites) {
   f.doc.Execute(Cmd::ImportEdi);
   ASSERT_EQ(f.ui.messages.size(), 2u);
   EXPECT_EQ(f.ui.messages[1].text, "Save changes to " + f.doc.GetTitle() + "?");
-  EXPECT_EQ(SiteNames(f.doc), (std::vector<std::string>{"Old1", "Old2"}));
+  EXPECT_EQ(SortedSiteNames(f.doc), (std::vector<std::string>{"Old1", "Old2"}));
   EXPECT_EQ(ToInt(f.doc.m_nDisplayMode), 4);
 
   // No: the sites are replaced; a position that cannot be read is named,
@@ -339,7 +325,7 @@ TEST(ExchangeCommands, EdiImportAsksBeforeItReplacesChangedSites) {
                                                "The file gives no ZXY.VAR block with a value for each frequency: the "
                                                "error of Zxy is unknown, and its points have no error bar.");
   EXPECT_EQ(f.ui.messages[3].text, "Save changes to " + f.doc.GetTitle() + "?");
-  EXPECT_EQ(SiteNames(f.doc), (std::vector<std::string>{"P", "X"}));
+  EXPECT_EQ(SortedSiteNames(f.doc), (std::vector<std::string>{"P", "X"}));
   EXPECT_EQ(f.ui.unscripted, 0);
 }
 
@@ -364,7 +350,7 @@ TEST(ExchangeCommands, EdiImportNamesAPositionBeyondTheEarthAndKeepsTheSite) {
                                             "The file gives no readable position; the site is placed at 0.");
   EXPECT_EQ(f.ui.messages[1].text, unreadable + ":\nThe position LAT=abc cannot be read.\n"
                                                 "The file gives no readable position; the site is placed at 0.");
-  ASSERT_EQ(SiteNames(f.doc), (std::vector<std::string>{"B", "U"}));
+  ASSERT_EQ(SortedSiteNames(f.doc), (std::vector<std::string>{"B", "U"}));
   for (const char* name : {"B", "U"}) {
     EXPECT_EQ(SiteNamed(f.doc, name)->m_lat, 0.0);
     EXPECT_EQ(SiteNamed(f.doc, name)->m_lon, 7.25);
@@ -411,7 +397,7 @@ TEST(ExchangeCommands, ImportsAskFirstAndLeaveTheProjectFileAlone) {
     g.doc.Execute(c.command);
     ASSERT_EQ(g.ui.messages.size(), 1u);
     EXPECT_EQ(g.ui.messages[0].text, "Save changes to project.Zr7?");
-    EXPECT_EQ(SiteNames(g.doc), (std::vector<std::string>{"Changed", "Old2"}));
+    EXPECT_EQ(SortedSiteNames(g.doc), (std::vector<std::string>{"Changed", "Old2"}));
     EXPECT_EQ(g.doc.GetPathName(), project.string());
     EXPECT_TRUE(g.doc.IsModified());
 
@@ -421,7 +407,7 @@ TEST(ExchangeCommands, ImportsAskFirstAndLeaveTheProjectFileAlone) {
     g.ui.answers = {MsgResult::Yes};
     g.doc.Execute(c.command);
     EXPECT_EQ(g.ui.messages.size(), 2u + c.notes);
-    EXPECT_EQ(SiteNames(g.doc), c.sites);
+    EXPECT_EQ(SortedSiteNames(g.doc), c.sites);
     EXPECT_EQ(g.doc.GetPathName(), "");
     EXPECT_EQ(g.doc.GetTitle(), "Untitled");
     EXPECT_TRUE(g.doc.IsModified());
@@ -435,7 +421,7 @@ TEST(ExchangeCommands, ImportsAskFirstAndLeaveTheProjectFileAlone) {
     const std::string saved = zr7test::ReadFileBytes(project).value();
     DocFixture reopened;
     ASSERT_TRUE(reopened.doc.OnOpenDocument(project.string()));
-    EXPECT_EQ(SiteNames(reopened.doc), (std::vector<std::string>{"Changed", "Old2"}));
+    EXPECT_EQ(SortedSiteNames(reopened.doc), (std::vector<std::string>{"Changed", "Old2"}));
 
     // A project opened and left as it was: no question, but the import
     // still takes the document away from its file; "Save" asks for a name.
@@ -443,7 +429,7 @@ TEST(ExchangeCommands, ImportsAskFirstAndLeaveTheProjectFileAlone) {
     reopened.ui.openFiles = {{c.file}};
     reopened.doc.Execute(c.command);
     EXPECT_EQ(reopened.ui.messages.size(), c.notes);
-    EXPECT_EQ(SiteNames(reopened.doc), c.sites);
+    EXPECT_EQ(SortedSiteNames(reopened.doc), c.sites);
     EXPECT_EQ(reopened.doc.GetTitle(), "Untitled");
     reopened.ui.saveFiles = {std::nullopt};
     reopened.doc.Execute(Cmd::FileSave);
@@ -473,7 +459,7 @@ TEST(ExchangeCommands, UsfImportPlacesTheSoundingsAndFitsThePlotRanges) {
             "In sounding 1 (L1), the table holds 4 rows where /POINTS announces 3.\n"
             "In sounding 2 (L2), row 1 of the table gives a resistivity error of 0: an error of exactly 0, as the "
             "file states it, is kept.");
-  EXPECT_EQ(SiteNames(f.doc), (std::vector<std::string>{"L1", "L2"}));
+  EXPECT_EQ(SortedSiteNames(f.doc), (std::vector<std::string>{"L1", "L2"}));
   ExpectImported(f, 9);
   // Frequencies 0.35 to 1000 Hz: whole decades, and the deeper depth axis.
   EXPECT_DOUBLE_EQ(f.doc.m_freqMin, 0.1);
@@ -520,7 +506,7 @@ TEST(ExchangeCommands, UsfImportKeepsTheSoundingsAroundAFaultyOne) {
            "2, 5, 30, 5, 1, 45, 2, 1\n3, 5, 31, 5, 1, 45, 2, 1\n/END\n"));
   f.ui.openFiles = {{usf.string()}};
   f.doc.Execute(Cmd::ImportUsf);
-  EXPECT_EQ(SiteNames(f.doc), (std::vector<std::string>{"A1", "A3"}));
+  EXPECT_EQ(SortedSiteNames(f.doc), (std::vector<std::string>{"A1", "A3"}));
   EXPECT_EQ(SiteNamed(f.doc, "A1")->m_freqs.size(), 1u);
   // A3's row of a resistivity error below 0 is kept, its point turned off.
   ASSERT_EQ(SiteNamed(f.doc, "A3")->m_freqs.size(), 2u);
@@ -565,7 +551,7 @@ TEST(ExchangeCommands, Zr6ImportTakesTheSitesOfAnIndexFile) {
   ASSERT_EQ(f.ui.messages.size(), 2u);
   EXPECT_EQ(f.ui.messages[1].text.rfind((f.dir / "zS1").string() + ": lines 10 and 11 are left out", 0), 0u);
   EXPECT_NE(f.ui.messages[1].text.find("the line of S3 is left out"), std::string::npos);
-  EXPECT_EQ(SiteNames(f.doc), (std::vector<std::string>{"S1", "S2"}));
+  EXPECT_EQ(SortedSiteNames(f.doc), (std::vector<std::string>{"S1", "S2"}));
   ExpectImported(f, 9);
   // S2 lies 1000 m north of S1, which stays at 0, 0.
   EXPECT_NEAR(SiteNamed(f.doc, "S2")->m_lat, 0.0090437, 1e-6);
@@ -604,7 +590,7 @@ TEST(ExchangeCommands, ImportsNameWhatTheyLeaveOut) {
   f.ui.openFiles = {{(zr6 / "@").string()}};
   f.ui.answers = {MsgResult::No};  // the imported sounding is not saved
   f.doc.Execute(Cmd::ImportZr6);
-  EXPECT_EQ(SiteNames(f.doc), (std::vector<std::string>{"B"}));
+  EXPECT_EQ(SortedSiteNames(f.doc), (std::vector<std::string>{"B"}));
   ASSERT_EQ(f.ui.messages.size(), 3u);
   EXPECT_EQ(f.ui.messages[2].text, (zr6 / "@").string() + ": the line of A is left out: its data file " +
                                        (zr6 / "zA").string() + " does not exist.");
@@ -621,7 +607,7 @@ TEST(ExchangeCommands, ImportsNameWhatTheyLeaveOut) {
   ASSERT_EQ(f.ui.messages.size(), 4u);
   EXPECT_EQ(f.ui.messages[3].text, edi.string() + ": Wrong EDI Format! The file holds no frequency; it is UTF-16 text, "
                                                   "and the reader takes 8-bit text (ASCII or UTF-8).");
-  EXPECT_EQ(SiteNames(f.doc), (std::vector<std::string>{"B"}));
+  EXPECT_EQ(SortedSiteNames(f.doc), (std::vector<std::string>{"B"}));
   EXPECT_EQ(f.ui.unscripted, 0);
 }
 
@@ -652,7 +638,7 @@ TEST(ExchangeCommands, TheExportOfAProjectWithADamagedPointImportsAgain) {
   fs::create_directories(out);
   g.ui.folders = {out.string()};
   g.doc.Execute(Cmd::ExportEdi);
-  ASSERT_EQ(FileNames(out), (std::vector<std::string>{"D.EDI"}));
+  ASSERT_EQ(zr7test::FileNamesIn(out), (std::vector<std::string>{"D.EDI"}));
 
   g.ui.messages.clear();
   g.ui.openFiles = {{(out / "D.EDI").string()}};
@@ -731,7 +717,7 @@ TEST(ExchangeCommands, ACombinedSiteIsExportedWhole) {
   fs::create_directories(out);
   f.ui.folders = {out.string()};
   f.doc.Execute(Cmd::ExportEdi);
-  ASSERT_EQ(FileNames(out), std::vector<std::string>{combined.m_siteName + ".EDI"});
+  ASSERT_EQ(zr7test::FileNamesIn(out), std::vector<std::string>{combined.m_siteName + ".EDI"});
   EXPECT_EQ(f.ui.messages.size(), 1u);  // no message of the export
   CMtStn back;
   std::vector<std::string> warnings;

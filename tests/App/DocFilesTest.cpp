@@ -25,13 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> SiteNames(const CZr7ProDoc& doc) {
-  std::vector<std::string> names;
-  for (const CMtStn& s : doc.Sites()) names.push_back(s.m_siteName);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // What the user does, offering the pipe at path as the file picked.
 struct PipeCase {
   const char* name;
@@ -72,7 +65,7 @@ TEST(DocFiles, APipePickedWhereAFileIsExpectedIsRefusedAtOnce) {
          f.doc.Execute(Cmd::ImportZr6);
        },
        ": the line of S1 is left out: its data file PIPE is not a regular file.",
-       [](ViewFixture& f) { EXPECT_EQ(SiteNames(f.doc), std::vector<std::string>{"S2"}); }},
+       [](ViewFixture& f) { EXPECT_EQ(SortedSiteNames(f.doc), std::vector<std::string>{"S2"}); }},
       {"an EDI file", "A01.edi", command(Cmd::ImportEdi), "PIPE: Fail to Open EDI file: it is not a regular file.",
        noSites},
       {"a USF file", "line.usf", command(Cmd::ImportUsf), "Fail to Open USF file PIPE: it is not a regular file.",

@@ -42,13 +42,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr QRgb kWhite = 0xFFFFFFFF;
-constexpr QRgb kRed = 0xFFFF0000;
-constexpr QRgb kBlue = 0xFF0000FF;
-
 // The document and view in a window of a laptop's client size, shown offscreen.
-struct Window {
-  Window(int width, int height) : view(f.doc), widget(view, nullptr, nullptr, nullptr) {
+struct ShotWindow {
+  ShotWindow(int width, int height) : view(f.doc), widget(view, nullptr, nullptr, nullptr) {
     widget.resize(width, height);
     widget.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&widget));
@@ -130,7 +126,7 @@ TEST(PageShot, TheEmapSectionImageShowsWhatTheDataReachAndNoMore) {
   TestApp();
   for (const QSize size : {QSize(1280, 690), QSize(1920, 970)}) {
     SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
-    Window w(size.width(), size.height());
+    ShotWindow w(size.width(), size.height());
     CZr7ProDoc& doc = w.f.doc;
     // Three sites as the demo has them (too few for the filter along the
     // profile): the shallowest column ends at a tenth of the deepest one's reach.
@@ -193,7 +189,7 @@ TEST(PageShot, AOnePercentSectionShowsOneColourAtEveryDepth) {
   TestApp();
   for (const QSize size : {QSize(1280, 690), QSize(1920, 970)}) {
     SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
-    Window w(size.width(), size.height());
+    ShotWindow w(size.width(), size.height());
     std::vector<CMtStn> sites;
     for (int k = 0; k < 20; ++k) {
       CMtStn s = ProfileSite(k, 100.0);
@@ -246,7 +242,7 @@ TEST(PageShot, EverySiteOfTheSiteMapLiesInsideTheFrame) {
   for (const Case& c : cases) {
     for (const QSize size : {QSize(1280, 690), QSize(1920, 970)}) {
       SCOPED_TRACE(testing::Message() << c.name << " at " << size.width() << "x" << size.height());
-      Window w(size.width(), size.height());
+      ShotWindow w(size.width(), size.height());
       CZr7ProDoc& doc = w.f.doc;
       doc.Work().SetSites(c.sites);
       doc.Work().SelectStn(0);
@@ -307,7 +303,7 @@ TEST(PageShot, EverySiteOfTheSiteMapLiesInsideTheFrame) {
 
 TEST(PageShot, TheTimeAxisOfA75HzRecordingReadsWholeSeconds) {
   TestApp();
-  Window w(1440, 780);
+  ShotWindow w(1440, 780);
   // One record of a minute at 75 Hz, as the box writes its slowest band.
   tsgen::FileSpec spec = tsgen::MakeFileSpec(tstest::TinyHead(5, 4500, 75), 2);
   tsgen::SineContent content({{0.5, 100.0, 0.0}, {3.0, 20.0, 30.0}});
@@ -361,7 +357,7 @@ class PageInWindow : public testing::TestWithParam<std::tuple<pagecases::Page, Q
     std::vector<const CPlotFrame*> frames;
   };
   // The page shown in the window and drawn again with its texts kept.
-  Drawing Draw(Window& w) {
+  Drawing Draw(ShotWindow& w) {
     pagecases::ShowPage(w.f, w.view, page(), RecordedSite());
     const QImage shot = w.Shot("");
     Drawing d;
@@ -375,14 +371,14 @@ class PageInWindow : public testing::TestWithParam<std::tuple<pagecases::Page, Q
 
 TEST_P(PageInWindow, NoTwoTextsOverlapInTheWindowsFonts) {
   TestApp();
-  Window w(size().width(), size().height());
+  ShotWindow w(size().width(), size().height());
   const Drawing d = Draw(w);
   EXPECT_EQ(pagecases::Overlaps(d.texts), "");
 }
 
 TEST_P(PageInWindow, EveryTextStaysInItsFrameInTheWindowsFonts) {
   TestApp();
-  Window w(size().width(), size().height());
+  ShotWindow w(size().width(), size().height());
   const Drawing d = Draw(w);
   EXPECT_EQ(pagecases::TextsOutOfPlace(d.records, d.frames, d.client, pagecases::PageGivenTitles(w.f.doc, page().mode)),
             "");
@@ -392,7 +388,7 @@ TEST_P(PageInWindow, EveryTickLabelStandsOnItsLineInTheWindowsFonts) {
   // Each tick label centred on the line of its value, at even steps, at
   // round angles on an axis of degrees.
   TestApp();
-  Window w(size().width(), size().height());
+  ShotWindow w(size().width(), size().height());
   const Drawing d = Draw(w);
   EXPECT_EQ(pagecases::TickLabelsOffTheirLines(d.records, d.frames), "");
   EXPECT_EQ(pagecases::OwnAxisLabelsOffTheirLines(w.f.doc, d.records, page().mode), "");
@@ -400,7 +396,7 @@ TEST_P(PageInWindow, EveryTickLabelStandsOnItsLineInTheWindowsFonts) {
 
 TEST_P(PageInWindow, CentredTitlesStandCentredInTheWindowsFonts) {
   TestApp();
-  Window w(size().width(), size().height());
+  ShotWindow w(size().width(), size().height());
   const Drawing d = Draw(w);
   EXPECT_EQ(pagecases::TitlesOffCentre(w.f.doc, d.records, d.frames, page().mode, d.client), "");
 }
@@ -411,7 +407,7 @@ TEST_P(PageInWindow, TickLabelsReadAtAGlanceInTheWindowsFonts) {
   // page and the frames side by side drawn alike, in the fonts the window
   // uses. The page is kept as a PNG in the build folder.
   TestApp();
-  Window w(size().width(), size().height());
+  ShotWindow w(size().width(), size().height());
   pagecases::ShowPage(w.f, w.view, page(), RecordedSite());
   const QImage shot = w.Shot("page-" + pagecases::CaseName(page(), size().width()) + ".png");
   const std::vector<DcRecord> records = w.Redraw(shot);
@@ -436,7 +432,7 @@ TEST_P(SurveyInWindow, EveryCheckOfThePageHolds) {
   TestApp();
   const surveycases::SurveyPage& page = std::get<0>(GetParam());
   const QSize size = std::get<1>(GetParam());
-  Window w(size.width(), size.height());
+  ShotWindow w(size.width(), size.height());
   w.f.doc.m_bAutoRange = true;
   surveycases::ShowSurveyPage(w.f, w.view, page);
   const QImage shot = w.Shot(size.width() == 1280 ? "page-" + pagecases::CaseName(page.page, size.width()) + ".png" : "");
@@ -462,7 +458,7 @@ TEST(PageShot, EveryModeOfAGridPageTakesOneLayout) {
   const DisplayMode modes[] = {DisplayMode::MultiRho, DisplayMode::MultiPhase, DisplayMode::MultiBostick,
                                DisplayMode::MultiStrike};
   for (const QSize size : {QSize(1280, 690), QSize(1440, 780), QSize(1920, 970)}) {
-    Window w(size.width(), size.height());
+    ShotWindow w(size.width(), size.height());
     w.f.doc.Work().SetSites(surveycases::GridSurvey());
     w.f.doc.OnSitesChanged();
     for (const int layout : {2, 10}) {

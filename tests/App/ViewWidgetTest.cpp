@@ -23,12 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr QRgb kRed = 0xFFFF0000;
-constexpr QRgb kBlue = 0xFF0000FF;
 constexpr QRgb kGrey = 0xFFC0C0C0;
 // A rejected segment of the stack page: a grey that stands out from the grid.
 constexpr QRgb kRejectedGrey = 0xFF707070;
-constexpr QRgb kWhite = 0xFFFFFFFF;
 constexpr QRgb kBlack = 0xFF000000;
 
 // A two-mode earth: XY 100 ohm.m over a 10 ohm.m conductor over 300 ohm.m,

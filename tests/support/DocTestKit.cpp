@@ -2,6 +2,7 @@
 
 #include "support/BoxTestKit.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +59,13 @@ CParNoise MakeParTest(const std::string& id) {
   acc.m_cross = {0.5, -0.25};
   t.m_freqMap[10.0] = {acc, acc};
   return t;
+}
+
+std::vector<std::string> SortedSiteNames(const CZr7ProDoc& doc) {
+  std::vector<std::string> names;
+  for (const CMtStn& s : doc.Sites()) names.push_back(s.m_siteName);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string SavedBytes(CZr7ProDoc& doc, const std::filesystem::path& path) {

@@ -284,6 +284,8 @@ AppFolders ProgramFoldersIn(const std::filesystem::path& dir);
 CMtStn MakeSite(const std::string& name, double lat, double lon, int n);
 // A parallel-noise test with one frequency of two pairs.
 CParNoise MakeParTest(const std::string& id);
+// The names of the project's sites, sorted.
+std::vector<std::string> SortedSiteNames(const CZr7ProDoc& doc);
 // The bytes of a saved project, or "" when saving failed.
 std::string SavedBytes(CZr7ProDoc& doc, const std::filesystem::path& path);
 // Expects back, a site read from the program's EDI export of site, to hold

@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "libprs/mt/records/MtFreq.h"
 #include "support/RecordingDc.h"
 
 namespace plottest {
@@ -35,6 +36,13 @@ CCrossPow ModelStack(const Model& m) {
   }
   segments.push_back({m.exNoise, 0.0, 0.0, 0.0, m.hzNoise, 0.0, 0.0});
   return StackFrom(segments);
+}
+
+CMtFreq TensorRecord(double f, cd zxy, cd zyx, double angle) {
+  CImpTensor t;
+  t.Zxy = zxy;
+  t.Zyx = zyx;
+  return CMtFreq(t, f, angle);
 }
 
 cd Z45(double rho, double f) { return std::sqrt(rho * f / 0.4) * cd(1, 1); }
@@ -412,6 +420,29 @@ std::string GridFaults(const std::vector<DcRecord>& records, const CPlotFrame& f
     ++minorLines;
     if (lightness(r.pen.color) <= darkest) found += where + ": a minor line as dark as the grid or the data\n";
     if (r.pen.style == DcPenStyle::Dot) found += where + ": a minor line dotted\n";
+  }
+  return found;
+}
+
+namespace {
+
+std::string BoxText(const DcRect& r) {
+  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+         std::to_string(r.bottom) + ")";
+}
+
+}  // namespace
+
+std::string TextOverlaps(const RecordingDc& dc) {
+  const std::vector<RecordingDc::Text> texts = dc.TextBoxes();
+  std::string found;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    for (size_t j = i + 1; j < texts.size(); ++j) {
+      const DcRect& a = texts[i].box;
+      const DcRect& b = texts[j].box;
+      if (a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+        found += "\"" + texts[i].text + "\" " + BoxText(a) + " meets \"" + texts[j].text + "\" " + BoxText(b) + "\n";
+    }
   }
   return found;
 }

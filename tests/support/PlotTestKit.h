@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+class CMtFreq;
+class RecordingDc;
+
 namespace plottest {
 
 using cd = std::complex<double>;
@@ -38,6 +41,13 @@ CCrossPow ModelStack(const Model& m);
 // Apparent resistivity 0.2 |Z|^2 / f with a phase of 45 degrees: the Z of
 // rho at f, a (1 + i) with a = sqrt(rho f / 0.4).
 cd Z45(double rho, double f);
+
+// A stored record of frequency f whose tensor is zxy and zyx off the
+// diagonal (zero on it), measured at angle degrees.
+CMtFreq TensorRecord(double f, cd zxy, cd zyx, double angle = 0.0);
+
+// The windows of a laptop and of a desktop, the pages drawn at both.
+inline constexpr DcRect kWindows[] = {{0, 0, 1280, 800}, {0, 0, 1920, 1080}};
 
 // The device pixel of point i of curve c of a frame as last laid out; the
 // test fails when the point does not map.
@@ -114,5 +124,9 @@ std::string TickLabelFaults(const std::vector<DcRecord>& records, const CPlotFra
 // and the grey of a disabled point, or that is dotted. minorLines counts
 // the minor lines found. Empty when all is well.
 std::string GridFaults(const std::vector<DcRecord>& records, const CPlotFrame& frame, int& minorLines);
+
+// Every pair of texts drawn whose boxes share a pixel, with their boxes, as a
+// message. Empty when no two meet.
+std::string TextOverlaps(const RecordingDc& dc);
 
 }  // namespace plottest

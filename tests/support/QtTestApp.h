@@ -1,7 +1,9 @@
-// The one QApplication of a widget test program, made on first use, and a
-// bounded driver for the modal windows a test opens.
+// The one QApplication of a widget test program, made on first use, a
+// bounded driver for the modal windows a test opens, and the colours the
+// tests look for in a window's picture.
 #pragma once
 
+#include <QRgb>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -17,6 +19,11 @@ class QPushButton;
 class QTableWidget;
 
 QApplication& TestApp();
+
+// Opaque colours as the picture of a window holds them.
+inline constexpr QRgb kWhite = 0xFFFFFFFF;
+inline constexpr QRgb kRed = 0xFFFF0000;
+inline constexpr QRgb kBlue = 0xFF0000FF;
 
 // Drives a modal window from inside its own event loop. Every 20 ms the active
 // modal widget is offered to step(), which checks that the window is ready

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zr7test {
 
@@ -83,5 +84,8 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
 
 // Writes bytes to a file, replacing it; false on failure.
 bool WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
+
+// The names of the entries of a folder, sorted; none when it cannot be read.
+std::vector<std::string> FileNamesIn(const std::filesystem::path& folder);
 
 }  // namespace zr7test

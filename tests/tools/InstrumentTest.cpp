@@ -13,9 +13,8 @@
 namespace {
 
 using cplx = std::complex<double>;
-constexpr double kPi = std::numbers::pi;
 
-double PhaseDeg(cplx z) { return std::arg(z) * 180 / kPi; }
+double PhaseDeg(cplx z) { return std::arg(z) * 180 / std::numbers::pi; }
 
 TEST(BoxResponse, GainsFiltersAndCornersHaveTheirKnownValues) {
   const std::pair<int, double> gains[] = {{1, 1.0},           {2, 2.0165184243964421},
@@ -47,7 +46,7 @@ TEST(BoxResponse, GainsFiltersAndCornersHaveTheirKnownValues) {
 
   // Coupling high-pass corner 1/(2 pi 3400 x 4.4 us): -3 dB and +45 degrees on
   // top of the front end's DC divider 100k / (100k + 250).
-  const double corner = 1 / (2 * kPi * 3400 * 4.4e-6);
+  const double corner = 1 / (2 * std::numbers::pi * 3400 * 4.4e-6);
   const cplx h = tsgen::BoxChannelResponse(1, false, corner);
   EXPECT_NEAR(std::abs(h), std::sqrt(0.5) * 100000 / 100250, 1e-5);
   EXPECT_NEAR(PhaseDeg(h), 45.0, 0.01);

@@ -25,19 +25,12 @@
 
 namespace fs = std::filesystem;
 using ::testing::StartsWith;
+using zr7test::FileNamesIn;
 using zr7test::ReadFileBytes;
 using zr7test::TempDir;
 using zr7test::WriteFileBytes;
 
 namespace {
-
-std::vector<std::string> NamesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // A small tmpfs mounted on folder while the object lives; ok() is false
 // where the process may not mount (not root, or no capability for it).
@@ -113,13 +106,13 @@ TEST(AtomicFile, FailuresNameThePathAndReasonAndLeaveTheTargetAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path target = c.arrange();
-    const std::vector<std::string> before = NamesIn(target.parent_path());
+    const std::vector<std::string> before = FileNamesIn(target.parent_path());
     const auto contents = [&] { return fs::is_regular_file(target) ? ReadFileBytes(target) : std::nullopt; };
     const std::optional<std::string> earlier = contents();
     const std::string error = WriteFileAtomically(target, c.bytes);
     limit.reset();
     EXPECT_EQ(error, c.prefix + target.string() + ": " + (c.reason.empty() ? fullReason : c.reason));
-    EXPECT_EQ(NamesIn(target.parent_path()), before) << "a temporary file was left behind";
+    EXPECT_EQ(FileNamesIn(target.parent_path()), before) << "a temporary file was left behind";
     EXPECT_EQ(contents(), earlier);
   }
   keep.clear();
@@ -141,7 +134,7 @@ TEST(AtomicFile, ReplacesOrKeepsTheTargetAndItsPermissions) {
   EXPECT_EQ(WriteFileAtomically(target, "kept apart", true, &used), "");
   EXPECT_EQ(used, (dir / "a(1).txt").string());
   EXPECT_EQ(ReadFileBytes(target), "new");
-  EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"a(1).txt", "a.txt"}));
+  EXPECT_EQ(FileNamesIn(dir.path()), (std::vector<std::string>{"a(1).txt", "a.txt"}));
 
   // Refused where the target exists, taken where it does not.
   AtomicFile file;
@@ -187,7 +180,7 @@ TEST(AtomicFile, NeverReplacesAReadOnlyTarget) {
     SCOPED_TRACE(path);
     EXPECT_EQ(WriteFileAtomically(path, "new"), "Failed to replace " + target.string() + ": Permission denied");
     EXPECT_EQ(ReadFileBytes(target), "kept");
-    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"a.Zr7", "link.Zr7"}));
+    EXPECT_EQ(FileNamesIn(dir.path()), (std::vector<std::string>{"a.Zr7", "link.Zr7"}));
   }
   // A new file beside it or a file made writable again is written as ever.
   std::string used;
@@ -280,7 +273,7 @@ TEST(AtomicFile, TheNextWriteRemovesTheTemporaryFilesOfWritersThatAreGone) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     if (dead.empty()) dead = std::to_string(writer.Pid());
     crashed = TempOf("a.Zr7", std::to_string(writer.Pid()), 0);
-    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{crashed, "a.Zr7"}));
+    EXPECT_EQ(FileNamesIn(dir.path()), (std::vector<std::string>{crashed, "a.Zr7"}));
   }
   // A writer of a process that is gone here but that still holds its lock,
   // as one on another machine writing into a shared folder does.
@@ -324,7 +317,7 @@ TEST(AtomicFile, TheNextWriteRemovesTheTemporaryFilesOfWritersThatAreGone) {
   std::vector<std::string> expected = others;
   expected.insert(expected.end(), {"a.Zr7", runningTemp, locked, closing});
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(NamesIn(dir.path()), expected);
+  EXPECT_EQ(FileNamesIn(dir.path()), expected);
   for (const std::string& name : others) EXPECT_EQ(ReadFileBytes(dir / name), "other") << name;
 
   // The writer at work was not disturbed: its save completes.
@@ -353,7 +346,7 @@ TEST(AtomicFile, AStreamThatFailsLeavesNothing) {
                                 (tmpfs.ok() ? "No space left on device" : "File too large"));
     EXPECT_FALSE(file.Commit());
   }
-  EXPECT_TRUE(NamesIn(folder).empty());
+  EXPECT_TRUE(FileNamesIn(folder).empty());
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using zr7test::FileNamesIn;
 using zr7test::ReadFileBytes;
 using zr7test::TempDir;
 using zr7test::WriteFileBytes;
@@ -36,14 +37,6 @@ namespace {
 void Write(const fs::path& path, const std::string& bytes) { ASSERT_TRUE(WriteFileBytes(path, bytes)) << path; }
 
 std::string Read(const fs::path& path) { return ReadFileBytes(path).value_or("<missing>"); }
-
-// Names in a folder, sorted; temporary copies would show up here too.
-std::vector<std::string> NamesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST(PathParts, SplitAndChangeExtension) {
   struct Case {
@@ -423,7 +416,7 @@ TEST(MoveFileUnique, NeverOverwritesAndKeepsLetterCase) {
     EXPECT_FALSE(fs::exists(dir / "A.TS3"));
     EXPECT_EQ(Read(out), content);
   }
-  EXPECT_THAT(NamesIn(to), ElementsAre("X(1).TS3", "X(2).TS3", "X.TS3", "x.ts3"));
+  EXPECT_THAT(FileNamesIn(to), ElementsAre("X(1).TS3", "X(2).TS3", "X.TS3", "x.ts3"));
   EXPECT_EQ(Read(to / "X.TS3"), "old");
   EXPECT_EQ(Read(to / "x.ts3"), "lower");
 
@@ -531,7 +524,7 @@ TEST(CopyFileTo, ReplacesOnlyWhenAskedAndLeavesNoTemporaryFile) {
   EXPECT_THAT(CopyFileTo(true, dir / "src.TS3", dir / "no" / "x.TS3"),
               ::testing::StartsWith(prefix + (dir / "no" / "x.TS3").string() + ": "));
 
-  EXPECT_THAT(NamesIn(dir.path()), ElementsAre("copy.TS3", "dst.TS3", "src.TS3"));
+  EXPECT_THAT(FileNamesIn(dir.path()), ElementsAre("copy.TS3", "dst.TS3", "src.TS3"));
 }
 
 TEST(CreateFolderTree, CreatesEveryLevel) {

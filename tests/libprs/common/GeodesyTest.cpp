@@ -27,7 +27,7 @@ struct Line {
 // geographiclib, Geodesic(6378137.0, 0.0033528106811836675).Inverse), which is
 // accurate to nanometres; az21 is its azi2 + 180 reduced to [0, 360).
 // Vincenty's series are good to well below a millimetre on every line here.
-const Line kLines[] = {
+const Line kReferenceLines[] = {
     {"short survey baseline", 30.0000000000, 110.0000000000, 30.0005000000, 110.0007000000, 87.371325, 50.626147237, 230.626497240},
     {"short east-west", -23.5000000000, 133.2500000000, -23.5000000000, 133.2501000000, 10.214104, 90.000019937, 269.999980063},
     {"meridional", 50.0000000000, 8.0000000000, 51.0000000000, 8.0000000000, 111238.680860, 0.000000000, 180.000000000},
@@ -46,7 +46,7 @@ const Line kLines[] = {
 };
 
 TEST(GeoInverse, AgreesWithReferenceValues) {
-  for (const Line& l : kLines) {
+  for (const Line& l : kReferenceLines) {
     double az12 = kNaN, az21 = kNaN, s = kNaN;
     EXPECT_TRUE(GeoInverse(l.lat1, l.lon1, l.lat2, l.lon2, kGrs80A, kGrs80F, az12, az21, s)) << l.name;
     EXPECT_NEAR(s, l.s, 1e-4) << l.name;
@@ -58,7 +58,7 @@ TEST(GeoInverse, AgreesWithReferenceValues) {
 }
 
 TEST(GeoDirect, ReachesTheReferencePoint) {
-  for (const Line& l : kLines) {
+  for (const Line& l : kReferenceLines) {
     if (std::fabs(l.lat2) == 90.0) continue;  // a pole has no longitude
     double lat2 = kNaN, lon2 = kNaN, az21 = kNaN;
     EXPECT_TRUE(GeoDirect(l.lat1, l.lon1, l.az12, l.s, kGrs80A, kGrs80F, lat2, lon2, az21)) << l.name;

@@ -3,12 +3,15 @@
 // share.
 #pragma once
 
+#include <limits>
 #include <string>
 
 #include "libprs/exchange/EdiFile.h"
 #include "libprs/mt/records/MtStn.h"
 
 namespace edirecords {
+
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Impedance form: 7 frequencies (value runs of 6 and 1), every Zyx set, a
 // remote reference with magnetic remote channels (MAXMEAS 7).

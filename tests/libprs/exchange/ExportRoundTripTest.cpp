@@ -25,10 +25,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using edirecords::kNaN;
 using edirecords::StoreAndOpen;
 
 using cd = std::complex<double>;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A stack of twelve windows of the model's fields at f with 5 % noise in
 // every channel: Ex, Ey, Hx, Hy, Hz and a remote pair near the local H.

@@ -27,10 +27,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using edirecords::kNaN;
 using edirecords::StoreAndOpen;
 
 using cd = std::complex<double>;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // The site exported by the program's EDI export into folder and imported

@@ -12,13 +12,12 @@
 namespace {
 
 using cplx = std::complex<double>;
-constexpr double kPi = std::numbers::pi;
 
 std::vector<float> Sine(size_t n, double rate, double f, double amp, double phase) {
   std::vector<float> x(n);
   for (size_t t = 0; t < n; ++t)
     x[t] =
-        static_cast<float>(amp * std::cos(2.0 * kPi * f * static_cast<double>(t) / rate + phase));
+        static_cast<float>(amp * std::cos(2.0 * std::numbers::pi * f * static_cast<double>(t) / rate + phase));
   return x;
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr DcRect kPage{0, 0, 1280, 800};
+constexpr DcRect kDepthPage{0, 0, 1280, 800};
 
 // Ten minutes at 75 Hz over a 1000 ohm-m half-space: Bostick depths to
 // beyond 5 km (the demo's 300 ohm-m remote site reaches 3.4 km).
@@ -98,7 +98,7 @@ TEST(DepthAxis, TheSiteCurvePageShowsEveryBostickDepth) {
     // 10000 ohm-m, so that every point's height lies on its axis.
     page.SetRange(1, 100000, 1, 10000, -180, 90, 1, 1000, 0.0001, 10000, autoRange);
     RecordingDc dc;
-    page.Draw(dc, kPage);
+    page.Draw(dc, kDepthPage);
     ExpectDepthsShown(page.m_frames[CMtCurvePlot::kBostick], dc, autoRange);
   }
 }
@@ -116,7 +116,7 @@ TEST(DepthAxis, TheMultiSiteBostickPageShowsEveryDepth) {
     page.m_yMax = 10000.0;
     page.m_fitData = autoRange;
     RecordingDc dc;
-    page.Draw(dc, kPage);
+    page.Draw(dc, kDepthPage);
     ASSERT_EQ(page.m_rows.size(), 1u);
     ExpectDepthsShown(page.m_rows[0][0], dc, autoRange);
   }

@@ -23,14 +23,8 @@ namespace {
 
 using plottest::cd;
 using plottest::StackFrom;
+using plottest::TensorRecord;
 using plottest::Z45;
-
-CMtFreq TensorRecord(double f, cd zxy, cd zyx, double angle = 0.0) {
-  CImpTensor t;
-  t.Zxy = zxy;
-  t.Zyx = zyx;
-  return CMtFreq(t, f, angle);
-}
 
 // A site of stored tensors (no stacks): 1000 Hz (XY 100, YX 25 ohm.m), 100 Hz
 // with nothing at all (gives no point, so point and record indices differ),
@@ -51,13 +45,13 @@ CCrossPow ImpedanceStack(cd zxy, cd zyx, cd noise) {
   return plottest::ModelStack({.zxy = zxy, .zyx = zyx, .exNoise = noise});
 }
 
-constexpr DcRect kPage{0, 0, 1600, 1000};
+constexpr DcRect kCurvePage{0, 0, 1600, 1000};
 
 void FillAndDraw(CMtCurvePlot& page, const std::vector<CMtStn>& sites, RecordingDc& dc, int refType = 2,
                  bool ssView = false, double phaseMin = -180, int teTm = 0) {
   EXPECT_TRUE(page.Fill(sites, 0, "Site 1", ImpRefType{refType}, ssView, phaseMin >= -90, TeTmMode{teTm}));
   page.SetRange(1, 100000, 1, 1000, phaseMin, 90, 1, 10000, 0.0001, 10000, true);
-  page.Draw(dc, kPage);
+  page.Draw(dc, kCurvePage);
 }
 
 DcPoint At(const CPlotFrame& f, double x, double y) {
@@ -319,15 +313,15 @@ TEST(MtCurvePlot, StackRecordsFillCoherenceAndPowerInThreeColumns) {
   const auto& psd = page.m_frames[CMtCurvePlot::kPsd].m_curves;
   EXPECT_NEAR(psd[0][0].y, ex * 1000, 1e-6);
   EXPECT_NEAR(psd[2][0].y, std::sqrt(1.0 / 3.0) * 1000, 1e-9);
-  EXPECT_LE(page.m_frames[CMtCurvePlot::kCoherence].m_rcPlot.right, kPage.right);
-  EXPECT_GE(page.m_frames[CMtCurvePlot::kCoherence].m_rcPlot.left, 2 * kPage.right / 3);
+  EXPECT_LE(page.m_frames[CMtCurvePlot::kCoherence].m_rcPlot.right, kCurvePage.right);
+  EXPECT_GE(page.m_frames[CMtCurvePlot::kCoherence].m_rcPlot.left, 2 * kCurvePage.right / 3);
 
   // Without any stack the page has two columns; the third lies right of the page.
   const std::vector<CMtStn> plain{TensorSite()};
   FillAndDraw(page, plain, dc);
   EXPECT_TRUE(page.m_noWeights);
-  EXPECT_GE(page.m_frames[CMtCurvePlot::kCoherence].m_rcPlot.left, kPage.right);
-  EXPECT_GE(page.m_frames[CMtCurvePlot::kPsd].m_rcPlot.left, kPage.right);
+  EXPECT_GE(page.m_frames[CMtCurvePlot::kCoherence].m_rcPlot.left, kCurvePage.right);
+  EXPECT_GE(page.m_frames[CMtCurvePlot::kPsd].m_rcPlot.left, kCurvePage.right);
   EXPECT_EQ(page.m_frames[CMtCurvePlot::kPhase].m_rcPlot.right, 1600 - 120);
 }
 
@@ -384,7 +378,7 @@ TEST(MtCurvePlot, FrequencyAxesSpanTheDecadesOfTheSiteAndEdgePointsStayWhole) {
   // outer half reaches them.
   page.SetRange(1, 100000, 1, 1000, -180, 90, 1, 10000, 0.0001, 10000, false);
   dc.Clear();
-  page.Draw(dc, kPage);
+  page.Draw(dc, kCurvePage);
   const CPlotFrame& rho = page.m_frames[CMtCurvePlot::kRho];
   EXPECT_EQ(rho.m_xMax, 100000);
   const DcPoint edge = At(rho, 1, 100);
@@ -467,7 +461,7 @@ TEST(MtCurvePlot, ClicksWriteTheFlagsOfTheRecordBehindThePoint) {
 
   // Clicks outside both frames change nothing.
   const CMtStn before = site;
-  page.OnLButtonDown(dc, {kPage.right - 5, kPage.bottom - 5}, sites);
+  page.OnLButtonDown(dc, {kCurvePage.right - 5, kCurvePage.bottom - 5}, sites);
   page.OnRButtonDown(dc, {5, 5}, sites);
   EXPECT_EQ(page.TogglePointAt(dc, {5, 5}), 0.0);
   for (size_t k = 0; k < site.m_freqs.size(); ++k) {

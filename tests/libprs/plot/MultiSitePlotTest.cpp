@@ -21,16 +21,10 @@ namespace {
 
 using plottest::cd;
 using plottest::PointPixel;
+using plottest::TensorRecord;
 using plottest::Z45;
 
-constexpr DcRect kPage{0, 0, 1600, 1000};
-
-CMtFreq TensorRecord(double f, cd zxy, cd zyx) {
-  CImpTensor t;
-  t.Zxy = zxy;
-  t.Zyx = zyx;
-  return CMtFreq(t, f, 0.0);
-}
+constexpr DcRect kMultiSitePage{0, 0, 1600, 1000};
 
 // 100 Hz: XY 100 and YX 25 ohm.m; 50 Hz: nothing (no point); 10 Hz: XY 400
 // and YX 100 ohm.m, its stack making both. Every phase 45 degrees, YX in the
@@ -62,7 +56,7 @@ void Show(CMultiSitePlot& page, std::vector<CMtStn>& sites, int32_t kind, Record
   page.m_yMin = kind == CMultiSitePlot::kPhase || kind == CMultiSitePlot::kStrike ? -180 : 1;
   page.m_yMax = kind == CMultiSitePlot::kPhase ? 90 : kind == CMultiSitePlot::kStrike ? 180 : 1000;
   page.m_fitData = kind != CMultiSitePlot::kStrike;
-  page.Draw(dc, kPage);
+  page.Draw(dc, kMultiSitePage);
 }
 
 TEST(MultiSitePlot, ScreensOfSitesByLayout) {
@@ -113,7 +107,7 @@ TEST(MultiSitePlot, ScreensOfSitesByLayout) {
   for (const bool fit : {true, false}) {
     page.m_yMax = 100;
     page.m_fitData = fit;
-    page.Draw(dc, kPage);
+    page.Draw(dc, kMultiSitePage);
     EXPECT_EQ(page.m_rows[0][0].GetYAxisMax(), fit ? 1000 : 100);
   }
 }
@@ -172,22 +166,6 @@ TEST(MultiSitePlot, CurvesOfEachKind) {
   }
 }
 
-// Every pair of texts whose boxes share a pixel, as a message.
-std::string Overlaps(const RecordingDc& dc) {
-  const std::vector<RecordingDc::Text> texts = dc.TextBoxes();
-  std::string found;
-  for (size_t i = 0; i < texts.size(); ++i) {
-    for (size_t j = i + 1; j < texts.size(); ++j) {
-      const DcRect& a = texts[i].box;
-      const DcRect& b = texts[j].box;
-      if (a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) {
-        found += "\"" + texts[i].text + "\" meets \"" + texts[j].text + "\"\n";
-      }
-    }
-  }
-  return found;
-}
-
 bool Inside(const DcRect& box, const DcRect& r) {
   return box.left >= r.left && box.right <= r.right && box.top >= r.top && box.bottom <= r.bottom;
 }
@@ -223,7 +201,7 @@ TEST(MultiSitePlot, AxisTitlesFitTheirFramesInEveryLayoutAndSize) {
         page.m_yMax = k.kind == CMultiSitePlot::kPhase ? 90 : k.kind == CMultiSitePlot::kStrike ? 180 : 1000;
         page.m_fitData = k.kind != CMultiSitePlot::kStrike;
         page.Draw(dc, window);
-        EXPECT_EQ(Overlaps(dc), "");
+        EXPECT_EQ(plottest::TextOverlaps(dc), "");
         for (const RecordingDc::Text& t : dc.TextBoxes()) EXPECT_TRUE(Inside(t.box, window)) << t.text;
         // Each axis title is either every frame's, inside the frame, or the
         // page's, once, inside the page and left (right) of every frame.
@@ -315,7 +293,7 @@ TEST(MultiSitePlot, SmallFramesGetTheirXTitleAndLegendsOnceFromThePage) {
     EXPECT_EQ(titles, c.once ? 1 : frames);
     EXPECT_EQ(xy, c.once ? 1 : frames);
     EXPECT_EQ(page.m_pageXTitle, c.once ? "Frequency(Hz)" : "");
-    EXPECT_EQ(Overlaps(dc), "");
+    EXPECT_EQ(plottest::TextOverlaps(dc), "");
     if (!c.once) continue;
     // Below every frame, the title centred on their plots.
     const DcRecord* title = dc.FindText("Frequency(Hz)");

@@ -24,7 +24,7 @@ using noisetest::AccWithNoise;
 using noisetest::ShortRecord;
 using plottest::PointPixel;
 
-constexpr DcRect kPage{0, 0, 1500, 1000};
+constexpr DcRect kNoisePage{0, 0, 1500, 1000};
 constexpr DcColor kRed{255, 0, 0};
 
 // The colour of the text record that reads exactly text; the test fails
@@ -93,7 +93,7 @@ TEST(ShortNoisePlot, EachTitleFollowsOnlyItsOwnAverageAndGain) {
     ASSERT_TRUE(page.Fill(test));
     page.SetRange(1, 100000, 10000, true);
     RecordingDc dc;
-    page.Draw(dc, kPage);
+    page.Draw(dc, kNoisePage);
     for (size_t k = 0; k < 5; ++k) {
       const std::string title = std::string(names[k]) + " Short Circuit Noise (Avg=" + c.notes[k] + "nV/rtHz)";
       EXPECT_EQ(TextColour(dc, title), c.red[k] ? kRed : kDcBlack);
@@ -141,7 +141,7 @@ TEST(ShortNoisePlot, BandsAndFiveCellsOfThePage) {
   ASSERT_TRUE(page.Fill(test));
   page.SetRange(100000, 1, 10000, true);
   RecordingDc dc;
-  page.Draw(dc, kPage);
+  page.Draw(dc, kNoisePage);
   // Title band 0 .. 60; limit band 0.045 of the 940 pixels left: 958 .. 1000.
   const DcRecord* title = dc.FindText(page.m_title);
   ASSERT_NE(title, nullptr);
@@ -255,7 +255,7 @@ TEST(ParNoisePlot, LayoutWithAndWithoutTheHzCoil) {
     ASSERT_TRUE(page.Fill(tests, 0));
     page.SetRange(1, 100000, 0.0001, 10000, true);
     RecordingDc dc;
-    page.Draw(dc, kPage);
+    page.Draw(dc, kNoisePage);
     // Graph area 60 .. 958 as on the short-circuit page: one row, or two.
     const int rowBottom = hz ? 509 : 958;
     const DcRect cells[] = {{0, 60, 750, rowBottom}, {750, 60, 1500, rowBottom}, {0, 509, 750, 958}};
@@ -294,7 +294,7 @@ TEST(ParNoisePlot, ElectricTitleRedOnlyOverTheLimitOfItsGain) {
     ASSERT_TRUE(page.Fill(tests, 0));
     page.SetRange(1, 100000, 0.0001, 10000, true);
     RecordingDc dc;
-    page.Draw(dc, kPage);
+    page.Draw(dc, kNoisePage);
     EXPECT_EQ(TextColour(dc, std::string("ExEy Parallel Noise (Avg=") + c.note + "nV/rtHz)"), c.red ? kRed : kDcBlack);
     EXPECT_EQ(TextColour(dc, "HxHy Parallel Noise (Avg=0.01000pT/rtHz)"), kDcBlack);
   }
@@ -312,7 +312,7 @@ TEST(ParNoisePlot, QuietCoilsShowTheirNoiseInNumbersThatSayIt) {
   ASSERT_TRUE(page.Fill(tests, 0));
   page.SetRange(1, 100000, 0.0001, 10000, true);
   RecordingDc dc;
-  page.Draw(dc, kPage);
+  page.Draw(dc, kNoisePage);
   EXPECT_EQ(TextColour(dc, "HxHy Parallel Noise (Avg=0.00002500pT/rtHz)"), kDcBlack);
   const CPlotFrame& hxhy = page.m_frames[1];
   // The decade the data fill, 1e-5 to 1e-4, not down to the range's 1e-4
@@ -341,7 +341,7 @@ TEST(ParNoisePlot, AveragesOfAPageShareTheirPrecision) {
   ASSERT_TRUE(page.Fill(tests, 0));
   page.SetRange(1, 100000, 0.0001, 10000, true);
   RecordingDc dc;
-  page.Draw(dc, kPage);
+  page.Draw(dc, kNoisePage);
   EXPECT_NE(dc.FindText("ExEy Parallel Noise (Avg=1098nV/rtHz)"), nullptr);
   EXPECT_NE(dc.FindText("HxHy Parallel Noise (Avg=1003pT/rtHz)"), nullptr);
   EXPECT_NE(dc.FindText("HxHz Parallel Noise (Avg=31.20pT/rtHz)"), nullptr);
@@ -365,7 +365,7 @@ TEST(ParNoisePlot, LargeAveragesReadInFourDigits) {
     ASSERT_TRUE(page.Fill(tests, 0));
     page.SetRange(1, 100000, 0.0001, 10000, true);
     RecordingDc dc;
-    page.Draw(dc, kPage);
+    page.Draw(dc, kNoisePage);
     EXPECT_NE(dc.FindText(std::string("ExEy Parallel Noise (Avg=") + c.note + "nV/rtHz)"), nullptr);
   }
 }
@@ -431,7 +431,7 @@ TEST(ParNoisePlot, ClicksToggleThePointAndItsAccumulator) {
   ASSERT_TRUE(page.Fill(tests, 0));
   page.SetRange(1, 100000, 0.0001, 10000, true);
   RecordingDc dc;
-  page.Draw(dc, kPage);
+  page.Draw(dc, kNoisePage);
   const auto pointOf = [&](size_t frame, int i) { return PointPixel(page.m_frames[frame], 0, i); };
   // Every Hx-Hy point off: the note goes and the title is black.
   for (int i = 0; i < 3; ++i) page.OnLButtonDown(dc, pointOf(1, i), tests);
@@ -441,7 +441,7 @@ TEST(ParNoisePlot, ClicksToggleThePointAndItsAccumulator) {
   }
   ASSERT_TRUE(page.Fill(tests, 0));
   dc.Clear();
-  page.Draw(dc, kPage);
+  page.Draw(dc, kNoisePage);
   EXPECT_EQ(TextColour(dc, "HxHy Parallel Noise"), kDcBlack);
   EXPECT_NE(dc.FindText("ExEy Parallel Noise (Avg=50.00nV/rtHz)"), nullptr);
 

@@ -405,26 +405,6 @@ TEST(PlotFrameDraw, FontsFollowTheBandSizes) {
   }
 }
 
-std::string Box(const DcRect& r) {
-  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
-         std::to_string(r.bottom) + ")";
-}
-
-// Every pair of texts whose boxes share a pixel, as a message.
-std::string Overlaps(const RecordingDc& dc) {
-  const std::vector<RecordingDc::Text> texts = dc.TextBoxes();
-  std::string found;
-  for (size_t i = 0; i < texts.size(); ++i) {
-    for (size_t j = i + 1; j < texts.size(); ++j) {
-      const DcRect& a = texts[i].box;
-      const DcRect& b = texts[j].box;
-      if (a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
-        found += "\"" + texts[i].text + "\" " + Box(a) + " meets \"" + texts[j].text + "\" " + Box(b) + "\n";
-    }
-  }
-  return found;
-}
-
 // The character height of a text record's font in device pixels.
 int EmPixels(const DcRecord& r) {
   const DcTextMetrics m = RecordingDc::ModelMetrics(r.deviceFont.height);
@@ -446,7 +426,7 @@ TEST(PlotFrameDraw, TextsOfSmallFramesStayReadableAndApart) {
     f.SetLayout(cell, 1);
     RecordingDc dc;
     f.Draw(dc, false, kDcBlack, "");
-    EXPECT_EQ(Overlaps(dc), "");
+    EXPECT_EQ(plottest::TextOverlaps(dc), "");
     std::vector<std::string> xLabels;
     for (const DcRecord& r : dc.Records()) {
       if (r.op != DcOp::TextOut && r.op != DcOp::DrawText) continue;

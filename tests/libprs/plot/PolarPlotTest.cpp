@@ -285,9 +285,6 @@ TEST(PolarPlot, TipperNoiseAloneDrawsSmall) {
   EXPECT_EQ(scales, 2);
 }
 
-// The windows of a laptop and of a desktop.
-const DcRect kWindows[] = {{0, 0, 1280, 800}, {0, 0, 1920, 1080}};
-
 TEST(PolarPlot, CirclesStayClearOfTheirCellsBordersAndTexts) {
   // Twenty-four frequencies of a 1-D tensor (|Zxy| a full circle) and of a
   // tipper whose |Tx| reaches the circle along x: no curve point, and no
@@ -296,7 +293,7 @@ TEST(PolarPlot, CirclesStayClearOfTheirCellsBordersAndTexts) {
   t.Tx = cd(0.1, 0.05);
   t.Ty = cd(0.02, 0);
   for (const bool tipper : {false, true}) {
-    for (const DcRect& window : kWindows) {
+    for (const DcRect& window : plottest::kWindows) {
       SCOPED_TRACE(testing::Message() << (tipper ? "tipper" : "impedance") << " at " << window.right);
       CPolarPlot page;
       page.m_title = "A01";
@@ -370,7 +367,7 @@ TEST(PolarPlot, TheCirclesOfARowStandOnOneLine) {
 }
 
 TEST(PolarPlot, TheImpedancePageNamesItsCurves) {
-  for (const DcRect& window : kWindows) {
+  for (const DcRect& window : plottest::kWindows) {
     SCOPED_TRACE(window.right);
     CPolarPlot page;
     page.m_title = "A01 LocE (45.50000, 7.25000)--SN:21; 2024-03-05 10:00 UTC";

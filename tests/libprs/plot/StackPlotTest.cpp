@@ -18,13 +18,13 @@ namespace {
 using plottest::PointPixel;
 using stacktest::MakeStackSite;
 
-const DcRect kPage{0, 0, 1200, 900};
+const DcRect kStackPage{0, 0, 1200, 900};
 
 struct Loaded {
   Loaded() {
     sites = {MakeStackSite()};
     EXPECT_TRUE(page.Load(sites, 0, 100.0));
-    page.Draw(dc, kPage, sites, 1.0, 1000.0, true);
+    page.Draw(dc, kStackPage, sites, 1.0, 1000.0, true);
     dc.Clear();
   }
   bool AllFramesAt(int j, bool state) const {
@@ -60,7 +60,7 @@ TEST(StackPlot, FillTitlesTheGroupAndCountsTheSegments) {
   Loaded t;
   CStackPlot& page = t.page;
   EXPECT_EQ(page.m_title, "Freq: 100.000 Hz;   Start Time: 2023-11-14 22:13:20 UTC;   File: g0.TS   (1/2)");
-  page.Draw(t.dc, kPage, t.sites, 1.0, 1000.0, true);
+  page.Draw(t.dc, kStackPage, t.sites, 1.0, 1000.0, true);
   EXPECT_NE(t.dc.FindText(page.m_title), nullptr);
   EXPECT_EQ(page.m_frames[CStackPlot::kRho].m_curves.size(), 2u);
   EXPECT_EQ(page.m_frames[CStackPlot::kEPsd].m_curves.size(), 2u);
@@ -146,7 +146,7 @@ TEST(StackPlot, ARectangleSelectsByTheFrameItBeganIn) {
   // Keeping kept segments changes and draws nothing; rejected ones come back.
   t.dc.Clear();
   page.m_clearOnDrag = false;
-  page.SelectInRect(t.dc, DcRect{right, 0, kPage.right, kPage.bottom}, t.sites);
+  page.SelectInRect(t.dc, DcRect{right, 0, kStackPage.right, kStackPage.bottom}, t.sites);
   EXPECT_TRUE(t.dc.Records().empty());
   page.SelectInRect(t.dc, rc, t.sites);
   EXPECT_EQ(page.m_segMasks[0], (std::vector<bool>{true, true, true}));
@@ -155,7 +155,7 @@ TEST(StackPlot, ARectangleSelectsByTheFrameItBeganIn) {
   // An anchor outside every frame changes nothing.
   page.m_clearOnDrag = true;
   page.m_dragAnchor = {1, 1};
-  page.SelectInRect(t.dc, kPage, t.sites);
+  page.SelectInRect(t.dc, kStackPage, t.sites);
   EXPECT_EQ(page.m_segMasks[0], (std::vector<bool>{true, true, true}));
 }
 
@@ -230,7 +230,7 @@ TEST(StackPlot, APageWhoseSiteIsGoneNeitherDrawsNorEdits) {
   EXPECT_FALSE(page.Restack(shifted));
   EXPECT_FALSE(page.UndoRestack(shifted, 0));
   EXPECT_TRUE(shifted[0].m_fileGroups[0].segments[0].m_segments[0].Weight > 0.0);
-  page.Draw(t.dc, kPage, shifted, 1.0, 1000.0, true);
+  page.Draw(t.dc, kStackPage, shifted, 1.0, 1000.0, true);
   EXPECT_TRUE(t.dc.Records().empty());
   // The site lost its segments, or the list is empty.
   std::vector<CMtStn> cut = t.sites;
@@ -244,7 +244,7 @@ TEST(StackPlot, APageWhoseSiteIsGoneNeitherDrawsNorEdits) {
 
   // A page never loaded draws an empty page.
   CStackPlot empty;
-  empty.Draw(t.dc, kPage, t.sites, 1.0, 1000.0, true);
+  empty.Draw(t.dc, kStackPage, t.sites, 1.0, 1000.0, true);
   EXPECT_TRUE(t.dc.Records().empty());
   EXPECT_FALSE(empty.Restack(t.sites));
 }
@@ -264,11 +264,8 @@ TEST(StackPlot, ResistivityRangeAtOrBelowZeroKeepsTheFrame) {
   EXPECT_GT(h.m_yMax, h.m_dataPosMax);
 }
 
-// The page at the window sizes of a laptop and of a desktop.
-const DcRect kWindows[] = {{0, 0, 1280, 800}, {0, 0, 1920, 1080}};
-
 TEST(StackPlot, EveryFrameNamesItsCurvesAndEveryAxisItsUnit) {
-  for (const DcRect& window : kWindows) {
+  for (const DcRect& window : plottest::kWindows) {
     SCOPED_TRACE(window.right);
     Loaded t;
     CStackPlot& page = t.page;
@@ -383,7 +380,7 @@ TEST(StackPlot, RemoteChannelsAreNamedInTheirFrame) {
   CStackPlot& page = t.page;
   // A remote E reference adds the remote Ex and Ey to the electric frame.
   for (int k = 0; k < 2; ++k) page.m_ePsd[0].push_back(page.m_ePsd[0][0]);
-  page.Draw(t.dc, kPage, t.sites, 1.0, 1000.0, true);
+  page.Draw(t.dc, kStackPage, t.sites, 1.0, 1000.0, true);
   ASSERT_EQ(page.m_frames[CStackPlot::kEPsd].m_curves.size(), 4u);
   EXPECT_EQ(page.m_legends[CStackPlot::kEPsd], (std::vector<std::string>{"Ex", "Ey", "Rmt Ex", "Rmt Ey"}));
   EXPECT_NE(t.dc.FindText("Rmt Ey"), nullptr);
@@ -397,7 +394,7 @@ TEST(StackPlot, LegendSymbolsLookAsTheCurvesDrawThem) {
   Loaded t;
   CStackPlot& page = t.page;
   for (int k = 0; k < 2; ++k) page.m_ePsd[0].push_back(page.m_ePsd[0][0]);
-  page.Draw(t.dc, kPage, t.sites, 1.0, 1000.0, true);
+  page.Draw(t.dc, kStackPage, t.sites, 1.0, 1000.0, true);
   for (size_t k = 0; k < 4; ++k) {
     const CPlotFrame& f = page.m_frames[k];
     for (size_t c = 0; c < f.m_curves.size(); ++c) {
@@ -432,7 +429,7 @@ TEST(StackPlot, AmplitudeAxesHoldTheirDataClearOfTheEdges) {
       for (const double v : list) most = std::max(most, v);
     for (std::vector<double>& list : page.m_hPsd[0])
       for (double& v : list) v *= top / most;
-    page.Draw(t.dc, kPage, t.sites, 1.0, 1000.0, true);
+    page.Draw(t.dc, kStackPage, t.sites, 1.0, 1000.0, true);
     const CPlotFrame& h = page.m_frames[CStackPlot::kHPsd];
     EXPECT_DOUBLE_EQ(h.m_yMax, top < 950.0 ? 1000.0 : 10000.0);
     for (size_t c = 0; c < h.m_curves.size(); ++c) {
@@ -451,7 +448,7 @@ TEST(StackPlot, TheYxPhaseReadsAsOnTheSiteCurves) {
   for (const bool firstQuadrant : {false, true}) {
     SCOPED_TRACE(firstQuadrant);
     Loaded t;
-    t.page.Draw(t.dc, kPage, t.sites, 1.0, 1000.0, firstQuadrant);
+    t.page.Draw(t.dc, kStackPage, t.sites, 1.0, 1000.0, firstQuadrant);
     CMtCurvePlot curves;
     ASSERT_TRUE(curves.Fill(t.sites, 0, "Stk", t.sites[0].m_impRefType, false, firstQuadrant, TeTmMode{0}));
     const double onCurves = curves.m_frames[CMtCurvePlot::kPhase].m_curves.at(1).at(0).y;
@@ -467,7 +464,7 @@ TEST(StackPlot, RejectedSegmentsStandOutFromTheDottedGrid) {
   Loaded t;
   CStackPlot& page = t.page;
   page.m_segMasks[0] = {true, false, true};
-  page.Draw(t.dc, kPage, t.sites, 1.0, 1000.0, true);
+  page.Draw(t.dc, kStackPage, t.sites, 1.0, 1000.0, true);
   // The square of the rejected XY resistivity: a dark grey, well apart
   // from the white page and from the light grey of a disabled curve point.
   const CPlotFrame& rho = page.m_frames[CStackPlot::kRho];

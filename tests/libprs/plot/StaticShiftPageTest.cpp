@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr DcRect kPage{0, 0, 1000, 800};
+constexpr DcRect kShiftPage{0, 0, 1000, 800};
 
 // Sites at 0, 500 and 1000 m with averages 10 (XY) and 100 (YX) and trend
 // values 20 and 200; the middle one disabled.
@@ -43,7 +43,7 @@ TEST(StaticShiftPage, AveragesOnlyBeforeAnyCorrection) {
   RecordingDc dc;
   const std::vector<double> grid = Grid();
   const std::vector<double> refXY(100, 10.0);
-  frame.DrawStaticShift(dc, kPage, Sites(1.0, 1.0), grid, refXY, {}, 1.0, 1000.0);
+  frame.DrawStaticShift(dc, kShiftPage, Sites(1.0, 1.0), grid, refXY, {}, 1.0, 1000.0);
   // The offsets 0 to 1000 m held apart from the edges, the axis ending on
   // the round steps of 100 m that hold them.
   EXPECT_EQ(frame.m_xMin, -100.0);
@@ -71,7 +71,7 @@ TEST(StaticShiftPage, AveragesOnlyBeforeAnyCorrection) {
   EXPECT_EQ(lines[0].pen.color, DcColor(255, 0, 0));
 
   // A range starting at 0 keeps the axis of the last drawing.
-  frame.DrawStaticShift(dc, kPage, Sites(1.0, 1.0), {0.0, 5000.0}, {10.0, 10.0}, {}, 0.0, 1e5);
+  frame.DrawStaticShift(dc, kShiftPage, Sites(1.0, 1.0), {0.0, 5000.0}, {10.0, 10.0}, {}, 0.0, 1e5);
   EXPECT_EQ(frame.m_yMin, 1.0);
   EXPECT_EQ(frame.m_yMax, 1000.0);
   EXPECT_EQ(frame.m_xMax, 1100.0);
@@ -125,7 +125,7 @@ TEST(StaticShiftPage, ASitesSymbolsStandTogetherAtItsSite) {
   }
   std::vector<double> grid;
   for (int g = 0; g <= 70; ++g) grid.push_back(g * 100.0);
-  for (const DcRect page : {DcRect{0, 0, 1280, 690}, DcRect{0, 0, 1920, 970}, kPage}) {
+  for (const DcRect page : {DcRect{0, 0, 1280, 690}, DcRect{0, 0, 1920, 970}, kShiftPage}) {
     SCOPED_TRACE(page.right);
     CPlotFrame frame;
     RecordingDc dc;
@@ -177,7 +177,7 @@ TEST(StaticShiftPage, CorrectedValuesAndFourLegends) {
   CPlotFrame frame;
   RecordingDc dc;
   const std::vector<double> grid = Grid();
-  frame.DrawStaticShift(dc, kPage, Sites(2.0, 1.0), grid, std::vector<double>(100, 20.0),
+  frame.DrawStaticShift(dc, kShiftPage, Sites(2.0, 1.0), grid, std::vector<double>(100, 20.0),
                         std::vector<double>(100, 200.0), 1.0, 1000.0);
   ASSERT_EQ(frame.m_curves.size(), 4u);
   EXPECT_EQ(frame.m_curves[1][0].y, 100.0);  // average YX
@@ -197,13 +197,13 @@ TEST(StaticShiftPage, CorrectedValuesAndFourLegends) {
   EXPECT_TRUE(inBand("    Corrected RhoYx", frame.m_rcXLabel));
 
   // XY only with a factor: average and corrected XY, both legends below.
-  frame.DrawStaticShift(dc, kPage, Sites(2.0, 1.0), grid, std::vector<double>(100, 20.0), {}, 1.0, 1000.0);
+  frame.DrawStaticShift(dc, kShiftPage, Sites(2.0, 1.0), grid, std::vector<double>(100, 20.0), {}, 1.0, 1000.0);
   EXPECT_EQ(frame.m_curves.size(), 2u);
   EXPECT_EQ(frame.m_legends, (std::vector<std::string>{"Avg RhoXy", "Corrected RhoXy"}));
 
   // Without a grid nothing is drawn.
   RecordingDc empty;
-  frame.DrawStaticShift(empty, kPage, Sites(2.0, 1.0), {}, {}, {}, 1.0, 1000.0);
+  frame.DrawStaticShift(empty, kShiftPage, Sites(2.0, 1.0), {}, {}, {}, 1.0, 1000.0);
   EXPECT_TRUE(empty.Records().empty());
 }
 

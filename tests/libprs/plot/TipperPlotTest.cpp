@@ -18,7 +18,7 @@ namespace {
 using plottest::cd;
 using plottest::PointPixel;
 
-constexpr DcRect kPage{0, 0, 1200, 1000};
+constexpr DcRect kTipperPage{0, 0, 1200, 1000};
 
 // Tipper 0.3 (1 + i) along x: magnitude 0.3 sqrt 2, phase 45 degrees, strike
 // 90 degrees (the induction arrows point north, the structure runs east).
@@ -50,7 +50,7 @@ CMtStn TipperSite() {
 void FillAndDraw(CTipperPlot& page, const std::vector<CMtStn>& sites, RecordingDc& dc, const std::string& title = "T") {
   EXPECT_TRUE(page.Fill(sites, 0, title, ImpRefType{2}));
   page.SetRange(1, 100000, true, 0, 1);
-  page.Draw(dc, kPage);
+  page.Draw(dc, kTipperPage);
 }
 
 TEST(TipperPlot, FillShowsTheTipperOfEveryStackInTheMeasurementAxes) {

@@ -425,8 +425,6 @@ TEST_F(CurlFtpClientTest, ASilentBoxHoldsUpTheLogOutForAMomentOnly) {
   }
 }
 
-}  // namespace
-
 // A held connection carries every operation or none: where the box closes
 // it, the next operation fails without a new connection; where the box
 // closed it with a refusal, the one operation after may connect anew, and
@@ -500,3 +498,5 @@ TEST_F(CurlFtpClientTest, AHeldConnectionNeverCarriesACommandOverAnother) {
     EXPECT_EQ(c->Connections(), 4u);
   }
 }
+
+}  // namespace
