@@ -126,12 +126,24 @@ TEST(FileVersion, WhereTheStampCannotTellTheBytesDo) {
 TEST(FileVersion, AFileJustWrittenIsToldByItsBytes) {
   TempDir dir;
   const fs::path file = dir / "p.Zr7";
-  AtomicFile writer;
-  ASSERT_TRUE(writer.Create(file));
-  ASSERT_TRUE(writer.Write("saved", 5));
-  ASSERT_TRUE(writer.Commit());
-  EXPECT_EQ(writer.BytesWritten(), 5);
-  const FileVersion version = writer.Written();
+  // The version is to be taken moments after the write (within 100 ms); a
+  // loaded machine may take longer, so the write is made again until one
+  // was, a bounded number of times. 50 ms leaves room for the file time's
+  // coarser clock.
+  constexpr int64_t kMoments = 50'000'000;
+  FileVersion version;
+  bool moments = false;
+  for (int attempt = 0; attempt < 100 && !moments; ++attempt) {
+    const int64_t before = NowNs();
+    AtomicFile writer;
+    ASSERT_TRUE(writer.Create(file));
+    ASSERT_TRUE(writer.Write("saved", 5));
+    ASSERT_TRUE(writer.Commit());
+    EXPECT_EQ(writer.BytesWritten(), 5);
+    version = writer.Written();
+    moments = NowNs() - before < kMoments;
+  }
+  ASSERT_TRUE(moments) << "no write of 100 was taken within 50 ms";
   EXPECT_EQ(version.stamp, GetFileStamp(file).value());
   // Moments after the write a further one may carry the same time.
   EXPECT_TRUE(version.stampCannotTell);
