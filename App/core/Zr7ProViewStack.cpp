@@ -18,8 +18,9 @@ void CZr7ProView::EnterStackEditing(DcPoint p) {
   CMtStn* site = doc.GetCurStn();
   if (!site || !m_host) return;
   if (site->m_rotateType != RotateType::OrigAxis) {
+    // Yes turns the site back from the rotation the user chose: Return keeps it.
     if (doc.Ui().Message("Impedance is not in original axis. Do you like rotate it for stack editing?",
-                         MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes) {
+                         MsgButtons::YesNo, MsgIcon::Question, {}, MsgResult::No) != MsgResult::Yes) {
       return;
     }
     site->RotateImp(RotateType::OrigAxis, 0.0);

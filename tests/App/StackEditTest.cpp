@@ -379,6 +379,46 @@ TEST(StackEditing, LeavingWithoutAnEditChangesNothing) {
   }
 }
 
+// A site turned from its original axes asks before stack editing turns it
+// back, No the default (Return): No leaves the site as the user turned it
+// and opens no editing; Yes turns it and opens the stack page.
+TEST(StackEditing, ARotatedSiteIsTurnedBackOnlyOnYes) {
+  zr7test::TempDir dir;
+  CMtStn processed = ProcessedWithSegments(dir.path());
+  processed.RotateImp(RotateType::FixStrike, 30.0);
+  ViewFixture f;
+  CZr7ProDoc& doc = f.doc;
+  doc.Work().SetSites({processed});
+  doc.SetModifiedFlag(false);
+  f.host.Draw();
+  const CPlotFrame& rho = doc.m_curvePlot.m_frames[CMtCurvePlot::kRho];
+  int point = -1;
+  for (size_t i = 0; i < rho.m_curves[0].size() && point < 0; ++i) {
+    const CFreqSegments* set = SetAt(processed, rho.m_curves[0][i].x);
+    if (set && set->m_segments.size() >= 6) point = static_cast<int>(i);
+  }
+  ASSERT_GE(point, 0);
+  const std::string question = "Impedance is not in original axis. Do you like rotate it for stack editing?";
+
+  f.ui.answers = {MsgResult::No};
+  f.view.OnLButtonDown(kMkControl, Pixel(rho, 0, point));
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_EQ(f.ui.messages[0].text, question);
+  EXPECT_EQ(f.ui.messages[0].buttons, MsgButtons::YesNo);
+  EXPECT_EQ(f.ui.messages[0].defaultButton, MsgResult::No);
+  EXPECT_EQ(ToInt(doc.m_nDisplayMode), 0);
+  EXPECT_EQ(doc.Sites()[0].m_rotateType, RotateType::FixStrike);
+  EXPECT_FALSE(doc.IsModified());
+
+  f.ui.answers = {MsgResult::Yes};
+  f.view.OnLButtonDown(kMkControl, Pixel(rho, 0, point));
+  ASSERT_EQ(f.ui.messages.size(), 2u);
+  EXPECT_EQ(f.ui.messages[1].text, question);
+  EXPECT_EQ(doc.Sites()[0].m_rotateType, RotateType::OrigAxis);
+  EXPECT_EQ(ToInt(doc.m_nDisplayMode), 200);
+  EXPECT_TRUE(doc.IsModified());
+}
+
 TEST(StackEditing, ModeTwoHundredWithoutStacksIsAnEmptyPageThatIgnoresInput) {
   ViewFixture f;
   CZr7ProDoc& doc = f.doc;
